@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/install_deps.sh"
+"$top/tools/build.sh" -DKESTRIN_BUILD_TESTS=ON -DKESTRIN_BUILD_BENCH=ON
+build=${BUILD_DIR:-$top/build}
+cd "$build"
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+ctest --output-on-failure -j "$(nproc)" --timeout 300
