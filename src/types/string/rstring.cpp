@@ -22,12 +22,8 @@ const char *const BLOCK_DESCRIPTION = "String::resize_shared()";
 // 4n + 12 bytes (two counts, the characters and the terminating 0), rounded up to
 // a power of two; n is at most MAX_LENGTH, so this stays within 2^31.
 uint32_t block_bytes(int p_chars) {
-	uint32_t need = 4u * (uint32_t)p_chars + 12u;
-	uint32_t bytes = 16;
-	while (bytes < need) {
-		bytes <<= 1;
-	}
-	return bytes;
+	uint32_t need = 4u * (uint32_t)p_chars + 12u; // at least 16
+	return 1u << (32 - __builtin_clz(need - 1));
 }
 
 // 8-bit text is taken byte for byte, sign-extended.
