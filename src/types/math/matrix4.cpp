@@ -1,13 +1,9 @@
 // Matrix4: access, products, vector/plane/box transforms, inversion and normalisation.
 #include "types/math/matrix4.h"
+#include "types/string/rstring.h"
 
-static Matrix4 make_identity() {
-	Matrix4 m;
-	m.load_identity();
-	return m;
-}
-
-const Matrix4 Matrix4::IDENTITY = make_identity();
+// Constant-initialised, so it is valid before any other static constructor runs.
+const Matrix4 Matrix4::IDENTITY(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
 real_t Matrix4::get(int col, int row) const {
 	ERR_FAIL_INDEX_V(col, 4, 0);
@@ -382,4 +378,15 @@ void Matrix4::orthonormalize() {
 		set_col(i, axes[i].x, axes[i].y, axes[i].z, 0);
 	}
 	set_translation(t);
+}
+
+Matrix4::operator String() const {
+	String text;
+	for (int i = 0; i < 16; i++) {
+		if (i > 0) {
+			text += ", ";
+		}
+		text += String::num(elements[(i % 4) * 4 + i / 4]);
+	}
+	return text;
 }

@@ -15,6 +15,11 @@ struct Matrix4 {
 	static const Matrix4 IDENTITY;
 
 	inline Matrix4() { load_identity(); }
+	// The sixteen elements in storage order.
+	constexpr Matrix4(real_t p_m0, real_t p_m1, real_t p_m2, real_t p_m3, real_t p_m4, real_t p_m5, real_t p_m6,
+			real_t p_m7, real_t p_m8, real_t p_m9, real_t p_m10, real_t p_m11, real_t p_m12, real_t p_m13, real_t p_m14,
+			real_t p_m15) :
+			elements{ p_m0, p_m1, p_m2, p_m3, p_m4, p_m5, p_m6, p_m7, p_m8, p_m9, p_m10, p_m11, p_m12, p_m13, p_m14, p_m15 } {}
 	// The rotation matrix of q (not normalised first).
 	explicit Matrix4(const Quat &p_q) { load_rotate(p_q); }
 
@@ -56,6 +61,9 @@ struct Matrix4 {
 	inline void load_scale(const Vector3 &p_v) { load_scale(p_v.x, p_v.y, p_v.z); }
 
 	bool cmp(const Matrix4 &p_m) const;
+	// The sixteen elements row by row (0, 4, 8, 12, 1, 5, ...), separated by ", ".
+	operator String() const;
+
 	inline bool operator==(const Matrix4 &p_m) const { return cmp(p_m); }
 	inline bool operator!=(const Matrix4 &p_m) const { return !cmp(p_m); }
 	bool is_zero() const;
