@@ -164,33 +164,6 @@ void Matrix4::scale(real_t p_x, real_t p_y, real_t p_z) {
 	}
 }
 
-Vector3 &Matrix4::transform(Vector3 &p_v) const {
-	const real_t *m = elements;
-	real_t x = p_v.x;
-	real_t y = p_v.y;
-	real_t z = p_v.z;
-	p_v.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-	p_v.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-	p_v.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-	return p_v;
-}
-
-void Matrix4::transform_copy(const Vector3 &p_src, Vector3 &r_dst) const {
-	Vector3 v = p_src;
-	r_dst = transform(v);
-}
-
-Vector3 &Matrix4::transform_no_translation(Vector3 &p_v) const {
-	const real_t *m = elements;
-	real_t x = p_v.x;
-	real_t y = p_v.y;
-	real_t z = p_v.z;
-	p_v.x = m[0] * x + m[4] * y + m[8] * z;
-	p_v.y = m[1] * x + m[5] * y + m[9] * z;
-	p_v.z = m[2] * x + m[6] * y + m[10] * z;
-	return p_v;
-}
-
 Vector3 &Matrix4::inverse_transform(Vector3 &p_v) const {
 	p_v.x -= elements[12];
 	p_v.y -= elements[13];

@@ -98,10 +98,31 @@ struct Matrix4 {
 	inline void scale(const Vector3 &p_v) { scale(p_v.x, p_v.y, p_v.z); }
 
 	// v = M.v, in place; answers v.
-	Vector3 &transform(Vector3 &p_v) const;
-	void transform_copy(const Vector3 &p_src, Vector3 &r_dst) const;
+	inline Vector3 &transform(Vector3 &p_v) const {
+		const real_t *m = elements;
+		real_t x = p_v.x;
+		real_t y = p_v.y;
+		real_t z = p_v.z;
+		p_v.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+		p_v.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+		p_v.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+		return p_v;
+	}
+	inline void transform_copy(const Vector3 &p_src, Vector3 &r_dst) const {
+		Vector3 v = p_src;
+		r_dst = transform(v);
+	}
 	// v = R.v, R the upper 3x3.
-	Vector3 &transform_no_translation(Vector3 &p_v) const;
+	inline Vector3 &transform_no_translation(Vector3 &p_v) const {
+		const real_t *m = elements;
+		real_t x = p_v.x;
+		real_t y = p_v.y;
+		real_t z = p_v.z;
+		p_v.x = m[0] * x + m[4] * y + m[8] * z;
+		p_v.y = m[1] * x + m[5] * y + m[9] * z;
+		p_v.z = m[2] * x + m[6] * y + m[10] * z;
+		return p_v;
+	}
 	// v = R^T.(v - translation): the inverse of a rotation-and-translation matrix.
 	Vector3 &inverse_transform(Vector3 &p_v) const;
 	Vector3 &inverse_transform_no_translation(Vector3 &p_v) const;
