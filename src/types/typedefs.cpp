@@ -28,3 +28,9 @@ void *operator new(size_t p_bytes, void *p_pointer, size_t p_alloc_check) noexce
 	}
 	return p_pointer;
 }
+
+void GUI::__print_error(const char *p_file, int p_line, const char *p_text) {
+	String text = String("GUI: ") + String(p_file) + ":" + String::num(p_line) + " - " + String(p_text);
+	CharString bytes = text.ascii(false);
+	print_error(ERR_FILE_NAME, __LINE__, bytes.get_data());
+}

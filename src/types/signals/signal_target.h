@@ -1,0 +1,35 @@
+// SignalTarget: the base of every object whose member functions may be connected to signals.
+#ifndef SIGNAL_TARGET_H
+#define SIGNAL_TARGET_H
+
+#include <stdint.h>
+
+class SignalBase;
+
+// Records which signals hold connections to this object, so that destroying the
+// object drops them. Has no virtual operations: classes add it as a second base.
+class SignalTarget {
+	friend class SignalBase;
+
+	struct RegistryEntry {
+		int32_t count; // connections of this signal whose target is this object
+		SignalBase *signal;
+		RegistryEntry *next;
+	};
+
+	// One entry per signal, the most recently registered signal first.
+	RegistryEntry *registry = nullptr;
+
+public:
+	SignalTarget() {}
+	// A copy is a new object that no signal knows about: it starts unconnected,
+	// and assignment leaves each side's connections where they are.
+	SignalTarget(const SignalTarget &) {}
+	SignalTarget &operator=(const SignalTarget &) { return *this; }
+
+	// Detaches the object from every signal; it stays usable and may be connected again.
+	void clear_connections();
+	~SignalTarget();
+};
+
+#endif

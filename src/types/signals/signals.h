@@ -1,0 +1,249 @@
+// Signals and slots: Signal calls every connected method in connection order; both sides drop the connection when either is destroyed.
+#ifndef SIGNALS_H
+#define SIGNALS_H
+
+#include "os/memory.h"
+#include "types/signals/method.h"
+#include "types/signals/signal_target.h"
+#include "types/typedefs.h"
+
+// The untyped side of every Signal, as the targets' registries see it.
+class SignalBase {
+public:
+	// The next connection id. One counter serves all signals; ids are never reused.
+	static int connection_count;
+
+	// Removes the connection with that id.
+	virtual void disconnect(int p_id) = 0;
+	// Removes every connection whose target is that object.
+	virtual void remove_target(SignalTarget *p_target) = 0;
+	virtual ~SignalBase() {}
+
+protected:
+	// Counts one more connection of this signal at the target's registry. True
+	// when the target already had an entry for this signal. r_recorded, when
+	// given, tells whether the connection is counted (false only when the entry
+	// could not be allocated).
+	bool register_at_target(SignalTarget *p_target, bool *r_recorded = nullptr);
+	// Counts one connection less; the entry goes at 0. No entry: nothing.
+	void remove_from_target(SignalTarget *p_target);
+};
+
+template <class M = Method>
+class Signal;
+
+// A signal over the method type M: Signal<Method>, Signal<Method1<String const&> >
+// and so on. Connected methods may connect and disconnect methods and destroy
+// connected objects while they run: removals wait until the outermost emission
+// has finished, and a connection made during an emission is first called by the
+// next one.
+template <class... P>
+class Signal<MethodImpl<P...> > : public SignalBase {
+public:
+	typedef MethodImpl<P...> MethodType;
+
+private:
+	struct Connection {
+		// Counted in this object's registry while the connection is live; null
+		// once removed, so that a deferred purge never touches a target that may
+		// be gone by then.
+		SignalTarget *target = nullptr;
+		Connection *next = nullptr;
+		MethodType method;
+		int id = -1;
+		bool removed = false; // never called again; freed by the next purge
+		bool added = false; // made during an emission; not called before the outermost one ends
+
+		explicit Connection(const MethodType &p_method) :
+				method(p_method) {}
+	};
+
+	// One per running emission, innermost first: a signal destroyed by a
+	// connected method tells every running emission to stop touching it.
+	struct Emission {
+		Emission *outer;
+		bool signal_gone;
+	};
+
+	Connection *connections = nullptr; // in connection order
+	int call_depth = 0;
+	bool removals_pending = false;
+	bool additions_pending = false;
+	Emission *emissions = nullptr;
+
+	void mark_removed(Connection *p_connection) {
+		if (p_connection->removed) {
+			return;
+		}
+		p_connection->removed = true;
+		if (p_connection->target) {
+			remove_from_target(p_connection->target);
+			p_connection->target = nullptr;
+		}
+	}
+
+	void purge_or_defer() {
+		if (call_depth > 0) {
+			removals_pending = true;
+		} else {
+			purge();
+		}
+	}
+
+	void purge() {
+		// Unlink first and free afterwards, so that whatever the freed methods'
+		// values do on destruction sees a consistent list.
+		Connection *doomed = nullptr;
+		Connection **link = &connections;
+		while (*link) {
+			Connection *c = *link;
+			if (c->removed) {
+				*link = c->next;
+				c->next = doomed;
+				doomed = c;
+			} else {
+				link = &c->next;
+			}
+		}
+		removals_pending = false;
+		while (doomed) {
+			Connection *c = doomed;
+			doomed = c->next;
+			c->method.clear();
+			memdelete(c);
+		}
+	}
+
+	void end_additions() {
+		for (Connection *c = connections; c; c = c->next) {
+			c->added = false;
+		}
+		additions_pending = false;
+	}
+
+public:
+	Signal() {}
+	// A copy starts without connections: who listens to one object does not
+	// listen to its copy.
+	Signal(const Signal &) :
+			SignalBase() {}
+	Signal &operator=(const Signal &) { return *this; }
+
+	// The id of the new connection, or -1 when the same plain method (same object,
+	// same member function) is already connected. Methods holding a binder are
+	// never duplicates.
+	int connect(const MethodType &p_method) {
+		bool plain = !p_method.get_binder();
+		Connection *last = nullptr;
+		for (Connection *c = connections; c; c = c->next) {
+			last = c;
+			if (c->removed) {
+				continue;
+			}
+			if (plain && !c->method.get_binder() && c->method.get_marshall() == p_method.get_marshall()) {
+				return -1;
+			}
+		}
+
+		Connection *connection = new ("") Connection(p_method);
+		ERR_FAIL_COND_V(!connection, -1);
+		SignalTarget *target = p_method.get_instance();
+		if (target) {
+			bool recorded = false;
+			register_at_target(target, &recorded);
+			if (!recorded) {
+				memdelete(connection);
+				return -1;
+			}
+		}
+		connection->target = target;
+		connection->id = connection_count++;
+		connection->added = call_depth > 0;
+		if (connection->added) {
+			additions_pending = true;
+		}
+		if (last) {
+			last->next = connection;
+		} else {
+			connections = connection;
+		}
+		return connection->id;
+	}
+
+	void disconnect(int p_id) override {
+		Connection *c = connections;
+		while (c && c->id != p_id) {
+			c = c->next;
+		}
+		if (!c) {
+			ERR_PRINT("Invalid connection count.");
+			return;
+		}
+		mark_removed(c);
+		purge_or_defer();
+	}
+
+	// Emits: calls every live connection with the arguments, each connection with
+	// its own copy of every argument passed by value. Allocates nothing.
+	void call(P... p_args) {
+		Emission emission = { emissions, false };
+		emissions = &emission;
+		call_depth++;
+		for (Connection *c = connections; c;) {
+			if (!c->removed && !c->added) {
+				c->method.call(p_args...);
+				if (emission.signal_gone) {
+					return; // the signal and its connections are freed
+				}
+			}
+			// Looked up after the call: the method may have disconnected or connected others.
+			c = c->next;
+		}
+		emissions = emission.outer;
+		call_depth--;
+		if (call_depth == 0) {
+			if (removals_pending) {
+				purge();
+			}
+			if (additions_pending) {
+				end_additions();
+			}
+		}
+	}
+
+	// Removes every connection. During an emission of this signal that is a
+	// misuse (reported); the connections are then freed when it ends.
+	void clear() {
+		if (call_depth > 0) {
+			ERR_PRINT(" DO NOT CLEAR A SIGNAL IN THE MIDDLE OF A CALL() ");
+		}
+		for (Connection *c = connections; c; c = c->next) {
+			mark_removed(c);
+		}
+		purge_or_defer();
+	}
+
+	void remove_target(SignalTarget *p_target) override {
+		for (Connection *c = connections; c; c = c->next) {
+			if (!c->removed && c->target == p_target) {
+				mark_removed(c);
+			}
+		}
+		purge_or_defer();
+	}
+
+	// Destroying a signal while it emits is a misuse (reported); the emissions
+	// stop at once and every connection is released.
+	~Signal() override {
+		if (call_depth > 0) {
+			ERR_PRINT(" DO NOT DELETE A SIGNAL IN THE MIDDLE OF A CALL() ");
+		}
+		clear();
+		for (Emission *e = emissions; e; e = e->outer) {
+			e->signal_gone = true;
+		}
+		purge();
+	}
+};
+
+#endif
