@@ -14,7 +14,9 @@ class FileAccess;
 // of the file is refused before anything is read or allocated for it.
 class Deserializer_File : public Deserializer {
 	FileAccess *file;
-	uint32_t file_len; // taken once: the file does not change while it is read
+	// Taken once: the file does not change while it is read, and asking a
+	// driver for the length again may clear its end-of-file state.
+	uint32_t file_len;
 	// Holds one string's bytes; only grows, up to the longest string read plus one byte.
 	DVector<uint8_t> scratch;
 
@@ -25,7 +27,8 @@ protected:
 	Error get_truncation_error() const override { return ERR_FILE_CORRUPT; }
 
 public:
-	// p_file must be open for reading and outlive the reader.
+	// p_file must be open for reading and outlive the reader. The file's
+	// length is taken here, once, before any read of this reader.
 	explicit Deserializer_File(FileAccess *p_file);
 
 	int8_t get_int8() override;

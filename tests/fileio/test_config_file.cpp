@@ -9,7 +9,7 @@
 #include "support/test_support.h"
 
 using test_files::ScratchDir;
-using test_files::StdioFile;
+using test_files::CountingFile;
 using test_support::ReportCapture;
 
 namespace {
@@ -66,7 +66,7 @@ public:
 class ConfigFileTest : public ::testing::Test {
 protected:
 	ScratchDir scratch;
-	StdioFile file;
+	CountingFile file;
 
 	std::vector<std::string> read_events(const std::string &p_contents) {
 		std::string path = scratch.file("read.cfg");

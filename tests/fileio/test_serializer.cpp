@@ -13,7 +13,7 @@
 #include "support/test_support.h"
 
 using test_files::ScratchDir;
-using test_files::StdioFile;
+using test_files::CountingFile;
 using test_support::ReportCapture;
 
 namespace {
@@ -232,7 +232,7 @@ TEST(Serializer_File, WritesTheExactBytesOfEveryValue) {
 	ScratchDir scratch;
 	std::string path = scratch.file("values.bin");
 	for (const Case &c : cases()) {
-		StdioFile file;
+		CountingFile file;
 		ASSERT_EQ(file.open(path.c_str(), FileAccess::WRITE), OK);
 		{
 			Serializer_File s(&file);
@@ -248,7 +248,7 @@ TEST(Deserializer_File, ReadsBackEveryValue) {
 	std::string path = scratch.file("values.bin");
 	for (const Case &c : cases()) {
 		scratch.write(path, c.file_bytes.empty() ? c.memory_bytes : c.file_bytes);
-		StdioFile file;
+		CountingFile file;
 		ASSERT_EQ(file.open(path.c_str(), FileAccess::READ), OK);
 		ReportCapture capture;
 		Deserializer_File d(&file);

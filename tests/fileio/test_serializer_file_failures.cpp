@@ -11,7 +11,7 @@
 #include "support/test_support.h"
 
 using test_files::ScratchDir;
-using test_files::StdioFile;
+using test_files::CountingFile;
 using test_support::ReportCapture;
 
 namespace {
@@ -22,7 +22,7 @@ class FileStreamTest : public ::testing::Test {
 protected:
 	ScratchDir scratch;
 	std::string path = scratch.file("stream.bin");
-	StdioFile file;
+	CountingFile file;
 
 	void open_with(const Bytes &p_bytes) {
 		scratch.write(path, p_bytes);

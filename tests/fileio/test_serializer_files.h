@@ -1,104 +1,28 @@
-// Test fixtures for the file forms: a FileAccess over C stdio files and a scratch folder of real files.
+// Test fixtures for the file forms: the POSIX file driver and a scratch folder of real files.
 #ifndef TEST_SERIALIZER_FILES_H
 #define TEST_SERIALIZER_FILES_H
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "os/file_access.h"
-#include "types/typedefs.h"
+#include "drivers/libc/file_access_posix.h"
 
 namespace test_files {
 
-// A file stream over stdio with the platform layer's rules: a read past the
-// last byte records ERR_FILE_EOF, a directory cannot be opened. Counts its
-// opens so tests can see whether a caller touched it.
-class StdioFile : public FileAccess {
-	FILE *f = nullptr;
-	Error error = OK;
-	bool eof = false;
-
+// The engine's POSIX file driver, counting its opens so that tests can see
+// whether a caller touched it.
+class CountingFile : public FileAccessPosix {
 public:
 	int open_count = 0;
 
 	Error open(String p_path, int p_mode_flags) override {
 		open_count++;
-		ERR_FAIL_COND_V(f, ERR_ALREADY_IN_USE);
-		const char *mode = p_mode_flags == READ ? "rb" : p_mode_flags == WRITE ? "wb" : p_mode_flags == READ_WRITE ? "rb+" : nullptr;
-		if (!mode) {
-			return ERR_INVALID_PARAMETER;
-		}
-		CharString name = fix_path(p_path).utf8();
-		struct stat st;
-		if (stat(name.get_data(), &st) == 0 && S_ISDIR(st.st_mode)) {
-			return ERR_FILE_CANT_OPEN;
-		}
-		f = fopen(name.get_data(), mode);
-		if (!f) {
-			return ERR_FILE_CANT_OPEN;
-		}
-		error = OK;
-		eof = false;
-		return OK;
+		return FileAccessPosix::open(p_path, p_mode_flags);
 	}
-	void close() override {
-		if (f) {
-			fclose(f);
-			f = nullptr;
-		}
-	}
-	bool is_open() const override { return f != nullptr; }
-	void seek(uint32_t p_position) override {
-		ERR_FAIL_COND(!f);
-		eof = false;
-		fseek(f, (long)p_position, SEEK_SET);
-	}
-	void seek_end(int32_t p_position) override {
-		ERR_FAIL_COND(!f);
-		eof = false;
-		fseek(f, (long)p_position, SEEK_END);
-	}
-	uint32_t get_pos() override {
-		ERR_FAIL_COND_V(!f, 0);
-		return (uint32_t)ftell(f);
-	}
-	uint32_t get_len() override {
-		ERR_FAIL_COND_V(!f, 0);
-		long pos = ftell(f);
-		fseek(f, 0, SEEK_END);
-		long len = ftell(f);
-		fseek(f, pos, SEEK_SET);
-		return (uint32_t)len;
-	}
-	bool eof_reached() const override { return eof; }
-	uint8_t get_8() override {
-		ERR_FAIL_COND_V(!f, 0);
-		int c = fgetc(f);
-		if (c == EOF) {
-			eof = true;
-			error = ERR_FILE_EOF;
-			return 0;
-		}
-		return (uint8_t)c;
-	}
-	Error get_error() const override { return error; }
-	void store_8(uint8_t p_byte) override {
-		ERR_FAIL_COND(!f);
-		fputc(p_byte, f);
-	}
-	bool file_exists(String p_path) override {
-		FILE *probe = fopen(fix_path(p_path).utf8().get_data(), "rb");
-		if (probe) {
-			fclose(probe);
-		}
-		return probe != nullptr;
-	}
-	~StdioFile() override { close(); }
 };
 
 // A fresh folder under the test temporary directory, removed with its files.
