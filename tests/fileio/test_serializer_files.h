@@ -58,7 +58,9 @@ public:
 	void write(const std::string &p_full_path, const std::vector<uint8_t> &p_bytes) {
 		FILE *out = fopen(p_full_path.c_str(), "wb");
 		if (out) {
-			fwrite(p_bytes.data(), 1, p_bytes.size(), out);
+			if (!p_bytes.empty()) {
+				fwrite(p_bytes.data(), 1, p_bytes.size(), out);
+			}
 			fclose(out);
 		}
 	}
