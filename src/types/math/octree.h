@@ -47,6 +47,10 @@ public:
 		Octant *children[8] = {};
 		List<Element *> elements; // in the order they were stored
 		Rect3 aabb;
+		// Children whose box is not the one the child convention computes from
+		// this box (an old root adopted by a grown one, where float rounding
+		// moved it): only for these is the child's own box read.
+		uint8_t irregular_children = 0;
 
 		bool is_empty() const {
 			if (!elements.empty()) {
@@ -84,6 +88,7 @@ private:
 	static bool is_finite_box(const Rect3 &p_box);
 	static bool can_split(const Rect3 &p_box);
 	static Rect3 child_box(const Rect3 &p_box, int p_child);
+	static Rect3 box_of_child(const Octant *p_octant, int p_child);
 	static bool grow_box(const Rect3 &p_box, Rect3 &r_grown, int &r_old_child);
 	static bool outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count);
 
@@ -199,6 +204,17 @@ Rect3 Octree<T>::child_box(const Rect3 &p_box, int p_child) {
 	return box;
 }
 
+// The box of a child slot, existing or not, without touching the child's own
+// memory unless its box is irregular: descent and queries test all eight slots,
+// and most of them fail.
+template <class T>
+Rect3 Octree<T>::box_of_child(const Octant *p_octant, int p_child) {
+	if (p_octant->irregular_children & (1 << p_child)) {
+		return p_octant->children[p_child]->aabb;
+	}
+	return child_box(p_octant->aabb, p_child);
+}
+
 // The next larger root around the origin; only the x axis decides, for all
 // three. False when the grown box would leave the float range.
 template <class T>
@@ -253,6 +269,9 @@ bool Octree<T>::grow_root_to(const Rect3 &p_aabb) {
 			return false;
 		}
 		new_root->children[old_child] = root;
+		if (child_box(new_root->aabb, old_child) != root->aabb) {
+			new_root->irregular_children |= (uint8_t)(1 << old_child);
+		}
 		root->parent = new_root;
 		root = new_root;
 	}
@@ -278,14 +297,12 @@ void Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element) {
 	real_t element_size = p_element->aabb.get_longest_axis_size();
 	if (p_octant->aabb.get_longest_axis_size() * split_ratio >= element_size && can_split(p_octant->aabb)) {
 		for (int i = 0; i < 8; i++) {
-			if (p_octant->children[i]) {
-				if (overlaps(p_octant->children[i]->aabb, p_element->aabb)) {
-					add_element_to_octant(p_octant->children[i], p_element);
-				}
+			Rect3 box = box_of_child(p_octant, i);
+			if (!overlaps(box, p_element->aabb)) {
 				continue;
 			}
-			Rect3 box = child_box(p_octant->aabb, i);
-			if (!overlaps(box, p_element->aabb)) {
+			if (p_octant->children[i]) {
+				add_element_to_octant(p_octant->children[i], p_element);
 				continue;
 			}
 			Octant *child = create_octant(p_octant, box);
@@ -325,6 +342,7 @@ void Octree<T>::attempt_remove_octant(Octant *p_octant) {
 			for (int i = 0; i < 8; i++) {
 				if (parent->children[i] == p_octant) {
 					parent->children[i] = nullptr;
+					parent->irregular_children &= (uint8_t)~(1 << i);
 				}
 			}
 		} else if (p_octant == root) {
@@ -434,7 +452,7 @@ void Octree<T>::cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, i
 	}
 	for (int i = 0; i < 8; i++) {
 		Octant *child = p_octant->children[i];
-		if (child && overlaps(child->aabb, p_aabb)) {
+		if (child && overlaps(box_of_child(p_octant, i), p_aabb)) {
 			cull_AABB(child, p_aabb, p_result, p_count, p_max);
 		}
 	}
@@ -471,7 +489,7 @@ void Octree<T>::cull_segment(Octant *p_octant, const Vector3 &p_from, const Vect
 	}
 	for (int i = 0; i < 8; i++) {
 		Octant *child = p_octant->children[i];
-		if (child && child->aabb.intersect_segment(p_from, p_to)) {
+		if (child && box_of_child(p_octant, i).intersect_segment(p_from, p_to)) {
 			cull_segment(child, p_from, p_to, p_result, p_count, p_max);
 		}
 	}
@@ -530,7 +548,7 @@ void Octree<T>::cull_convex(Octant *p_octant, const Plane *p_planes, int p_plane
 	}
 	for (int i = 0; i < 8; i++) {
 		Octant *child = p_octant->children[i];
-		if (child && !outside_convex(child->aabb, p_planes, p_plane_count)) {
+		if (child && !outside_convex(box_of_child(p_octant, i), p_planes, p_plane_count)) {
 			cull_convex(child, p_planes, p_plane_count, p_result, p_count, p_max);
 		}
 	}

@@ -88,6 +88,12 @@ std::vector<const Octant *> owners_of(BodyElement *p_e) {
 			if (!o->aabb.contains(c->aabb) || c->aabb.size.x != o->aabb.size.x * 0.5f) {
 				return ::testing::AssertionFailure() << "child box outside its parent or not half its size";
 			}
+			Rect3 computed(o->aabb.pos + Vector3(i & 1 ? o->aabb.size.x * 0.5f : 0, i & 2 ? o->aabb.size.y * 0.5f : 0,
+												 i & 4 ? o->aabb.size.z * 0.5f : 0),
+					o->aabb.size * 0.5f);
+			if ((computed != c->aabb) != ((o->irregular_children >> i) & 1)) {
+				return ::testing::AssertionFailure() << "child " << i << " marked irregular wrongly";
+			}
 		}
 		if (!has_child && o->elements.empty()) {
 			return ::testing::AssertionFailure() << "empty octant left in the tree";
@@ -504,6 +510,45 @@ TEST(Octree, TinyElementFarFromTheOriginStopsAtFloatPrecision) {
 	Body *result[4];
 	EXPECT_EQ(ids(result, tree.cull_AABB(box(1000, 1000, 1000, 1, 1, 1), result, 4)), (std::set<int>{ 1, 2 }));
 	for (BodyElement *e : { tiny, next }) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+	EXPECT_EQ(tree.get_root(), nullptr);
+}
+
+TEST(Octree, HugeWorldsWhoseGrownRootsRoundStillMatchABruteForceScan) {
+	// Roots past 2^24 units no longer land exactly on their old root as the
+	// child convention computes it: the adopted child keeps its own box.
+	BodyTree tree;
+	std::vector<BodyElement *> elements;
+	std::mt19937 rng(8);
+	std::uniform_real_distribution<float> spread(-4e8f, 4e8f);
+	std::uniform_real_distribution<float> size(1, 5e6f);
+	for (int i = 0; i < 400; i++) {
+		Rect3 r = i == 0 ? box(0.3f, 0.3f, 0.3f, 0.2f, 0.2f, 0.2f) : box(spread(rng), spread(rng), spread(rng), size(rng), size(rng), size(rng));
+		elements.push_back(make_element(i, r));
+		tree.add_element(elements.back());
+	}
+	int irregular = 0;
+	for (const Octant *o : octants_of(tree)) {
+		irregular += o->irregular_children != 0;
+	}
+	EXPECT_GT(irregular, 0);
+	ASSERT_TRUE(tree_is_sound(tree));
+	std::vector<Body *> result(elements.size());
+	for (int q = 0; q < 200; q++) {
+		Rect3 query = q == 0 ? box(0, 0, 0, 1, 1, 1) : box(spread(rng), spread(rng), spread(rng), size(rng) * 20, size(rng) * 20, size(rng) * 20);
+		std::set<int> expected;
+		for (BodyElement *e : elements) {
+			if (overlaps(e->aabb, query)) {
+				expected.insert(e->id);
+			}
+		}
+		int n = tree.cull_AABB(query, result.data(), (int)result.size());
+		ASSERT_EQ(ids(result.data(), n), expected) << "query " << q;
+		ASSERT_EQ((size_t)n, expected.size()) << "query " << q;
+	}
+	for (BodyElement *e : elements) {
 		tree.remove_element(e);
 		memdelete(e);
 	}
