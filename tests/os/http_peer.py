@@ -12,6 +12,7 @@ Paths:
   GET  /private/<n>  as /data/<n>, but only with Basic authorisation alice:open sesame
   GET  /redirect     302 to /data/3
   GET  /raw?<hex>    the given bytes as the whole reply, then close
+  GET  /trickle?<hex> as /raw, one byte every 5 ms
   GET  /slow-body    header with Content-Length 3 at once, the body a second later
   GET  /silent       reads the request and never answers
   GET  /huge-header  a header line that never ends
@@ -124,6 +125,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(302, b"", [("Location", "/data/3")])
         elif path.startswith("/raw?"):
             self.send_raw(bytes.fromhex(path[len("/raw?"):]))
+        elif path.startswith("/trickle?"):
+            for b in bytes.fromhex(path[len("/trickle?"):]):
+                self.send_raw(bytes([b]))
+                time.sleep(0.005)
         elif path == "/slow-body":
             self.send_raw(b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n")
             time.sleep(1.0)
