@@ -81,7 +81,10 @@ private:
 	// Sizes a new array box of p_len default elements; NIL after a report for
 	// p_len below 1 or when the box cannot be had.
 	template <class T>
-	bool create_array(Type p_type, int p_len);
+	void create_array(Type p_type, int p_len);
+	// As create_array, every element set to 0.
+	template <class T>
+	void create_zeroed_array(Type p_type, int p_len);
 	template <class T>
 	void set_array(Type p_type, const DVector<T> &p_array);
 	String array_text() const;
