@@ -1,11 +1,13 @@
 // Container speed beside the standard library: Table lookups with many keys, DVector appends.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "support/test_support.h"
 #include "types/dvector.h"
+#include "types/string/rstring.h"
 #include "types/table.h"
 
 namespace {
@@ -45,6 +47,51 @@ void BM_StdUnorderedMapLookupInt(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StdUnorderedMapLookupInt)->Arg(10000)->Arg(30000);
+
+// Keys as the engine's tables meet them: names of a few characters.
+std::vector<String> string_keys(int p_count) {
+	std::vector<String> keys;
+	for (int i = 0; i < p_count; i++) {
+		keys.push_back(String("property_") + String::num(i, 0));
+	}
+	return keys;
+}
+
+void BM_TableLookupString(benchmark::State &state) {
+	const int count = (int)state.range(0);
+	std::vector<String> keys = string_keys(count);
+	Table<String, int> t;
+	for (int i = 0; i < count; i++) {
+		t.set(keys[i], i);
+	}
+	int i = 0;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(t.getptr(keys[i]));
+		i = (i + 1) % count;
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableLookupString)->Arg(10000)->Arg(30000);
+
+void BM_StdUnorderedMapLookupString(benchmark::State &state) {
+	const int count = (int)state.range(0);
+	std::vector<std::string> keys;
+	for (int i = 0; i < count; i++) {
+		keys.push_back("property_" + std::to_string(i));
+	}
+	std::unordered_map<std::string, int> m;
+	for (int i = 0; i < count; i++) {
+		m[keys[i]] = i;
+	}
+	int i = 0;
+	for (auto _ : state) {
+		auto it = m.find(keys[i]);
+		benchmark::DoNotOptimize(it);
+		i = (i + 1) % count;
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StdUnorderedMapLookupString)->Arg(10000)->Arg(30000);
 
 constexpr int APPENDS = 1000000;
 

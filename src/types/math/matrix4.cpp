@@ -1,13 +1,9 @@
 // Matrix4: access, products, vector/plane/box transforms, inversion and normalisation.
 #include "types/math/matrix4.h"
+#include "types/string/rstring.h"
 
-static Matrix4 make_identity() {
-	Matrix4 m;
-	m.load_identity();
-	return m;
-}
-
-const Matrix4 Matrix4::IDENTITY = make_identity();
+// Constant-initialised, so it is valid before any other static constructor runs.
+const Matrix4 Matrix4::IDENTITY(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
 real_t Matrix4::get(int col, int row) const {
 	ERR_FAIL_INDEX_V(col, 4, 0);
@@ -166,33 +162,6 @@ void Matrix4::scale(real_t p_x, real_t p_y, real_t p_z) {
 		elements[4 + row] *= p_y;
 		elements[8 + row] *= p_z;
 	}
-}
-
-Vector3 &Matrix4::transform(Vector3 &p_v) const {
-	const real_t *m = elements;
-	real_t x = p_v.x;
-	real_t y = p_v.y;
-	real_t z = p_v.z;
-	p_v.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-	p_v.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-	p_v.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-	return p_v;
-}
-
-void Matrix4::transform_copy(const Vector3 &p_src, Vector3 &r_dst) const {
-	Vector3 v = p_src;
-	r_dst = transform(v);
-}
-
-Vector3 &Matrix4::transform_no_translation(Vector3 &p_v) const {
-	const real_t *m = elements;
-	real_t x = p_v.x;
-	real_t y = p_v.y;
-	real_t z = p_v.z;
-	p_v.x = m[0] * x + m[4] * y + m[8] * z;
-	p_v.y = m[1] * x + m[5] * y + m[9] * z;
-	p_v.z = m[2] * x + m[6] * y + m[10] * z;
-	return p_v;
 }
 
 Vector3 &Matrix4::inverse_transform(Vector3 &p_v) const {
@@ -382,4 +351,15 @@ void Matrix4::orthonormalize() {
 		set_col(i, axes[i].x, axes[i].y, axes[i].z, 0);
 	}
 	set_translation(t);
+}
+
+Matrix4::operator String() const {
+	String text;
+	for (int i = 0; i < 16; i++) {
+		if (i > 0) {
+			text += ", ";
+		}
+		text += String::num(elements[(i % 4) * 4 + i / 4]);
+	}
+	return text;
 }

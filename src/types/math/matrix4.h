@@ -15,6 +15,11 @@ struct Matrix4 {
 	static const Matrix4 IDENTITY;
 
 	inline Matrix4() { load_identity(); }
+	// The sixteen elements in storage order.
+	constexpr Matrix4(real_t p_m0, real_t p_m1, real_t p_m2, real_t p_m3, real_t p_m4, real_t p_m5, real_t p_m6,
+			real_t p_m7, real_t p_m8, real_t p_m9, real_t p_m10, real_t p_m11, real_t p_m12, real_t p_m13, real_t p_m14,
+			real_t p_m15) :
+			elements{ p_m0, p_m1, p_m2, p_m3, p_m4, p_m5, p_m6, p_m7, p_m8, p_m9, p_m10, p_m11, p_m12, p_m13, p_m14, p_m15 } {}
 	// The rotation matrix of q (not normalised first).
 	explicit Matrix4(const Quat &p_q) { load_rotate(p_q); }
 
@@ -56,6 +61,9 @@ struct Matrix4 {
 	inline void load_scale(const Vector3 &p_v) { load_scale(p_v.x, p_v.y, p_v.z); }
 
 	bool cmp(const Matrix4 &p_m) const;
+	// The sixteen elements row by row (0, 4, 8, 12, 1, 5, ...), separated by ", ".
+	operator String() const;
+
 	inline bool operator==(const Matrix4 &p_m) const { return cmp(p_m); }
 	inline bool operator!=(const Matrix4 &p_m) const { return !cmp(p_m); }
 	bool is_zero() const;
@@ -90,10 +98,31 @@ struct Matrix4 {
 	inline void scale(const Vector3 &p_v) { scale(p_v.x, p_v.y, p_v.z); }
 
 	// v = M.v, in place; answers v.
-	Vector3 &transform(Vector3 &p_v) const;
-	void transform_copy(const Vector3 &p_src, Vector3 &r_dst) const;
+	inline Vector3 &transform(Vector3 &p_v) const {
+		const real_t *m = elements;
+		real_t x = p_v.x;
+		real_t y = p_v.y;
+		real_t z = p_v.z;
+		p_v.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+		p_v.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+		p_v.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+		return p_v;
+	}
+	inline void transform_copy(const Vector3 &p_src, Vector3 &r_dst) const {
+		Vector3 v = p_src;
+		r_dst = transform(v);
+	}
 	// v = R.v, R the upper 3x3.
-	Vector3 &transform_no_translation(Vector3 &p_v) const;
+	inline Vector3 &transform_no_translation(Vector3 &p_v) const {
+		const real_t *m = elements;
+		real_t x = p_v.x;
+		real_t y = p_v.y;
+		real_t z = p_v.z;
+		p_v.x = m[0] * x + m[4] * y + m[8] * z;
+		p_v.y = m[1] * x + m[5] * y + m[9] * z;
+		p_v.z = m[2] * x + m[6] * y + m[10] * z;
+		return p_v;
+	}
 	// v = R^T.(v - translation): the inverse of a rotation-and-translation matrix.
 	Vector3 &inverse_transform(Vector3 &p_v) const;
 	Vector3 &inverse_transform_no_translation(Vector3 &p_v) const;

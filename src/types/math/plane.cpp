@@ -1,5 +1,6 @@
 // Plane: construction from points, intersections and segment clipping.
 #include "types/math/plane.h"
+#include "types/string/rstring.h"
 
 Plane::Plane(const Vector3 &p_point1, const Vector3 &p_point2, const Vector3 &p_point3, ClockDirection p_dir) {
 	if (p_dir == CLOCKWISE) {
@@ -139,4 +140,8 @@ bool Plane::get_segment_under(Vector3 &p_from, Vector3 &p_to, real_t p_epsilon) 
 		p_to = p;
 	}
 	return true;
+}
+
+Plane::operator String() const {
+	return String(normal) + ", " + String::num(d);
 }

@@ -62,6 +62,9 @@ struct Plane {
 	bool get_segment_over(Vector3 &p_from, Vector3 &p_to, real_t p_epsilon = 0.00001) const;
 	bool get_segment_under(Vector3 &p_from, Vector3 &p_to, real_t p_epsilon = 0.00001) const;
 
+	// "nx, ny, nz, d"
+	operator String() const;
+
 	inline bool operator==(const Plane &p_plane) const { return normal == p_plane.normal && d == p_plane.d; }
 	inline bool operator!=(const Plane &p_plane) const { return !(*this == p_plane); }
 };

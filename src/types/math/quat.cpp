@@ -2,6 +2,7 @@
 #include "types/math/quat.h"
 
 #include "types/math/matrix4.h"
+#include "types/string/rstring.h"
 
 // Quaternions and axes shorter than this count as zero.
 static const double QUAT_ZERO_LENGTH = 0.000001;
@@ -203,4 +204,8 @@ void Quat::set_from_axes(const Vector3 &p_x, const Vector3 &p_y, const Vector3 &
 	m.set_col(1, p_y.x, p_y.y, p_y.z, 0);
 	m.set_col(2, p_z.x, p_z.y, p_z.z, 0);
 	set(m);
+}
+
+Quat::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z) + ", " + String::num(w);
 }

@@ -136,6 +136,9 @@ struct Quat {
 	inline Quat &operator*=(const Quat &p_q) { return mul(p_q); }
 	// Not the negation: the same as get_negated() (the inverse rotation).
 	inline Quat operator-() const { return get_negated(); }
+	// "x, y, z, w"
+	operator String() const;
+
 	inline bool operator==(const Quat &p_q) const { return cmp(p_q); }
 	inline bool operator!=(const Quat &p_q) const { return !cmp(p_q); }
 };

@@ -1,5 +1,6 @@
 // Rect3: box merging, intersection, edges and segment entry.
 #include "types/math/rect3.h"
+#include "types/string/rstring.h"
 
 int Rect3::get_longest_axis_index() const {
 	int axis = 0;
@@ -226,4 +227,8 @@ bool Rect3::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector
 		}
 	}
 	return true;
+}
+
+Rect3::operator String() const {
+	return String(pos) + ":" + String(size);
 }

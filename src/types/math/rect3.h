@@ -20,6 +20,9 @@ struct Rect3 {
 	inline Rect3(const Vector3 &p_pos, const Vector3 &p_size) :
 			pos(p_pos), size(p_size) {}
 
+	// "x, y, z:sx, sy, sz"
+	operator String() const;
+
 	inline bool operator==(const Rect3 &p_r) const { return pos == p_r.pos && size == p_r.size; }
 	inline bool operator!=(const Rect3 &p_r) const { return !(*this == p_r); }
 

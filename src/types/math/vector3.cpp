@@ -1,5 +1,6 @@
 // Vector3: the operations with more than one step.
 #include "types/math/vector3.h"
+#include "types/string/rstring.h"
 
 void Vector3::set(int p_axis, real_t p_value) {
 	ERR_FAIL_INDEX(p_axis, 3);
@@ -190,4 +191,8 @@ real_t Vector3::angle_with(const Vector3 &p_v) const {
 		c = -1;
 	}
 	return (real_t)Math::acos(c);
+}
+
+Vector3::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z);
 }

@@ -151,6 +151,9 @@ struct Vector3 {
 		*this = *this / p_s;
 		return *this;
 	}
+	// "x, y, z", each number with as many decimals as it needs (at most six).
+	operator String() const;
+
 	inline bool operator==(const Vector3 &p_v) const { return cmp(p_v); }
 	inline bool operator!=(const Vector3 &p_v) const { return !cmp(p_v); }
 	// Every component strictly smaller; not a lexicographic order.

@@ -311,3 +311,10 @@ TEST(Matrix4, OrthonormalizeReportsANullAxis) {
 	EXPECT_EQ(m.get_x(), Vector3(1, 0, 0));
 	EXPECT_EQ(m.get_z(), Vector3(0, 0, 1));
 }
+
+TEST(Matrix4, SixteenValueConstructorInStorageOrder) {
+	Matrix4 m(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+	for (int i = 0; i < 16; i++) {
+		EXPECT_EQ(m.elements[i], i);
+	}
+}
