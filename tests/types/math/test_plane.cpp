@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "math_test_util.h"
+#include "types/dvector.h"
 #include "types/math/plane.h"
 
 using math_test::near_v;
@@ -145,4 +146,18 @@ TEST(Plane, SegmentOverAndUnder) {
 	EXPECT_TRUE(p.get_segment_over(from, to));
 	EXPECT_EQ(from, Vector3(0, 2, 0));
 	EXPECT_EQ(to, Vector3(0, 4, 0));
+}
+
+TEST(Plane, PlanesAndVectorsLiveInSharedArrays) {
+	DVector<Plane> planes;
+	planes.push_back(Plane(0, 1, 0, 2));
+	planes.push_back(Plane(1, 0, 0, -1));
+	DVector<Plane> copy = planes;
+	copy.set(0, Plane(0, 0, 1, 5));
+	EXPECT_EQ(planes.get(0), Plane(0, 1, 0, 2));
+	EXPECT_EQ(copy.get(0), Plane(0, 0, 1, 5));
+	EXPECT_EQ(copy.get(1), Plane(1, 0, 0, -1));
+	DVector<Vector3> points;
+	points.resize(3);
+	EXPECT_TRUE(points.get(2).is_zero());
 }
