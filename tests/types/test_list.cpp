@@ -1,0 +1,320 @@
+// List: linking at both ends, erasure, indexing reports, copies and the relinking quicksort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "types/container_test_helpers.h"
+#include "types/list.h"
+
+using container_test::Counted;
+using container_test::CountingStaticPool;
+using container_test::counting_pool;
+using test_support::ReportCapture;
+
+namespace {
+
+template <class T>
+std::vector<T> contents(const List<T> &p_list) {
+	std::vector<T> out;
+	for (const typename List<T>::Iterator *it = p_list.begin(); it; it = it->next()) {
+		out.push_back(it->get());
+	}
+	return out;
+}
+
+List<int> make(std::initializer_list<int> p_values) {
+	List<int> l;
+	for (int x : p_values) {
+		l.push_back(x);
+	}
+	return l;
+}
+
+// Sorted by key alone, so that the tag shows where equal keys end up.
+struct Tagged {
+	int key = 0;
+	char tag = 0;
+	bool operator<(const Tagged &p_other) const { return key < p_other.key; }
+};
+
+const char *const BAD_INDEX = "Condition ' p_index<0 || p_index>=size() ' failed. returned: aux";
+
+} // namespace
+
+TEST(List, NewListHoldsNothing) {
+	CountingStaticPool &pool = counting_pool();
+	List<int> l;
+	EXPECT_EQ(l.size(), 0);
+	EXPECT_TRUE(l.empty());
+	EXPECT_EQ(l.begin(), nullptr);
+	EXPECT_EQ(pool.allocs, 0);
+}
+
+TEST(List, PushFrontOntoAnEmptyListMakesFirstAndLast) {
+	CountingStaticPool &pool = counting_pool();
+	List<int> l;
+	List<int>::Iterator *e = l.push_front(5);
+	ASSERT_NE(e, nullptr);
+	EXPECT_EQ(pool.allocs, 2); // the list record and the element
+	EXPECT_EQ(l.begin(), e);
+	EXPECT_EQ(e->next(), nullptr);
+	l.push_back(6); // appends after it, so it was also the last
+	EXPECT_EQ(contents(l), (std::vector<int>{ 5, 6 }));
+
+	l.erase(l.begin()->next());
+	l.erase(l.begin());
+	EXPECT_EQ(pool.frees, 3);
+	EXPECT_TRUE(l.empty());
+	EXPECT_EQ(l.begin(), nullptr);
+}
+
+TEST(List, PushAtBothEnds) {
+	List<int> l;
+	l.push_back(2);
+	l.push_front(1);
+	l.push_back(3);
+	l.push_front(0);
+	EXPECT_EQ(l.size(), 4);
+	EXPECT_EQ(contents(l), (std::vector<int>{ 0, 1, 2, 3 }));
+}
+
+TEST(List, EraseRelinksTheNeighboursAndEnds) {
+	struct Case {
+		int position;
+		std::vector<int> after;
+	};
+	const Case cases[] = { { 0, { 2, 3 } }, { 1, { 1, 3 } }, { 2, { 1, 2 } } };
+	for (const Case &c : cases) {
+		List<int> l = make({ 1, 2, 3 });
+		List<int>::Iterator *it = l.begin();
+		for (int i = 0; i < c.position; i++) {
+			it = it->next();
+		}
+		l.erase(it);
+		EXPECT_EQ(contents(l), c.after) << c.position;
+		EXPECT_EQ(l.size(), 2) << c.position;
+		// Both ends must still be right: add at each and read back.
+		l.push_front(0);
+		l.push_back(9);
+		std::vector<int> expected = c.after;
+		expected.insert(expected.begin(), 0);
+		expected.push_back(9);
+		EXPECT_EQ(contents(l), expected) << c.position;
+	}
+}
+
+TEST(List, ErasingAnotherListsElementChangesNeither) {
+	List<int> a = make({ 1, 2 });
+	List<int> b = make({ 3 });
+	a.erase(b.begin());
+	a.erase(nullptr);
+	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(contents(b), (std::vector<int>{ 3 }));
+
+	List<int> empty;
+	empty.erase(b.begin());
+	EXPECT_EQ(contents(b), (std::vector<int>{ 3 }));
+}
+
+TEST(List, ClearAndDestructionReleaseEveryElement) {
+	Counted::reset();
+	{
+		List<Counted> l;
+		for (int i = 0; i < 5; i++) {
+			l.push_back(Counted(i));
+		}
+		EXPECT_EQ(Counted::alive, 5);
+		l.clear();
+		EXPECT_EQ(Counted::alive, 0);
+		EXPECT_TRUE(l.empty());
+		l.push_back(Counted(1));
+	}
+	EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(List, IndexingWalksAndReportsOutsideTheList) {
+	List<int> l = make({ 10, 20, 30 });
+	EXPECT_EQ(l[0], 10);
+	EXPECT_EQ(l[2], 30);
+	l[1] = 21;
+	EXPECT_EQ(contents(l), (std::vector<int>{ 10, 21, 30 }));
+
+	for (int index : { 3, -1 }) {
+		ReportCapture capture;
+		int &scratch = l[index];
+		EXPECT_EQ(scratch, 0) << index;
+		scratch = 5; // lost: the next bad index resets it
+		const List<int> &cl = l;
+		EXPECT_EQ(cl[index], 0) << index;
+		EXPECT_EQ(capture.texts(), std::vector<std::string>(2, BAD_INDEX)) << index;
+		EXPECT_EQ(capture.reports()[0].file, "types/list");
+	}
+	ReportCapture capture;
+	List<int> empty;
+	EXPECT_EQ(empty[0], 0);
+	EXPECT_EQ(capture.single(), BAD_INDEX);
+}
+
+TEST(List, CopiesOwnTheirElements) {
+	List<int> a = make({ 1, 2, 3 });
+	List<int> b(a);
+	b[0] = 100;
+	b.push_back(4);
+	List<int> c;
+	c = b;
+	c.erase(c.begin());
+	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(contents(b), (std::vector<int>{ 100, 2, 3, 4 }));
+	EXPECT_EQ(contents(c), (std::vector<int>{ 2, 3, 4 }));
+	c = c;
+	EXPECT_EQ(contents(c), (std::vector<int>{ 2, 3, 4 }));
+}
+
+TEST(List, IteratorGetSetAndNext) {
+	List<int> l = make({ 1, 2 });
+	List<int>::Iterator *it = l.begin();
+	it->set(7);
+	it->next()->get() = 8;
+	EXPECT_EQ(contents(l), (std::vector<int>{ 7, 8 }));
+	EXPECT_EQ(it->next()->next(), nullptr);
+}
+
+TEST(List, SortOrdersAscending) {
+	struct Case {
+		std::vector<int> input;
+	};
+	const Case cases[] = {
+		{ {} },
+		{ { 1 } },
+		{ { 2, 1 } },
+		{ { 3, 1, 2 } },
+		{ { 1, 2, 3, 4, 5 } },
+		{ { 5, 4, 3, 2, 1 } },
+		{ { 4, 1, 4, 2, 4, 1, 0 } },
+		{ { 9, -3, 7, 7, 0, 12, -3, 5, 1, 8, 2 } },
+	};
+	for (const Case &c : cases) {
+		List<int> l;
+		for (int x : c.input) {
+			l.push_back(x);
+		}
+		l.sort();
+		std::vector<int> expected = c.input;
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(contents(l), expected) << ::testing::PrintToString(c.input);
+		EXPECT_EQ(l.size(), (int)c.input.size());
+		// The ends are relinked too: append at both and read back.
+		l.push_front(-100);
+		l.push_back(100);
+		expected.insert(expected.begin(), -100);
+		expected.push_back(100);
+		EXPECT_EQ(contents(l), expected) << ::testing::PrintToString(c.input);
+	}
+}
+
+TEST(List, SortOfLongListsInAnyOrder) {
+	List<int> ascending, descending, mixed;
+	std::vector<int> expected;
+	for (int i = 0; i < 3000; i++) {
+		ascending.push_back(i);
+		descending.push_front(i);
+		mixed.push_back((i * 7919) % 3000);
+		expected.push_back(i);
+	}
+	ascending.sort();
+	descending.sort();
+	mixed.sort();
+	EXPECT_EQ(contents(ascending), expected);
+	EXPECT_EQ(contents(descending), expected);
+	EXPECT_EQ(contents(mixed), expected);
+}
+
+TEST(List, SortPlacesElementsEqualToThePivotAfterIt) {
+	struct Case {
+		std::vector<Tagged> input;
+		std::string tags_after;
+	};
+	const Case cases[] = {
+		// The pivot (1,a) keeps the equal (1,c) after it.
+		{ { { 1, 'a' }, { 0, 'b' }, { 1, 'c' } }, "bac" },
+		// Both smaller elements move in front of the pivot one by one, each
+		// before the previous one, and then stay in that order.
+		{ { { 2, 'a' }, { 1, 'b' }, { 1, 'c' } }, "cba" },
+		{ { { 1, 'a' }, { 1, 'b' }, { 1, 'c' } }, "abc" },
+	};
+	for (const Case &c : cases) {
+		List<Tagged> l;
+		for (const Tagged &t : c.input) {
+			l.push_back(t);
+		}
+		l.sort(List<Tagged>::Comparer());
+		std::string tags;
+		for (const List<Tagged>::Iterator *it = l.begin(); it; it = it->next()) {
+			tags += it->get().tag;
+		}
+		EXPECT_EQ(tags, c.tags_after);
+	}
+}
+
+TEST(List, SortRelinksWithoutCopyingValues) {
+	List<Counted> l;
+	std::vector<const Counted *> by_value(5);
+	for (int v : { 3, 0, 4, 1, 2 }) {
+		by_value[v] = &l.push_back(Counted(v))->get();
+	}
+	Counted::reset();
+	l.sort();
+	EXPECT_EQ(Counted::copies, 0);
+	EXPECT_EQ(Counted::constructed, 0);
+	int i = 0;
+	for (const List<Counted>::Iterator *it = l.begin(); it; it = it->next(), i++) {
+		EXPECT_EQ(&it->get(), by_value[i]) << i;
+	}
+}
+
+TEST(List, SortOfARangeLeavesTheRestInPlace) {
+	List<int> l = make({ 5, 4, 3, 2, 1 });
+	List<int>::Iterator *from = l.begin()->next();
+	List<int>::Iterator *to = from->next()->next();
+	l.sort(List<int>::Comparer(), from, to);
+	EXPECT_EQ(contents(l), (std::vector<int>{ 5, 2, 3, 4, 1 }));
+}
+
+TEST(List, SortRefusesAnotherListsElements) {
+	ReportCapture capture;
+	List<int> a = make({ 3, 2, 1 });
+	List<int> b = make({ 9 });
+	a.sort(List<int>::Comparer(), a.begin(), b.begin());
+	EXPECT_EQ(capture.single(), "Condition ' p_from->data!=_data || p_to->data!=_data ' failed.");
+	EXPECT_EQ(contents(a), (std::vector<int>{ 3, 2, 1 }));
+	EXPECT_EQ(contents(b), (std::vector<int>{ 9 }));
+}
+
+TEST(List, FailedAllocationAddsNothing) {
+	CountingStaticPool &pool = counting_pool();
+	ReportCapture capture;
+	List<int> l;
+	pool.fail_allocs = 1;
+	EXPECT_EQ(l.push_back(1), nullptr);
+	EXPECT_EQ(capture.single(), "Condition ' !make_data() ' failed. returned: __null");
+	EXPECT_TRUE(l.empty());
+	capture.clear();
+
+	// The record is made, the element is not: the empty record goes again.
+	pool.pass_allocs = 1;
+	pool.fail_allocs = 1;
+	EXPECT_EQ(l.push_front(1), nullptr);
+	EXPECT_EQ(capture.single(), "Condition ' !n ' failed. returned: __null");
+	EXPECT_EQ(l.begin(), nullptr);
+	EXPECT_EQ(pool.frees, 1);
+	capture.clear();
+
+	l.push_back(1);
+	pool.fail_allocs = 1;
+	EXPECT_EQ(l.push_back(2), nullptr);
+	EXPECT_EQ(capture.single(), "Condition ' !n ' failed. returned: __null");
+	EXPECT_EQ(contents(l), (std::vector<int>{ 1 }));
+}
