@@ -4,17 +4,13 @@
 
 #include <stdint.h>
 
-#include <type_traits>
-
 #include "os/memory.h"
 #include "types/string/rstring.h"
 #include "types/typedefs.h"
 
 // String keys hash with String::hash, int keys to themselves.
 struct TableHahserDefault {
-	// A template only until String has its hash: the call is checked when used.
-	template <class S, class = typename std::enable_if<std::is_same<S, String>::value>::type>
-	static uint32_t hash(const S &p_string) { return p_string.hash(); }
+	static uint32_t hash(const String &p_string) { return p_string.hash(); }
 	static uint32_t hash(int p_int) { return (uint32_t)p_int; }
 };
 

@@ -10,8 +10,12 @@
 #include "support/test_support.h"
 #include "types/container_test_helpers.h"
 #include "types/dvector.h"
+#include "types/string/rstring.h"
+#include "types/string/string_test_helpers.h"
 
 using container_test::Counted;
+using container_test::CountingStaticPool;
+using container_test::counting_pool;
 using container_test::DynamicPoolExhauster;
 using test_support::ReportCapture;
 
@@ -394,4 +398,47 @@ TEST(DVector, FailedPrivateCopyLeavesEveryHolderIntact) {
 	b.set(0, 9);
 	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2 }));
 	EXPECT_EQ(contents(b), (std::vector<int>{ 9, 2 }));
+}
+
+TEST(DVectorOfStrings, LastHolderReleasesEveryString) {
+	CountingStaticPool &pool = counting_pool();
+	{
+		DVector<String> a;
+		for (const char *text : { "one", "two", "three" }) {
+			String s = text;
+			s += "!"; // a block of its own, held only by the array afterwards
+			ASSERT_FALSE(a.push_back(s));
+		}
+		{
+			DVector<String> b = a;
+			pool.reset();
+		}
+		EXPECT_EQ(pool.frees, 0); // only the count went down
+		EXPECT_EQ(a.get(2), String("three!"));
+		pool.reset();
+	}
+	EXPECT_EQ(pool.frees, 3);
+}
+
+TEST(DVectorOfStrings, WritesToACopyLeaveTheOriginalsText) {
+	DVector<String> a;
+	ASSERT_FALSE(a.push_back("x"));
+	ASSERT_FALSE(a.push_back("y"));
+	DVector<String> b = a;
+	b.set(0, "changed");
+	b.remove(1);
+	EXPECT_EQ(a.size(), 2);
+	EXPECT_EQ(a.get(0), String("x"));
+	EXPECT_EQ(a.get(1), String("y"));
+	EXPECT_EQ(b.size(), 1);
+	EXPECT_EQ(b.get(0), String("changed"));
+}
+
+TEST(DVectorOfStrings, NewElementsAndBadIndexesGiveEmptyStrings) {
+	ReportCapture capture;
+	DVector<String> v;
+	ASSERT_EQ(v.resize(2), OK);
+	EXPECT_TRUE(v.get(1).empty());
+	EXPECT_TRUE(v.get(2).empty());
+	EXPECT_EQ(capture.single(), BAD_INDEX);
 }

@@ -8,6 +8,8 @@
 #include "support/test_support.h"
 #include "types/container_test_helpers.h"
 #include "types/list.h"
+#include "types/string/rstring.h"
+#include "types/string/string_test_helpers.h"
 
 using container_test::Counted;
 using container_test::CountingStaticPool;
@@ -317,4 +319,47 @@ TEST(List, FailedAllocationAddsNothing) {
 	EXPECT_EQ(l.push_back(2), nullptr);
 	EXPECT_EQ(capture.single(), "Condition ' !n ' failed. returned: __null");
 	EXPECT_EQ(contents(l), (std::vector<int>{ 1 }));
+}
+
+TEST(ListOfStrings, SortOrdersByStringLess) {
+	struct Case {
+		std::vector<const char *> input;
+		std::vector<const char *> sorted;
+	};
+	const Case cases[] = {
+		{ { "b", "a" }, { "a", "b" } },
+		{ { "c", "a", "b" }, { "a", "b", "c" } },
+		{ { "ab", "a", "", "b", "aa" }, { "", "a", "aa", "ab", "b" } },
+		{ { "B", "a", "A", "b" }, { "A", "B", "a", "b" } },
+	};
+	for (const Case &c : cases) {
+		List<String> l;
+		for (const char *t : c.input) {
+			l.push_back(t);
+		}
+		l.sort(List<String>::Comparer());
+		std::vector<String> expected(c.sorted.begin(), c.sorted.end());
+		EXPECT_EQ(contents(l), expected) << ::testing::PrintToString(contents(l));
+	}
+}
+
+TEST(ListOfStrings, AStringEqualToThePivotEndsUpAfterIt) {
+	List<String> l;
+	const List<String>::Iterator *pivot = l.push_back("b");
+	l.push_back("a");
+	const List<String>::Iterator *equal = l.push_back("b");
+	l.sort();
+	const List<String>::Iterator *it = l.begin();
+	EXPECT_EQ(it->get(), String("a"));
+	EXPECT_EQ(it->next(), pivot);
+	EXPECT_EQ(it->next()->next(), equal);
+}
+
+TEST(ListOfStrings, CopiesOwnTheirStrings) {
+	List<String> a;
+	a.push_back("x");
+	List<String> b(a);
+	b[0] += "y";
+	EXPECT_EQ(a[0], String("x"));
+	EXPECT_EQ(b[0], String("xy"));
 }

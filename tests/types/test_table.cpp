@@ -7,6 +7,8 @@
 
 #include "support/test_support.h"
 #include "types/container_test_helpers.h"
+#include "types/string/rstring.h"
+#include "types/string/string_test_helpers.h"
 #include "types/table.h"
 
 using container_test::Counted;
@@ -299,4 +301,67 @@ TEST(Table, FailedAllocationsInsertNothing) {
 	EXPECT_EQ(capture.single(), "Condition ' !e ' failed.");
 	EXPECT_EQ(copy.size(), 1);
 	EXPECT_EQ((int)keys_in_order(copy).size(), 1);
+}
+
+TEST(TableStringKeys, BucketIsTheLowBitsOfTheStringHash) {
+	// hash("a") = 5381 * 33 + 97 = 177670: bucket 6; "b" bucket 7; "c" 177672: bucket 0.
+	Table<String, int> t;
+	t.set("a", 1);
+	t.set("b", 2);
+	t.set("c", 3);
+	EXPECT_EQ(keys_in_order(t), (std::vector<String>{ "c", "a", "b" }));
+	EXPECT_EQ(TableHahserDefault::hash(String("a")), 177670u);
+}
+
+TEST(TableStringKeys, KeysAreFoundByTheirText) {
+	Table<String, int> t;
+	String built = String("con") + String("fig");
+	t.set(built, 7);
+	EXPECT_TRUE(t.has("config"));
+	EXPECT_FALSE(t.has("Config"));
+	EXPECT_FALSE(t.has(""));
+	ASSERT_NE(t.getptr(String("config")), nullptr);
+	EXPECT_EQ(t.get("config"), 7);
+	t.set("config", 8);
+	EXPECT_EQ(t.size(), 1);
+	EXPECT_EQ(t.get(built), 8);
+	EXPECT_TRUE(t.erase("config"));
+	EXPECT_EQ(t.get_bucket_count(), 0);
+}
+
+TEST(TableStringKeys, IndexingAMissingKeyInsertsAnEmptyValue) {
+	Table<String, String> t;
+	t.set("name", "value");
+	EXPECT_TRUE(t["other"].empty());
+	EXPECT_EQ(t.size(), 2);
+	t["other"] += "text";
+	EXPECT_EQ(t.get("other"), String("text"));
+	EXPECT_EQ(t.get("name"), String("value"));
+}
+
+TEST(TableStringKeys, EmptyStringIsAKeyOfBucketZero) {
+	Table<String, int> t;
+	t.set("c", 1);
+	t.set("", 2);
+	EXPECT_EQ(t.get(""), 2);
+	// Both in bucket 0, the newer first.
+	EXPECT_EQ(keys_in_order(t), (std::vector<String>{ "", "c" }));
+}
+
+TEST(TableStringKeys, CopiesOwnTheirKeysAndValues) {
+	Table<String, String> a;
+	a.set("k", "v");
+	Table<String, String> b(a);
+	b["k"] += "2";
+	b.set("new", "x");
+	EXPECT_EQ(a.get("k"), String("v"));
+	EXPECT_EQ(a.size(), 1);
+	EXPECT_EQ(b.get("k"), String("v2"));
+}
+
+TEST(TableStringKeys, MissingKeyOfAStringTableReportsAndGivesAnEmptyString) {
+	ReportCapture capture;
+	Table<String, String> t;
+	EXPECT_TRUE(t.get("nothing").empty());
+	EXPECT_EQ(capture.single(), MISSING);
 }

@@ -6,6 +6,8 @@
 
 #include "support/test_support.h"
 #include "types/container_test_helpers.h"
+#include "types/string/rstring.h"
+#include "types/string/string_test_helpers.h"
 #include "types/vector.h"
 
 using container_test::Counted;
@@ -237,4 +239,26 @@ TEST(Vector, NestedVectorsSurviveBeingMoved) {
 	for (int i = 0; i < 20; i++) {
 		EXPECT_EQ(contents(outer[i]), (std::vector<int>{ i, i + 1 })) << i;
 	}
+}
+
+TEST(VectorOfStrings, CopiesAndShiftsKeepEveryText) {
+	Vector<String> a;
+	for (const char *t : { "a", "b", "c" }) {
+		ASSERT_FALSE(a.push_back(t));
+	}
+	Vector<String> b = a;
+	b[0] += "!";
+	ASSERT_EQ(b.insert(1, "new"), OK);
+	b.remove(3);
+	EXPECT_EQ(a.size(), 3);
+	EXPECT_EQ(a[0], String("a"));
+	EXPECT_EQ(a[2], String("c"));
+	ASSERT_EQ(b.size(), 3);
+	EXPECT_EQ(b[0], String("a!"));
+	EXPECT_EQ(b[1], String("new"));
+	EXPECT_EQ(b[2], String("b"));
+
+	ReportCapture capture;
+	EXPECT_TRUE(b[5].empty());
+	EXPECT_EQ(capture.single(), BAD_ELEMENT);
 }

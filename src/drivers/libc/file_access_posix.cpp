@@ -1,0 +1,191 @@
+// The file driver over the C library's buffered streams; it descrambles what it reads when asked.
+#include "drivers/libc/file_access_posix.h"
+
+#include <sys/stat.h>
+
+#include "os/memory.h"
+
+namespace {
+
+// True when the path names something that exists and is not a regular file.
+bool names_non_regular(const char *p_path) {
+	struct stat st;
+	return stat(p_path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+bool stream_is_regular(FILE *p_f) {
+	struct stat st;
+	return fstat(fileno(p_f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+FileAccess *FileAccessPosix::create_libc() {
+	return memnew(FileAccessPosix);
+}
+
+void FileAccessPosix::set_as_default() {
+	create_func = create_libc;
+}
+
+void FileAccessPosix::turn_to(Direction p_direction) {
+	if (direction != DIRECTION_NONE && direction != p_direction) {
+		fseeko(f, 0, SEEK_CUR);
+	}
+	direction = p_direction;
+}
+
+Error FileAccessPosix::open(String p_path, int p_mode_flags) {
+	String path = fix_path(p_path);
+	ERR_FAIL_COND_V(f, ERR_ALREADY_IN_USE);
+
+	const char *mode;
+	switch (p_mode_flags) {
+		case READ:
+			mode = "rb";
+			break;
+		case WRITE:
+			mode = "wb";
+			break;
+		case READ_WRITE:
+			mode = "wb+"; // never an update in place of an existing file
+			break;
+		default:
+			return ERR_INVALID_PARAMETER;
+	}
+
+	CharString utf8_path = path.utf8();
+	// The C library opens a directory for reading without complaint: look first.
+	if (names_non_regular(utf8_path.get_data())) {
+		return ERR_FILE_CANT_OPEN;
+	}
+	f = fopen(utf8_path.get_data(), mode);
+	if (f && !stream_is_regular(f)) {
+		// Replaced by something else between the look and the open.
+		fclose(f);
+		f = nullptr;
+	}
+	if (!f) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
+	}
+	last_error = OK;
+	flags = p_mode_flags;
+	direction = DIRECTION_NONE;
+	return OK;
+}
+
+void FileAccessPosix::close() {
+	if (!f) {
+		return;
+	}
+	fclose(f);
+	f = nullptr;
+}
+
+bool FileAccessPosix::is_open() const {
+	return f != nullptr;
+}
+
+void FileAccessPosix::check_errors() {
+	ERR_FAIL_COND(!f);
+	if (feof(f) || ferror(f)) {
+		last_error = ERR_FILE_EOF;
+	}
+}
+
+void FileAccessPosix::seek(uint32_t p_position) {
+	ERR_FAIL_COND(!f);
+	last_error = OK;
+	// A failed read leaves the stream's error flag up; a new position starts clean.
+	clearerr(f);
+	direction = DIRECTION_NONE;
+	if (fseeko(f, (off_t)p_position, SEEK_SET) != 0) {
+		check_errors();
+	}
+}
+
+void FileAccessPosix::seek_end(int32_t p_position) {
+	ERR_FAIL_COND(!f);
+	direction = DIRECTION_NONE;
+	if (fseeko(f, (off_t)p_position, SEEK_END) != 0) {
+		check_errors();
+	}
+}
+
+uint32_t FileAccessPosix::get_pos() {
+	if (!f) {
+		ERR_PRINT("Condition ' !f ' failed.");
+		return 0;
+	}
+	uint32_t pos = (uint32_t)ftello(f);
+	if (pos == 0) {
+		check_errors();
+	}
+	return pos;
+}
+
+uint32_t FileAccessPosix::get_len() {
+	ERR_FAIL_COND_V(!f, 0);
+	uint32_t pos = get_pos();
+	seek_end(0);
+	uint32_t size = get_pos();
+	seek(pos);
+	return size;
+}
+
+bool FileAccessPosix::eof_reached() const {
+	return last_error == ERR_FILE_EOF;
+}
+
+uint8_t FileAccessPosix::get_8() {
+	if (!f) {
+		check_errors(); // reports the missing stream
+		// Counted as the end, so that a loop reading until eof_reached() ends.
+		last_error = ERR_FILE_EOF;
+		return 0;
+	}
+	// The key byte pairs with the byte's own file position, whatever seeks led there.
+	uint32_t pos = get_encrypt() ? get_pos() : 0;
+	turn_to(DIRECTION_READ);
+	int c = fgetc(f);
+	if (c == EOF) {
+		check_errors();
+		c = 0;
+	}
+	if (get_encrypt()) {
+		return (uint8_t)unencrypt(c, (int)(pos % SCRAMBLE_KEY_LENGTH));
+	}
+	return (uint8_t)c;
+}
+
+Error FileAccessPosix::get_error() const {
+	return last_error;
+}
+
+void FileAccessPosix::store_8(uint8_t p_byte) {
+	ERR_FAIL_COND(!f);
+	turn_to(DIRECTION_WRITE);
+	if (fputc(p_byte, f) == EOF) {
+		last_error = ERR_FILE_CANT_WRITE;
+		clearerr(f);
+	}
+}
+
+bool FileAccessPosix::file_exists(String p_path) {
+	String path = fix_path(p_path);
+	CharString utf8_path = path.utf8();
+	if (names_non_regular(utf8_path.get_data())) {
+		return false;
+	}
+	FILE *probe = fopen(utf8_path.get_data(), "rb");
+	if (!probe) {
+		return false;
+	}
+	fclose(probe);
+	return true;
+}
+
+FileAccessPosix::~FileAccessPosix() {
+	close();
+}

@@ -1,0 +1,225 @@
+// The file form's reader: integers in the file's byte order, little-endian floats, unterminated counted strings.
+#include "fileio/deserializer_file.h"
+
+#include <string.h>
+
+#include "os/file_access.h"
+#include "types/typedefs.h"
+
+Deserializer_File::Deserializer_File(FileAccess *p_file) :
+		file(p_file), file_len(0) {
+	if (!p_file) {
+		set_error(ERR_INVALID_PARAMETER);
+		ERR_FAIL_COND(!p_file);
+	}
+	file_len = file->get_len();
+}
+
+// Without a file every read gives 0 or ""; the constructor has reported it
+// and marked the stream as failed.
+
+void Deserializer_File::check_end() {
+	if (file->eof_reached()) {
+		set_error(ERR_FILE_CORRUPT);
+	}
+}
+
+uint32_t Deserializer_File::get_bytes_left() {
+	if (!file) {
+		return 0;
+	}
+	uint32_t pos = file->get_pos();
+	return pos < file_len ? file_len - pos : 0;
+}
+
+// A count the rest of the file cannot hold is refused before the first read,
+// so a corrupt count neither reads on past the end nor overruns the caller's room.
+bool Deserializer_File::array_fits(int p_count, int p_size) {
+	if (!file || p_count <= 0) {
+		return false;
+	}
+	uint64_t bytes = (uint64_t)p_count * (uint64_t)p_size;
+	uint32_t left = get_bytes_left();
+	if (bytes > left) {
+		set_error(ERR_FILE_CORRUPT);
+	}
+	ERR_FAIL_COND_V(bytes>left, false);
+	return true;
+}
+
+int8_t Deserializer_File::get_int8() {
+	return (int8_t)get_uint8();
+}
+
+uint8_t Deserializer_File::get_uint8() {
+	if (!file) {
+		return 0;
+	}
+	uint8_t value = file->get_8();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint8_array(uint8_t *p_values, int p_count) {
+	if (!array_fits(p_count, 1)) {
+		return;
+	}
+	file->get_buffer(p_values, p_count);
+	check_end();
+}
+
+int16_t Deserializer_File::get_int16() {
+	return (int16_t)get_uint16();
+}
+
+uint16_t Deserializer_File::get_uint16() {
+	if (!file) {
+		return 0;
+	}
+	uint16_t value = file->get_16();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint16_array(uint16_t *p_values, int p_count) {
+	if (!array_fits(p_count, 2)) {
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		p_values[i] = file->get_16();
+	}
+	check_end();
+}
+
+int32_t Deserializer_File::get_int32() {
+	return (int32_t)get_uint32();
+}
+
+uint32_t Deserializer_File::get_uint32() {
+	if (!file) {
+		return 0;
+	}
+	uint32_t value = file->get_32();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint32_array(uint32_t *p_values, int p_count) {
+	if (!array_fits(p_count, 4)) {
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		p_values[i] = file->get_32();
+	}
+	check_end();
+}
+
+int64_t Deserializer_File::get_int64() {
+	return (int64_t)get_uint64();
+}
+
+uint64_t Deserializer_File::get_uint64() {
+	if (!file) {
+		return 0;
+	}
+	uint64_t value = file->get_64();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint64_array(uint64_t *p_values, int p_count) {
+	if (!array_fits(p_count, 8)) {
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		p_values[i] = file->get_64();
+	}
+	check_end();
+}
+
+// Floats and doubles are little-endian whatever the file's byte-order switch.
+float Deserializer_File::get_float() {
+	if (!file) {
+		return 0;
+	}
+	uint8_t bytes[4];
+	file->get_buffer(bytes, 4);
+	check_end();
+	uint32_t bits = 0;
+	for (int i = 3; i >= 0; i--) {
+		bits = (bits << 8) | bytes[i];
+	}
+	float value;
+	memcpy(&value, &bits, 4);
+	return value;
+}
+
+void Deserializer_File::get_float_array(float *p_values, int p_count) {
+	if (!array_fits(p_count, 4)) {
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		p_values[i] = get_float();
+	}
+}
+
+double Deserializer_File::get_double() {
+	if (!file) {
+		return 0;
+	}
+	uint8_t bytes[8];
+	file->get_buffer(bytes, 8);
+	check_end();
+	uint64_t bits = 0;
+	for (int i = 7; i >= 0; i--) {
+		bits = (bits << 8) | bytes[i];
+	}
+	double value;
+	memcpy(&value, &bits, 8);
+	return value;
+}
+
+void Deserializer_File::get_double_array(double *p_values, int p_count) {
+	if (!array_fits(p_count, 8)) {
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		p_values[i] = get_double();
+	}
+}
+
+String Deserializer_File::get_string() {
+	if (!file) {
+		return String();
+	}
+	uint32_t len = get_uint32();
+	// A corrupt length would otherwise size the scratch array to it.
+	uint32_t left = get_bytes_left();
+	if (len > left) {
+		set_error(ERR_FILE_CORRUPT);
+	}
+	ERR_FAIL_COND_V(len>left, "");
+
+	int64_t room = (int64_t)len + 1;
+	if (scratch.size() < room && room <= 0x7FFFFFFF) {
+		scratch.resize((int)room); // a failure is reported by the array
+	}
+	if (scratch.size() < room) {
+		set_error(ERR_OUT_OF_MEMORY);
+	}
+	ERR_FAIL_COND_V(scratch.size()<room, "");
+
+	String text;
+	scratch.write_lock();
+	uint8_t *w = scratch.write();
+	if (w) {
+		file->get_buffer(w, (int32_t)len);
+		check_end();
+		w[len] = 0;
+		text.parse_utf8((const char *)w);
+	} else {
+		set_error(ERR_OUT_OF_MEMORY);
+	}
+	scratch.write_unlock();
+	return text;
+}

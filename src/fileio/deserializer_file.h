@@ -1,0 +1,57 @@
+// Deserializer_File: the file form's reader, through a FileAccess it does not own.
+#ifndef DESERIALIZER_FILE_H
+#define DESERIALIZER_FILE_H
+
+#include "fileio/deserializer.h"
+#include "types/dvector.h"
+
+class FileAccess;
+
+// Reads what Serializer_File wrote, from the file's position on, in the same
+// byte order. A read past the end of the file gives a value without meaning
+// and marks the stream as failed (ERR_FILE_CORRUPT); the FileAccess records
+// the end of file too. A string length or array count larger than the rest
+// of the file is refused before anything is read or allocated for it.
+class Deserializer_File : public Deserializer {
+	FileAccess *file;
+	// Taken once: the file does not change while it is read, and asking a
+	// driver for the length again may clear its end-of-file state.
+	uint32_t file_len;
+	// Holds one string's bytes; only grows, up to the longest string read plus one byte.
+	DVector<uint8_t> scratch;
+
+	void check_end();
+	bool array_fits(int p_count, int p_size);
+
+protected:
+	Error get_truncation_error() const override { return ERR_FILE_CORRUPT; }
+
+public:
+	// p_file must be open for reading and outlive the reader. The file's
+	// length is taken here, once, before any read of this reader.
+	explicit Deserializer_File(FileAccess *p_file);
+
+	int8_t get_int8() override;
+	uint8_t get_uint8() override;
+	void get_uint8_array(uint8_t *p_values, int p_count) override;
+	int16_t get_int16() override;
+	uint16_t get_uint16() override;
+	void get_uint16_array(uint16_t *p_values, int p_count) override;
+	int32_t get_int32() override;
+	uint32_t get_uint32() override;
+	void get_uint32_array(uint32_t *p_values, int p_count) override;
+	int64_t get_int64() override;
+	uint64_t get_uint64() override;
+	void get_uint64_array(uint64_t *p_values, int p_count) override;
+	float get_float() override;
+	void get_float_array(float *p_values, int p_count) override;
+	double get_double() override;
+	void get_double_array(double *p_values, int p_count) override;
+	// The text up to its first 0 byte, if it holds one.
+	String get_string() override;
+	void get_variant(Variant &r_variant) override;
+
+	uint32_t get_bytes_left() override;
+};
+
+#endif

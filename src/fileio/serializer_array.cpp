@@ -1,0 +1,116 @@
+// The memory form's writer: little-endian values and 0-terminated counted strings appended to a byte array.
+#include "fileio/serializer_array.h"
+
+#include <string.h>
+
+#include "types/typedefs.h"
+
+void SerializerArray::append(const uint8_t *p_bytes, int p_count) {
+	if (p_count <= 0) {
+		return;
+	}
+	int size = array.size();
+	ERR_FAIL_COND((int64_t)size + p_count > 0x7FFFFFFF);
+	if (array.resize(size + p_count)) {
+		return; // reported by the array (block too large, out of memory)
+	}
+	array.write_lock();
+	uint8_t *w = array.write();
+	if (w) {
+		memcpy(w + size, p_bytes, (size_t)p_count);
+	}
+	array.write_unlock();
+}
+
+void SerializerArray::append_le(uint64_t p_value, int p_bytes) {
+	uint8_t bytes[8];
+	for (int i = 0; i < p_bytes; i++) {
+		bytes[i] = (uint8_t)(p_value >> (8 * i));
+	}
+	append(bytes, p_bytes);
+}
+
+void SerializerArray::add_int8(int8_t p_value) {
+	append_le((uint8_t)p_value, 1);
+}
+
+void SerializerArray::add_uint8(uint8_t p_value) {
+	append_le(p_value, 1);
+}
+
+void SerializerArray::add_uint8_array(const uint8_t *p_values, int p_count) {
+	append(p_values, p_count);
+}
+
+void SerializerArray::add_int16(int16_t p_value) {
+	append_le((uint16_t)p_value, 2);
+}
+
+void SerializerArray::add_uint16(uint16_t p_value) {
+	append_le(p_value, 2);
+}
+
+void SerializerArray::add_uint16_array(const uint16_t *p_values, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		add_uint16(p_values[i]);
+	}
+}
+
+void SerializerArray::add_int32(int32_t p_value) {
+	append_le((uint32_t)p_value, 4);
+}
+
+void SerializerArray::add_uint32(uint32_t p_value) {
+	append_le(p_value, 4);
+}
+
+void SerializerArray::add_uint32_array(const uint32_t *p_values, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		add_uint32(p_values[i]);
+	}
+}
+
+void SerializerArray::add_int64(int64_t p_value) {
+	append_le((uint64_t)p_value, 8);
+}
+
+void SerializerArray::add_uint64(uint64_t p_value) {
+	append_le(p_value, 8);
+}
+
+void SerializerArray::add_uint64_array(const uint64_t *p_values, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		add_uint64(p_values[i]);
+	}
+}
+
+void SerializerArray::add_float(float p_value) {
+	uint32_t bits;
+	memcpy(&bits, &p_value, 4);
+	append_le(bits, 4);
+}
+
+void SerializerArray::add_float_array(const float *p_values, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		add_float(p_values[i]);
+	}
+}
+
+void SerializerArray::add_double(double p_value) {
+	uint64_t bits;
+	memcpy(&bits, &p_value, 8);
+	append_le(bits, 8);
+}
+
+void SerializerArray::add_double_array(const double *p_values, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		add_double(p_values[i]);
+	}
+}
+
+void SerializerArray::add_string(String p_string) {
+	CharString utf8 = p_string.utf8();
+	int count = utf8.length() + 1; // the terminator is part of the stored text
+	add_uint32((uint32_t)count);
+	append((const uint8_t *)utf8.get_data(), count);
+}

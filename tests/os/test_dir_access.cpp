@@ -1,0 +1,173 @@
+// The directory service's base: the factory without a driver, and copy's steps over stand-in file streams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/dir_access.h"
+#include "os/file_access.h"
+#include "os/memory.h"
+#include "support/test_support.h"
+
+using test_support::ReportCapture;
+
+namespace {
+
+// A directory service with nothing of its own, to reach the base's copy.
+class BareDir : public DirAccess {
+public:
+	bool list_dir_begin() override { return true; }
+	String get_next(bool *) override { return ""; }
+	void list_dir_end() override {}
+	int get_drive_count() override { return 0; }
+	String get_drive(int) override { return ""; }
+	bool change_dir(String) override { return true; }
+	String get_current_dir() override { return ""; }
+	bool make_dir(String) override { return true; }
+	bool file_exists(String) override { return false; }
+	uint64_t get_space_left() override { return 0; }
+	Error rename(String, String) override { return FAILED; }
+	Error remove(String) override { return FAILED; }
+};
+
+// In-memory files by name; the factory can be told to run dry or fail writes.
+struct Disk {
+	std::string source = "hello";
+	std::string written;
+	bool destination_opened = false;
+	int streams_left = 100;
+	int live_streams = 0;
+	size_t fail_write_at = (size_t)-1;
+};
+Disk disk;
+
+class DiskStream : public FileAccess {
+	bool is_source = false;
+	bool opened = false;
+	size_t pos = 0;
+	Error error = OK;
+
+public:
+	static FileAccess *make() {
+		if (disk.streams_left-- <= 0) {
+			return nullptr;
+		}
+		return memnew(DiskStream);
+	}
+	static void install() { create_func = make; }
+	static void uninstall() { create_func = nullptr; }
+
+	DiskStream() { disk.live_streams++; }
+	~DiskStream() { disk.live_streams--; }
+
+	Error open(String p_path, int p_mode) override {
+		if (p_path == "missing") {
+			return ERR_FILE_CANT_OPEN;
+		}
+		is_source = (p_mode == READ);
+		if (!is_source) {
+			if (p_path == "readonly") {
+				return ERR_FILE_NO_PERMISSION;
+			}
+			disk.destination_opened = true;
+			disk.written.clear();
+		}
+		opened = true;
+		return OK;
+	}
+	void close() override { opened = false; }
+	bool is_open() const override { return opened; }
+	void seek(uint32_t p) override { pos = p; }
+	void seek_end(int32_t) override { pos = disk.source.size(); }
+	uint32_t get_pos() override { return (uint32_t)pos; }
+	uint32_t get_len() override { return (uint32_t)disk.source.size(); }
+	bool eof_reached() const override { return error == ERR_FILE_EOF; }
+	uint8_t get_8() override { return pos < disk.source.size() ? (uint8_t)disk.source[pos++] : 0; }
+	Error get_error() const override { return error; }
+	void store_8(uint8_t b) override {
+		if (disk.written.size() == disk.fail_write_at) {
+			error = ERR_FILE_CANT_WRITE;
+			return;
+		}
+		disk.written += (char)b;
+	}
+	bool file_exists(String) override { return false; }
+};
+
+struct CopyTest : ::testing::Test {
+	void SetUp() override {
+		disk = Disk();
+		DiskStream::install();
+	}
+	void TearDown() override {
+		DiskStream::uninstall();
+		EXPECT_EQ(disk.live_streams, 0) << "every stream is released";
+	}
+};
+
+} // namespace
+
+TEST(DirAccess, CreateWithoutDriverGivesNullSilently) {
+	ReportCapture capture;
+	EXPECT_EQ(DirAccess::create(), nullptr);
+	EXPECT_TRUE(capture.reports().empty());
+}
+
+TEST(DirAccess, CopyWithoutAFileDriverIsUnconfigured) {
+	BareDir dir;
+	ReportCapture capture;
+	EXPECT_EQ(dir.copy("a", "b"), ERR_UNCONFIGURED);
+	std::vector<std::string> expected = {
+		"Condition ' !create_func ' failed. returned: 0", // from FileAccess::create
+		"Condition ' !fsrc ' failed. returned: ERR_UNCONFIGURED",
+	};
+	EXPECT_EQ(capture.texts(), expected);
+}
+
+TEST_F(CopyTest, CopiesEveryByte) {
+	BareDir dir;
+	ReportCapture capture;
+	EXPECT_EQ(dir.copy("src", "dst"), OK);
+	EXPECT_EQ(disk.written, "hello");
+	EXPECT_TRUE(capture.reports().empty());
+}
+
+TEST_F(CopyTest, EmptySourceGivesEmptyDestination) {
+	disk.source = "";
+	BareDir dir;
+	EXPECT_EQ(dir.copy("src", "dst"), OK);
+	EXPECT_TRUE(disk.destination_opened);
+	EXPECT_EQ(disk.written, "");
+}
+
+TEST_F(CopyTest, MissingSourceReportsItsErrorAndOpensNoDestination) {
+	BareDir dir;
+	ReportCapture capture;
+	EXPECT_EQ(dir.copy("missing", "dst"), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(capture.single(), "Condition ' err ' failed. returned: err");
+	EXPECT_FALSE(disk.destination_opened);
+}
+
+TEST_F(CopyTest, NoSecondStreamIsUnconfigured) {
+	disk.streams_left = 1;
+	BareDir dir;
+	ReportCapture capture;
+	EXPECT_EQ(dir.copy("src", "dst"), ERR_UNCONFIGURED);
+	EXPECT_EQ(capture.single(), "Condition ' !fdst ' failed. returned: ERR_UNCONFIGURED");
+}
+
+TEST_F(CopyTest, DestinationThatCannotOpenReportsItsError) {
+	BareDir dir;
+	ReportCapture capture;
+	EXPECT_EQ(dir.copy("src", "readonly"), ERR_FILE_NO_PERMISSION);
+	EXPECT_EQ(capture.single(), "Condition ' err ' failed. returned: err");
+}
+
+TEST_F(CopyTest, AFailedWriteStopsTheCopyWithItsError) {
+	for (size_t at : { (size_t)0, (size_t)2, (size_t)4 }) {
+		disk.fail_write_at = at;
+		BareDir dir;
+		EXPECT_EQ(dir.copy("src", "dst"), ERR_FILE_CANT_WRITE) << "failing at byte " << at;
+		EXPECT_EQ(disk.written, disk.source.substr(0, at)) << at;
+	}
+}
