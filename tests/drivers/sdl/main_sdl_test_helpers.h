@@ -1,4 +1,4 @@
-// A main loop that records its calls, and the pieces of SDL events that the application-object tests push.
+// A main loop that records its calls, and builders of the SDL events that the application-object tests push.
 #ifndef MAIN_SDL_TEST_HELPERS_H
 #define MAIN_SDL_TEST_HELPERS_H
 
