@@ -16,26 +16,40 @@ void Variant::store_box(Type p_type, const T &p_value) {
 }
 
 template <class T>
-bool Variant::create_array(Type p_type, int p_len) {
+void Variant::create_array(Type p_type, int p_len) {
 	clear();
-	ERR_FAIL_COND_V(p_len <= 0, false);
+	ERR_FAIL_COND(p_len <= 0);
 	DVector<T> *array = new ("") DVector<T>;
 	_t.tother = array;
-	ERR_FAIL_COND_V(!_t.tother, false);
+	ERR_FAIL_COND(!_t.tother);
 	if (array->resize(p_len) != OK) {
 		memdelete(array);
 		_t.tother = nullptr;
-		return false;
+		return;
 	}
 	_type = p_type;
-	return true;
+}
+
+template <class T>
+void Variant::create_zeroed_array(Type p_type, int p_len) {
+	create_array<T>(p_type, p_len);
+	if (_type != p_type) {
+		return;
+	}
+	DVector<T> *array = box<DVector<T> >();
+	array->write_lock();
+	T *w = array->write();
+	for (int i = 0; w && i < p_len; i++) {
+		w[i] = 0;
+	}
+	array->write_unlock();
 }
 
 template <class T>
 void Variant::set_array(Type p_type, const DVector<T> &p_array) {
-	int len = p_array.size();
+	int p_len = p_array.size();
 	clear();
-	ERR_FAIL_COND(len <= 0);
+	ERR_FAIL_COND(p_len <= 0);
 	DVector<T> *array = new ("") DVector<T>(p_array);
 	_t.tother = array;
 	ERR_FAIL_COND(!_t.tother);
@@ -86,27 +100,36 @@ void Variant::clear() {
 		case IOBJ_OD:
 			memdelete(box<IObjOnDemand>());
 			break;
+		case STRING:
+			_string = String();
+			break;
 		default:
 			break;
 	}
 	_type = NIL;
 	_t.tother = nullptr;
-	_string = String();
 }
 
 void Variant::set_variant(const Variant &p_variant) {
 	if (&p_variant == this) {
 		return;
 	}
-	// The old payload is released only after the copy: the source may live
-	// inside it (an element of this Variant's own array).
+	if (_type == NIL || _type == BOOL || _type == INT || _type == REAL || _type == STRING) {
+		clear();
+		copy_payload(p_variant);
+		return;
+	}
+	// A boxed payload is released only after the copy: the source may live
+	// inside it (an element of this Variant's own array, a property of the
+	// object it holds).
 	Variant old;
 	old._type = _type;
 	old._t = _t;
-	old._string = _string;
 	init();
-	_string = String();
+	copy_payload(p_variant);
+}
 
+void Variant::copy_payload(const Variant &p_variant) {
 	switch (p_variant._type) {
 		case NIL:
 			break;
@@ -185,37 +208,13 @@ void Variant::create(Type p_type, int p_len) {
 			set_string(String());
 			break;
 		case INT_ARRAY:
-			if (create_array<int>(INT_ARRAY, p_len)) {
-				DVector<int> *a = box<DVector<int> >();
-				a->write_lock();
-				int *w = a->write();
-				for (int i = 0; w && i < p_len; i++) {
-					w[i] = 0;
-				}
-				a->write_unlock();
-			}
+			create_zeroed_array<int>(INT_ARRAY, p_len);
 			break;
 		case REAL_ARRAY:
-			if (create_array<double>(REAL_ARRAY, p_len)) {
-				DVector<double> *a = box<DVector<double> >();
-				a->write_lock();
-				double *w = a->write();
-				for (int i = 0; w && i < p_len; i++) {
-					w[i] = 0.0;
-				}
-				a->write_unlock();
-			}
+			create_zeroed_array<double>(REAL_ARRAY, p_len);
 			break;
 		case BYTE_ARRAY:
-			if (create_array<Uint8>(BYTE_ARRAY, p_len)) {
-				DVector<Uint8> *a = box<DVector<Uint8> >();
-				a->write_lock();
-				Uint8 *w = a->write();
-				for (int i = 0; w && i < p_len; i++) {
-					w[i] = 0;
-				}
-				a->write_unlock();
-			}
+			create_zeroed_array<Uint8>(BYTE_ARRAY, p_len);
 			break;
 		case STRING_ARRAY:
 			create_array<String>(STRING_ARRAY, p_len);

@@ -81,9 +81,14 @@ private:
 	// Sizes a new array box of p_len default elements; NIL after a report for
 	// p_len below 1 or when the box cannot be had.
 	template <class T>
-	bool create_array(Type p_type, int p_len);
+	void create_array(Type p_type, int p_len);
+	// As create_array, every element set to 0.
+	template <class T>
+	void create_zeroed_array(Type p_type, int p_len);
 	template <class T>
 	void set_array(Type p_type, const DVector<T> &p_array);
+	// Stores a copy of the other's value into this NIL Variant.
+	void copy_payload(const Variant &p_variant);
 	String array_text() const;
 
 public:
