@@ -164,21 +164,21 @@ TEST(MD5Checksum, GivesTheRfc1321TestSuiteDigests) {
 	}
 }
 
-TEST(MD5Checksum, FeedingInPiecesGivesTheDigestOfTheWhole) {
+TEST(MD5Checksum, FeedingInChunksGivesTheDigestOfTheWhole) {
 	std::vector<uint8_t> bytes = pattern_bytes(1000, 7);
 	MD5Checksum::Digest whole = MD5Checksum::compute(bytes.data(), (int)bytes.size());
-	const uint32_t piece_sizes[] = { 1, 3, 55, 56, 63, 64, 65, 127, 999 };
-	for (uint32_t piece : piece_sizes) {
+	const uint32_t chunk_sizes[] = { 1, 3, 55, 56, 63, 64, 65, 127, 999 };
+	for (uint32_t chunk : chunk_sizes) {
 		MD5Checksum::MD5_CTX ctx;
 		MD5Checksum::MD5Init(&ctx);
-		for (size_t at = 0; at < bytes.size(); at += piece) {
-			uint32_t take = (uint32_t)std::min<size_t>(piece, bytes.size() - at);
+		for (size_t at = 0; at < bytes.size(); at += chunk) {
+			uint32_t take = (uint32_t)std::min<size_t>(chunk, bytes.size() - at);
 			MD5Checksum::MD5Update(&ctx, bytes.data() + at, take);
 		}
 		MD5Checksum::MD5Final(&ctx);
 		MD5Checksum::Digest d;
 		memcpy(d.digest, ctx.digest, 16);
-		EXPECT_TRUE(d == whole) << "pieces of " << piece << " bytes";
+		EXPECT_TRUE(d == whole) << "chunks of " << chunk << " bytes";
 	}
 }
 
