@@ -3,6 +3,7 @@
 
 #include "os/memory.h"
 #include "types/string/rstring.h"
+#include "types/variant.h"
 
 /* Face grouping */
 
@@ -530,14 +531,13 @@ DVector<Face3> GeometryTools::wrap_geometry(DVector<Face3> p_array) {
 		}
 	}
 	global_aabb.grow_by(0.01);
-	// The value printer's text form of a box and of a vector.
-	print_line("AABB Size: " + String(global_aabb));
+	print_line("AABB Size: " + Variant(global_aabb).get_string());
 
 	int div_x = divisions(global_aabb.size.x);
 	int div_y = divisions(global_aabb.size.y);
 	int div_z = divisions(global_aabb.size.z);
 	Vector3 voxelsize((1.0f / div_x) * global_aabb.size.x, (1.0f / div_y) * global_aabb.size.y, (1.0f / div_z) * global_aabb.size.z);
-	print_line("voxelsize: " + String(voxelsize));
+	print_line("voxelsize: " + Variant(voxelsize).get_string());
 
 	uint8_t ***cells = alloc_cells(div_x, div_y, div_z);
 	if (!cells || !cells_complete(cells, div_x, div_y)) {
