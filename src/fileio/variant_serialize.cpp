@@ -25,33 +25,31 @@ thread_local int write_depth = 0;
 thread_local int read_depth = 0;
 thread_local uint32_t write_refusals = 0;
 
-// The arrays and inline objects being written on this thread, innermost
-// first: a value that holds itself is written as empty where it recurs,
-// instead of being written again until the nesting limit (each level may
-// hold it more than once, so that would cost exponential time).
-struct WriteFrame {
-	const void *obj; // an inline object, or null
-	MID block; // a variant array's block
-	const WriteFrame *outer;
+// The variant arrays being written on this thread, innermost first: an array
+// that holds itself is written as nil where it recurs.
+struct ArrayFrame {
+	MID block;
+	const ArrayFrame *outer;
 };
-thread_local const WriteFrame *write_frames = nullptr;
+thread_local const ArrayFrame *array_frames = nullptr;
+thread_local const VariantSerialize::ObjectScope *object_frames = nullptr;
 
-bool is_being_written(const void *p_obj, const MID &p_block) {
-	for (const WriteFrame *f = write_frames; f; f = f->outer) {
-		if (p_obj ? f->obj == p_obj : (!f->obj && f->block == p_block)) {
+bool is_array_being_written(const MID &p_block) {
+	for (const ArrayFrame *f = array_frames; f; f = f->outer) {
+		if (f->block == p_block) {
 			return true;
 		}
 	}
 	return false;
 }
 
-class WriteScope {
-	WriteFrame frame;
+class ArrayScope {
+	ArrayFrame frame;
 
 public:
-	WriteScope(const void *p_obj, const MID &p_block) :
-			frame{ p_obj, p_block, write_frames } { write_frames = &frame; }
-	~WriteScope() { write_frames = frame.outer; }
+	explicit ArrayScope(const MID &p_block) :
+			frame{ p_block, array_frames } { array_frames = &frame; }
+	~ArrayScope() { array_frames = frame.outer; }
 };
 
 class DepthScope {
@@ -113,13 +111,14 @@ void write_object(Serializer *p_serializer, const IObjRef &p_ref) {
 		return;
 	}
 	const IAPI *obj = api.ptr();
-	if (is_being_written(obj, MID())) {
+	if (VariantSerialize::ObjectScope::is_entered(obj)) {
 		ERR_PRINT("Object holds itself: written as a null reference where it recurs.");
 		write_refusals++;
 		p_serializer->add_uint8(IOBJ_MODE_NULL);
 		return;
 	}
-	WriteScope scope(obj, MID());
+	// Also entered here for classes whose own serialize does not enter itself.
+	VariantSerialize::ObjectScope scope(obj);
 	p_serializer->add_uint8(IOBJ_MODE_INLINE);
 	p_serializer->add_string(obj->persist_as());
 	obj->serialize_creation_params(p_serializer);
@@ -391,6 +390,24 @@ uint32_t VariantSerialize::get_write_refusals() {
 	return write_refusals;
 }
 
+VariantSerialize::ObjectScope::ObjectScope(const void *p_obj) :
+		obj(p_obj), outer(object_frames) {
+	object_frames = this;
+}
+
+VariantSerialize::ObjectScope::~ObjectScope() {
+	object_frames = outer;
+}
+
+bool VariantSerialize::ObjectScope::is_entered(const void *p_obj) {
+	for (const ObjectScope *f = object_frames; f; f = f->outer) {
+		if (f->obj == p_obj) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void Variant::serialize(Serializer *p_serializer) const {
 	if (write_depth >= VariantSerialize::MAX_NESTING) {
 		refuse_write(p_serializer, "Variant Nesting Too Deep");
@@ -402,11 +419,11 @@ void Variant::serialize(Serializer *p_serializer) const {
 	if (_type == VARIANT_ARRAY) {
 		// A copy shares the block, so the elements stay put while they are written.
 		DVector<Variant> array = *box<DVector<Variant> >();
-		if (is_being_written(nullptr, array.get_mid())) {
+		if (is_array_being_written(array.get_mid())) {
 			refuse_write(s, "Variant array holds itself: written as nil where it recurs.");
 			return;
 		}
-		WriteScope scope(nullptr, array.get_mid());
+		ArrayScope scope(array.get_mid());
 		s->add_uint8(VARIANT_ARRAY);
 		s->add_uint32((uint32_t)array.size());
 		write_elements(array, [s](const Variant &p_element) { s->add_variant(p_element); });

@@ -25,6 +25,21 @@ public:
 	// A writer that must know whether its output is whole compares the count
 	// before and after.
 	static uint32_t get_write_refusals();
+
+	// Enters an object as being written on this thread for the life of the
+	// scope. A reference to it met meanwhile is written as a null reference
+	// (and counted as refused) instead of the object again: an object that
+	// holds itself would otherwise be written until the nesting limit, each
+	// level perhaps more than once.
+	class ObjectScope {
+		const void *obj;
+		const ObjectScope *outer;
+
+	public:
+		explicit ObjectScope(const void *p_obj);
+		~ObjectScope();
+		static bool is_entered(const void *p_obj);
+	};
 };
 
 #endif

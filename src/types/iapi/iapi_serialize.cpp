@@ -7,6 +7,7 @@
 
 Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	uint32_t refusals = VariantSerialize::get_write_refusals();
+	VariantSerialize::ObjectScope scope(this);
 	List<PropertyInfo> properties;
 	get_property_list(&properties);
 
