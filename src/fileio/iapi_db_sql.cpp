@@ -297,6 +297,10 @@ Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_param
 	{
 		BlobReader reader(params);
 		err = IAPI::deserialize_creation_params(reader.get(), r_params);
+		if (err == OK) {
+			// A cut block reads as an empty name, which would end the pairs quietly.
+			err = reader.get()->get_error();
+		}
 	}
 	ERR_FAIL_COND_V(err!=OK, err);
 	return OK;
