@@ -1,0 +1,85 @@
+// IAPI: the default reflection answers and the dependency walk.
+#include "types/iapi/iapi.h"
+
+IAPI::PropertyHint IAPI::get_property_hint(String p_path) const {
+	(void)p_path;
+	return PropertyHint();
+}
+
+Variant IAPI::call(String p_method, const List<Variant> &p_params) {
+	(void)p_method;
+	(void)p_params;
+	return Variant();
+}
+
+void IAPI::get_method_list(List<MethodInfo> *p_list) const {
+	(void)p_list;
+}
+
+namespace {
+
+// The objects whose dependencies are being collected on this thread,
+// innermost first. Objects without an id are entered, so two of them that
+// reference each other would otherwise recurse until the stack runs out.
+struct DependencyFrame {
+	const IAPI *obj;
+	const DependencyFrame *outer;
+};
+thread_local const DependencyFrame *dependency_frames = nullptr;
+
+bool is_object_value(const Variant &p_value) {
+	return p_value.get_type() == Variant::IOBJ || p_value.get_type() == Variant::IOBJ_OD;
+}
+
+void add_dependency(const Variant &p_value, List<int> *p_list) {
+	IObjRef ref;
+	if (p_value.get_type() == Variant::IOBJ) {
+		ref = p_value.get_IOBJ();
+	} else {
+		// A copy loads, so the property's own reference stays as it was.
+		IObjOnDemand on_demand = p_value.get_IOBJ_OD();
+		ref = on_demand.get();
+	}
+	IAPIRef api(ref);
+	if (api.is_null()) {
+		return;
+	}
+	if (api->get_ID() == OBJ_INVALID_ID) {
+		api->get_dependency_list(p_list);
+	} else {
+		p_list->push_back(api->get_ID());
+	}
+}
+
+} // namespace
+
+void IAPI::get_dependency_list(List<int> *p_list) {
+	for (const DependencyFrame *f = dependency_frames; f; f = f->outer) {
+		if (f->obj == this) {
+			ERR_PRINT("Dependency cycle among objects without an id: not entered again.");
+			return;
+		}
+	}
+	DependencyFrame frame = { this, dependency_frames };
+	dependency_frames = &frame;
+
+	List<PropertyInfo> properties;
+	get_property_list(&properties);
+	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+		Variant value = get(it->get().path);
+		if (is_object_value(value)) {
+			add_dependency(value, p_list);
+		} else if (value.get_type() == Variant::VARIANT_ARRAY) {
+			// One level only: arrays inside the array are not entered.
+			int n = value.size();
+			for (int i = 0; i < n; i++) {
+				Variant element = value.array_get(i);
+				if (is_object_value(element)) {
+					add_dependency(element, p_list);
+				}
+			}
+		}
+	}
+
+	dependency_frames = frame.outer;
+}

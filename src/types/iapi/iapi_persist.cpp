@@ -1,0 +1,157 @@
+// IAPI_Persist: construction and tear-down, the object slots and the type registry.
+#include "types/iapi/iapi_persist.h"
+
+IAPI_Persist *IAPI_Persist::singleton = nullptr;
+int IAPI_Persist::last_allocated = 0;
+
+namespace {
+
+// Holds the store's lock for one operation; every way out releases it.
+class StoreLock {
+	IAPI_Persist *store;
+
+public:
+	explicit StoreLock(IAPI_Persist *p_store) :
+			store(p_store) { store->_lock(); }
+	~StoreLock() { store->_unlock(); }
+};
+
+} // namespace
+
+IAPI_Persist::IAPI_Persist(IAPI_DB *p_db) {
+	mutex = Mutex::create();
+	if (!mutex) {
+		ERR_PRINT("THREAD_SAFE defined, but no default mutex type");
+	}
+	ERR_FAIL_COND(IAPI_Persist::singleton && IAPI_Persist::singleton!=this);
+	db = p_db;
+	singleton = this;
+}
+
+IAPI_Persist::~IAPI_Persist() {
+	bool alive = false;
+	for (int i = 0; i < MAX_IAPIREFS; i++) {
+		IObj *obj = iapi_refs[i].obj;
+		if (!obj) {
+			continue;
+		}
+		String text = "IAPIRef still alive: " + obj->get_type() + ":" + String::num(obj->get_ID(), 0) + "\n";
+		ERR_PRINT(text.utf8().get_data());
+		alive = true;
+	}
+	if (alive) {
+		ERR_PRINT("*CRITICAL* IAPI_Persist uninitialized before all IAPIRefs were destroyed! *CRITICAL*");
+	}
+	type_info_table.clear();
+	singleton_cache.clear();
+	if (mutex) {
+		memdelete(mutex);
+		mutex = nullptr;
+	}
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+void IAPI_Persist::_lock() {
+	if (mutex) {
+		mutex->lock();
+	}
+}
+
+void IAPI_Persist::_unlock() {
+	if (mutex) {
+		mutex->unlock();
+	}
+}
+
+String IAPI_Persist::cache_str(const String &p_type, int p_id) {
+	return p_type + ":" + String::num(p_id, 0);
+}
+
+IObjShared *IAPI_Persist::allocate_ishared(IObj *p_iobj) {
+	ERR_FAIL_COND_V(!p_iobj->is_type("IAPI"), __null);
+	// Starting at the slot handed out last itself: a slot released right after
+	// it was taken is the first one taken again.
+	for (int i = 0; i < MAX_IAPIREFS; i++) {
+		int index = (last_allocated + i) % MAX_IAPIREFS;
+		IObjShared &slot = iapi_refs[index];
+		if (slot.obj) {
+			continue;
+		}
+		slot.serial++;
+		slot.obj = p_iobj;
+		slot.refcount = 0;
+		slot.needs_lock = false;
+		last_allocated = index;
+		return &slot;
+	}
+	ERR_PRINT("No more iapi slots left.");
+	return nullptr;
+}
+
+void IAPI_Persist::deallocate_ishared(IObjShared *p_iobj) {
+	ERR_FAIL_COND(p_iobj<&iapi_refs[0] || p_iobj>&iapi_refs[MAX_IAPIREFS-1]);
+	ERR_FAIL_COND(p_iobj->refcount != 0);
+	IObj *obj = p_iobj->obj;
+	if (obj && obj->get_ID() != OBJ_INVALID_ID) {
+		// Only this slot's own entry goes: another live object may have been
+		// cached under the same key since (a load into a given instance, or a
+		// second object that was given the same id).
+		String key = cache_str(obj->persist_as(), obj->get_ID());
+		IObjShared **entry = singleton_cache.getptr(key);
+		if (entry && *entry == p_iobj) {
+			singleton_cache.erase(key);
+		}
+	}
+	p_iobj->serial++;
+	p_iobj->obj = nullptr;
+}
+
+void IAPI_Persist::register_type(String p_type, IAPI_InstanceFunc p_func, bool p_cached,
+		const IAPI::MethodInfo &p_creation_params, String p_supplies) {
+	StoreLock lock(this);
+	ERR_FAIL_COND(type_info_table.has(p_type));
+	ERR_FAIL_COND(!p_func);
+	TypeInfo info;
+	info.supplies = p_supplies;
+	info.cached = p_cached;
+	info.creation_params = p_creation_params;
+	info.instance_func = p_func;
+	type_info_table.set(p_type, info);
+}
+
+IAPIRef IAPI_Persist::instance_type(String p_type, const Table<String, Variant> &p_params) {
+	StoreLock lock(this);
+	ERR_FAIL_COND_V(!type_info_table.has(p_type), IAPIRef());
+	IAPI_InstanceFunc func = type_info_table.get(p_type).instance_func;
+	return func(p_type, p_params);
+}
+
+IAPI::MethodInfo IAPI_Persist::get_creation_param_hints(String p_type) {
+	StoreLock lock(this);
+	ERR_FAIL_COND_V(!type_info_table.has(p_type), IAPI::MethodInfo());
+	return type_info_table.get(p_type).creation_params;
+}
+
+bool IAPI_Persist::is_type_cached(String p_type) const {
+	const TypeInfo *info = type_info_table.getptr(p_type);
+	return info && info->cached;
+}
+
+void IAPI_Persist::get_suppliers(String p_type, List<String> *p_list) {
+	p_list->clear();
+	for (const String *name = type_info_table.next(nullptr); name; name = type_info_table.next(name)) {
+		if (*name == p_type || type_info_table.get(*name).supplies == p_type) {
+			p_list->push_back(*name);
+		}
+	}
+}
+
+void IAPI_Persist::get_registered_types(List<String> *p_list) {
+	p_list->clear();
+	for (const String *name = type_info_table.next(nullptr); name; name = type_info_table.next(name)) {
+		p_list->push_back(*name);
+	}
+	p_list->sort();
+}

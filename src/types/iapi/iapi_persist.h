@@ -1,0 +1,107 @@
+// IAPI_Persist: the one object store: the 32768 object slots, the type registry and the front end to the object database.
+#ifndef IAPI_PERSIST_H
+#define IAPI_PERSIST_H
+
+#include "os/memory.h"
+#include "os/mutex.h"
+#include "types/iapi/iapi.h"
+#include "types/iapi/iobj.h"
+#include "types/iapi/iref.h"
+#include "types/list.h"
+#include "types/table.h"
+#include "types/variant.h"
+
+class IAPI_DB;
+
+// Makes an object of the type named p_type from its creation parameters and
+// returns it in a handle; a null handle means nothing was made. A type with
+// required parameters checks them here and refuses without them.
+typedef IAPIRef (*IAPI_InstanceFunc)(const String &p_type, const Table<String, Variant> &p_params);
+
+// Created once at start-up, before any object gets a handle; every IAPI object
+// lives in one of its slots while it has handles. Registration, creation and
+// loading hold the store's lock, which the same thread may take again (a
+// creation function or a load may create and load further objects).
+class IAPI_Persist : public IObjOwner {
+public:
+	enum {
+		MAX_IAPIREFS = 32768,
+	};
+
+	struct TypeInfo {
+		String supplies; // another type this one can stand for, "" for none
+		bool cached = false; // stored objects are shared while alive
+		IAPI::MethodInfo creation_params;
+		IAPI_InstanceFunc instance_func = nullptr;
+	};
+
+private:
+	static IAPI_Persist *singleton;
+	static int last_allocated; // the slot handed out last; the search starts there
+
+	Mutex *mutex = nullptr;
+	IObjShared iapi_refs[MAX_IAPIREFS];
+	Table<String, TypeInfo> type_info_table;
+	IAPI_DB *db = nullptr; // not owned
+
+protected:
+	// Live objects of cached types by cache_str(type, id); entries hold no
+	// count. Filled by the loads, emptied as the objects' slots are released.
+	Table<String, IObjShared *> singleton_cache;
+
+	static String cache_str(const String &p_type, int p_id);
+
+public:
+	static IAPI_Persist *get_singleton() { return singleton; }
+
+	void _lock() override;
+	void _unlock() override;
+	// A free slot for an IAPI object, searched from the slot handed out last.
+	// Null, after a report, for other objects or when every slot is taken.
+	IObjShared *allocate_ishared(IObj *p_iobj) override;
+	// Frees a slot whose count is 0, and drops the object's instance-cache entry
+	// when that entry names this slot.
+	void deallocate_ishared(IObjShared *p_iobj) override;
+
+	// The first registration of a name stays; a second one, or one without a
+	// creation function, is reported and changes nothing.
+	void register_type(String p_type, IAPI_InstanceFunc p_func, bool p_cached = false,
+			const IAPI::MethodInfo &p_creation_params = IAPI::MethodInfo(), String p_supplies = "");
+	// The creation function's result for a registered type (it receives the
+	// name as asked for); a null handle, after a report, for other names.
+	IAPIRef instance_type(String p_type, const Table<String, Variant> &p_params = Table<String, Variant>());
+	// A copy of the registered description of the creation parameters.
+	IAPI::MethodInfo get_creation_param_hints(String p_type);
+	// Replaces the list with every registered type that is p_type or supplies
+	// it, in the registry's own order.
+	void get_suppliers(String p_type, List<String> *p_list);
+	// Replaces the list with every registered name, sorted ascending.
+	void get_registered_types(List<String> *p_list);
+	bool is_type_registered(String p_type) const { return type_info_table.has(p_type); }
+	bool is_type_cached(String p_type) const;
+
+	// The object database; the store never destroys one.
+	void set_db(IAPI_DB *p_db) { db = p_db; }
+	IAPI_DB *get_db() const { return db; }
+	// Saves the object under a path through the database.
+	Error save(IAPIRef p_obj, String p_path);
+	// Loads by path or id, into p_instance when given; shares live objects of
+	// cached types. A null handle means failure.
+	IAPIRef load(String p_path, IAPIRef p_instance = IAPIRef());
+	IAPIRef load(int p_id, IAPIRef p_instance = IAPIRef());
+
+	// A creation function for classes that need no creation parameters.
+	template <class T>
+	static IAPIRef instance_default(const String &p_type, const Table<String, Variant> &p_params) {
+		(void)p_type;
+		(void)p_params;
+		return IAPIRef(memnew(T));
+	}
+
+	// With a null database at start-up. A second store is refused and unused.
+	IAPI_Persist(IAPI_DB *p_db = nullptr);
+	// Reports the objects still alive (they are not destroyed) and unregisters.
+	~IAPI_Persist() override;
+};
+
+#endif

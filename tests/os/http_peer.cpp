@@ -1,0 +1,146 @@
+// Network test support: the services the clients need, and the Python HTTP peer process.
+#include "os/http_peer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "drivers/libc/tcp_client_posix.h"
+#include "drivers/libc/time_posix.h"
+#include "drivers/sdl/thread_sdl.h"
+#include "os/memory.h"
+#include "os/resolver.h"
+
+extern char **environ;
+
+namespace net_test {
+
+void ensure_network_services() {
+	if (!Time::get_singleton()) {
+		new TimePosix; // kept: the resolver's thread sleeps through it until the process ends
+	}
+	Thread_SDL::set_as_default();
+	TcpClientPosix::set_as_default();
+	if (!Resolver::get_singleton()) {
+		memnew(Resolver);
+	}
+}
+
+void nap() {
+	usleep(1000);
+}
+
+long long now_msec() {
+	struct timespec ts;
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool HttpPeer::start() {
+	char dir_template[] = "/tmp/kestrin-http-peer-XXXXXX";
+	if (!mkdtemp(dir_template)) {
+		return false;
+	}
+	dump_dir = dir_template;
+
+	int in_pipe[2];
+	int out_pipe[2];
+	if (pipe2(in_pipe, O_CLOEXEC) != 0) {
+		return false;
+	}
+	if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+		close(in_pipe[0]);
+		close(in_pipe[1]);
+		return false;
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+	posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+	const char *python = KESTRIN_TEST_PYTHON;
+	const char *script = KESTRIN_TEST_HTTP_PEER;
+	char *argv[] = { (char *)python, (char *)script, (char *)dump_dir.c_str(), nullptr };
+	int err = posix_spawn(&pid, python, &actions, nullptr, argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(in_pipe[0]);
+	close(out_pipe[1]);
+	to_peer = in_pipe[1];
+	from_peer = out_pipe[0];
+	if (err != 0) {
+		pid = -1;
+		return false;
+	}
+
+	std::string line;
+	long long deadline = now_msec() + 10000;
+	while (line.find('\n') == std::string::npos) {
+		long long left = deadline - now_msec();
+		if (left <= 0) {
+			return false;
+		}
+		struct pollfd p = { from_peer, POLLIN, 0 };
+		if (::poll(&p, 1, (int)left) <= 0) {
+			continue;
+		}
+		char buf[64];
+		ssize_t n = ::read(from_peer, buf, sizeof(buf));
+		if (n <= 0) {
+			return false;
+		}
+		line.append(buf, (size_t)n);
+	}
+	peer_port = atoi(line.c_str());
+	return peer_port > 0;
+}
+
+std::string HttpPeer::request(int p_index) const {
+	std::string path = dump_dir + "/request-" + std::to_string(p_index) + ".bin";
+	long long deadline = now_msec() + 5000;
+	while (access(path.c_str(), F_OK) != 0) {
+		if (now_msec() > deadline) {
+			return std::string();
+		}
+		nap();
+	}
+	std::ifstream f(path, std::ios::binary);
+	std::stringstream ss;
+	ss << f.rdbuf();
+	return ss.str();
+}
+
+HttpPeer::~HttpPeer() {
+	if (to_peer != -1) {
+		close(to_peer);
+	}
+	if (from_peer != -1) {
+		close(from_peer);
+	}
+	if (pid > 0) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+	}
+	if (!dump_dir.empty()) {
+		DIR *d = opendir(dump_dir.c_str());
+		if (d) {
+			while (struct dirent *e = readdir(d)) {
+				std::string name = e->d_name;
+				if (name != "." && name != "..") {
+					unlink((dump_dir + "/" + name).c_str());
+				}
+			}
+			closedir(d);
+		}
+		rmdir(dump_dir.c_str());
+	}
+}
+
+} // namespace net_test

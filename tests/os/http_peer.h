@@ -1,0 +1,47 @@
+// Network test support: the services the TCP and HTTP clients need, and the Python HTTP peer process.
+#ifndef HTTP_PEER_H
+#define HTTP_PEER_H
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace net_test {
+
+// Installs what start-up installs for networking: the time service, the SDL
+// thread driver, the POSIX TCP driver and a resolver (made once, kept until
+// the process ends, as in the program).
+void ensure_network_services();
+
+// Sleeps a millisecond between polls, so that waiting loops leave the CPU to the peer.
+void nap();
+
+// Milliseconds on a monotonic clock, for bounded waiting loops.
+long long now_msec();
+
+// The test peer (tests/os/http_peer.py) listening on 127.0.0.1. It ends with
+// this object, or by itself after a few minutes.
+class HttpPeer {
+	pid_t pid = -1;
+	int to_peer = -1; // its standard input: closing it ends the peer
+	int from_peer = -1;
+	int peer_port = 0;
+	std::string dump_dir;
+
+public:
+	// False when the peer did not report its port within ten seconds.
+	bool start();
+	int port() const { return peer_port; }
+	// The bytes of the index-th request the peer received (from 0), as they
+	// arrived; empty when it has not arrived within five seconds.
+	std::string request(int p_index) const;
+
+	HttpPeer() {}
+	HttpPeer(const HttpPeer &) = delete;
+	HttpPeer &operator=(const HttpPeer &) = delete;
+	~HttpPeer();
+};
+
+} // namespace net_test
+
+#endif
