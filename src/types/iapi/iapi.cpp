@@ -1,6 +1,9 @@
 // IAPI: the default reflection answers and the dependency walk.
 #include "types/iapi/iapi.h"
 
+#include "fileio/deserializer.h"
+#include "fileio/serializer.h"
+
 IAPI::PropertyHint IAPI::get_property_hint(String p_path) const {
 	(void)p_path;
 	return PropertyHint();
@@ -82,4 +85,32 @@ void IAPI::get_dependency_list(List<int> *p_list) {
 	}
 
 	dependency_frames = frame.outer;
+}
+
+Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
+	List<PropertyInfo> properties;
+	get_property_list(&properties);
+	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+		const PropertyInfo &info = it->get();
+		if (!(info.usage_flags & PropertyInfo::USAGE_CREATION_PARAM)) {
+			continue;
+		}
+		p_serializer->add_string(info.path);
+		p_serializer->add_variant(get(info.path));
+	}
+	p_serializer->add_string("");
+	return OK;
+}
+
+Error IAPI::deserialize_creation_params(Deserializer *p_deserializer, Table<String, Variant> &p_params) {
+	// The stream's own failures are not examined: a stream that fails yields
+	// an empty name, which ends the block.
+	String name = p_deserializer->get_string();
+	while (!name.empty()) {
+		Variant &value = p_params[name];
+		value = Variant();
+		p_deserializer->get_variant(value);
+		name = p_deserializer->get_string();
+	}
+	return OK;
 }
