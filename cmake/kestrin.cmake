@@ -27,6 +27,8 @@ function(kestrin_test name)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  # Tests that need a real window belong to kestrin_window_test.
+  list(FILTER sources EXCLUDE REGEX "_window\\.cpp$")
   if(NOT sources)
     return()
   endif()
@@ -35,6 +37,32 @@ function(kestrin_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+    PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kestrin_window_test(<name> DIRS <folder>... LIBS <libs>...): one GoogleTest
+# executable from the *_window.cpp files of the folders. Each test runs in its own
+# process under its own Xvfb with GLX (tools/with_xvfb.sh), so plain ctest runs
+# them too.
+function(kestrin_window_test name)
+  cmake_parse_arguments(T "" "" "LIBS;DIRS" ${ARGN})
+  set(sources)
+  foreach(dir ${T_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_window.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support GTest::gtest)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/with_xvfb.sh)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy
+               LABELS window
+               TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
 endfunction()

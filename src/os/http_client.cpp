@@ -1,6 +1,9 @@
 // The HTTP/1.1 client: connecting, GET requests, sending, reading and parsing the reply header, body reads and progress.
 #include "os/http_client.h"
 
+#include <stdio.h>
+#include <string.h>
+
 #include <chrono>
 
 #include "os/memory.h"
@@ -49,6 +52,66 @@ bool parse_size(const String &p_value, int &r_size) {
 	}
 	r_size = (int)v;
 	return true;
+}
+
+// Every POST uses this one multipart boundary.
+const char boundary[] = "----------OmBFQEuUJClcPfXhe7MMMS";
+const int boundary_length = 32;
+// Room in front of the body for the Content-Length digits and the empty line.
+const int length_reserved_bytes = 14;
+
+// Writes the text as request bytes; gives the position after it.
+int write_text(uint8_t *p_to, int p_at, const String &p_text) {
+	const String::CharType *c = p_text.c_str();
+	for (int i = 0; i < p_text.length(); i++) {
+		p_to[p_at + i] = request_byte(c[i]);
+	}
+	return p_at + p_text.length();
+}
+
+bool holds_boundary(const uint8_t *p_bytes, int p_length) {
+	for (int i = 0; i + boundary_length <= p_length; i++) {
+		if (memcmp(p_bytes + i, boundary, boundary_length) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// A field name inside the quotes of its part header: a quote, CR or LF in it
+// would end the name or the header line early.
+String escape_field_name(const String &p_name) {
+	String out;
+	const String::CharType *c = p_name.c_str();
+	for (int i = 0; i < p_name.length(); i++) {
+		switch (request_byte(c[i])) {
+			case '"':
+				out += "%22";
+				break;
+			case '\r':
+				out += "%0D";
+				break;
+			case '\n':
+				out += "%0A";
+				break;
+			default:
+				out += c[i];
+		}
+	}
+	return out;
+}
+
+// The text after the address's scheme: host up to the first "/", the path from it on.
+void split_action(const String &p_action, String &r_host, String &r_path) {
+	String address = p_action.get_slice("//", 1);
+	int slash = address.find("/");
+	if (slash == -1) {
+		r_host = address;
+		r_path = "/";
+	} else {
+		r_host = address.substr(0, slash);
+		r_path = address.substr(slash, address.length() - slash);
+	}
 }
 
 } // namespace
@@ -152,6 +215,120 @@ Error HTTPClient::get(const String &p_url, int p_from, int p_to, bool p_blocking
 		return FAILED;
 	}
 	return OK;
+}
+
+int HTTPClient::post(const String &p_url, Table<String, Variant> p_fields) {
+	String path = p_url;
+	String target_host = host;
+	const Variant *action = p_fields.getptr("action");
+	if (action) {
+		split_action(action->get_string(), target_host, path);
+	}
+	ERR_FAIL_COND_V(has_control_characters(path), -1);
+	ERR_FAIL_COND_V(has_control_characters(target_host), -1);
+
+	String header_text = "POST " + path + " HTTP/1.1\r\n";
+	header_text += "Host: " + target_host + "\r\n";
+	header_text += "Connection: close\r\n";
+	header_text += authorization_line();
+	header_text += String("Content-Type: multipart/form-data; boundary=") + boundary + "\r\n";
+	header_text += "Content-Length: ";
+	int header_length = header_text.length();
+
+	// The body goes behind a gap; the header, whose length is known only once
+	// the body is complete, is written into the end of the gap.
+	DVector<uint8_t> data;
+	ERR_FAIL_COND_V(data.resize(header_length + length_reserved_bytes ), -1);
+	int gap = header_length + length_reserved_bytes;
+
+	for (const String *key = p_fields.next(nullptr); key; key = p_fields.next(key)) {
+		const Variant &value = *p_fields.getptr(*key);
+		String name = escape_field_name(*key);
+		bool is_file = value.get_type() == Variant::BYTE_ARRAY;
+		String part_head = String("--") + boundary + "\r\n" + "Content-Disposition: form-data; name=\"" + name + "\"";
+		DVector<uint8_t> bytes;
+		String text;
+		int payload_length;
+		if (is_file) {
+			part_head += "; filename=\"" + name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+			bytes = value.get_byte_array();
+			payload_length = bytes.size();
+		} else {
+			part_head += "\r\n\r\n";
+			text = value.get_string();
+			payload_length = text.length();
+		}
+		int old_size = data.size();
+		int field_size = part_head.length() + payload_length + 2;
+		ERR_FAIL_COND_V(data.resize(old_size + field_size), -1);
+
+		data.write_lock();
+		uint8_t *w = data.write();
+		bool refused = !w;
+		if (w) {
+			int at = write_text(w, old_size, part_head);
+			int payload_at = at;
+			if (is_file) {
+				bytes.read_lock();
+				const uint8_t *r = bytes.read();
+				if (r) {
+					memcpy(w + at, r, (size_t)payload_length);
+				}
+				bytes.read_unlock();
+				refused = !r;
+				at += payload_length;
+			} else {
+				at = write_text(w, at, text);
+			}
+			w[at] = '\r';
+			w[at + 1] = '\n';
+			if (!refused && holds_boundary(w + payload_at, payload_length)) {
+				data.write_unlock();
+				ERR_PRINT("Form value refused: it holds the multipart boundary");
+				return -1;
+			}
+		}
+		data.write_unlock();
+		ERR_FAIL_COND_V(refused, -1);
+	}
+
+	CharString final = (String("--") + boundary + "--\r\n").ascii();
+	int old_size = data.size();
+	ERR_FAIL_COND_V(data.resize(old_size + final.length()), -1);
+
+	// Counts the body up to the closing boundary's "--", not the CR LF after it.
+	int content_length = data.size() - gap - 2;
+	char digits[16];
+	snprintf(digits, sizeof(digits), "%d", content_length);
+	String header_end = String(digits) + "\r\n\r\n";
+	int header_start = gap - header_length - header_end.length();
+
+	data.write_lock();
+	uint8_t *w = data.write();
+	if (w) {
+		memcpy(w + old_size, final.get_data(), (size_t)final.length());
+		write_text(w, header_start, header_text);
+		write_text(w, header_start + header_length, header_end);
+	}
+	data.write_unlock();
+	ERR_FAIL_COND_V(!w, -1);
+
+	DVector<uint8_t> bytes;
+	int total = data.size() - header_start;
+	ERR_FAIL_COND_V(bytes.resize(total), -1);
+	bytes.write_lock();
+	data.read_lock();
+	uint8_t *to = bytes.write();
+	const uint8_t *from = data.read();
+	if (to && from) {
+		memcpy(to, from + header_start, (size_t)total);
+	}
+	data.read_unlock();
+	bytes.write_unlock();
+	ERR_FAIL_COND_V(!to || !from, -1);
+
+	queue_request(bytes);
+	return 0;
 }
 
 Error HTTPClient::poll() {

@@ -8,6 +8,8 @@
 #include "types/dvector.h"
 #include "types/error_list.h"
 #include "types/string/rstring.h"
+#include "types/table.h"
+#include "types/variant.h"
 
 class TCP_Client;
 
@@ -80,6 +82,16 @@ public:
 	// from is less than to. Blocking waits for the reply header, at most the
 	// blocking time-out.
 	Error get(const String &p_url, int p_from = -1, int p_to = -1, bool p_blocking = true);
+
+	// Queues a multipart/form-data POST of every field, in the table's order: a
+	// BYTE_ARRAY value as a file part named after its key, any other as its
+	// text form. A field "action" holding an address takes the Host line and
+	// the path from it (the connection stays as it is) and is sent as well.
+	// Field names have '"', CR and LF percent-encoded. 0 when queued (in any
+	// state; without a connection the first poll fails); -1 after a report,
+	// with nothing changed, when the request cannot be built, when the path or
+	// host holds a control character, or when a value holds the boundary.
+	int post(const String &p_url, Table<String, Variant> p_fields);
 
 	// Advances the request by one step: sends the next part of the request or
 	// reads the reply header bytes that have arrived. Never blocks.

@@ -100,27 +100,36 @@ void Variant::clear() {
 		case IOBJ_OD:
 			memdelete(box<IObjOnDemand>());
 			break;
+		case STRING:
+			_string = String();
+			break;
 		default:
 			break;
 	}
 	_type = NIL;
 	_t.tother = nullptr;
-	_string = String();
 }
 
 void Variant::set_variant(const Variant &p_variant) {
 	if (&p_variant == this) {
 		return;
 	}
-	// The old payload is released only after the copy: the source may live
-	// inside it (an element of this Variant's own array).
+	if (_type == NIL || _type == BOOL || _type == INT || _type == REAL || _type == STRING) {
+		clear();
+		copy_payload(p_variant);
+		return;
+	}
+	// A boxed payload is released only after the copy: the source may live
+	// inside it (an element of this Variant's own array, a property of the
+	// object it holds).
 	Variant old;
 	old._type = _type;
 	old._t = _t;
-	old._string = _string;
 	init();
-	_string = String();
+	copy_payload(p_variant);
+}
 
+void Variant::copy_payload(const Variant &p_variant) {
 	switch (p_variant._type) {
 		case NIL:
 			break;

@@ -87,6 +87,8 @@ private:
 	void create_zeroed_array(Type p_type, int p_len);
 	template <class T>
 	void set_array(Type p_type, const DVector<T> &p_array);
+	// Stores a copy of the other's value into this NIL Variant.
+	void copy_payload(const Variant &p_variant);
 	String array_text() const;
 
 public:

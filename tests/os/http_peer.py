@@ -16,7 +16,8 @@ Paths:
   GET  /slow-body    header with Content-Length 3 at once, the body a second later
   GET  /silent       reads the request and never answers
   GET  /huge-header  a header line that never ends
-  POST /upload       stores the body with the request, answers "ok"
+  POST /upload       stores the body with the request (and any bytes sent
+                     beyond its Content-Length), answers "ok"
 """
 
 import base64
@@ -48,6 +49,11 @@ class TeeReader:
 
     def read(self, size=-1):
         data = self.inner.read(size)
+        self.sink.extend(data)
+        return data
+
+    def read1(self, size=-1):
+        data = self.inner.read1(size)
         self.sink.extend(data)
         return data
 
@@ -150,6 +156,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         try:
             self.rfile.read(length)
+            # Keep whatever the client sends beyond the announced length as well.
+            self.connection.settimeout(0.3)
+            while self.rfile.read1(65536):
+                pass
         except OSError:
             pass
         self.server.store(bytes(self.raw))

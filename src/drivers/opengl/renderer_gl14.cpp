@@ -1,0 +1,109 @@
+// The OpenGL renderer's set-up, viewport and buffer clears.
+#include "drivers/opengl/renderer_gl14.h"
+
+#include <GL/glew.h>
+
+#include "os/memory.h"
+#include "types/typedefs.h"
+
+Renderer_GL14 *Renderer_GL14::singleton = nullptr;
+
+Renderer *Renderer_GL14::create_func_GL14() {
+	return memnew(Renderer_GL14);
+}
+
+void Renderer_GL14::set_as_default() {
+	Renderer::create_func = create_func_GL14;
+}
+
+Renderer_GL14 *Renderer_GL14::get_singleton() {
+	return singleton;
+}
+
+void Renderer_GL14::render_clear(unsigned int p_flags, const Color &p_color, float p_depth) {
+	if (!gl_ready) {
+		return;
+	}
+	GLbitfield mask = 0;
+	if (p_flags & CLEAR_COLOR) {
+		mask |= GL_COLOR_BUFFER_BIT;
+		glClearColor(p_color.r / 255.0f, p_color.g / 255.0f, p_color.b / 255.0f, p_color.a / 255.0f);
+	}
+	if (p_flags & CLEAR_DEPTH) {
+		mask |= GL_DEPTH_BUFFER_BIT;
+		glClearDepth(p_depth);
+	}
+	if (p_flags & CLEAR_STENCIL) {
+		mask |= GL_STENCIL_BUFFER_BIT;
+	}
+	glClear(mask);
+}
+
+void Renderer_GL14::frame_begin() {
+	if (!gl_ready) {
+		return;
+	}
+	glColor3f(1, 1, 1);
+	glDisable(GL_FOG);
+}
+
+void Renderer_GL14::frame_end() {}
+
+bool Renderer_GL14::can_render() const {
+	return gl_ready;
+}
+
+bool Renderer_GL14::is_idle() const {
+	return false;
+}
+
+void Renderer_GL14::render_lock() {}
+
+void Renderer_GL14::render_unlock() {}
+
+void Renderer_GL14::get_viewport(int &r_x, int &r_y, int &r_width, int &r_height) {
+	GLfloat viewport[4] = { 0, 0, 0, 0 };
+	if (gl_ready) {
+		glGetFloatv(GL_VIEWPORT, viewport);
+	}
+	r_x = (int)viewport[0];
+	r_y = (int)viewport[1];
+	r_width = (int)viewport[2];
+	r_height = (int)viewport[3];
+}
+
+void Renderer_GL14::set_viewport(int p_x, int p_y, int p_width, int p_height) {
+	if (!gl_ready) {
+		return;
+	}
+	glViewport(p_x, p_y, p_width, p_height);
+}
+
+String Renderer_GL14::get_name() const {
+	return "OpenGL";
+}
+
+Renderer_GL14::Renderer_GL14() {
+	GLenum err = glewInit();
+	ERR_FAIL_COND(err!=0);
+	ERR_FAIL_COND(Renderer_GL14::singleton && Renderer_GL14::singleton!=this);
+	singleton = this;
+
+	glEnable(GL_DEPTH_TEST);
+	glDepthFunc(GL_LEQUAL);
+	// Clockwise polygons face the viewer.
+	glFrontFace(GL_CW);
+	glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	// Rows of images and read-backs are packed without padding.
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	gl_ready = true;
+}
+
+Renderer_GL14::~Renderer_GL14() {
+	// A later renderer may then take its place.
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

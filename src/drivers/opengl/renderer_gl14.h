@@ -1,0 +1,40 @@
+// Renderer_GL14: the OpenGL renderer, so far its GL set-up, viewport and buffer clears.
+#ifndef RENDERER_GL14_H
+#define RENDERER_GL14_H
+
+#include "render/renderer.h"
+
+class Renderer_GL14 : public Renderer {
+	static Renderer_GL14 *singleton;
+
+	// True once the GL entry points are loaded and the start state is set; a
+	// renderer whose construction stopped draws nothing.
+	bool gl_ready = false;
+
+	static Renderer *create_func_GL14();
+
+public:
+	// Installs this driver as the renderer's factory.
+	static void set_as_default();
+	// The one constructed OpenGL renderer, or null.
+	static Renderer_GL14 *get_singleton();
+
+	void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) override;
+	void frame_begin() override;
+	void frame_end() override;
+	// False only for a renderer whose construction stopped (no GL context).
+	bool can_render() const override;
+	bool is_idle() const override;
+	void render_lock() override;
+	void render_unlock() override;
+	void get_viewport(int &r_x, int &r_y, int &r_width, int &r_height) override;
+	void set_viewport(int p_x, int p_y, int p_width, int p_height) override;
+	String get_name() const override;
+
+	// Needs the window's GL context to be current: loads the extension entry
+	// points and sets the start state.
+	Renderer_GL14();
+	~Renderer_GL14();
+};
+
+#endif

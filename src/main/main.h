@@ -1,0 +1,55 @@
+// Main: the application object that owns the window, translates input, tells time and drives a MainLoop.
+#ifndef MAIN_H
+#define MAIN_H
+
+#include "main/main_loop.h"
+#include "main/video_mode.h"
+#include "types/list.h"
+#include "types/string/rstring.h"
+
+class Main {
+	static Main *singleton;
+
+public:
+	typedef Main *(*CreateFunc)(const VideoMode &p_mode);
+	// Installed by a driver's set_as_default; null until then.
+	static CreateFunc create_func;
+
+	// A new application object of the installed driver, or null (with a report)
+	// when no driver is installed.
+	static Main *create(const VideoMode &p_mode = VideoMode());
+	// The most recently constructed application object, null when none lives.
+	static Main *get_singleton();
+
+	virtual void set_mouse_show(bool p_show) = 0;
+	virtual void set_mouse_grab(bool p_grab) = 0;
+	virtual bool is_mouse_grab() const = 0;
+	// The cursor's position in window pixels.
+	virtual void get_mouse_pos(int &r_x, int &r_y) const = 0;
+	virtual void set_window_title(String p_title) = 0;
+	virtual void set_video_mode(const VideoMode &p_mode) = 0;
+	// The mode in use, with the size the window really has.
+	virtual VideoMode get_video_mode() const = 0;
+	// Appends the available full-screen modes; the list is not cleared first.
+	virtual void get_fullscreen_mode_list(List<VideoMode> *r_list) const = 0;
+	virtual String get_platform_name() = 0;
+	virtual String get_OS_name() = 0;
+	// Installs the loop when none is installed; otherwise hands it to the installed
+	// loop's set_main_loop, and the installed loop stays.
+	virtual void set_main_loop(MainLoop *p_loop) = 0;
+	virtual MainLoop *get_main_loop() = 0;
+	// Runs the installed loop until its iteration returns true.
+	virtual void run() = 0;
+	// Milliseconds.
+	virtual unsigned int get_running_time() = 0;
+	virtual void delay(unsigned int p_msec) = 0;
+
+	virtual ~Main();
+
+protected:
+	// Registers the engine's persistent types (a second application object's
+	// registrations are refused by the store) and becomes the singleton.
+	Main();
+};
+
+#endif

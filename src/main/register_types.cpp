@@ -1,0 +1,43 @@
+// The engine's persistent types, registered in their fixed order when an application object is made.
+#include "main/register_types.h"
+
+#include "fileio/iapi_data.h"
+#include "types/iapi/iapi_persist.h"
+
+// The order is fixed; every row passes an empty creation-parameter description.
+// A row joins this function, in its place, together with its class:
+//   "IAPIData"              not cached
+//   "PlaneVolume"           cached
+//   "SphereVolume"          cached
+//   "ConvexPolygonVolume"   cached
+//   "TriangleMeshVolume"    cached
+//   "CameraNode"            not cached
+//   "CameraFollowNode"      not cached
+//   "CameraFPSNode"         not cached
+//   "CollisionNode"         not cached
+//   "RigidBodyNode"         not cached
+//   "DummyNode"             not cached
+//   "Node"                  not cached
+//   "MeshNode"              not cached
+//   "PrimitiveListNode"     not cached
+//   "ParticleSystemNode"    not cached
+//   "SkeletonNode"          not cached
+//   "SceneNode"             not cached
+//   "AnimationNode"         not cached
+//   "SplineNode"            not cached
+//   "AudioSample"           cached
+//   "AudioStreamOGGVorbis"  not cached, supplies "AudioStream"
+//   "AudioStreamXM"         not cached, supplies "AudioStream"
+//   "Animation"             cached
+//   "AnimationSet"          cached
+// "IAPIData" is registered by the start-up before any application object exists,
+// so its row here is always refused; it stays in the sequence all the same.
+void register_engine_types() {
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	// Start-up makes the store before anything else; only a program without one
+	// (a tool, a test) gets here without it, and then nothing can be registered.
+	if (!store) {
+		return;
+	}
+	store->register_type("IAPIData", IAPIData::instance_func, false, IAPI::MethodInfo(), "");
+}

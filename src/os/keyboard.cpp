@@ -1,0 +1,290 @@
+// The display names of the key codes and the translator from platform key numbers.
+#include "os/keyboard.h"
+
+// Some names keep their historic spellings ("Left Pharentesis", "Scrol Lock"):
+// scripts and stored shortcuts compare against them.
+const char *const Keyboard::key_names[KEY_MAX] = {
+	"Unknown",
+	"First",
+	"BackSpace",
+	"Tab",
+	"Clear",
+	"Return",
+	"Pause",
+	"Escape",
+	"Space",
+	"Exclaim",
+	"DoubleQuote",
+	"Hash",
+	"Dollar",
+	"Ampersand",
+	"Quote",
+	"Left Pharentesis",
+	"Right Pharentesis",
+	"Asterisk",
+	"Plus",
+	"Comma",
+	"Minus",
+	"Period",
+	"Slash",
+	"0",
+	"1",
+	"2",
+	"3",
+	"4",
+	"5",
+	"6",
+	"7",
+	"8",
+	"9",
+	"Colon",
+	"Semicolon",
+	"Less",
+	"Equals",
+	"Greater",
+	"Question",
+	"At",
+	"Left Bracket",
+	"BackSlash",
+	"Right Bracket",
+	"Caret",
+	"Underscore",
+	"Backquote",
+	"A",
+	"B",
+	"C",
+	"D",
+	"E",
+	"F",
+	"G",
+	"H",
+	"I",
+	"J",
+	"K",
+	"L",
+	"M",
+	"N",
+	"O",
+	"P",
+	"Q",
+	"R",
+	"S",
+	"T",
+	"U",
+	"V",
+	"W",
+	"X",
+	"Y",
+	"Z",
+	"Delete",
+	"Intl. 0",
+	"Intl. 1",
+	"Intl. 2",
+	"Intl. 3",
+	"Intl. 4",
+	"Intl. 5",
+	"Intl. 6",
+	"Intl. 7",
+	"Intl. 8",
+	"Intl. 9",
+	"Intl. 10",
+	"Intl. 11",
+	"Intl. 12",
+	"Intl. 13",
+	"Intl. 14",
+	"Intl. 15",
+	"Intl. 16",
+	"Intl. 17",
+	"Intl. 18",
+	"Intl. 19",
+	"Intl. 20",
+	"Intl. 21",
+	"Intl. 22",
+	"Intl. 23",
+	"Intl. 24",
+	"Intl. 25",
+	"Intl. 26",
+	"Intl. 27",
+	"Intl. 28",
+	"Intl. 29",
+	"Intl. 30",
+	"Intl. 31",
+	"Intl. 32",
+	"Intl. 33",
+	"Intl. 34",
+	"Intl. 35",
+	"Intl. 36",
+	"Intl. 37",
+	"Intl. 38",
+	"Intl. 39",
+	"Intl. 40",
+	"Intl. 41",
+	"Intl. 42",
+	"Intl. 43",
+	"Intl. 44",
+	"Intl. 45",
+	"Intl. 46",
+	"Intl. 47",
+	"Intl. 48",
+	"Intl. 49",
+	"Intl. 50",
+	"Intl. 51",
+	"Intl. 52",
+	"Intl. 53",
+	"Intl. 54",
+	"Intl. 55",
+	"Intl. 56",
+	"Intl. 57",
+	"Intl. 58",
+	"Intl. 59",
+	"Intl. 60",
+	"Intl. 61",
+	"Intl. 62",
+	"Intl. 63",
+	"Intl. 64",
+	"Intl. 65",
+	"Intl. 66",
+	"Intl. 67",
+	"Intl. 68",
+	"Intl. 69",
+	"Intl. 70",
+	"Intl. 71",
+	"Intl. 72",
+	"Intl. 73",
+	"Intl. 74",
+	"Intl. 75",
+	"Intl. 76",
+	"Intl. 77",
+	"Intl. 78",
+	"Intl. 79",
+	"Intl. 80",
+	"Intl. 81",
+	"Intl. 82",
+	"Intl. 83",
+	"Intl. 84",
+	"Intl. 85",
+	"Intl. 86",
+	"Intl. 87",
+	"Intl. 88",
+	"Intl. 89",
+	"Intl. 90",
+	"Intl. 91",
+	"Intl. 92",
+	"Intl. 93",
+	"Intl. 94",
+	"Intl. 95",
+	"KeyPad 0",
+	"KeyPad 1",
+	"KeyPad 2",
+	"KeyPad 3",
+	"KeyPad 4",
+	"KeyPad 5",
+	"KeyPad 6",
+	"KeyPad 7",
+	"KeyPad 8",
+	"KeyPad 9",
+	"KeyPad Period",
+	"KeyPad Divide",
+	"KeyPad Multiply",
+	"KeyPad Minus",
+	"KeyPad Plus",
+	"KeyPad Enter",
+	"KeyPad Equals",
+	"Up",
+	"Down",
+	"Right",
+	"Left",
+	"Insert",
+	"Home",
+	"End",
+	"Pageup",
+	"Pagedown",
+	"F1",
+	"F2",
+	"F3",
+	"F4",
+	"F5",
+	"F6",
+	"F7",
+	"F8",
+	"F9",
+	"F10",
+	"F11",
+	"F12",
+	"F13",
+	"F14",
+	"F15",
+	"Num Lock",
+	"Caps Lock",
+	"Scrol Lock",
+	"Right Shift",
+	"Left Shift",
+	"Right Control",
+	"Left Control",
+	"Right Alt",
+	"Left Alt",
+	"Right Meta",
+	"Left Meta",
+	"Left Super",
+	"Right Super",
+	"Mode",
+	"Compose",
+	"Help",
+	"Print",
+	"Sysreq",
+	"Break",
+	"Menu",
+	"Power",
+	"Euro",
+	"Undo",
+};
+
+String Keyboard::get_code_name(unsigned int p_code) {
+	unsigned int code = p_code & KEY_CODE_MASK;
+	if (code >= KEY_MAX) {
+		code = KEY_UNKNOWN;
+	}
+	String name = key_names[code];
+	if (code == KEY_UNKNOWN) {
+		return name;
+	}
+	// Each prefix goes in front of the ones before it, so the last tested comes first.
+	if (p_code & KEY_MASK_META) {
+		name = "Meta + " + name;
+	}
+	if (p_code & KEY_MASK_CTRL) {
+		name = "Ctrl + " + name;
+	}
+	if (p_code & KEY_MASK_SHIFT) {
+		name = "Shift + " + name;
+	}
+	if (p_code & KEY_MASK_ALT) {
+		name = "Alt + " + name;
+	}
+	return name;
+}
+
+void KeycodeTranslator::add_code(unsigned int p_platform_code, KeyCode p_code) {
+	// Compared unsigned, so a negative code counts as out of range too.
+	if ((unsigned int)p_code >= (unsigned int)KEY_MAX) {
+		return;
+	}
+	codes[p_code] = p_platform_code;
+}
+
+KeyCode KeycodeTranslator::get_code(unsigned int p_platform_code) const {
+	for (int i = 0; i < KEY_MAX; i++) {
+		if (codes[i] == p_platform_code) {
+			return (KeyCode)i;
+		}
+	}
+	return KEY_UNKNOWN;
+}
+
+KeycodeTranslator::KeycodeTranslator() {
+	for (int i = 0; i < KEY_MAX; i++) {
+		codes[i] = 0;
+	}
+}
+
+KeycodeTranslator::~KeycodeTranslator() {}

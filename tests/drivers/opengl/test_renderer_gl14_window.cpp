@@ -1,0 +1,119 @@
+// The OpenGL renderer in a real window under Xvfb: start state, viewport, clears, and the one-renderer rule.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "drivers/libc/time_posix.h"
+#include "drivers/opengl/renderer_gl14.h"
+#include "drivers/sdl/main_sdl.h"
+#include "os/memory.h"
+#include "support/test_support.h"
+
+using test_support::ReportCapture;
+
+namespace {
+
+class RendererGL14Window : public ::testing::Test {
+protected:
+	TimePosix time;
+	Main *main = nullptr;
+	Renderer *renderer = nullptr;
+
+	void SetUp() override {
+		test_support::ensure_memory_pools();
+		Main_SDL::set_as_default();
+		Renderer_GL14::set_as_default();
+		ReportCapture capture;
+		main = Main::create();
+		ASSERT_NE(main, nullptr);
+		ASSERT_TRUE(capture.reports().empty()) << capture.texts()[0] << " SDL: " << SDL_GetError();
+		renderer = Renderer::get_singleton();
+		ASSERT_NE(renderer, nullptr);
+		ASSERT_EQ(Renderer_GL14::get_singleton(), renderer);
+	}
+};
+
+GLint get_int(GLenum p_name) {
+	GLint v = -1;
+	glGetIntegerv(p_name, &v);
+	return v;
+}
+
+} // namespace
+
+TEST_F(RendererGL14Window, SetsItsStartState) {
+	EXPECT_TRUE(renderer->can_render());
+	EXPECT_EQ(renderer->get_name(), "OpenGL");
+	EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+	EXPECT_FALSE(glIsEnabled(GL_BLEND));
+	EXPECT_EQ(get_int(GL_DEPTH_FUNC), GL_LEQUAL);
+	EXPECT_EQ(get_int(GL_FRONT_FACE), GL_CW);
+	EXPECT_EQ(get_int(GL_BLEND_SRC), GL_SRC_ALPHA);
+	EXPECT_EQ(get_int(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+	EXPECT_EQ(get_int(GL_PACK_ALIGNMENT), 1);
+	EXPECT_EQ(get_int(GL_UNPACK_ALIGNMENT), 1);
+	EXPECT_EQ(get_int(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
+}
+
+TEST_F(RendererGL14Window, ViewportReadsBackAsSet) {
+	renderer->set_viewport(0, 0, 800, 600);
+	int x, y, w, h;
+	renderer->get_viewport(x, y, w, h);
+	EXPECT_EQ(x, 0);
+	EXPECT_EQ(y, 0);
+	EXPECT_EQ(w, 800);
+	EXPECT_EQ(h, 600);
+	renderer->set_viewport(10, 20, 30, 40);
+	renderer->get_viewport(x, y, w, h);
+	EXPECT_EQ(x, 10);
+	EXPECT_EQ(y, 20);
+	EXPECT_EQ(w, 30);
+	EXPECT_EQ(h, 40);
+}
+
+TEST_F(RendererGL14Window, ClearsOnlyTheNamedBuffers) {
+	renderer->set_viewport(0, 0, 640, 480);
+	renderer->frame_begin();
+	renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(255, 0, 0), 0.25f);
+	uint8_t px[4] = { 0, 0, 0, 0 };
+	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	EXPECT_EQ(px[0], 255);
+	EXPECT_EQ(px[1], 0);
+	EXPECT_EQ(px[2], 0);
+	GLfloat depth = -1;
+	glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+	EXPECT_NEAR(depth, 0.25f, 0.001f);
+
+	// Depth alone leaves the colour.
+	renderer->render_clear(Renderer::CLEAR_DEPTH, Color(0, 255, 0), 1.0f);
+	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	EXPECT_EQ(px[0], 255);
+	EXPECT_EQ(px[1], 0);
+	glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+	EXPECT_NEAR(depth, 1.0f, 0.001f);
+	renderer->frame_end();
+}
+
+TEST_F(RendererGL14Window, ASecondGLRendererIsRefused) {
+	ReportCapture capture;
+	Renderer_GL14 *second = memnew(Renderer_GL14);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' singleton && singleton!=this ' failed.",
+									   "Condition ' Renderer_GL14::singleton && Renderer_GL14::singleton!=this ' failed." }));
+	EXPECT_EQ(Renderer::get_singleton(), renderer);
+	EXPECT_EQ(Renderer_GL14::get_singleton(), renderer);
+	EXPECT_FALSE(second->can_render());
+	memdelete(second);
+	EXPECT_EQ(Renderer_GL14::get_singleton(), renderer);
+}
+
+TEST_F(RendererGL14Window, DeletingTheApplicationObjectFreesTheRendererForANewOne) {
+	memdelete(main);
+	EXPECT_EQ(Renderer::get_singleton(), nullptr);
+	EXPECT_EQ(Renderer_GL14::get_singleton(), nullptr);
+	// The window and its context stay, so a new renderer starts fully.
+	Renderer *again = Renderer::create();
+	ASSERT_NE(again, nullptr);
+	EXPECT_TRUE(again->can_render());
+	memdelete(again);
+}

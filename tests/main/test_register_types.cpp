@@ -1,0 +1,108 @@
+// The engine's types registered by each application object: what the store then knows, and the refusals of a second round.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_data.h"
+#include "main/main.h"
+#include "main/register_types.h"
+#include "os/memory.h"
+#include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
+
+using test_support::ReportCapture;
+
+namespace {
+
+// The rows that exist so far, in their order.
+const char *const REGISTERED[] = { "IAPIData" };
+const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
+
+class StubMain : public Main {
+public:
+	void set_mouse_show(bool) override {}
+	void set_mouse_grab(bool) override {}
+	bool is_mouse_grab() const override { return false; }
+	void get_mouse_pos(int &r_x, int &r_y) const override { r_x = r_y = 0; }
+	void set_window_title(String) override {}
+	void set_video_mode(const VideoMode &) override {}
+	VideoMode get_video_mode() const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *) const override {}
+	String get_platform_name() override { return ""; }
+	String get_OS_name() override { return ""; }
+	void set_main_loop(MainLoop *) override {}
+	MainLoop *get_main_loop() override { return nullptr; }
+	void run() override {}
+	unsigned int get_running_time() override { return 0; }
+	void delay(unsigned int) override {}
+};
+
+class TypeRegistration : public ::testing::Test {
+protected:
+	IAPI_Persist *store = nullptr;
+
+	void SetUp() override {
+		test_support::ensure_memory_pools();
+		Mutex_SDL::set_as_default();
+		store = memnew(IAPI_Persist(nullptr));
+		ASSERT_NE(store, nullptr);
+	}
+	void TearDown() override { memdelete(store); }
+};
+
+} // namespace
+
+TEST_F(TypeRegistration, AnApplicationObjectRegistersTheEngineTypes) {
+	for (const char *type : REGISTERED) {
+		EXPECT_FALSE(store->is_type_registered(type)) << type;
+	}
+	{
+		StubMain main;
+		for (const char *type : REGISTERED) {
+			EXPECT_TRUE(store->is_type_registered(type)) << type;
+		}
+	}
+	// The registrations outlive the object.
+	EXPECT_TRUE(store->is_type_registered("IAPIData"));
+	EXPECT_FALSE(store->is_type_cached("IAPIData"));
+	EXPECT_EQ(store->get_creation_param_hints("IAPIData").parameters.size(), 0);
+}
+
+TEST_F(TypeRegistration, ABagMadeByNameIsFreshAndIgnoresItsParameters) {
+	StubMain main;
+	Table<String, Variant> params;
+	params.set("anything", Variant(3));
+	IAPIRef first = store->instance_type("IAPIData", params);
+	IAPIRef second = store->instance_type("IAPIData");
+	ASSERT_FALSE(first.is_null());
+	ASSERT_FALSE(second.is_null());
+	EXPECT_NE(first.ptr(), second.ptr());
+	EXPECT_NE(dynamic_cast<IAPIData *>(first.ptr()), nullptr);
+}
+
+TEST_F(TypeRegistration, ASecondRoundIsRefusedRowByRowAndChangesNothing) {
+	store->register_type("IAPIData", IAPIData::instance_func, false);
+	ReportCapture capture;
+	{
+		StubMain first;
+	}
+	ASSERT_EQ(capture.texts().size(), 1u); // start-up's own "IAPIData" came first
+	EXPECT_EQ(capture.texts()[0], REFUSED);
+	EXPECT_EQ(capture.reports()[0].file, "types/iapi/iapi_persist");
+
+	capture.clear();
+	StubMain second;
+	EXPECT_EQ(capture.texts().size(), sizeof(REGISTERED) / sizeof(REGISTERED[0]));
+	for (const std::string &text : capture.texts()) {
+		EXPECT_EQ(text, REFUSED);
+	}
+	EXPECT_EQ(Main::get_singleton(), &second);
+}
+
+TEST(TypeRegistrationWithoutStore, RegistersNothingAndReportsNothing) {
+	ASSERT_EQ(IAPI_Persist::get_singleton(), nullptr);
+	ReportCapture capture;
+	register_engine_types();
+	EXPECT_TRUE(capture.texts().empty());
+}

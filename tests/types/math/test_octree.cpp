@@ -1,0 +1,706 @@
+// Octree: growth, storage levels, pruning, and the three queries against brute-force scans.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "support/test_support.h"
+#include "types/container_test_helpers.h"
+#include "types/math/octree.h"
+#include "types/string/rstring.h"
+
+using test_support::ReportCapture;
+
+namespace {
+
+struct Body {
+	int id = -1;
+};
+
+typedef Octree<Body> BodyTree;
+typedef BodyTree::Element BodyElement;
+typedef BodyTree::Octant Octant;
+
+// Reaches the protected counter, as only a test needs to.
+class PassTree : public BodyTree {
+public:
+	void set_pass(uint32_t p_pass) { pass = p_pass; }
+};
+
+BodyElement *make_element(int p_id, const Rect3 &p_box) {
+	BodyElement *e = memnew(BodyElement);
+	if (!e) {
+		return nullptr; // a test that refuses allocations
+	}
+	e->id = p_id;
+	e->aabb = p_box;
+	return e;
+}
+
+Rect3 box(float x, float y, float z, float sx, float sy, float sz) {
+	return Rect3(Vector3(x, y, z), Vector3(sx, sy, sz));
+}
+
+// Every octant, depth first.
+void collect_octants(const Octant *p_octant, std::vector<const Octant *> &r_out) {
+	if (!p_octant) {
+		return;
+	}
+	r_out.push_back(p_octant);
+	for (int i = 0; i < 8; i++) {
+		collect_octants(p_octant->children[i], r_out);
+	}
+}
+
+std::vector<const Octant *> octants_of(const BodyTree &p_tree) {
+	std::vector<const Octant *> out;
+	collect_octants(p_tree.get_root(), out);
+	return out;
+}
+
+// The octants storing the element, as its owner list says.
+std::vector<const Octant *> owners_of(BodyElement *p_e) {
+	std::vector<const Octant *> out;
+	for (auto *it = p_e->octant_owners.begin(); it; it = it->next()) {
+		out.push_back(it->get().octant);
+	}
+	return out;
+}
+
+// The structure's promises: cells only while they store or have children,
+// children halving their parent, elements where their owner lists say.
+::testing::AssertionResult tree_is_sound(const BodyTree &p_tree) {
+	for (const Octant *o : octants_of(p_tree)) {
+		bool has_child = false;
+		for (int i = 0; i < 8; i++) {
+			const Octant *c = o->children[i];
+			if (!c) {
+				continue;
+			}
+			has_child = true;
+			if (c->parent != o) {
+				return ::testing::AssertionFailure() << "child with a wrong parent";
+			}
+			if (!o->aabb.contains(c->aabb) || c->aabb.size.x != o->aabb.size.x * 0.5f) {
+				return ::testing::AssertionFailure() << "child box outside its parent or not half its size";
+			}
+			Rect3 computed(o->aabb.pos + Vector3(i & 1 ? o->aabb.size.x * 0.5f : 0, i & 2 ? o->aabb.size.y * 0.5f : 0,
+												 i & 4 ? o->aabb.size.z * 0.5f : 0),
+					o->aabb.size * 0.5f);
+			if ((computed != c->aabb) != ((o->irregular_children >> i) & 1)) {
+				return ::testing::AssertionFailure() << "child " << i << " marked irregular wrongly";
+			}
+		}
+		if (!has_child && o->elements.empty()) {
+			return ::testing::AssertionFailure() << "empty octant left in the tree";
+		}
+		for (auto *it = o->elements.begin(); it; it = it->next()) {
+			BodyElement *e = it->get();
+			bool listed = false;
+			for (auto *ow = e->octant_owners.begin(); ow; ow = ow->next()) {
+				listed = listed || (ow->get().octant == o && ow->get().list_entry == it);
+			}
+			if (!listed) {
+				return ::testing::AssertionFailure() << "element " << e->id << " stored without its owner entry";
+			}
+			if (!o->aabb.intersects(e->aabb)) {
+				return ::testing::AssertionFailure() << "element " << e->id << " stored in an octant it does not touch";
+			}
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+std::set<int> ids(Body **p_result, int p_count) {
+	std::set<int> out;
+	for (int i = 0; i < p_count; i++) {
+		out.insert(p_result[i]->id);
+	}
+	return out;
+}
+
+bool overlaps(const Rect3 &a, const Rect3 &b) {
+	return b.pos.x <= a.pos.x + a.size.x && a.pos.x <= b.pos.x + b.size.x && b.pos.y <= a.pos.y + a.size.y &&
+			a.pos.y <= b.pos.y + b.size.y && b.pos.z <= a.pos.z + a.size.z && a.pos.z <= b.pos.z + b.size.z;
+}
+
+// The eight corners of a frustum group: near and far, left and right, top and bottom.
+bool frustum_corners(const ConvexGroup &p_group, Vector3 r_corners[8]) {
+	int k = 0;
+	for (int depth : { ConvexGroup::PLANE_NEAR, ConvexGroup::PLANE_FAR }) {
+		for (int side : { ConvexGroup::PLANE_LEFT, ConvexGroup::PLANE_RIGHT }) {
+			for (int height : { ConvexGroup::PLANE_TOP, ConvexGroup::PLANE_BOTTOM }) {
+				if (!p_group.get(depth).get_intersection_with_planes(p_group.get(side), p_group.get(height), &r_corners[k++])) {
+					return false;
+				}
+			}
+		}
+	}
+	return true;
+}
+
+// An exact separating-axis test of a box against the convex hull of eight
+// points, in double precision with a small margin: true only when the two
+// certainly do not meet.
+bool separated(const Vector3 p_hull[8], const Rect3 &p_box) {
+	std::vector<std::array<double, 3> > axes = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+	for (int i = 0; i < 8; i++) {
+		for (int j = i + 1; j < 8; j++) {
+			double d[3] = { (double)p_hull[j].x - p_hull[i].x, (double)p_hull[j].y - p_hull[i].y, (double)p_hull[j].z - p_hull[i].z };
+			for (int k = j + 1; k < 8; k++) {
+				// Face normals of the hull are among the normals of corner triples.
+				double e[3] = { (double)p_hull[k].x - p_hull[i].x, (double)p_hull[k].y - p_hull[i].y, (double)p_hull[k].z - p_hull[i].z };
+				axes.push_back({ d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2], d[0] * e[1] - d[1] * e[0] });
+			}
+			axes.push_back({ 0, -d[2], d[1] });
+			axes.push_back({ d[2], 0, -d[0] });
+			axes.push_back({ -d[1], d[0], 0 });
+		}
+	}
+	for (const auto &a : axes) {
+		double len = sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+		if (len < 1e-9) {
+			continue;
+		}
+		double hull_lo = 1e300, hull_hi = -1e300, box_lo = 1e300, box_hi = -1e300;
+		for (int i = 0; i < 8; i++) {
+			double v = (a[0] * p_hull[i].x + a[1] * p_hull[i].y + a[2] * p_hull[i].z) / len;
+			hull_lo = fmin(hull_lo, v);
+			hull_hi = fmax(hull_hi, v);
+			Vector3 c = p_box.get_corner(i & 1, (i >> 1) & 1, (i >> 2) & 1);
+			double w = (a[0] * c.x + a[1] * c.y + a[2] * c.z) / len;
+			box_lo = fmin(box_lo, w);
+			box_hi = fmax(box_hi, w);
+		}
+		if (hull_hi + 1e-2 < box_lo || box_hi + 1e-2 < hull_lo) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// A random population with a few large, flat, grid-aligned and empty boxes.
+class Population {
+public:
+	std::mt19937 rng;
+	std::vector<BodyElement *> elements;
+	BodyTree tree;
+
+	explicit Population(unsigned p_seed) :
+			rng(p_seed) {}
+	~Population() {
+		for (BodyElement *e : elements) {
+			tree.remove_element(e);
+			memdelete(e);
+		}
+	}
+
+	Rect3 random_box() {
+		std::uniform_real_distribution<float> pos(-200, 200);
+		std::uniform_real_distribution<float> size(0.05f, 8);
+		std::uniform_int_distribution<int> kind(0, 19);
+		switch (kind(rng)) {
+			case 0: // large
+				return box(pos(rng), pos(rng), pos(rng), size(rng) * 20, size(rng) * 20, size(rng) * 20);
+			case 1: // empty area
+				return box(pos(rng), pos(rng), pos(rng), size(rng), 0, size(rng));
+			case 2: // on integer boundaries
+				return box(std::floor(pos(rng)), std::floor(pos(rng)), std::floor(pos(rng)), 1, 2, 1);
+			default:
+				return box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng));
+		}
+	}
+
+	void add(int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			BodyElement *e = make_element((int)elements.size(), random_box());
+			elements.push_back(e);
+			tree.add_element(e);
+		}
+	}
+};
+
+} // namespace
+
+TEST(Octree, EmptyTreeAnswersNothingAndKeepsItsPass) {
+	BodyTree tree;
+	Body *result[4];
+	EXPECT_EQ(tree.cull_AABB(box(-10, -10, -10, 20, 20, 20), result, 4), 0);
+	EXPECT_EQ(tree.cull_segment(Vector3(-10, 0, 0), Vector3(10, 0, 0), result, 4), 0);
+	EXPECT_EQ(tree.cull_convex(ConvexGroup(), result, 4), 0);
+	EXPECT_EQ(tree.get_pass(), 0u);
+	EXPECT_EQ(tree.get_root(), nullptr);
+}
+
+TEST(Octree, FirstElementGrowsTheRootAroundTheOrigin) {
+	struct Case {
+		Rect3 element;
+		Rect3 root;
+	};
+	// The unit cube doubles to [-1, 1], [-1, 3], [-5, 3], [-5, 11] and so on.
+	const Case cases[] = {
+		{ box(0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f), box(0, 0, 0, 1, 1, 1) },
+		{ box(-0.5f, 0, 0, 0.5f, 0.5f, 0.5f), box(-1, -1, -1, 2, 2, 2) },
+		{ box(2, 2, 2, 0.5f, 0.5f, 0.5f), box(-1, -1, -1, 4, 4, 4) },
+		{ box(-4, 0, 0, 1, 1, 1), box(-5, -5, -5, 8, 8, 8) },
+		{ box(10, 10, 10, 1, 1, 1), box(-5, -5, -5, 16, 16, 16) },
+	};
+	for (const Case &c : cases) {
+		BodyTree tree;
+		BodyElement *e = make_element(1, c.element);
+		tree.add_element(e);
+		ASSERT_NE(tree.get_root(), nullptr);
+		EXPECT_EQ(tree.get_root()->aabb, c.root) << String(c.element).utf8().get_data();
+		tree.remove_element(e);
+		memdelete(e);
+	}
+}
+
+TEST(Octree, ElementOnOctantBoundariesIsStoredInEveryOctantItTouches) {
+	BodyTree tree;
+	BodyElement *e = make_element(1, box(10, 10, 10, 1, 1, 1));
+	tree.add_element(e);
+	std::vector<const Octant *> owners = owners_of(e);
+	ASSERT_EQ(owners.size(), 8u);
+	std::set<std::vector<float> > cells;
+	for (const Octant *o : owners) {
+		EXPECT_EQ(o->aabb.size, Vector3(1, 1, 1));
+		EXPECT_TRUE(o->aabb.pos.x == 9 || o->aabb.pos.x == 10);
+		EXPECT_TRUE(o->aabb.pos.y == 9 || o->aabb.pos.y == 10);
+		EXPECT_TRUE(o->aabb.pos.z == 9 || o->aabb.pos.z == 10);
+		cells.insert({ o->aabb.pos.x, o->aabb.pos.y, o->aabb.pos.z });
+	}
+	EXPECT_EQ(cells.size(), 8u);
+	EXPECT_TRUE(tree_is_sound(tree));
+
+	Body *result[16];
+	ASSERT_EQ(tree.cull_AABB(box(0, 0, 0, 20, 20, 20), result, 16), 1);
+	EXPECT_EQ(result[0], static_cast<Body *>(e));
+	tree.remove_element(e);
+	memdelete(e);
+}
+
+TEST(Octree, LargeElementStaysInTheRoot) {
+	BodyTree tree;
+	BodyElement *small = make_element(1, box(10, 10, 10, 1, 1, 1));
+	BodyElement *large = make_element(2, box(0, 0, 0, 9, 1, 1));
+	tree.add_element(small);
+	tree.add_element(large);
+	EXPECT_EQ(tree.get_root()->aabb.size.x, 16);
+	std::vector<const Octant *> owners = owners_of(large);
+	ASSERT_EQ(owners.size(), 1u);
+	EXPECT_EQ(owners[0], tree.get_root());
+	for (BodyElement *e : { small, large }) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+}
+
+TEST(Octree, EmptyAreaElementsAreNeverStored) {
+	BodyTree tree;
+	BodyElement *flat = make_element(1, box(1, 1, 1, 2, 0, 2));
+	tree.add_element(flat);
+	EXPECT_EQ(tree.get_root(), nullptr);
+	EXPECT_TRUE(flat->octant_owners.empty());
+
+	BodyElement *solid = make_element(2, box(0, 0, 0, 4, 4, 4));
+	tree.add_element(solid);
+	Body *result[4];
+	EXPECT_EQ(tree.cull_AABB(box(-10, -10, -10, 20, 20, 20), result, 4), 1);
+
+	// Moving to an empty box takes the element out; removing it then does nothing.
+	tree.move(solid, box(0, 0, 0, 4, 4, -1));
+	EXPECT_TRUE(solid->octant_owners.empty());
+	EXPECT_EQ(tree.get_root(), nullptr);
+	tree.remove_element(solid);
+	tree.remove_element(flat);
+	EXPECT_EQ(tree.get_root(), nullptr);
+	memdelete(flat);
+	memdelete(solid);
+}
+
+TEST(Octree, FullResultArrayEndsTheQuery) {
+	Population p(5);
+	p.add(200);
+	Body *result[300];
+	int all = p.tree.cull_AABB(box(-1000, -1000, -1000, 2000, 2000, 2000), result, 300);
+	EXPECT_GT(all, 150);
+	EXPECT_EQ(p.tree.cull_AABB(box(-1000, -1000, -1000, 2000, 2000, 2000), result, 7), 7);
+	EXPECT_LE(p.tree.cull_segment(Vector3(-300, -300, -300), Vector3(300, 300, 300), result, 1), 1);
+	EXPECT_EQ(p.tree.cull_convex(ConvexGroup(), result, 13), 13);
+	EXPECT_EQ(p.tree.cull_convex(ConvexGroup(), result, 0), 0);
+}
+
+TEST(Octree, RemovingTheLastElementEmptiesTheTree) {
+	BodyTree tree;
+	BodyElement *far_away = make_element(1, box(100, 100, 100, 1, 1, 1));
+	BodyElement *near_origin = make_element(2, box(-3, 2, 0, 1, 1, 1));
+	tree.add_element(far_away);
+	tree.add_element(near_origin);
+	tree.remove_element(far_away);
+	// The grown root stays while anything is stored.
+	ASSERT_NE(tree.get_root(), nullptr);
+	EXPECT_GT(tree.get_root()->aabb.size.x, 100);
+	EXPECT_TRUE(tree_is_sound(tree));
+	tree.remove_element(near_origin);
+	EXPECT_EQ(tree.get_root(), nullptr);
+
+	// The next insertion starts again from the unit cube.
+	BodyElement *inside_unit = make_element(3, box(0.2f, 0.2f, 0.2f, 0.3f, 0.3f, 0.3f));
+	tree.add_element(inside_unit);
+	EXPECT_EQ(tree.get_root()->aabb, box(0, 0, 0, 1, 1, 1));
+	tree.remove_element(inside_unit);
+	for (BodyElement *e : { far_away, near_origin, inside_unit }) {
+		memdelete(e);
+	}
+}
+
+TEST(Octree, EachQueryIsANewPass) {
+	BodyTree tree;
+	BodyElement *e = make_element(1, box(1, 1, 1, 1, 1, 1));
+	tree.add_element(e);
+	Body *result[2];
+	EXPECT_EQ(tree.cull_AABB(box(0, 0, 0, 4, 4, 4), result, 2), 1);
+	EXPECT_EQ(tree.cull_AABB(box(0, 0, 0, 4, 4, 4), result, 2), 1);
+	EXPECT_EQ(tree.cull_segment(Vector3(0, 1.5f, 1.5f), Vector3(4, 1.5f, 1.5f), result, 2), 1);
+	EXPECT_EQ(tree.get_pass(), 3u);
+	EXPECT_EQ(e->last_pass, 3u);
+	tree.remove_element(e);
+	memdelete(e);
+}
+
+TEST(Octree, PassCounterWrapsWithoutSkippingElements) {
+	PassTree tree;
+	BodyElement *old_one = make_element(1, box(1, 1, 1, 1, 1, 1));
+	tree.add_element(old_one);
+	tree.set_pass(0xFFFFFFFEu);
+	Body *result[2];
+	EXPECT_EQ(tree.cull_AABB(box(0, 0, 0, 4, 4, 4), result, 2), 1);
+	// Marked 0xFFFFFFFF; a new element carries the mark 0 that the wrap would meet.
+	BodyElement *new_one = make_element(2, box(2, 2, 2, 1, 1, 1));
+	tree.add_element(new_one);
+	EXPECT_EQ(tree.cull_AABB(box(0, 0, 0, 4, 4, 4), result, 2), 2);
+	EXPECT_EQ(tree.get_pass(), 1u);
+	for (BodyElement *e : { old_one, new_one }) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+}
+
+TEST(Octree, MoveWithinTheSameOctantsKeepsThem) {
+	BodyTree tree;
+	BodyElement *a = make_element(1, box(10.2f, 10.2f, 10.2f, 0.6f, 0.6f, 0.6f));
+	BodyElement *b = make_element(2, box(10.1f, 10.1f, 10.1f, 0.7f, 0.7f, 0.7f));
+	tree.add_element(a);
+	tree.add_element(b);
+	std::vector<const Octant *> before = octants_of(tree);
+	std::vector<const Octant *> owners_before = owners_of(a);
+	ASSERT_EQ(owners_before.size(), 1u);
+	EXPECT_EQ(owners_before[0]->elements.begin()->get(), a);
+
+	tree.move(a, box(10.25f, 10.2f, 10.2f, 0.6f, 0.6f, 0.6f));
+	EXPECT_EQ(octants_of(tree), before);
+	EXPECT_EQ(owners_of(a), owners_before);
+	// Re-filed: now last in its octant's list.
+	const Octant *o = owners_before[0];
+	EXPECT_EQ(o->elements.begin()->get(), b);
+	EXPECT_EQ(o->elements.begin()->next()->get(), a);
+	for (BodyElement *e : { a, b }) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+}
+
+TEST(Octree, MovePrunesLeftOctantsAndGrows) {
+	BodyTree tree;
+	BodyElement *anchor = make_element(1, box(0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f));
+	BodyElement *mover = make_element(2, box(0.6f, 0.6f, 0.6f, 0.05f, 0.05f, 0.05f));
+	tree.add_element(anchor);
+	tree.add_element(mover);
+	size_t with_both = octants_of(tree).size();
+	tree.move(mover, box(500, -300, 20, 2, 2, 2));
+	EXPECT_TRUE(tree_is_sound(tree));
+	EXPECT_TRUE(tree.get_root()->aabb.contains(mover->aabb));
+	// Back next to the anchor: the far octants go, the grown root stays.
+	tree.move(mover, box(0.6f, 0.6f, 0.6f, 0.05f, 0.05f, 0.05f));
+	EXPECT_TRUE(tree_is_sound(tree));
+	EXPECT_GT(tree.get_root()->aabb.size.x, 500);
+	EXPECT_LT(octants_of(tree).size(), with_both + 20);
+	// An element spread over more than sixteen octants moves as well.
+	tree.move(mover, box(0.05f, 0.05f, 0.05f, 0.9f, 0.01f, 0.9f));
+	EXPECT_TRUE(tree_is_sound(tree));
+	tree.move(mover, box(3, 3, 3, 1, 1, 1));
+	EXPECT_TRUE(tree_is_sound(tree));
+	for (BodyElement *e : { anchor, mover }) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+	EXPECT_EQ(tree.get_root(), nullptr);
+}
+
+TEST(Octree, BoxesNoFiniteRootCanHoldAreRefused) {
+	const float inf = std::numeric_limits<float>::infinity();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const Rect3 refused[] = {
+		box(nan, 0, 0, 1, 1, 1),
+		box(0, 0, 0, 1, nan, 1),
+		box(-inf, 0, 0, 1, 1, 1),
+		box(0, 0, 0, inf, 1, 1),
+		box(3e38f, 0, 0, 1e38f, 1, 1), // its far side overflows
+		box(2e38f, 0, 0, 1, 1, 1), // no root of float size reaches it
+	};
+	for (const Rect3 &r : refused) {
+		// Into an empty tree.
+		{
+			BodyTree tree;
+			BodyElement *e = make_element(1, r);
+			ReportCapture capture;
+			tree.add_element(e);
+			EXPECT_EQ(capture.single(), "Condition ' !root ' failed.") << String(r).utf8().get_data();
+			EXPECT_EQ(tree.get_root(), nullptr);
+			tree.remove_element(e);
+			memdelete(e);
+		}
+		// Into a tree that has a root: it stays as it was.
+		BodyTree tree;
+		BodyElement *anchor = make_element(1, box(1, 1, 1, 1, 1, 1));
+		tree.add_element(anchor);
+		const Octant *root = tree.get_root();
+		Rect3 root_box = root->aabb;
+		BodyElement *e = make_element(2, r);
+		{
+			ReportCapture capture;
+			tree.add_element(e);
+			EXPECT_EQ(capture.single(), "Condition ' !root->aabb.contains( e->aabb) ' failed.") << String(r).utf8().get_data();
+			ASSERT_EQ(capture.reports().size(), 1u);
+			EXPECT_EQ(capture.reports()[0].file, "types/math/octree");
+		}
+		EXPECT_EQ(tree.get_root(), root);
+		EXPECT_EQ(tree.get_root()->aabb, root_box);
+		EXPECT_TRUE(e->octant_owners.empty());
+		// Moving the anchor there takes it out of the tree, without a hang.
+		{
+			ReportCapture capture;
+			tree.move(anchor, r);
+		}
+		EXPECT_TRUE(anchor->octant_owners.empty());
+		EXPECT_EQ(tree.get_root(), nullptr);
+		tree.remove_element(e);
+		tree.remove_element(anchor);
+		memdelete(e);
+		memdelete(anchor);
+	}
+}
+
+TEST(Octree, TinyElementFarFromTheOriginStopsAtFloatPrecision) {
+	BodyTree tree;
+	// Far below the float spacing at 1000: halving cells there would repeat
+	// their parent's box at every further level.
+	BodyElement *tiny = make_element(1, box(1000.3f, 1000.3f, 1000.3f, 1e-9f, 1e-9f, 1e-9f));
+	BodyElement *next = make_element(2, box(1000.3f, 1000.3f, 1000.3f, 1e-7f, 1e-7f, 1e-7f));
+	tree.add_element(tiny);
+	tree.add_element(next);
+	EXPECT_LT(octants_of(tree).size(), 200u);
+	EXPECT_LE(owners_of(tiny).size(), 8u);
+	EXPECT_TRUE(tree_is_sound(tree));
+	Body *result[4];
+	EXPECT_EQ(ids(result, tree.cull_AABB(box(1000, 1000, 1000, 1, 1, 1), result, 4)), (std::set<int>{ 1, 2 }));
+	for (BodyElement *e : { tiny, next }) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+	EXPECT_EQ(tree.get_root(), nullptr);
+}
+
+TEST(Octree, HugeWorldsWhoseGrownRootsRoundStillMatchABruteForceScan) {
+	// Roots past 2^24 units no longer land exactly on their old root as the
+	// child convention computes it: the adopted child keeps its own box.
+	BodyTree tree;
+	std::vector<BodyElement *> elements;
+	std::mt19937 rng(8);
+	std::uniform_real_distribution<float> spread(-4e8f, 4e8f);
+	std::uniform_real_distribution<float> size(1, 5e6f);
+	for (int i = 0; i < 400; i++) {
+		Rect3 r = i == 0 ? box(0.3f, 0.3f, 0.3f, 0.2f, 0.2f, 0.2f) : box(spread(rng), spread(rng), spread(rng), size(rng), size(rng), size(rng));
+		elements.push_back(make_element(i, r));
+		tree.add_element(elements.back());
+	}
+	int irregular = 0;
+	for (const Octant *o : octants_of(tree)) {
+		irregular += o->irregular_children != 0;
+	}
+	EXPECT_GT(irregular, 0);
+	ASSERT_TRUE(tree_is_sound(tree));
+	std::vector<Body *> result(elements.size());
+	for (int q = 0; q < 200; q++) {
+		Rect3 query = q == 0 ? box(0, 0, 0, 1, 1, 1) : box(spread(rng), spread(rng), spread(rng), size(rng) * 20, size(rng) * 20, size(rng) * 20);
+		std::set<int> expected;
+		for (BodyElement *e : elements) {
+			if (overlaps(e->aabb, query)) {
+				expected.insert(e->id);
+			}
+		}
+		int n = tree.cull_AABB(query, result.data(), (int)result.size());
+		ASSERT_EQ(ids(result.data(), n), expected) << "query " << q;
+		ASSERT_EQ((size_t)n, expected.size()) << "query " << q;
+	}
+	for (BodyElement *e : elements) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+	EXPECT_EQ(tree.get_root(), nullptr);
+}
+
+TEST(Octree, QueriesMatchABruteForceScan) {
+	Population p(2024);
+	p.add(3000);
+	std::vector<Body *> result(p.elements.size() + 1);
+	std::uniform_real_distribution<float> coord(-220, 220);
+	std::uniform_real_distribution<float> extent(0, 60);
+
+	auto check_all = [&](const char *p_phase) {
+		ASSERT_TRUE(tree_is_sound(p.tree)) << p_phase;
+		for (int q = 0; q < 60; q++) {
+			// Box query.
+			Rect3 query = box(coord(p.rng), coord(p.rng), coord(p.rng), extent(p.rng), extent(p.rng), extent(p.rng));
+			std::set<int> expected;
+			for (BodyElement *e : p.elements) {
+				if (!e->aabb.is_empty_area() && overlaps(e->aabb, query)) {
+					expected.insert(e->id);
+				}
+			}
+			int n = p.tree.cull_AABB(query, result.data(), (int)result.size());
+			ASSERT_EQ((size_t)n, expected.size()) << p_phase << " box query " << q << ": an element reported twice or missed";
+			ASSERT_EQ(ids(result.data(), n), expected) << p_phase << " box query " << q;
+
+			// Segment query.
+			Vector3 from(coord(p.rng), coord(p.rng), coord(p.rng));
+			Vector3 to(coord(p.rng), coord(p.rng), coord(p.rng));
+			expected.clear();
+			for (BodyElement *e : p.elements) {
+				if (!e->aabb.is_empty_area() && e->aabb.intersect_segment(from, to)) {
+					expected.insert(e->id);
+				}
+			}
+			n = p.tree.cull_segment(from, to, result.data(), (int)result.size());
+			ASSERT_EQ((size_t)n, expected.size()) << p_phase << " segment query " << q;
+			ASSERT_EQ(ids(result.data(), n), expected) << p_phase << " segment query " << q;
+
+			// Frustum query from a camera somewhere in the population.
+			Matrix4 projection;
+			projection.set_projection(40 + extent(p.rng), 1.3f, 1, 50 + extent(p.rng) * 4);
+			Matrix4 camera;
+			camera.set_lookat(from, to, Vector3(0, 1, 0));
+			ConvexGroup frustum;
+			frustum.create_from_projection(projection * camera.inverse());
+			expected.clear();
+			for (BodyElement *e : p.elements) {
+				if (!e->aabb.is_empty_area() && frustum.intersects_with_aabb(e->aabb)) {
+					expected.insert(e->id);
+				}
+			}
+			n = p.tree.cull_convex(frustum, result.data(), (int)result.size());
+			// The per-element test is conservative: an element across two cells,
+			// each wholly beyond a different plane, passes it although it lies
+			// outside the frustum, and the tree rightly drops it. Every element
+			// the tree does not report must then really be outside.
+			std::set<int> got = ids(result.data(), n);
+			ASSERT_EQ((size_t)n, got.size()) << p_phase << " frustum query " << q << ": an element reported twice";
+			Vector3 corners[8];
+			ASSERT_TRUE(frustum_corners(frustum, corners));
+			for (int id : got) {
+				ASSERT_TRUE(expected.count(id)) << p_phase << " frustum query " << q << ": element " << id;
+			}
+			int dropped = 0;
+			for (BodyElement *e : p.elements) {
+				if (expected.count(e->id) && !got.count(e->id)) {
+					ASSERT_TRUE(separated(corners, e->aabb)) << p_phase << " frustum query " << q << ": missed element " << e->id;
+					dropped++;
+				}
+			}
+			ASSERT_LE(dropped, 3) << p_phase << " frustum query " << q;
+		}
+	};
+
+	check_all("after insertion");
+
+	// Move every element: most a little, some far, some to an empty box.
+	std::uniform_real_distribution<float> nudge(-3, 3);
+	std::uniform_int_distribution<int> kind(0, 9);
+	for (BodyElement *e : p.elements) {
+		int k = kind(p.rng);
+		Rect3 target;
+		if (k == 0) {
+			target = p.random_box();
+		} else if (k == 1) {
+			target = box(coord(p.rng), 0, 0, 1, 0, 1);
+		} else {
+			target = e->aabb;
+			target.pos += Vector3(nudge(p.rng), nudge(p.rng), nudge(p.rng));
+		}
+		p.tree.move(e, target);
+	}
+	check_all("after moves");
+
+	// Remove every other element (freeing them), then add some more.
+	std::vector<BodyElement *> kept;
+	for (size_t i = 0; i < p.elements.size(); i++) {
+		if (i % 2) {
+			p.tree.remove_element(p.elements[i]);
+			memdelete(p.elements[i]);
+		} else {
+			kept.push_back(p.elements[i]);
+		}
+	}
+	p.elements = kept;
+	for (size_t i = 0; i < p.elements.size(); i++) {
+		p.elements[i]->id = (int)i;
+	}
+	p.add(500);
+	check_all("after removals");
+}
+
+TEST(Octree, QueriesAllocateNothing) {
+	Population p(77);
+	p.add(500);
+	Body *result[1000];
+	ConvexGroup frustum;
+	Matrix4 projection;
+	projection.set_projection(60, 1, 1, 300);
+	frustum.create_from_projection(projection);
+	container_test::CountingStaticPool &pool = container_test::counting_pool();
+	EXPECT_GT(p.tree.cull_AABB(box(-100, -100, -100, 200, 200, 200), result, 1000), 0);
+	EXPECT_GT(p.tree.cull_segment(Vector3(-300, 0, 0), Vector3(300, 0, 0), result, 1000), 0);
+	EXPECT_GT(p.tree.cull_convex(frustum, result, 1000), 0);
+	EXPECT_EQ(pool.allocs, 0);
+	EXPECT_EQ(pool.reallocs, 0);
+	EXPECT_EQ(pool.frees, 0);
+}
+
+TEST(Octree, OutOfMemoryLeavesASoundTree) {
+	Population p(31);
+	p.add(50);
+	container_test::CountingStaticPool &pool = container_test::counting_pool();
+	for (int pass = 0; pass < 12; pass++) {
+		// Refuse a few allocations somewhere inside an insertion or a move.
+		pool.reset();
+		pool.pass_allocs = pass;
+		pool.fail_allocs = 3;
+		{
+			ReportCapture capture;
+			BodyElement *e = make_element((int)p.elements.size(), p.random_box());
+			if (!e) {
+				continue;
+			}
+			p.elements.push_back(e);
+			p.tree.add_element(e);
+			p.tree.move(p.elements[pass], box(-600.0f + pass, 400, 0, 3, 3, 3));
+		}
+		ASSERT_TRUE(tree_is_sound(p.tree)) << "pass " << pass;
+	}
+	pool.reset();
+}
