@@ -1,0 +1,85 @@
+// PerformanceMetrics: frame timing per section (process, physics, draw) and per named area within a section.
+#ifndef PERFORMANCE_METRICS_H
+#define PERFORMANCE_METRICS_H
+
+#include <stdint.h>
+
+#include "types/color.h"
+#include "types/list.h"
+#include "types/string/rstring.h"
+#include "types/table.h"
+
+// All static; times are microseconds of Time::get_ticks_usec(). Code brackets
+// an area with begin_area and end_area (several times per frame if it likes:
+// the times add up); end_section_frame publishes the frame's area times and
+// adds them to the totals. Areas live until the process ends. Main thread only.
+//
+// A section outside 0 to 2 is reported and answered with 0 (opaque black for
+// the colour); a name without an area likewise.
+class PerformanceMetrics {
+public:
+	enum Section : int32_t {
+		SECTION_PROCESS,
+		SECTION_PHYSICS,
+		SECTION_DRAW,
+		SECTION_MAX,
+	};
+
+	struct Area {
+		Color color;
+		uint64_t total_time = 0;
+		uint64_t frame_time = 0;
+		uint64_t frame_accum = 0;
+		uint64_t from = 0; // start of the running measurement, 0 when none runs
+		uint64_t max = 0;
+		uint64_t min = 0;
+		uint64_t average = 0;
+		int32_t count = 0;
+	};
+
+private:
+	struct SectionTime {
+		uint64_t total_time = 0;
+		uint64_t frame_time = 0;
+		uint64_t begin = 0;
+	};
+
+	typedef Table<String, Area> AreaTable;
+
+	static SectionTime section_time[SECTION_MAX];
+	// Made on the section's first area.
+	static AreaTable *section_perf[SECTION_MAX];
+
+	static uint64_t now();
+	// The area, or null when the section has none of that name.
+	static Area *find_area(Section p_section, const String &p_name);
+
+public:
+	static void begin_section_frame(Section p_section);
+	static void end_section_frame(Section p_section);
+	static uint64_t get_section_frame_time(Section p_section);
+	static uint64_t get_section_total_time(Section p_section);
+
+	// Creates the area, or resets an existing one: every time and statistic 0
+	// (the minimum too, until its first read), and a colour made from the name.
+	static void create_area(Section p_section, const String &p_name);
+	// Starts a measurement (creating the area on first use); refused while one runs.
+	static void begin_area(Section p_section, const String &p_name);
+	// Adds the time since begin_area to the area's frame and updates the
+	// maximum, minimum and running average with the frame's sum so far.
+	static void end_area(Section p_section, const String &p_name);
+	static uint64_t get_area_frame_time(Section p_section, const String &p_name);
+	static uint64_t get_area_total_time(Section p_section, const String &p_name);
+	// Each of the three statistics restarts when it is read: the maximum at 0,
+	// the minimum at 2^64 − 1, the average with no values.
+	static uint64_t get_area_max(Section p_section, const String &p_name);
+	static uint64_t get_area_min(Section p_section, const String &p_name);
+	static uint64_t get_area_average(Section p_section, const String &p_name);
+	static Color get_area_color(Section p_section, const String &p_name);
+	// Appends the section's area names to the list, in the table's order.
+	static void get_area_list(Section p_section, List<String> *p_list);
+
+	static void print();
+};
+
+#endif

@@ -1,0 +1,236 @@
+// Performance metrics on a hand-driven clock: section frames, area sums, statistics that restart when read, refusals.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "os/time.h"
+#include "support/test_support.h"
+#include "types/performance_metrics.h"
+
+using test_support::ReportCapture;
+typedef PerformanceMetrics PM;
+
+namespace {
+
+// A time service whose ticks the test sets.
+struct FakeTime : Time {
+	uint64_t ticks = 1000;
+
+	void get_date(int &r_year, Month &r_month, int &r_day, Weekday &r_weekday, bool &r_dst) const override {
+		r_year = 109;
+		r_month = MONTH_JANUARY;
+		r_day = 1;
+		r_weekday = DAY_THURSDAY;
+		r_dst = false;
+	}
+	void get_time(int &r_hour, int &r_minute, int &r_second) const override { r_hour = r_minute = r_second = 0; }
+	void delay_usec(uint32_t p_usec) const override { (void)p_usec; }
+	uint64_t get_ticks_usec() const override { return ticks; }
+};
+
+// Runs one measurement of p_usec microseconds.
+void measure(FakeTime &p_clock, PM::Section p_section, const String &p_name, uint64_t p_usec) {
+	PM::begin_area(p_section, p_name);
+	p_clock.ticks += p_usec;
+	PM::end_area(p_section, p_name);
+}
+
+} // namespace
+
+TEST(PerformanceMetrics, SectionFramesAreTimedAndAddedUp) {
+	FakeTime clock;
+	PM::begin_section_frame(PM::SECTION_DRAW);
+	clock.ticks += 250;
+	PM::end_section_frame(PM::SECTION_DRAW);
+	EXPECT_EQ(PM::get_section_frame_time(PM::SECTION_DRAW), 250u);
+	EXPECT_EQ(PM::get_section_total_time(PM::SECTION_DRAW), 250u);
+	PM::begin_section_frame(PM::SECTION_DRAW);
+	clock.ticks += 100;
+	PM::end_section_frame(PM::SECTION_DRAW);
+	EXPECT_EQ(PM::get_section_frame_time(PM::SECTION_DRAW), 100u);
+	EXPECT_EQ(PM::get_section_total_time(PM::SECTION_DRAW), 350u);
+}
+
+TEST(PerformanceMetrics, MeasurementsOfOneFrameAddUpAndArePublishedAtItsEnd) {
+	FakeTime clock;
+	const String name = "sum_area";
+	PM::begin_section_frame(PM::SECTION_PROCESS);
+	measure(clock, PM::SECTION_PROCESS, name, 3);
+	measure(clock, PM::SECTION_PROCESS, name, 5);
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PROCESS, name), 0u) << "published only at the frame's end";
+	PM::end_section_frame(PM::SECTION_PROCESS);
+
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PROCESS, name), 8u);
+	EXPECT_EQ(PM::get_area_total_time(PM::SECTION_PROCESS, name), 8u);
+	EXPECT_EQ(PM::get_area_average(PM::SECTION_PROCESS, name), 5u) << "(3 + 8) / 2";
+	EXPECT_EQ(PM::get_area_average(PM::SECTION_PROCESS, name), 0u);
+	EXPECT_EQ(PM::get_area_max(PM::SECTION_PROCESS, name), 8u);
+	EXPECT_EQ(PM::get_area_max(PM::SECTION_PROCESS, name), 0u);
+	EXPECT_EQ(PM::get_area_min(PM::SECTION_PROCESS, name), 0u) << "a new area's minimum is 0 until first read";
+	EXPECT_EQ(PM::get_area_min(PM::SECTION_PROCESS, name), UINT64_MAX);
+
+	PM::begin_section_frame(PM::SECTION_PROCESS);
+	measure(clock, PM::SECTION_PROCESS, name, 4);
+	PM::end_section_frame(PM::SECTION_PROCESS);
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PROCESS, name), 4u);
+	EXPECT_EQ(PM::get_area_total_time(PM::SECTION_PROCESS, name), 12u);
+	EXPECT_EQ(PM::get_area_min(PM::SECTION_PROCESS, name), 4u);
+	EXPECT_EQ(PM::get_area_average(PM::SECTION_PROCESS, name), 4u) << "the mean restarted at the last read";
+}
+
+TEST(PerformanceMetrics, AreaInAnotherSectionIsSeparate) {
+	FakeTime clock;
+	const String name = "shared_name";
+	measure(clock, PM::SECTION_PHYSICS, name, 7);
+	PM::end_section_frame(PM::SECTION_PHYSICS);
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PHYSICS, name), 7u);
+	ReportCapture capture;
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_DRAW, name), 0u);
+	EXPECT_EQ(capture.single(), "Condition ' !m ' failed. returned: 0");
+}
+
+TEST(PerformanceMetrics, ASecondBeginIsRefusedAndKeepsTheFirstStart) {
+	FakeTime clock;
+	const String name = "double_begin";
+	PM::begin_area(PM::SECTION_PROCESS, name);
+	clock.ticks += 10;
+	ReportCapture capture;
+	PM::begin_area(PM::SECTION_PROCESS, name);
+	EXPECT_EQ(capture.single(), "Condition ' m->from!=0 ' failed.");
+	EXPECT_EQ(capture.reports()[0].file, "types/performance_metrics");
+	clock.ticks += 5;
+	PM::end_area(PM::SECTION_PROCESS, name);
+	EXPECT_EQ(PM::get_area_max(PM::SECTION_PROCESS, name), 15u);
+}
+
+TEST(PerformanceMetrics, AnEndWithoutABeginAddsNothing) {
+	FakeTime clock;
+	ReportCapture capture;
+	PM::end_area(PM::SECTION_PROCESS, "never_made");
+	EXPECT_EQ(capture.single(), "Condition ' !m ' failed.");
+	capture.clear();
+
+	const String name = "ended_twice";
+	measure(clock, PM::SECTION_PROCESS, name, 6);
+	clock.ticks += 100;
+	PM::end_area(PM::SECTION_PROCESS, name);
+	EXPECT_EQ(capture.single(), "Condition ' m->from==0 ' failed.");
+	EXPECT_EQ(PM::get_area_max(PM::SECTION_PROCESS, name), 6u);
+}
+
+TEST(PerformanceMetrics, CreatingAnAreaAgainResetsIt) {
+	FakeTime clock;
+	const String name = "reset_me";
+	measure(clock, PM::SECTION_PROCESS, name, 9);
+	PM::end_section_frame(PM::SECTION_PROCESS);
+	PM::begin_area(PM::SECTION_PROCESS, name);
+	PM::create_area(PM::SECTION_PROCESS, name);
+	EXPECT_EQ(PM::get_area_total_time(PM::SECTION_PROCESS, name), 0u);
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PROCESS, name), 0u);
+	EXPECT_EQ(PM::get_area_max(PM::SECTION_PROCESS, name), 0u);
+	ReportCapture capture;
+	PM::end_area(PM::SECTION_PROCESS, name);
+	EXPECT_EQ(capture.single(), "Condition ' m->from==0 ' failed.") << "the running measurement was dropped";
+}
+
+TEST(PerformanceMetrics, TheColourComesFromTheNameInWrappingBytes) {
+	struct {
+		const char *name;
+		Color color;
+	} cases[] = {
+		{ "A", Color(65, 150, 235, 255) },
+		{ "AB", Color(131, 216, 45, 255) }, // 65 + 66, and 131 + 170 wraps
+		{ "", Color(0, 85, 170, 255) },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		PM::create_area(PM::SECTION_DRAW, c.name);
+		EXPECT_EQ(PM::get_area_color(PM::SECTION_DRAW, c.name), c.color);
+	}
+}
+
+TEST(PerformanceMetrics, ListsEveryAreaOfASection) {
+	FakeTime clock;
+	const std::set<std::string> names = { "list_a", "list_b", "list_c" };
+	for (const std::string &n : names) {
+		PM::create_area(PM::SECTION_PHYSICS, n.c_str());
+	}
+	List<String> list;
+	list.push_back("kept");
+	PM::get_area_list(PM::SECTION_PHYSICS, &list);
+	std::set<std::string> listed;
+	int count = 0;
+	for (List<String>::Iterator *it = list.begin(); it; it = it->next(), count++) {
+		listed.insert(it->get().utf8().get_data());
+	}
+	EXPECT_TRUE(listed.count("kept"));
+	for (const std::string &n : names) {
+		EXPECT_TRUE(listed.count(n)) << n;
+	}
+	EXPECT_EQ(count, (int)listed.size()) << "each name once";
+}
+
+TEST(PerformanceMetrics, NamesWithoutAnAreaAreReported) {
+	ReportCapture capture;
+	const String name = "no_such_area";
+	const std::function<uint64_t()> getters[] = {
+		[&] { return PM::get_area_frame_time(PM::SECTION_DRAW, name); },
+		[&] { return PM::get_area_total_time(PM::SECTION_DRAW, name); },
+		[&] { return PM::get_area_max(PM::SECTION_DRAW, name); },
+		[&] { return PM::get_area_min(PM::SECTION_DRAW, name); },
+		[&] { return PM::get_area_average(PM::SECTION_DRAW, name); },
+	};
+	for (const auto &get : getters) {
+		EXPECT_EQ(get(), 0u);
+		EXPECT_EQ(capture.single(), "Condition ' !m ' failed. returned: 0");
+		capture.clear();
+	}
+	EXPECT_EQ(PM::get_area_color(PM::SECTION_DRAW, name), Color(0, 0, 0, 255));
+	EXPECT_EQ(capture.single(), "Condition ' !m ' failed. returned: Color(0,0,0)");
+}
+
+TEST(PerformanceMetrics, SectionsOutsideTheThreeAreRefusedEverywhere) {
+	FakeTime clock;
+	const String name = "any";
+	for (PM::Section section : { (PM::Section)3, (PM::Section)-1 }) {
+		SCOPED_TRACE((int)section);
+		const std::function<void()> calls[] = {
+			[&] { PM::begin_section_frame(section); },
+			[&] { PM::end_section_frame(section); },
+			[&] { EXPECT_EQ(PM::get_section_frame_time(section), 0u); },
+			[&] { EXPECT_EQ(PM::get_section_total_time(section), 0u); },
+			[&] { PM::create_area(section, name); },
+			[&] { PM::begin_area(section, name); },
+			[&] { PM::end_area(section, name); },
+			[&] { EXPECT_EQ(PM::get_area_frame_time(section, name), 0u); },
+			[&] { EXPECT_EQ(PM::get_area_total_time(section, name), 0u); },
+			[&] { EXPECT_EQ(PM::get_area_max(section, name), 0u); },
+			[&] { EXPECT_EQ(PM::get_area_min(section, name), 0u); },
+			[&] { EXPECT_EQ(PM::get_area_average(section, name), 0u); },
+			[&] { EXPECT_EQ(PM::get_area_color(section, name), Color(0, 0, 0, 255)); },
+			[&] {
+				List<String> list;
+				PM::get_area_list(section, &list);
+				EXPECT_EQ(list.size(), 0);
+			},
+		};
+		int i = 0;
+		for (const auto &call : calls) {
+			ReportCapture capture;
+			call();
+			EXPECT_EQ(capture.single(), "Index p_section out of size (SECTION_MAX).") << "operation " << i++;
+		}
+	}
+}
+
+TEST(PerformanceMetrics, WithoutATimeServiceEveryTickReadsZero) {
+	ASSERT_EQ(Time::get_singleton(), nullptr);
+	ReportCapture capture;
+	PM::begin_section_frame(PM::SECTION_PROCESS);
+	EXPECT_EQ(capture.single(), "Condition ' !Time::get_singleton() ' failed. returned: 0");
+}
