@@ -16,10 +16,14 @@
 #include "drivers/libc/shell_posix.h"
 #include "drivers/libc/tcp_client_posix.h"
 #include "drivers/libc/time_posix.h"
+#include "drivers/opengl/renderer_gl14.h"
+#include "drivers/sdl/main_sdl.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "drivers/sdl/semaphore_sdl.h"
 #include "drivers/sdl/thread_sdl.h"
 #include "fileio/iapi_data.h"
+#include "fileio/image_loader.h"
+#include "fileio/image_loader_png.h"
 #include "lua/lua_manager.h"
 #include "os/dir_access.h"
 #include "os/memory.h"
@@ -307,14 +311,15 @@ void init_sdl(int argc, char *argv[]) {
 
 	set_print_error_libc(); // from here on reports print nothing
 
-	// The PNG image loader is added here with its loader.
+	image_loader_png = memnew(ImageLoader_PNG);
+	ImageLoader::add_image_format_loader(image_loader_png);
 
-	// The default drivers. The broad phase comes first, the OpenGL renderer
-	// after the semaphores and the SDL application driver after it, each with
-	// its own subsystem.
+	// The default drivers. The physics broad phase comes first, with physics.
 	Thread_SDL::set_as_default();
 	Mutex_SDL::set_as_default();
 	Semaphore_SDL::set_as_default();
+	Renderer_GL14::set_as_default();
+	Main_SDL::set_as_default();
 	FileAccessPosix::set_as_default();
 	DirAccessDirent::set_as_default();
 
