@@ -11,8 +11,8 @@ typedef String (*ResourcePathTranslator)(const String &p_path);
 // configured directories; any other path comes back unchanged.
 String resource_path_fix(const String &p_path);
 
-// Installs the expansion (null: paths pass unchanged). Set once at start-up,
-// before other threads exist.
+// Installs the expansion (null: paths pass unchanged). Set on the main thread
+// at start-up, before any path is opened; no other thread opens paths.
 void resource_path_set_translator(ResourcePathTranslator p_translator);
 
 #endif
