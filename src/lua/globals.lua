@@ -240,15 +240,15 @@ end
 
 local gui_reserved_keys = { type = true, add_args = true, init = true, add = true, name = true }
 
-local function make_gui_object(spec)
-	if type(spec) == "table" and rawget(spec, 1) ~= nil then
-		local args = { n = #spec - 1 }
-		for i = 2, #spec do
-			args[i - 1] = spec[i]
+local function make_gui_object(kind)
+	if type(kind) == "table" and rawget(kind, 1) ~= nil then
+		local args = { n = #kind - 1 }
+		for i = 2, #kind do
+			args[i - 1] = kind[i]
 		end
-		return spec[1]:new(unpack(args, 1, args.n))
+		return kind[1]:new(unpack(args, 1, args.n))
 	end
-	return spec:new()
+	return kind:new()
 end
 
 local function add_to_parent(obj, parent, root, tree)
