@@ -11,8 +11,9 @@ typedef String (*ResourcePathTranslator)(const String &p_path);
 // configured directories; any other path comes back unchanged.
 String resource_path_fix(const String &p_path);
 
-// Installs the expansion (null: paths pass unchanged). Set on the main thread
-// at start-up, before any path is opened; no other thread opens paths.
+// Installs an expansion that takes precedence over the registry (null: the
+// registry expands, or paths pass unchanged without one). Set on the main thread
+// before any path is opened; tests use it to root "res://" in a scratch folder.
 void resource_path_set_translator(ResourcePathTranslator p_translator);
 
 #endif

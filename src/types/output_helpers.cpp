@@ -4,7 +4,9 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "os/resolver.h"
 #include "os/udp_connection.h"
+#include "types/global_vars.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -18,11 +20,22 @@ enum {
 char line_buffer[LINE_BUFFER_SIZE];
 int line_pos = 0;
 
-// The configuration registry does not exist yet, so there is no peer to read.
+// The peer named in the configuration registry; the host is resolved once,
+// by the caller's keeping of the result.
 bool registry_peer_lookup(uint32_t *r_address, int32_t *r_port) {
-	(void)r_address;
-	(void)r_port;
-	return false;
+	GlobalVars *vars = GlobalVars::get_singleton();
+	if (!vars) {
+		return false;
+	}
+	uint32_t address = 0;
+	Variant host = vars->get("udp_printf_host");
+	Resolver *resolver = Resolver::get_singleton();
+	if (host.get_type() == Variant::STRING && resolver) {
+		resolver->lookup_blocking(host.get_string(), address); // a failure leaves 0
+	}
+	*r_address = address;
+	*r_port = vars->get("udp_printf_port").get_int();
+	return true;
 }
 
 UdpPrintfPeerLookup peer_lookup = registry_peer_lookup;

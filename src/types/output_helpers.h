@@ -32,8 +32,8 @@ const char *ld_fputs_line_buffer();
 // How udp_printf finds its peer while it has none: false when there is no
 // configuration registry; otherwise r_address is the resolved address of
 // "udp_printf_host" (0 when that value is not a string or its lookup failed)
-// and r_port the integer of "udp_printf_port". The installed lookup answers
-// that there is no registry, as the program has none yet.
+// and r_port the integer of "udp_printf_port". The installed lookup reads
+// GlobalVars::get_singleton() and resolves the host with the Resolver.
 typedef bool (*UdpPrintfPeerLookup)(uint32_t *r_address, int32_t *r_port);
 // Replaces the lookup; null puts back the installed one.
 void udp_printf_set_peer_lookup(UdpPrintfPeerLookup p_lookup);

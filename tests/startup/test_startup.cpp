@@ -242,3 +242,21 @@ TEST(Startup, ScriptsRequiredByTheMainScriptAreCachedAndCanHaveTheirOwnGlobals) 
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "lib runs\n5\ninside\tnil\ttable\n");
 }
+
+TEST(Startup, ConfigurationFilesChooseTheResourcesFolderTheOverrideLast) {
+	TempFolder base, cwd;
+	base.make_dir("first");
+	base.make_dir("second");
+	base.write("first/main.lua", "print('first')");
+	base.write("second/main.lua", "print('second')");
+	// CRLF endings and a last line without a line feed, as a hand-edited file has.
+	base.write("game.cfg", "[path]\r\nresources=\"first\"\r\n");
+	RunResult r = run_program(program(), { program(), base.path() }, cwd.path());
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "first\n");
+
+	base.write("game_override.cfg", "; the override wins\n[path]\nresources=\"second\"");
+	r = run_program(program(), { program(), base.path() }, cwd.path());
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "second\n");
+}

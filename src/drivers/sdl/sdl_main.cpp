@@ -28,9 +28,8 @@
 #include "os/dir_access.h"
 #include "os/memory.h"
 #include "os/resolver.h"
-#include "os/resource_path.h"
+#include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
-#include "types/table.h"
 #include "types/variant.h"
 
 namespace {
@@ -50,65 +49,13 @@ enum {
 	ARGV_GROWTH = 8,
 };
 
-// Stand-in for the configuration registry and the object-database selection,
-// which come with their own classes: each step of init_sdl that needs them
-// calls one of these, the only place to change when they arrive. Until then
-// the registry holds its built-in defaults, configuration files are not read
-// and no object database is opened.
-namespace startup_config {
+// The configuration registry, held for the life of the process.
+IRef<GlobalVars> global_variables;
 
-typedef Table<String, Variant> Values;
-Values *values = nullptr;
-
-Variant get(const String &p_key) {
-	const Variant *value = values ? values->getptr(p_key) : nullptr;
-	return value ? *value : Variant();
+// Step 15: the object database named by "iapi_db_type" comes with the
+// databases; until then the store stays without one.
+void load_object_db() {
 }
-
-void set(const String &p_key, const Variant &p_value) {
-	if (values) {
-		values->set(p_key, p_value);
-	}
-}
-
-// The prefixes of resource paths, in this order, anywhere in the path.
-String translate_path(const String &p_path) {
-	String res = get("path/resources").get_string();
-	String path = p_path;
-	path.replace("tex://", res + "/" + get("path/textures").get_string() + "/");
-	path.replace("script://", res + "/" + get("path/scripts").get_string() + "/");
-	path.replace("db://", res + "/" + get("path/db").get_string() + "/");
-	path.replace("res://", res + "/");
-	return path;
-}
-
-// Step 12: the registry with its built-in defaults (no "script_load_mode" and
-// no "local_db_path"), which also expands resource paths from now on.
-void create() {
-	values = memnew(Values);
-	set("path/resources", ".");
-	set("path/textures", "textures");
-	set("path/scripts", "scripts");
-	set("path/db", "db_sqlite");
-	set("audio/sample_ram", 33554432);
-	set("iapi_db_type", "sqlite");
-	set("sqlite_db_file", "sqlite.db");
-	resource_path_set_translator(translate_path);
-}
-
-// Step 13: reading a configuration file into the registry. Its result is
-// ignored by start-up; not read yet.
-Error load_from_file(const String &p_path) {
-	(void)p_path;
-	return ERR_UNAVAILABLE;
-}
-
-// Step 15: the object database named by "iapi_db_type". None is opened yet,
-// so the store stays without a database.
-void load_db() {
-}
-
-} // namespace startup_config
 
 // Arguments are bytes in UTF-8; bytes that are not are taken one each.
 String text_from_bytes(const char *p_bytes) {
@@ -245,8 +192,8 @@ void make_resources_absolute(const String &p_base) {
 	if (!dir) {
 		return;
 	}
-	dir->change_dir(p_base + "/" + startup_config::get("path/resources").get_string());
-	startup_config::set("path/resources", dir->get_current_dir());
+	dir->change_dir(p_base + "/" + GlobalVars::get_singleton()->get("path/resources").get_string());
+	GlobalVars::get_singleton()->set("path/resources", dir->get_current_dir());
 	memdelete(dir);
 }
 
@@ -291,7 +238,7 @@ int run_main_script(int argc, char *argv[]) {
 	}
 
 	LuaManager lua_manager;
-	bool database = startup_config::get("script_load_mode").get_string() == "database";
+	bool database = GlobalVars::get_singleton()->get("script_load_mode").get_string() == "database";
 	lua_manager.set_load_mode(database ? LuaManager::MODE_DATABASE : LuaManager::MODE_FILESYSTEM);
 	lua_manager.load_args(argc, argv);
 	String error;
@@ -332,13 +279,13 @@ void init_sdl(int argc, char *argv[]) {
 
 	iapi_persist = memnew(IAPI_Persist(nullptr));
 
-	startup_config::create();
+	global_variables = IRef<GlobalVars>(memnew(GlobalVars));
 	String base = argc > 1 ? text_from_bytes(argv[1]) : String(".");
 	// The second file's keys replace the first's; a missing file changes nothing.
-	startup_config::load_from_file(base + "/game.cfg");
-	startup_config::load_from_file(base + "/game_override.cfg");
+	global_variables->load_from_file(base + "/game.cfg");
+	global_variables->load_from_file(base + "/game_override.cfg");
 	make_resources_absolute(base);
-	startup_config::load_db();
+	load_object_db();
 
 	// The SDL audio server (sized by "audio/sample_ram") and the WAV loader
 	// are created here with the audio subsystem.

@@ -1,0 +1,114 @@
+// The Variant byte form: writing and reading byte arrays, variant arrays and inline objects in the memory form.
+#include <benchmark/benchmark.h>
+
+#include "drivers/sdl/mutex_sdl.h"
+#include "fileio/deserializer_buffer.h"
+#include "fileio/iapi_data.h"
+#include "fileio/serializer_array.h"
+#include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
+#include "types/variant.h"
+
+namespace {
+
+IAPI_Persist *store = nullptr;
+
+Variant byte_array(int p_size) {
+	Variant v(Variant::BYTE_ARRAY, p_size);
+	for (int i = 0; i < p_size; i++) {
+		v.array_set_byte(i, (unsigned char)i);
+	}
+	return v;
+}
+
+Variant variant_array(int p_size) {
+	Variant v(Variant::VARIANT_ARRAY, p_size);
+	for (int i = 0; i < p_size; i++) {
+		v[i] = (i % 2) ? Variant(i) : Variant("element");
+	}
+	return v;
+}
+
+Variant inline_object() {
+	IAPIRef bag(memnew(IAPIData));
+	for (int i = 0; i < 16; i++) {
+		bag->set("key" + String::num(i, 0), Variant(i * 0.5));
+	}
+	return Variant(bag);
+}
+
+// The memory form grows its array by each write's bytes, one element at a time.
+void write_value(benchmark::State &state, const Variant &p_value) {
+	for (auto _ : state) {
+		SerializerArray out;
+		out.add_variant(p_value);
+		benchmark::DoNotOptimize(out.get_array().size());
+	}
+}
+
+// Arrays grow by doubling as their elements arrive.
+void read_value(benchmark::State &state, const Variant &p_value) {
+	SerializerArray out;
+	out.add_variant(p_value);
+	DVector<uint8_t> bytes = out.get_array();
+	bytes.read_lock();
+	const uint8_t *r = bytes.read();
+	for (auto _ : state) {
+		DeserializerBuffer in(r, bytes.size());
+		Variant value;
+		value.deserialize(&in);
+		benchmark::DoNotOptimize(value.get_type());
+	}
+	bytes.read_unlock();
+}
+
+void BM_Write_ByteArray(benchmark::State &state) {
+	write_value(state, byte_array((int)state.range(0)));
+	state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Read_ByteArray(benchmark::State &state) {
+	read_value(state, byte_array((int)state.range(0)));
+	state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Write_VariantArray(benchmark::State &state) {
+	write_value(state, variant_array((int)state.range(0)));
+}
+
+void BM_Read_VariantArray(benchmark::State &state) {
+	read_value(state, variant_array((int)state.range(0)));
+}
+
+void BM_Write_InlineObject(benchmark::State &state) {
+	write_value(state, inline_object());
+}
+
+void BM_Read_InlineObject(benchmark::State &state) {
+	read_value(state, inline_object());
+}
+
+BENCHMARK(BM_Write_ByteArray)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_Read_ByteArray)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_Write_VariantArray)->Arg(16)->Arg(4096);
+BENCHMARK(BM_Read_VariantArray)->Arg(16)->Arg(4096);
+BENCHMARK(BM_Write_InlineObject);
+BENCHMARK(BM_Read_InlineObject);
+
+} // namespace
+
+// Inline objects need the memory pools and the object store with the property bag registered.
+int main(int argc, char **argv) {
+	test_support::ensure_memory_pools();
+	Mutex_SDL::set_as_default();
+	store = memnew(IAPI_Persist(nullptr));
+	store->register_type("IAPIData", IAPIData::instance_func);
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	memdelete(store);
+	return 0;
+}
