@@ -4,8 +4,15 @@
 
 #include "types/string/rstring.h"
 
+// Expands the prefixes of one path; installed by whoever holds the configured directories.
+typedef String (*ResourcePathTranslator)(const String &p_path);
+
 // The path with "tex://", "script://", "db://" and "res://" expanded into the
 // configured directories; any other path comes back unchanged.
 String resource_path_fix(const String &p_path);
+
+// Installs the expansion (null: paths pass unchanged). Set once at start-up,
+// before other threads exist.
+void resource_path_set_translator(ResourcePathTranslator p_translator);
 
 #endif
