@@ -253,8 +253,17 @@ public:
 	// Does nothing.
 	void parse(String) {}
 
-	// The byte form, written and read by the byte streams (defined with them).
+	// The byte form, written and read by the byte streams (defined with them):
+	// the type byte, then the payload. Objects with an id are written as the
+	// id, objects without one inline (type, creation parameters, properties).
 	void serialize(Serializer *p_serializer) const;
+	// Reads one value; this Variant changes only when the whole value was read
+	// (a stored NIL clears it). OK, or the error met, which is also left on the
+	// stream: its truncation error (ERR_INVALID_DATA in memory, ERR_FILE_CORRUPT
+	// from a file), ERR_INVALID_DATA for an unknown type, mode, image format,
+	// a count the rest of the stream cannot hold or nesting too deep, ERR_BUG
+	// for an inline object whose type cannot be made. A stream that has already
+	// failed is not read.
 	Error deserialize(Deserializer *p_deserializer);
 };
 

@@ -86,9 +86,12 @@ public:
 	// itself never emits it.
 	Signal<Method1<const String &> > property_changed_signal;
 
-	// Writes the property block: the properties whose usage flags share a bit with p_usage.
+	// Writes the property block: the properties whose usage flags share a bit
+	// with p_usage. ERR_INVALID_DATA when a value had to be written as an empty
+	// one (nested too deep, or holding itself); the block is still well formed.
 	Error serialize(Serializer *p_serializer, unsigned int p_usage) const override;
-	// Reads a property block back through set().
+	// Reads a property block back through set(). Stops at the first failed
+	// read and returns the stream's error; properties set before it stay set.
 	Error deserialize(Deserializer *p_deserializer) override;
 	int get_ID() const override { return objid; }
 

@@ -1,27 +1,108 @@
-// IAPI_Persist: saving and loading through the object database.
+// IAPI_Persist: saving and loading through the object database, and the instance cache of the shared types.
+#include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
 
-// Without a database nothing can be saved or loaded. Reading and writing
-// through one arrive with the database interface; until then a set database
-// is refused as well, so nothing is reported as saved or loaded.
+namespace {
+
+// Holds the store's lock for one operation; every way out releases it.
+class StoreLock {
+	IAPI_Persist *store;
+
+public:
+	explicit StoreLock(IAPI_Persist *p_store) :
+			store(p_store) { store->_lock(); }
+	~StoreLock() { store->_unlock(); }
+};
+
+// The ids being loaded on this thread, innermost first. Reading an object's
+// properties loads the objects it references; stored objects that reference
+// each other would otherwise load each other again until the stack runs out.
+struct LoadFrame {
+	int id;
+	const LoadFrame *outer;
+};
+thread_local const LoadFrame *load_frames = nullptr;
+
+bool is_loading(int p_id) {
+	for (const LoadFrame *f = load_frames; f; f = f->outer) {
+		if (f->id == p_id) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Enters an id for the life of one load.
+class LoadScope {
+	LoadFrame frame;
+
+public:
+	explicit LoadScope(int p_id) :
+			frame{ p_id, load_frames } { load_frames = &frame; }
+	~LoadScope() { load_frames = frame.outer; }
+};
+
+} // namespace
 
 Error IAPI_Persist::save(IAPIRef p_obj, String p_path) {
-	(void)p_obj;
-	(void)p_path;
 	ERR_FAIL_COND_V(!db, ERR_UNCONFIGURED);
-	ERR_FAIL_V(ERR_UNAVAILABLE);
+	// Every database reads the object at once: an empty handle would be used.
+	ERR_FAIL_COND_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
+	return db->save(p_obj, p_path);
 }
 
 IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
-	(void)p_path;
-	(void)p_instance;
 	ERR_FAIL_COND_V(!db, IAPIRef());
-	ERR_FAIL_V(IAPIRef());
+	StoreLock lock(this);
+	int id = db->get_ID(p_path);
+	return load(id, p_instance);
 }
 
 IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
-	(void)p_id;
-	(void)p_instance;
 	ERR_FAIL_COND_V(!db, IAPIRef());
-	ERR_FAIL_V(IAPIRef());
+	StoreLock lock(this);
+	IAPIRef res;
+
+	// A stored object that references itself, directly or through others, gets
+	// an empty reference where it recurs.
+	ERR_FAIL_COND_V(is_loading(p_id), IAPIRef());
+	LoadScope scope(p_id);
+
+	String type;
+	Error err = db->get_type(p_id, type);
+	ERR_FAIL_COND_V(err!=OK, res);
+	ERR_FAIL_COND_V(!type_info_table.has(type), res);
+	// Copied out: a creation function may register further types.
+	bool cached = type_info_table.get(type).cached;
+	IAPI_InstanceFunc instance_func = type_info_table.get(type).instance_func;
+
+	if (!p_instance.is_null()) {
+		// A given instance is the caller's: the cache neither lends nor takes it.
+		ERR_FAIL_COND_V(!p_instance->is_type(type), IAPIRef());
+		res = p_instance;
+	} else {
+		if (cached) {
+			IObjShared **entry = singleton_cache.getptr(cache_str(type, p_id));
+			if (entry && (*entry)->obj) {
+				return IAPIRef(static_cast<IAPI *>((*entry)->obj));
+			}
+		}
+		Table<String, Variant> params;
+		err = db->get_creation_params(p_id, params);
+		ERR_FAIL_COND_V(err!=OK, res);
+		res = instance_func(type, params);
+		ERR_FAIL_COND_V(res.is_null(), IAPIRef());
+	}
+
+	err = db->load(res, p_id);
+	ERR_FAIL_COND_V(err!=OK, IAPIRef());
+
+	if (cached && p_instance.is_null()) {
+		String cache_str = IAPI_Persist::cache_str(type, p_id);
+		// A nested load of the same stored object, made while this one read its
+		// properties, got there first.
+		ERR_FAIL_COND_V(singleton_cache.has(cache_str), IAPIRef());
+		singleton_cache.set(cache_str, res.get_ishared());
+	}
+	return res;
 }

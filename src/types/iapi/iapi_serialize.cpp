@@ -1,16 +1,49 @@
-// IAPI's property block: refused until the Variant byte form is in place.
+// IAPI's property block: the persist_as name, then name and value of every property the usage mask selects, then "".
 #include "types/iapi/iapi.h"
 
-// Writing an object without its values would store a broken block: until the
-// values can be written, these report and store or read nothing.
+#include "fileio/deserializer.h"
+#include "fileio/serializer.h"
+#include "fileio/variant_serialize.h"
 
 Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
-	(void)p_serializer;
-	(void)p_usage;
-	ERR_FAIL_V(ERR_UNAVAILABLE);
+	uint32_t refusals = VariantSerialize::get_write_refusals();
+	List<PropertyInfo> properties;
+	get_property_list(&properties);
+
+	p_serializer->add_string(persist_as());
+	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+		const String &path = it->get().path;
+		ERR_CONTINUE(path=="");
+		if (!(it->get().usage_flags & p_usage)) {
+			continue;
+		}
+		p_serializer->add_string(path);
+		p_serializer->add_variant(get(path));
+	}
+	p_serializer->add_string("");
+
+	// A value the writers refused was written as an empty one: the block is
+	// well formed but not the object's whole state.
+	if (VariantSerialize::get_write_refusals() != refusals) {
+		return ERR_INVALID_DATA;
+	}
+	return OK;
 }
 
 Error IAPI::deserialize(Deserializer *p_deserializer) {
-	(void)p_deserializer;
-	ERR_FAIL_V(ERR_UNAVAILABLE);
+	// The stored type name is not compared with the object's own.
+	p_deserializer->get_string();
+	String name = p_deserializer->get_string();
+	// A failed read ends the block: nothing after it has a meaning, and the
+	// properties set so far stay set.
+	while (p_deserializer->get_error() == OK && !name.empty()) {
+		Variant value;
+		p_deserializer->get_variant(value);
+		if (p_deserializer->get_error() != OK) {
+			break;
+		}
+		set(name, value);
+		name = p_deserializer->get_string();
+	}
+	return p_deserializer->get_error();
 }

@@ -1,0 +1,23 @@
+// IAPI_DB: the singleton of the object databases and the id setter they share.
+#include "types/iapi/iapi_db.h"
+
+IAPI_DB *IAPI_DB::singleton = nullptr;
+
+IAPI_DB::IAPI_DB() {
+	singleton = this;
+}
+
+IAPI_DB::~IAPI_DB() {
+	// The map model asks the singleton for paths: a destroyed back end must not answer.
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+void IAPI_DB::iapi_set_objid(IRef<IAPI> p_object, int p_id) {
+	IAPI *obj = p_object.ptr(); // an empty handle reports here
+	if (!obj) {
+		return;
+	}
+	obj->set_ID(p_id);
+}

@@ -1,0 +1,65 @@
+// IAPI_DB: the interface of the object databases, where stored objects are found by id and by path.
+#ifndef IAPI_DB_H
+#define IAPI_DB_H
+
+#include "types/error_list.h"
+#include "types/iapi/iapi.h"
+#include "types/iapi/iref.h"
+#include "types/list.h"
+#include "types/string/rstring.h"
+#include "types/table.h"
+#include "types/variant.h"
+
+// A back end keeps, per stored object, its id (0 or more), its path, the type
+// name it persists as, its creation parameters (IAPI::serialize_creation_params),
+// the ids it depends on (IAPI::get_dependency_list) and its property block
+// (IAPI::serialize with the usage mask the back end chooses). The object store
+// routes every save and load through one; the back end constructed last is
+// also the process-wide singleton. Used from the main thread; no locks.
+class IAPI_DB {
+	static IAPI_DB *singleton;
+
+public:
+	// One entry of a listing.
+	struct ListingElement {
+		int id = OBJ_INVALID_ID;
+		String path;
+		String type; // the stored type name
+	};
+
+	enum ListingMode {
+		LISTING_PATH = 0, // filter and sort by path
+		LISTING_TYPE = 1, // filter by type
+	};
+
+	// Stores the object under the path; an object without an id gets one, set
+	// on it with iapi_set_objid.
+	virtual Error save(IRef<IAPI> p_object, String p_path) = 0;
+	// Fills an already created instance with the stored properties of the id
+	// (through IAPI::deserialize) and gives it that id.
+	virtual Error load(IRef<IAPI> p_object, int p_id) = 0;
+	// The stored type name of the id.
+	virtual Error get_type(int p_id, String &r_type) = 0;
+	// The id stored under the path, OBJ_INVALID_ID when there is none.
+	virtual int get_ID(String p_path) = 0;
+	// The path of the id, "" when there is none.
+	virtual String get_path(int p_id) = 0;
+	virtual Error set_path(int p_id, String p_path) = 0;
+	// Fills the table with the stored creation parameters (name to value).
+	virtual Error get_creation_params(int p_id, Table<String, Variant> &r_params) = 0;
+	// Replaces the list's contents with the stored objects that match.
+	virtual Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter = "", bool p_exact = true) = 0;
+
+	// The back end constructed last; null before the first and after it is destroyed.
+	static IAPI_DB *get_singleton() { return singleton; }
+	// For the back ends: gives the handle's object the id. An empty handle is
+	// reported and nothing is set.
+	static void iapi_set_objid(IRef<IAPI> p_object, int p_id);
+
+	// Becomes the singleton.
+	IAPI_DB();
+	// Clears the singleton when it names this back end.
+	virtual ~IAPI_DB();
+};
+
+#endif
