@@ -1,0 +1,407 @@
+// The SQL client over SQLite 3 on one database file, opened for each statement and closed again once it is done.
+#include "fileio/sql_client_sqlite.h"
+
+#include <sqlite3.h>
+#include <string.h>
+
+#include "os/resource_path.h"
+#include "types/typedefs.h"
+
+namespace {
+
+// The extended codes (busy while recovering, busy on a snapshot) count too.
+bool is_busy(int p_rc) {
+	return (p_rc & 0xFF) == SQLITE_BUSY;
+}
+
+// Case-insensitive test of the statement's first word, as the client's
+// classification of selects and inserts needs it.
+bool begins_with_word(const String &p_text, const char *p_word) {
+	return p_text.left((int)strlen(p_word)).nocasecmp_to(String(p_word)) == 0;
+}
+
+// True when nothing but white space and semicolons is left of the text.
+bool only_separators(const char *p_tail) {
+	for (const char *c = p_tail; c && *c; c++) {
+		if ((unsigned char)*c > 32 && *c != ';') {
+			return false;
+		}
+	}
+	return true;
+}
+
+Variant::Type variant_type_of(int p_sqlite_type) {
+	switch (p_sqlite_type) {
+		case SQLITE_INTEGER:
+			return Variant::INT;
+		case SQLITE_FLOAT:
+			return Variant::REAL;
+		case SQLITE_TEXT:
+			return Variant::STRING;
+		case SQLITE_BLOB:
+			return Variant::BYTE_ARRAY;
+		default:
+			return Variant::NIL;
+	}
+}
+
+} // namespace
+
+SQL_Client_SQLite::SQL_Client_SQLite(String p_path) :
+		// The configuration registry's path translation ("res://" and kin).
+		path(resource_path_fix(p_path)) {
+}
+
+SQL_Client_SQLite::~SQL_Client_SQLite() {
+	close_connection();
+}
+
+bool SQL_Client_SQLite::test(String p_path) {
+	sqlite3 *probe = nullptr;
+	int rc = sqlite3_open_v2(p_path.utf8().get_data(), &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+	sqlite3_close(probe);
+	return rc == SQLITE_OK;
+}
+
+/* Connection and statement lifetime */
+
+Error SQL_Client_SQLite::open_connection() {
+	if (db) {
+		return OK;
+	}
+	int rc = sqlite3_open_v2(path.utf8().get_data(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+	if (rc != SQLITE_OK) {
+		// SQLite hands out a handle even when it refuses, to carry the message.
+		sqlite3_close(db);
+		db = nullptr;
+	}
+	ERR_FAIL_COND_V(rc!=0, ERR_CANT_OPEN);
+	return OK;
+}
+
+void SQL_Client_SQLite::end_statement() {
+	if (statement) {
+		sqlite3_finalize(statement);
+		statement = nullptr;
+	}
+}
+
+void SQL_Client_SQLite::release_connection() {
+	end_statement();
+	if (!in_transaction && db) {
+		sqlite3_close(db);
+		db = nullptr;
+	}
+}
+
+void SQL_Client_SQLite::close_connection() {
+	end_statement();
+	if (db) {
+		// Closing with a transaction open rolls it back.
+		sqlite3_close(db);
+		db = nullptr;
+	}
+	in_transaction = false;
+}
+
+template <class F>
+int SQL_Client_SQLite::retry_while_busy(F p_attempt, int &r_max_attempts) {
+	r_max_attempts = BUSY_ATTEMPTS;
+	int rc = p_attempt();
+	while (is_busy(rc) && --r_max_attempts > 0) {
+		wait_busy();
+		rc = p_attempt();
+	}
+	return rc;
+}
+
+void SQL_Client_SQLite::wait_busy() {
+	sqlite3_sleep(1);
+}
+
+/* Statements */
+
+Error SQL_Client_SQLite::bind_values(sqlite3_stmt *p_statement, const Vector<Variant> &p_values) {
+	if (p_values.size() == 0) {
+		return OK; // a statement given without values runs as written
+	}
+	// A value left over, or a parameter without one (which SQLite would take
+	// as null), means the statement and its values do not belong together.
+	ERR_FAIL_COND_V(p_values.size() != sqlite3_bind_parameter_count(p_statement), ERROR_QUERY_FAILED);
+	for (int i = 0; i < p_values.size(); i++) {
+		const Variant &value = p_values[i];
+		int index = i + 1;
+		int rc = SQLITE_OK;
+		switch (value.get_type()) {
+			case Variant::INT:
+				rc = sqlite3_bind_int(p_statement, index, value.get_int());
+				break;
+			case Variant::REAL:
+				rc = sqlite3_bind_double(p_statement, index, value.get_real());
+				break;
+			case Variant::STRING: {
+				CharString utf8 = value.get_string().utf8();
+				rc = sqlite3_bind_text(p_statement, index, utf8.get_data(), utf8.length(), SQLITE_TRANSIENT);
+			} break;
+			case Variant::BYTE_ARRAY: {
+				DVector<uint8_t> bytes = value.get_byte_array();
+				bytes.read_lock();
+				rc = sqlite3_bind_blob(p_statement, index, bytes.read(), bytes.size(), SQLITE_TRANSIENT);
+				bytes.read_unlock();
+			} break;
+			case Variant::NIL:
+				rc = sqlite3_bind_null(p_statement, index);
+				break;
+			default:
+				ERR_PRINT("A value of this type cannot be bound to an SQL statement.");
+				return ERROR_QUERY_FAILED;
+		}
+		ERR_FAIL_COND_V(rc!=0, ERROR_QUERY_FAILED);
+	}
+	return OK;
+}
+
+Error SQL_Client_SQLite::query(String p_statement, const Vector<Variant> &p_values) {
+	release_connection();
+	cursor_error = OK;
+	Error err = open_connection();
+	if (err != OK) {
+		return err;
+	}
+	String text = p_statement.strip_edges();
+	if (begins_with_word(text, "select")) {
+		return run_select(p_statement, p_values);
+	}
+	err = run_command(p_statement, p_values);
+	if (err == OK && begins_with_word(text, "insert")) {
+		last_insert_id = (int)sqlite3_last_insert_rowid(db);
+	}
+	release_connection();
+	return err;
+}
+
+Error SQL_Client_SQLite::run_command(const String &p_statement, const Vector<Variant> &p_values) {
+	CharString sql = p_statement.utf8();
+	int rc;
+	if (p_values.size() == 0) {
+		// Runs every statement of the text, as scripts write them.
+		rc = sqlite3_exec(db, sql.get_data(), nullptr, nullptr, nullptr);
+	} else {
+		sqlite3_stmt *command = nullptr;
+		const char *tail = nullptr;
+		rc = sqlite3_prepare_v2(db, sql.get_data(), sql.length() + 1, &command, &tail);
+		if (rc == SQLITE_OK && (!command || !only_separators(tail))) {
+			// The values belong to exactly one statement; more text would run unbound or not at all.
+			sqlite3_finalize(command);
+			ERR_PRINT("Values are bound to one statement only.");
+			return ERROR_QUERY_FAILED;
+		}
+		if (rc == SQLITE_OK) {
+			if (bind_values(command, p_values) != OK) {
+				sqlite3_finalize(command);
+				return ERROR_QUERY_FAILED;
+			}
+			do {
+				rc = sqlite3_step(command);
+			} while (rc == SQLITE_ROW);
+			if (rc == SQLITE_DONE) {
+				rc = SQLITE_OK;
+			}
+		}
+		sqlite3_finalize(command);
+	}
+	if (rc != SQLITE_OK) {
+		// The message lives in the connection: copy it before the connection goes.
+		String message = String::utf8(sqlite3_errmsg(db));
+		release_connection();
+		ERR_PRINT(message.utf8().get_data());
+	}
+	ERR_FAIL_COND_V(rc!=0, ERROR_QUERY_FAILED);
+	return OK;
+}
+
+Error SQL_Client_SQLite::run_select(const String &p_statement, const Vector<Variant> &p_values) {
+	CharString sql = p_statement.utf8();
+	int max_attempts;
+	// A fresh connection reads the schema while preparing, so this is where a
+	// locked database is usually met.
+	int rc = retry_while_busy([&]() { return sqlite3_prepare_v2(db, sql.get_data(), sql.length() + 1, &statement, nullptr); }, max_attempts);
+	if (rc == SQLITE_OK && !statement) {
+		rc = SQLITE_MISUSE; // nothing but white space or a comment after all
+	}
+	if (rc == SQLITE_OK && bind_values(statement, p_values) != OK) {
+		rc = SQLITE_MISUSE;
+	}
+	if (rc != SQLITE_OK) {
+		release_connection();
+	}
+	ERR_FAIL_COND_V(rc!=0, ERROR_QUERY_FAILED);
+	// The first row, or the end; a row that cannot be read fails the query,
+	// since the caller would otherwise take it for an empty result.
+	cursor_next();
+	return cursor_error;
+}
+
+/* Cursor */
+
+bool SQL_Client_SQLite::cursor_next() {
+	ERR_FAIL_COND_V(!db, false);
+	if (!statement) {
+		return false;
+	}
+	int max_attempts;
+	int rc = retry_while_busy([&]() { return sqlite3_step(statement); }, max_attempts);
+	if (rc == SQLITE_ROW) {
+		return true;
+	}
+	if (rc != SQLITE_DONE) {
+		// Busy for too long, or any other failure: the rest of the rows are
+		// out of reach, so the cursor ends here and says why.
+		cursor_error = ERROR_QUERY_FAILED;
+		if (max_attempts != 0) {
+			ERR_PRINT(sqlite3_errmsg(db));
+		}
+	}
+	release_connection();
+	ERR_FAIL_COND_V(max_attempts==0, false);
+	return false;
+}
+
+String SQL_Client_SQLite::cursor_get_column_name(int p_column) {
+	ERR_FAIL_COND_V(!statement, "");
+	ERR_FAIL_INDEX_V(p_column, sqlite3_column_count(statement), "");
+	return String::utf8(sqlite3_column_name(statement, p_column));
+}
+
+Variant::Type SQL_Client_SQLite::cursor_get_column_type(int p_column) {
+	ERR_FAIL_COND_V(!statement, Variant::NIL);
+	ERR_FAIL_INDEX_V(p_column, sqlite3_column_count(statement), Variant::NIL);
+	return variant_type_of(sqlite3_column_type(statement, p_column));
+}
+
+Error SQL_Client_SQLite::cursor_get_column(int p_column, Variant &r_value) {
+	r_value = Variant();
+	ERR_FAIL_COND_V(!db, ERR_UNCONFIGURED);
+	ERR_FAIL_COND_V(!statement, ERR_UNCONFIGURED);
+	ERR_FAIL_INDEX_V(p_column, sqlite3_column_count(statement), ERR_INVALID_PARAMETER);
+	switch (sqlite3_column_type(statement, p_column)) {
+		case SQLITE_INTEGER:
+			r_value = Variant(sqlite3_column_int(statement, p_column));
+			break;
+		case SQLITE_FLOAT:
+			r_value = Variant(sqlite3_column_double(statement, p_column));
+			break;
+		case SQLITE_TEXT: {
+			const char *text = (const char *)sqlite3_column_text(statement, p_column);
+			r_value = Variant(text ? String::utf8(text) : String());
+		} break;
+		case SQLITE_BLOB: {
+			const uint8_t *data = (const uint8_t *)sqlite3_column_blob(statement, p_column);
+			int length = sqlite3_column_bytes(statement, p_column);
+			// A Variant holds no empty array: an empty blob reads as NIL.
+			if (data && length > 0) {
+				DVector<uint8_t> bytes;
+				Error err = bytes.resize(length);
+				ERR_FAIL_COND_V(err != OK, err);
+				bytes.write_lock();
+				uint8_t *dst = bytes.write();
+				if (dst) {
+					memcpy(dst, data, (size_t)length);
+				}
+				bytes.write_unlock();
+				ERR_FAIL_COND_V(!dst, ERR_OUT_OF_MEMORY);
+				r_value.set_byte_array(bytes);
+			}
+		} break;
+		default:
+			break;
+	}
+	return OK;
+}
+
+bool SQL_Client_SQLite::cursor_is_at_end() {
+	return !statement;
+}
+
+void SQL_Client_SQLite::cursor_close() {
+	ERR_FAIL_COND(!db);
+	end_statement();
+}
+
+Error SQL_Client_SQLite::cursor_get_error() const {
+	return cursor_error;
+}
+
+/* Other services */
+
+int SQL_Client_SQLite::get_last_insert_ID(String p_table, String p_column) const {
+	(void)p_table;
+	(void)p_column;
+	return last_insert_id;
+}
+
+String SQL_Client_SQLite::get_custom_string(CustomString p_which) {
+	if (p_which == CUSTOM_CURRENT_TIMESTAMP) {
+		return "current_timestamp";
+	}
+	return "";
+}
+
+String SQL_Client_SQLite::make_blob(const uint8_t *p_data, int p_length) {
+	static const char digits[] = "0123456789ABCDEF";
+	String blob = "x'";
+	for (int i = 0; p_data && i < p_length; i++) {
+		blob += (String::CharType)digits[p_data[i] >> 4];
+		blob += (String::CharType)digits[p_data[i] & 0xF];
+	}
+	blob += (String::CharType)'\'';
+	return blob;
+}
+
+/* Transactions */
+
+Error SQL_Client_SQLite::run_control(const char *p_sql) {
+	int max_attempts;
+	int rc = retry_while_busy([&]() { return sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr); }, max_attempts);
+	if (rc != SQLITE_OK) {
+		ERR_PRINT(sqlite3_errmsg(db));
+	}
+	ERR_FAIL_COND_V(rc!=0, ERROR_QUERY_FAILED);
+	return OK;
+}
+
+Error SQL_Client_SQLite::transaction_begin() {
+	ERR_FAIL_COND_V(in_transaction, ERR_ALREADY_IN_USE);
+	release_connection();
+	cursor_error = OK;
+	Error err = open_connection();
+	if (err != OK) {
+		return err;
+	}
+	err = run_control("BEGIN IMMEDIATE");
+	if (err != OK) {
+		release_connection();
+		return err;
+	}
+	in_transaction = true;
+	return OK;
+}
+
+Error SQL_Client_SQLite::transaction_end() {
+	ERR_FAIL_COND_V(!in_transaction, ERR_UNCONFIGURED);
+	// An unfinished select would keep the commit from completing.
+	end_statement();
+	Error err = run_control("COMMIT");
+	// A commit that could not be made leaves the transaction open: closing
+	// the connection rolls it back, so nothing of it stays half-written.
+	close_connection();
+	return err;
+}
+
+Error SQL_Client_SQLite::transaction_cancel() {
+	ERR_FAIL_COND_V(!in_transaction, ERR_UNCONFIGURED);
+	end_statement();
+	Error err = run_control("ROLLBACK");
+	close_connection();
+	return err;
+}

@@ -1,0 +1,79 @@
+// The SQL client over SQLite 3 on one database file, opened for each statement and closed again once it is done.
+#ifndef SQL_CLIENT_SQLITE_H
+#define SQL_CLIENT_SQLITE_H
+
+#include "fileio/sql_client.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// No connection stays open between statements, except inside a transaction,
+// which keeps its connection from begin to end or cancel. Another process
+// may use the same file: a select, and the begin and commit of a
+// transaction, wait out a busy database for a bounded time (20 attempts 1 ms
+// apart); any other command that meets a busy database fails at once.
+// Used from one thread.
+class SQL_Client_SQLite : public SQL_Client {
+	enum {
+		BUSY_ATTEMPTS = 20,
+	};
+
+	sqlite3_stmt *statement = nullptr; // the open cursor; null at its end
+	String path; // already translated
+	sqlite3 *db = nullptr;
+	int last_insert_id = -1;
+	bool in_transaction = false;
+	Error cursor_error = OK;
+
+	Error open_connection();
+	void end_statement();
+	// Ends the statement and, outside a transaction, closes the connection.
+	void release_connection();
+	// Ends the statement and closes the connection, abandoning a transaction.
+	void close_connection();
+	// Calls p_attempt until SQLite stops answering busy or the attempts run
+	// out; r_max_attempts ends at 0 exactly when they ran out.
+	template <class F>
+	int retry_while_busy(F p_attempt, int &r_max_attempts);
+	Error run_command(const String &p_statement, const Vector<Variant> &p_values);
+	Error run_select(const String &p_statement, const Vector<Variant> &p_values);
+	Error bind_values(sqlite3_stmt *p_statement, const Vector<Variant> &p_values);
+	// Runs a transaction control statement, waiting out a busy database.
+	Error run_control(const char *p_sql);
+
+protected:
+	// Called between two attempts on a busy database; sleeps 1 ms.
+	virtual void wait_busy();
+
+public:
+	// Keeps the translated path; opens nothing.
+	explicit SQL_Client_SQLite(String p_path);
+	// Ends the cursor and closes the connection; an open transaction is rolled back.
+	~SQL_Client_SQLite();
+
+	// True when the file at exactly this path (not translated) opens as a
+	// database. SQLite creates a missing file where it can.
+	static bool test(String p_path);
+
+	Error query(String p_statement, const Vector<Variant> &p_values = Vector<Variant>()) override;
+	int get_last_insert_ID(String p_table, String p_column) const override;
+	bool cursor_next() override;
+	String cursor_get_column_name(int p_column) override;
+	Variant::Type cursor_get_column_type(int p_column) override;
+	Error cursor_get_column(int p_column, Variant &r_value) override;
+	bool cursor_is_at_end() override;
+	// Ends the cursor; the connection stays open until the next query.
+	void cursor_close() override;
+	String get_custom_string(CustomString p_which) override;
+	String make_blob(const uint8_t *p_data, int p_length) override;
+	// BEGIN IMMEDIATE: the write lock is taken here, so the statements of the
+	// transaction do not meet a busy database halfway.
+	Error transaction_begin() override;
+	// COMMIT; when it cannot be made the transaction is rolled back and the error returned.
+	Error transaction_end() override;
+	// ROLLBACK: nothing done since begin stays.
+	Error transaction_cancel() override;
+	Error cursor_get_error() const override;
+};
+
+#endif

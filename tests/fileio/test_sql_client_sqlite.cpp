@@ -1,0 +1,708 @@
+// The SQLite client on a real database file in a temporary folder, checked with the sqlite3 tool and a second connection.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <ftw.h>
+#include <limits.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "fileio/sql_client_sqlite.h"
+#include "support/test_support.h"
+
+extern char **environ;
+
+using test_support::ReportCapture;
+
+namespace {
+
+std::string text(const String &p_string) {
+	return p_string.utf8().get_data();
+}
+
+String str(const std::string &p_text) {
+	String s;
+	s.parse_utf8(p_text.c_str());
+	return s;
+}
+
+// A fresh folder under the temporary directory, removed with everything in it.
+class TempFolder {
+	std::string dir;
+
+	static int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
+		return remove(p_path);
+	}
+
+public:
+	TempFolder() {
+		const char *base = getenv("TMPDIR");
+		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_sql_XXXXXX";
+		std::vector<char> buf(pattern.begin(), pattern.end());
+		buf.push_back(0);
+		if (mkdtemp(buf.data())) {
+			char resolved[PATH_MAX];
+			dir = realpath(buf.data(), resolved) ? resolved : buf.data();
+		}
+	}
+	~TempFolder() {
+		if (!dir.empty()) {
+			nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+		}
+	}
+	std::string path(const std::string &p_name) const { return dir + "/" + p_name; }
+};
+
+bool exists(const std::string &p_path) {
+	struct stat st;
+	return stat(p_path.c_str(), &st) == 0;
+}
+
+// Runs a program with an argument vector (no shell) and gives what it printed.
+std::string run_tool(const std::vector<std::string> &p_args) {
+	int pipe_fds[2];
+	if (pipe(pipe_fds) != 0) {
+		return "";
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+	std::vector<char *> argv;
+	for (const std::string &a : p_args) {
+		argv.push_back(const_cast<char *>(a.c_str()));
+	}
+	argv.push_back(nullptr);
+	pid_t pid;
+	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipe_fds[1]);
+	std::string out;
+	if (rc == 0) {
+		char buf[256];
+		ssize_t n;
+		while ((n = read(pipe_fds[0], buf, sizeof(buf))) > 0) {
+			out.append(buf, (size_t)n);
+		}
+		int status;
+		waitpid(pid, &status, 0);
+	}
+	close(pipe_fds[0]);
+	return out;
+}
+
+// What the sqlite3 command-line tool prints for the statement: rows on
+// lines, columns separated by "|".
+std::string sqlite3_tool(const std::string &p_db, const std::string &p_sql) {
+	return run_tool({ "sqlite3", "-batch", "-noheader", p_db, p_sql });
+}
+
+// How many of this process's open files are the database file. Only while no
+// other connection of this process uses the file: SQLite then keeps closed
+// handles open, so as not to drop that connection's locks.
+int open_handles(const std::string &p_file) {
+	int count = 0;
+	DIR *d = opendir("/proc/self/fd");
+	if (!d) {
+		return -1;
+	}
+	while (struct dirent *e = readdir(d)) {
+		std::string link = std::string("/proc/self/fd/") + e->d_name;
+		char target[PATH_MAX];
+		ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+		if (n > 0) {
+			target[n] = 0;
+			if (p_file == target) {
+				count++;
+			}
+		}
+	}
+	closedir(d);
+	return count;
+}
+
+Vector<Variant> values(std::initializer_list<Variant> p_values) {
+	Vector<Variant> v;
+	for (const Variant &x : p_values) {
+		v.push_back(x);
+	}
+	return v;
+}
+
+Variant blob(std::initializer_list<uint8_t> p_bytes) {
+	DVector<uint8_t> bytes;
+	for (uint8_t b : p_bytes) {
+		bytes.push_back(b);
+	}
+	Variant v;
+	v.set_byte_array(bytes);
+	return v;
+}
+
+std::vector<uint8_t> bytes_of(const Variant &p_value) {
+	DVector<uint8_t> array = p_value.get_byte_array();
+	std::vector<uint8_t> b;
+	for (int i = 0; i < array.size(); i++) {
+		b.push_back(array.get(i));
+	}
+	return b;
+}
+
+Variant column(SQL_Client &p_client, int p_column) {
+	Variant v;
+	EXPECT_EQ(p_client.cursor_get_column(p_column, v), OK) << "column " << p_column;
+	return v;
+}
+
+// Counts the waits between attempts on a busy database; runs an action at
+// one of them (to let go of a lock) and does not sleep unless asked to.
+class WaitCountingClient : public SQL_Client_SQLite {
+public:
+	int waits = 0;
+	int act_at = -1;
+	std::function<void()> action;
+	bool really_sleep = false;
+
+	explicit WaitCountingClient(String p_path) : SQL_Client_SQLite(p_path) {}
+
+protected:
+	void wait_busy() override {
+		waits++;
+		if (waits == act_at && action) {
+			action();
+		}
+		if (really_sleep) {
+			SQL_Client_SQLite::wait_busy();
+		}
+	}
+};
+
+// A second connection to the same file, holding the locks a test needs.
+class OtherConnection {
+	sqlite3 *db = nullptr;
+	sqlite3_stmt *reader = nullptr;
+
+public:
+	explicit OtherConnection(const std::string &p_path) { sqlite3_open(p_path.c_str(), &db); }
+	~OtherConnection() {
+		release();
+		sqlite3_close(db);
+	}
+	int exec(const char *p_sql) { return sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr); }
+	// No other connection can read or write until release.
+	bool lock_exclusive() { return exec("BEGIN EXCLUSIVE; INSERT INTO t(i) VALUES (99)") == SQLITE_OK; }
+	// A read in progress: others may read and prepare writes, but not commit them.
+	bool hold_read_lock() {
+		if (sqlite3_prepare_v2(db, "SELECT i FROM t", -1, &reader, nullptr) != SQLITE_OK) {
+			return false;
+		}
+		return sqlite3_step(reader) == SQLITE_ROW;
+	}
+	void commit() { exec("COMMIT"); }
+	void release() {
+		if (reader) {
+			sqlite3_finalize(reader);
+			reader = nullptr;
+		}
+		if (!sqlite3_get_autocommit(db)) {
+			exec("ROLLBACK");
+		}
+	}
+};
+
+class SQLClientTest : public ::testing::Test {
+protected:
+	TempFolder folder;
+	std::string db_path;
+
+	void SetUp() override {
+		db_path = folder.path("objects.db");
+		// The file is made by the tool, as a user of the engine would make it.
+		sqlite3_tool(db_path, "CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n);");
+		ASSERT_TRUE(exists(db_path));
+	}
+	String path() const { return String(db_path.c_str()); }
+	std::string tool(const std::string &p_sql) const { return sqlite3_tool(db_path, p_sql); }
+};
+
+} // namespace
+
+/* Statements and bound values */
+
+TEST_F(SQLClientTest, BoundValuesAreStoredAsTheSqlite3ToolReadsThem) {
+	SQL_Client_SQLite client(path());
+	String quoted = str(u8"it's \"quoted\"; caf\u00e9 \u65e5\u672c");
+	Error err = client.query("INSERT INTO t (i, r, s, b, n) VALUES (?, ?, ?, ?, ?)",
+			values({ Variant(42), Variant(2.5), Variant(quoted), blob({ 0, 171, 255 }), Variant() }));
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(tool("SELECT i, r, s, hex(b), typeof(n) FROM t;"),
+			std::string(u8"42|2.5|it's \"quoted\"; caf\u00e9 \u65e5\u672c|00ABFF|null\n"));
+}
+
+TEST_F(SQLClientTest, ValuesNeverBecomePartOfTheStatement) {
+	SQL_Client_SQLite client(path());
+	const char *hostile = "x'); DROP TABLE t; --";
+	EXPECT_EQ(client.query("INSERT INTO t (s) VALUES (?)", values({ Variant(hostile) })), OK);
+	EXPECT_EQ(client.query("SELECT s FROM t WHERE s = ?", values({ Variant(hostile) })), OK);
+	ASSERT_FALSE(client.cursor_is_at_end());
+	EXPECT_EQ(text(column(client, 0).get_string()), hostile);
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "1\n");
+}
+
+TEST_F(SQLClientTest, ReadsEveryStorageClassWrittenByTheTool) {
+	tool(u8"INSERT INTO t VALUES (-7, 0.125, 'caf\u00e9 \u65e5\u672c', X'00AB', NULL);");
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.query("SELECT i, r, s, b, n FROM t"), OK);
+	ASSERT_FALSE(client.cursor_is_at_end());
+
+	const Variant::Type types[] = { Variant::INT, Variant::REAL, Variant::STRING, Variant::BYTE_ARRAY, Variant::NIL };
+	const char *names[] = { "i", "r", "s", "b", "n" };
+	for (int c = 0; c < 5; c++) {
+		EXPECT_EQ(client.cursor_get_column_type(c), types[c]) << "column " << c;
+		EXPECT_EQ(column(client, c).get_type(), types[c]) << "column " << c;
+		EXPECT_EQ(text(client.cursor_get_column_name(c)), names[c]) << "column " << c;
+	}
+	EXPECT_EQ(column(client, 0).get_int(), -7);
+	EXPECT_EQ(column(client, 1).get_real(), 0.125);
+	String s = column(client, 2).get_string();
+	std::vector<int> chars;
+	for (int i = 0; i < s.length(); i++) {
+		chars.push_back((int)s[i]);
+	}
+	EXPECT_EQ(chars, std::vector<int>({ 'c', 'a', 'f', 0xE9, ' ', 0x65E5, 0x672C }));
+	EXPECT_EQ(bytes_of(column(client, 3)), std::vector<uint8_t>({ 0x00, 0xAB }));
+	EXPECT_FALSE(client.cursor_next());
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_EQ(client.cursor_get_error(), OK);
+}
+
+TEST_F(SQLClientTest, AnEmptyBlobReadsAsNil) {
+	tool("INSERT INTO t (b) VALUES (X'');");
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.query("SELECT b FROM t"), OK);
+	ReportCapture reports;
+	Variant v = blob({ 1 });
+	EXPECT_EQ(client.cursor_get_column(0, v), OK);
+	EXPECT_TRUE(v.is_nil());
+	EXPECT_TRUE(reports.texts().empty());
+}
+
+TEST_F(SQLClientTest, SelectsAreRecognisedWhateverTheirCaseAndLeadingSpace) {
+	tool("INSERT INTO t (i) VALUES (1);");
+	const char *const statements[] = { "select i from t", "  \n\tSELECT i FROM t", "SeLeCt i fRoM t  " };
+	SQL_Client_SQLite client(path());
+	for (const char *s : statements) {
+		ASSERT_EQ(client.query(s), OK) << s;
+		EXPECT_FALSE(client.cursor_is_at_end()) << s;
+		EXPECT_EQ(column(client, 0).get_int(), 1) << s;
+	}
+}
+
+TEST_F(SQLClientTest, ASelectWithoutRowsIsAtItsEndAtOnce) {
+	SQL_Client_SQLite client(path());
+	EXPECT_EQ(client.query("SELECT i FROM t WHERE i = ?", values({ Variant(5) })), OK);
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_FALSE(client.cursor_next());
+	EXPECT_EQ(client.cursor_get_error(), OK);
+	EXPECT_EQ(open_handles(db_path), 0);
+}
+
+TEST_F(SQLClientTest, TheFileIsOpenOnlyWhileAStatementOrCursorNeedsIt) {
+	tool("INSERT INTO t (i) VALUES (1); INSERT INTO t (i) VALUES (2);");
+	SQL_Client_SQLite client(path());
+	EXPECT_EQ(open_handles(db_path), 0) << "construction opens nothing";
+	ASSERT_EQ(client.query("UPDATE t SET r = 1.5"), OK);
+	EXPECT_EQ(open_handles(db_path), 0) << "after a command";
+	ASSERT_EQ(client.query("SELECT i FROM t ORDER BY i"), OK);
+	EXPECT_EQ(open_handles(db_path), 1) << "while the cursor has rows";
+	EXPECT_EQ(column(client, 0).get_int(), 1);
+	ASSERT_TRUE(client.cursor_next());
+	EXPECT_EQ(column(client, 0).get_int(), 2);
+	EXPECT_FALSE(client.cursor_next());
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_EQ(open_handles(db_path), 0) << "after the last row";
+}
+
+TEST_F(SQLClientTest, ClosingTheCursorKeepsTheConnectionUntilTheNextQuery) {
+	tool("INSERT INTO t (i) VALUES (1);");
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.query("SELECT i FROM t"), OK);
+	client.cursor_close();
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_EQ(open_handles(db_path), 1);
+	ReportCapture reports;
+	Variant v = Variant(3);
+	EXPECT_EQ(client.cursor_get_column(0, v), ERR_UNCONFIGURED);
+	EXPECT_TRUE(v.is_nil());
+	EXPECT_EQ(reports.single(), "Condition ' !statement ' failed. returned: ERR_UNCONFIGURED");
+	EXPECT_EQ(client.query("UPDATE t SET i = 2"), OK);
+	EXPECT_EQ(open_handles(db_path), 0);
+}
+
+TEST_F(SQLClientTest, AQueryEndsTheCursorBeforeIt) {
+	tool("INSERT INTO t (i) VALUES (1); INSERT INTO t (i) VALUES (2);");
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.query("SELECT i FROM t ORDER BY i"), OK);
+	ASSERT_EQ(client.query("SELECT s FROM t WHERE i = 2"), OK);
+	EXPECT_EQ(text(client.cursor_get_column_name(0)), "s");
+	EXPECT_FALSE(client.cursor_next());
+	EXPECT_EQ(open_handles(db_path), 0);
+}
+
+TEST_F(SQLClientTest, TheLastInsertIdIsTheRowIdOfTheLatestInsert) {
+	SQL_Client_SQLite client(path());
+	EXPECT_EQ(client.get_last_insert_ID("t", "rowid"), -1);
+	tool("INSERT INTO t (i) VALUES (10); INSERT INTO t (i) VALUES (11);");
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(12) })), OK);
+	EXPECT_EQ(client.get_last_insert_ID("t", "rowid"), 3);
+	ASSERT_EQ(client.query("SELECT i FROM t"), OK);
+	ASSERT_EQ(client.query("UPDATE t SET i = 0"), OK);
+	EXPECT_EQ(client.get_last_insert_ID("", ""), 3) << "selects and other commands leave it";
+	ASSERT_EQ(client.query("  insert into t (i) values (13)"), OK);
+	EXPECT_EQ(client.get_last_insert_ID("t", "rowid"), 4);
+	EXPECT_EQ(tool("SELECT rowid FROM t WHERE i = 13;"), "4\n");
+}
+
+TEST_F(SQLClientTest, AScriptWithoutValuesRunsEveryStatement) {
+	SQL_Client_SQLite client(path());
+	EXPECT_EQ(client.query("CREATE TABLE a (x); INSERT INTO a VALUES (1); INSERT INTO a VALUES (2);"), OK);
+	EXPECT_EQ(tool("SELECT count(*) FROM a;"), "2\n");
+}
+
+TEST_F(SQLClientTest, ValuesBelongToExactlyOneStatement) {
+	SQL_Client_SQLite client(path());
+	ReportCapture reports;
+	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?); DROP TABLE t", values({ Variant(1) })), ERROR_QUERY_FAILED);
+	EXPECT_EQ(reports.single(), "Values are bound to one statement only.");
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n") << "nothing ran";
+	EXPECT_EQ(open_handles(db_path), 0);
+}
+
+TEST_F(SQLClientTest, AValueCountThatDiffersFromTheParametersIsRefused) {
+	SQL_Client_SQLite client(path());
+	const std::vector<Vector<Variant> > cases = { values({ Variant(1) }), values({ Variant(1), Variant(2), Variant(3) }) };
+	for (const Vector<Variant> &v : cases) {
+		ReportCapture reports;
+		EXPECT_EQ(client.query("INSERT INTO t (i, r) VALUES (?, ?)", v), ERROR_QUERY_FAILED) << v.size() << " values";
+		EXPECT_EQ(reports.single(),
+				"Condition ' p_values.size() != sqlite3_bind_parameter_count(p_statement) ' failed. returned: ERROR_QUERY_FAILED");
+		EXPECT_EQ(client.query("SELECT i FROM t WHERE i = ? AND r = ?", v), ERROR_QUERY_FAILED) << v.size() << " values";
+		EXPECT_TRUE(client.cursor_is_at_end());
+	}
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n");
+}
+
+TEST_F(SQLClientTest, AValueOfAKindSqlCannotHoldIsRefused) {
+	SQL_Client_SQLite client(path());
+	ReportCapture reports;
+	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(Vector3()) })), ERROR_QUERY_FAILED);
+	EXPECT_EQ(reports.single(), "A value of this type cannot be bound to an SQL statement.");
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n");
+}
+
+/* Failures */
+
+TEST_F(SQLClientTest, AFileThatCannotBeOpenedGivesErrCantOpen) {
+	std::string missing = folder.path("no_such_folder/x.db");
+	SQL_Client_SQLite client(String(missing.c_str()));
+	ReportCapture reports;
+	EXPECT_EQ(client.query("SELECT 1"), ERR_CANT_OPEN);
+	EXPECT_EQ(client.query("CREATE TABLE x (a)"), ERR_CANT_OPEN);
+	EXPECT_EQ(reports.texts(), std::vector<std::string>(2, "Condition ' rc!=0 ' failed. returned: ERR_CANT_OPEN"));
+	EXPECT_EQ(reports.reports()[0].file, "fileio/sql_client_sqlite");
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_FALSE(exists(missing));
+}
+
+TEST_F(SQLClientTest, AFailedCommandReportsSqlitesMessageAndClosesTheFile) {
+	SQL_Client_SQLite client(path());
+	const std::vector<Vector<Variant> > cases = { Vector<Variant>(), values({ Variant(1) }) };
+	for (const Vector<Variant> &v : cases) {
+		ReportCapture reports;
+		EXPECT_EQ(client.query("INSERT INTO no_table VALUES (?)", v), ERROR_QUERY_FAILED);
+		std::vector<std::string> expected = { "no such table: no_table",
+			"Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
+		EXPECT_EQ(reports.texts(), expected) << v.size() << " values";
+		EXPECT_EQ(open_handles(db_path), 0);
+	}
+	EXPECT_EQ(client.get_last_insert_ID("", ""), -1);
+}
+
+TEST_F(SQLClientTest, ASelectSqliteRefusesFailsAndLeavesNoCursor) {
+	SQL_Client_SQLite client(path());
+	ReportCapture reports;
+	EXPECT_EQ(client.query("SELECT x FROM no_table"), ERROR_QUERY_FAILED);
+	EXPECT_EQ(reports.single(), "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED");
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_EQ(open_handles(db_path), 0);
+}
+
+TEST_F(SQLClientTest, ARowThatCannotBeReadEndsTheCursorWithAnError) {
+	// abs() of the smallest 64-bit integer fails on that row only.
+	tool("INSERT INTO t (i) VALUES (1); INSERT INTO t (i) VALUES (-9223372036854775808);");
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.query("SELECT abs(i) FROM t ORDER BY rowid"), OK);
+	EXPECT_EQ(column(client, 0).get_int(), 1);
+	ReportCapture reports;
+	EXPECT_FALSE(client.cursor_next());
+	EXPECT_EQ(reports.single(), "integer overflow");
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_EQ(client.cursor_get_error(), ERROR_QUERY_FAILED);
+	EXPECT_FALSE(client.cursor_next()) << "no more rows after the failure";
+	EXPECT_EQ(open_handles(db_path), 0);
+}
+
+TEST_F(SQLClientTest, AFirstRowThatCannotBeReadFailsTheQuery) {
+	tool("INSERT INTO t (i) VALUES (-9223372036854775808);");
+	SQL_Client_SQLite client(path());
+	ReportCapture reports;
+	EXPECT_EQ(client.query("SELECT abs(i) FROM t"), ERROR_QUERY_FAILED);
+	EXPECT_EQ(reports.single(), "integer overflow");
+	EXPECT_TRUE(client.cursor_is_at_end());
+	EXPECT_EQ(client.cursor_get_error(), ERROR_QUERY_FAILED);
+	EXPECT_EQ(client.query("SELECT i FROM t"), OK);
+	EXPECT_EQ(client.cursor_get_error(), OK) << "a new query starts clean";
+}
+
+/* The cursor's checks */
+
+TEST_F(SQLClientTest, ColumnsOutsideTheRowAreRefused) {
+	tool("INSERT INTO t (i) VALUES (1);");
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.query("SELECT i, s FROM t"), OK);
+	const int bad_columns[] = { -1, 2 };
+	const std::string index_report = "Index p_column out of size (sqlite3_column_count(statement)).";
+	for (int c : bad_columns) {
+		ReportCapture reports;
+		Variant v = Variant(8);
+		EXPECT_EQ(client.cursor_get_column(c, v), ERR_INVALID_PARAMETER) << c;
+		EXPECT_TRUE(v.is_nil()) << c;
+		EXPECT_EQ(client.cursor_get_column_type(c), Variant::NIL) << c;
+		EXPECT_TRUE(client.cursor_get_column_name(c) == "") << c;
+		EXPECT_EQ(reports.texts(), std::vector<std::string>(3, index_report)) << c;
+	}
+}
+
+TEST_F(SQLClientTest, WithoutACursorTheCursorOperationsReport) {
+	SQL_Client_SQLite client(path());
+	struct Check {
+		std::function<void()> call;
+		const char *report;
+	};
+	Variant v;
+	const Check checks[] = {
+		{ [&]() { EXPECT_EQ(client.cursor_get_column(0, v), ERR_UNCONFIGURED); },
+				"Condition ' !db ' failed. returned: ERR_UNCONFIGURED" },
+		{ [&]() { EXPECT_FALSE(client.cursor_next()); }, "Condition ' !db ' failed. returned: false" },
+		{ [&]() { client.cursor_close(); }, "Condition ' !db ' failed." },
+		{ [&]() { EXPECT_EQ(client.cursor_get_column_type(0), Variant::NIL); },
+				"Condition ' !statement ' failed. returned: Variant::NIL" },
+		{ [&]() { EXPECT_TRUE(client.cursor_get_column_name(-1) == ""); },
+				"Condition ' !statement ' failed. returned: \"\"" },
+	};
+	for (const Check &c : checks) {
+		ReportCapture reports;
+		c.call();
+		EXPECT_EQ(reports.single(), c.report);
+	}
+	EXPECT_TRUE(client.cursor_is_at_end());
+}
+
+/* Small services */
+
+TEST(SQLClientSQLite, MakesBlobLiteralsInUpperCaseHex) {
+	SQL_Client_SQLite client("unused.db");
+	const uint8_t bytes[] = { 0, 171, 0x0F, 0xF0 };
+	EXPECT_EQ(text(client.make_blob(bytes, 2)), "x'00AB'");
+	EXPECT_EQ(text(client.make_blob(bytes, 4)), "x'00AB0FF0'");
+	EXPECT_EQ(text(client.make_blob(bytes, 0)), "x''");
+	EXPECT_EQ(text(client.make_blob(bytes, -3)), "x''");
+}
+
+TEST(SQLClientSQLite, CustomStrings) {
+	SQL_Client_SQLite client("unused.db");
+	EXPECT_EQ(text(client.get_custom_string(SQL_Client::CUSTOM_CURRENT_TIMESTAMP)), "current_timestamp");
+	EXPECT_EQ(text(client.get_custom_string((SQL_Client::CustomString)7)), "");
+}
+
+TEST(SQLClientSQLite, TestOpensTheExactPath) {
+	TempFolder folder;
+	std::string fresh = folder.path("fresh.db");
+	EXPECT_TRUE(SQL_Client_SQLite::test(String(fresh.c_str())));
+	EXPECT_TRUE(exists(fresh)) << "a writable new path is created";
+	EXPECT_FALSE(SQL_Client_SQLite::test(String(folder.path("missing/x.db").c_str())));
+}
+
+/* Transactions */
+
+TEST_F(SQLClientTest, ACommittedTransactionAppearsAtOnceAndNotBefore) {
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.transaction_begin(), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(1) })), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(2) })), OK);
+	EXPECT_EQ(client.get_last_insert_ID("t", "rowid"), 2);
+	EXPECT_EQ(open_handles(db_path), 1) << "the transaction keeps its connection";
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n") << "others do not see it yet";
+	ASSERT_EQ(client.query("SELECT count(*) FROM t"), OK);
+	EXPECT_EQ(column(client, 0).get_int(), 2) << "the transaction sees its own rows";
+	EXPECT_EQ(client.transaction_end(), OK);
+	EXPECT_EQ(open_handles(db_path), 0);
+	EXPECT_EQ(tool("SELECT i FROM t ORDER BY i;"), "1\n2\n");
+}
+
+TEST_F(SQLClientTest, AFailureAfterBeginIsRolledBack) {
+	tool("INSERT INTO t (i) VALUES (7);");
+	SQL_Client_SQLite client(path());
+	ASSERT_EQ(client.transaction_begin(), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(8) })), OK);
+	ASSERT_EQ(client.query("UPDATE t SET s = ? WHERE i = 7", values({ Variant("changed") })), OK);
+	{
+		ReportCapture reports;
+		EXPECT_EQ(client.query("INSERT INTO no_table VALUES (?)", values({ Variant(9) })), ERROR_QUERY_FAILED);
+		EXPECT_EQ(reports.texts().size(), 2u);
+	}
+	EXPECT_EQ(client.transaction_cancel(), OK);
+	EXPECT_EQ(open_handles(db_path), 0);
+	EXPECT_EQ(tool("SELECT i, s FROM t;"), "7|\n");
+}
+
+TEST_F(SQLClientTest, DestroyingTheClientInATransactionRollsItBack) {
+	{
+		SQL_Client_SQLite client(path());
+		ASSERT_EQ(client.transaction_begin(), OK);
+		ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (1)"), OK);
+	}
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n");
+}
+
+TEST_F(SQLClientTest, TransactionsDoNotNest) {
+	SQL_Client_SQLite client(path());
+	{
+		ReportCapture reports;
+		EXPECT_EQ(client.transaction_end(), ERR_UNCONFIGURED);
+		EXPECT_EQ(client.transaction_cancel(), ERR_UNCONFIGURED);
+		EXPECT_EQ(reports.texts(), std::vector<std::string>(2, "Condition ' !in_transaction ' failed. returned: ERR_UNCONFIGURED"));
+	}
+	ASSERT_EQ(client.transaction_begin(), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (1)"), OK);
+	{
+		ReportCapture reports;
+		EXPECT_EQ(client.transaction_begin(), ERR_ALREADY_IN_USE);
+		EXPECT_EQ(reports.single(), "Condition ' in_transaction ' failed. returned: ERR_ALREADY_IN_USE");
+	}
+	EXPECT_EQ(client.transaction_end(), OK) << "the first transaction goes on";
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "1\n");
+}
+
+TEST_F(SQLClientTest, ACommitThatCannotBeMadeIsRolledBack) {
+	tool("INSERT INTO t (i) VALUES (1);");
+	OtherConnection other(db_path);
+	ASSERT_TRUE(other.hold_read_lock());
+	WaitCountingClient client(path());
+	ASSERT_EQ(client.transaction_begin(), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (2)"), OK);
+	ReportCapture reports;
+	EXPECT_EQ(client.transaction_end(), ERROR_QUERY_FAILED);
+	std::vector<std::string> expected = { "database is locked", "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
+	EXPECT_EQ(reports.texts(), expected);
+	EXPECT_EQ(client.waits, 19) << "20 attempts, a wait between each two";
+	other.release();
+	EXPECT_EQ(tool("SELECT i FROM t;"), "1\n");
+}
+
+TEST_F(SQLClientTest, ACommitWaitsForAReaderToFinish) {
+	tool("INSERT INTO t (i) VALUES (1);");
+	OtherConnection other(db_path);
+	ASSERT_TRUE(other.hold_read_lock());
+	WaitCountingClient client(path());
+	client.act_at = 3;
+	client.action = [&]() { other.release(); };
+	ASSERT_EQ(client.transaction_begin(), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (2)"), OK);
+	EXPECT_EQ(client.transaction_end(), OK);
+	EXPECT_EQ(client.waits, 3);
+	EXPECT_EQ(tool("SELECT i FROM t ORDER BY i;"), "1\n2\n");
+}
+
+/* A database that another connection holds locked */
+
+TEST_F(SQLClientTest, ASelectOnALockedDatabaseGivesUpAfterTwentyAttempts) {
+	OtherConnection other(db_path);
+	ASSERT_TRUE(other.lock_exclusive());
+	WaitCountingClient client(path());
+	ReportCapture reports;
+	EXPECT_EQ(client.query("SELECT i FROM t"), ERROR_QUERY_FAILED);
+	EXPECT_EQ(reports.single(), "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED");
+	EXPECT_EQ(client.waits, 19);
+	EXPECT_TRUE(client.cursor_is_at_end());
+}
+
+TEST_F(SQLClientTest, TheWaitsOnALockedDatabaseAreRealAndBounded) {
+	OtherConnection other(db_path);
+	ASSERT_TRUE(other.lock_exclusive());
+	WaitCountingClient client(path());
+	client.really_sleep = true;
+	timespec start, end;
+	clock_gettime(CLOCK_MONOTONIC, &start);
+	ReportCapture reports;
+	EXPECT_EQ(client.query("SELECT i FROM t"), ERROR_QUERY_FAILED);
+	clock_gettime(CLOCK_MONOTONIC, &end);
+	double ms = (end.tv_sec - start.tv_sec) * 1000.0 + (end.tv_nsec - start.tv_nsec) / 1e6;
+	EXPECT_EQ(client.waits, 19);
+	EXPECT_GE(ms, 19.0) << "each wait sleeps at least 1 ms";
+}
+
+TEST_F(SQLClientTest, ASelectGoesOnOnceTheLockIsReleased) {
+	OtherConnection other(db_path);
+	ASSERT_TRUE(other.lock_exclusive());
+	WaitCountingClient client(path());
+	client.act_at = 4;
+	client.action = [&]() { other.commit(); };
+	ReportCapture reports;
+	ASSERT_EQ(client.query("SELECT i FROM t"), OK);
+	EXPECT_EQ(client.waits, 4);
+	EXPECT_FALSE(client.cursor_is_at_end());
+	EXPECT_EQ(column(client, 0).get_int(), 99) << "the other connection's committed row";
+	EXPECT_TRUE(reports.texts().empty());
+}
+
+TEST_F(SQLClientTest, ACommandOnALockedDatabaseFailsAtOnce) {
+	OtherConnection other(db_path);
+	ASSERT_TRUE(other.lock_exclusive());
+	WaitCountingClient client(path());
+	ReportCapture reports;
+	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(1) })), ERROR_QUERY_FAILED);
+	std::vector<std::string> expected = { "database is locked", "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
+	EXPECT_EQ(reports.texts(), expected);
+	EXPECT_EQ(client.waits, 0);
+}
+
+TEST_F(SQLClientTest, BeginOnALockedDatabaseWaitsThenFails) {
+	OtherConnection other(db_path);
+	ASSERT_TRUE(other.lock_exclusive());
+	WaitCountingClient client(path());
+	{
+		ReportCapture reports;
+		EXPECT_EQ(client.transaction_begin(), ERROR_QUERY_FAILED);
+		std::vector<std::string> expected = { "database is locked",
+			"Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
+		EXPECT_EQ(reports.texts(), expected);
+	}
+	EXPECT_EQ(client.waits, 19);
+	ReportCapture reports;
+	EXPECT_EQ(client.transaction_end(), ERR_UNCONFIGURED) << "no transaction was started";
+	other.release();
+	EXPECT_EQ(client.transaction_begin(), OK);
+	EXPECT_EQ(client.transaction_end(), OK);
+}
