@@ -23,6 +23,13 @@ _kestrin = kestrin
 
 -- Basic kinds ----------------------------------------------------------------
 
+-- The engine's fixed-width names are numbers as they are, so that template
+-- instances keep them in their names ("DVector<Uint8>", "List<ObjID>").
+for _, n in ipairs({ 'real_t', 'Uint8', 'Sint8', 'Uint16', 'Sint16', 'Uint32', 'Sint32', 'Uint64', 'Sint64',
+		'uint8_t', 'int8_t', 'uint16_t', 'int16_t', 'uint32_t', 'int32_t', 'uint64_t', 'int64_t', 'ObjID', 'size_t' }) do
+	_basic[n] = 'number'
+end
+
 _basic['String'] = 'String'
 _basic_ctype.String = 'String'
 _basic['Variant'] = 'Variant'
@@ -93,9 +100,12 @@ local function function_filter(fn, local_constructor)
 	local iobj = class_type and kestrin.is_iobj(class_type)
 	local self_check = nil
 	local self_declared = false
+	-- (tolua++ loads this file with a rewrite of vararg parameter lists, so the
+	-- arguments are taken into a table first.)
 	return function(...)
-		local n = select('#', ...)
-		local first = ...
+		local args = { ... }
+		local n = table.getn(args)
+		local first = args[1]
 		if n == 1 and type(first) == 'string' then
 			if string.find(first, self_check_pattern) then
 				if self_declared then
@@ -126,8 +136,8 @@ local function function_filter(fn, local_constructor)
 			end
 		end
 		-- self is read by output(<to_func>, "(tolua_S,1,0);"), the last piece of its declaration
-		if n == 2 and select(2, ...) == '(tolua_S,1,0);' and not self_declared and fn.name ~= 'new' then
-			raw_output(...)
+		if n == 2 and args[2] == '(tolua_S,1,0);' and not self_declared and fn.name ~= 'new' then
+			raw_output(unpack(args))
 			self_declared = true
 			raw_output('#ifndef TOLUA_RELEASE\n')
 			raw_output('  if (!self) tolua_error(tolua_S,"' ..
@@ -135,7 +145,7 @@ local function function_filter(fn, local_constructor)
 			raw_output('#endif\n')
 			return
 		end
-		raw_output(...)
+		raw_output(unpack(args))
 	end
 end
 
@@ -151,8 +161,9 @@ function buffer:begin(kind, name)
 	return c
 end
 function buffer:write(...)
-	for i = 1, select('#', ...) do
-		table.insert(self.current.text, (select(i, ...)))
+	local args = { ... }
+	for i = 1, table.getn(args) do
+		table.insert(self.current.text, args[i])
 	end
 end
 kestrin.buffer = buffer
