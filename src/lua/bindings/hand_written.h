@@ -13,10 +13,14 @@ int tolua_kestrin_IAPI_call00(lua_State *tolua_S);
 #define TOLUA_DISABLE_tolua_kestrin_LuaSignalHandler_create00
 int tolua_kestrin_LuaSignalHandler_create00(lua_State *tolua_S);
 
-// LuaManager:load_file and LuaManager:load_buffer (the package functions):
-// they return the compiled chunk after the code.
+// The package functions written with the bridge: LuaManager:load_file and
+// LuaManager:load_buffer (they return the compiled chunk after the code),
+// bw_and and bw_or, HTTPClient:read.
 #define TOLUA_DISABLE_tolua_kestrin_LuaManager_load_file00
 #define TOLUA_DISABLE_tolua_kestrin_LuaManager_load_buffer00
+#define TOLUA_DISABLE_tolua_kestrin_bw_and00
+#define TOLUA_DISABLE_tolua_kestrin_bw_or00
+#define TOLUA_DISABLE_tolua_kestrin_HTTPClient_read00
 #include "lua/lua_package_functions.h"
 
 #endif
