@@ -139,7 +139,7 @@ TEST_F(ClassLibraryTest, AWrappedEngineObjectAnswersWhatTheInstanceLacks) {
 		"assert(rawget(w, '.c_instance') == engine_obj)\n"
 		"assert(Wrapper.__index == class.base__index)\n"
 		"assert(w:own() == 'own')\n"
-		"assert(w.get == IAPI.get, 'found on the engine object')\n"
+		"assert(w.get ~= nil and w.get == engine_obj.get, 'found on the engine object')\n"
 		"assert(w.no_such_member == nil)");
 }
 
