@@ -8,7 +8,7 @@ packages=(
   libsdl1.2-dev liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   libglew-dev libpng-dev zlib1g-dev libvorbisidec-dev
   libsqlite3-dev sqlite3
-  netpbm
+  netpbm libcaca-dev libogg-dev cmake-data  # PNG test fixtures ship in these
   xvfb xauth xdotool xclip xdg-utils python3
 )
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the game program with the given arguments.
+# Installs what is missing, builds the game program, and runs it with the given arguments.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install_deps.sh"
-"$top/tools/build.sh" -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCH=OFF
+# Only the program is built, in the same folder the tests use, so switching
+# between the two commands never reconfigures.
+BUILD_TARGET=kestrin "$top/tools/build.sh"
 build=${BUILD_DIR:-$top/build}
 exec "$build/src/kestrin" "$@"

@@ -3,8 +3,20 @@
 
 #include "types/global_vars.h"
 
+namespace {
+ResourcePathTranslator translator = nullptr;
+}
+
 String resource_path_fix(const String &p_path) {
-	// Before the start-up has made the registry there is nothing to expand into.
+	// An installed expansion wins; otherwise the configuration registry does it,
+	// and before the start-up has made the registry paths pass unchanged.
+	if (translator) {
+		return translator(p_path);
+	}
 	GlobalVars *vars = GlobalVars::get_singleton();
 	return vars ? vars->translate_path(p_path) : p_path;
+}
+
+void resource_path_set_translator(ResourcePathTranslator p_translator) {
+	translator = p_translator;
 }

@@ -4,8 +4,16 @@
 
 #include "types/string/rstring.h"
 
+// Expands the prefixes of one path; installed by whoever holds the configured directories.
+typedef String (*ResourcePathTranslator)(const String &p_path);
+
 // The path with "tex://", "script://", "db://" and "res://" expanded into the
 // configured directories; any other path comes back unchanged.
 String resource_path_fix(const String &p_path);
+
+// Installs an expansion that takes precedence over the registry (null: the
+// registry expands, or paths pass unchanged without one). Set on the main thread
+// before any path is opened; tests use it to root "res://" in a scratch folder.
+void resource_path_set_translator(ResourcePathTranslator p_translator);
 
 #endif

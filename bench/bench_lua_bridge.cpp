@@ -1,0 +1,98 @@
+// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, and pushing an object Lua already holds.
+#include <benchmark/benchmark.h>
+
+#include "drivers/libc/file_access_posix.h"
+#include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_data.h"
+#include "lua/lua_manager.h"
+#include "lua/lua_value_bridge.h"
+#include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
+
+namespace {
+
+lua_State *L = nullptr;
+
+void round_trip(benchmark::State &state, const Variant &p_value) {
+	for (auto _ : state) {
+		tolua_pushVariant(L, p_value);
+		Variant back = tolua_toVariant(L, -1);
+		lua_pop(L, 1);
+		benchmark::DoNotOptimize(&back);
+	}
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+void BM_RoundTrip_Real(benchmark::State &state) {
+	round_trip(state, Variant(2.5));
+}
+
+void BM_RoundTrip_String(benchmark::State &state) {
+	round_trip(state, Variant("a short text"));
+}
+
+// A Lua-owned copy each way; the type name is matched by its hash first.
+void BM_RoundTrip_Vector3(benchmark::State &state) {
+	round_trip(state, Variant(Vector3(1, 2, 3)));
+}
+
+void BM_RoundTrip_IntArray(benchmark::State &state) {
+	DVector<int> values;
+	values.resize(64);
+	Variant v;
+	v.set_int_array(values);
+	round_trip(state, v);
+}
+
+// A table of numbers becomes an array of that many elements.
+void BM_ToVariant_Table(benchmark::State &state) {
+	lua_createtable(L, (int)state.range(0), 0);
+	for (int i = 1; i <= state.range(0); i++) {
+		lua_pushnumber(L, i);
+		lua_rawseti(L, -2, i);
+	}
+	for (auto _ : state) {
+		Variant v = tolua_toVariant(L, -1);
+		benchmark::DoNotOptimize(&v);
+	}
+	lua_pop(L, 1);
+}
+
+// The object's userdata and box exist already: one keep-alive lookup per push.
+void BM_PushObject_AlreadyHeld(benchmark::State &state) {
+	IAPIRef obj(memnew(IAPIData));
+	tolua_pushiobj(L, obj, "");
+	for (auto _ : state) {
+		tolua_pushiobj(L, obj, "");
+		lua_pop(L, 1);
+	}
+	lua_pop(L, 1);
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+BENCHMARK(BM_RoundTrip_Real);
+BENCHMARK(BM_RoundTrip_String);
+BENCHMARK(BM_RoundTrip_Vector3);
+BENCHMARK(BM_RoundTrip_IntArray);
+BENCHMARK(BM_ToVariant_Table)->Arg(8)->Arg(1024);
+BENCHMARK(BM_PushObject_AlreadyHeld);
+
+} // namespace
+
+// The bridge needs the memory pools, the object store and a state with the script API.
+int main(int argc, char **argv) {
+	test_support::ensure_memory_pools();
+	Mutex_SDL::set_as_default();
+	FileAccessPosix::set_as_default();
+	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
+	LuaManager *manager = memnew(LuaManager);
+	L = manager->get_lua_state();
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	(void)store; // the store and the state stay, as in the program
+	return 0;
+}

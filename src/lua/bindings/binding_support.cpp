@@ -1,0 +1,188 @@
+// The conversions and object handling the generated wrappers rely on, and the script API functions written by hand.
+#include "lua/bindings/binding_support.h"
+
+#include "lua/bindings/hand_written.h"
+#include "lua/lua_signal_handler.h"
+#include "lua/script_api.h"
+#include "types/iapi/iapi.h"
+#include "types/list.h"
+
+int tolua_isString(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
+	return tolua_isstring(L, p_index, p_default_allowed, r_error);
+}
+
+String tolua_toString(lua_State *L, int p_index, const char *p_default) {
+	const char *text = tolua_tostring(L, p_index, p_default);
+	return tolua_string_from_utf8(text ? text : "");
+}
+
+void tolua_pushString(lua_State *L, const String &p_value) {
+	CharString text = p_value.utf8();
+	lua_pushstring(L, text.get_data() ? text.get_data() : "");
+}
+
+int tolua_isIRef(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
+	return tolua_isiobj(L, p_index, p_default_allowed, r_error);
+}
+
+ToluaIRefArg tolua_toIRef(lua_State *L, int p_index, IObj *p_default) {
+	return ToluaIRefArg(tolua_toiobj(L, p_index, p_default));
+}
+
+void *tolua_hook_pointer(lua_State *L, int p_index, const char *p_type) {
+	tolua_Error err;
+	if (!lua_isuserdata(L, p_index) || !tolua_isusertype(L, p_index, p_type, 0, &err)) {
+		return nullptr;
+	}
+	return tolua_tousertype(L, p_index, 0);
+}
+
+namespace {
+
+// Removes the userdata's entry from the table the registry keeps under p_name
+// (keyed by the object's address or by the userdata).
+void forget_in(lua_State *L, int p_table, int p_key) {
+	if (!lua_istable(L, p_table)) {
+		return;
+	}
+	lua_pushvalue(L, p_key);
+	lua_pushnil(L);
+	lua_rawset(L, p_table);
+}
+
+// The userdata at the index no longer names its object: tolua's table of
+// userdata by address and its table of owned objects drop it, and the
+// pointer inside becomes null (later calls raise the invalid-self error).
+void forget_object(lua_State *L, int p_index) {
+	void **box = (void **)lua_touserdata(L, p_index);
+	if (!box || !*box) {
+		return;
+	}
+	int top = lua_gettop(L);
+	lua_pushlightuserdata(L, *box);
+	int key = lua_gettop(L);
+	// The userdata table of the object's class (or tolua's shared one).
+	if (lua_getmetatable(L, p_index)) {
+		lua_pushstring(L, "tolua_ubox");
+		lua_rawget(L, -2);
+		if (!lua_istable(L, -1)) {
+			lua_pop(L, 1);
+			lua_pushstring(L, "tolua_ubox");
+			lua_rawget(L, LUA_REGISTRYINDEX);
+		}
+		forget_in(L, lua_gettop(L), key);
+	}
+	lua_pushstring(L, "tolua_gc");
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	forget_in(L, lua_gettop(L), key);
+	lua_settop(L, top);
+	*box = nullptr;
+}
+
+} // namespace
+
+void tolua_kestrin_detach(lua_State *L, int p_index) {
+	forget_object(L, p_index);
+}
+
+void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		p_index = lua_gettop(L) + p_index + 1;
+	}
+	int top = lua_gettop(L);
+	// Take the box out of the keep-alive table; its reference is let go now
+	// rather than when Lua collects the box.
+	IObjRef *held = nullptr;
+	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+	if (lua_istable(L, -1)) {
+		lua_pushvalue(L, p_index);
+		lua_rawget(L, -2);
+		if (lua_isuserdata(L, -1)) {
+			held = (IObjRef *)tolua_tousertype(L, -1, 0);
+		}
+		lua_pop(L, 1);
+		lua_pushvalue(L, p_index);
+		lua_pushnil(L);
+		lua_rawset(L, -3);
+	}
+	lua_settop(L, top);
+	forget_object(L, p_index);
+	if (held) {
+		held->clear(); // the box's collector later destroys an empty handle
+	}
+}
+
+void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector) {
+	for (int i = 0; i < 2; i++) {
+		if (i == 0) {
+			luaL_getmetatable(L, p_type);
+		} else {
+			lua_pushstring(L, "const ");
+			lua_pushstring(L, p_type);
+			lua_concat(L, 2);
+			lua_rawget(L, LUA_REGISTRYINDEX);
+		}
+		if (lua_istable(L, -1)) {
+			lua_pushstring(L, ".collector");
+			lua_pushcfunction(L, p_collector);
+			lua_rawset(L, -3);
+		}
+		lua_pop(L, 1);
+	}
+}
+
+void tolua_kestrin_register_tail(lua_State *L) {
+	// Every handler made from now on, by a script object or by a script's
+	// LuaSignalHandler:create(), knows the engine's signal types.
+	LuaSignalHandler::create = &LuaSignalHandler__kestrin::create;
+	tolua_kestrin_open_tail(L);
+}
+
+// Hand-written functions ----------------------------------------------------------
+
+int tolua_kestrin_IAPI_call00(lua_State *tolua_S) {
+	tolua_Error tolua_err;
+	if (!tolua_isusertype(tolua_S, 1, "IAPI", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err)) {
+		tolua_error(tolua_S, "#ferror in function 'call'.", &tolua_err);
+		return 0;
+	}
+	IAPI *self = (IAPI *)tolua_tousertype(tolua_S, 1, 0);
+	if (!self) {
+		tolua_error(tolua_S, "invalid 'self' in function 'call'", NULL);
+		return 0;
+	}
+	// Every argument is checked before anything is converted, so that raising
+	// the error leaves no list behind.
+	int top = lua_gettop(tolua_S);
+	for (int i = 3; i <= top; i++) {
+		if (!tolua_isVariant(tolua_S, i, 0, &tolua_err)) {
+			tolua_error(tolua_S, "#ferror in function 'call'.", &tolua_err);
+			return 0;
+		}
+	}
+	{
+		String method = tolua_toString(tolua_S, 2, "");
+		List<Variant> args;
+		for (int i = 3; i <= top; i++) {
+			args.push_back(tolua_toVariant(tolua_S, i));
+		}
+		Variant result = self->call(method, args);
+		tolua_pushVariant(tolua_S, result);
+	}
+	return tolua_kestrin_return(tolua_S, 1);
+}
+
+int tolua_kestrin_LuaSignalHandler_create00(lua_State *tolua_S) {
+	tolua_Error tolua_err;
+	if (!tolua_isusertable(tolua_S, 1, "LuaSignalHandler", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+		tolua_error(tolua_S, "#ferror in function 'create'.", &tolua_err);
+		return 0;
+	}
+	LuaSignalHandler *handler = LuaSignalHandler::create_handler();
+	if (!handler) {
+		lua_pushnil(tolua_S);
+		return 1;
+	}
+	tolua_pushusertype_and_takeownership(tolua_S, handler, "LuaSignalHandler");
+	return 1;
+}

@@ -1,0 +1,131 @@
+// What the generated script API wrappers convert with: the engine's basic kinds (String, Variant, counted references), objects with their keep-alive reference, safe deletion.
+#ifndef BINDING_SUPPORT_H
+#define BINDING_SUPPORT_H
+
+#include <math.h>
+
+#include <limits>
+#include <type_traits>
+
+#include "os/memory.h"
+
+// Objects the wrappers make and free come from the engine allocator.
+#define Mtolua_new(EXP) memnew(EXP)
+#define Mtolua_delete(EXP) memdelete(EXP)
+
+#include <tolua++.h>
+
+#include "lua/lua_value_bridge.h"
+#include "lua/tolua_base.h"
+#include "types/iapi/iobj.h"
+#include "types/iapi/iref.h"
+#include "types/string/rstring.h"
+#include "types/variant.h"
+
+// String: a Lua string (UTF-8), nil reading as the default ("" when none).
+int tolua_isString(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);
+String tolua_toString(lua_State *L, int p_index, const char *p_default);
+void tolua_pushString(lua_State *L, const String &p_value);
+
+// IRef<T>: an engine object or nil (tolua_isiobj); reading one gives a
+// reference of the declared class, null when the object is of another class.
+int tolua_isIRef(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);
+
+class ToluaIRefArg {
+	IObjRef ref;
+
+public:
+	explicit ToluaIRefArg(const IObjRef &p_ref) :
+			ref(p_ref) {}
+	template <class T>
+	operator IRef<T>() const {
+		if (ref.is_null() || !dynamic_cast<T *>(ref.ptr())) {
+			return IRef<T>();
+		}
+		return IRef<T>::from_unchecked(ref);
+	}
+};
+ToluaIRefArg tolua_toIRef(lua_State *L, int p_index, IObj *p_default);
+
+// The declared class is the type hint, so an object is seen at least as that class.
+template <class T>
+void tolua_pushIRef(lua_State *L, const IRef<T> &p_ref) {
+	tolua_pushiobj(L, IObjRef(p_ref), T::get_type_static().utf8().get_data());
+}
+
+// A pointer of a class derived from IObj: pushed with the keep-alive reference.
+template <class T>
+void tolua_pushiobj_ptr(lua_State *L, void *p_object, const char *p_type) {
+	T *object = static_cast<T *>(p_object);
+	tolua_pushiobj_noref(L, static_cast<IObj *>(const_cast<typename std::remove_const<T>::type *>(object)), p_type);
+}
+
+// Every wrapper returns through here: raises the error that a hook deferred
+// while the engine ran (only PODs are alive at that point).
+inline int tolua_kestrin_return(lua_State *L, int p_results) {
+	return ToluaBase::raise_deferred(L, p_results);
+}
+
+// Hands a pushed object to Lua's collector; nothing for nil (a null result).
+inline void tolua_kestrin_register_gc(lua_State *L, int p_index) {
+	if (lua_type(L, p_index) == LUA_TUSERDATA) {
+		tolua_register_gc(L, p_index);
+	}
+}
+
+// delete of a plain class: the userdata forgets the object first (no later
+// use reaches freed memory, and the collector cannot free it again).
+void tolua_kestrin_detach(lua_State *L, int p_index);
+// delete of a counted engine object: Lua lets go of its keep-alive reference
+// and the userdata forgets the object; the object itself goes only when no
+// other reference holds it.
+void tolua_kestrin_release_iobj(lua_State *L, int p_index);
+// The collector of a value type, also before its class is registered.
+void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector);
+// The hand-written end of the registration.
+void tolua_kestrin_register_tail(lua_State *L);
+
+// Hook results --------------------------------------------------------------------
+
+// A Lua number as the hook's result type; integers clamped to their range.
+template <class T>
+T tolua_hook_number(lua_State *L, int p_index) {
+	double v = lua_tonumber(L, p_index);
+	if constexpr (std::is_enum<T>::value) {
+		if (!(v > -2147483648.0 && v < 2147483647.0)) {
+			return (T)0;
+		}
+		return (T)(int)v;
+	} else if constexpr (std::is_integral<T>::value) {
+		if (!(v == v)) {
+			return 0;
+		}
+		if (v <= (double)std::numeric_limits<T>::min()) {
+			return std::numeric_limits<T>::min();
+		}
+		if (v >= (double)std::numeric_limits<T>::max()) {
+			return std::numeric_limits<T>::max();
+		}
+		return (T)v;
+	} else {
+		return (T)v;
+	}
+}
+
+// A usertype result copied out; the default value when the script answered
+// something else.
+template <class T>
+T tolua_hook_value(lua_State *L, int p_index, const char *p_type) {
+	tolua_Error err;
+	if (lua_isuserdata(L, p_index) && tolua_isusertype(L, p_index, p_type, 0, &err)) {
+		T *p = (T *)tolua_tousertype(L, p_index, 0);
+		if (p) {
+			return *p;
+		}
+	}
+	return T();
+}
+
+void *tolua_hook_pointer(lua_State *L, int p_index, const char *p_type);
+
+#endif

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+# Build step of the script API: makes the hook classes from the declaration table, then runs tolua++ on the package with our extension.
+import os
+import subprocess
+import sys
+
+import gen_hooks
+
+
+def main(argv):
+    if len(argv) != 6:
+        sys.stderr.write('usage: gen_bindings.py TOLUA PACKAGE HOOK_TABLE OUTDIR PARTS\n')
+        return 2
+    tolua, package, table, outdir, parts = argv[1:]
+    here = os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(outdir, exist_ok=True)
+    try:
+        gen_hooks.generate(table, outdir, int(parts))
+    except gen_hooks.DefError as e:
+        sys.stderr.write('gen_hooks: %s\n' % e)
+        return 1
+
+    outputs = [os.path.join(outdir, 'kestrin_bindings.h'), os.path.join(outdir, 'kestrin_bindings_open.cpp')]
+    outputs += [os.path.join(outdir, 'kestrin_bindings_%d.cpp' % i) for i in range(int(parts))]
+    for o in outputs:
+        if os.path.exists(o):
+            os.remove(o)
+    # Package includes ($pfile) are relative to the package's folder.
+    cmd = [tolua, '-n', 'kestrin', '-L', os.path.join(here, 'kestrin_ext.lua'),
+           '-E', 'hooks=' + os.path.abspath(os.path.join(outdir, 'hook_pkg.lua')),
+           '-E', 'outdir=' + os.path.abspath(outdir), '-E', 'parts=' + parts, os.path.basename(package)]
+    run = subprocess.run(cmd, cwd=os.path.dirname(os.path.abspath(package)), capture_output=True, text=True)
+    sys.stdout.write(run.stdout)
+    sys.stderr.write(run.stderr)
+    # tolua++ reports its errors on the streams and still exits with 0.
+    failed = run.returncode != 0 or '** tolua:' in run.stderr or 'tolua internal error' in run.stdout \
+        or '** tolua:' in run.stdout or 'error' in run.stdout.lower()
+    missing = [o for o in outputs if not os.path.exists(o)]
+    if failed or missing:
+        for o in outputs:
+            if os.path.exists(o):
+                os.remove(o)
+        sys.stderr.write('gen_bindings: tolua++ failed on %s\n' % package)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -1,0 +1,459 @@
+#!/usr/bin/env python3
+# Hook-class generator: reads the declaration table (hooks.def) and writes the Lua__ hook classes (C++) and their package declarations.
+"""The declaration table, one block per script-overridable engine class:
+
+    set NAME                    a named list of hook declarations, reused by
+        <C++ declaration>       several hook classes (one per line)
+    end
+
+    hook ENGINE_CLASS           e.g. IAPI, GUI::Button
+        include PATH            the engine class's header (relative to src/)
+        hooks SET [SET ...]     the hooks of these sets, in order
+        <C++ declaration>       one more hook
+        pure NAME ...           operations the engine class leaves abstract
+        base NAME ...           operations scripts reach as ENGINE__NAME
+        new (ARGS)              a constructor (one line per overload)
+        delete                  scripts may delete the object
+    end
+
+    numbers TYPE ...            types (enumerations) passed as Lua numbers
+
+A declaration is written as in the engine's header, with defaults where the
+base call takes them ("unsigned int p_usage=11"); the override leaves them out.
+"""
+
+import os
+import re
+import sys
+
+NUMBER_TYPES = {
+    'int', 'unsigned int', 'unsigned', 'long', 'unsigned long', 'long long', 'unsigned long long',
+    'short', 'unsigned short', 'char', 'unsigned char', 'signed char', 'float', 'double', 'real_t',
+    'Uint8', 'Sint8', 'Uint16', 'Sint16', 'Uint32', 'Sint32', 'Uint64', 'Sint64', 'size_t', 'ObjID',
+    'uint8_t', 'int8_t', 'uint16_t', 'int16_t', 'uint32_t', 'int32_t', 'uint64_t', 'int64_t',
+}
+
+
+class DefError(Exception):
+    pass
+
+
+def split_top(text, sep=','):
+    """Splits at sep outside <>, () and []."""
+    parts, depth, cur = [], 0, ''
+    for ch in text:
+        if ch in '<([':
+            depth += 1
+        elif ch in '>)]':
+            depth -= 1
+        if ch == sep and depth == 0:
+            parts.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    if cur.strip():
+        parts.append(cur)
+    return [p.strip() for p in parts]
+
+
+class Type:
+    """A C++ type as a hook sees it: kind, bare name, const, pointer/reference."""
+
+    def __init__(self, text, numbers):
+        t = ' '.join(text.replace('*', ' * ').replace('&', ' & ').split())
+        self.text = text.strip()
+        self.ref = t.endswith('&')
+        self.ptr = t.endswith('*')
+        if self.ref or self.ptr:
+            t = t[:-1].strip()
+        self.const = t.startswith('const ')
+        if self.const:
+            t = t[6:].strip()
+        self.name = t.replace(' < ', '<').replace(' > ', '>').replace('< ', '<').replace(' >', '>')
+        self.name = re.sub(r'\s*([<>,])\s*', r'\1', self.name).replace('>>', '> >')
+        if self.name == 'void' and not self.ptr:
+            self.kind = 'void'
+        elif self.name == 'void' and self.ptr:
+            self.kind = 'userdata'
+        elif self.name == 'bool' and not self.ptr:
+            self.kind = 'bool'
+        elif (self.name in NUMBER_TYPES or self.name in numbers) and not self.ptr:
+            self.kind = 'number'
+        elif self.name == 'String' and not self.ptr:
+            self.kind = 'string'
+        elif self.name == 'Variant' and not self.ptr:
+            self.kind = 'variant'
+        elif (self.name.startswith('IRef<') or self.name in ('IObjRef', 'IAPIRef')) and not self.ptr:
+            self.kind = 'iref'
+        elif self.ptr:
+            self.kind = 'pointer'
+        elif self.ref:
+            self.kind = 'reference'
+        else:
+            self.kind = 'value'
+
+    def usertype(self):
+        return ('const ' if self.const else '') + self.name
+
+
+class Param:
+    def __init__(self, text, numbers):
+        default = None
+        if '=' in text:
+            text, default = text.split('=', 1)
+            default = default.strip()
+        m = re.match(r'^(.*?)([A-Za-z_][A-Za-z_0-9]*)\s*$', text.strip())
+        if not m:
+            raise DefError('cannot read parameter "%s"' % text)
+        self.type = Type(m.group(1), numbers)
+        self.name = m.group(2)
+        self.default = default
+
+    def decl(self, with_default):
+        s = '%s %s' % (self.type.text, self.name)
+        if with_default and self.default is not None:
+            s += '=' + self.default
+        return s
+
+
+class Method:
+    def __init__(self, text, numbers):
+        m = re.match(r'^(.*?)\b([A-Za-z_][A-Za-z_0-9]*)\s*\((.*)\)\s*(const)?\s*;?\s*$', text.strip())
+        if not m:
+            raise DefError('cannot read declaration "%s"' % text)
+        self.ret = Type(m.group(1), numbers)
+        self.name = m.group(2)
+        self.params = [Param(p, numbers) for p in split_top(m.group(3))] if m.group(3).strip() not in ('', 'void') else []
+        self.const = bool(m.group(4))
+        self.text = text.strip()
+
+    def signature(self, with_default, name=None):
+        return '%s %s(%s)%s' % (self.ret.text, name or self.name,
+                                ', '.join(p.decl(with_default) for p in self.params),
+                                ' const' if self.const else '')
+
+
+class HookClass:
+    def __init__(self, engine):
+        self.engine = engine  # e.g. "GUI::Button"
+        parts = engine.split('::')
+        self.namespace = '::'.join(parts[:-1])
+        self.bare = parts[-1]
+        self.name = 'Lua__' + self.bare
+        self.includes = []
+        self.hooks = []
+        self.pure = set()
+        self.base = []
+        self.ctors = []
+        self.delete = False
+
+    def hook(self, name):
+        for h in self.hooks:
+            if h.name == name:
+                return h
+        raise DefError('%s: "%s" is not a hook of the class' % (self.engine, name))
+
+
+def read_table(path):
+    numbers = set()
+    sets = {}
+    classes = []
+    lines = open(path, encoding='utf-8').read().split('\n')
+    block = None
+    for lineno, raw in enumerate(lines, 1):
+        line = raw.split('#', 1)[0].strip()
+        if not line:
+            continue
+        try:
+            word, _, rest = line.partition(' ')
+            rest = rest.strip()
+            if block is None:
+                if word == 'numbers':
+                    numbers.update(rest.split())
+                elif word == 'set':
+                    block = ('set', rest, [])
+                elif word == 'hook':
+                    block = ('hook', HookClass(rest), None)
+                else:
+                    raise DefError('unknown directive "%s"' % word)
+                continue
+            kind, target, items = block
+            if word == 'end':
+                if kind == 'set':
+                    sets[target] = items
+                else:
+                    classes.append(target)
+                block = None
+            elif kind == 'set':
+                items.append(line)
+            elif word == 'include':
+                target.includes.append(rest)
+            elif word == 'hooks':
+                for s in rest.split():
+                    if s not in sets:
+                        raise DefError('unknown hook set "%s"' % s)
+                    target.hooks.extend(Method(d, numbers) for d in sets[s])
+            elif word == 'pure':
+                target.pure.update(rest.split())
+            elif word == 'base':
+                target.base.extend(rest.split())
+            elif word == 'new':
+                target.ctors.append([Param(p, numbers) for p in split_top(rest.strip()[1:-1])])
+            elif word == 'delete':
+                target.delete = True
+            else:
+                target.hooks.append(Method(line, numbers))
+        except DefError as e:
+            raise DefError('%s:%d: %s' % (path, lineno, e))
+    if block is not None:
+        raise DefError('%s: block "%s" has no end' % (path, block[1] if block[0] == 'set' else block[1].engine))
+    for c in classes:
+        for n in c.pure:
+            c.hook(n)
+        for n in c.base:
+            if n in c.pure:
+                raise DefError('%s: base call "%s" of an abstract operation' % (c.engine, n))
+            c.hook(n)
+        names = [h.name for h in c.hooks]
+        if len(names) != len(set(names)):
+            raise DefError('%s: a hook is declared twice' % c.engine)
+    return classes
+
+
+# C++ ---------------------------------------------------------------------------
+
+def push_code(p):
+    t, n = p.type, p.name
+    if t.kind == 'number':
+        return 'lua_pushnumber(L, (lua_Number)%s);' % n
+    if t.kind == 'bool':
+        return 'lua_pushboolean(L, %s);' % n
+    if t.kind == 'string':
+        return 'tolua_pushString(L, %s);' % n
+    if t.kind == 'variant':
+        return 'tolua_pushVariant(L, %s);' % n
+    if t.kind == 'iref':
+        return 'tolua_pushIRef(L, %s);' % n
+    if t.kind == 'userdata':
+        return 'lua_pushlightuserdata(L, (void *)%s);' % n
+    if t.kind == 'pointer':
+        return 'tolua_pushusertype(L, (void *)%s, "%s");' % (n, t.usertype())
+    if t.kind == 'reference':
+        return 'tolua_pushusertype(L, (void *)&%s, "%s");' % (n, t.usertype())
+    if t.kind == 'value':
+        return 'tolua_pushusertype(L, (void *)&%s, "const %s");' % (n, t.name)
+    raise DefError('cannot pass "%s" to a script' % t.text)
+
+
+def result_code(t):
+    if t.kind == 'number':
+        return 'tolua_hook_number<%s>(L, -1)' % t.name
+    if t.kind == 'bool':
+        return 'lua_toboolean(L, -1) != 0'
+    if t.kind == 'string':
+        return 'tolua_toString(L, -1, "")'
+    if t.kind == 'variant':
+        return 'tolua_toVariant(L, -1)'
+    if t.kind == 'iref':
+        return '(%s)tolua_toIRef(L, -1, 0)' % t.name
+    if t.kind == 'value' and not t.const:
+        return 'tolua_hook_value<%s>(L, -1, "%s")' % (t.name, t.name)
+    if t.kind == 'pointer':
+        return '(%s *)tolua_hook_pointer(L, -1, "%s")' % (t.usertype(), t.name)
+    if t.kind == 'userdata':
+        return 'lua_touserdata(L, -1)'
+    raise DefError('cannot take "%s" back from a script' % t.text)
+
+
+def neutral(t):
+    if t.kind == 'void':
+        return ''
+    if t.kind == 'number':
+        return '(%s)0' % t.name
+    if t.kind == 'bool':
+        return 'false'
+    if t.kind in ('pointer', 'userdata'):
+        return 'nullptr'
+    if t.kind in ('string', 'variant', 'iref', 'value'):
+        return '%s()' % t.name
+    raise DefError('no neutral value of "%s"' % t.text)
+
+
+def hook_body(c, h):
+    out = []
+    pure = h.name in c.pure
+    args = ', '.join(p.name for p in h.params)
+    ret = h.ret
+    nres = 0 if ret.kind == 'void' else 1
+    out.append('%s %s::%s {' % (ret.text, c.name, h.signature(False, h.name)[len(ret.text) + 1:]))
+    out.append('\tint top;')
+    out.append('\tif (push_method("%s", &top)) {' % h.name)
+    if h.params or nres:
+        out.append('\t\tlua_State *L = tolua_hook_state();')
+    for p in h.params:
+        out.append('\t\t' + push_code(p))
+    out.append('\t\tif (call_method(top, %d, %d)) {' % (len(h.params), nres))
+    if nres:
+        out.append('\t\t\t%s r = %s;' % (ret.name if ret.kind != 'pointer' else ret.usertype() + ' *', result_code(ret)))
+        out.append('\t\t\tend_method(top);')
+        out.append('\t\t\treturn r;')
+    else:
+        out.append('\t\t\tend_method(top);')
+        out.append('\t\t\treturn;')
+    out.append('\t\t}')
+    if pure:
+        out.append('\t\treturn %s;' % neutral(ret) if nres else '\t\treturn;')
+        out.append('\t}')
+        out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
+        if nres:
+            out.append('\treturn %s;' % neutral(ret))
+    else:
+        out.append('\t}')
+        call = '%s::%s(%s)' % (c.bare, h.name, args)
+        out.append('\t%s%s;' % ('return ' if nres else '', call))
+    out.append('}')
+    return '\n'.join(out)
+
+
+def class_decl(c):
+    out = []
+    out.append('class %s : public %s, public ToluaBase {' % (c.name, c.bare))
+    out.append('public:')
+    out.append('\t// Made through LuaSignalHandler::create; destroyed with the object.')
+    out.append('\tLuaSignalHandler *_signal_handler = nullptr;')
+    out.append('')
+    for args in c.ctors:
+        out.append('\t%s(%s);' % (c.name, ', '.join(p.decl(False) for p in args)))
+    out.append('\t~%s();' % c.name)
+    out.append('\tvoid tolua__set_instance(lua_State *L, int p_index) { ToluaBase::tolua__set_instance(L, p_index); }')
+    out.append('')
+    for h in c.hooks:
+        out.append('\t%s override;' % h.signature(False))
+    if c.base:
+        out.append('')
+        out.append('\t// The engine class\'s own operations, for overrides that extend them.')
+    for n in c.base:
+        h = c.hook(n)
+        call = '%s::%s(%s)' % (c.bare, h.name, ', '.join(p.name for p in h.params))
+        sig = h.signature(False, '%s__%s' % (c.bare, h.name))
+        out.append('\t%s { %s%s; }' % (sig, 'return ' if h.ret.kind != 'void' else '', call))
+    out.append('};')
+    return '\n'.join(out)
+
+
+def class_impl(c):
+    out = []
+    for args in c.ctors:
+        out.append('%s::%s(%s) :\n\t\t%s(%s) {' % (c.name, c.name, ', '.join(p.decl(False) for p in args),
+                                                   c.bare, ', '.join(p.name for p in args)))
+        out.append('\t_signal_handler = LuaSignalHandler::create_handler();')
+        out.append('}')
+        out.append('')
+    out.append('%s::~%s() {' % (c.name, c.name))
+    out.append('\ttolua_release_instance();')
+    out.append('\tif (_signal_handler) {')
+    out.append('\t\tmemdelete(_signal_handler);')
+    out.append('\t}')
+    out.append('}')
+    out.append('')
+    for h in c.hooks:
+        out.append(hook_body(c, h))
+        out.append('')
+    return '\n'.join(out)
+
+
+def in_namespace(c, text):
+    if not c.namespace:
+        return text
+    return 'namespace %s {\n\n%s\n\n} // namespace %s' % (c.namespace, text, c.namespace)
+
+
+# Package ------------------------------------------------------------------------
+
+def pkg_type(text):
+    return text
+
+
+def package_text(c):
+    out = []
+    out.append('class %s : public %s {' % (c.name, c.bare))
+    out.append('\tvoid tolua__set_instance(lua_State* L, lua_Object lo);')
+    out.append('\ttolua_readonly LuaSignalHandler* _signal_handler;')
+    for n in c.base:
+        h = c.hook(n)
+        out.append('\t%s %s__%s(%s);' % (h.ret.text, c.bare, h.name, ', '.join(p.decl(True) for p in h.params)))
+    for args in c.ctors:
+        out.append('\t%s(%s);' % (c.name, ', '.join(p.decl(True) for p in args)))
+    if c.delete:
+        out.append('\t~%s();' % c.name)
+    out.append('};')
+    return '\n'.join(out)
+
+
+def lua_long_string(text):
+    level = '=' * 3
+    return '[%s[\n%s\n]%s]' % (level, text, level)
+
+
+# Output -------------------------------------------------------------------------
+
+def write_if_changed(path, text):
+    if os.path.exists(path) and open(path, encoding='utf-8').read() == text:
+        return
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def generate(table, outdir, parts):
+    classes = read_table(table)
+    banner = '// Generated from the hook declaration table; do not edit.\n'
+    includes = []
+    for c in classes:
+        for i in c.includes:
+            if i not in includes:
+                includes.append(i)
+    header = [banner, '#ifndef KESTRIN_HOOK_CLASSES_H', '#define KESTRIN_HOOK_CLASSES_H', '',
+              '#include "lua/bindings/binding_support.h"', '#include "lua/lua_signal_handler.h"',
+              '#include "lua/tolua_base.h"']
+    header += ['#include "%s"' % i for i in includes]
+    header.append('')
+    for c in classes:
+        header.append(in_namespace(c, class_decl(c)))
+        header.append('')
+    header.append('#endif')
+    write_if_changed(os.path.join(outdir, 'hook_classes.h'), '\n'.join(header) + '\n')
+
+    files = [[] for _ in range(parts)]
+    sizes = [0] * parts
+    for c in classes:
+        text = in_namespace(c, class_impl(c))
+        i = sizes.index(min(sizes))
+        files[i].append(text)
+        sizes[i] += len(text)
+    for i in range(parts):
+        body = '\n'.join(files[i])
+        write_if_changed(os.path.join(outdir, 'hook_classes_%d.cpp' % i),
+                         banner + '#include "hook_classes.h"\n\n' + body + '\n')
+
+    pkg = ['-- Generated from the hook declaration table; do not edit.', 'return {']
+    for c in classes:
+        pkg.append('\t["%s"] = %s,' % (c.engine, lua_long_string(package_text(c))))
+    pkg.append('}')
+    write_if_changed(os.path.join(outdir, 'hook_pkg.lua'), '\n'.join(pkg) + '\n')
+    return classes
+
+
+def main(argv):
+    if len(argv) != 4:
+        sys.stderr.write('usage: gen_hooks.py TABLE OUTDIR PARTS\n')
+        return 2
+    try:
+        generate(argv[1], argv[2], int(argv[3]))
+    except DefError as e:
+        sys.stderr.write('gen_hooks: %s\n' % e)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

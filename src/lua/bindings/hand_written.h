@@ -1,0 +1,26 @@
+// The script API functions written by hand: their generated wrappers are switched off here and the registration uses these.
+#ifndef HAND_WRITTEN_H
+#define HAND_WRITTEN_H
+
+#include <lua.hpp>
+
+// IAPI:call(method, ...): the method's arguments written out after its name.
+// Registered as overload 00 of "call", below the declared form with a List<Variant>.
+#define TOLUA_DISABLE_tolua_kestrin_IAPI_call00
+int tolua_kestrin_IAPI_call00(lua_State *tolua_S);
+
+// LuaSignalHandler:create(): a handler through the engine's factory, owned by Lua.
+#define TOLUA_DISABLE_tolua_kestrin_LuaSignalHandler_create00
+int tolua_kestrin_LuaSignalHandler_create00(lua_State *tolua_S);
+
+// The package functions written with the bridge: LuaManager:load_file and
+// LuaManager:load_buffer (they return the compiled chunk after the code),
+// bw_and and bw_or, HTTPClient:read.
+#define TOLUA_DISABLE_tolua_kestrin_LuaManager_load_file00
+#define TOLUA_DISABLE_tolua_kestrin_LuaManager_load_buffer00
+#define TOLUA_DISABLE_tolua_kestrin_bw_and00
+#define TOLUA_DISABLE_tolua_kestrin_bw_or00
+#define TOLUA_DISABLE_tolua_kestrin_HTTPClient_read00
+#include "lua/lua_package_functions.h"
+
+#endif

@@ -1,0 +1,393 @@
+-- Extension of the binding generator (run by tolua++ before it reads the package): the engine's basic kinds, counted objects, the hook classes and the split output.
+--
+-- What it changes in the generated wrappers, and why:
+--  * String, Variant and IRef<T> are basic kinds converted by the engine's own
+--    functions (tolua_isString ... tolua_pushIRef, see binding_support.h).
+--  * A basic kind passed by const reference is an input only; tolua++ would
+--    return it as an extra result like an in-out parameter.
+--  * Pointers of classes derived from IObj are pushed with their keep-alive
+--    reference (tolua_pushiobj_ptr); their new_local attaches no collector, so
+--    the reference count alone decides when such an object goes, and their
+--    collector and delete never free an object a reference still holds.
+--  * delete detaches the userdata first, so that nothing can reach the freed
+--    object through it (or free it a second time through the collector).
+--  * A wrapper checks self before it converts its arguments, so no converted
+--    argument is left behind when it raises that error.
+--  * Every wrapper returns through tolua_kestrin_return, which raises an error
+--    that a hook deferred (a hook never raises through engine code).
+--  * The output is split into several translation units with one header.
+
+local raw_output = output
+local kestrin = {}
+_kestrin = kestrin
+
+-- Basic kinds ----------------------------------------------------------------
+
+-- The engine's fixed-width names are numbers as they are, so that template
+-- instances keep them in their names ("DVector<Uint8>", "List<ObjID>").
+for _, n in ipairs({ 'real_t', 'Uint8', 'Sint8', 'Uint16', 'Sint16', 'Uint32', 'Sint32', 'Uint64', 'Sint64',
+		'uint8_t', 'int8_t', 'uint16_t', 'int16_t', 'uint32_t', 'int32_t', 'uint64_t', 'int64_t', 'ObjID', 'size_t' }) do
+	_basic[n] = 'number'
+end
+
+_basic['String'] = 'String'
+_basic_ctype.String = 'String'
+_basic['Variant'] = 'Variant'
+_basic_ctype.Variant = 'Variant'
+
+local function strip_const(t)
+	return (string.gsub(t, '^%s*const%s+', ''))
+end
+
+-- IRef<T> of any class is one kind; its C type is the reference type itself,
+-- so that the push can name the declared class as the type hint.
+local orig_isbasic = isbasic
+function isbasic(type)
+	local t = string.gsub(type, 'const ', '')
+	local _
+	_, t = applytypedef('', t)
+	if string.find(t, '^IRef<.*>$') or t == 'IObjRef' or t == 'IAPIRef' then
+		return 'IRef', t
+	end
+	return orig_isbasic(type)
+end
+
+local orig_checktype = classDeclaration.checktype
+function classDeclaration:checktype()
+	local was_const = self.mod and string.find(' ' .. self.mod .. ' ', '[^%w_]const[^%w_]')
+	orig_checktype(self)
+	if self.is_parameter and was_const and self.ret == '&' then
+		self.ret = ''
+		self.ptr = ''
+	end
+end
+
+-- Counted engine objects -----------------------------------------------------
+
+-- True when the class (an engine type name) derives from IObj.
+function kestrin.is_iobj(t)
+	t = strip_const(t or '')
+	local seen = {}
+	while t and t ~= '' and not seen[t] do
+		if t == 'IObj' then
+			return true
+		end
+		seen[t] = true
+		local c = _global_classes[t]
+		if not c then
+			return false
+		end
+		t = c.btype
+	end
+	return false
+end
+
+local orig_get_push_function = get_push_function
+function get_push_function(t)
+	local bare = strip_const(t)
+	if kestrin.is_iobj(bare) then
+		return 'tolua_pushiobj_ptr<' .. bare .. ' >'
+	end
+	return orig_get_push_function(t)
+end
+
+-- Wrapper filters ------------------------------------------------------------
+
+local self_check_pattern = "^%s*if %(!self%) tolua_error%(tolua_S,\"invalid 'self' in function '"
+
+local function function_filter(fn, local_constructor)
+	local class_type = fn.parent and fn.parent.type
+	local iobj = class_type and kestrin.is_iobj(class_type)
+	local self_check = nil
+	local self_declared = false
+	-- (tolua++ loads this file with a rewrite of vararg parameter lists, so the
+	-- arguments are taken into a table first.)
+	return function(...)
+		local args = { ... }
+		local n = table.getn(args)
+		local first = args[1]
+		if n == 1 and type(first) == 'string' then
+			if string.find(first, self_check_pattern) then
+				if self_declared then
+					return -- already written right after self was read
+				end
+			end
+			if first == '  Mtolua_delete(self);' then
+				if iobj then
+					raw_output('  tolua_kestrin_release_iobj(tolua_S,1);')
+				else
+					raw_output('  tolua_kestrin_detach(tolua_S,1);')
+					raw_output('  Mtolua_delete(self);')
+				end
+				return
+			end
+			if string.find(first, 'tolua_register_gc') then
+				if local_constructor and iobj then
+					return
+				end
+				-- a null result is pushed as nil, which tolua's own call cannot take
+				raw_output((string.gsub(first, 'tolua_register_gc', 'tolua_kestrin_register_gc')))
+				return
+			end
+			local nret = string.match(first, '^ return (%d+);$')
+			if nret then
+				raw_output(' return tolua_kestrin_return(tolua_S,' .. nret .. ');')
+				return
+			end
+		end
+		-- self is read by output(<to_func>, "(tolua_S,1,0);"), the last piece of its declaration
+		if n == 2 and args[2] == '(tolua_S,1,0);' and not self_declared and fn.name ~= 'new' then
+			raw_output(unpack(args))
+			self_declared = true
+			raw_output('#ifndef TOLUA_RELEASE\n')
+			raw_output('  if (!self) tolua_error(tolua_S,"' ..
+					output_error_hook("invalid \'self\' in function \'%s\'", fn.name) .. '", NULL);')
+			raw_output('#endif\n')
+			return
+		end
+		raw_output(unpack(args))
+	end
+end
+
+-- Chunked output -------------------------------------------------------------
+
+-- Everything tolua++ writes lands in the current chunk; each wrapper is a chunk
+-- of its own, so that the wrappers can be dealt out over several files.
+local buffer = { chunks = {}, current = nil }
+function buffer:begin(kind, name)
+	local c = { kind = kind, name = name, text = {} }
+	table.insert(self.chunks, c)
+	self.current = c
+	return c
+end
+function buffer:write(...)
+	local args = { ... }
+	for i = 1, table.getn(args) do
+		table.insert(self.current.text, args[i])
+	end
+end
+kestrin.buffer = buffer
+
+local function wrap_supcode(class, kind)
+	local orig = class.supcode
+	class.supcode = function(self, local_constructor)
+		local previous = buffer.current
+		buffer:begin(kind)
+		local saved = output
+		if kind == 'function' then
+			output = function_filter(self, local_constructor)
+		else
+			output = raw_output
+		end
+		orig(self, local_constructor)
+		output = saved
+		buffer.current = previous
+	end
+end
+wrap_supcode(classFunction, 'function')
+wrap_supcode(classVariable, 'variable')
+wrap_supcode(classArray, 'variable')
+
+function pre_output_hook(package)
+	buffer:begin('preamble')
+	_OUTPUT = buffer
+end
+
+-- Collectors of classes that derive from IObj never delete: such objects are
+-- held by counted references, and Lua's hold is the keep-alive box.
+function classPackage:preamble()
+	local i = 1
+	while self[i] do
+		self[i]:preamble()
+		i = i + 1
+	end
+	buffer:begin('collectors')
+	if self:requirecollection(_collect) then
+		local names = {}
+		for t, f in pairs(_collect) do
+			table.insert(names, t)
+		end
+		table.sort(names)
+		for _, t in ipairs(names) do
+			local f = _collect[t]
+			raw_output('\nint ' .. f .. ' (lua_State* tolua_S)')
+			raw_output('{')
+			if kestrin.is_iobj(t) then
+				raw_output(' (void)tolua_S;')
+			else
+				raw_output(' ' .. t .. '* self = (' .. t .. '*) tolua_tousertype(tolua_S,1,0);')
+				raw_output(' Mtolua_delete(self);')
+			end
+			raw_output(' return 0;')
+			raw_output('}')
+		end
+	end
+end
+
+function classPackage:register(pre)
+	push(self)
+	buffer:begin('register')
+	raw_output('static void tolua_reg_types (lua_State* tolua_S)')
+	raw_output('{')
+	local types = {}
+	for n, v in pairs(_usertype) do
+		if (not _global_classes[v]) or _global_classes[v]:check_public_access() then
+			types[v] = true
+		end
+	end
+	for _, extra in ipairs(kestrin.extra_usertypes) do
+		types[extra] = true
+	end
+	local sorted = {}
+	for v in pairs(types) do
+		table.insert(sorted, v)
+	end
+	table.sort(sorted)
+	for _, v in ipairs(sorted) do
+		raw_output(' tolua_usertype(tolua_S,"' .. v .. '");')
+	end
+	-- A value type that is pushed as a Lua-owned copy before its class is bound
+	-- still needs its collector: the default one would free() engine memory.
+	local collectors = {}
+	for t, f in pairs(_collect) do
+		table.insert(collectors, t)
+	end
+	table.sort(collectors)
+	for _, t in ipairs(collectors) do
+		raw_output(' tolua_kestrin_set_collector(tolua_S,"' .. t .. '",' .. _collect[t] .. ');')
+	end
+	raw_output('}')
+	raw_output('\n')
+	raw_output('int tolua_kestrin_open (lua_State* tolua_S)')
+	raw_output('{')
+	raw_output(' tolua_open(tolua_S);')
+	raw_output(' tolua_reg_types(tolua_S);')
+	raw_output(' tolua_module(tolua_S,NULL,0);')
+	raw_output(' tolua_beginmodule(tolua_S,NULL);')
+	local i = 1
+	while self[i] do
+		self[i]:register('  ')
+		i = i + 1
+	end
+	raw_output(' tolua_kestrin_register_tail(tolua_S);')
+	raw_output(' tolua_endmodule(tolua_S);')
+	raw_output(' return 1;')
+	raw_output('}')
+	raw_output('\n')
+	raw_output('extern "C" int luaopen_kestrin (lua_State* tolua_S)')
+	raw_output('{')
+	raw_output(' return tolua_kestrin_open(tolua_S);')
+	raw_output('}')
+	pop()
+end
+
+-- Usertypes that no declaration names but scripts and the signal handler use.
+kestrin.extra_usertypes = {}
+function usertype(name)
+	table.insert(kestrin.extra_usertypes, name)
+	return ''
+end
+
+-- Hook classes ---------------------------------------------------------------
+
+-- The package text of every hook class, made from the declaration table.
+local hook_text = nil
+function hook_class(name)
+	if not hook_text then
+		local path = _extra_parameters.hooks
+		if not path then
+			error('#no hook declarations given (-E hooks=file)')
+		end
+		hook_text = dofile(path)
+	end
+	local t = hook_text[name]
+	if not t then
+		error('#no hook class declared for ' .. name)
+	end
+	return t
+end
+
+-- Writing the files ----------------------------------------------------------
+
+local function chunk_string(c)
+	return table.concat(c.text)
+end
+
+-- Wrappers get external linkage so that the registration, in its own file,
+-- can name them; their prototypes go into the shared header.
+local function publish(text, prototypes)
+	return (string.gsub(text, '\nstatic int ([%w_]+) ?%(lua_State%* tolua_S%)', function(name)
+		table.insert(prototypes, 'int ' .. name .. '(lua_State* tolua_S);')
+		return '\nint ' .. name .. '(lua_State* tolua_S)'
+	end))
+end
+
+function post_output_hook(package)
+	_OUTPUT = io.stdout
+	local outdir = _extra_parameters.outdir or '.'
+	local parts = tonumber(_extra_parameters.parts or '4')
+	local preamble, collectors, register = {}, nil, nil
+	local wrappers = {}
+	for _, c in ipairs(buffer.chunks) do
+		if c.kind == 'preamble' then
+			table.insert(preamble, chunk_string(c))
+		elseif c.kind == 'collectors' then
+			collectors = chunk_string(c)
+		elseif c.kind == 'register' then
+			register = chunk_string(c)
+		else
+			local s = chunk_string(c)
+			if s ~= '' then
+				table.insert(wrappers, s)
+			end
+		end
+	end
+	local prototypes = {}
+	collectors = string.gsub(collectors or '', '\nint ([%w_]+) %(lua_State%* tolua_S%)', function(name)
+		table.insert(prototypes, 'int ' .. name .. '(lua_State* tolua_S);')
+		return '\nint ' .. name .. '(lua_State* tolua_S)'
+	end)
+	for i, w in ipairs(wrappers) do
+		wrappers[i] = publish(w, prototypes)
+	end
+
+	local banner = '// Generated from the binding package "' .. package.name .. '"; do not edit.\n'
+	local header = io.open(outdir .. '/kestrin_bindings.h', 'w')
+	header:write(banner)
+	header:write('#ifndef KESTRIN_BINDINGS_H\n#define KESTRIN_BINDINGS_H\n\n')
+	header:write('#include "lua/bindings/binding_support.h"\n\n')
+	header:write(table.concat(preamble))
+	header:write('\n')
+	header:write(table.concat(prototypes, '\n'))
+	header:write('\n\n#endif\n')
+	header:close()
+
+	-- Deal the wrappers out by size, so the files compile in similar time.
+	local files = {}
+	for i = 1, parts do
+		files[i] = { size = 0, text = {} }
+	end
+	table.insert(files[1].text, collectors)
+	for _, w in ipairs(wrappers) do
+		local smallest = files[1]
+		for i = 2, parts do
+			if files[i].size < smallest.size then
+				smallest = files[i]
+			end
+		end
+		table.insert(smallest.text, w)
+		smallest.size = smallest.size + string.len(w)
+	end
+	for i = 1, parts do
+		local f = io.open(outdir .. '/kestrin_bindings_' .. (i - 1) .. '.cpp', 'w')
+		f:write(banner)
+		f:write('#include "kestrin_bindings.h"\n\n')
+		f:write(table.concat(files[i].text))
+		f:close()
+	end
+	local f = io.open(outdir .. '/kestrin_bindings_open.cpp', 'w')
+	f:write(banner)
+	f:write('#include "kestrin_bindings.h"\n\n')
+	f:write(register or '')
+	f:close()
+end

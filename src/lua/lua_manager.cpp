@@ -1,0 +1,337 @@
+// LuaManager: the state with its libraries, loading and running chunks, the arguments, require, and the protected call.
+#include "lua/lua_manager.h"
+
+#include <stdint.h>
+
+#include "lua/lua_value_bridge.h"
+#include "lua/script_api.h"
+#include "os/file_access.h"
+#include "os/memory.h"
+
+LuaManager *LuaManager::instance = nullptr;
+int LuaManager::ptop::tcount = 0;
+
+namespace {
+
+enum {
+	READER_PIECE_SIZE = 256,
+};
+
+// Registry key of the state's main thread.
+const char *const MAIN_THREAD_KEY = ".lua_manager_main_thread";
+
+// What reader() works on while lua_load runs.
+struct ChunkReaderState {
+	FileAccess *file;
+	char buffer[READER_PIECE_SIZE];
+};
+
+// Names that are used as given: absolute paths, drive-letter paths and names
+// with a three-letter scheme ("res://", "tex://"). Others go under "res://".
+bool is_script_path_rooted(const String &p_path) {
+	int len = p_path.length();
+	if (len > 0 && p_path[0] == '/') {
+		return true;
+	}
+	if (len > 2 && p_path[1] == ':' && (p_path[2] == '/' || p_path[2] == '\\')) {
+		return true;
+	}
+	return p_path.find("://") == 3;
+}
+
+// The message on top of the stack as engine text; empty when it is no string.
+String message_on_top(lua_State *p_state) {
+	const char *text = lua_tostring(p_state, -1);
+	return text ? tolua_string_from_utf8(text) : String();
+}
+
+// A stack index that stays valid while values are pushed.
+int absolute_index(lua_State *p_state, int p_index) {
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		return lua_gettop(p_state) + p_index + 1;
+	}
+	return p_index;
+}
+
+// The run step shared by do_file and do_buffer: the loaded function is on top.
+int run_loaded_chunk(lua_State *p_state, int p_results, int p_env_index) {
+	if (p_env_index != 0) {
+		lua_pushvalue(p_state, p_env_index);
+		lua_setfenv(p_state, -2);
+	}
+	return lua_dbcall(p_state, 0, p_results, "print_traceback");
+}
+
+} // namespace
+
+LuaManager::ptop::ptop(lua_State *p_state) {
+	seq = ++tcount;
+	top = lua_gettop(p_state);
+	ls = p_state;
+}
+
+LuaManager::ptop::~ptop() {
+	ERR_FAIL_COND(top != lua_gettop(ls));
+}
+
+LuaManager::retop::retop(lua_State *p_state, int p_index) {
+	ls = p_state;
+	int current = lua_gettop(p_state);
+	if (p_index == LUA_REGISTRYINDEX) {
+		top = current;
+	} else if (p_index >= 0) {
+		top = p_index;
+	} else {
+		top = current - p_index;
+	}
+}
+
+LuaManager::retop::~retop() {
+	int current = lua_gettop(ls);
+	// A top above the current one is filled with nils; the room for them is
+	// asked for first, and a top Lua cannot give stays where it is.
+	if (top > current && !lua_checkstack(ls, top - current)) {
+		return;
+	}
+	lua_settop(ls, top);
+}
+
+LuaManager *LuaManager::get_singleton() {
+	return instance;
+}
+
+LuaManager::LuaManager() {
+	instance = this;
+	// The persistent type "ScriptLua" is registered here once script classes exist.
+}
+
+LuaManager::~LuaManager() {
+}
+
+lua_State *LuaManager::create_lua_state() {
+	lua_State *L = lua_newstate(lua_alloc, nullptr);
+	ERR_FAIL_COND_V(!L, __null);
+
+	// A weak-valued cache whose reads fall back to the globals; kept for scripts,
+	// the engine does not read it.
+	lua_newtable(L);
+	lua_newtable(L);
+	lua_pushstring(L, "__mode");
+	lua_pushstring(L, "v");
+	lua_rawset(L, -3);
+	lua_pushstring(L, "__index");
+	lua_pushvalue(L, LUA_GLOBALSINDEX);
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+	lua_setfield(L, LUA_REGISTRYINDEX, ".script_cache");
+
+	lua_pushthread(L);
+	lua_setfield(L, LUA_REGISTRYINDEX, MAIN_THREAD_KEY);
+
+	// The package library stays closed: require comes from the embedded globals.
+	static const lua_CFunction openers[] = { luaopen_base, luaopen_table, luaopen_string, luaopen_math, luaopen_debug,
+		luaopen_os, luaopen_io };
+	for (lua_CFunction opener : openers) {
+		lua_pushcfunction(L, opener);
+		lua_call(L, 0, 0);
+	}
+
+	tolua_kestrin_open(L);
+	return L;
+}
+
+lua_State *LuaManager::get_lua_state() {
+	if (!lua_state) {
+		lua_state = create_lua_state();
+	}
+	return lua_state;
+}
+
+int LuaManager::load_buffer(lua_State *p_state, const DVector<Uint8> &p_code, const String &p_name, String &r_error) {
+	p_code.read_lock();
+	const Uint8 *bytes = p_code.read();
+	size_t length = (size_t)p_code.size();
+	int status = luaL_loadbuffer(p_state, bytes ? (const char *)bytes : "", bytes ? length : 0, p_name.utf8().get_data());
+	p_code.read_unlock();
+	if (status != 0) {
+		r_error = message_on_top(p_state);
+		ERR_PRINT(("error loading: " + r_error).utf8().get_data());
+		lua_pop(p_state, 1);
+	}
+	return status;
+}
+
+Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_error) {
+	String path = is_script_path_rooted(p_path) ? p_path : "res://" + p_path;
+
+	FileAccess *file = FileAccess::create();
+	if (file) {
+		// Scripts shipped without the ".lua" name are stored scrambled.
+		if (p_path.find(".lua") < 0) {
+			file->set_encrypt(true);
+		}
+		if (file->open(path, FileAccess::READ) != OK) {
+			memdelete(file);
+			file = nullptr;
+		}
+	}
+	if (!file) {
+		r_error = "Unable to open file " + path;
+		ERR_PRINT(r_error.utf8().get_data());
+		return ERR_FILE_CANT_OPEN;
+	}
+
+	ChunkReaderState state;
+	state.file = file;
+	int status = lua_load(p_state, reader, &state, path.utf8().get_data());
+	memdelete(file);
+	if (status != 0) {
+		r_error = message_on_top(p_state);
+		ERR_PRINT(("error loading: " + r_error).utf8().get_data());
+		lua_pop(p_state, 1);
+		return ERR_FILE_UNRECOGNIZED;
+	}
+	return OK;
+}
+
+int LuaManager::do_buffer(lua_State *p_state, const DVector<Uint8> &p_code, const String &p_name, int p_results,
+		String &r_error, int p_env_index, bool p_return_status) {
+	int env = absolute_index(p_state, p_env_index);
+	int status = load_buffer(p_state, p_code, p_name, r_error);
+	if (status != 0) {
+		return status;
+	}
+	status = run_loaded_chunk(p_state, p_results, env);
+	if (status != 0 && !p_return_status) {
+		lua_error(p_state); // the error value on top is raised again
+	}
+	return status;
+}
+
+int LuaManager::do_file(lua_State *p_state, const String &p_path, int p_results, String &r_error, int p_env_index,
+		bool p_return_status) {
+	int env = absolute_index(p_state, p_env_index);
+	Error err = load_file(p_state, p_path, r_error);
+	if (err != OK) {
+		return err;
+	}
+	int status = run_loaded_chunk(p_state, p_results, env);
+	if (status != 0 && !p_return_status) {
+		lua_error(p_state);
+	}
+	return status;
+}
+
+void LuaManager::load_args(int p_argc, char **p_argv, lua_State *p_state) {
+	lua_State *L = p_state ? p_state : get_lua_state();
+	ERR_FAIL_COND(!L);
+	int count = p_argc > 0 ? p_argc : 0;
+	lua_createtable(L, count, 0);
+	for (int i = 0; i < count; i++) {
+		lua_pushstring(L, p_argv[i] ? p_argv[i] : "");
+		lua_rawseti(L, -2, i - 1);
+	}
+	lua_setfield(L, LUA_GLOBALSINDEX, "arg");
+}
+
+Error LuaManager::require(const String &p_name, String &r_error) {
+	get_lua_state();
+	ERR_FAIL_COND_V(!lua_state, ERR_BUG);
+	retop restore(lua_state);
+
+	// Raw access: no script metamethod runs outside the protected call.
+	lua_pushstring(lua_state, "require");
+	lua_rawget(lua_state, LUA_GLOBALSINDEX);
+	ERR_FAIL_COND_V((lua_type(lua_state, (-1)) == 0), ERR_BUG);
+
+	lua_pushstring(lua_state, p_name.utf8().get_data());
+	lua_pushboolean(lua_state, 0);
+	if (lua_dbcall(lua_state, 2, 2, "print_traceback") != 0) {
+		r_error = message_on_top(lua_state);
+		return FAILED;
+	}
+	return OK;
+}
+
+lua_State *LuaManager::get_main_thread(lua_State *p_state) {
+	lua_getfield(p_state, LUA_REGISTRYINDEX, MAIN_THREAD_KEY);
+	lua_State *main = lua_tothread(p_state, -1);
+	lua_pop(p_state, 1);
+	return main ? main : p_state;
+}
+
+void LuaManager::finalize(lua_State *p_state, int p_index) {
+	int index = absolute_index(p_state, p_index);
+	int top = lua_gettop(p_state);
+	// Called from engine destructors: the call is protected so that an error
+	// never unwinds through them.
+	if (lua_checkstack(p_state, 4)) {
+		lua_pushstring(p_state, "class");
+		lua_rawget(p_state, LUA_GLOBALSINDEX);
+		if (lua_istable(p_state, -1)) {
+			lua_pushstring(p_state, "finalize");
+			lua_rawget(p_state, -2);
+			if (lua_isfunction(p_state, -1)) {
+				lua_pushvalue(p_state, index);
+				lua_dbcall(p_state, 1, 0, "print_traceback");
+			}
+		}
+	}
+	lua_settop(p_state, top);
+}
+
+int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
+	int base = lua_gettop(p_state) - p_nargs; // the function's position
+	if (!lua_checkstack(p_state, 2)) {
+		// Without room for the handler the call still runs protected.
+		return lua_pcall(p_state, p_nargs, p_nresults, 0);
+	}
+	lua_pushstring(p_state, p_handler.utf8().get_data());
+	lua_rawget(p_state, LUA_GLOBALSINDEX);
+	lua_insert(p_state, base);
+	int handler = lua_isnil(p_state, base) ? 0 : base;
+	int status = lua_pcall(p_state, p_nargs, p_nresults, handler);
+	if (status == 0 && handler) {
+		lua_remove(p_state, base);
+	}
+	return status;
+}
+
+void *lua_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_new_size) {
+	(void)p_user;
+	(void)p_old_size;
+	if (p_new_size == 0) {
+		if (p_block) {
+			Memory::free_static(p_block);
+		}
+		return nullptr;
+	}
+	// The engine's blocks are sized in 32 bits; a larger one is Lua's out of memory.
+	if (p_new_size > UINT32_MAX) {
+		return nullptr;
+	}
+	if (!p_block) {
+		return Memory::alloc_static((uint32_t)p_new_size, "");
+	}
+	return Memory::realloc_static(p_block, (uint32_t)p_new_size);
+}
+
+const char *reader(lua_State *p_state, void *p_data, size_t *r_size) {
+	(void)p_state;
+	ChunkReaderState *state = (ChunkReaderState *)p_data;
+	FileAccess *file = state->file;
+	*r_size = 0;
+	if (file->eof_reached()) {
+		return nullptr;
+	}
+	uint32_t len = file->get_len();
+	uint32_t pos = file->get_pos();
+	uint32_t left = len > pos ? len - pos : 0;
+	uint32_t count = left < READER_PIECE_SIZE ? left : (uint32_t)READER_PIECE_SIZE;
+	if (count == 0) {
+		return nullptr;
+	}
+	file->get_buffer((uint8_t *)state->buffer, (int32_t)count);
+	*r_size = count;
+	return state->buffer;
+}

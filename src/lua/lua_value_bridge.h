@@ -1,0 +1,64 @@
+// The value bridge: Variants and engine objects carried between the engine and Lua, objects kept alive while Lua holds them.
+#ifndef LUA_VALUE_BRIDGE_H
+#define LUA_VALUE_BRIDGE_H
+
+#include <tolua++.h>
+
+#include "types/iapi/iobj.h"
+#include "types/iapi/iref.h"
+#include "types/string/rstring.h"
+#include "types/variant.h"
+
+// The registry table of keep-alive boxes: weak keys (the objects' userdata),
+// each value a Lua-owned "IRef<IObj>" holding one count of the object.
+#define TOLUA_IREFBOX "tolua_irefbox"
+
+// Pushes one value: numbers, booleans and text as themselves, math values,
+// colours, images and on-demand handles as Lua-owned copies of their usertype,
+// objects through tolua_pushiobj, and arrays (and any other kind) as a
+// Lua-owned "Variant" copy. Nil when a copy cannot be made.
+void tolua_pushVariant(lua_State *L, const Variant &p_value);
+
+// The value at the index: numbers as REAL, text as STRING, tables with a
+// length as VARIANT_ARRAY (an empty one as NIL), the recognised usertypes as
+// copies, engine objects as IOBJ, anything else NIL. A table reached again
+// inside itself, or nested too deeply, becomes NIL there. Leaves the stack as
+// it was. The default has no effect.
+Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default = nullptr);
+
+// 1 when the value converts (nil, booleans, numbers, strings, tables, the
+// "Variant" usertype, engine objects, and the usertypes the Variant class has a
+// conversion for); else 0 with the error record naming "Variant". Leaves the
+// stack as it was.
+int tolua_isVariant(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);
+
+// Pushes the object as a userdata of its most specific registered type (a
+// hint beginning with "Lua__" wins; then the object's own type, the hint, its
+// stored type, "IObj") and makes sure the registry holds a keep-alive box for
+// that userdata. One value; nil for a null reference.
+void tolua_pushiobj(lua_State *L, const IObjRef &p_ref, const char *p_hint);
+
+template <class T>
+void tolua_pushiobj(lua_State *L, const IRef<T> &p_ref, const char *p_hint) {
+	tolua_pushiobj(L, IObjRef(p_ref), p_hint);
+}
+
+// For a plain pointer (a new object among them): a temporary reference gives a
+// new object its slot, the push adds the box, so afterwards Lua's box is the
+// only holder of a new object. Nil for null.
+void tolua_pushiobj_noref(lua_State *L, IObj *p_obj, const char *p_hint);
+
+// The object at the index: a copy of an "IRef<IObj>" box, a reference to an
+// "IObj" userdata (or derived), a reference to the default when the value is
+// missing, a null reference otherwise. Leaves the stack as it was.
+IObjRef tolua_toiobj(lua_State *L, int p_index, IObj *p_default);
+
+// 1 for a missing value when the default is allowed, nil, an "IObj" (or
+// derived) userdata and an "IRef<IObj>"; else 0 with the error record filled.
+int tolua_isiobj(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);
+
+// Lua text as engine text: decoded from UTF-8, and byte for byte where the
+// bytes are not UTF-8, so that no text turns empty on the way.
+String tolua_string_from_utf8(const char *p_text);
+
+#endif

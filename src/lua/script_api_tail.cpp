@@ -1,0 +1,71 @@
+// The hand-written end of the script API registration: package functions, the embedded chunks, signal methods and the keep-alive table.
+#include "lua/script_api.h"
+
+#include <stdio.h>
+
+#include <tolua++.h>
+
+#include "lua/lua_embedded_chunks.h"
+#include "lua/lua_package_functions.h"
+#include "lua/lua_value_bridge.h"
+
+namespace {
+
+// The chunk's status is not looked at; whatever it leaves on the stack goes.
+void run_embedded_chunk(lua_State *L, const unsigned char *p_bytes, unsigned int p_size, const char *p_name) {
+	int top = lua_gettop(L);
+	tolua_dobuffer(L, (char *)p_bytes, p_size, p_name);
+	lua_settop(L, top);
+}
+
+// An object pushed while the chunks ran has made the table already: keep its boxes.
+void create_irefbox(lua_State *L) {
+	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+	bool exists = lua_istable(L, -1);
+	lua_pop(L, 1);
+	if (exists) {
+		return;
+	}
+	lua_newtable(L);
+	lua_newtable(L);
+	lua_pushstring(L, "__mode");
+	lua_pushstring(L, "k");
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+	lua_setfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+}
+
+} // namespace
+
+void tolua_kestrin_open_tail(lua_State *L) {
+	tolua_constant(L, "QUOR_BINARY_VERSION", 1);
+	// The signal handler factory is set here (LuaSignalHandler::create) once
+	// the engine's signal handler exists.
+
+	tolua_function(L, "variant_tostring", tolua_kestrin_variant_tostring00);
+	lua_pushstring(L, "global_disconnect_signal");
+	lua_pushcfunction(L, global_disconnect_signal);
+	lua_rawset(L, LUA_GLOBALSINDEX);
+
+	// Every class exists by now: the global functions use them while they run.
+	run_embedded_chunk(L, lua_chunk_class, lua_chunk_class_size, "tolua embedded: lua/class.lua");
+	run_embedded_chunk(L, lua_chunk_globals, lua_chunk_globals_size, "tolua embedded: lua/globals.lua");
+
+	lua_getglobal(L, "add_connect");
+	if (lua_isnil(L, -1)) {
+		printf("add_connect not found\n");
+		lua_pop(L, 1);
+	} else {
+		// Protected, so that a failure cannot end the process; it is not looked at.
+		int top = lua_gettop(L) - 1;
+		lua_pushvalue(L, LUA_REGISTRYINDEX);
+		lua_pcall(L, 1, 0, 0);
+		lua_settop(L, top);
+	}
+
+	create_irefbox(L);
+
+	tolua_function(L, "get_registry", tolua_kestrin_get_registry00);
+	tolua_function(L, "take_ref", tolua_kestrin_take_ref00);
+	tolua_function(L, "use_ref", tolua_kestrin_use_ref00);
+}

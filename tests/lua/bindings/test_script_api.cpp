@@ -1,0 +1,213 @@
+// Tests of the generated script API from Lua scripts: wrapper errors, overloads, ownership, hook classes, signal connections and the variadic call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fileio/iapi_data.h"
+#include "lua/lua_test_support.h"
+#include "lua/lua_value_bridge.h"
+#include "types/iapi/iapi.h"
+
+namespace {
+
+using lua_test::LuaTest;
+using lua_test::run;
+
+// Records the kinds of the arguments its call receives.
+class RecordingObject : public IAPI {
+public:
+	std::string kinds;
+	void set(String, const Variant &) override {}
+	Variant get(String) const override { return Variant(); }
+	void get_property_list(List<IAPI::PropertyInfo> *) const override {}
+	Variant call(String p_method, const List<Variant> &p_args) override {
+		kinds = std::string(p_method.utf8().get_data()) + ":";
+		for (const List<Variant>::Iterator *it = p_args.begin(); it; it = it->next()) {
+			kinds += std::string(Variant::get_type_string(it->get().get_type()).utf8().get_data()) + ",";
+		}
+		return Variant(7);
+	}
+};
+
+std::string global_string(lua_State *L, const char *p_name) {
+	lua_getglobal(L, p_name);
+	const char *s = lua_tostring(L, -1);
+	std::string r = s ? s : "(nil)";
+	lua_pop(L, 1);
+	return r;
+}
+
+class ScriptApiTest : public LuaTest {};
+
+TEST_F(ScriptApiTest, ArgumentErrorNamesTheFunctionAndTheArgument) {
+	EXPECT_EQ(run(L, "local t = Table_String_Variant_()\n"
+					 "local ok, err = pcall(function() t:set({}) end)\n"
+					 "result = err"),
+			"");
+	EXPECT_NE(global_string(L, "result").find("error in function 'set'.\n     argument #2 is 'table'; 'string' expected."),
+			std::string::npos)
+			<< global_string(L, "result");
+}
+
+TEST_F(ScriptApiTest, ANullSelfRaisesTheInvalidSelfError) {
+	EXPECT_EQ(run(L, "local ok, err = pcall(function() return IAPIData.get(nil, 'x') end)\nresult = err"), "");
+	EXPECT_NE(global_string(L, "result").find("invalid 'self' in function 'get'"), std::string::npos) << global_string(L, "result");
+}
+
+TEST_F(ScriptApiTest, OverloadsFallBackFromTheHighestNumber) {
+	EXPECT_EQ(run(L, "local t = Table_String_Variant_()\n"
+					 "t:set('k', 5)\n"
+					 "t:set(Table_String_Variant_.Pair('j', 'x'))\n"
+					 "result = tostring(t:get('k')) .. ',' .. t:get('j') .. ',' .. t:size()"),
+			"");
+	EXPECT_EQ(global_string(L, "result"), "5,x,2");
+}
+
+TEST_F(ScriptApiTest, VariadicCallPassesRealStringAndBool) {
+	RecordingObject *object = memnew(RecordingObject);
+	IAPIRef ref(object);
+	tolua_pushiobj(L, ref, "IAPI");
+	lua_setglobal(L, "obj");
+	EXPECT_EQ(run(L, "result = obj:call('m', 1, 's', true)"), "");
+	EXPECT_EQ(object->kinds, "m:real_t,String,bool,");
+	EXPECT_EQ(global_string(L, "result"), "7");
+	EXPECT_EQ(run(L, "obj:call('n')"), "");
+	EXPECT_EQ(object->kinds, "n:");
+	// A function cannot be a Variant: nothing is called.
+	object->kinds = "";
+	EXPECT_EQ(run(L, "local ok, err = pcall(function() obj:call('m', print) end)\nresult = err"), "");
+	EXPECT_NE(global_string(L, "result").find("error in function 'call'."), std::string::npos);
+	EXPECT_EQ(object->kinds, "");
+	EXPECT_EQ(run(L, "obj = nil collectgarbage('collect') collectgarbage('collect')"), "");
+}
+
+TEST_F(ScriptApiTest, TheEngineSeesTheOverridesOfAScriptSubclass) {
+	EXPECT_EQ(run(L, "store = {}\n"
+					 "obj = Lua__IAPI()\n"
+					 "obj:tolua__set_instance({\n"
+					 "  set = function(self, k, v) store[k] = v end,\n"
+					 "  get = function(self, k) return store[k] end,\n"
+					 "  call = function(self, m, args) return m .. args:size() end,\n"
+					 "})"),
+			"");
+	lua_getglobal(L, "obj");
+	IObjRef ref = tolua_toiobj(L, -1, nullptr);
+	lua_pop(L, 1);
+	ASSERT_FALSE(ref.is_null());
+	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
+	ASSERT_NE(object, nullptr);
+	int top = lua_gettop(L);
+	object->set("a", Variant(3));
+	EXPECT_EQ(object->get("a").get_int(), 3);
+	List<Variant> args;
+	args.push_back(Variant(1));
+	EXPECT_EQ(object->call("m", args).get_string(), String("m1"));
+	EXPECT_EQ(lua_gettop(L), top);
+	// The variadic form reaches the override too.
+	EXPECT_EQ(run(L, "result = obj:call('x', 1, 2)"), "");
+	EXPECT_EQ(global_string(L, "result"), "x2");
+}
+
+TEST_F(ScriptApiTest, AnAbstractOperationWithoutOverrideRaisesInTheScript) {
+	EXPECT_EQ(run(L, "obj = Lua__IAPI()\nobj:tolua__set_instance({})\n"
+					 "local ok, err = pcall(function() return obj:get('x') end)\nresult = err"),
+			"");
+	EXPECT_EQ(global_string(L, "result"), "pure-virtual method IAPI::get not implemented.");
+	// The call without an override answers nil.
+	EXPECT_EQ(run(L, "result = tostring(obj:call('m'))"), "");
+	EXPECT_EQ(global_string(L, "result"), "nil");
+}
+
+TEST_F(ScriptApiTest, AnOverrideThatRaisesGivesTheEnginesOwnAnswer) {
+	EXPECT_EQ(run(L, "obj = Lua__IAPIData()\nobj:set('a', 4)\n"
+					 "obj:tolua__set_instance({ get = function() error('boom') end })"),
+			"");
+	lua_getglobal(L, "obj");
+	IObjRef ref = tolua_toiobj(L, -1, nullptr);
+	lua_pop(L, 1);
+	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
+	ASSERT_NE(object, nullptr);
+	int top = lua_gettop(L);
+	{
+		lua_test::StdoutCapture out;
+		EXPECT_EQ(object->get("a").get_int(), 4);
+		EXPECT_NE(out.text().find("boom"), std::string::npos);
+	}
+	EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(ScriptApiTest, ASignalSlotThatRaisesKeepsTheStackAndLaterEmissionsRun) {
+	EXPECT_EQ(run(L, "count = 0\n"
+					 "obj = Lua__IAPI_Layer()\n"
+					 "receiver = { changed = function(self, path) count = count + 1 error('every time') end }\n"
+					 "id = obj.property_changed_signal:connect(receiver, receiver.changed)"),
+			"");
+	lua_getglobal(L, "obj");
+	IObjRef ref = tolua_toiobj(L, -1, nullptr);
+	lua_pop(L, 1);
+	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
+	ASSERT_NE(object, nullptr);
+	int top = lua_gettop(L);
+	{
+		lua_test::StdoutCapture out;
+		for (int i = 0; i < 3; i++) {
+			object->set("p", Variant(i));
+		}
+		EXPECT_NE(out.text().find("every time"), std::string::npos);
+	}
+	EXPECT_EQ(lua_gettop(L), top);
+	EXPECT_EQ(global_string(L, "count"), "3");
+	EXPECT_EQ(run(L, "obj.property_changed_signal:disconnect(id)"), "");
+	object->set("p", Variant(9));
+	EXPECT_EQ(global_string(L, "count"), "3");
+}
+
+TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor) {
+	EXPECT_EQ(run(L, "a = IAPIData:new() b = IAPIData:new_local() c = IAPIData()\n"
+					 "a:set('n', 1) b:set('n', 2) c:set('n', 3)"),
+			"");
+	IObjRef held[3];
+	const char *names[3] = { "a", "b", "c" };
+	for (int i = 0; i < 3; i++) {
+		lua_getglobal(L, names[i]);
+		held[i] = tolua_toiobj(L, -1, nullptr);
+		lua_pop(L, 1);
+		ASSERT_FALSE(held[i].is_null()) << names[i];
+	}
+	EXPECT_EQ(run(L, "a = nil b = nil c = nil collectgarbage('collect') collectgarbage('collect')"), "");
+	for (int i = 0; i < 3; i++) {
+		IAPI *object = dynamic_cast<IAPI *>(held[i].ptr());
+		ASSERT_NE(object, nullptr) << names[i];
+		EXPECT_EQ(object->get("n").get_int(), i + 1) << names[i];
+		held[i].clear(); // the last reference: destroyed once, here
+	}
+}
+
+TEST_F(ScriptApiTest, DeleteOfAHeldObjectLetsGoWithoutFreeingIt) {
+	EXPECT_EQ(run(L, "d = IAPIData() d:set('n', 5)"), "");
+	lua_getglobal(L, "d");
+	IObjRef held = tolua_toiobj(L, -1, nullptr);
+	lua_pop(L, 1);
+	EXPECT_EQ(run(L, "d:delete()\nlocal ok, err = pcall(function() return d:get('n') end)\nresult = err"), "");
+	EXPECT_NE(global_string(L, "result").find("invalid 'self' in function 'get'"), std::string::npos);
+	IAPI *object = dynamic_cast<IAPI *>(held.ptr());
+	ASSERT_NE(object, nullptr);
+	EXPECT_EQ(object->get("n").get_int(), 5);
+	EXPECT_EQ(run(L, "d = nil collectgarbage('collect') collectgarbage('collect')"), "");
+}
+
+TEST_F(ScriptApiTest, TheRegistrationEndsWithTheTail) {
+	EXPECT_EQ(run(L, "assert(get_registry().tolua_irefbox)\n"
+					 "assert(getmetatable(get_registry().tolua_irefbox).__mode == 'k')\n"
+					 "assert(tostring == variant_tostring)\n"
+					 "assert(get_registry()['Signal<>'].connect)\n"
+					 "assert(not get_registry()['const Signal<>'].connect)\n"
+					 "assert(PropertyInfo == nil and IAPI.PropertyInfo)\n"
+					 "assert(ERR_WTF == 33 and ERR_OMFG_THIS_IS_VERY_VERY_BAD == 33 and ERR_BUG == 32)\n"
+					 "assert(Variant.AABB == 43 and Variant.RECT3 == 43)\n"
+					 "assert(QUOR_BINARY_VERSION == 1)\n"
+					 "assert(LuaSignalHandler:create())"),
+			"");
+}
+
+} // namespace

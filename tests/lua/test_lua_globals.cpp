@@ -1,0 +1,292 @@
+// The embedded global functions: require with its cache, modes and environments, tracebacks, the Lua-side slots and signals, signal connection and the GUI builder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "drivers/libc/temp_folder.h"
+#include "lua/lua_embedded_chunks.h"
+#include "lua/lua_test_support.h"
+#include "os/resource_path.h"
+
+using lua_test::LuaTest;
+using lua_test::StdoutCapture;
+
+namespace {
+
+std::string resource_root;
+
+String resources_in_folder(const String &p_path) {
+	String path = p_path;
+	path.replace("res://", String(resource_root.c_str()) + "/");
+	return path;
+}
+
+class GlobalsTest : public LuaTest {
+protected:
+	TempFolder resources;
+
+	void SetUp() override {
+		LuaTest::SetUp();
+		resource_root = resources.path();
+		resource_path_set_translator(resources_in_folder);
+		lua("log = {} function note(...) local t = {} for i = 1, select('#', ...) do t[i] = old_tostring((select(i, ...))) end "
+			"log[#log + 1] = table.concat(t, ' ') end");
+	}
+	void TearDown() override {
+		resource_path_set_translator(nullptr);
+		LuaTest::TearDown();
+	}
+
+	std::string log() { return eval("table.concat(log, '; ')"); }
+};
+
+std::string file_bytes(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(EmbeddedChunks, ShipTheLuaSourcesByteForByte) {
+	std::string class_source = file_bytes(std::string(KESTRIN_SOURCE_DIR) + "/src/lua/class.lua");
+	std::string globals_source = file_bytes(std::string(KESTRIN_SOURCE_DIR) + "/src/lua/globals.lua");
+	ASSERT_FALSE(class_source.empty());
+	ASSERT_FALSE(globals_source.empty());
+	EXPECT_EQ(std::string((const char *)lua_chunk_class, lua_chunk_class_size), class_source);
+	EXPECT_EQ(std::string((const char *)lua_chunk_globals, lua_chunk_globals_size), globals_source);
+}
+
+TEST_F(GlobalsTest, TheChunksRunUnderTheirEmbeddedNames) {
+	EXPECT_EQ(eval("debug.getinfo(class.create).source"), "tolua embedded: lua/class.lua");
+	EXPECT_EQ(eval("debug.getinfo(require).source"), "tolua embedded: lua/globals.lua");
+	EXPECT_EQ(eval("weak_val_mt.__mode .. weak_key_mt.__mode"), "vk");
+}
+
+TEST_F(GlobalsTest, RelativeAndPrefixedNamesShareOneCacheEntry) {
+	resources.make_dir("ui");
+	resources.write("ui/menu.lua", "note('ran') return { name = 'menu' }");
+	lua("first = require('ui/menu.lua')\n"
+		"second = require('res://ui/menu.lua')\n"
+		"assert(first == second and first.name == 'menu')\n"
+		"assert(_global_scripts['res://ui/menu.lua'] == first)");
+	EXPECT_EQ(log(), "ran");
+}
+
+TEST_F(GlobalsTest, AScriptReturningNothingIsCachedAsTrue) {
+	resources.write("plain.lua", "note('ran')");
+	EXPECT_EQ(eval("require('plain.lua')"), "nil");
+	EXPECT_EQ(eval("require('plain.lua')"), "true");
+	EXPECT_EQ(log(), "ran");
+}
+
+TEST_F(GlobalsTest, ForceRunsACachedScriptAgain) {
+	resources.write("again.lua", "note('ran') return 1");
+	lua("require('again.lua') require('again.lua') require('again.lua', false, true)");
+	EXPECT_EQ(log(), "ran; ran");
+}
+
+TEST_F(GlobalsTest, RootedNamesAreUsedUnchanged) {
+	resources.write("abs.lua", "return 'absolute'");
+	std::string path = resources / "abs.lua";
+	EXPECT_EQ(eval("require('" + path + "')"), "absolute");
+	EXPECT_EQ(eval("_global_scripts['" + path + "']"), "absolute");
+}
+
+TEST_F(GlobalsTest, AFreshEnvironmentKeepsGlobalsButNotClasses) {
+	resources.write("fresh.lua", "leaked = 'yes' class('MadeInFresh') return leaked");
+	EXPECT_EQ(eval("require('fresh.lua', true)"), "yes");
+	EXPECT_EQ(eval("leaked"), "nil");
+	EXPECT_EQ(eval("type(MadeInFresh)"), "table");
+}
+
+TEST_F(GlobalsTest, AMissingScriptIsReportedAndGivesNothing) {
+	StdoutCapture out;
+	lua("results = select('#', require('missing.lua'))");
+	EXPECT_EQ(out.text(), "file res://missing.lua not found\n");
+	EXPECT_EQ(eval("results"), "0");
+}
+
+TEST_F(GlobalsTest, AScriptThatDoesNotCompileIsReportedAsNotFound) {
+	resources.write("broken.lua", "x = = 1");
+	StdoutCapture out;
+	lua("require('broken.lua')");
+	EXPECT_EQ(out.text(), "file res://broken.lua not found\n");
+}
+
+TEST_F(GlobalsTest, AnErrorWhileTheScriptRunsReachesTheCallerAndIsNotCached) {
+	resources.write("raises.lua", "error('raised by the script')");
+	lua("ok, message = pcall(require, 'raises.lua')\n"
+		"assert(not ok and string.find(message, 'raised by the script'))\n"
+		"assert(_global_scripts['res://raises.lua'] == nil)");
+}
+
+TEST_F(GlobalsTest, DatabaseModeLooksForTheObjectPathWithoutResPrefix) {
+	manager->set_load_mode(LuaManager::MODE_DATABASE);
+	resources.write("a.lua", "return 'from the file'");
+	StdoutCapture out;
+	lua("result = require('res://a/b.lua')");
+	EXPECT_EQ(out.text(), "script /a/b.lua not found in database\n");
+	EXPECT_EQ(eval("result"), "nil");
+}
+
+TEST_F(GlobalsTest, FileThenDatabaseModeReportsOnlyTheDatabase) {
+	manager->set_load_mode(LuaManager::MODE_FILESYSTEM_DATABASE);
+	resources.write("present.lua", "return 'from the file'");
+	StdoutCapture out;
+	lua("present = require('present.lua') absent = require('absent.lua')");
+	EXPECT_EQ(out.text(), "script /absent.lua not found in database\n");
+	EXPECT_EQ(eval("present"), "from the file");
+}
+
+TEST_F(GlobalsTest, PrintTracebackPrintsTheMessageAndTheStack) {
+	StdoutCapture out;
+	lua("print_traceback('the message')");
+	std::string printed = out.text();
+	EXPECT_EQ(printed.rfind("the message\nstack traceback:", 0), 0u) << printed;
+}
+
+TEST_F(GlobalsTest, PrintTracebackInACoroutineShowsTheCoroutine) {
+	StdoutCapture out;
+	lua("local function inner() print_traceback('in the coroutine') end\n"
+		"coroutine.wrap(function() inner() end)()");
+	std::string printed = out.text();
+	EXPECT_EQ(printed.rfind("in the coroutine\nstack traceback:", 0), 0u) << printed;
+	EXPECT_NE(printed.find("inner"), std::string::npos) << printed;
+}
+
+TEST_F(GlobalsTest, ErrorPrintsTheMessageWithATraceback) {
+	StdoutCapture out;
+	lua("ERROR(42)");
+	std::string printed = out.text();
+	EXPECT_EQ(printed.rfind("ERROR: 42\nstack traceback:", 0), 0u) << printed;
+}
+
+TEST_F(GlobalsTest, ScriptInstancesAreAllocatedThenConstructed) {
+	lua("class('Script') function Script:__init__(...) note('constructed', select('#', ...)) end\n"
+		"inst = instance_script(Script, nil)\n"
+		"assert(getmetatable(inst) == Script)\n"
+		"note('allocated')\n"
+		"construct_script(Script, inst)");
+	EXPECT_EQ(log(), "allocated; constructed 0");
+}
+
+TEST_F(GlobalsTest, ASlotCallsTheReceiversMethodWithCallThenBoundArguments) {
+	lua("receiver = {} function receiver:hit(...) note(self == receiver, ...) return 'result' end\n"
+		"slot = LuaSlot(receiver, 'hit', 5)\n"
+		"assert(slot(1, 2) == 'result')\n"
+		"assert(slot:call(3) == 'result')");
+	EXPECT_EQ(log(), "true 1 2 5; true 3 5");
+}
+
+TEST_F(GlobalsTest, AStaticSlotCallsItsFunction) {
+	lua("slot = LuaSlot(nil, function(...) note(...) return 'r' end, 'bound')\n"
+		"assert(slot.static and slot('a') == 'r')\n"
+		"empty = LuaSlot(nil, nil) assert(empty() == nil)");
+	EXPECT_EQ(log(), "a bound");
+}
+
+TEST_F(GlobalsTest, ASlotWhoseReceiverIsGoneCallsNothingAndDisconnects) {
+	// The receiver lives only in this chunk, which has ended before the collection.
+	lua("local r = {} function r.hit() note('called') end\n"
+		"slot = LuaSlot(r, 'hit') slot:set_connection_collector('kept')\n"
+		"assert(next(slot.collector) == r)\n"
+		"slot.connection = { disconnect = function() note('disconnected') end }");
+	collect();
+	lua("assert(slot.instance.p == nil)\n"
+		"assert(select('#', slot(1)) == 1 and slot(1) == nil)");
+	EXPECT_EQ(log(), "disconnected; disconnected");
+}
+
+TEST_F(GlobalsTest, ALuaSignalCallsItsSlotsInOrder) {
+	lua("sig = LuaSignal()\n"
+		"a = {} function a:hit(x) note('a', x) end\n"
+		"sig:connect(a, 'hit')\n"
+		"sig:connect(nil, function(x, y) note('f', x, y) end, 'bound')\n"
+		"sig(1) sig:emit(2)");
+	EXPECT_EQ(log(), "a 1; f 1 bound; a 2; f 2 bound");
+}
+
+TEST_F(GlobalsTest, ConnectingWithoutSignalMethodOrHandlerGivesMinusOne) {
+	lua("receiver = {}\n"
+		"assert(global_connect_signal(nil, receiver, 'm') == -1)\n"
+		"assert(global_connect_signal({}, receiver, nil) == -1)\n"
+		"assert(global_connect_signal({}, receiver, 'm') == -1, 'no handler exists yet')\n"
+		"assert(not pcall(global_connect_signal, {}, nil, 'm'), 'the instance is required')");
+}
+
+TEST_F(GlobalsTest, ConnectingGoesThroughTheReceiversHandler) {
+	lua("receiver = { _signal_handler = {} }\n"
+		"function receiver._signal_handler:connect_signal(signal, type_name, slot)\n"
+		"  note(type_name, getmetatable(slot) == LuaSlot, slot.instance.p == receiver, slot.bind[1]) return 17 end\n"
+		"assert(global_connect_signal(Variant, receiver, 'm', 'extra') == 17)");
+	EXPECT_EQ(log(), "class Variant true true extra");
+}
+
+TEST_F(GlobalsTest, AddConnectGivesOnlySignalTypesTheirMethods) {
+	lua("reg = { ['Signal<>'] = {}, ['const Signal<>'] = {}, Other = {}, ['Signal<x>'] = 'not a table' }\n"
+		"add_connect(reg)\n"
+		"assert(rawget(reg['Signal<>'], 'connect') == global_connect_signal)\n"
+		"assert(rawget(reg['Signal<>'], 'disconnect') == global_disconnect_signal)\n"
+		"assert(reg['const Signal<>'].connect == nil and reg.Other.connect == nil)");
+}
+
+namespace {
+
+// Fake GUI classes whose objects are userdata, as engine objects are: a label
+// and a container that log what they are given.
+const char *fake_gui = "Fake = { is_fake = true }\n"
+					   "function Fake:new(...)\n"
+					   "  local obj = newproxy(true) local fields = { args = {...} } local mt = getmetatable(obj)\n"
+					   "  mt.__index = function(_, k) local v = fields[k] if v ~= nil then return v end return Fake[k] end\n"
+					   "  mt.__newindex = fields return obj end\n"
+					   "function Fake:add(...) local t = {} for i, v in ipairs({...}) do "
+					   "t[i] = type(v) == 'userdata' and (v.label or 'object') or old_tostring(v) end "
+					   "note('add to ' .. self.label, unpack(t)) end\n"
+					   "GUI.Label = Fake\n";
+
+} // namespace
+
+TEST_F(GlobalsTest, LoadGuiBuildsNamesAssignsAndInitialises) {
+	lua(fake_gui);
+	lua("root = {}\n"
+		"parent = Fake:new() parent.label = 'parent'\n"
+		"made = load_gui(root, {\n"
+		"  type = { Fake, 'arg1', 'arg2' }, name = 'box', label = 'box',\n"
+		"  init = function(obj, p, r, d) note('init', obj.label, p.label, r == root) end,\n"
+		"  { type = Fake, name = 'child', label = 'c1' },\n"
+		"  { type = Fake, name = 'child', label = 'c2' },\n"
+		"}, parent)\n"
+		"assert(root.box == made and made.args[1] == 'arg1' and made.args[2] == 'arg2')\n"
+		"assert(type(root.child) == 'table' and #root.child == 2 and root.child[1].label == 'c1' and root.child[2].label == 'c2')");
+	// Keys are assigned after insertion, so a parent sees the object before its label.
+	EXPECT_EQ(log(), "add to parent object; add to box object; add to box object; init box parent true");
+}
+
+TEST_F(GlobalsTest, LoadGuiInsertsTheObjectAtItsPositionAmongTheAddArguments) {
+	lua(fake_gui);
+	lua("parent = Fake:new() parent.label = 'parent'\n"
+		"load_gui({}, { type = Fake, add_args = { 'v', self_pos = 2 } }, parent)");
+	EXPECT_EQ(log(), "add to parent v object");
+}
+
+TEST_F(GlobalsTest, LoadGuiUsesTheDescriptionsOwnAddAndMakesLabelsOfStrings) {
+	lua(fake_gui);
+	lua("parent = Fake:new() parent.label = 'parent'\n"
+		"label = load_gui({}, 'hello', parent)\n"
+		"assert(label.is_fake and label.args[1] == 'hello')\n"
+		"load_gui({}, { type = Fake, add = function(obj, p) note('own add', p.label) end }, parent)\n"
+		"same = load_gui({}, { plain = 5 }, parent)\n"
+		"assert(same == parent and parent.plain == 5)");
+	EXPECT_EQ(log(), "add to parent object; own add parent");
+}
+
+TEST_F(GlobalsTest, ContainersAddThroughAddFrameOrSetFrame) {
+	lua("assert(rawget(GUI.Container, 'add'))\n"
+		"local add = GUI.Container.add\n"
+		"many = { add_frame = function(self, f, x) note('add_frame', f, x) end }\n"
+		"one = { set_frame = function(self, f) note('set_frame', f) end }\n"
+		"assert(add(many, 'frame', 1) == 'frame')\n"
+		"assert(add(one, 'single') == 'single')");
+	EXPECT_EQ(eval("table.concat(log, '; ')"), "add_frame frame 1; set_frame single");
+}

@@ -1,0 +1,426 @@
+// The value bridge: every Variant kind to Lua and back, tables, the acceptance tests, and engine objects kept alive exactly while Lua holds them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lua/lua_test_support.h"
+#include "lua/lua_value_bridge.h"
+#include "fileio/iapi_data.h"
+#include "types/iapi/iapi.h"
+
+using lua_test::LuaTest;
+using test_support::ReportCapture;
+
+namespace {
+
+std::string text(const Variant &p_value) {
+	return p_value.get_string().utf8().get_data();
+}
+
+// Counts its live instances.
+class Tracked : public IAPI {
+	IOBJ_TYPE_NAMED("TrackedThing", Tracked, IAPI);
+
+public:
+	static int alive;
+
+	void set(String, const Variant &) override {}
+	Variant get(String) const override { return Variant(); }
+	void get_property_list(List<PropertyInfo> *) const override {}
+
+	Tracked() { alive++; }
+	~Tracked() override { alive--; }
+};
+
+int Tracked::alive = 0;
+
+int strong_count(const IObjRef &p_ref) {
+	return p_ref.get_ishared() ? p_ref.get_ishared()->refcount : 0;
+}
+
+// The type name tolua++ gives the value on top.
+std::string type_on_top(lua_State *L) {
+	lua_getglobal(L, "tolua");
+	lua_getfield(L, -1, "type");
+	lua_pushvalue(L, -3);
+	lua_call(L, 1, 1);
+	std::string name = lua_tostring(L, -1);
+	lua_pop(L, 2);
+	return name;
+}
+
+int irefbox_entries(lua_State *L) {
+	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+	int count = 0;
+	lua_pushnil(L);
+	while (lua_next(L, -2)) {
+		count++;
+		lua_pop(L, 1);
+	}
+	lua_pop(L, 1);
+	return count;
+}
+
+Variant round_trip(lua_State *L, const Variant &p_value, std::string *r_lua_type = nullptr) {
+	int top = lua_gettop(L);
+	tolua_pushVariant(L, p_value);
+	EXPECT_EQ(lua_gettop(L), top + 1);
+	if (r_lua_type) {
+		*r_lua_type = lua_type(L, -1) == LUA_TUSERDATA ? type_on_top(L) : lua_typename(L, lua_type(L, -1));
+	}
+	Variant back = tolua_toVariant(L, -1);
+	EXPECT_EQ(lua_gettop(L), top + 1);
+	lua_settop(L, top);
+	return back;
+}
+
+template <class T>
+DVector<T> array_of(std::initializer_list<T> p_values) {
+	DVector<T> out;
+	for (const T &v : p_values) {
+		out.push_back(v);
+	}
+	return out;
+}
+
+Variant int_array(std::initializer_list<int> p_values) {
+	Variant v;
+	v.set_int_array(array_of<int>(p_values));
+	return v;
+}
+
+Variant real_array(std::initializer_list<double> p_values) {
+	Variant v;
+	v.set_real_array(array_of<double>(p_values));
+	return v;
+}
+
+Variant string_array(std::initializer_list<String> p_values) {
+	Variant v;
+	v.set_string_array(array_of<String>(p_values));
+	return v;
+}
+
+Variant byte_array(std::initializer_list<Uint8> p_values) {
+	Variant v;
+	v.set_byte_array(array_of<Uint8>(p_values));
+	return v;
+}
+
+Variant variant_array(std::initializer_list<Variant> p_values) {
+	Variant v;
+	v.set_variant_array(array_of<Variant>(p_values));
+	return v;
+}
+
+struct KindCase {
+	const char *label;
+	Variant value;
+	const char *lua_type; // Lua's type, or the usertype name
+	Variant::Type back_type;
+};
+
+std::vector<KindCase> kind_cases() {
+	Image image(2, 3, Image::FORMAT_RGBA);
+	return {
+		{ "nil", Variant(), "nil", Variant::NIL },
+		{ "bool", Variant(true), "boolean", Variant::BOOL },
+		{ "int", Variant(7), "number", Variant::REAL },
+		{ "real", Variant(2.5), "number", Variant::REAL },
+		{ "string", Variant(String::utf8("h\xc3\xa9llo")), "string", Variant::STRING },
+		{ "vector3", Variant(Vector3(1, 2, 3)), "Vector3", Variant::VECTOR3 },
+		{ "matrix4", Variant(Matrix4()), "Matrix4", Variant::MATRIX4 },
+		{ "plane", Variant(Plane(Vector3(0, 1, 0), 4)), "Plane", Variant::PLANE },
+		{ "rect3", Variant(Rect3(Vector3(1, 2, 3), Vector3(4, 5, 6))), "Rect3", Variant::RECT3 },
+		{ "quat", Variant(Quat(0, 0, 0, 1)), "Quat", Variant::QUAT },
+		{ "color", Variant(Color(10, 20, 30, 40)), "Color", Variant::COLOR },
+		{ "image", Variant(image), "Image", Variant::IMAGE },
+		{ "iobj_od", Variant(IObjOnDemand(42)), "IObjOnDemand", Variant::IOBJ_OD },
+		{ "int_array", int_array({ 1, 2, 3 }), "Variant", Variant::INT_ARRAY },
+		{ "real_array", real_array({ 1.5, -2 }), "Variant", Variant::REAL_ARRAY },
+		{ "string_array", string_array({ "a", "b" }), "Variant", Variant::STRING_ARRAY },
+		{ "byte_array", byte_array({ 0, 255 }), "Variant", Variant::BYTE_ARRAY },
+		{ "variant_array", variant_array({ Variant(1), Variant("x") }), "Variant", Variant::VARIANT_ARRAY },
+	};
+}
+
+} // namespace
+
+TEST_F(LuaTest, EveryVariantKindCrossesToLuaAndBack) {
+	for (const KindCase &c : kind_cases()) {
+		std::string lua_type;
+		Variant back = round_trip(L, c.value, &lua_type);
+		EXPECT_EQ(lua_type, c.lua_type) << c.label;
+		EXPECT_EQ(back.get_type(), c.back_type) << c.label;
+		EXPECT_EQ(text(back), text(c.value)) << c.label;
+	}
+}
+
+TEST_F(LuaTest, ValuesOfTheOtherKindsKeepTheirContents) {
+	Variant image = round_trip(L, Variant(Image(2, 3, Image::FORMAT_RGBA)));
+	EXPECT_EQ(image.get_image().get_width(), 2);
+	EXPECT_EQ(image.get_image().get_height(), 3);
+	EXPECT_EQ(round_trip(L, Variant(IObjOnDemand(42))).get_IOBJ_OD().get_ID(), 42);
+	Variant bytes = round_trip(L, byte_array({ 0, 255 }));
+	EXPECT_EQ(bytes.array_get_byte(1), 255);
+}
+
+TEST_F(LuaTest, IntegersArriveAsNumbersAndNumbersReturnAsReals) {
+	tolua_pushVariant(L, Variant(7));
+	EXPECT_EQ(lua_tonumber(L, -1), 7);
+	lua("three = 3");
+	lua_getglobal(L, "three");
+	Variant back = tolua_toVariant(L, -1);
+	EXPECT_EQ(back.get_type(), Variant::REAL);
+	EXPECT_EQ(back.get_real(), 3.0);
+}
+
+TEST_F(LuaTest, AnObjectVariantArrivesAsItsObject) {
+	IAPIRef obj(memnew(Tracked));
+	std::string lua_type;
+	Variant back = round_trip(L, Variant(obj), &lua_type);
+	EXPECT_EQ(lua_type, "IObj"); // neither its own type nor its stored type is registered
+	ASSERT_EQ(back.get_type(), Variant::IOBJ);
+	EXPECT_TRUE(back.get_IOBJ() == obj);
+}
+
+TEST_F(LuaTest, TableHolesWithinTheLengthBecomeNil) {
+	lua("holes = {1, nil, 3} assert(#holes == 3)");
+	lua_getglobal(L, "holes");
+	Variant v = tolua_toVariant(L, -1);
+	ASSERT_EQ(v.get_type(), Variant::VARIANT_ARRAY);
+	ASSERT_EQ(v.size(), 3);
+	EXPECT_EQ(v.array_get(0).get_real(), 1);
+	EXPECT_EQ(v.array_get(1).get_type(), Variant::NIL);
+	EXPECT_EQ(v.array_get(2).get_real(), 3);
+}
+
+TEST_F(LuaTest, NestedTablesBecomeNestedArraysAndOtherKeysAreIgnored) {
+	lua("nested = {'a', {true, 2}, name = 'ignored'}");
+	lua_getglobal(L, "nested");
+	Variant v = tolua_toVariant(L, -1);
+	ASSERT_EQ(v.size(), 2);
+	EXPECT_EQ(text(v.array_get(0)), "a");
+	Variant inner = v.array_get(1);
+	ASSERT_EQ(inner.get_type(), Variant::VARIANT_ARRAY);
+	EXPECT_TRUE(inner.array_get(0).get_bool());
+	EXPECT_EQ(inner.array_get(1).get_real(), 2);
+}
+
+TEST_F(LuaTest, EmptyAndStringKeyedTablesBecomeNil) {
+	for (const char *code : { "probe = {}", "probe = {name = 'x'}" }) {
+		lua(code);
+		lua_getglobal(L, "probe");
+		ReportCapture reports;
+		EXPECT_EQ(tolua_toVariant(L, -1).get_type(), Variant::NIL) << code;
+		EXPECT_EQ(reports.single(), "Condition ' p_len <= 0 ' failed.") << code;
+		lua_pop(L, 1);
+	}
+}
+
+TEST_F(LuaTest, ATableInsideItselfConvertsWithoutEnd) {
+	lua("loop = {1} loop[2] = loop");
+	lua_getglobal(L, "loop");
+	Variant v = tolua_toVariant(L, -1);
+	ASSERT_EQ(v.size(), 2);
+	EXPECT_EQ(v.array_get(1).get_type(), Variant::NIL);
+}
+
+TEST_F(LuaTest, DeepNestingStopsAtTheLimit) {
+	lua("deep = {} local t = deep for i = 1, 1000 do t[1] = {} t = t[1] end");
+	lua_getglobal(L, "deep");
+	int depth = 0;
+	for (Variant v = tolua_toVariant(L, -1); v.get_type() == Variant::VARIANT_ARRAY; v = v.array_get(0)) {
+		depth++;
+	}
+	EXPECT_GT(depth, 10);
+	EXPECT_LT(depth, 1000);
+}
+
+TEST_F(LuaTest, FunctionsThreadsAndLightUserdataBecomeNil) {
+	lua("fn = print co = coroutine.create(function() end)");
+	lua_getglobal(L, "fn");
+	lua_getglobal(L, "co");
+	lua_pushlightuserdata(L, this);
+	EXPECT_EQ(tolua_toVariant(L, 1).get_type(), Variant::NIL);
+	EXPECT_EQ(tolua_toVariant(L, 2).get_type(), Variant::NIL);
+	EXPECT_EQ(tolua_toVariant(L, 3).get_type(), Variant::NIL);
+	EXPECT_EQ(tolua_toVariant(L, 9).get_type(), Variant::NIL); // past the top
+	EXPECT_EQ(lua_gettop(L), 3);
+}
+
+TEST_F(LuaTest, AConstVectorViewIsNoneOfTheRecognisedNames) {
+	Vector3 v(1, 2, 3);
+	tolua_pushusertype(L, &v, "const Vector3");
+	EXPECT_EQ(tolua_toVariant(L, -1).get_type(), Variant::NIL);
+}
+
+TEST_F(LuaTest, IsVariantAcceptsPlainValuesAndTables) {
+	tolua_Error err;
+	lua_pushnil(L);
+	lua_pushboolean(L, 1);
+	lua_pushnumber(L, 1);
+	lua_pushstring(L, "s");
+	lua_newtable(L);
+	tolua_pushVariant(L, int_array({ 1 }));
+	for (int i = 1; i <= 6; i++) {
+		EXPECT_EQ(tolua_isVariant(L, i, 0, &err), 1) << i;
+	}
+	EXPECT_EQ(lua_gettop(L), 6);
+	EXPECT_EQ(tolua_isVariant(L, 7, 1, &err), 1); // missing, with the default allowed
+}
+
+TEST_F(LuaTest, IsVariantRejectsFunctionsAndCoroutinesWithTheRecord) {
+	lua("fn = print co = coroutine.create(function() end)");
+	lua_getglobal(L, "fn");
+	lua_getglobal(L, "co");
+	for (int index : { 1, 2, 5 }) {
+		tolua_Error err{ 0, 0, nullptr };
+		EXPECT_EQ(tolua_isVariant(L, index, 0, &err), 0) << index;
+		EXPECT_EQ(err.index, index);
+		EXPECT_EQ(err.array, 0);
+		EXPECT_STREQ(err.type, "Variant");
+	}
+	EXPECT_EQ(lua_gettop(L), 2);
+}
+
+TEST_F(LuaTest, IsVariantAcceptsTypesTheVariantClassConvertsFrom) {
+	tolua_usertype(L, "Convertible");
+	lua_getfield(L, LUA_REGISTRYINDEX, "Variant");
+	lua_pushstring(L, ".Convertible");
+	lua_pushcfunction(L, [](lua_State *) { return 0; });
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+	int dummy = 0;
+	tolua_pushusertype(L, &dummy, "Convertible");
+	tolua_Error err;
+	EXPECT_EQ(tolua_isVariant(L, -1, 0, &err), 1);
+	tolua_usertype(L, "Unconvertible");
+	tolua_pushusertype(L, &dummy, "Unconvertible");
+	EXPECT_EQ(tolua_isVariant(L, -1, 0, &err), 0);
+	EXPECT_EQ(lua_gettop(L), 2);
+}
+
+TEST_F(LuaTest, AnObjectLivesWhileLuaHoldsItAndGoesAfterACollection) {
+	Tracked::alive = 0;
+	tolua_pushiobj_noref(L, memnew(Tracked), "");
+	lua_setglobal(L, "held");
+	collect();
+	EXPECT_EQ(Tracked::alive, 1) << "Lua's box is its only holder";
+	lua("assert(tolua.type(held) == 'IObj')");
+	lua("held = nil");
+	collect();
+	EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST_F(LuaTest, LuaAddsOneCountWhileItHoldsAnEngineHeldObject) {
+	IObjRef obj(memnew(Tracked));
+	EXPECT_EQ(strong_count(obj), 1);
+	tolua_pushiobj(L, obj, "");
+	lua_setglobal(L, "held");
+	EXPECT_EQ(strong_count(obj), 2);
+	lua("held = nil");
+	collect();
+	EXPECT_EQ(strong_count(obj), 1);
+}
+
+TEST_F(LuaTest, PushingTheSameObjectTwiceGivesOneUserdataAndOneBox) {
+	IObjRef obj(memnew(Tracked));
+	int boxes = irefbox_entries(L);
+	tolua_pushiobj(L, obj, "");
+	tolua_pushiobj(L, obj, "");
+	EXPECT_TRUE(lua_rawequal(L, -1, -2));
+	EXPECT_EQ(irefbox_entries(L), boxes + 1);
+	EXPECT_EQ(strong_count(obj), 2);
+}
+
+TEST_F(LuaTest, AnObjectPushedAgainAfterItsUserdataWentGetsANewBox) {
+	IObjRef obj(memnew(Tracked));
+	tolua_pushiobj(L, obj, "");
+	lua_pop(L, 1);
+	lua_gc(L, LUA_GCCOLLECT, 0); // the userdata goes; its box is not yet collected
+	tolua_pushiobj(L, obj, "");
+	lua_setglobal(L, "again");
+	collect();
+	EXPECT_EQ(strong_count(obj), 2) << "exactly the new box holds it";
+}
+
+TEST_F(LuaTest, ObjectsArePushedAsTheirMostSpecificRegisteredType) {
+	IAPIRef own(memnew(IAPIData));
+	tolua_pushiobj(L, own, "IAPI");
+	EXPECT_EQ(type_on_top(L), "IAPIData") << "its own type beats the hint";
+
+	IAPIRef hinted(memnew(Tracked));
+	tolua_pushiobj(L, hinted, "IAPI");
+	EXPECT_EQ(type_on_top(L), "IAPI") << "the hint when its own type is not registered";
+}
+
+TEST_F(LuaTest, AnObjectOfNoRegisteredTypeArrivesAsIObj) {
+	// Its own type "TrackedThing" and its stored type are unregistered, the hint as well.
+	IObjRef obj(memnew(Tracked));
+	tolua_pushiobj(L, obj, "NoSuchType");
+	EXPECT_EQ(type_on_top(L), "IObj");
+}
+
+TEST_F(LuaTest, AHookHintWinsOverTheObjectsOwnType) {
+	tolua_usertype(L, "Lua__IAPI");
+	lua_pushvalue(L, LUA_GLOBALSINDEX);
+	tolua_cclass(L, "Lua__IAPI", "Lua__IAPI", "IAPI", nullptr);
+	lua_pop(L, 1);
+	IAPIRef obj(memnew(IAPIData));
+	tolua_pushiobj(L, obj, "Lua__IAPI");
+	EXPECT_EQ(type_on_top(L), "Lua__IAPI");
+}
+
+TEST_F(LuaTest, ANullReferencePushesNil) {
+	tolua_pushiobj(L, IObjRef(), "");
+	tolua_pushiobj_noref(L, nullptr, "");
+	EXPECT_EQ(lua_gettop(L), 2);
+	EXPECT_TRUE(lua_isnil(L, 1));
+	EXPECT_TRUE(lua_isnil(L, 2));
+}
+
+TEST_F(LuaTest, ToIObjReadsObjectsBoxesNilAndTheDefault) {
+	IObjRef obj(memnew(Tracked));
+	IObjRef fallback(memnew(Tracked));
+	tolua_pushiobj(L, obj, ""); // 1: the object's userdata
+	IObjRef *box = memnew(IObjRef(obj));
+	tolua_pushusertype_and_takeownership(L, box, "IRef<IObj>"); // 2: a box
+	lua_pushnil(L); // 3
+	lua_pushnumber(L, 5); // 4
+	EXPECT_TRUE(tolua_toiobj(L, 1, nullptr) == obj);
+	EXPECT_TRUE(tolua_toiobj(L, 2, nullptr) == obj);
+	EXPECT_TRUE(tolua_toiobj(L, 3, fallback.ptr()).is_null());
+	EXPECT_TRUE(tolua_toiobj(L, 4, nullptr).is_null());
+	EXPECT_TRUE(tolua_toiobj(L, 5, fallback.ptr()) == fallback);
+	EXPECT_TRUE(tolua_toiobj(L, 5, nullptr).is_null());
+	EXPECT_EQ(lua_gettop(L), 4);
+}
+
+TEST_F(LuaTest, IsIObjAcceptsObjectsBoxesAndNilOnly) {
+	IObjRef obj(memnew(Tracked));
+	tolua_pushiobj(L, obj, "");
+	tolua_pushusertype_and_takeownership(L, memnew(IObjRef(obj)), "IRef<IObj>");
+	lua_pushnil(L);
+	lua_pushnumber(L, 5);
+	tolua_pushVariant(L, Variant(Vector3()));
+	tolua_Error err;
+	EXPECT_EQ(tolua_isiobj(L, 1, 0, &err), 1);
+	EXPECT_EQ(tolua_isiobj(L, 2, 0, &err), 1);
+	EXPECT_EQ(tolua_isiobj(L, 3, 0, &err), 1);
+	EXPECT_EQ(tolua_isiobj(L, 6, 1, &err), 1);
+	for (int index : { 4, 5, 6 }) {
+		tolua_Error rejected{ 0, 0, nullptr };
+		EXPECT_EQ(tolua_isiobj(L, index, 0, &rejected), 0) << index;
+		EXPECT_EQ(rejected.index, index);
+		EXPECT_STREQ(rejected.type, "IRef<IObj>");
+	}
+	EXPECT_EQ(lua_gettop(L), 5);
+}
+
+TEST_F(LuaTest, ScriptTextArrivesAsUtf8AndOtherBytesOneByOne) {
+	EXPECT_EQ(tolua_string_from_utf8("h\xc3\xa9").length(), 2);
+	String bytes = tolua_string_from_utf8("a\xff");
+	ASSERT_EQ(bytes.length(), 2);
+	EXPECT_EQ(bytes[1], 255);
+}
