@@ -235,6 +235,21 @@ TEST_F(FileDB, EveryKindComesBackInAFreshStoreByPathAndById) {
 	expect_every_kind(by_id, stored_id, "by id");
 }
 
+TEST_F(FileDB, AStoredPathNamesNoFile) {
+	std::string inner = folder.path("db");
+	ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+	{
+		IAPI_DB_File db(ustr(inner));
+		for (const char *path : { "../escaped", "/etc/absolute", "res://x/../../y" }) {
+			EXPECT_EQ(db.save(data_object({}), path), OK) << path;
+		}
+	}
+	EXPECT_EQ(folder_names(inner), (std::vector<std::string>{ "0", "1", "2" }));
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "db" })) << "nothing is written beside the folder";
+	IAPI_DB_File db(ustr(inner));
+	EXPECT_EQ(db.get_ID("../escaped"), 0) << "a path is only a key";
+}
+
 TEST_F(FileDB, CreationParametersAreStoredAndGivenToTheCreationFunction) {
 	{
 		IAPI_DB_File db(dir());
