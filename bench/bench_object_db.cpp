@@ -112,7 +112,7 @@ struct SqlFile {
 	IAPI_DB_SQL *db;
 
 	SqlFile() {
-		file = folder.path("objects.db");
+		file = folder / "objects.db";
 		sqlite3_tool(file, OBJECT_TABLES);
 		client = memnew(SQL_Client_SQLite(ustr(file)));
 		db = memnew(IAPI_DB_SQL(client));
@@ -179,17 +179,13 @@ std::string insert_script() {
 void BM_Sqlite3Tool_InsertInOneTransaction(benchmark::State &state) {
 	bench_store();
 	TempFolder scripts;
-	std::string script_file = scripts.path("insert.sql");
+	std::string script_file = scripts / "insert.sql";
 	std::string script = insert_script();
-	FILE *out = fopen(script_file.c_str(), "w");
-	if (out) {
-		fwrite(script.data(), 1, script.size(), out);
-		fclose(out);
-	}
+	write_file(script_file, script);
 	for (auto _ : state) {
 		state.PauseTiming();
 		TempFolder *folder = new TempFolder;
-		std::string file = folder->path("objects.db");
+		std::string file = *folder / "objects.db";
 		sqlite3_tool(file, OBJECT_TABLES);
 		state.ResumeTiming();
 		run_tool({ "sqlite3", "-batch", file, ".read " + script_file });

@@ -5,16 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <ftw.h>
-#include <limits.h>
 #include <sched.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -28,10 +20,10 @@
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
 #include "os/memory.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
-
-extern char **environ;
 
 namespace iapi_db_test {
 
@@ -72,61 +64,12 @@ inline Bytes value_bytes(const Variant &p_value) {
 
 /* Files and tools */
 
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
-	std::string dir;
-
-	static int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
-		return remove(p_path);
-	}
-
-public:
-	TempFolder() {
-		const char *base = getenv("TMPDIR");
-		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_db_XXXXXX";
-		std::vector<char> buf(pattern.begin(), pattern.end());
-		buf.push_back(0);
-		if (mkdtemp(buf.data())) {
-			char resolved[PATH_MAX];
-			dir = realpath(buf.data(), resolved) ? resolved : buf.data();
-		}
-	}
-	~TempFolder() {
-		if (!dir.empty()) {
-			nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-		}
-	}
-	const std::string &path() const { return dir; }
-	std::string path(const std::string &p_name) const { return dir + "/" + p_name; }
-};
-
-inline bool exists(const std::string &p_path) {
-	struct stat st;
-	return stat(p_path.c_str(), &st) == 0;
-}
-
-inline Bytes read_file(const std::string &p_path) {
-	Bytes bytes;
-	FILE *in = fopen(p_path.c_str(), "rb");
-	if (!in) {
-		return bytes;
-	}
-	int c;
-	while ((c = fgetc(in)) != EOF) {
-		bytes.push_back((uint8_t)c);
-	}
-	fclose(in);
-	return bytes;
-}
-
-inline void write_file(const std::string &p_path, const Bytes &p_bytes) {
-	FILE *out = fopen(p_path.c_str(), "wb");
-	ASSERT_TRUE(out) << p_path;
-	if (!p_bytes.empty()) {
-		fwrite(p_bytes.data(), 1, p_bytes.size(), out);
-	}
-	fclose(out);
-}
+using test_support::path_exists;
+using test_support::read_file_bytes;
+using test_support::run_tool;
+using test_support::sqlite3_tool;
+using test_support::TempFolder;
+using test_support::write_file;
 
 // The names in a folder, "." and ".." left out, sorted.
 inline std::vector<std::string> folder_names(const std::string &p_dir) {
@@ -142,44 +85,6 @@ inline std::vector<std::string> folder_names(const std::string &p_dir) {
 	}
 	std::sort(names.begin(), names.end());
 	return names;
-}
-
-// Runs a program with an argument vector (no shell) and gives what it printed.
-inline std::string run_tool(const std::vector<std::string> &p_args) {
-	int pipe_fds[2];
-	if (pipe(pipe_fds) != 0) {
-		return "";
-	}
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-	std::vector<char *> argv;
-	for (const std::string &a : p_args) {
-		argv.push_back(const_cast<char *>(a.c_str()));
-	}
-	argv.push_back(nullptr);
-	pid_t pid;
-	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipe_fds[1]);
-	std::string out;
-	if (rc == 0) {
-		char buf[4096];
-		ssize_t n;
-		while ((n = read(pipe_fds[0], buf, sizeof(buf))) > 0) {
-			out.append(buf, (size_t)n);
-		}
-		int status;
-		waitpid(pid, &status, 0);
-	}
-	close(pipe_fds[0]);
-	return out;
-}
-
-// What the sqlite3 command-line tool prints: rows on lines, columns joined by "|".
-inline std::string sqlite3_tool(const std::string &p_db, const std::string &p_sql) {
-	return run_tool({ "sqlite3", "-batch", "-noheader", p_db, p_sql });
 }
 
 // The two tables as the database's maker would create them.

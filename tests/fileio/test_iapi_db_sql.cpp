@@ -77,9 +77,9 @@ protected:
 
 	void SetUp() override {
 		DBTest::SetUp();
-		db_file = folder.path("objects.db");
+		db_file = folder / "objects.db";
 		tool(OBJECT_TABLES);
-		ASSERT_TRUE(exists(db_file));
+		ASSERT_TRUE(path_exists(db_file));
 		open_db();
 	}
 	void TearDown() override {

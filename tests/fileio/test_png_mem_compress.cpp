@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "drivers/libc/file_access_posix.h"
-#include "drivers/libc/temp_folder.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/png_mem_compress.h"
 #include "fileio/test_png_files.h"
 #include "os/file_access_memory.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 using namespace png_test;
 using test_support::ReportCapture;
+using test_support::TempFolder;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "fileio/serializer_array.h"
 #include "fileio/serializer_file.h"
 #include "fileio/test_serializer_files.h"
+#include "support/temp_folder.h"
 #include "types/iapi/iapi_test_support.h"
 #include "types/variant.h"
 
@@ -92,11 +93,11 @@ inline Error read_memory(const Bytes &p_bytes, Variant &r_value) {
 
 // Writing and reading the file form through real files of a scratch folder.
 class FileForm {
-	test_files::ScratchDir dir;
+	test_support::TempFolder dir;
 	int files = 0;
 
 	String next_path() {
-		return String::utf8(dir.file("v" + std::to_string(files++)).c_str());
+		return String::utf8((dir / ("v" + std::to_string(files++))).c_str());
 	}
 
 public:
@@ -107,11 +108,11 @@ public:
 		Serializer_File out(&f);
 		out.add_variant(p_value);
 		f.close();
-		return test_files::ScratchDir::read(path.utf8().get_data());
+		return test_support::read_file_bytes(path.utf8().get_data());
 	}
 	Error read(const Bytes &p_bytes, Variant &r_value) {
 		String path = next_path();
-		dir.write(path.utf8().get_data(), p_bytes);
+		test_support::write_file(path.utf8().get_data(), p_bytes);
 		FileAccessPosix f;
 		EXPECT_EQ(f.open(path, FileAccess::READ), OK);
 		Deserializer_File in(&f);
