@@ -10,14 +10,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/libc/process_posix.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/png_mem_compress.h"
+#include "fileio/test_png_files.h"
 #include "os/file_access_memory.h"
 #include "support/test_support.h"
 
@@ -54,23 +53,13 @@ bool prepare_image() {
 	}
 	close(fd);
 	made_path = name;
-	std::ofstream(made_path, std::ios::binary) << png;
+	test_support::write_file(made_path, png);
 	bench_path = made_path;
 	return true;
 }
 
 DVector<uint8_t> file_bytes() {
-	std::ifstream in(bench_path, std::ios::binary);
-	std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	DVector<uint8_t> d;
-	d.resize((int)s.size());
-	d.write_lock();
-	uint8_t *w = d.write();
-	for (size_t i = 0; i < s.size(); i++) {
-		w[i] = (uint8_t)s[i];
-	}
-	d.write_unlock();
-	return d;
+	return png_test::to_dvector(test_support::read_file(bench_path));
 }
 
 void set_pixels_processed(benchmark::State &state, const Image &p_image) {

@@ -143,8 +143,8 @@ TEST(PNGMemCompress, UncompressReadsPalettesAsIndices) {
 }
 
 TEST(PNGMemCompress, OtherBitDepthsGiveAnEmptyImageWithoutAReport) {
-	std::string grey = run_tool({ "ppmtopgm" }, run_tool({ "pngtopam", RGB_FILE }));
-	for (const std::string &png : { run_tool({ "pamtopng" }, run_tool({ "pamdepth", "65535" }, grey)),
+	std::string grey = run_tool_checked({ "ppmtopgm" }, run_tool_checked({ "pngtopam", RGB_FILE }));
+	for (const std::string &png : { run_tool_checked({ "pamtopng" }, run_tool_checked({ "pamdepth", "65535" }, grey)),
 				 read_file(PALETTE_2BIT_FILE) }) {
 		ReportCapture capture;
 		Image img = PNG_MemCompress::uncompress(to_dvector(png));
