@@ -20,6 +20,7 @@
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
 #include "os/memory.h"
+#include "support/bytes.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
@@ -27,7 +28,10 @@
 
 namespace iapi_db_test {
 
-typedef std::vector<uint8_t> Bytes;
+using test_support::Bytes;
+using test_support::bytes_of;
+using test_support::operator+;
+using test_support::u32;
 
 inline std::string str(const String &p_string) {
 	return std::string(p_string.utf8().get_data());
@@ -35,14 +39,6 @@ inline std::string str(const String &p_string) {
 
 inline String ustr(const std::string &p_text) {
 	return String::utf8(p_text.c_str());
-}
-
-inline Bytes bytes_of(const DVector<uint8_t> &p_array) {
-	Bytes out;
-	for (int i = 0; i < p_array.size(); i++) {
-		out.push_back(p_array.get(i));
-	}
-	return out;
 }
 
 inline std::string hex(const Bytes &p_bytes) {

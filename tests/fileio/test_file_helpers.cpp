@@ -8,13 +8,16 @@
 
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/file_helpers.h"
+#include "support/bytes.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
+using test_support::bytes_of;
 using test_support::path_exists;
 using test_support::read_file_bytes;
 using test_support::ReportCapture;
 using test_support::TempFolder;
+using test_support::to_dvector;
 
 namespace {
 
@@ -28,22 +31,6 @@ std::vector<int> codes(const String &p_text) {
 		c.push_back((int)p_text[i]);
 	}
 	return c;
-}
-
-std::vector<uint8_t> bytes_of(const DVector<uint8_t> &p_array) {
-	std::vector<uint8_t> b;
-	for (int i = 0; i < p_array.size(); i++) {
-		b.push_back(p_array.get(i));
-	}
-	return b;
-}
-
-DVector<uint8_t> to_dvector(const std::vector<uint8_t> &p_bytes) {
-	DVector<uint8_t> v;
-	for (uint8_t b : p_bytes) {
-		v.push_back(b);
-	}
-	return v;
 }
 
 class FileHelpersTest : public ::testing::Test {

@@ -6,28 +6,16 @@
 
 #include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_test_helpers.h"
+#include "fileio/test_serializer_files.h"
 
 using namespace iapi_db_test;
+using test_files::fstr;
 using test_support::ReportCapture;
 
 namespace {
 
-Bytes u32(uint32_t p_value) {
-	return { (uint8_t)p_value, (uint8_t)(p_value >> 8), (uint8_t)(p_value >> 16), (uint8_t)(p_value >> 24) };
-}
-
-Bytes operator+(Bytes p_a, const Bytes &p_b) {
-	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
-	return p_a;
-}
-
 Bytes text(const std::string &p_text) {
 	return Bytes(p_text.begin(), p_text.end());
-}
-
-// A string as the file form writes it: length, text.
-Bytes fstr(const std::string &p_text) {
-	return u32((uint32_t)p_text.size()) + text(p_text);
 }
 
 // A name field of the object file header: length with the zero, text, zero.

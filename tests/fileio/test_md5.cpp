@@ -9,6 +9,7 @@
 
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/md5sum.h"
+#include "support/bytes.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
@@ -16,6 +17,7 @@
 using test_support::ReportCapture;
 using test_support::run_tool;
 using test_support::TempFolder;
+using test_support::to_dvector;
 
 namespace {
 
@@ -37,17 +39,6 @@ std::vector<uint8_t> pattern_bytes(size_t p_count, uint32_t p_seed) {
 		bytes[i] = (uint8_t)(x >> 24);
 	}
 	return bytes;
-}
-
-DVector<uint8_t> to_dvector(const std::vector<uint8_t> &p_bytes) {
-	DVector<uint8_t> v;
-	v.resize((int)p_bytes.size());
-	if (!p_bytes.empty()) {
-		v.write_lock();
-		memcpy(v.write(), p_bytes.data(), p_bytes.size());
-		v.write_unlock();
-	}
-	return v;
 }
 
 std::string digest_text(const std::string &p_message) {

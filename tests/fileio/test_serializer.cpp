@@ -10,31 +10,20 @@
 #include "fileio/serializer_array.h"
 #include "fileio/serializer_file.h"
 #include "fileio/test_serializer_files.h"
+#include "support/bytes.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
 using test_files::CountingFile;
+using test_support::Bytes;
+using test_support::bytes_of;
+using test_support::operator+;
 using test_support::read_file_bytes;
 using test_support::ReportCapture;
 using test_support::TempFolder;
 using test_support::write_file;
 
 namespace {
-
-typedef std::vector<uint8_t> Bytes;
-
-Bytes operator+(Bytes p_a, const Bytes &p_b) {
-	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
-	return p_a;
-}
-
-Bytes bytes_of(const DVector<uint8_t> &p_array) {
-	Bytes out;
-	for (int i = 0; i < p_array.size(); i++) {
-		out.push_back(p_array.get(i));
-	}
-	return out;
-}
 
 // IEEE 754 patterns, least significant byte first, written out by hand.
 const Bytes F_ONE = { 0x00, 0x00, 0x80, 0x3F }; // 1.0f

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 
 using test_files::CountingFile;
+using test_files::read_into_sentinels;
 using test_support::read_file_bytes;
 using test_support::ReportCapture;
 using test_support::TempFolder;
@@ -173,25 +174,6 @@ TEST_F(FileStreamTest, StringFillingTheRestExactlyIsRead) {
 	EXPECT_TRUE(d.get_string() == "abcd");
 	EXPECT_EQ(d.get_error(), OK);
 }
-
-namespace {
-
-template <class T, void (Deserializer::*READ)(T *, int)>
-bool read_into_sentinels(Deserializer &p_d, int p_count) {
-	T room[4];
-	for (T &e : room) {
-		e = (T)77;
-	}
-	(p_d.*READ)(room, p_count);
-	for (T &e : room) {
-		if (e != (T)77) {
-			return false;
-		}
-	}
-	return true;
-}
-
-} // namespace
 
 TEST_F(FileStreamTest, ArrayCountsTheFileCannotHoldAreRefusedBeforeReading) {
 	struct Kind {
