@@ -18,7 +18,7 @@
 #include "fileio/png_mem_compress.h"
 #include "fileio/test_png_files.h"
 #include "os/file_access_memory.h"
-#include "support/test_support.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -144,9 +144,7 @@ BENCHMARK(BM_ProcessStartOnly)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
 	if (!prepare_image()) {
@@ -154,8 +152,7 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 	fprintf(stderr, "bench_png: image %s\n", bench_path.c_str());
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	test_support::run_benchmarks();
 	if (!made_path.empty()) {
 		unlink(made_path.c_str());
 	}
