@@ -24,14 +24,20 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/variant_arrays.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace iapi_db_test {
 
+using test_support::byte_array;
 using test_support::Bytes;
 using test_support::bytes_of;
+using test_support::int_array;
 using test_support::operator+;
+using test_support::real_array;
+using test_support::string_array;
 using test_support::u32;
+using test_support::variant_array;
 
 inline std::string str(const String &p_string) {
 	return std::string(p_string.utf8().get_data());
@@ -169,17 +175,6 @@ inline IAPIRef data_object(std::initializer_list<std::pair<const char *, Variant
 	return obj;
 }
 
-template <class T>
-Variant array_of(std::initializer_list<T> p_values, void (Variant::*p_set)(const DVector<T> &)) {
-	DVector<T> a;
-	for (const T &v : p_values) {
-		a.push_back(v);
-	}
-	Variant out;
-	(out.*p_set)(a);
-	return out;
-}
-
 inline Image small_image() {
 	DVector<uint8_t> pixels;
 	for (int i = 0; i < 2 * 2 * 4; i++) {
@@ -200,11 +195,11 @@ inline std::vector<std::pair<std::string, Variant> > every_plain_kind() {
 		{ "int", Variant(-123456) },
 		{ "real", Variant(2.718281828) },
 		{ "string", Variant(ustr("h\xC3\xA9llo, \xE2\x82\xAC")) },
-		{ "int_array", array_of<int>({ 1, -2, 3 }, &Variant::set_int_array) },
-		{ "real_array", array_of<double>({ 0.5, -1.25 }, &Variant::set_real_array) },
-		{ "string_array", array_of<String>({ "a", "", "c" }, &Variant::set_string_array) },
-		{ "byte_array", array_of<Uint8>({ 0, 255, 7 }, &Variant::set_byte_array) },
-		{ "variant_array", array_of<Variant>({ Variant(1), Variant("two"), Variant(Vector3(1, 2, 3)) }, &Variant::set_variant_array) },
+		{ "int_array", int_array({ 1, -2, 3 }) },
+		{ "real_array", real_array({ 0.5, -1.25 }) },
+		{ "string_array", string_array({ "a", "", "c" }) },
+		{ "byte_array", byte_array({ 0, 255, 7 }) },
+		{ "variant_array", variant_array({ Variant(1), Variant("two"), Variant(Vector3(1, 2, 3)) }) },
 		{ "vector3", Variant(Vector3(1.5f, -2, 3)) },
 		{ "matrix4", Variant(m) },
 		{ "plane", Variant(Plane(0, 1, 0, -4)) },

@@ -429,7 +429,7 @@ TEST_F(FileDB, WritesThatFailMidwayLeaveTheOldFileAndTheTables) {
 	IAPIRef obj = data_object({ { "v", Variant(1) } });
 	ASSERT_EQ(db.save(obj, "kept"), OK);
 	Bytes before = read_file_bytes(file(0));
-	obj->set("big", array_of<Uint8>({ 1, 2, 3, 4, 5, 6, 7, 8 }, &Variant::set_byte_array));
+	obj->set("big", byte_array({ 1, 2, 3, 4, 5, 6, 7, 8 }));
 
 	for (bool silent : { false, true }) {
 		FailingFile::install(20, silent);

@@ -16,7 +16,9 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/variant_arrays.h"
 
+using test_support::byte_array;
 using test_support::path_exists;
 using test_support::ReportCapture;
 using test_support::sqlite3_tool;
@@ -63,16 +65,6 @@ Vector<Variant> values(std::initializer_list<Variant> p_values) {
 	for (const Variant &x : p_values) {
 		v.push_back(x);
 	}
-	return v;
-}
-
-Variant blob(std::initializer_list<uint8_t> p_bytes) {
-	DVector<uint8_t> bytes;
-	for (uint8_t b : p_bytes) {
-		bytes.push_back(b);
-	}
-	Variant v;
-	v.set_byte_array(bytes);
 	return v;
 }
 
@@ -170,7 +162,7 @@ TEST_F(SQLClientTest, BoundValuesAreStoredAsTheSqlite3ToolReadsThem) {
 	SQL_Client_SQLite client(path());
 	String quoted = str(u8"it's \"quoted\"; caf\u00e9 \u65e5\u672c");
 	Error err = client.query("INSERT INTO t (i, r, s, b, n) VALUES (?, ?, ?, ?, ?)",
-			values({ Variant(42), Variant(2.5), Variant(quoted), blob({ 0, 171, 255 }), Variant() }));
+			values({ Variant(42), Variant(2.5), Variant(quoted), byte_array({ 0, 171, 255 }), Variant() }));
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(tool("SELECT i, r, s, hex(b), typeof(n) FROM t;"),
 			std::string(u8"42|2.5|it's \"quoted\"; caf\u00e9 \u65e5\u672c|00ABFF|null\n"));
@@ -218,7 +210,7 @@ TEST_F(SQLClientTest, AnEmptyBlobReadsAsNil) {
 	SQL_Client_SQLite client(path());
 	ASSERT_EQ(client.query("SELECT b FROM t"), OK);
 	ReportCapture reports;
-	Variant v = blob({ 1 });
+	Variant v = byte_array({ 1 });
 	EXPECT_EQ(client.cursor_get_column(0, v), OK);
 	EXPECT_TRUE(v.is_nil());
 	EXPECT_TRUE(reports.texts().empty());
