@@ -32,8 +32,9 @@ LuaIAPIFactory *LuaIAPIFactory::get_singleton() {
 void LuaIAPIFactory::register_type(lua_State *p_state, String p_name, int p_position, bool p_cached,
 		const IAPI::MethodInfo &p_creation_params) {
 	ERR_FAIL_COND(!p_state);
-	// A script call that gives no value there has no function to register.
-	ERR_FAIL_COND(lua_isnone(p_state, p_position));
+	// A script call that gives no value there has no function to register
+	// (the script API passes position 0 for it).
+	ERR_FAIL_COND(p_position == 0 || lua_isnone(p_state, p_position));
 	// The main thread lives as long as the state; a coroutine that registers
 	// may be collected while the type stays.
 	lua_State *main = LuaManager::get_main_thread(p_state);

@@ -184,7 +184,7 @@ TEST_F(ScriptInstanceTest, AnErrorInASetterIsPrintedReportedAndLeavesTheStack) {
 		std::string printed = out.text();
 		EXPECT_NE(printed.find("cannot set hp"), std::string::npos) << printed;
 		EXPECT_NE(printed.find("stack traceback"), std::string::npos) << printed;
-		EXPECT_EQ(reports.single(), "Condition ' lua_dbcall(lua_state, 3, 0) != 0 ' failed.");
+		ASSERT_EQ(reports.single(), "Condition ' lua_dbcall(lua_state, 3, 0) != 0 ' failed.");
 		EXPECT_EQ(reports.reports()[0].file, "lua/script_lua");
 	}
 	EXPECT_EQ(lua_gettop(L), top);

@@ -111,7 +111,7 @@ TEST_F(ScriptLuaTest, LoadReportsAScriptThatReturnsNothingThenTheCachedTrueFails
 	{
 		ReportCapture reports;
 		EXPECT_EQ(first->load("empty.lua"), ERR_BUG);
-		EXPECT_EQ(reports.single(), "Condition ' (lua_type(lua_state, (-1)) == 0) ' failed. returned: ERR_BUG");
+		ASSERT_EQ(reports.single(), "Condition ' (lua_type(lua_state, (-1)) == 0) ' failed. returned: ERR_BUG");
 		EXPECT_EQ(reports.reports()[0].file, "lua/script_lua");
 	}
 	IRef<ScriptLua> second(memnew(ScriptLua));
