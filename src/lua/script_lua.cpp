@@ -19,6 +19,22 @@ int index_value(lua_State *L) {
 	return 1;
 }
 
+// Registry key of the one closure of index_value, so that a lookup allocates
+// no closure per call.
+char index_value_key;
+
+void push_index_value(lua_State *L) {
+	lua_pushlightuserdata(L, &index_value_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_isnil(L, -1)) {
+		lua_pop(L, 1);
+		lua_pushcfunction(L, index_value);
+		lua_pushlightuserdata(L, &index_value_key);
+		lua_pushvalue(L, -2);
+		lua_rawset(L, LUA_REGISTRYINDEX);
+	}
+}
+
 // A userdata's peer table: its environment, unless that is tolua++'s mark
 // for "no peer" (the registry).
 bool push_peer_table(lua_State *L, int p_index) {
@@ -266,7 +282,7 @@ Error ScriptInstanceLua::push_instance() const {
 // False for nil, native functions (the engine's bindings) and a lookup that
 // raised.
 bool ScriptInstanceLua::push_script_method(const char *p_method) const {
-	lua_pushcfunction(lua_state, index_value);
+	push_index_value(lua_state);
 	lua_pushvalue(lua_state, -2);
 	lua_pushstring(lua_state, p_method);
 	if (lua_dbcall(lua_state, 2, 1) != 0) {
