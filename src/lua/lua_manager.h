@@ -54,7 +54,7 @@ private:
 	static LuaManager *instance;
 
 	lua_State *lua_state = nullptr;
-	// The script-defined object types; made before anything else of the manager.
+	// The script-defined object types; constructed before the manager's constructor runs.
 	LuaIAPIFactory type_factory;
 	LoadMode load_mode = MODE_FILESYSTEM;
 

@@ -48,6 +48,8 @@ public:
 	// constructed (the caller calls its construct next). With an owner, the
 	// instance's table becomes the peer table of the owner's userdata; without
 	// one it is a plain table of the class. Empty after a report on failure.
+	// The script must already be held by a counted reference: the instance
+	// keeps a weak one to it.
 	IRef<ScriptInstance> instance(IAPIRef p_owner = IAPIRef()) override;
 	String get_file() const override { return file; }
 	void set_storage_mode(StorageMode p_mode) override { storage_mode = p_mode; }
