@@ -45,6 +45,31 @@ T *global_object(lua_State *L, const char *p_name) {
 	return p;
 }
 
+// An application object that only keeps its loop, as the real one does.
+class KeepingMain : public Main {
+public:
+	MainLoop *loop = nullptr;
+	void set_mouse_show(bool) override {}
+	void set_mouse_grab(bool) override {}
+	bool is_mouse_grab() const override { return false; }
+	void get_mouse_pos(int &r_x, int &r_y) const override { r_x = r_y = 0; }
+	void set_window_title(String) override {}
+	void set_video_mode(const VideoMode &) override {}
+	VideoMode get_video_mode() const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *) const override {}
+	String get_platform_name() override { return "test"; }
+	String get_OS_name() override { return "test"; }
+	void set_main_loop(MainLoop *p_loop) override {
+		if (!loop) {
+			loop = p_loop;
+		}
+	}
+	MainLoop *get_main_loop() override { return loop; }
+	void run() override {}
+	unsigned int get_running_time() override { return 0; }
+	void delay(unsigned int) override {}
+};
+
 class Api142Scripts : public LuaTest {};
 
 TEST_F(Api142Scripts, AScriptDownloadsAFileAndWritesItWithFileAccess) {
@@ -241,6 +266,26 @@ TEST_F(Api142Scripts, AScriptMainLoopReceivesWhatTheEngineCalls) {
 	loop->set_main_loop(nullptr); // no override: the engine's own, which ignores it
 	EXPECT_EQ(eval("table.concat(log, '|')"),
 			"init|const InputEvent:1:7|iteration 0.5|iteration 2|draw|quit|finish");
+}
+
+TEST_F(Api142Scripts, AnInstalledLoopOutlivesTheScriptsReferences) {
+	ReportCapture capture; // the application object's type registrations
+	KeepingMain app;
+	tolua_pushusertype(L, &app, "Main");
+	lua_setglobal(L, "app");
+	lua("do\n"
+		"  local loop = Lua__MainLoop()\n"
+		"  loop:tolua__set_instance({ init = function(self) inited = true end })\n"
+		"  app:set_main_loop(loop)\n"
+		"end");
+	collect();
+	ASSERT_NE(app.loop, nullptr);
+	app.loop->init();
+	EXPECT_EQ(eval("inited"), "true");
+	EXPECT_NE(eval("app:get_main_loop():delete()").find("the application object's main loop cannot be deleted"),
+			std::string::npos);
+	// A loop that is not installed can go.
+	EXPECT_EQ(run(L, "local other = Lua__MainLoop() other:delete()"), "");
 }
 
 TEST_F(Api142Scripts, AMainLoopWithoutAnOverrideRaisesInTheScript) {

@@ -1,4 +1,4 @@
-// The math and platform script functions written by hand: argument checks and errors as the generated wrappers make them, bytes as Lua strings, arrays as Lua tables.
+// The math, platform and application script functions written by hand: argument checks and errors as the generated wrappers make them, bytes as Lua strings, arrays as Lua tables.
 #include "lua/bindings/platform_wrappers.h"
 
 #include <stdio.h>
@@ -6,6 +6,7 @@
 
 #include "hook_classes.h"
 #include "lua/bindings/binding_support.h"
+#include "main/main.h"
 #include "os/file_access.h"
 #include "os/http_client.h"
 #include "os/memory.h"
@@ -662,4 +663,72 @@ int tolua_kestrin_Lua__MemoryPoolStatic_new00(lua_State *L) {
 
 int tolua_kestrin_Lua__MemoryPoolStatic_new00_local(lua_State *L) {
 	return refuse_script_pool(L);
+}
+
+// The application ------------------------------------------------------------------------
+
+namespace {
+
+// The registry table of every loop a script installed: loop userdata -> true.
+const char *const INSTALLED_LOOPS = "kestrin_installed_loops";
+
+void keep_loop(lua_State *L, int p_index) {
+	lua_getfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_newtable(L);
+		lua_pushvalue(L, -1);
+		lua_setfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
+	}
+	lua_pushvalue(L, p_index);
+	lua_pushboolean(L, 1);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+}
+
+int delete_loop(lua_State *L, const char *p_type) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		return argument_error(L, "delete", &err);
+	}
+	MainLoop *self = (MainLoop *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "delete");
+	}
+	Main *main = Main::get_singleton();
+	if (main && main->get_main_loop() == self) {
+		tolua_error(L, "the application object's main loop cannot be deleted", nullptr);
+		return 0;
+	}
+	tolua_kestrin_detach(L, 1);
+	memdelete(self);
+	return tolua_kestrin_return(L, 0);
+}
+
+} // namespace
+
+int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "Main", 0, &err) || !tolua_isusertype(L, 2, "MainLoop", 0, &err) ||
+			!tolua_isnoobj(L, 3, &err)) {
+		return argument_error(L, "set_main_loop", &err);
+	}
+	Main *self = (Main *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "set_main_loop");
+	}
+	MainLoop *loop = (MainLoop *)tolua_tousertype(L, 2, nullptr);
+	if (loop) {
+		keep_loop(L, 2);
+	}
+	self->set_main_loop(loop);
+	return tolua_kestrin_return(L, 0);
+}
+
+int tolua_kestrin_MainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "MainLoop");
+}
+
+int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "Lua__MainLoop");
 }

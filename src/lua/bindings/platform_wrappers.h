@@ -1,4 +1,4 @@
-// The math and platform script functions written by hand: bytes as Lua strings, arrays as Lua tables, raw memory only where a script allocated it.
+// The math, platform and application script functions written by hand: bytes as Lua strings, arrays as Lua tables, raw memory only where a script allocated it, main loops kept while installed.
 #ifndef PLATFORM_WRAPPERS_H
 #define PLATFORM_WRAPPERS_H
 
@@ -77,5 +77,16 @@ int tolua_kestrin_MemoryPoolStatic_free00(lua_State *L);
 int tolua_kestrin_MemoryPoolStatic_delete00(lua_State *L);
 int tolua_kestrin_Lua__MemoryPoolStatic_new00(lua_State *L);
 int tolua_kestrin_Lua__MemoryPoolStatic_new00_local(lua_State *L);
+
+// Main:set_main_loop(loop): the application object keeps a plain pointer to
+// the loop, so the loop's userdata is kept alive by the state from then on
+// (Lua does not collect an installed loop). Deleting the installed loop of
+// the application object is refused.
+#define TOLUA_DISABLE_tolua_kestrin_Main_set_main_loop00
+#define TOLUA_DISABLE_tolua_kestrin_MainLoop_delete00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__MainLoop_delete00
+int tolua_kestrin_Main_set_main_loop00(lua_State *L);
+int tolua_kestrin_MainLoop_delete00(lua_State *L);
+int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L);
 
 #endif
