@@ -17,8 +17,8 @@
 namespace {
 
 enum {
-	// The most bytes one call moves between a script and a file, a socket or
-	// an HTTP body; a larger request moves this many.
+	// The most bytes one read hands a script from a file, a socket or an HTTP
+	// body; a larger request reads this many.
 	FILE_BUFFER_MAX = 16 * 1024 * 1024,
 	NET_BUFFER_MAX = 65536,
 	// What split_by_plane and get_support write at most.
@@ -284,7 +284,7 @@ int file_store_buffer(lua_State *L, const char *p_type, const char *p_function, 
 	}
 	size_t size = 0;
 	const char *bytes = lua_tolstring(L, 2, &size);
-	int limit = size > (size_t)FILE_BUFFER_MAX ? (int)FILE_BUFFER_MAX : (int)size;
+	int limit = size > (size_t)0x7FFFFFFF ? 0x7FFFFFFF : (int)size;
 	int length = lua_isnumber(L, 3) ? clamped(lua_tonumber(L, 3), -1, limit) : -1;
 	if (length < 0) {
 		length = limit;

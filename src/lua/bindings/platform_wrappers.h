@@ -27,7 +27,7 @@ int tolua_kestrin_Rect3_intersects_convex_poly00(lua_State *L);
 int tolua_kestrin_Face3_split_by_plane00(lua_State *L);
 int tolua_kestrin_Face3_get_support00(lua_State *L);
 
-// FileAccess:get_buffer(length) -> the bytes read, as a string;
+// FileAccess:get_buffer(length) -> the bytes read (at most 16 MiB), as a string;
 // FileAccess:store_buffer(bytes [, length]) writes the string's first
 // length bytes (all of them by default). The Lua__FileAccess base calls
 // FileAccess__get_buffer and FileAccess__store_buffer do the same through the
@@ -41,7 +41,8 @@ int tolua_kestrin_FileAccess_store_buffer00(lua_State *L);
 int tolua_kestrin_Lua__FileAccess_FileAccess__get_buffer00(lua_State *L);
 int tolua_kestrin_Lua__FileAccess_FileAccess__store_buffer00(lua_State *L);
 
-// HTTPClient:get_data(length) -> count, bytes (nil when the count is -1).
+// HTTPClient:get_data(length) -> count, bytes (nil when the count is -1); at
+// most 65536 bytes a call, as for TCP_Client:read.
 #define TOLUA_DISABLE_tolua_kestrin_HTTPClient_get_data00
 int tolua_kestrin_HTTPClient_get_data00(lua_State *L);
 
