@@ -83,6 +83,11 @@ public:
 	// The object database; the store never destroys one.
 	void set_db(IAPI_DB *p_db) { db = p_db; }
 	IAPI_DB *get_db() const { return db; }
+	// Gives the store the database the configuration names: "iapi_db_type"
+	// "sqlite" opens the SQL database on "res://" + "sqlite_db_file",
+	// "local" the file database on "res://" + "local_db_path"; any other value
+	// changes nothing, silently. The database it replaces is not destroyed.
+	void load_db();
 	// Saves the object under a path through the database.
 	Error save(IAPIRef p_obj, String p_path);
 	// Loads by path or id, into p_instance when given; shares live objects of

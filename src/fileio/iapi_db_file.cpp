@@ -1,0 +1,455 @@
+// IAPI_DB_File: the directory of scrambled "CXID" object files: opening, saving through a temporary file, and reading on demand.
+#include "fileio/iapi_db_file.h"
+
+#include <string.h>
+
+#include "fileio/deserializer_file.h"
+#include "fileio/serializer_file.h"
+#include "os/dir_access.h"
+#include "os/file_access.h"
+#include "os/memory.h"
+#include "types/vector.h"
+
+namespace {
+
+// The limits the reader puts on the header's fields; a writer that went past
+// them would leave a file that no reader accepts.
+const uint32_t MAX_NAME_BYTES = 0xFFFF; // path and type, their zero included
+const uint32_t MAX_DEPENDENCIES = 0xFFFF;
+const uint32_t MAX_CREATION_PARAM_BYTES = 0xFFFFFF;
+
+// Closes and releases a file access on every way out.
+class FileHolder {
+	FileAccess *file;
+
+public:
+	explicit FileHolder(FileAccess *p_file) :
+			file(p_file) {}
+	~FileHolder() {
+		if (file) {
+			file->close();
+			memdelete(file);
+		}
+	}
+	FileAccess *operator->() const { return file; }
+	FileAccess *get() const { return file; }
+	explicit operator bool() const { return file != nullptr; }
+};
+
+class DirHolder {
+	DirAccess *dir;
+
+public:
+	explicit DirHolder(DirAccess *p_dir) :
+			dir(p_dir) {}
+	~DirHolder() {
+		if (dir) {
+			memdelete(dir);
+		}
+	}
+	DirAccess *operator->() const { return dir; }
+	explicit operator bool() const { return dir != nullptr; }
+};
+
+// A write-only stream into memory, so that an object file is complete (its
+// lengths filled in, every byte scrambled) before any of it reaches the disk.
+class ObjectFileBuffer : public FileAccess {
+	uint8_t *data = nullptr;
+	uint32_t len = 0;
+	uint32_t capacity = 0;
+	uint32_t pos = 0;
+	bool out_of_memory = false;
+
+	bool reserve(uint32_t p_bytes) {
+		if (p_bytes <= capacity) {
+			return true;
+		}
+		uint32_t room = capacity ? capacity : 4096;
+		while (room < p_bytes) {
+			if (room > 0x7FFFFFFF) {
+				return false;
+			}
+			room *= 2;
+		}
+		void *grown = data ? Memory::realloc_static(data, room) : Memory::alloc_static(room, "ObjectFileBuffer");
+		if (!grown) {
+			return false;
+		}
+		data = (uint8_t *)grown;
+		capacity = room;
+		return true;
+	}
+
+public:
+	Error open(String p_path, int p_mode_flags) override {
+		(void)p_path;
+		(void)p_mode_flags;
+		return ERR_UNAVAILABLE;
+	}
+	void close() override {}
+	bool is_open() const override { return true; }
+
+	void seek(uint32_t p_position) override { pos = p_position < len ? p_position : len; }
+	void seek_end(int32_t p_position = 0) override {
+		int64_t target = (int64_t)len + p_position;
+		pos = target < 0 ? 0 : (target > len ? len : (uint32_t)target);
+	}
+	uint32_t get_pos() override { return pos; }
+	uint32_t get_len() override { return len; }
+	bool eof_reached() const override { return false; }
+	uint8_t get_8() override { return 0; }
+	Error get_error() const override { return out_of_memory ? ERR_OUT_OF_MEMORY : OK; }
+
+	void store_8(uint8_t p_byte) override { store_buffer(&p_byte, 1); }
+	void store_buffer(const uint8_t *p_src, int32_t p_length) override {
+		if (p_length <= 0 || out_of_memory) {
+			return;
+		}
+		uint64_t end = (uint64_t)pos + (uint32_t)p_length;
+		if (end > 0xFFFFFFFFu || !reserve((uint32_t)end)) {
+			out_of_memory = true;
+			return;
+		}
+		memcpy(data + pos, p_src, (size_t)p_length);
+		pos = (uint32_t)end;
+		if (pos > len) {
+			len = pos;
+		}
+	}
+	bool file_exists(String p_path) override {
+		(void)p_path;
+		return false;
+	}
+
+	// Fills in a length written earlier as 0: the bytes from behind the field to the end.
+	void patch_length(uint32_t p_field_pos) {
+		uint32_t end = len;
+		seek(p_field_pos);
+		store_32(end - p_field_pos - 4);
+		seek(end);
+	}
+	// Every byte as it is stored on disk: the key follows the byte's offset.
+	void scramble() {
+		for (uint32_t i = 0; i < len; i++) {
+			data[i] = (uint8_t)FileAccess::unencrypt(data[i], (int)(i % SCRAMBLE_KEY_LENGTH));
+		}
+	}
+	const uint8_t *bytes() const { return data; }
+
+	~ObjectFileBuffer() override {
+		if (data) {
+			Memory::free_static(data);
+		}
+	}
+};
+
+// Only the decimal text of a non-negative integer, as String::num writes it,
+// names an object file: "17", but not "017", "17.bak" or "17.tmp".
+bool is_object_file_name(const String &p_name) {
+	if (p_name.empty() || p_name[0] == '-') {
+		return false;
+	}
+	return String::num(p_name.to_int(), 0) == p_name;
+}
+
+void store_name(FileAccess *p_file, const CharString &p_utf8) {
+	p_file->store_32((uint32_t)p_utf8.length() + 1);
+	p_file->store_buffer((const uint8_t *)p_utf8.get_data(), p_utf8.length());
+	p_file->store_8(0);
+}
+
+// Opens the id's file for descrambled reading and checks its magic and path
+// length, leaving the position behind the path.
+Error open_object_file(FileAccess *f, const String &p_file) {
+	f->set_encrypt(true);
+	Error err = f->open(p_file, FileAccess::READ);
+	ERR_FAIL_COND_V(err, err);
+	char hdr[5] = { 0, 0, 0, 0, 0 };
+	f->get_buffer((uint8_t *)hdr, 4);
+	ERR_FAIL_COND_V(String(hdr)!="CXID", ERR_FILE_UNRECOGNIZED);
+	uint32_t len = f->get_32();
+	ERR_FAIL_COND_V(len==0 || len>0xFFFF, ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	f->seek(f->get_pos() + len);
+	return OK;
+}
+
+// From behind the path: skips the type and the dependency ids.
+Error skip_type_and_dependencies(FileAccess *f) {
+	uint32_t len = f->get_32();
+	ERR_FAIL_COND_V(len==0 || len>0xFFFF, ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	f->seek(f->get_pos() + len);
+	len = f->get_32();
+	ERR_FAIL_COND_V(len>0xFFFF, ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	f->seek(f->get_pos() + len * 4);
+	return OK;
+}
+
+} // namespace
+
+IAPI_DB_File::IAPI_DB_File(String p_directory) :
+		directory(p_directory) {
+	scan_directory();
+}
+
+IAPI_DB_File::~IAPI_DB_File() {
+}
+
+String IAPI_DB_File::object_file(int p_id) const {
+	return directory + "/" + String::num(p_id, 0);
+}
+
+void IAPI_DB_File::scan_directory() {
+	largest_id = -1;
+	DirHolder d(DirAccess::create());
+	ERR_FAIL_COND(!d);
+	bool err = d->change_dir(directory);
+	ERR_FAIL_COND(err);
+	ERR_FAIL_COND(d->list_dir_begin());
+	String dir = d->get_current_dir();
+
+	while (true) {
+		bool is_dir = false;
+		String name = d->get_next(&is_dir);
+		if (name.empty()) {
+			break;
+		}
+		if (is_dir || !is_object_file_name(name)) {
+			continue;
+		}
+		int id = name.to_int();
+		// Counted before the file is read: a new id must never be the name of
+		// a file that is already there, readable or not.
+		if (id > largest_id) {
+			largest_id = id;
+		}
+
+		FileHolder f(FileAccess::create());
+		ERR_CONTINUE(!f);
+		f->set_encrypt(true);
+		Error err_open = f->open(dir + "/" + name, FileAccess::READ);
+		ERR_CONTINUE(err_open);
+		char hdr[5] = { 0, 0, 0, 0, 0 };
+		f->get_buffer((uint8_t *)hdr, 4);
+		ERR_CONTINUE(String(hdr)!="CXID");
+		uint32_t len = f->get_32();
+		ERR_CONTINUE(len==0 || len>0xFFFF);
+		Vector<uint8_t> tmpbuf;
+		ERR_CONTINUE(tmpbuf.resize((int)len) != OK);
+		f->get_buffer(&tmpbuf[0], (int32_t)len);
+		// A cut file reads as zeros, which would pass for a terminated path.
+		ERR_CONTINUE(f->eof_reached());
+		ERR_CONTINUE(tmpbuf[len-1]!=0);
+		String path = String::utf8((const char *)&tmpbuf[0]);
+
+		id_to_path.set(id, path);
+		// Two files claiming one path: the larger id holds it, whatever order
+		// the directory lists them in.
+		int *holder = path_to_id.getptr(path);
+		if (!holder || *holder < id) {
+			path_to_id.set(path, id);
+		}
+	}
+	d->list_dir_end();
+}
+
+int IAPI_DB_File::get_new_id() {
+	ERR_FAIL_COND_V(largest_id>=0x7FFFFFFF, -1);
+	largest_id++;
+	return largest_id;
+}
+
+Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path) {
+	List<int> dependencies;
+	p_object->get_dependency_list(&dependencies);
+	CharString path_utf8 = p_path.utf8();
+	CharString type_utf8 = p_object->persist_as().utf8();
+	ERR_FAIL_COND_V((uint32_t)path_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V((uint32_t)type_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V((uint32_t)dependencies.size() > MAX_DEPENDENCIES, ERR_INVALID_PARAMETER);
+
+	// The whole file is made in memory first: a failure while the object
+	// writes itself must not reach the disk at all.
+	ObjectFileBuffer buf;
+	buf.store_buffer((const uint8_t *)"CXID", 4);
+	store_name(&buf, path_utf8);
+	store_name(&buf, type_utf8);
+	buf.store_32((uint32_t)dependencies.size());
+	for (const List<int>::Iterator *it = dependencies.begin(); it; it = it->next()) {
+		buf.store_32((uint32_t)it->get());
+	}
+
+	uint32_t params_field = buf.get_pos();
+	buf.store_32(0);
+	Error err;
+	{
+		Serializer_File params_writer(&buf);
+		err = p_object->serialize_creation_params(&params_writer);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.patch_length(params_field);
+	ERR_FAIL_COND_V(buf.get_len() - params_field - 4 > MAX_CREATION_PARAM_BYTES, ERR_INVALID_PARAMETER);
+
+	uint32_t data_field = buf.get_pos();
+	buf.store_32(0);
+	{
+		Serializer_File data_writer(&buf);
+		err = p_object->serialize(&data_writer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.patch_length(data_field);
+	err = buf.get_error();
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.scramble();
+
+	// Written beside the old file and renamed over it only once it is whole
+	// on disk, so a full or failing disk never leaves a broken object file.
+	String final_name = object_file(p_id);
+	String temp_name = final_name + ".tmp";
+	FileHolder f(FileAccess::create());
+	ERR_FAIL_COND_V(!f, ERR_BUG);
+	DirHolder d(DirAccess::create());
+	ERR_FAIL_COND_V(!d, ERR_BUG);
+
+	err = f->open(temp_name, FileAccess::WRITE);
+	ERR_FAIL_COND_V(err, err);
+	f->store_buffer(buf.bytes(), (int32_t)buf.get_len());
+	err = f->get_error();
+	f->close();
+	if (err == OK) {
+		// The stream's last buffer is written out by the close, which reports
+		// nothing: a short file on disk is how a failed close shows.
+		err = f->open(temp_name, FileAccess::READ);
+		if (err == OK && f->get_len() != buf.get_len()) {
+			err = ERR_FILE_CANT_WRITE;
+		}
+		f->close();
+	}
+	if (err != OK) {
+		d->remove(temp_name);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+
+	err = d->rename(temp_name, final_name);
+	if (err != OK) {
+		d->remove(temp_name);
+		err = ERR_FILE_CANT_WRITE;
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	return OK;
+}
+
+Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
+	ERR_FAIL_COND_V(p_path=="", ERR_BUG);
+	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
+	int id = p_object->get_ID();
+	if (id == OBJ_INVALID_ID) {
+		id = get_new_id();
+		if (id < 0) {
+			return ERR_OUT_OF_MEMORY; // the ids have run out; get_new_id reported it
+		}
+	} else if (id > largest_id) {
+		// An id given elsewhere (another database): new ids must pass it by.
+		largest_id = id;
+	}
+	ERR_FAIL_COND_V(id < 0, ERR_INVALID_PARAMETER);
+
+	Error err = write_object_file(p_object, id, p_path);
+	if (err != OK) {
+		return err;
+	}
+	path_to_id.set(p_path, id);
+	id_to_path.set(id, p_path);
+	IAPI_DB::iapi_set_objid(p_object, id);
+	return OK;
+}
+
+Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
+	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
+	FileHolder f(FileAccess::create());
+	ERR_FAIL_COND_V(!f, ERR_BUG);
+	Error err = open_object_file(f.get(), object_file(p_id));
+	if (err != OK) {
+		return err;
+	}
+	err = skip_type_and_dependencies(f.get());
+	if (err != OK) {
+		return err;
+	}
+	uint32_t len = f->get_32();
+	ERR_FAIL_COND_V(len==0 || len>0xFFFFFF, ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	f->seek(f->get_pos() + len);
+	f->get_32(); // the data length: the block ends the file
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+
+	Deserializer_File reader(f.get());
+	err = p_object->deserialize(&reader);
+	ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
+	IAPI_DB::iapi_set_objid(p_object, p_id);
+	return OK;
+}
+
+Error IAPI_DB_File::get_type(int p_id, String &r_type) {
+	FileHolder f(FileAccess::create());
+	ERR_FAIL_COND_V(!f, ERR_BUG);
+	Error err = open_object_file(f.get(), object_file(p_id));
+	if (err != OK) {
+		return err;
+	}
+	uint32_t len = f->get_32();
+	ERR_FAIL_COND_V(len==0 || len>0xFFFF, ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	Vector<uint8_t> tmpbuf;
+	ERR_FAIL_COND_V(tmpbuf.resize((int)len) != OK, ERR_OUT_OF_MEMORY);
+	f->get_buffer(&tmpbuf[0], (int32_t)len);
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(tmpbuf[len-1]!=0, ERR_FILE_CORRUPT);
+	r_type = String::utf8((const char *)&tmpbuf[0]);
+	return OK;
+}
+
+int IAPI_DB_File::get_ID(String p_path) {
+	const int *id = path_to_id.getptr(p_path);
+	return id ? *id : OBJ_INVALID_ID;
+}
+
+String IAPI_DB_File::get_path(int p_id) {
+	const String *path = id_to_path.getptr(p_id);
+	return path ? *path : String();
+}
+
+Error IAPI_DB_File::set_path(int p_id, String p_path) {
+	(void)p_id;
+	(void)p_path;
+	ERR_FAIL_V(ERR_UNAVAILABLE);
+}
+
+Error IAPI_DB_File::get_creation_params(int p_id, Table<String, Variant> &r_params) {
+	FileHolder f(FileAccess::create());
+	ERR_FAIL_COND_V(!f, ERR_BUG);
+	Error err = open_object_file(f.get(), object_file(p_id));
+	if (err != OK) {
+		return err;
+	}
+	err = skip_type_and_dependencies(f.get());
+	if (err != OK) {
+		return err;
+	}
+	f->get_32(); // the creation parameter length: the pairs end with an empty name
+	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	Deserializer_File reader(f.get());
+	err = IAPI::deserialize_creation_params(&reader, r_params);
+	ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
+	return OK;
+}
+
+Error IAPI_DB_File::get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) {
+	(void)p_list;
+	(void)p_mode;
+	(void)p_filter;
+	(void)p_exact;
+	ERR_FAIL_V(ERR_UNAVAILABLE);
+}

@@ -1,0 +1,62 @@
+// IAPI_DB_File: the object database kept as a directory of scrambled "CXID" object files, one per id.
+#ifndef IAPI_DB_FILE_H
+#define IAPI_DB_FILE_H
+
+#include "types/iapi/iapi_db.h"
+#include "types/string/rstring.h"
+#include "types/table.h"
+
+class FileAccess;
+
+// The object with id N lives in the file named by the decimal text of N, every
+// byte scrambled by the file layer's 15-byte key. Opening reads the path of
+// every object file once into two tables (path to id, id to path); types,
+// creation parameters and properties are read from the files on demand.
+// Paths are kept exactly as given (no normal form), and are only keys: no
+// file is ever named after a stored path. The database cannot list its
+// contents or rename an object. Main thread only; no locks.
+class IAPI_DB_File : public IAPI_DB {
+	String directory;
+	Table<String, int> path_to_id;
+	Table<int, String> id_to_path;
+	int largest_id = -1;
+
+	String object_file(int p_id) const;
+	void scan_directory();
+	// Writes the object's complete file under a temporary name and renames it
+	// over the id's file; the old file stays whole on every failure.
+	Error write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path);
+
+public:
+	// Reads the directory; an unusable directory gives an empty database
+	// whose largest id is -1. Becomes the IAPI_DB singleton.
+	explicit IAPI_DB_File(String p_directory);
+	~IAPI_DB_File() override;
+
+	// The largest id known plus 1, which then counts as known. -1, after a
+	// report, once the ids have run out.
+	int get_new_id();
+
+	// Writes the object's file (an object without an id gets a new one) and
+	// records the path. A failed save reports, returns the error, leaves any
+	// earlier file of the id as it was and the tables unchanged.
+	Error save(IRef<IAPI> p_object, String p_path) override;
+	// Reads the stored property block into the object and gives it the id. A
+	// file that is not whole, or a block that cannot be read to its end,
+	// is an error.
+	Error load(IRef<IAPI> p_object, int p_id) override;
+	Error get_type(int p_id, String &r_type) override;
+	// The id recorded for exactly this path, -1 if none.
+	int get_ID(String p_path) override;
+	// The path recorded for the id, "" if none.
+	String get_path(int p_id) override;
+	// Always ERR_UNAVAILABLE, after a report; nothing changes.
+	Error set_path(int p_id, String p_path) override;
+	// Adds the stored creation parameters to the table (a stored name replaces
+	// an entry of the same name; others stay).
+	Error get_creation_params(int p_id, Table<String, Variant> &r_params) override;
+	// Always ERR_UNAVAILABLE, after a report; the list is untouched.
+	Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter = "", bool p_exact = true) override;
+};
+
+#endif

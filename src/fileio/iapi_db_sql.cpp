@@ -1,0 +1,369 @@
+// IAPI_DB_SQL: objects and their dependencies as rows of an SQL database: path normal form, transactional saves, reads and listings.
+#include "fileio/iapi_db_sql.h"
+
+#include "fileio/deserializer_buffer.h"
+#include "fileio/serializer_array.h"
+#include "fileio/sql_client.h"
+#include "types/vector.h"
+
+namespace {
+
+template <class... A>
+Vector<Variant> bound(const A &...p_values) {
+	Vector<Variant> values;
+	(values.push_back(Variant(p_values)), ...);
+	return values;
+}
+
+Variant blob(const DVector<uint8_t> &p_bytes) {
+	Variant v;
+	v.set_byte_array(p_bytes);
+	return v;
+}
+
+// For a LIKE prefix: the filter's own "%", "_" and "\" stand for themselves.
+// The statement names "\" as its escape character.
+String escape_like(String p_filter) {
+	p_filter.replace("\\", "\\\\");
+	p_filter.replace("%", "\\%");
+	p_filter.replace("_", "\\_");
+	return p_filter;
+}
+
+// Reads a blob column's bytes through a memory-form reader. An empty or null
+// blob (which reads as NIL) is a block with nothing in it, so its reader
+// fails at once.
+class BlobReader {
+	DVector<uint8_t> bytes;
+	DeserializerBuffer *reader = nullptr;
+	uint8_t none = 0;
+
+public:
+	explicit BlobReader(const Variant &p_value) {
+		if (p_value.get_type() == Variant::BYTE_ARRAY) {
+			bytes = p_value.get_byte_array();
+		}
+		bytes.read_lock();
+		const uint8_t *data = bytes.read();
+		reader = memnew(DeserializerBuffer(data ? data : &none, data ? bytes.size() : 0));
+	}
+	~BlobReader() {
+		if (reader) {
+			memdelete(reader);
+		}
+		bytes.read_unlock();
+	}
+	Deserializer *get() const { return reader; }
+};
+
+// Runs a select of one column and takes the value of its first row.
+// r_found tells whether there was a row.
+Error select_one(SQL_Client *p_client, const char *p_statement, const Vector<Variant> &p_values, Variant &r_value, bool &r_found) {
+	r_value = Variant();
+	r_found = false;
+	Error err = p_client->query(p_statement, p_values);
+	if (err != OK) {
+		return err;
+	}
+	if (p_client->cursor_is_at_end()) {
+		return OK;
+	}
+	err = p_client->cursor_get_column(0, r_value);
+	p_client->cursor_close();
+	if (err != OK) {
+		return err;
+	}
+	r_found = true;
+	return OK;
+}
+
+} // namespace
+
+IAPI_DB_SQL::IAPI_DB_SQL(SQL_Client *p_client) :
+		sql_client(p_client) {
+}
+
+String IAPI_DB_SQL::validate_path_syntax(String p_path) {
+	p_path = p_path.strip_edges();
+	if (!p_path.empty() && p_path[0] != '/') {
+		p_path = "/" + p_path;
+	}
+	if (!p_path.empty() && p_path[p_path.length() - 1] == '/') {
+		p_path = p_path.left(p_path.length() - 1);
+	}
+	while (p_path.find("//") >= 0) {
+		p_path.replace("//", "/");
+	}
+	return p_path;
+}
+
+Error IAPI_DB_SQL::find_path(const String &p_path, int &r_id) {
+	r_id = OBJ_INVALID_ID;
+	Variant id;
+	bool found;
+	Error err = select_one(sql_client, "SELECT id FROM objects WHERE path=?", bound(p_path), id, found);
+	if (err == OK && found) {
+		r_id = id.get_int();
+	}
+	return err;
+}
+
+String IAPI_DB_SQL::find_insert_path(int p_id, const String &p_path, Error &r_err) {
+	String path = validate_path_syntax(p_path);
+	if (path.empty()) {
+		path = validate_path_syntax("object_" + String::num(p_id, 0));
+	}
+	int holder;
+	Error err = find_path(path, holder);
+	r_err = err;
+	ERR_FAIL_COND_V(err!=OK, "");
+	if (holder == OBJ_INVALID_ID || holder == p_id) {
+		return path;
+	}
+	int retry = 1;
+	for (; retry <= 10001; retry++) {
+		String candidate = path + "-" + String::num(retry + 1, 0);
+		err = find_path(candidate, holder);
+		r_err = err;
+		ERR_FAIL_COND_V(err!=OK, "");
+		if (holder == OBJ_INVALID_ID) {
+			return candidate;
+		}
+	}
+	ERR_FAIL_COND_V(retry>10000, "");
+	return "";
+}
+
+String IAPI_DB_SQL::validate_insert_path(int p_id, String p_path) {
+	Error err;
+	return find_insert_path(p_id, p_path, err);
+}
+
+/* Saving */
+
+Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
+	ERR_FAIL_COND_V(p_iapi.is_null(), ERR_INVALID_PARAMETER);
+	int id = p_iapi->get_ID();
+
+	// Everything that can fail without the database is done before the
+	// transaction begins.
+	String type = p_iapi->persist_as();
+	ERR_FAIL_COND_V(!p_iapi->is_type( type ), ERR_INVALID_PARAMETER);
+	SerializerArray out;
+	Error err = p_iapi->serialize_creation_params(&out);
+	ERR_FAIL_COND_V(err!=OK, err);
+	Variant params = blob(out.get_array());
+	out.clear();
+	// A value the writer had to leave out would be lost with the save.
+	err = p_iapi->serialize(&out, IAPI::PropertyInfo::USAGE_DATABASE);
+	ERR_FAIL_COND_V(err!=OK, err);
+	Variant data = blob(out.get_array());
+	List<int> dependencies;
+	p_iapi->get_dependency_list(&dependencies);
+
+	err = sql_client->transaction_begin();
+	ERR_FAIL_COND_V(err!=OK, err);
+	int saved_id = id;
+	err = save_rows(id, p_path, type, params, data, dependencies, saved_id);
+	if (err != OK) {
+		// Nothing of a failed save stays: no row, no half of its dependencies.
+		sql_client->transaction_cancel();
+		return err;
+	}
+	err = sql_client->transaction_end();
+	ERR_FAIL_COND_V(err!=OK, err);
+	// Only now: a new object must not carry the id of a row that was rolled back.
+	if (id == OBJ_INVALID_ID) {
+		IAPI_DB::iapi_set_objid(p_iapi, saved_id);
+	}
+	return OK;
+}
+
+Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, const Variant &p_params,
+		const Variant &p_data, const List<int> &p_dependencies, int &r_id) {
+	Error err;
+	if (p_id != OBJ_INVALID_ID) {
+		err = sql_client->query("SELECT id FROM objects WHERE id=?", bound(p_id));
+		ERR_FAIL_COND_V(err!=OK, err);
+		ERR_FAIL_COND_V(sql_client->cursor_is_at_end(), ERR_BUG);
+		sql_client->cursor_close();
+		if (p_path == "") {
+			Variant stored;
+			bool found;
+			err = select_one(sql_client, "SELECT path FROM objects WHERE id=?", bound(p_id), stored, found);
+			ERR_FAIL_COND_V(err!=OK, err);
+			p_path = stored.get_string();
+		}
+	}
+
+	p_path = find_insert_path(p_id, p_path, err);
+	if (err != OK) {
+		return err;
+	}
+	ERR_FAIL_COND_V(p_path=="", ERR_BUG);
+
+	if (p_id != OBJ_INVALID_ID) {
+		err = sql_client->query("UPDATE objects SET path=?, type=?, creation_params=?, data=? WHERE id=?",
+				bound(p_path, p_type, p_params, p_data, p_id));
+		ERR_FAIL_COND_V(err!=OK, err);
+		err = sql_client->query("DELETE FROM dependencies WHERE id=?", bound(p_id));
+		ERR_FAIL_COND_V(err!=OK, err);
+		r_id = p_id;
+	} else {
+		err = sql_client->query("INSERT INTO objects (path, type, creation_params, data) VALUES (?, ?, ?, ?)",
+				bound(p_path, p_type, p_params, p_data));
+		ERR_FAIL_COND_V(err!=OK, err);
+		r_id = sql_client->get_last_insert_ID("objects", "ID");
+	}
+
+	for (const List<int>::Iterator *it = p_dependencies.begin(); it; it = it->next()) {
+		err = sql_client->query("INSERT INTO dependencies (id, depends_id) VALUES (?, ?)", bound(r_id, it->get()));
+		ERR_FAIL_COND_V(err!=OK, err);
+	}
+	return OK;
+}
+
+/* Reading */
+
+Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
+	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
+	Variant data;
+	bool found;
+	Error err = select_one(sql_client, "SELECT data FROM objects WHERE id=?", bound(p_id), data, found);
+	ERR_FAIL_COND_V(err!=OK, err);
+	if (!found) {
+		return ERR_DOES_NOT_EXIST;
+	}
+	{
+		BlobReader reader(data);
+		err = p_object->deserialize(reader.get());
+	}
+	ERR_FAIL_COND_V(err!=OK, err);
+	IAPI_DB::iapi_set_objid(p_object, p_id);
+	return OK;
+}
+
+Error IAPI_DB_SQL::get_type(int p_id, String &r_type) {
+	Variant type;
+	bool found;
+	Error err = select_one(sql_client, "SELECT type FROM objects WHERE id=?", bound(p_id), type, found);
+	ERR_FAIL_COND_V(err!=OK, err);
+	if (!found) {
+		return ERR_DOES_NOT_EXIST;
+	}
+	r_type = type.get_string();
+	return OK;
+}
+
+String IAPI_DB_SQL::get_path(int p_id) {
+	Variant path;
+	bool found;
+	Error err = select_one(sql_client, "SELECT path FROM objects WHERE id=?", bound(p_id), path, found);
+	ERR_FAIL_COND_V(err!=OK, "");
+	return found ? path.get_string() : String();
+}
+
+int IAPI_DB_SQL::get_ID(String p_path) {
+	int id;
+	Error err = find_path(validate_path_syntax(p_path), id);
+	ERR_FAIL_COND_V(err!=OK, -1);
+	return id;
+}
+
+Error IAPI_DB_SQL::set_path(int p_id, String p_path) {
+	String path = validate_path_syntax(p_path);
+	int holder;
+	Error err = find_path(path, holder);
+	ERR_FAIL_COND_V(err!=OK, err);
+	if (holder == p_id) {
+		return OK;
+	}
+	// One path never names two objects.
+	ERR_FAIL_COND_V(holder != -1, ERR_ALREADY_EXISTS);
+	err = sql_client->query("UPDATE objects SET path=? WHERE id=?", bound(path, p_id));
+	ERR_FAIL_COND_V(err != OK, err);
+	return OK;
+}
+
+Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_params) {
+	r_params.clear();
+	Variant params;
+	bool found;
+	Error err = select_one(sql_client, "SELECT creation_params FROM objects WHERE id=?", bound(p_id), params, found);
+	ERR_FAIL_COND_V(err!=OK, err);
+	if (!found) {
+		return OK;
+	}
+	{
+		BlobReader reader(params);
+		err = IAPI::deserialize_creation_params(reader.get(), r_params);
+	}
+	ERR_FAIL_COND_V(err!=OK, err);
+	return OK;
+}
+
+Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) {
+	ERR_FAIL_COND_V(!p_list, ERR_INVALID_PARAMETER);
+	p_list->clear();
+
+	const char *statement;
+	Vector<Variant> values;
+	switch (p_mode) {
+		case LISTING_PATH:
+			if (p_filter.empty()) {
+				statement = "SELECT id, path, type FROM objects ORDER BY path";
+			} else if (p_exact) {
+				statement = "SELECT id, path, type FROM objects WHERE path=? ORDER BY path";
+				values = bound(p_filter);
+			} else {
+				statement = "SELECT id, path, type FROM objects WHERE path LIKE ? ESCAPE '\\' ORDER BY path";
+				values = bound(escape_like(p_filter) + "%");
+			}
+			break;
+		case LISTING_TYPE:
+			if (p_filter.empty()) {
+				// Objects of one type come in path order, on every machine.
+				statement = "SELECT id, path, type FROM objects ORDER BY type, path";
+			} else if (p_exact) {
+				statement = "SELECT id, path, type FROM objects WHERE type=? ORDER BY path";
+				values = bound(p_filter);
+			} else {
+				statement = "SELECT id, path, type FROM objects WHERE type LIKE ? ESCAPE '\\' ORDER BY path";
+				values = bound(escape_like(p_filter) + "%");
+			}
+			break;
+		default:
+			return OK;
+	}
+
+	Error err = sql_client->query(statement, values);
+	ERR_FAIL_COND_V(err!=OK, err);
+	while (err == OK && !sql_client->cursor_is_at_end()) {
+		Variant id, path, type;
+		err = sql_client->cursor_get_column(0, id);
+		if (err == OK) {
+			err = sql_client->cursor_get_column(1, path);
+		}
+		if (err == OK) {
+			err = sql_client->cursor_get_column(2, type);
+		}
+		if (err != OK) {
+			sql_client->cursor_close();
+			break;
+		}
+		ListingElement e;
+		e.id = id.get_int();
+		e.path = path.get_string();
+		e.type = type.get_string();
+		p_list->push_back(e);
+		if (!sql_client->cursor_next()) {
+			// The end, or rows out of reach: the client tells which.
+			err = sql_client->cursor_get_error();
+		}
+	}
+	if (err != OK) {
+		p_list->clear(); // a listing cut short would pass for the whole one
+	}
+	ERR_FAIL_COND_V(err!=OK, err);
+	return OK;
+}

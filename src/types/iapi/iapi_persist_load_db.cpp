@@ -1,0 +1,46 @@
+// IAPI_Persist::load_db: the object database chosen by the configuration, SQL over SQLite or a directory of object files.
+#include "fileio/iapi_db_file.h"
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sql_client_sqlite.h"
+#include "os/memory.h"
+#include "types/global_vars.h"
+#include "types/iapi/iapi_persist.h"
+
+namespace {
+
+// The SQL database does not own its client; this one does, so that whoever
+// destroys a database made here also closes its connection.
+class IAPI_DB_SQLiteFile : public IAPI_DB_SQL {
+	SQL_Client_SQLite *client;
+
+public:
+	explicit IAPI_DB_SQLiteFile(SQL_Client_SQLite *p_client) :
+			IAPI_DB_SQL(p_client), client(p_client) {}
+	~IAPI_DB_SQLiteFile() override { memdelete(client); }
+};
+
+} // namespace
+
+void IAPI_Persist::load_db() {
+	GlobalVars *vars = GlobalVars::get_singleton();
+	if (!vars) {
+		return; // nothing configured: as with any value that names no database
+	}
+	String type = vars->get("iapi_db_type").get_string();
+
+	if (type == "sqlite") {
+		String path = vars->translate_path("res://" + vars->get("sqlite_db_file").get_string());
+		SQL_Client_SQLite *client = memnew(SQL_Client_SQLite(path));
+		ERR_FAIL_COND(!client);
+		IAPI_DB *sql = memnew(IAPI_DB_SQLiteFile(client));
+		if (!sql) {
+			memdelete(client);
+		}
+		ERR_FAIL_COND(!sql);
+		db = sql;
+	} else if (type == "local") {
+		IAPI_DB *files = memnew(IAPI_DB_File("res://" + vars->get("local_db_path").get_string()));
+		ERR_FAIL_COND(!files);
+		db = files;
+	}
+}
