@@ -231,7 +231,9 @@ function classPackage:register(pre)
 	raw_output('{')
 	local types = {}
 	for n, v in pairs(_usertype) do
-		if (not _global_classes[v]) or _global_classes[v]:check_public_access() then
+		-- (IAPIRef, the short name of IRef<IAPI>, is a converted kind, never a usertype)
+		if v == 'IAPIRef' then
+		elseif (not _global_classes[v]) or _global_classes[v]:check_public_access() then
 			types[v] = true
 		end
 	end
