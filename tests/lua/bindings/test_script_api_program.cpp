@@ -211,6 +211,13 @@ TEST(ScriptApiProgram, TheVariadicCallPassesNumbersStringsAndBooleans) {
 	EXPECT_EQ(r.out, "m,number=1,string=s,boolean=true\nn\nfalse\n");
 }
 
+TEST(ScriptApiProgram, TheExampleUsesTheScriptAPI) {
+	RunResult r = run_program(std::string(KESTRIN_SOURCE_DIR) + "/examples/hello");
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_NE(r.out.find("greeting = hello, count = 3\nproperty greeting: String\nproperty count: real_t\n"), std::string::npos)
+			<< r.out;
+}
+
 // The two tables the SQL object database works on, as the program expects them.
 void make_database(const std::string &p_path) {
 	sqlite3 *db = nullptr;
