@@ -211,6 +211,24 @@ TEST(ScriptApiProgram, TheVariadicCallPassesNumbersStringsAndBooleans) {
 	EXPECT_EQ(r.out, "m,number=1,string=s,boolean=true\nn\nfalse\n");
 }
 
+// The byte forms of the checksum: the bytes of a string (never more than it
+// holds) and a digest's 16 bytes.
+TEST(ScriptApiProgram, ChecksumsTakeTheBytesOfAString) {
+	RunResult r = run_script("print(MD5Checksum:compute('abc', 3):as_string(), MD5Checksum:compute('abc', 99):as_string())\n"
+							 "print(MD5Checksum:compute('abc', -5):as_string())\n"
+							 "local d = MD5Checksum.Digest()\n"
+							 "print(#d.digest, d:is_zero(), MD5Checksum.Digest.ZERO:is_zero())\n"
+							 "d.digest = MD5Checksum:compute('abc', 3).digest\n"
+							 "print(d:as_string(), d == MD5Checksum.Digest('900150983cd24fb0d6963f7d28e17f72'))\n"
+							 "print((pcall(function() d.digest = 'short' end)))\n");
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "900150983cd24fb0d6963f7d28e17f72\t900150983cd24fb0d6963f7d28e17f72\n"
+					 "d41d8cd98f00b204e9800998ecf8427e\n"
+					 "16\ttrue\ttrue\n"
+					 "900150983cd24fb0d6963f7d28e17f72\ttrue\n"
+					 "false\n");
+}
+
 TEST(ScriptApiProgram, TheExampleUsesTheScriptAPI) {
 	RunResult r = run_program(std::string(KESTRIN_SOURCE_DIR) + "/examples/hello");
 	EXPECT_EQ(r.status, 0) << r.out;
