@@ -442,6 +442,10 @@ Error IAPI_DB_File::get_creation_params(int p_id, Table<String, Variant> &r_para
 	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
 	Deserializer_File reader(f.get());
 	err = IAPI::deserialize_creation_params(&reader, r_params);
+	if (err == OK) {
+		// A cut stream reads as an empty name, which would end the pairs quietly.
+		err = reader.get_error();
+	}
 	ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
 	return OK;
 }

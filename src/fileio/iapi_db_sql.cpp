@@ -61,6 +61,7 @@ public:
 Error select_one(SQL_Client *p_client, const char *p_statement, const Vector<Variant> &p_values, Variant &r_value, bool &r_found) {
 	r_value = Variant();
 	r_found = false;
+	ERR_FAIL_COND_V(!p_client, ERR_UNCONFIGURED);
 	Error err = p_client->query(p_statement, p_values);
 	if (err != OK) {
 		return err;
@@ -143,6 +144,7 @@ String IAPI_DB_SQL::validate_insert_path(int p_id, String p_path) {
 
 Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	ERR_FAIL_COND_V(p_iapi.is_null(), ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);
 	int id = p_iapi->get_ID();
 
 	// Everything that can fail without the database is done before the
@@ -297,6 +299,10 @@ Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_param
 	{
 		BlobReader reader(params);
 		err = IAPI::deserialize_creation_params(reader.get(), r_params);
+		if (err == OK) {
+			// A cut block reads as an empty name, which would end the pairs quietly.
+			err = reader.get()->get_error();
+		}
 	}
 	ERR_FAIL_COND_V(err!=OK, err);
 	return OK;
@@ -305,6 +311,7 @@ Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_param
 Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) {
 	ERR_FAIL_COND_V(!p_list, ERR_INVALID_PARAMETER);
 	p_list->clear();
+	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);
 
 	const char *statement;
 	Vector<Variant> values;

@@ -52,11 +52,6 @@ enum {
 // The configuration registry, held for the life of the process.
 IRef<GlobalVars> global_variables;
 
-// Step 15: the object database named by "iapi_db_type" comes with the
-// databases; until then the store stays without one.
-void load_object_db() {
-}
-
 // Arguments are bytes in UTF-8; bytes that are not are taken one each.
 String text_from_bytes(const char *p_bytes) {
 	String text;
@@ -285,7 +280,7 @@ void init_sdl(int argc, char *argv[]) {
 	global_variables->load_from_file(base + "/game.cfg");
 	global_variables->load_from_file(base + "/game_override.cfg");
 	make_resources_absolute(base);
-	load_object_db();
+	iapi_persist->load_db(); // the object database named by "iapi_db_type"
 
 	// The SDL audio server (sized by "audio/sample_ram") and the WAV loader
 	// are created here with the audio subsystem.

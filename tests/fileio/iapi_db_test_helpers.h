@@ -1,0 +1,389 @@
+// Helpers of the object database tests: a store per test, objects holding every Variant kind, scratch folders, the sqlite3 tool and private file systems.
+#ifndef IAPI_DB_TEST_HELPERS_H
+#define IAPI_DB_TEST_HELPERS_H
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <ftw.h>
+#include <limits.h>
+#include <sched.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivers/libc/dir_access_dirent.h"
+#include "drivers/libc/file_access_posix.h"
+#include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_data.h"
+#include "fileio/serializer_array.h"
+#include "os/memory.h"
+#include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
+
+extern char **environ;
+
+namespace iapi_db_test {
+
+typedef std::vector<uint8_t> Bytes;
+
+inline std::string str(const String &p_string) {
+	return std::string(p_string.utf8().get_data());
+}
+
+inline String ustr(const std::string &p_text) {
+	return String::utf8(p_text.c_str());
+}
+
+inline Bytes bytes_of(const DVector<uint8_t> &p_array) {
+	Bytes out;
+	for (int i = 0; i < p_array.size(); i++) {
+		out.push_back(p_array.get(i));
+	}
+	return out;
+}
+
+inline std::string hex(const Bytes &p_bytes) {
+	static const char digits[] = "0123456789ABCDEF";
+	std::string out;
+	for (uint8_t b : p_bytes) {
+		out += digits[b >> 4];
+		out += digits[b & 15];
+	}
+	return out;
+}
+
+// A value's memory byte form: two values are the same value when these agree.
+inline Bytes value_bytes(const Variant &p_value) {
+	SerializerArray out;
+	out.add_variant(p_value);
+	return bytes_of(out.get_array());
+}
+
+/* Files and tools */
+
+// A fresh folder under the temporary directory, removed with everything in it.
+class TempFolder {
+	std::string dir;
+
+	static int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
+		return remove(p_path);
+	}
+
+public:
+	TempFolder() {
+		const char *base = getenv("TMPDIR");
+		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_db_XXXXXX";
+		std::vector<char> buf(pattern.begin(), pattern.end());
+		buf.push_back(0);
+		if (mkdtemp(buf.data())) {
+			char resolved[PATH_MAX];
+			dir = realpath(buf.data(), resolved) ? resolved : buf.data();
+		}
+	}
+	~TempFolder() {
+		if (!dir.empty()) {
+			nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+		}
+	}
+	const std::string &path() const { return dir; }
+	std::string path(const std::string &p_name) const { return dir + "/" + p_name; }
+};
+
+inline bool exists(const std::string &p_path) {
+	struct stat st;
+	return stat(p_path.c_str(), &st) == 0;
+}
+
+inline Bytes read_file(const std::string &p_path) {
+	Bytes bytes;
+	FILE *in = fopen(p_path.c_str(), "rb");
+	if (!in) {
+		return bytes;
+	}
+	int c;
+	while ((c = fgetc(in)) != EOF) {
+		bytes.push_back((uint8_t)c);
+	}
+	fclose(in);
+	return bytes;
+}
+
+inline void write_file(const std::string &p_path, const Bytes &p_bytes) {
+	FILE *out = fopen(p_path.c_str(), "wb");
+	ASSERT_TRUE(out) << p_path;
+	if (!p_bytes.empty()) {
+		fwrite(p_bytes.data(), 1, p_bytes.size(), out);
+	}
+	fclose(out);
+}
+
+// The names in a folder, "." and ".." left out, sorted.
+inline std::vector<std::string> folder_names(const std::string &p_dir) {
+	std::vector<std::string> names;
+	if (DIR *d = opendir(p_dir.c_str())) {
+		while (struct dirent *e = readdir(d)) {
+			std::string name = e->d_name;
+			if (name != "." && name != "..") {
+				names.push_back(name);
+			}
+		}
+		closedir(d);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// Runs a program with an argument vector (no shell) and gives what it printed.
+inline std::string run_tool(const std::vector<std::string> &p_args) {
+	int pipe_fds[2];
+	if (pipe(pipe_fds) != 0) {
+		return "";
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+	std::vector<char *> argv;
+	for (const std::string &a : p_args) {
+		argv.push_back(const_cast<char *>(a.c_str()));
+	}
+	argv.push_back(nullptr);
+	pid_t pid;
+	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipe_fds[1]);
+	std::string out;
+	if (rc == 0) {
+		char buf[4096];
+		ssize_t n;
+		while ((n = read(pipe_fds[0], buf, sizeof(buf))) > 0) {
+			out.append(buf, (size_t)n);
+		}
+		int status;
+		waitpid(pid, &status, 0);
+	}
+	close(pipe_fds[0]);
+	return out;
+}
+
+// What the sqlite3 command-line tool prints: rows on lines, columns joined by "|".
+inline std::string sqlite3_tool(const std::string &p_db, const std::string &p_sql) {
+	return run_tool({ "sqlite3", "-batch", "-noheader", p_db, p_sql });
+}
+
+// The two tables as the database's maker would create them.
+const char *const OBJECT_TABLES =
+		"CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, creation_params BLOB, data BLOB);"
+		"CREATE TABLE dependencies (id INTEGER, depends_id INTEGER);";
+
+// A small file system of its own mounted on a folder, in a mount namespace
+// private to this test process (it goes away with the process at the
+// latest), unmounted again when this goes.
+class PrivateTmpfs {
+	std::string dir;
+	bool mounted = false;
+
+public:
+	PrivateTmpfs(const std::string &p_dir, const char *p_options) :
+			dir(p_dir) {
+		static bool unshared = false;
+		if (!unshared) {
+			if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+				return;
+			}
+			unshared = true;
+		}
+		mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, p_options) == 0;
+	}
+	~PrivateTmpfs() {
+		if (mounted) {
+			umount2(dir.c_str(), MNT_DETACH);
+		}
+	}
+	// False where the process may not mount.
+	bool is_mounted() const { return mounted; }
+	bool make_read_only() { return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+};
+
+/* Objects */
+
+// A property bag whose stored objects are shared while alive.
+class SharedData : public IAPIData {
+	IOBJ_TYPE(SharedData, IAPIData);
+
+public:
+	static IAPIRef instance_func(const String &, const Table<String, Variant> &) {
+		return IAPIRef(memnew(SharedData));
+	}
+};
+
+// A property bag with a creation parameter "size", required by its creation function.
+class SizedData : public IAPIData {
+	IOBJ_TYPE(SizedData, IAPIData);
+
+public:
+	int size = 0;
+
+	void set(String p_path, const Variant &p_value) override {
+		if (p_path == "size") {
+			size = p_value.get_int();
+			return;
+		}
+		IAPIData::set(p_path, p_value);
+	}
+	Variant get(String p_path) const override {
+		if (p_path == "size") {
+			return size;
+		}
+		return IAPIData::get(p_path);
+	}
+	void get_property_list(List<IAPI::PropertyInfo> *p_list) const override {
+		p_list->push_back(IAPI::PropertyInfo(Variant::INT, "size", IAPI::PropertyInfo::USAGE_CREATION_PARAM));
+		IAPIData::get_property_list(p_list);
+	}
+	static IAPIRef instance_func(const String &, const Table<String, Variant> &p_params) {
+		ERR_FAIL_COND_V(!p_params.has("size"), IAPIRef());
+		SizedData *d = memnew(SizedData);
+		d->size = p_params.get("size").get_int();
+		return IAPIRef(d);
+	}
+};
+
+inline IAPIRef data_object(std::initializer_list<std::pair<const char *, Variant> > p_values) {
+	IAPIRef obj(memnew(IAPIData));
+	for (const auto &kv : p_values) {
+		obj->set(kv.first, kv.second);
+	}
+	return obj;
+}
+
+template <class T>
+Variant array_of(std::initializer_list<T> p_values, void (Variant::*p_set)(const DVector<T> &)) {
+	DVector<T> a;
+	for (const T &v : p_values) {
+		a.push_back(v);
+	}
+	Variant out;
+	(out.*p_set)(a);
+	return out;
+}
+
+inline Image small_image() {
+	DVector<uint8_t> pixels;
+	for (int i = 0; i < 2 * 2 * 4; i++) {
+		pixels.push_back((uint8_t)(i * 17));
+	}
+	return Image(2, 2, Image::FORMAT_RGBA, pixels);
+}
+
+// One value of every Variant kind but the object kinds, by property name.
+inline std::vector<std::pair<std::string, Variant> > every_plain_kind() {
+	Matrix4 m;
+	for (int i = 0; i < 16; i++) {
+		m.elements[i] = (real_t)(i + 1) * 0.5f;
+	}
+	return {
+		{ "nil", Variant() },
+		{ "bool", Variant(true) },
+		{ "int", Variant(-123456) },
+		{ "real", Variant(2.718281828) },
+		{ "string", Variant(ustr("h\xC3\xA9llo, \xE2\x82\xAC")) },
+		{ "int_array", array_of<int>({ 1, -2, 3 }, &Variant::set_int_array) },
+		{ "real_array", array_of<double>({ 0.5, -1.25 }, &Variant::set_real_array) },
+		{ "string_array", array_of<String>({ "a", "", "c" }, &Variant::set_string_array) },
+		{ "byte_array", array_of<Uint8>({ 0, 255, 7 }, &Variant::set_byte_array) },
+		{ "variant_array", array_of<Variant>({ Variant(1), Variant("two"), Variant(Vector3(1, 2, 3)) }, &Variant::set_variant_array) },
+		{ "vector3", Variant(Vector3(1.5f, -2, 3)) },
+		{ "matrix4", Variant(m) },
+		{ "plane", Variant(Plane(0, 1, 0, -4)) },
+		{ "rect3", Variant(Rect3(Vector3(1, 2, 3), Vector3(4, 5, 6))) },
+		{ "quat", Variant(Quat(0.5f, 0.5f, 0.5f, 0.5f)) },
+		{ "color", Variant(Color(10, 20, 30, 40)) },
+		{ "image", Variant(small_image()) },
+	};
+}
+
+// An object holding every plain kind, an object written inline (it has no
+// id), a reference by id to p_stored and an on-demand reference to it.
+inline IAPIRef every_kind_object(const IAPIRef &p_stored) {
+	IAPIRef obj(memnew(IAPIData));
+	for (const auto &kv : every_plain_kind()) {
+		obj->set(ustr(kv.first), kv.second);
+	}
+	obj->set("inline", Variant(data_object({ { "name", Variant("inner") }, { "n", Variant(7) } })));
+	obj->set("by_id", Variant(p_stored));
+	obj->set("on_demand", Variant(IObjOnDemand(p_stored->get_ID())));
+	return obj;
+}
+
+// What a reloaded every_kind_object must hold; p_stored_id is the id of the
+// object it references.
+inline void expect_every_kind(const IAPIRef &p_obj, int p_stored_id, const char *p_case) {
+	ASSERT_FALSE(p_obj.is_null()) << p_case;
+	for (const auto &kv : every_plain_kind()) {
+		Variant back = p_obj->get(ustr(kv.first));
+		EXPECT_EQ(back.get_type(), kv.second.get_type()) << p_case << ": " << kv.first;
+		EXPECT_EQ(hex(value_bytes(back)), hex(value_bytes(kv.second))) << p_case << ": " << kv.first;
+	}
+	IAPIRef inner = p_obj->get("inline").get_IOBJ();
+	ASSERT_FALSE(inner.is_null()) << p_case;
+	EXPECT_EQ(inner->get_ID(), -1) << p_case << ": an inline object has no id of its own";
+	EXPECT_EQ(str(inner->get("name").get_string()), "inner") << p_case;
+	EXPECT_EQ(inner->get("n").get_int(), 7) << p_case;
+	IAPIRef referenced = p_obj->get("by_id").get_IOBJ();
+	ASSERT_FALSE(referenced.is_null()) << p_case;
+	EXPECT_EQ(referenced->get_ID(), p_stored_id) << p_case;
+	EXPECT_EQ(str(referenced->get("name").get_string()), "referenced") << p_case;
+	Variant od = p_obj->get("on_demand");
+	EXPECT_EQ(od.get_type(), Variant::IOBJ_OD) << p_case;
+	EXPECT_EQ(od.get_IOBJ_OD().get_ID(), p_stored_id) << p_case;
+}
+
+/* The store */
+
+// A store of its own per test with the drivers start-up installs, the
+// property bag and the two test types registered.
+class DBTest : public ::testing::Test {
+protected:
+	IAPI_Persist *store = nullptr;
+
+	void SetUp() override {
+		Mutex_SDL::set_as_default();
+		FileAccessPosix::set_as_default();
+		DirAccessDirent::set_as_default();
+		new_store();
+	}
+	void TearDown() override {
+		if (store) {
+			memdelete(store);
+			store = nullptr;
+		}
+	}
+	// Replaces the store by a new one, as a new run of the program has: every
+	// handle must have been dropped.
+	void new_store() {
+		if (store) {
+			memdelete(store);
+		}
+		store = memnew(IAPI_Persist(nullptr));
+		ASSERT_TRUE(store);
+		store->register_type("IAPIData", IAPIData::instance_func);
+		store->register_type("SharedData", SharedData::instance_func, true);
+		store->register_type("SizedData", SizedData::instance_func);
+	}
+};
+
+} // namespace iapi_db_test
+
+#endif

@@ -1,0 +1,567 @@
+// The file object database on real folders: ids from file names, the scrambled layout, round trips in a fresh store, limits, broken files and the instance cache.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fileio/iapi_db_file.h"
+#include "fileio/iapi_db_test_helpers.h"
+
+using namespace iapi_db_test;
+using test_support::ReportCapture;
+
+namespace {
+
+Bytes u32(uint32_t p_value) {
+	return { (uint8_t)p_value, (uint8_t)(p_value >> 8), (uint8_t)(p_value >> 16), (uint8_t)(p_value >> 24) };
+}
+
+Bytes operator+(Bytes p_a, const Bytes &p_b) {
+	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
+	return p_a;
+}
+
+Bytes text(const std::string &p_text) {
+	return Bytes(p_text.begin(), p_text.end());
+}
+
+// A string as the file form writes it: length, text.
+Bytes fstr(const std::string &p_text) {
+	return u32((uint32_t)p_text.size()) + text(p_text);
+}
+
+// A name field of the object file header: length with the zero, text, zero.
+Bytes name_field(const std::string &p_text) {
+	return u32((uint32_t)p_text.size() + 1) + text(p_text) + Bytes{ 0 };
+}
+
+// The property block of an object without properties.
+Bytes empty_block(const std::string &p_type) {
+	return fstr(p_type) + fstr("");
+}
+
+// An object file's bytes as they read after descrambling.
+Bytes object_file(const std::string &p_path, const std::string &p_type, const std::vector<int32_t> &p_dependencies,
+		const Bytes &p_params, const Bytes &p_data) {
+	Bytes out = text("CXID") + name_field(p_path) + name_field(p_type) + u32((uint32_t)p_dependencies.size());
+	for (int32_t id : p_dependencies) {
+		out = out + u32((uint32_t)id);
+	}
+	return out + u32((uint32_t)p_params.size()) + p_params + u32((uint32_t)p_data.size()) + p_data;
+}
+
+// The scrambling is its own inverse: the key byte follows the offset.
+Bytes scramble(Bytes p_bytes) {
+	for (size_t i = 0; i < p_bytes.size(); i++) {
+		p_bytes[i] = (uint8_t)FileAccess::unencrypt(p_bytes[i], (int)(i % FileAccess::SCRAMBLE_KEY_LENGTH));
+	}
+	return p_bytes;
+}
+
+Bytes plain_object(const std::string &p_path) {
+	return object_file(p_path, "IAPIData", {}, fstr(""), empty_block("IAPIData"));
+}
+
+// The engine's file driver with a write budget: past it, bytes are refused
+// with a write error (a full disk), or dropped without one (a stream whose
+// last buffer was lost when it was closed).
+class FailingFile : public FileAccessPosix {
+	Error error = OK;
+
+	static FileAccess *create_failing() { return memnew(FailingFile); }
+
+public:
+	static long budget;
+	static bool silent;
+
+	static void install(long p_budget, bool p_silent) {
+		budget = p_budget;
+		silent = p_silent;
+		create_func = create_failing;
+	}
+	Error open(String p_path, int p_mode_flags) override {
+		error = OK;
+		return FileAccessPosix::open(p_path, p_mode_flags);
+	}
+	void store_8(uint8_t p_byte) override {
+		if (budget == 0) {
+			if (!silent) {
+				error = ERR_FILE_CANT_WRITE;
+			}
+			return;
+		}
+		if (budget > 0) {
+			budget--;
+		}
+		FileAccessPosix::store_8(p_byte);
+	}
+	Error get_error() const override { return error != OK ? error : FileAccessPosix::get_error(); }
+};
+long FailingFile::budget = -1;
+bool FailingFile::silent = false;
+
+class FileDB : public DBTest {
+protected:
+	TempFolder folder;
+
+	String dir() const { return ustr(folder.path()); }
+	std::string file(int p_id) const { return folder.path(std::to_string(p_id)); }
+	void put(const std::string &p_name, const Bytes &p_plain) { write_file(folder.path(p_name), scramble(p_plain)); }
+};
+
+TEST_F(FileDB, AnEmptyFolderHandsOutIdsFromZero) {
+	IAPI_DB_File db(dir());
+	EXPECT_EQ(IAPI_DB::get_singleton(), &db);
+	IAPIRef a = data_object({ { "n", Variant(1) } });
+	IAPIRef b = data_object({ { "n", Variant(2) } });
+	EXPECT_EQ(db.save(a, "first"), OK);
+	EXPECT_EQ(db.save(b, "second"), OK);
+	EXPECT_EQ(a->get_ID(), 0);
+	EXPECT_EQ(b->get_ID(), 1);
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0", "1" })) << "no temporary file stays behind";
+}
+
+TEST_F(FileDB, OnlyDecimalFileNamesAreObjectFilesAndTheLargestGivesTheNextId) {
+	put("3", plain_object("three"));
+	put("10", plain_object("ten"));
+	put("007", plain_object("seven"));
+	put("10.bak", plain_object("backup"));
+	put("-4", plain_object("negative"));
+	ASSERT_EQ(mkdir(folder.path("5").c_str(), 0755), 0);
+
+	IAPI_DB_File db(dir());
+	EXPECT_EQ(db.get_ID("three"), 3);
+	EXPECT_EQ(str(db.get_path(10)), "ten");
+	for (const char *ignored : { "seven", "backup", "negative" }) {
+		EXPECT_EQ(db.get_ID(ignored), -1) << ignored;
+	}
+	EXPECT_EQ(db.get_new_id(), 11);
+}
+
+TEST_F(FileDB, AnObjectFileThatCannotBeReadStillCountsTowardTheLargestId) {
+	put("3", plain_object("three"));
+	Bytes not_an_object = text("JUNKJUNKJUNK");
+	Bytes cut_path = text("CXID") + u32(20) + text("abc");
+	put("12", not_an_object);
+	put("13", cut_path);
+	Bytes before_12 = read_file(file(12));
+	Bytes before_13 = read_file(file(13));
+
+	ReportCapture reports;
+	IAPI_DB_File db(dir());
+	std::vector<std::string> texts = reports.texts();
+	std::sort(texts.begin(), texts.end());
+	EXPECT_EQ(texts, (std::vector<std::string>{
+							 "Condition ' String(hdr)!=\"CXID\" ' failed. Continuing..:",
+							 "Condition ' f->eof_reached() ' failed. Continuing..:",
+					 }));
+	EXPECT_EQ(reports.reports()[0].file, "fileio/iapi_db_file");
+
+	IAPIRef obj = data_object({});
+	EXPECT_EQ(db.save(obj, "new"), OK);
+	EXPECT_EQ(obj->get_ID(), 14) << "ids 12 and 13 are taken by files, readable or not";
+	EXPECT_EQ(read_file(file(12)), before_12);
+	EXPECT_EQ(read_file(file(13)), before_13);
+}
+
+TEST_F(FileDB, AFolderThatCannotBeEnteredGivesAnEmptyDatabase) {
+	ReportCapture reports;
+	IAPI_DB_File db(ustr(folder.path("missing")));
+	EXPECT_EQ(reports.single(), "Condition ' err ' failed.");
+	EXPECT_EQ(db.get_new_id(), 0);
+	EXPECT_EQ(db.get_ID("anything"), -1);
+}
+
+TEST_F(FileDB, TwoFilesClaimingOnePathLeaveItWithTheLargerId) {
+	put("4", plain_object("same"));
+	put("9", plain_object("same"));
+	put("6", plain_object("same"));
+	IAPI_DB_File db(dir());
+	EXPECT_EQ(db.get_ID("same"), 9);
+	EXPECT_EQ(str(db.get_path(4)), "same");
+}
+
+TEST_F(FileDB, TheFileOnDiskIsTheScrambledLayout) {
+	IAPI_DB_File db(dir());
+	store->set_db(&db);
+	IAPIRef referenced = data_object({ { "name", Variant("referenced") } });
+	ASSERT_EQ(db.save(referenced, "ref"), OK);
+
+	SizedData *sized = memnew(SizedData);
+	sized->size = 3;
+	IAPIRef obj(sized);
+	obj->set("ref", Variant(referenced));
+	ASSERT_EQ(db.save(obj, "p\xC3\xA4th"), OK);
+	ASSERT_EQ(obj->get_ID(), 1);
+
+	Bytes raw = read_file(file(1));
+	Bytes plain = scramble(raw);
+	ASSERT_NE(raw[0], 'C') << "the bytes on disk are scrambled";
+	Bytes params = fstr("size") + Bytes{ 0x02, 3, 0, 0, 0 } + fstr("");
+	Bytes head = text("CXID") + name_field("p\xC3\xA4th") + name_field("SizedData") + u32(1) + u32(0) + u32((uint32_t)params.size()) + params;
+	ASSERT_GE(plain.size(), head.size() + 4);
+	EXPECT_EQ(hex(Bytes(plain.begin(), plain.begin() + head.size())), hex(head));
+	EXPECT_EQ(u32((uint32_t)(plain.size() - head.size() - 4)), Bytes(plain.begin() + head.size(), plain.begin() + head.size() + 4))
+			<< "the data length counts the rest of the file";
+	Bytes block(plain.begin() + head.size() + 4, plain.end());
+	Bytes block_start = fstr("SizedData");
+	EXPECT_EQ(Bytes(block.begin(), block.begin() + block_start.size()), block_start);
+}
+
+TEST_F(FileDB, EveryKindComesBackInAFreshStoreByPathAndById) {
+	int stored_id;
+	int obj_id;
+	{
+		IAPI_DB_File db(dir());
+		store->set_db(&db);
+		IAPIRef referenced = data_object({ { "name", Variant("referenced") } });
+		ASSERT_EQ(store->save(referenced, "refs/one"), OK);
+		stored_id = referenced->get_ID();
+		IAPIRef obj = every_kind_object(referenced);
+		ASSERT_EQ(store->save(obj, "a//b/"), OK);
+		obj_id = obj->get_ID();
+	}
+	new_store();
+	IAPI_DB_File db(dir());
+	store->set_db(&db);
+	EXPECT_EQ(db.get_ID("a//b/"), obj_id) << "paths are kept exactly as given";
+	EXPECT_EQ(db.get_ID("/a/b"), -1);
+	{
+		IAPIRef by_path = store->load("a//b/");
+		expect_every_kind(by_path, stored_id, "by path");
+		EXPECT_EQ(by_path->get_ID(), obj_id);
+	}
+	IAPIRef by_id = store->load(obj_id);
+	expect_every_kind(by_id, stored_id, "by id");
+}
+
+TEST_F(FileDB, AStoredPathNamesNoFile) {
+	std::string inner = folder.path("db");
+	ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+	{
+		IAPI_DB_File db(ustr(inner));
+		for (const char *path : { "../escaped", "/etc/absolute", "res://x/../../y" }) {
+			EXPECT_EQ(db.save(data_object({}), path), OK) << path;
+		}
+	}
+	EXPECT_EQ(folder_names(inner), (std::vector<std::string>{ "0", "1", "2" }));
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "db" })) << "nothing is written beside the folder";
+	IAPI_DB_File db(ustr(inner));
+	EXPECT_EQ(db.get_ID("../escaped"), 0) << "a path is only a key";
+}
+
+TEST_F(FileDB, CreationParametersAreStoredAndGivenToTheCreationFunction) {
+	{
+		IAPI_DB_File db(dir());
+		SizedData *sized = memnew(SizedData);
+		sized->size = 42;
+		IAPIRef obj(sized);
+		obj->set("name", Variant("sized"));
+		ASSERT_EQ(db.save(obj, "sized"), OK);
+	}
+	new_store();
+	IAPI_DB_File db(dir());
+	store->set_db(&db);
+	Table<String, Variant> params;
+	params.set("kept", Variant(1));
+	ASSERT_EQ(db.get_creation_params(0, params), OK);
+	EXPECT_EQ(params.get("size").get_int(), 42);
+	EXPECT_TRUE(params.has("kept")) << "entries already in the table stay";
+	IAPIRef back = store->load("sized");
+	ASSERT_FALSE(back.is_null());
+	EXPECT_EQ(back->get("size").get_int(), 42);
+	EXPECT_EQ(str(back->get("name").get_string()), "sized");
+}
+
+TEST_F(FileDB, SavingAgainKeepsTheIdAndANewPathFindsIt) {
+	put("4", plain_object("old"));
+	IAPI_DB_File db(dir());
+	IAPIRef obj = data_object({ { "v", Variant(2) } });
+	obj->set_ID(4);
+	ASSERT_EQ(db.save(obj, "new"), OK);
+	EXPECT_EQ(obj->get_ID(), 4);
+	EXPECT_EQ(db.get_ID("new"), 4);
+	EXPECT_EQ(str(db.get_path(4)), "new");
+	String type;
+	EXPECT_EQ(db.get_type(4, type), OK);
+	EXPECT_EQ(str(type), "IAPIData");
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "4" }));
+}
+
+TEST_F(FileDB, AnIdGivenElsewhereIsNeverHandedOutAgain) {
+	IAPI_DB_File db(dir());
+	IAPIRef from_elsewhere = data_object({});
+	from_elsewhere->set_ID(50);
+	ASSERT_EQ(db.save(from_elsewhere, "fifty"), OK);
+	IAPIRef fresh = data_object({});
+	ASSERT_EQ(db.save(fresh, "fresh"), OK);
+	EXPECT_EQ(fresh->get_ID(), 51);
+	EXPECT_EQ(str(db.get_path(50)), "fifty");
+}
+
+TEST_F(FileDB, ANonAsciiPathIsStoredWithItsUtf8LengthAndFoundAfterReopening) {
+	std::string path = "sc\xC3\xA8ne/\xE2\x82\xAC";
+	{
+		IAPI_DB_File db(dir());
+		ASSERT_EQ(db.save(data_object({}), ustr(path)), OK);
+	}
+	Bytes plain = scramble(read_file(file(0)));
+	EXPECT_EQ(Bytes(plain.begin() + 4, plain.begin() + 8), u32((uint32_t)path.size() + 1));
+	IAPI_DB_File db(dir());
+	EXPECT_EQ(db.get_ID(ustr(path)), 0);
+}
+
+TEST_F(FileDB, TheDependencyCountAndCreationParameterLengthLimits) {
+	std::vector<int32_t> deps_ok(65535, 1);
+	std::vector<int32_t> deps_over(65536, 1);
+	Bytes huge_params(16777215, 0);
+	Bytes over_params(16777216, 0);
+	put("1", object_file("deps_ok", "IAPIData", deps_ok, fstr(""), empty_block("IAPIData")));
+	put("2", object_file("deps_over", "IAPIData", deps_over, fstr(""), empty_block("IAPIData")));
+	put("3", object_file("params_ok", "IAPIData", {}, huge_params, empty_block("IAPIData")));
+	put("4", object_file("params_over", "IAPIData", {}, over_params, empty_block("IAPIData")));
+	IAPI_DB_File db(dir());
+
+	struct Case {
+		int id;
+		Error expected;
+		const char *report;
+	} cases[] = {
+		{ 1, OK, nullptr },
+		{ 2, ERR_FILE_CORRUPT, "Condition ' len>0xFFFF ' failed. returned: ERR_FILE_CORRUPT" },
+		{ 3, OK, nullptr },
+		{ 4, ERR_FILE_CORRUPT, "Condition ' len==0 || len>0xFFFFFF ' failed. returned: ERR_FILE_CORRUPT" },
+	};
+	for (const Case &c : cases) {
+		ReportCapture reports;
+		IAPIRef obj = data_object({});
+		EXPECT_EQ(db.load(obj, c.id), c.expected) << "file " << c.id;
+		if (c.report) {
+			EXPECT_EQ(reports.single(), c.report) << "file " << c.id;
+		} else {
+			EXPECT_TRUE(reports.texts().empty()) << "file " << c.id;
+			EXPECT_EQ(obj->get_ID(), c.id);
+		}
+	}
+}
+
+TEST_F(FileDB, AFileThatIsNotAnObjectFileIsUnrecognized) {
+	put("2", text("NOPE") + name_field("x"));
+	IAPI_DB_File db(dir());
+	ReportCapture reports;
+	IAPIRef obj = data_object({});
+	EXPECT_EQ(db.load(obj, 2), ERR_FILE_UNRECOGNIZED);
+	String type;
+	EXPECT_EQ(db.get_type(2, type), ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(reports.texts(), (std::vector<std::string>(2, "Condition ' String(hdr)!=\"CXID\" ' failed. returned: ERR_FILE_UNRECOGNIZED")));
+	EXPECT_EQ(obj->get_ID(), -1);
+}
+
+TEST_F(FileDB, LoadingAnIdWithoutAFileReturnsTheOpensError) {
+	IAPI_DB_File db(dir());
+	ReportCapture reports;
+	IAPIRef obj = data_object({});
+	EXPECT_EQ(db.load(obj, 77), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(reports.single(), "Condition ' err ' failed. returned: err");
+}
+
+TEST_F(FileDB, RenamingAndListingAreUnavailable) {
+	put("1", plain_object("one"));
+	IAPI_DB_File db(dir());
+	ReportCapture reports;
+	EXPECT_EQ(db.set_path(1, "two"), ERR_UNAVAILABLE);
+	List<IAPI_DB::ListingElement> list;
+	IAPI_DB::ListingElement keep;
+	keep.id = 9;
+	list.push_back(keep);
+	EXPECT_EQ(db.get_listing(&list, IAPI_DB::LISTING_PATH, "", true), ERR_UNAVAILABLE);
+	EXPECT_EQ(list.size(), 1) << "the list is untouched";
+	EXPECT_EQ(reports.texts(), (std::vector<std::string>(2, "Method/Function Failed, returning: ERR_UNAVAILABLE")));
+	EXPECT_EQ(db.get_ID("one"), 1);
+	EXPECT_EQ(db.get_ID("two"), -1);
+}
+
+TEST_F(FileDB, EveryCutOfAnObjectFileIsAnErrorAndLeavesTheFile) {
+	Bytes params = fstr("size") + Bytes{ 0x02, 9, 0, 0, 0 } + fstr("");
+	Bytes data = fstr("SizedData") + fstr("name") + Bytes{ 0x04 } + fstr("cut") + fstr("");
+	Bytes whole = object_file("cut", "SizedData", { 5, 6 }, params, data);
+	size_t type_end = 4 + 4 + 4 + 4 + 10;
+	size_t params_end = type_end + 4 + 8 + 4 + params.size();
+	put("7", whole);
+	IAPI_DB_File db(dir());
+	{
+		IAPIRef obj = data_object({});
+		ASSERT_EQ(db.load(obj, 7), OK) << "the whole file loads";
+		EXPECT_EQ(str(obj->get("name").get_string()), "cut");
+	}
+
+	for (size_t cut = 0; cut < whole.size(); cut++) {
+		Bytes part = scramble(Bytes(whole.begin(), whole.begin() + cut));
+		write_file(file(7), part);
+		ReportCapture reports;
+		IAPIRef obj(memnew(SizedData));
+		EXPECT_NE(db.load(obj, 7), OK) << "cut at " << cut;
+		EXPECT_EQ(obj->get_ID(), -1) << "cut at " << cut;
+		String type;
+		EXPECT_EQ(db.get_type(7, type) == OK, cut >= type_end) << "cut at " << cut;
+		Table<String, Variant> read_params;
+		EXPECT_EQ(db.get_creation_params(7, read_params) == OK, cut >= params_end) << "cut at " << cut;
+		EXPECT_FALSE(reports.texts().empty()) << "cut at " << cut;
+		EXPECT_EQ(read_file(file(7)), part) << "reading never changes the file";
+	}
+}
+
+TEST_F(FileDB, AnObjectThatCannotBeWrittenWholeLeavesTheOldFile) {
+	IAPI_DB_File db(dir());
+	IAPIRef obj = data_object({ { "v", Variant(1) } });
+	ASSERT_EQ(db.save(obj, "kept"), OK);
+	Bytes before = read_file(file(0));
+
+	// A value that holds itself is written as an empty one: not the whole state.
+	IAPIRef selfish = data_object({});
+	selfish->set("me", Variant(selfish));
+	DVector<Variant> loop;
+	loop.push_back(Variant(selfish));
+	Variant holder;
+	holder.set_variant_array(loop);
+	obj->set("loop", holder);
+	ReportCapture reports;
+	EXPECT_NE(db.save(obj, "changed"), OK);
+	EXPECT_FALSE(reports.texts().empty());
+	selfish->set("me", Variant());
+
+	EXPECT_EQ(read_file(file(0)), before);
+	EXPECT_EQ(db.get_ID("changed"), -1) << "the tables are unchanged";
+	EXPECT_EQ(str(db.get_path(0)), "kept");
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" }));
+}
+
+TEST_F(FileDB, WritesThatFailMidwayLeaveTheOldFileAndTheTables) {
+	IAPI_DB_File db(dir());
+	IAPIRef obj = data_object({ { "v", Variant(1) } });
+	ASSERT_EQ(db.save(obj, "kept"), OK);
+	Bytes before = read_file(file(0));
+	obj->set("big", array_of<Uint8>({ 1, 2, 3, 4, 5, 6, 7, 8 }, &Variant::set_byte_array));
+
+	for (bool silent : { false, true }) {
+		FailingFile::install(20, silent);
+		ReportCapture reports;
+		EXPECT_EQ(db.save(obj, "changed"), ERR_FILE_CANT_WRITE) << (silent ? "bytes lost" : "write error");
+		EXPECT_EQ(reports.single(), "Condition ' err != OK ' failed. returned: err");
+		FileAccessPosix::set_as_default();
+		EXPECT_EQ(read_file(file(0)), before);
+		EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" })) << "the temporary file is removed";
+		EXPECT_EQ(db.get_ID("changed"), -1);
+	}
+	IAPIRef fresh = data_object({});
+	FailingFile::install(0, false);
+	{
+		ReportCapture reports;
+		EXPECT_NE(db.save(fresh, "fresh"), OK);
+	}
+	FileAccessPosix::set_as_default();
+	EXPECT_EQ(fresh->get_ID(), -1);
+	EXPECT_EQ(db.get_ID("fresh"), -1);
+	ASSERT_EQ(db.save(fresh, "fresh"), OK);
+	EXPECT_EQ(fresh->get_ID(), 2) << "the id taken by the failed save is not handed out again";
+}
+
+TEST_F(FileDB, AFolderInTheWayOfTheFileFailsTheSaveAndStays) {
+	IAPI_DB_File db(dir());
+	ASSERT_EQ(mkdir(file(0).c_str(), 0755), 0);
+	write_file(folder.path("0/inside"), text("x"));
+	IAPIRef obj = data_object({});
+	ReportCapture reports;
+	EXPECT_EQ(db.save(obj, "blocked"), ERR_FILE_CANT_WRITE);
+	EXPECT_EQ(reports.single(), "Condition ' err != OK ' failed. returned: err");
+	EXPECT_EQ(obj->get_ID(), -1);
+	EXPECT_EQ(read_file(folder.path("0/inside")), text("x"));
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" }));
+}
+
+TEST_F(FileDB, AFullFolderFailsTheSaveAndKeepsEveryFile) {
+	PrivateTmpfs small(folder.path(), "size=64k");
+	if (!small.is_mounted()) {
+		GTEST_SKIP() << "this process may not mount a small file system";
+	}
+	{
+		IAPI_DB_File db(dir());
+		IAPIRef obj = data_object({ { "v", Variant(1) } });
+		ASSERT_EQ(db.save(obj, "kept"), OK);
+		Bytes before = read_file(file(0));
+
+		DVector<Uint8> big;
+		big.resize(200 * 1024);
+		Variant bytes;
+		bytes.set_byte_array(big);
+		obj->set("big", bytes);
+		ReportCapture reports;
+		EXPECT_EQ(db.save(obj, "grown"), ERR_FILE_CANT_WRITE);
+		IAPIRef other = data_object({ { "big", bytes } });
+		EXPECT_EQ(db.save(other, "other"), ERR_FILE_CANT_WRITE);
+		EXPECT_EQ(reports.texts().size(), 2u);
+
+		EXPECT_EQ(read_file(file(0)), before);
+		EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" }));
+		EXPECT_EQ(str(db.get_path(0)), "kept");
+		EXPECT_EQ(other->get_ID(), -1);
+	}
+	new_store();
+	IAPI_DB_File db(dir());
+	store->set_db(&db);
+	IAPIRef back = store->load("kept");
+	ASSERT_FALSE(back.is_null());
+	EXPECT_EQ(back->get("v").get_int(), 1);
+}
+
+TEST_F(FileDB, AReadOnlyFolderFailsTheSaveAndStillLoads) {
+	PrivateTmpfs fs(folder.path(), "size=1m");
+	if (!fs.is_mounted()) {
+		GTEST_SKIP() << "this process may not mount a small file system";
+	}
+	{
+		IAPI_DB_File db(dir());
+		ASSERT_EQ(db.save(data_object({ { "v", Variant(1) } }), "kept"), OK);
+	}
+	Bytes before = read_file(file(0));
+	ASSERT_TRUE(fs.make_read_only());
+	{
+		IAPI_DB_File db(dir());
+		store->set_db(&db);
+		IAPIRef back = store->load("kept");
+		ASSERT_FALSE(back.is_null());
+		back->set("v", Variant(2));
+		ReportCapture reports;
+		EXPECT_EQ(db.save(back, "kept"), ERR_FILE_CANT_OPEN);
+		EXPECT_EQ(db.save(data_object({}), "new"), ERR_FILE_CANT_OPEN);
+		EXPECT_EQ(reports.texts(), (std::vector<std::string>(2, "Condition ' err ' failed. returned: err")));
+		EXPECT_EQ(read_file(file(0)), before);
+		EXPECT_EQ(db.get_ID("new"), -1);
+	}
+}
+
+TEST_F(FileDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) {
+	IAPI_DB_File db(dir());
+	store->set_db(&db);
+	IAPIRef shared(memnew(SharedData));
+	shared->set("name", Variant("shared"));
+	ASSERT_EQ(store->save(shared, "shared"), OK);
+	ASSERT_EQ(store->save(data_object({ { "name", Variant("plain") } }), "plain"), OK);
+	shared = IAPIRef();
+
+	IAPIRef a = store->load("shared");
+	IAPIRef b = store->load(0);
+	ASSERT_FALSE(a.is_null());
+	EXPECT_EQ(a.ptr(), b.ptr());
+	IAPIRef c = store->load("plain");
+	IAPIRef d = store->load("plain");
+	ASSERT_FALSE(c.is_null());
+	EXPECT_NE(c.ptr(), d.ptr()) << "a type that is not cached gives a new object per load";
+	a = IAPIRef();
+	b = IAPIRef();
+	IAPIRef again = store->load("shared");
+	ASSERT_FALSE(again.is_null());
+	EXPECT_EQ(str(again->get("name").get_string()), "shared");
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// The store's choice of object database from the configuration: the SQLite file in the resources folder, the object-file folder, and values that name neither.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "fileio/iapi_db_test_helpers.h"
+#include "types/global_vars.h"
+#include "types/iapi/iapi_db.h"
+
+using namespace iapi_db_test;
+using test_support::ReportCapture;
+
+namespace {
+
+class LoadDB : public DBTest {
+protected:
+	TempFolder resources;
+	GlobalVars *vars = nullptr;
+
+	void SetUp() override {
+		DBTest::SetUp();
+		vars = memnew(GlobalVars);
+		ASSERT_TRUE(vars);
+		vars->set("path/resources", ustr(resources.path()));
+	}
+	void TearDown() override {
+		// The store never destroys a database; what load_db made goes here.
+		IAPI_DB *db = store ? store->get_db() : nullptr;
+		if (store) {
+			store->set_db(nullptr);
+		}
+		if (db) {
+			memdelete(db);
+		}
+		memdelete(vars);
+		DBTest::TearDown();
+	}
+};
+
+TEST_F(LoadDB, TheDefaultConfigurationUsesSqliteDbInTheResourcesFolder) {
+	std::string file = resources.path("sqlite.db");
+	sqlite3_tool(file, OBJECT_TABLES);
+	{
+		ReportCapture reports;
+		store->load_db();
+		EXPECT_TRUE(reports.texts().empty());
+	}
+	ASSERT_NE(store->get_db(), nullptr);
+	EXPECT_EQ(store->get_db(), IAPI_DB::get_singleton());
+	EXPECT_EQ(store->save(data_object({ { "v", Variant(1) } }), "first/object"), OK);
+	EXPECT_EQ(sqlite3_tool(file, "SELECT id, path, type FROM objects"), "1|/first/object|IAPIData\n");
+	IAPIRef back = store->load("first/object");
+	ASSERT_FALSE(back.is_null());
+	EXPECT_EQ(back->get("v").get_int(), 1);
+}
+
+TEST_F(LoadDB, TheSqliteFileIsNamedUnderTheResourcesFolder) {
+	ASSERT_EQ(mkdir(resources.path("data").c_str(), 0755), 0);
+	std::string file = resources.path("data/game.db");
+	sqlite3_tool(file, OBJECT_TABLES);
+	vars->set("sqlite_db_file", "data/game.db");
+	store->load_db();
+	ASSERT_EQ(store->save(data_object({}), "x"), OK);
+	EXPECT_EQ(sqlite3_tool(file, "SELECT path FROM objects"), "/x\n");
+	EXPECT_FALSE(exists(resources.path("sqlite.db")));
+}
+
+TEST_F(LoadDB, LocalUsesTheObjectFileFolderUnderTheResources) {
+	ASSERT_EQ(mkdir(resources.path("objects").c_str(), 0755), 0);
+	vars->set("iapi_db_type", "local");
+	vars->set("local_db_path", "objects");
+	store->load_db();
+	ASSERT_NE(store->get_db(), nullptr);
+	IAPIRef obj = data_object({ { "v", Variant(3) } });
+	ASSERT_EQ(store->save(obj, "a//b"), OK);
+	EXPECT_EQ(folder_names(resources.path("objects")), (std::vector<std::string>{ "0" }));
+	EXPECT_EQ(store->get_db()->get_ID("a//b"), 0) << "the file database keeps paths as given";
+	EXPECT_FALSE(exists(resources.path("sqlite.db")));
+}
+
+TEST_F(LoadDB, AnyOtherValueKeepsThePreviousDatabaseSilently) {
+	for (const char *type : { "mysql", "", "SQLITE", "Local" }) {
+		vars->set("iapi_db_type", type);
+		ReportCapture reports;
+		store->load_db();
+		EXPECT_EQ(store->get_db(), nullptr) << type;
+		EXPECT_TRUE(reports.texts().empty()) << type;
+	}
+	{
+		ReportCapture reports;
+		EXPECT_EQ(store->save(data_object({}), "x"), ERR_UNCONFIGURED);
+		EXPECT_EQ(reports.single(), "Condition ' !db ' failed. returned: ERR_UNCONFIGURED");
+	}
+
+	vars->set("iapi_db_type", "sqlite");
+	store->load_db();
+	IAPI_DB *chosen = store->get_db();
+	ASSERT_NE(chosen, nullptr);
+	vars->set("iapi_db_type", 5);
+	store->load_db();
+	EXPECT_EQ(store->get_db(), chosen);
+}
+
+} // namespace
