@@ -249,8 +249,8 @@ void make_database(const std::string &p_path) {
 TEST(ScriptApiProgram, AnObjectSavedToTheSQLiteDatabaseLoadsInTheNextRun) {
 	TempFolder base;
 	make_database(base / "sqlite.db");
+	// Start-up opens the database the configuration names: "sqlite.db" here.
 	base.write("main.lua", "local persist = IAPI_Persist:get_singleton()\n"
-						   "persist:load_db()\n"
 						   "if arg[1] == 'save' then\n"
 						   "  local d = IAPIData()\n"
 						   "  d:set('name', 'lighthouse') d:set('height', 42.5) d:set('lit', true)\n"
@@ -290,7 +290,8 @@ std::string stored_row(const std::string &p_db, const std::string &p_path) {
 }
 
 // The engine's own serialisation of a script subclass asks the script for its
-// property list and values.
+// property list and values. (The script opens the configured database again
+// itself, as a script may.)
 TEST(ScriptApiProgram, TheObjectStoreSavesWhatAScriptSubclassAnswers) {
 	TempFolder base;
 	make_database(base / "sqlite.db");
