@@ -348,4 +348,22 @@ TEST_F(Api142Scripts, KeyNamesAndInputRecords) {
 	EXPECT_EQ(eval("VideoMode(800, 400):get_aspect()"), "2");
 }
 
+TEST_F(Api142Scripts, KeyCodesAndModifierBitsCombineWithoutOverlap) {
+	EXPECT_EQ(eval("KEY_BACKSPACE == KEY_FIRST + 1 and KEY_a == 46 and KEY_UNDO == 232 and KEY_MAX == 233"), "true");
+	EXPECT_EQ(eval("KEY_MASK_SHIFT == KEY_CODE_MASK + 1"), "true");
+	EXPECT_EQ(eval("bw_and(bw_or(KEY_q, KEY_MASK_CTRL), KEY_CODE_MASK) == KEY_q"), "true");
+	// The winding constants are globals, not members of Face3.
+	EXPECT_EQ(eval("CLOCKWISE == 0 and COUNTERCLOCKWISE == 1"), "true");
+	EXPECT_EQ(eval("rawget(Face3, 'CLOCKWISE') == nil and rawget(Face3, 'COUNTERCLOCKWISE') == nil"), "true");
+}
+
+TEST_F(Api142Scripts, ClassesWithoutConstructorsAreReachedThroughCreate) {
+	for (const char *name : { "DirAccess", "FileAccess", "Mutex", "Semaphore", "TCP_Client", "Main", "Shell" }) {
+		EXPECT_NE(eval(std::string(name) + "()").find("Attempt to call a non-callable object."), std::string::npos) << name;
+	}
+	lua("d = DirAccess:create() f = FileAccess:create() m = Mutex:create()");
+	EXPECT_EQ(eval("tolua.type(d) .. ',' .. tolua.type(f) .. ',' .. tolua.type(m)"), "DirAccess,FileAccess,Mutex");
+	lua("m:lock() m:unlock() d:delete() f:delete() m:delete()");
+}
+
 } // namespace
