@@ -40,7 +40,7 @@ int wait_for(pid_t p_pid) {
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class Api142Window : public LuaTest {
+class PlatformApiWindow : public LuaTest {
 protected:
 	TimePosix time;
 
@@ -51,7 +51,7 @@ protected:
 	}
 };
 
-TEST_F(Api142Window, AScriptMainLoopReceivesAKeyTypedIntoTheWindow) {
+TEST_F(PlatformApiWindow, AScriptMainLoopReceivesAKeyTypedIntoTheWindow) {
 	lua("main = Main:create(VideoMode(320, 240, false, false))\n"
 		"assert(main, 'no application object')\n"
 		"main:set_window_title('kestrin script loop test')\n"

@@ -70,9 +70,9 @@ public:
 	void delay(unsigned int) override {}
 };
 
-class Api142Scripts : public LuaTest {};
+class PlatformApi : public LuaTest {};
 
-TEST_F(Api142Scripts, AScriptDownloadsAFileAndWritesItWithFileAccess) {
+TEST_F(PlatformApi, AScriptDownloadsAFileAndWritesItWithFileAccess) {
 	net_test::ensure_network_services();
 	net_test::HttpPeer peer;
 	ASSERT_TRUE(peer.start());
@@ -109,7 +109,7 @@ TEST_F(Api142Scripts, AScriptDownloadsAFileAndWritesItWithFileAccess) {
 	EXPECT_TRUE(written == data_bytes(3000));
 }
 
-TEST_F(Api142Scripts, FileBuffersAreStringsAndNeverRunPastThem) {
+TEST_F(PlatformApi, FileBuffersAreStringsAndNeverRunPastThem) {
 	TempFolder folder;
 	lua("path = '" + folder / "bytes.bin" + "'");
 	lua("local f = FileAccess:create()\n"
@@ -134,7 +134,7 @@ TEST_F(Api142Scripts, FileBuffersAreStringsAndNeverRunPastThem) {
 	EXPECT_NE(eval("FileAccess.get_buffer(nil, 1)").find("invalid 'self' in function 'get_buffer'"), std::string::npos);
 }
 
-TEST_F(Api142Scripts, GetDataBeforeTheBodyIsReadyGivesMinusOneAndNoBytes) {
+TEST_F(PlatformApi, GetDataBeforeTheBodyIsReadyGivesMinusOneAndNoBytes) {
 	net_test::ensure_network_services();
 	ReportCapture capture;
 	lua("client = HTTPClient() n, bytes = client:get_data(10)");
@@ -144,7 +144,7 @@ TEST_F(Api142Scripts, GetDataBeforeTheBodyIsReadyGivesMinusOneAndNoBytes) {
 	lua("client:delete()");
 }
 
-TEST_F(Api142Scripts, TheVectorFollowsTheWrapperRules) {
+TEST_F(PlatformApi, TheVectorFollowsTheWrapperRules) {
 	ReportCapture capture; // the refused axis
 	lua("v = Vector3(1, 2, 3)\n"
 		"a = v:set(4, 5)\n"           // overload 02: axis 4 is refused, nothing returned
@@ -174,7 +174,7 @@ TEST_F(Api142Scripts, TheVectorFollowsTheWrapperRules) {
 	EXPECT_NE(eval("p:get_normal():set(1, 2, 3)").find("error in function 'set'."), std::string::npos);
 }
 
-TEST_F(Api142Scripts, InOutNumbersComeBackAsResults) {
+TEST_F(PlatformApi, InOutNumbersComeBackAsResults) {
 	lua("ok, a, b, c = Matrix4():get_euler_rotation(0, 0, 0)\n"
 		"r, seed = Math:rand_from_seed(1)\n"
 		"lo, hi = Rect3(Vector3(0, 0, 0), Vector3(1, 2, 3)):project_range(Vector3(0, 1, 0), 0, 0)");
@@ -187,7 +187,7 @@ TEST_F(Api142Scripts, InOutNumbersComeBackAsResults) {
 	EXPECT_EQ(eval("Matrix4():cmp(Matrix4(1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1))"), "true");
 }
 
-TEST_F(Api142Scripts, ArraysOfPointsAndPlanesAreTables) {
+TEST_F(PlatformApi, ArraysOfPointsAndPlanesAreTables) {
 	lua("g = ConvexGroup()\n"
 		"local m = Matrix4() m:set_projection(60, 1, 1, 100)\n"
 		"g:create_from_projection(m)\n"
@@ -208,7 +208,7 @@ TEST_F(Api142Scripts, ArraysOfPointsAndPlanesAreTables) {
 	EXPECT_NE(err.find("error in function 'intersects'."), std::string::npos) << err;
 }
 
-TEST_F(Api142Scripts, AFaceSplitGivesItsFacesAndSidesAsTables) {
+TEST_F(PlatformApi, AFaceSplitGivesItsFacesAndSidesAsTables) {
 	lua("f = Face3(Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 2, 0))\n"
 		"n, faces, over = f:split_by_plane(Plane(Vector3(0, 1, 0), 1))\n"
 		"ups = 0 for i = 1, n do if over[i] then ups = ups + 1 end end\n"
@@ -224,7 +224,7 @@ TEST_F(Api142Scripts, AFaceSplitGivesItsFacesAndSidesAsTables) {
 	EXPECT_EQ(eval("f.vertex[2].y"), "2");
 }
 
-TEST_F(Api142Scripts, RawMemoryIsFreedOnlyWhereAScriptAllocatedIt) {
+TEST_F(PlatformApi, RawMemoryIsFreedOnlyWhereAScriptAllocatedIt) {
 	lua("block = Memory:alloc_static(64, 'script block')\n"
 		"bigger = Memory:realloc_static(block, 128)\n"
 		"Memory:free_static(bigger)");
@@ -240,7 +240,7 @@ TEST_F(Api142Scripts, RawMemoryIsFreedOnlyWhereAScriptAllocatedIt) {
 	EXPECT_EQ(eval("MemoryPoolStatic:get_singleton() ~= nil"), "true");
 }
 
-TEST_F(Api142Scripts, AScriptMainLoopReceivesWhatTheEngineCalls) {
+TEST_F(PlatformApi, AScriptMainLoopReceivesWhatTheEngineCalls) {
 	lua("log = {}\n"
 		"loop = Lua__MainLoop()\n"
 		"loop:tolua__set_instance({\n"
@@ -268,7 +268,7 @@ TEST_F(Api142Scripts, AScriptMainLoopReceivesWhatTheEngineCalls) {
 			"init|const InputEvent:1:7|iteration 0.5|iteration 2|draw|quit|finish");
 }
 
-TEST_F(Api142Scripts, AnInstalledLoopOutlivesTheScriptsReferences) {
+TEST_F(PlatformApi, AnInstalledLoopOutlivesTheScriptsReferences) {
 	ReportCapture capture; // the application object's type registrations
 	KeepingMain app;
 	tolua_pushusertype(L, &app, "Main");
@@ -288,13 +288,13 @@ TEST_F(Api142Scripts, AnInstalledLoopOutlivesTheScriptsReferences) {
 	EXPECT_EQ(run(L, "local other = Lua__MainLoop() other:delete()"), "");
 }
 
-TEST_F(Api142Scripts, AMainLoopWithoutAnOverrideRaisesInTheScript) {
+TEST_F(PlatformApi, AMainLoopWithoutAnOverrideRaisesInTheScript) {
 	lua("bare = Lua__MainLoop() bare:tolua__set_instance({})");
 	EXPECT_NE(eval("bare:init()").find("pure-virtual method MainLoop::init not implemented."), std::string::npos);
 	EXPECT_EQ(eval("bare:MainLoop__set_main_loop(nil)"), "nil");
 }
 
-TEST_F(Api142Scripts, OutParametersOfHooksComeBackAsExtraResults) {
+TEST_F(PlatformApi, OutParametersOfHooksComeBackAsExtraResults) {
 	lua("dir = Lua__DirAccess()\n"
 		"dir:tolua__set_instance({ get_next = function(self) return 'sub', true end })");
 	DirAccess *dir = global_object<DirAccess>(L, "dir");
@@ -320,7 +320,7 @@ TEST_F(Api142Scripts, OutParametersOfHooksComeBackAsExtraResults) {
 	EXPECT_EQ(Main::get_singleton(), nullptr);
 }
 
-TEST_F(Api142Scripts, AScriptFileGetsTheEnginesWideReadsFromItsBytes) {
+TEST_F(PlatformApi, AScriptFileGetsTheEnginesWideReadsFromItsBytes) {
 	lua("data = 'ABCD'\n"
 		"sf = Lua__FileAccess()\n"
 		"local pos = 0\n"
@@ -334,13 +334,13 @@ TEST_F(Api142Scripts, AScriptFileGetsTheEnginesWideReadsFromItsBytes) {
 	EXPECT_EQ(eval("rest"), "CD");
 }
 
-TEST_F(Api142Scripts, TheApplicationCannotBeMadeWithoutADriver) {
+TEST_F(PlatformApi, TheApplicationCannotBeMadeWithoutADriver) {
 	ReportCapture capture;
 	EXPECT_EQ(eval("Main:create()"), "nil");
 	EXPECT_EQ(capture.single(), "Condition ' !create_func ' failed. returned: __null");
 }
 
-TEST_F(Api142Scripts, KeyNamesAndInputRecords) {
+TEST_F(PlatformApi, KeyNamesAndInputRecords) {
 	EXPECT_EQ(eval("Keyboard:get_code_name(KEY_ESCAPE)"), "Escape");
 	lua("ev = InputEvent() ev.type = InputEvent.MOUSE_BUTTON ev.mouse_button.button_index = 3 ev.mouse_button.mod.shift = true");
 	EXPECT_EQ(eval("ev.mouse_button.button_index .. ',' .. old_tostring(ev.mouse_button.mod.shift)"), "3,true");
@@ -348,7 +348,7 @@ TEST_F(Api142Scripts, KeyNamesAndInputRecords) {
 	EXPECT_EQ(eval("VideoMode(800, 400):get_aspect()"), "2");
 }
 
-TEST_F(Api142Scripts, KeyCodesAndModifierBitsCombineWithoutOverlap) {
+TEST_F(PlatformApi, KeyCodesAndModifierBitsCombineWithoutOverlap) {
 	EXPECT_EQ(eval("KEY_BACKSPACE == KEY_FIRST + 1 and KEY_a == 46 and KEY_UNDO == 232 and KEY_MAX == 233"), "true");
 	EXPECT_EQ(eval("KEY_MASK_SHIFT == KEY_CODE_MASK + 1"), "true");
 	EXPECT_EQ(eval("bw_and(bw_or(KEY_q, KEY_MASK_CTRL), KEY_CODE_MASK) == KEY_q"), "true");
@@ -357,7 +357,7 @@ TEST_F(Api142Scripts, KeyCodesAndModifierBitsCombineWithoutOverlap) {
 	EXPECT_EQ(eval("rawget(Face3, 'CLOCKWISE') == nil and rawget(Face3, 'COUNTERCLOCKWISE') == nil"), "true");
 }
 
-TEST_F(Api142Scripts, ClassesWithoutConstructorsAreReachedThroughCreate) {
+TEST_F(PlatformApi, ClassesWithoutConstructorsAreReachedThroughCreate) {
 	for (const char *name : { "DirAccess", "FileAccess", "Mutex", "Semaphore", "TCP_Client", "Main", "Shell" }) {
 		EXPECT_NE(eval(std::string(name) + "()").find("Attempt to call a non-callable object."), std::string::npos) << name;
 	}
