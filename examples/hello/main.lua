@@ -6,3 +6,18 @@ while arg[i] ~= nil do
 	print("arg[" .. i .. "] = " .. arg[i])
 	i = i + 1
 end
+
+-- The script API: a property bag made from the script, read back and listed.
+local bag = IAPIData()
+bag:set("greeting", "hello")
+bag:set("count", 3)
+print("greeting = " .. bag:get("greeting") .. ", count = " .. bag:get("count"))
+
+local properties = List_IAPI__PropertyInfo_()
+bag:get_property_list(properties)
+local it = properties:begin()
+while it do
+	local info = it:get()
+	print("property " .. info.path .. ": " .. Variant:get_type_string(info.type))
+	it = it:next()
+end

@@ -5,8 +5,10 @@
 
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
+#include "lua/script_lua.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "types/iapi/iapi_persist.h"
 
 LuaManager *LuaManager::instance = nullptr;
 int LuaManager::ptop::tcount = 0;
@@ -102,7 +104,11 @@ LuaManager *LuaManager::get_singleton() {
 
 LuaManager::LuaManager() {
 	instance = this;
-	// The persistent type "ScriptLua" is registered here once script classes exist.
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	if (store) {
+		// Cached: one live script per stored id.
+		store->register_type("ScriptLua", ScriptLua::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	}
 }
 
 LuaManager::~LuaManager() {

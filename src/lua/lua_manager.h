@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "lua/lua_iapi_factory.h"
 #include "types/dvector.h"
 #include "types/error_list.h"
 #include "types/string/rstring.h"
@@ -53,7 +54,8 @@ private:
 	static LuaManager *instance;
 
 	lua_State *lua_state = nullptr;
-	// The factory of script-defined object types joins here with those types.
+	// The script-defined object types; constructed before the manager's constructor runs.
+	LuaIAPIFactory type_factory;
 	LoadMode load_mode = MODE_FILESYSTEM;
 
 public:
@@ -109,6 +111,8 @@ public:
 	// handler "print_traceback"; nothing when the class library is missing.
 	static void finalize(lua_State *p_state, int p_index);
 
+	// Registers the persistent type "ScriptLua" with the object store (when
+	// one exists).
 	LuaManager();
 	// The state stays open.
 	~LuaManager();
@@ -119,7 +123,7 @@ public:
 // nil stays below the results then). On success with a handler, the handler is
 // removed and the results stand where the function was; on failure the handler
 // (or nil) and the error value stay. Returns the Lua status.
-int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler);
+int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler = "print_traceback");
 
 // Lua's allocator over the engine's static memory.
 void *lua_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_new_size);

@@ -163,11 +163,11 @@ TEST_F(GlobalsTest, ErrorPrintsTheMessageWithATraceback) {
 }
 
 TEST_F(GlobalsTest, ScriptInstancesAreAllocatedThenConstructed) {
-	lua("class('Script') function Script:__init__(...) note('constructed', select('#', ...)) end\n"
-		"inst = instance_script(Script, nil)\n"
-		"assert(getmetatable(inst) == Script)\n"
+	lua("class('Scripted') function Scripted:__init__(...) note('constructed', select('#', ...)) end\n"
+		"inst = instance_script(Scripted, nil)\n"
+		"assert(getmetatable(inst) == Scripted)\n"
 		"note('allocated')\n"
-		"construct_script(Script, inst)");
+		"construct_script(Scripted, inst)");
 	EXPECT_EQ(log(), "allocated; constructed 0");
 }
 

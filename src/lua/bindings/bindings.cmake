@@ -30,6 +30,10 @@ add_custom_command(
   COMMENT "Generating the script API"
   VERBATIM)
 
+# tolua++ casts numbers to the declared type, const included ("(const int)"),
+# which g++ flags; the cast is harmless and the files are not ours to edit.
+set_source_files_properties(${KESTRIN_BINDINGS_GENERATED} PROPERTIES COMPILE_OPTIONS -Wno-ignored-qualifiers)
+
 file(GLOB KESTRIN_BINDINGS_HAND CONFIGURE_DEPENDS ${KESTRIN_BINDINGS_DIR}/*.cpp)
 target_sources(kestrin_lua PRIVATE ${KESTRIN_BINDINGS_HAND} ${KESTRIN_BINDINGS_GENERATED})
 target_include_directories(kestrin_lua PRIVATE ${KESTRIN_BINDINGS_OUT})

@@ -84,6 +84,10 @@ end
 
 local orig_get_push_function = get_push_function
 function get_push_function(t)
+	-- (tolua++'s array accessors ask with no type for elements of a class.)
+	if t == nil then
+		return orig_get_push_function(t)
+	end
 	local bare = strip_const(t)
 	if kestrin.is_iobj(bare) then
 		return 'tolua_pushiobj_ptr<' .. bare .. ' >'
@@ -231,7 +235,10 @@ function classPackage:register(pre)
 	raw_output('{')
 	local types = {}
 	for n, v in pairs(_usertype) do
-		if (not _global_classes[v]) or _global_classes[v]:check_public_access() then
+		-- (counted references are a converted kind: no usertype of their own,
+		-- except the bound IRef<IObj> and the name IObjRef that scripts meet)
+		if isbasic(v) == 'IRef' and not _global_classes[v] and v ~= 'IObjRef' then
+		elseif (not _global_classes[v]) or _global_classes[v]:check_public_access() then
 			types[v] = true
 		end
 	end

@@ -1,0 +1,114 @@
+// Script instances: an owner's property read and call answered by the script class, and a lookup that finds no script method.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "drivers/libc/file_access_posix.h"
+#include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_data.h"
+#include "lua/lua_manager.h"
+#include "lua/script_lua.h"
+#include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
+
+namespace {
+
+lua_State *L = nullptr;
+IRef<ScriptInstance> *attached = nullptr;
+IRef<ScriptInstance> *plain = nullptr;
+
+const char *const ACTOR = "class('Actor')\n"
+						  "function Actor:__init__() self.hp = 10 end\n"
+						  "function Actor:_get(name) if name == 'hp' then return self.hp end end\n"
+						  "function Actor:_call(name, a, b) if name == 'add' then return a + b end end\n"
+						  "return Actor\n";
+
+// A property the script answers: the owner's userdata, the method lookup and the call.
+void BM_Get_Answered(benchmark::State &state) {
+	for (auto _ : state) {
+		Variant v = (*attached)->get("hp");
+		benchmark::DoNotOptimize(&v);
+	}
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+void BM_Call_TwoArguments(benchmark::State &state) {
+	List<Variant> args;
+	args.push_back(Variant(1));
+	args.push_back(Variant(2));
+	for (auto _ : state) {
+		Variant v = (*attached)->call("add", args);
+		benchmark::DoNotOptimize(&v);
+	}
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// A class without "_get": the lookup alone.
+void BM_Get_NoScriptMethod(benchmark::State &state) {
+	for (auto _ : state) {
+		Variant v = (*plain)->get("hp");
+		benchmark::DoNotOptimize(&v);
+	}
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+BENCHMARK(BM_Get_Answered);
+BENCHMARK(BM_Call_TwoArguments);
+BENCHMARK(BM_Get_NoScriptMethod);
+
+std::string write_script(const std::string &p_dir, const char *p_name, const char *p_text) {
+	std::string path = p_dir + "/" + p_name;
+	FILE *f = fopen(path.c_str(), "wb");
+	if (f) {
+		fputs(p_text, f);
+		fclose(f);
+	}
+	return path;
+}
+
+} // namespace
+
+// Scripts, the store and the state as the program has them; the scripts live
+// in a scratch folder for the run.
+int main(int argc, char **argv) {
+	test_support::ensure_memory_pools();
+	Mutex_SDL::set_as_default();
+	FileAccessPosix::set_as_default();
+	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
+	LuaManager *manager = memnew(LuaManager);
+	L = manager->get_lua_state();
+
+	char dir[] = "/tmp/kestrin_bench_XXXXXX";
+	if (!mkdtemp(dir)) {
+		return 1;
+	}
+	std::string actor = write_script(dir, "actor.lua", ACTOR);
+	std::string bare = write_script(dir, "bare.lua", "class('Bare') return Bare\n");
+
+	IRef<ScriptLua> actor_script(memnew(ScriptLua));
+	IRef<ScriptLua> bare_script(memnew(ScriptLua));
+	IAPIRef owner(memnew(IAPIData));
+	if (actor_script->load(actor.c_str()) != OK || bare_script->load(bare.c_str()) != OK) {
+		return 1;
+	}
+	attached = new IRef<ScriptInstance>(actor_script->instance(owner));
+	plain = new IRef<ScriptInstance>(bare_script->instance(owner));
+	(*attached)->construct();
+	(*plain)->construct();
+	unlink(actor.c_str());
+	unlink(bare.c_str());
+	rmdir(dir);
+
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	(void)store; // the store, the state and the instances stay, as in the program
+	return 0;
+}

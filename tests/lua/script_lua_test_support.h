@@ -1,0 +1,104 @@
+// Helpers for the script class tests: a scratch resources folder under "res://", the instance's Lua value as a global, and an SQLite object database for the store.
+#ifndef SCRIPT_LUA_TEST_SUPPORT_H
+#define SCRIPT_LUA_TEST_SUPPORT_H
+
+#include <string>
+
+#include "drivers/libc/temp_folder.h"
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sql_client_sqlite.h"
+#include "lua/lua_test_support.h"
+#include "lua/script_lua.h"
+#include "os/resource_path.h"
+#include "types/iapi/iapi_persist.h"
+
+namespace script_lua_test {
+
+inline std::string &resource_root() {
+	static std::string root;
+	return root;
+}
+
+inline String resources_in_folder(const String &p_path) {
+	String path = p_path;
+	path.replace("res://", String(resource_root().c_str()) + "/");
+	return path;
+}
+
+// A state with "res://" rooted in a scratch folder and a global table
+// "calls" that scripts append to.
+class ScriptTest : public lua_test::LuaTest {
+protected:
+	TempFolder resources;
+
+	void SetUp() override {
+		LuaTest::SetUp();
+		resource_root() = resources.path();
+		resource_path_set_translator(resources_in_folder);
+		lua("calls = {}");
+	}
+	void TearDown() override {
+		resource_path_set_translator(nullptr);
+		LuaTest::TearDown();
+	}
+
+	// A new script resource, held, loaded from a file with the given text.
+	IRef<ScriptLua> script_from(const std::string &p_name, const std::string &p_text, Error *r_error = nullptr) {
+		resources.write(p_name, p_text);
+		IRef<ScriptLua> script(memnew(ScriptLua));
+		Error err = script->load(String(p_name.c_str()));
+		if (r_error) {
+			*r_error = err;
+		}
+		return script;
+	}
+
+	// Stores the instance's Lua value (what push_instance gives) as a global.
+	void set_global_instance(const IRef<ScriptInstance> &p_instance, const char *p_name) {
+		IRef<ScriptInstanceLua> lua_instance = p_instance;
+		ASSERT_FALSE(lua_instance.is_null());
+		ASSERT_EQ(lua_instance->push_instance(), OK);
+		lua_setglobal(L, p_name);
+	}
+
+	std::string calls() { return eval("table.concat(calls, ',')"); }
+};
+
+// An SQLite file with the object tables, installed as the store's database
+// while this lives.
+class SQLiteStore {
+	SQL_Client_SQLite *client = nullptr;
+	IAPI_DB_SQL *db = nullptr;
+
+public:
+	explicit SQLiteStore(const std::string &p_file) {
+		client = memnew(SQL_Client_SQLite(String(p_file.c_str())));
+		client->query("CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, "
+					  "creation_params BLOB, data BLOB)");
+		client->query("CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)");
+		db = memnew(IAPI_DB_SQL(client));
+		IAPI_Persist::get_singleton()->set_db(db);
+	}
+	~SQLiteStore() {
+		IAPI_Persist::get_singleton()->set_db(nullptr);
+		memdelete(db);
+		memdelete(client);
+	}
+
+	// The first column of the query's first row, as text ("" for none).
+	std::string first_value(const char *p_sql) {
+		std::string result;
+		// A select stands on its first row.
+		if (client->query(p_sql) == OK && !client->cursor_is_at_end()) {
+			Variant value;
+			client->cursor_get_column(0, value);
+			result = value.get_string().utf8().get_data();
+		}
+		client->cursor_close();
+		return result;
+	}
+};
+
+} // namespace script_lua_test
+
+#endif

@@ -1,0 +1,334 @@
+// Script instances: the owner's properties and calls answered by the script class, missing methods, the owner's userdata and peer, errors in script methods, construction and finalisation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fileio/iapi_data.h"
+#include "lua/lua_value_bridge.h"
+#include "lua/script_lua_test_support.h"
+
+using lua_test::StdoutCapture;
+using script_lua_test::ScriptTest;
+using test_support::ReportCapture;
+
+namespace {
+
+// Answers every one of the six forwarded methods.
+const char *const ACTOR_SCRIPT =
+		"class('Actor')\n"
+		"function Actor:__init__() self.hp = 10 end\n"
+		"function Actor:_get(name) table.insert(calls, 'get ' .. name) if name == 'hp' then return self.hp end end\n"
+		"function Actor:_set(name, value) table.insert(calls, 'set ' .. name) if name == 'hp' then self.hp = value end end\n"
+		"function Actor:_call(name, ...)\n"
+		"  local args = { n = select('#', ...), ... }\n"
+		"  local parts = { name }\n"
+		"  for i = 1, args.n do parts[#parts + 1] = old_tostring(args[i]) end\n"
+		"  table.insert(calls, table.concat(parts, ' '))\n"
+		"  if name == 'add' then return args[1] + args[2], 'ignored' end\n"
+		"  if name == 'whoami' then return type(self) end\n"
+		"end\n"
+		"function Actor:_get_property_list(list) list:push_back(IAPI.PropertyInfo(Variant.REAL, 'hp')) end\n"
+		"function Actor:_get_property_hint(name)\n"
+		"  if name == 'hp' then return IAPI.PropertyHint(IAPI.PropertyHint.HINT_RANGE, '0,100', 5, 'health') end\n"
+		"  if name == 'odd' then return 42 end\n"
+		"end\n"
+		"function Actor:_get_method_list(list) list:push_back(IAPI.MethodInfo('add')) end\n"
+		"function Actor:__finalize__() table.insert(calls, 'finalize Actor') end\n"
+		"return Actor\n";
+
+class ScriptInstanceTest : public ScriptTest {
+protected:
+	IRef<ScriptLua> script;
+	IAPIRef owner;
+	IRef<ScriptInstance> instance;
+
+	// The script class attached to a property bag, constructed.
+	void attach(const char *p_text = ACTOR_SCRIPT) {
+		script = script_from("actor.lua", p_text);
+		owner = IAPIRef(memnew(IAPIData));
+		instance = script->instance(owner);
+		ASSERT_FALSE(instance.is_null());
+		ASSERT_EQ(instance->construct(), OK);
+	}
+};
+
+List<Variant> args(const Variant &p_a = Variant(), const Variant &p_b = Variant(), int p_count = 0) {
+	List<Variant> list;
+	if (p_count > 0) {
+		list.push_back(p_a);
+	}
+	if (p_count > 1) {
+		list.push_back(p_b);
+	}
+	return list;
+}
+
+} // namespace
+
+TEST_F(ScriptInstanceTest, TheScriptAnswersTheOwnersPropertiesAndCalls) {
+	attach();
+	EXPECT_EQ(instance->get("hp").get_real(), 10);
+	instance->set("hp", Variant(25));
+	EXPECT_EQ(instance->get("hp").get_real(), 25);
+	EXPECT_EQ(instance->call("add", args(Variant(2), Variant(3), 2)).get_real(), 5);
+	EXPECT_EQ(calls(), "get hp,set hp,get hp,add 2 3");
+	EXPECT_EQ(instance->get("unknown").get_type(), Variant::NIL);
+}
+
+TEST_F(ScriptInstanceTest, CallPassesTheNameThenEveryParameterAndUsesTheFirstResult) {
+	attach();
+	lua("calls = {}");
+	EXPECT_EQ(instance->call("none", List<Variant>()).get_type(), Variant::NIL);
+	EXPECT_EQ(instance->call("one", args(Variant(String("s")), Variant(), 1)).get_type(), Variant::NIL);
+	EXPECT_EQ(instance->call("two", args(Variant(), Variant(true), 2)).get_type(), Variant::NIL);
+	EXPECT_EQ(calls(), "none,one s,two nil true");
+}
+
+TEST_F(ScriptInstanceTest, ListsAndHintsComeFromTheScript) {
+	attach();
+	List<IAPI::PropertyInfo> properties;
+	properties.push_back(IAPI::PropertyInfo(Variant::INT, "own"));
+	instance->get_property_list(&properties);
+	ASSERT_EQ(properties.size(), 2);
+	EXPECT_EQ(properties[0].path, "own");
+	EXPECT_EQ(properties[1].path, "hp");
+	EXPECT_EQ(properties[1].type, Variant::REAL);
+
+	IAPI::PropertyHint hint = instance->get_property_hint("hp");
+	EXPECT_EQ(hint.type, IAPI::PropertyHint::HINT_RANGE);
+	EXPECT_EQ(hint.hint, "0,100");
+	EXPECT_EQ(hint.description, "health");
+	EXPECT_EQ(hint.default_value.get_real(), 5);
+
+	List<IAPI::MethodInfo> methods;
+	instance->get_method_list(&methods);
+	ASSERT_EQ(methods.size(), 1);
+	EXPECT_EQ(methods[0].name, "add");
+}
+
+TEST_F(ScriptInstanceTest, AHintResultThatIsNoHintGivesTheEmptyHint) {
+	attach();
+	const char *names[] = { "odd", "unknown" };
+	for (const char *name : names) {
+		IAPI::PropertyHint hint = instance->get_property_hint(name);
+		EXPECT_EQ(hint.type, IAPI::PropertyHint::HINT_NONE) << name;
+		EXPECT_EQ(hint.hint, "") << name;
+		EXPECT_EQ(hint.default_value.get_type(), Variant::NIL) << name;
+	}
+}
+
+TEST_F(ScriptInstanceTest, AClassWithoutTheMethodsGivesNeutralValuesWithoutReports) {
+	attach("class('Plain') return Plain\n");
+	ReportCapture reports;
+	EXPECT_EQ(instance->get("hp").get_type(), Variant::NIL);
+	instance->set("hp", Variant(1));
+	EXPECT_EQ(instance->call("add", args(Variant(1), Variant(2), 2)).get_type(), Variant::NIL);
+	List<IAPI::PropertyInfo> properties;
+	instance->get_property_list(&properties);
+	EXPECT_EQ(properties.size(), 0);
+	List<IAPI::MethodInfo> methods;
+	instance->get_method_list(&methods);
+	EXPECT_EQ(methods.size(), 0);
+	EXPECT_EQ(instance->get_property_hint("hp").type, IAPI::PropertyHint::HINT_NONE);
+	EXPECT_TRUE(reports.texts().empty());
+}
+
+TEST_F(ScriptInstanceTest, AMethodThatIsOnlyANativeFunctionCountsAsMissing) {
+	attach("class('Native')\n"
+		   "Native._get = IAPI.get\n"
+		   "Native._call = IAPI.call\n"
+		   "Native._set = function() table.insert(calls, 'set') end\n"
+		   "return Native\n");
+	ReportCapture reports;
+	EXPECT_EQ(instance->get("x").get_type(), Variant::NIL);
+	EXPECT_EQ(instance->call("x", List<Variant>()).get_type(), Variant::NIL);
+	instance->set("x", Variant(1));
+	EXPECT_EQ(calls(), "set");
+	EXPECT_TRUE(reports.texts().empty());
+}
+
+TEST_F(ScriptInstanceTest, TheOwnersFieldsAreSeenAgainAfterItsUserdataWasCollected) {
+	attach();
+	set_global_instance(instance, "o");
+	lua("o.mood = 'calm' weak = setmetatable({ o }, { __mode = 'v' }) o = nil");
+	collect();
+	ASSERT_EQ(eval("weak[1] == nil"), "true");
+	// Every push attaches the instance table to the owner's new userdata.
+	lua("Actor._get = function(self, name) return self[name] end");
+	EXPECT_EQ(instance->get("mood").get_string(), "calm");
+	tolua_pushiobj(L, owner, nullptr);
+	lua_setglobal(L, "o");
+	EXPECT_EQ(eval("o.mood"), "calm");
+}
+
+TEST_F(ScriptInstanceTest, AfterTheOwnerIsGoneTheScriptStillAnswersWithTheBareTable) {
+	attach();
+	owner.clear();
+	collect();
+	lua("calls = {}");
+	EXPECT_EQ(instance->get("hp").get_real(), 10);
+	EXPECT_EQ(instance->call("whoami", List<Variant>()).get_string(), "table");
+	EXPECT_EQ(calls(), "get hp,whoami");
+}
+
+TEST_F(ScriptInstanceTest, AnErrorInASetterIsPrintedReportedAndLeavesTheStack) {
+	attach("class('Raising')\n"
+		   "function Raising:_set(name, value) error('cannot set ' .. name) end\n"
+		   "function Raising:_get(name) error('cannot get ' .. name) end\n"
+		   "return Raising\n");
+	const int top = lua_gettop(L);
+	{
+		ReportCapture reports;
+		StdoutCapture out;
+		instance->set("hp", Variant(1));
+		std::string printed = out.text();
+		EXPECT_NE(printed.find("cannot set hp"), std::string::npos) << printed;
+		EXPECT_NE(printed.find("stack traceback"), std::string::npos) << printed;
+		ASSERT_EQ(reports.single(), "Condition ' lua_dbcall(lua_state, 3, 0) != 0 ' failed.");
+		EXPECT_EQ(reports.reports()[0].file, "lua/script_lua");
+	}
+	EXPECT_EQ(lua_gettop(L), top);
+	{
+		ReportCapture reports;
+		StdoutCapture out;
+		EXPECT_EQ(instance->get("hp").get_type(), Variant::NIL);
+		EXPECT_EQ(reports.single(), "Condition ' lua_dbcall(lua_state, 2, 1) != 0 ' failed. returned: Variant()");
+	}
+	EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(ScriptInstanceTest, EachOperationReportsItsOwnThirdMessage) {
+	attach("class('AllRaise')\n"
+		   "for _, n in ipairs({ '_get', '_set', '_call', '_get_property_list', '_get_property_hint', '_get_method_list' }) do\n"
+		   "  AllRaise[n] = function() error('raised in ' .. n) end\n"
+		   "end\n"
+		   "return AllRaise\n");
+	List<IAPI::PropertyInfo> properties;
+	List<IAPI::MethodInfo> methods;
+	const struct {
+		const char *name;
+		const char *report;
+	} cases[] = {
+		{ "get", "Condition ' lua_dbcall(lua_state, 2, 1) != 0 ' failed. returned: Variant()" },
+		{ "set", "Condition ' lua_dbcall(lua_state, 3, 0) != 0 ' failed." },
+		{ "call", "Condition ' lua_dbcall(lua_state, 2+p_params.size(), 1) != 0 ' failed. returned: Variant()" },
+		{ "get_property_list", "Condition ' lua_dbcall(lua_state, 2, 0) != 0 ' failed." },
+		{ "get_property_hint", "Condition ' lua_dbcall(lua_state, 2, 1) != 0 ' failed. returned: IAPI::PropertyHint()" },
+		{ "get_method_list", "Condition ' lua_dbcall(lua_state, 2, 0) != 0 ' failed." },
+	};
+	for (const auto &c : cases) {
+		ReportCapture reports;
+		StdoutCapture out;
+		std::string name = c.name;
+		if (name == "get") {
+			instance->get("x");
+		} else if (name == "set") {
+			instance->set("x", Variant());
+		} else if (name == "call") {
+			instance->call("x", args(Variant(1), Variant(), 1));
+		} else if (name == "get_property_list") {
+			instance->get_property_list(&properties);
+		} else if (name == "get_property_hint") {
+			instance->get_property_hint("x");
+		} else {
+			instance->get_method_list(&methods);
+		}
+		EXPECT_EQ(reports.single(), c.report) << c.name;
+	}
+	EXPECT_EQ(properties.size(), 0);
+	EXPECT_EQ(methods.size(), 0);
+}
+
+TEST_F(ScriptInstanceTest, ADetachedInstanceReportsTheFirstMessageOfEachOperation) {
+	IRef<ScriptInstanceLua> detached(memnew(ScriptInstanceLua(WeakRef<ScriptLua>())));
+	List<IAPI::PropertyInfo> properties;
+	List<IAPI::MethodInfo> methods;
+	const struct {
+		const char *name;
+		const char *report;
+	} cases[] = {
+		{ "get", "Condition ' !lua_state || instance == (-2) ' failed. returned: Variant()" },
+		{ "set", "Condition ' !lua_state || instance == (-2) ' failed." },
+		{ "call", "Condition ' !lua_state || instance == (-2) ' failed. returned: Variant()" },
+		{ "get_property_list", "Condition ' !lua_state || instance == (-2) ' failed." },
+		{ "get_property_hint", "Condition ' !lua_state || instance == (-2) ' failed. returned: IAPI::PropertyHint()" },
+		{ "get_method_list", "Condition ' !lua_state || instance == (-2) ' failed." },
+		{ "push_instance", "Condition ' !lua_state ' failed. returned: FAILED" },
+	};
+	for (const auto &c : cases) {
+		ReportCapture reports;
+		std::string name = c.name;
+		if (name == "get") {
+			detached->get("x");
+		} else if (name == "set") {
+			detached->set("x", Variant());
+		} else if (name == "call") {
+			detached->call("x", List<Variant>());
+		} else if (name == "get_property_list") {
+			detached->get_property_list(&properties);
+		} else if (name == "get_property_hint") {
+			detached->get_property_hint("x");
+		} else if (name == "get_method_list") {
+			detached->get_method_list(&methods);
+		} else {
+			EXPECT_EQ(detached->push_instance(), FAILED);
+		}
+		EXPECT_EQ(reports.single(), c.report) << c.name;
+	}
+}
+
+TEST_F(ScriptInstanceTest, ConstructWithoutItsScriptFails) {
+	script = script_from("actor.lua", ACTOR_SCRIPT);
+	owner = IAPIRef(memnew(IAPIData));
+	instance = script->instance(owner);
+	ASSERT_FALSE(instance.is_null());
+	script.clear();
+	ReportCapture reports;
+	EXPECT_EQ(instance->construct(), FAILED);
+	EXPECT_EQ(reports.single(), "Condition ' err != OK ' failed. returned: err");
+}
+
+TEST_F(ScriptInstanceTest, ConstructRunsTheClassInitialiserOnTheOwner) {
+	attach("class('Base') function Base:__init__() table.insert(calls, 'Base ' .. type(self)) end\n"
+		   "class('Derived', 'Base') function Derived:__init__() table.insert(calls, 'Derived ' .. type(self)) end\n"
+		   "return Derived\n");
+	EXPECT_EQ(calls(), "Base userdata,Derived userdata");
+}
+
+TEST_F(ScriptInstanceTest, DestroyingTheInstanceRunsTheFinalisersOnceMostDerivedFirst) {
+	attach("class('Base') function Base:__finalize__() table.insert(calls, 'Base ' .. type(self)) end\n"
+		   "class('Derived', 'Base') function Derived:__finalize__() table.insert(calls, 'Derived ' .. type(self)) end\n"
+		   "return Derived\n");
+	instance.clear();
+	EXPECT_EQ(calls(), "Derived userdata,Base userdata");
+	collect();
+	EXPECT_EQ(calls(), "Derived userdata,Base userdata");
+}
+
+TEST_F(ScriptInstanceTest, ClearDetachesAndDropsTheSignalConnections) {
+	attach();
+	IRef<ScriptInstanceLua> lua_instance = instance;
+	lua_instance->clear();
+	EXPECT_EQ(calls(), "finalize Actor");
+	ReportCapture reports;
+	EXPECT_EQ(instance->get("hp").get_type(), Variant::NIL);
+	EXPECT_EQ(reports.single(), "Condition ' !lua_state || instance == (-2) ' failed. returned: Variant()");
+	reports.clear();
+	instance.clear();
+	EXPECT_EQ(calls(), "finalize Actor");
+	EXPECT_TRUE(reports.texts().empty());
+}
+
+TEST_F(ScriptInstanceTest, ForwardingLeavesTheStackAsItWas) {
+	attach();
+	const int top = lua_gettop(L);
+	instance->get("hp");
+	instance->set("hp", Variant(3));
+	instance->call("add", args(Variant(1), Variant(2), 2));
+	List<IAPI::PropertyInfo> properties;
+	instance->get_property_list(&properties);
+	instance->get_property_hint("hp");
+	List<IAPI::MethodInfo> methods;
+	instance->get_method_list(&methods);
+	EXPECT_EQ(lua_gettop(L), top);
+}

@@ -1,0 +1,111 @@
+// The script API of scripts from Lua: Script and ScriptInstance on a Lua script resource, and script subclasses of Script that the engine calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fileio/iapi_data.h"
+#include "lua/lua_value_bridge.h"
+#include "lua/script_lua_test_support.h"
+
+using lua_test::run;
+using script_lua_test::ScriptTest;
+
+namespace {
+
+class ScriptApiFromLua : public ScriptTest {
+protected:
+	// A new Lua script resource in the global "script", seen as a Script.
+	IRef<ScriptLua> push_new_script() {
+		IRef<ScriptLua> script(memnew(ScriptLua));
+		tolua_pushiobj(L, script, "Script");
+		lua_setglobal(L, "script");
+		return script;
+	}
+};
+
+} // namespace
+
+TEST_F(ScriptApiFromLua, TheClassesAndTheirConstants) {
+	EXPECT_EQ(eval("Script.STORAGE_FILE .. ',' .. Script.STORAGE_BUILT_IN"), "0,1");
+	EXPECT_EQ(eval("tolua.type(Script) .. ',' .. tolua.type(ScriptInstance)"), "class Script,class ScriptInstance");
+	const struct {
+		const char *expression;
+		const char *expected;
+	} cases[] = {
+		{ "Script.new", "nil" },
+		{ "type(Script.delete)", "function" },
+		{ "ScriptInstance.new", "nil" },
+		{ "ScriptInstance.delete", "nil" },
+		{ "type(ScriptInstance.construct)", "function" },
+		{ "type(Lua__Script.new)", "function" },
+		{ "type(Lua__Script.delete)", "function" },
+		{ "Lua__ScriptInstance.new", "nil" },
+		{ "Lua__ScriptInstance.delete", "nil" },
+		{ "type(Lua__ScriptInstance.tolua__set_instance)", "function" },
+		{ "Lua__Script.Script__parse", "nil" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+	}
+	std::string error = run(L, "Script()");
+	EXPECT_NE(error.find("Attempt to call a non-callable object."), std::string::npos) << error;
+}
+
+TEST_F(ScriptApiFromLua, AScriptIsLoadedInstancedAndConstructedFromLua) {
+	resources.write("actor.lua", "class('Actor')\n"
+								 "function Actor:__init__() self.hp = 3 table.insert(calls, 'init') end\n"
+								 "function Actor:_get(name) return self[name] end\n"
+								 "return Actor\n");
+	IRef<ScriptLua> script = push_new_script();
+	lua("assert(script:load('actor.lua') == OK)\n"
+		"assert(script:get_file() == 'actor.lua')\n"
+		"assert(script:get_storage_mode() == Script.STORAGE_FILE)\n"
+		"owner = IAPIData()\n"
+		"inst = script:instance(owner)\n"
+		"assert(tolua.type(inst) == 'ScriptInstance', tolua.type(inst))\n"
+		"assert(inst:construct() == OK)\n"
+		"assert(owner.hp == 3)\n"
+		"assert(inst:get('hp') == 3)\n"
+		"plain = script:instance()\n"
+		"assert(plain:construct() == OK)");
+	EXPECT_EQ(calls(), "init,init");
+}
+
+TEST_F(ScriptApiFromLua, TheOtherScriptFunctions) {
+	IRef<ScriptLua> script = push_new_script();
+	lua("assert(script:parse('return 1') == FAILED)\n"
+		"script:set_storage_mode(Script.STORAGE_BUILT_IN)\n"
+		"assert(script:get_storage_mode() == Script.STORAGE_BUILT_IN)\n"
+		"script:set_storage_file('other.lua')\n"
+		"assert(script:get_file() == '')");
+	EXPECT_EQ(script->get_storage_mode(), Script::STORAGE_BUILT_IN);
+}
+
+TEST_F(ScriptApiFromLua, TheEngineCallsTheOverridesOfAScriptSubclassOfScript) {
+	lua("class('MyScript', Lua__Script)\n"
+		"function MyScript:get_file() return 'mine.lua' end\n"
+		"function MyScript:parse(code) self.code = code return OK end\n"
+		"function MyScript:get_storage_mode() return Script.STORAGE_BUILT_IN end\n"
+		"function MyScript:instance(owner) table.insert(calls, 'instance ' .. tolua.type(owner)) return nil end\n"
+		"mine = MyScript:new()");
+	lua_getglobal(L, "mine");
+	IObjRef ref = tolua_toiobj(L, -1, nullptr);
+	lua_pop(L, 1);
+	Script *script = dynamic_cast<Script *>(ref.ptr());
+	ASSERT_NE(script, nullptr);
+	EXPECT_EQ(script->get_file(), "mine.lua");
+	EXPECT_EQ(script->parse("text"), OK);
+	EXPECT_EQ(eval("mine.code"), "text");
+	EXPECT_EQ(script->get_storage_mode(), Script::STORAGE_BUILT_IN);
+	IAPIRef owner(memnew(IAPIData));
+	EXPECT_TRUE(script->instance(owner).is_null());
+	EXPECT_EQ(calls(), "instance IAPIData");
+}
+
+TEST_F(ScriptApiFromLua, AnAbstractScriptOperationWithoutOverrideRaisesInTheScript) {
+	lua("class('Bare', Lua__Script)\n"
+		"bare = Bare:new()\n"
+		"local ok, err = pcall(function() return bare:load('x.lua') end)\n"
+		"result = err");
+	EXPECT_EQ(eval("result"), "pure-virtual method Script::load not implemented.");
+}
