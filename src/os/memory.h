@@ -89,6 +89,7 @@ class Memory {
 public:
 	enum {
 		MAX_MEMORY_POOLS = 16,
+		DEFAULT_MEMORY_POOL = 0, // the pool alloc_dynamic uses unless told otherwise
 	};
 
 private:

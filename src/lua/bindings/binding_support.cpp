@@ -40,6 +40,27 @@ void *tolua_hook_pointer(lua_State *L, int p_index, const char *p_type) {
 	return tolua_tousertype(L, p_index, 0);
 }
 
+const char *tolua_hook_cstring(lua_State *L, int p_index) {
+	if (lua_type(L, p_index) != LUA_TSTRING) {
+		return "";
+	}
+	// Strings are interned: one entry per distinct text, so the table grows
+	// only with the texts the overrides answer.
+	int index = p_index < 0 ? lua_gettop(L) + p_index + 1 : p_index;
+	lua_getfield(L, LUA_REGISTRYINDEX, "kestrin_hook_texts");
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_newtable(L);
+		lua_pushvalue(L, -1);
+		lua_setfield(L, LUA_REGISTRYINDEX, "kestrin_hook_texts");
+	}
+	lua_pushvalue(L, index);
+	lua_pushboolean(L, 1);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+	return lua_tostring(L, index);
+}
+
 namespace {
 
 // Removes the userdata's entry from the table the registry keeps under p_name

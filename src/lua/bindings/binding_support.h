@@ -128,4 +128,8 @@ T tolua_hook_value(lua_State *L, int p_index, const char *p_type) {
 
 void *tolua_hook_pointer(lua_State *L, int p_index, const char *p_type);
 
+// A text result: the script's string kept alive for as long as the state lives
+// (the caller keeps the pointer); "" when the script answered no string.
+const char *tolua_hook_cstring(lua_State *L, int p_index);
+
 #endif

@@ -20,6 +20,10 @@
 
 A declaration is written as in the engine's header, with defaults where the
 base call takes them ("unsigned int p_usage=11"); the override leaves them out.
+Overloads of one operation share its name (pure and base name them all).
+A "const char *" parameter reaches the script as a string; a number or bool
+passed by non-const pointer or reference is an out-parameter: the override
+returns it after its own result, in parameter order.
 
 Values that need more than one Lua value's worth of care:
   const uint8_t *p_values[p_count]  a pointer to numbers that holds as many
@@ -85,7 +89,15 @@ class Type:
             t = t[6:].strip()
         self.name = t.replace(' < ', '<').replace(' > ', '>').replace('< ', '<').replace(' >', '>')
         self.name = re.sub(r'\s*([<>,])\s*', r'\1', self.name).replace('>>', '> >')
-        if self.name == 'void' and not self.ptr:
+        basic = 'bool' if self.name == 'bool' else 'number' if (self.name in NUMBER_TYPES or self.name in numbers) else None
+        self.basic = basic
+        if self.name == 'char' and self.ptr and self.const:
+            # Text the caller keeps: a Lua string either way.
+            self.kind = 'cstring'
+        elif basic and self.name != 'char' and not self.const and (self.ptr or self.ref):
+            # An out-parameter: the override returns it after its own result.
+            self.kind = 'out'
+        elif self.name == 'void' and not self.ptr:
             self.kind = 'void'
         elif self.name == 'void' and self.ptr:
             self.kind = 'userdata'
@@ -198,10 +210,11 @@ class HookClass:
         self.delete = False
 
     def hook(self, name):
-        for h in self.hooks:
-            if h.name == name:
-                return h
-        raise DefError('%s: "%s" is not a hook of the class' % (self.engine, name))
+        """Every overload of the hook named so, in declaration order."""
+        found = [h for h in self.hooks if h.name == name]
+        if not found:
+            raise DefError('%s: "%s" is not a hook of the class' % (self.engine, name))
+        return found
 
 
 def read_table(path):
@@ -264,7 +277,8 @@ def read_table(path):
             if n in c.pure:
                 raise DefError('%s: base call "%s" of an abstract operation' % (c.engine, n))
             c.hook(n)
-        names = [h.name for h in c.hooks]
+        # Overloads share a name; a signature may appear once.
+        names = [(h.name, tuple(p.type.text for p in h.params), h.const) for h in c.hooks]
         if len(names) != len(set(names)):
             raise DefError('%s: a hook is declared twice' % c.engine)
     return classes
@@ -274,6 +288,8 @@ def read_table(path):
 
 def push_code(p):
     t, n = p.type, p.name
+    if t.kind == 'cstring':
+        return 'lua_pushstring(L, %s ? %s : "");' % (n, n)
     if t.kind == 'number':
         return 'lua_pushnumber(L, (lua_Number)%s);' % n
     if t.kind == 'bool':
@@ -295,23 +311,25 @@ def push_code(p):
     raise DefError('cannot pass "%s" to a script' % t.text)
 
 
-def result_code(t):
-    if t.kind == 'number':
-        return 'tolua_hook_number<%s>(L, -1)' % t.name
-    if t.kind == 'bool':
-        return 'lua_toboolean(L, -1) != 0'
+def result_code(t, i=-1):
+    if t.kind == 'number' or (t.kind == 'out' and t.basic == 'number'):
+        return 'tolua_hook_number<%s>(L, %d)' % (t.name, i)
+    if t.kind == 'bool' or (t.kind == 'out' and t.basic == 'bool'):
+        return 'lua_toboolean(L, %d) != 0' % i
+    if t.kind == 'cstring':
+        return 'tolua_hook_cstring(L, %d)' % i
     if t.kind == 'string':
-        return 'tolua_toString(L, -1, "")'
+        return 'tolua_toString(L, %d, "")' % i
     if t.kind == 'variant':
-        return 'tolua_toVariant(L, -1)'
+        return 'tolua_toVariant(L, %d)' % i
     if t.kind == 'iref':
-        return '(%s)tolua_toIRef(L, -1, 0)' % t.name
+        return '(%s)tolua_toIRef(L, %d, 0)' % (t.name, i)
     if t.kind == 'value' and not t.const:
-        return 'tolua_hook_value<%s>(L, -1, "%s")' % (t.name, t.name)
+        return 'tolua_hook_value<%s>(L, %d, "%s")' % (t.name, i, t.name)
     if t.kind == 'pointer':
-        return '(%s *)tolua_hook_pointer(L, -1, "%s")' % (t.usertype(), t.name)
+        return '(%s *)tolua_hook_pointer(L, %d, "%s")' % (t.usertype(), i, t.name)
     if t.kind == 'userdata':
-        return 'lua_touserdata(L, -1)'
+        return 'lua_touserdata(L, %d)' % i
     raise DefError('cannot take "%s" back from a script' % t.text)
 
 
@@ -324,9 +342,21 @@ def neutral(t):
         return 'false'
     if t.kind in ('pointer', 'userdata'):
         return 'nullptr'
+    if t.kind == 'cstring':
+        return '""'
     if t.kind in ('string', 'variant', 'iref', 'value'):
         return '%s()' % t.name
     raise DefError('no neutral value of "%s"' % t.text)
+
+
+def local_type(t):
+    if t.kind == 'pointer':
+        return t.usertype() + ' *'
+    if t.kind == 'cstring':
+        return 'const char *'
+    if t.kind == 'userdata':
+        return 'void *'
+    return t.name
 
 
 def hook_body(c, h):
@@ -334,33 +364,42 @@ def hook_body(c, h):
     pure = h.name in c.pure
     args = ', '.join(p.name for p in h.params)
     ret = h.ret
-    nres = 0 if ret.kind == 'void' else 1
+    ins = [p for p in h.params if p.type.kind != 'out']
+    outs = [p for p in h.params if p.type.kind == 'out']
+    nret = 0 if ret.kind == 'void' else 1
+    nres = nret + len(outs)
     out.append('%s %s::%s {' % (ret.text, c.name, h.signature(False, h.name)[len(ret.text) + 1:]))
     out.append('\tint top;')
     out.append('\tif (push_method("%s", &top)) {' % h.name)
-    if h.params or nres:
+    if ins or nres:
         out.append('\t\tlua_State *L = tolua_hook_state();')
-    for p in h.params:
+    for p in ins:
         out.append('\t\t' + push_code(p))
-    out.append('\t\tif (call_method(top, %d, %d)) {' % (len(h.params), nres))
-    if nres:
-        out.append('\t\t\t%s r = %s;' % (ret.name if ret.kind != 'pointer' else ret.usertype() + ' *', result_code(ret)))
-        out.append('\t\t\tend_method(top);')
-        out.append('\t\t\treturn r;')
-    else:
-        out.append('\t\t\tend_method(top);')
-        out.append('\t\t\treturn;')
+    out.append('\t\tif (call_method(top, %d, %d)) {' % (len(ins), nres))
+    if nret:
+        out.append('\t\t\t%s r = %s;' % (local_type(ret), result_code(ret, -nres)))
+    # Out-parameters come back after the result, in parameter order.
+    for i, p in enumerate(outs):
+        value = result_code(p.type, -nres + nret + i)
+        if p.type.ptr:
+            out.append('\t\t\tif (%s) {' % p.name)
+            out.append('\t\t\t\t*%s = %s;' % (p.name, value))
+            out.append('\t\t\t}')
+        else:
+            out.append('\t\t\t%s = %s;' % (p.name, value))
+    out.append('\t\t\tend_method(top);')
+    out.append('\t\t\treturn%s;' % (' r' if nret else ''))
     out.append('\t\t}')
     if pure:
-        out.append('\t\treturn %s;' % neutral(ret) if nres else '\t\treturn;')
+        out.append('\t\treturn %s;' % neutral(ret) if nret else '\t\treturn;')
         out.append('\t}')
         out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
-        if nres:
+        if nret:
             out.append('\treturn %s;' % neutral(ret))
     else:
         out.append('\t}')
         call = '%s::%s(%s)' % (c.bare, h.name, args)
-        out.append('\t%s%s;' % ('return ' if nres else '', call))
+        out.append('\t%s%s;' % ('return ' if nret else '', call))
     out.append('}')
     return '\n'.join(out)
 
@@ -442,10 +481,10 @@ def class_decl(c):
         out.append('')
         out.append('\t// The engine class\'s own operations, for overrides that extend them.')
     for n in c.base:
-        h = c.hook(n)
-        call = '%s::%s(%s)' % (c.bare, h.name, ', '.join(p.name for p in h.params))
-        sig = h.signature(False, '%s__%s' % (c.bare, h.name))
-        out.append('\t%s { %s%s; }' % (sig, 'return ' if h.ret.kind != 'void' else '', call))
+        for h in c.hook(n):
+            call = '%s::%s(%s)' % (c.bare, h.name, ', '.join(p.name for p in h.params))
+            sig = h.signature(False, '%s__%s' % (c.bare, h.name))
+            out.append('\t%s { %s%s; }' % (sig, 'return ' if h.ret.kind != 'void' else '', call))
     out.append('};')
     return '\n'.join(out)
 
@@ -489,8 +528,8 @@ def package_text(c):
     out.append('\tvoid tolua__set_instance(lua_State* L, lua_Object lo);')
     out.append('\ttolua_readonly LuaSignalHandler* _signal_handler;')
     for n in c.base:
-        h = c.hook(n)
-        out.append('\t%s %s__%s(%s);' % (h.ret.text, c.bare, h.name, ', '.join(p.decl(True) for p in h.params)))
+        for h in c.hook(n):
+            out.append('\t%s %s__%s(%s);' % (h.ret.text, c.bare, h.name, ', '.join(p.decl(True) for p in h.params)))
     for args in c.ctors:
         out.append('\t%s(%s);' % (c.name, ', '.join(p.decl(True) for p in args)))
     if c.delete:

@@ -84,6 +84,10 @@ end
 
 local orig_get_push_function = get_push_function
 function get_push_function(t)
+	-- (tolua++'s array accessors ask with no type for elements of a class.)
+	if t == nil then
+		return orig_get_push_function(t)
+	end
 	local bare = strip_const(t)
 	if kestrin.is_iobj(bare) then
 		return 'tolua_pushiobj_ptr<' .. bare .. ' >'

@@ -19,16 +19,18 @@ struct Vector3 {
 	inline real_t get_x() const { return x; }
 	inline real_t get_y() const { return y; }
 	inline real_t get_z() const { return z; }
-	inline void set_x(real_t p_x) { x = p_x; }
-	inline void set_y(real_t p_y) { y = p_y; }
-	inline void set_z(real_t p_z) { z = p_z; }
+	// The setters answer what they stored, so that calls chain.
+	inline real_t set_x(real_t p_x) { return x = p_x; }
+	inline real_t set_y(real_t p_y) { return y = p_y; }
+	inline real_t set_z(real_t p_z) { return z = p_z; }
 
-	inline void set(real_t p_x, real_t p_y, real_t p_z) {
+	inline Vector3 &set(real_t p_x, real_t p_y, real_t p_z) {
 		x = p_x;
 		y = p_y;
 		z = p_z;
+		return *this;
 	}
-	inline void set(const Vector3 &p_v) { *this = p_v; }
+	inline Vector3 &set(const Vector3 &p_v) { return *this = p_v; }
 	// Axis 0, 1, 2 writes x, y, z; any other axis reports and changes nothing.
 	void set(int p_axis, real_t p_value);
 

@@ -254,7 +254,7 @@ TEST(ScriptApiProgram, AnObjectSavedToTheSQLiteDatabaseLoadsInTheNextRun) {
 						   "if arg[1] == 'save' then\n"
 						   "  local d = IAPIData()\n"
 						   "  d:set('name', 'lighthouse') d:set('height', 42.5) d:set('lit', true)\n"
-						   "  d:set('position', Vector3 and Vector3(1, 2, 3) or 'no vector')\n"
+						   "  d:set('position', Vector3(1, 2, 3))\n"
 						   "  print(persist:save(d, '/maps/lighthouse'))\n"
 						   "else\n"
 						   "  local d = persist:load('/maps/lighthouse')\n"
@@ -266,7 +266,7 @@ TEST(ScriptApiProgram, AnObjectSavedToTheSQLiteDatabaseLoadsInTheNextRun) {
 	EXPECT_EQ(saved.out, "0\n");
 	RunResult loaded = run_program(base.path(), { "load" });
 	EXPECT_EQ(loaded.status, 0) << loaded.out;
-	EXPECT_EQ(loaded.out, "IAPIData\tlighthouse\t42.5\ttrue\tno vector\n");
+	EXPECT_EQ(loaded.out, "IAPIData\tlighthouse\t42.5\ttrue\t1, 2, 3\n");
 }
 
 // The stored row of an object, as the database file holds it.

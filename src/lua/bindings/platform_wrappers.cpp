@@ -1,0 +1,734 @@
+// The math, platform and application script functions written by hand: argument checks and errors as the generated wrappers make them, bytes as Lua strings, arrays as Lua tables.
+#include "lua/bindings/platform_wrappers.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "hook_classes.h"
+#include "lua/bindings/binding_support.h"
+#include "main/main.h"
+#include "os/file_access.h"
+#include "os/http_client.h"
+#include "os/memory.h"
+#include "os/tcp_client.h"
+#include "types/math/convex_group.h"
+#include "types/math/face3.h"
+
+namespace {
+
+enum {
+	// The most bytes one read hands a script from a file, a socket or an HTTP
+	// body; a larger request reads this many.
+	FILE_BUFFER_MAX = 16 * 1024 * 1024,
+	NET_BUFFER_MAX = 65536,
+	// What split_by_plane and get_support write at most.
+	SPLIT_FACES_MAX = 4,
+	SUPPORT_POINTS_MAX = 3,
+};
+
+// The registry table of the raw blocks scripts allocated: block -> its pool.
+const char *const SCRIPT_BLOCKS = "kestrin_script_blocks";
+
+int argument_error(lua_State *L, const char *p_function, tolua_Error *p_error) {
+	char text[128];
+	snprintf(text, sizeof(text), "#ferror in function '%s'.", p_function);
+	tolua_error(L, text, p_error);
+	return 0;
+}
+
+int self_error(lua_State *L, const char *p_function) {
+	char text[128];
+	snprintf(text, sizeof(text), "invalid 'self' in function '%s'", p_function);
+	tolua_error(L, text, nullptr);
+	return 0;
+}
+
+// A Lua number as an int within [p_min, p_max] (NaN gives p_min).
+int clamped(lua_Number p_value, int p_min, int p_max) {
+	if (!(p_value >= (lua_Number)p_min)) {
+		return p_min;
+	}
+	if (p_value >= (lua_Number)p_max) {
+		return p_max;
+	}
+	return (int)p_value;
+}
+
+uint32_t clamped_size(lua_Number p_value) {
+	if (!(p_value > 0)) {
+		return 0;
+	}
+	if (p_value >= 4294967295.0) {
+		return 0xFFFFFFFFu;
+	}
+	return (uint32_t)p_value;
+}
+
+// The element count of an array argument: the table's length, or the count
+// given at p_count_index when it is smaller.
+int array_count(lua_State *L, int p_table, int p_count_index) {
+	int len = (int)lua_objlen(L, p_table);
+	if (lua_isnumber(L, p_count_index)) {
+		int count = clamped(lua_tonumber(L, p_count_index), -1, len);
+		if (count >= 0) {
+			return count;
+		}
+	}
+	return len;
+}
+
+// True when elements 1..p_count of the table are objects of the type;
+// otherwise fills the error record for the array argument.
+bool check_array(lua_State *L, int p_table, int p_count, const char *p_type, tolua_Error *r_error) {
+	for (int i = 1; i <= p_count; i++) {
+		lua_rawgeti(L, p_table, i);
+		int at = lua_gettop(L);
+		tolua_Error element;
+		bool ok = !lua_isnil(L, at) && tolua_isusertype(L, at, p_type, 0, &element);
+		lua_pop(L, 1);
+		if (!ok) {
+			r_error->index = p_table;
+			r_error->array = 1;
+			r_error->type = p_type;
+			return false;
+		}
+	}
+	return true;
+}
+
+template <class T>
+T *array_element(lua_State *L, int p_table, int p_index) {
+	lua_rawgeti(L, p_table, p_index + 1);
+	T *value = (T *)tolua_tousertype(L, lua_gettop(L), nullptr);
+	lua_pop(L, 1);
+	return value;
+}
+
+// Pushes a Lua-owned copy of a value.
+template <class T>
+void push_copy(lua_State *L, const T &p_value, const char *p_type) {
+	T *copy = memnew(T(p_value));
+	tolua_pushusertype(L, (void *)copy, p_type);
+	tolua_kestrin_register_gc(L, lua_gettop(L));
+}
+
+// The bytes of a buffer as a string; nil for a negative count.
+void push_bytes(lua_State *L, const uint8_t *p_bytes, int p_count, int p_room) {
+	if (p_count < 0) {
+		lua_pushnil(L);
+		return;
+	}
+	if (p_count > p_room) {
+		p_count = p_room;
+	}
+	lua_pushlstring(L, p_count ? (const char *)p_bytes : "", (size_t)p_count);
+}
+
+// Room for a transfer; null (and nothing to free) for zero bytes.
+uint8_t *transfer_buffer(int p_bytes) {
+	if (p_bytes <= 0) {
+		return nullptr;
+	}
+	return (uint8_t *)Memory::alloc_static((uint32_t)p_bytes, "script transfer");
+}
+
+void free_transfer_buffer(uint8_t *p_buffer) {
+	if (p_buffer) {
+		Memory::free_static(p_buffer);
+	}
+}
+
+// Script blocks --------------------------------------------------------------------
+
+void push_block_table(lua_State *L) {
+	lua_getfield(L, LUA_REGISTRYINDEX, SCRIPT_BLOCKS);
+	if (lua_istable(L, -1)) {
+		return;
+	}
+	lua_pop(L, 1);
+	lua_newtable(L);
+	lua_pushvalue(L, -1);
+	lua_setfield(L, LUA_REGISTRYINDEX, SCRIPT_BLOCKS);
+}
+
+void record_block(lua_State *L, void *p_block, void *p_pool) {
+	if (!p_block) {
+		return;
+	}
+	push_block_table(L);
+	lua_pushlightuserdata(L, p_block);
+	lua_pushlightuserdata(L, p_pool);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+}
+
+void forget_block(lua_State *L, void *p_block) {
+	push_block_table(L);
+	lua_pushlightuserdata(L, p_block);
+	lua_pushnil(L);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+}
+
+// True when a script allocated the block through the pool.
+bool is_script_block(lua_State *L, void *p_block, void *p_pool) {
+	push_block_table(L);
+	lua_pushlightuserdata(L, p_block);
+	lua_rawget(L, -2);
+	bool known = lua_touserdata(L, -1) == p_pool && p_pool != nullptr;
+	lua_pop(L, 2);
+	return known;
+}
+
+// The argument error of a block that no script allocated through the pool.
+int foreign_block_error(lua_State *L, const char *p_function, int p_index) {
+	tolua_Error err;
+	err.index = p_index;
+	err.array = 0;
+	err.type = "a block the pool allocated for a script";
+	return argument_error(L, p_function, &err);
+}
+
+// A block's description lives as long as the state: pools may keep the pointer.
+const char *description(lua_State *L, int p_index) {
+	if (lua_type(L, p_index) != LUA_TSTRING) {
+		return "";
+	}
+	return tolua_hook_cstring(L, p_index);
+}
+
+void *pool_key(MemoryPoolStatic *p_pool) {
+	return (void *)p_pool;
+}
+
+// realloc and free of a script block through a pool (the installed one when
+// p_pool is null): the shared steps of the Memory and MemoryPoolStatic forms.
+int realloc_block(lua_State *L, const char *p_function, MemoryPoolStatic *p_pool, int p_block, int p_bytes) {
+	void *block = lua_touserdata(L, p_block);
+	MemoryPoolStatic *pool = p_pool ? p_pool : MemoryPoolStatic::get_singleton();
+	if (block && !is_script_block(L, block, pool_key(pool))) {
+		return foreign_block_error(L, p_function, p_block);
+	}
+	uint32_t bytes = clamped_size(lua_tonumber(L, p_bytes));
+	void *result = p_pool ? p_pool->realloc(block, bytes) : Memory::realloc_static(block, bytes);
+	if (block && (result || bytes == 0)) {
+		forget_block(L, block); // moved, or freed by a size of 0
+	}
+	record_block(L, result, pool_key(pool));
+	if (result) {
+		lua_pushlightuserdata(L, result);
+	} else {
+		lua_pushnil(L);
+	}
+	return tolua_kestrin_return(L, 1);
+}
+
+int free_block(lua_State *L, const char *p_function, MemoryPoolStatic *p_pool, int p_block) {
+	void *block = lua_touserdata(L, p_block);
+	MemoryPoolStatic *pool = p_pool ? p_pool : MemoryPoolStatic::get_singleton();
+	if (block && !is_script_block(L, block, pool_key(pool))) {
+		return foreign_block_error(L, p_function, p_block);
+	}
+	if (block) {
+		forget_block(L, block);
+	}
+	if (p_pool) {
+		p_pool->free(block);
+	} else {
+		Memory::free_static(block);
+	}
+	return tolua_kestrin_return(L, 0);
+}
+
+// Byte buffers of files ------------------------------------------------------------
+
+int file_get_buffer(lua_State *L, const char *p_type, const char *p_function, bool p_engine_own) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+		return argument_error(L, p_function, &err);
+	}
+	FileAccess *self = (FileAccess *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, p_function);
+	}
+	int length = clamped(lua_tonumber(L, 2), 0, FILE_BUFFER_MAX);
+	uint8_t *buffer = transfer_buffer(length);
+	if (length > 0 && !buffer) {
+		lua_pushnil(L);
+		return tolua_kestrin_return(L, 1);
+	}
+	if (p_engine_own) {
+		self->FileAccess::get_buffer(buffer, length);
+	} else {
+		self->get_buffer(buffer, length);
+	}
+	push_bytes(L, buffer, length, length);
+	free_transfer_buffer(buffer);
+	return tolua_kestrin_return(L, 1);
+}
+
+int file_store_buffer(lua_State *L, const char *p_type, const char *p_function, bool p_engine_own) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
+			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+		if (lua_isnil(L, 2)) {
+			err.index = 2;
+			err.array = 0;
+			err.type = "string";
+		}
+		return argument_error(L, p_function, &err);
+	}
+	FileAccess *self = (FileAccess *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, p_function);
+	}
+	size_t size = 0;
+	const char *bytes = lua_tolstring(L, 2, &size);
+	int limit = size > (size_t)0x7FFFFFFF ? 0x7FFFFFFF : (int)size;
+	int length = lua_isnumber(L, 3) ? clamped(lua_tonumber(L, 3), -1, limit) : -1;
+	if (length < 0) {
+		length = limit;
+	}
+	if (p_engine_own) {
+		self->FileAccess::store_buffer((const uint8_t *)bytes, length);
+	} else {
+		self->store_buffer((const uint8_t *)bytes, length);
+	}
+	return tolua_kestrin_return(L, 0);
+}
+
+} // namespace
+
+// Math -------------------------------------------------------------------------------
+
+int tolua_kestrin_ConvexGroup_intersects00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "const ConvexGroup", 0, &err) || !tolua_istable(L, 2, 0, &err) ||
+			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "intersects", &err);
+	}
+	const ConvexGroup *self = (const ConvexGroup *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "intersects");
+	}
+	int count = array_count(L, 2, 3);
+	if (!check_array(L, 2, count, "const Vector3", &err)) {
+		return argument_error(L, "intersects", &err);
+	}
+	Vector3 *points = count ? memnew_arr_template<Vector3>((uint32_t)count, "script points") : nullptr;
+	if (count && !points) {
+		lua_pushboolean(L, 0);
+		return tolua_kestrin_return(L, 1);
+	}
+	for (int i = 0; i < count; i++) {
+		points[i] = *array_element<Vector3>(L, 2, i);
+	}
+	bool result = self->intersects(points, count);
+	if (points) {
+		memdelete_arr(points);
+	}
+	lua_pushboolean(L, result);
+	return tolua_kestrin_return(L, 1);
+}
+
+int tolua_kestrin_Rect3_intersects_convex_poly00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "const Rect3", 0, &err) || !tolua_istable(L, 2, 0, &err) ||
+			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "intersects_convex_poly", &err);
+	}
+	const Rect3 *self = (const Rect3 *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "intersects_convex_poly");
+	}
+	int count = array_count(L, 2, 3);
+	if (!check_array(L, 2, count, "const Plane", &err)) {
+		return argument_error(L, "intersects_convex_poly", &err);
+	}
+	Plane *planes = count ? memnew_arr_template<Plane>((uint32_t)count, "script planes") : nullptr;
+	if (count && !planes) {
+		lua_pushboolean(L, 0);
+		return tolua_kestrin_return(L, 1);
+	}
+	for (int i = 0; i < count; i++) {
+		planes[i] = *array_element<Plane>(L, 2, i);
+	}
+	bool result = self->intersects_convex_poly(planes, count);
+	if (planes) {
+		memdelete_arr(planes);
+	}
+	lua_pushboolean(L, result);
+	return tolua_kestrin_return(L, 1);
+}
+
+int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "const Face3", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
+			!tolua_isusertype(L, 2, "const Plane", 0, &err) || !tolua_isnumber(L, 3, 1, &err) ||
+			!tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "split_by_plane", &err);
+	}
+	const Face3 *self = (const Face3 *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "split_by_plane");
+	}
+	const Plane *plane = (const Plane *)tolua_tousertype(L, 2, nullptr);
+	double epsilon = tolua_tonumber(L, 3, 1e-5);
+	Face3 faces[SPLIT_FACES_MAX];
+	bool over[SPLIT_FACES_MAX] = {};
+	int count = self->split_by_plane(*plane, faces, over, epsilon);
+	if (count < 0 || count > SPLIT_FACES_MAX) {
+		count = 0;
+	}
+	lua_pushnumber(L, count);
+	lua_createtable(L, count, 0);
+	for (int i = 0; i < count; i++) {
+		push_copy(L, faces[i], "Face3");
+		lua_rawseti(L, -2, i + 1);
+	}
+	lua_createtable(L, count, 0);
+	for (int i = 0; i < count; i++) {
+		lua_pushboolean(L, over[i]);
+		lua_rawseti(L, -2, i + 1);
+	}
+	return tolua_kestrin_return(L, 3);
+}
+
+int tolua_kestrin_Face3_get_support00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "const Face3", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
+			!tolua_isusertype(L, 2, "const Vector3", 0, &err) || tolua_isvaluenil(L, 3, &err) ||
+			!tolua_isusertype(L, 3, "const Matrix4", 0, &err) || !tolua_isnumber(L, 4, 1, &err) ||
+			!tolua_isnoobj(L, 5, &err)) {
+		return argument_error(L, "get_support", &err);
+	}
+	const Face3 *self = (const Face3 *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "get_support");
+	}
+	const Vector3 *direction = (const Vector3 *)tolua_tousertype(L, 2, nullptr);
+	const Matrix4 *transform = (const Matrix4 *)tolua_tousertype(L, 3, nullptr);
+	int max = clamped(tolua_tonumber(L, 4, SUPPORT_POINTS_MAX), 0, SUPPORT_POINTS_MAX);
+	Vector3 points[SUPPORT_POINTS_MAX];
+	int count = 0;
+	self->get_support(*direction, *transform, points, count, max);
+	if (count < 0 || count > max) {
+		count = 0;
+	}
+	lua_pushnumber(L, count);
+	lua_createtable(L, count, 0);
+	for (int i = 0; i < count; i++) {
+		push_copy(L, points[i], "Vector3");
+		lua_rawseti(L, -2, i + 1);
+	}
+	return tolua_kestrin_return(L, 2);
+}
+
+// Files --------------------------------------------------------------------------------
+
+int tolua_kestrin_FileAccess_get_buffer00(lua_State *L) {
+	return file_get_buffer(L, "FileAccess", "get_buffer", false);
+}
+
+int tolua_kestrin_FileAccess_store_buffer00(lua_State *L) {
+	return file_store_buffer(L, "FileAccess", "store_buffer", false);
+}
+
+int tolua_kestrin_Lua__FileAccess_FileAccess__get_buffer00(lua_State *L) {
+	return file_get_buffer(L, "Lua__FileAccess", "FileAccess__get_buffer", true);
+}
+
+int tolua_kestrin_Lua__FileAccess_FileAccess__store_buffer00(lua_State *L) {
+	return file_store_buffer(L, "Lua__FileAccess", "FileAccess__store_buffer", true);
+}
+
+// HTTP and TCP ---------------------------------------------------------------------------
+
+int tolua_kestrin_HTTPClient_get_data00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "HTTPClient", 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+		return argument_error(L, "get_data", &err);
+	}
+	HTTPClient *self = (HTTPClient *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "get_data");
+	}
+	int length = clamped(lua_tonumber(L, 2), 0, NET_BUFFER_MAX);
+	uint8_t room[1];
+	uint8_t *buffer = length ? transfer_buffer(length) : room;
+	if (!buffer) {
+		lua_pushnumber(L, -1);
+		lua_pushnil(L);
+		return tolua_kestrin_return(L, 2);
+	}
+	int got = self->get_data(buffer, length);
+	lua_pushnumber(L, got);
+	push_bytes(L, buffer, got, length);
+	if (buffer != room) {
+		free_transfer_buffer(buffer);
+	}
+	return tolua_kestrin_return(L, 2);
+}
+
+int tolua_kestrin_TCP_Client_send_data00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "TCP_Client", 0, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
+			!tolua_isnumber(L, 3, 0, &err) || !tolua_isboolean(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
+		if (lua_isnil(L, 2)) {
+			err.index = 2;
+			err.array = 0;
+			err.type = "string";
+		}
+		return argument_error(L, "send_data", &err);
+	}
+	TCP_Client *self = (TCP_Client *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "send_data");
+	}
+	size_t size = 0;
+	const char *bytes = lua_tolstring(L, 2, &size);
+	int limit = size > (size_t)0x7FFFFFFF ? 0x7FFFFFFF : (int)size;
+	int length = clamped(lua_tonumber(L, 3), 0, limit);
+	bool blocking = lua_toboolean(L, 4) != 0;
+	int sent = self->send_data((const uint8_t *)bytes, length, blocking);
+	lua_pushnumber(L, sent);
+	return tolua_kestrin_return(L, 1);
+}
+
+int tolua_kestrin_TCP_Client_read00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "TCP_Client", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+			!tolua_isboolean(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "read", &err);
+	}
+	TCP_Client *self = (TCP_Client *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "read");
+	}
+	int length = clamped(lua_tonumber(L, 2), 0, NET_BUFFER_MAX);
+	bool blocking = lua_toboolean(L, 3) != 0;
+	uint8_t room[1];
+	uint8_t *buffer = length ? transfer_buffer(length) : room;
+	if (!buffer) {
+		lua_pushnumber(L, -1);
+		lua_pushnil(L);
+		return tolua_kestrin_return(L, 2);
+	}
+	int got = self->read(buffer, length, blocking);
+	lua_pushnumber(L, got);
+	push_bytes(L, buffer, got, length);
+	if (buffer != room) {
+		free_transfer_buffer(buffer);
+	}
+	return tolua_kestrin_return(L, 2);
+}
+
+// Raw memory ------------------------------------------------------------------------------
+
+int tolua_kestrin_Memory_alloc_static00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+			!tolua_isstring(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "alloc_static", &err);
+	}
+	void *block = Memory::alloc_static(clamped_size(lua_tonumber(L, 2)), description(L, 3));
+	record_block(L, block, pool_key(MemoryPoolStatic::get_singleton()));
+	if (block) {
+		lua_pushlightuserdata(L, block);
+	} else {
+		lua_pushnil(L);
+	}
+	return tolua_kestrin_return(L, 1);
+}
+
+int tolua_kestrin_Memory_calloc_static00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+			!tolua_isnumber(L, 3, 0, &err) || !tolua_isstring(L, 4, 1, &err) || !tolua_isnoobj(L, 5, &err)) {
+		return argument_error(L, "calloc_static", &err);
+	}
+	uint32_t count = clamped_size(lua_tonumber(L, 2));
+	uint32_t size = clamped_size(lua_tonumber(L, 3));
+	// A product past 32 bits would allocate less than asked: refused.
+	void *block = nullptr;
+	if ((uint64_t)count * size <= 0xFFFFFFFFull) {
+		block = Memory::calloc_static(count, size, description(L, 4));
+	}
+	record_block(L, block, pool_key(MemoryPoolStatic::get_singleton()));
+	if (block) {
+		lua_pushlightuserdata(L, block);
+	} else {
+		lua_pushnil(L);
+	}
+	return tolua_kestrin_return(L, 1);
+}
+
+int tolua_kestrin_Memory_realloc_static00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
+			!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "realloc_static", &err);
+	}
+	return realloc_block(L, "realloc_static", nullptr, 2, 3);
+}
+
+int tolua_kestrin_Memory_free_static00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+		return argument_error(L, "free_static", &err);
+	}
+	return free_block(L, "free_static", nullptr, 2);
+}
+
+int tolua_kestrin_MemoryPoolStatic_alloc00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+			!tolua_isstring(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "alloc", &err);
+	}
+	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "alloc");
+	}
+	void *block = self->alloc(clamped_size(lua_tonumber(L, 2)), description(L, 3));
+	record_block(L, block, pool_key(self));
+	if (block) {
+		lua_pushlightuserdata(L, block);
+	} else {
+		lua_pushnil(L);
+	}
+	return tolua_kestrin_return(L, 1);
+}
+
+int tolua_kestrin_MemoryPoolStatic_realloc00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
+			!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, "realloc", &err);
+	}
+	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "realloc");
+	}
+	return realloc_block(L, "realloc", self, 2, 3);
+}
+
+int tolua_kestrin_MemoryPoolStatic_free00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
+			!tolua_isnoobj(L, 3, &err)) {
+		return argument_error(L, "free", &err);
+	}
+	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "free");
+	}
+	return free_block(L, "free", self, 2);
+}
+
+int tolua_kestrin_MemoryPoolStatic_delete00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		return argument_error(L, "delete", &err);
+	}
+	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "delete");
+	}
+	if (self == MemoryPoolStatic::get_singleton()) {
+		tolua_error(L, "the installed static memory pool cannot be deleted", nullptr);
+		return 0;
+	}
+	tolua_kestrin_detach(L, 1);
+	memdelete(self);
+	return tolua_kestrin_return(L, 0);
+}
+
+namespace {
+
+int refuse_script_pool(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertable(L, 1, "Lua__MemoryPoolStatic", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		return argument_error(L, "new", &err);
+	}
+	tolua_error(L, "a script memory pool cannot be made: it would become the allocator of the whole program", nullptr);
+	return 0;
+}
+
+} // namespace
+
+int tolua_kestrin_Lua__MemoryPoolStatic_new00(lua_State *L) {
+	return refuse_script_pool(L);
+}
+
+int tolua_kestrin_Lua__MemoryPoolStatic_new00_local(lua_State *L) {
+	return refuse_script_pool(L);
+}
+
+// The application ------------------------------------------------------------------------
+
+namespace {
+
+// The registry table of every loop a script installed: loop userdata -> true.
+const char *const INSTALLED_LOOPS = "kestrin_installed_loops";
+
+void keep_loop(lua_State *L, int p_index) {
+	lua_getfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_newtable(L);
+		lua_pushvalue(L, -1);
+		lua_setfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
+	}
+	lua_pushvalue(L, p_index);
+	lua_pushboolean(L, 1);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+}
+
+int delete_loop(lua_State *L, const char *p_type) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		return argument_error(L, "delete", &err);
+	}
+	MainLoop *self = (MainLoop *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "delete");
+	}
+	Main *main = Main::get_singleton();
+	if (main && main->get_main_loop() == self) {
+		tolua_error(L, "the application object's main loop cannot be deleted", nullptr);
+		return 0;
+	}
+	tolua_kestrin_detach(L, 1);
+	memdelete(self);
+	return tolua_kestrin_return(L, 0);
+}
+
+} // namespace
+
+int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "Main", 0, &err) || !tolua_isusertype(L, 2, "MainLoop", 0, &err) ||
+			!tolua_isnoobj(L, 3, &err)) {
+		return argument_error(L, "set_main_loop", &err);
+	}
+	Main *self = (Main *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		return self_error(L, "set_main_loop");
+	}
+	MainLoop *loop = (MainLoop *)tolua_tousertype(L, 2, nullptr);
+	if (loop) {
+		keep_loop(L, 2);
+	}
+	self->set_main_loop(loop);
+	return tolua_kestrin_return(L, 0);
+}
+
+int tolua_kestrin_MainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "MainLoop");
+}
+
+int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "Lua__MainLoop");
+}

@@ -1,0 +1,93 @@
+// The math, platform and application script functions written by hand: bytes as Lua strings, arrays as Lua tables, raw memory only where a script allocated it, main loops kept while installed.
+#ifndef PLATFORM_WRAPPERS_H
+#define PLATFORM_WRAPPERS_H
+
+#include <lua.hpp>
+
+// The largest joystick axis position a script sees, plus one (positions run
+// from -JOY_AXIS_MAX to JOY_AXIS_MAX - 1).
+enum {
+	JOY_AXIS_MAX = 1024
+};
+
+// ConvexGroup:intersects(points [, count]) and Rect3:intersects_convex_poly(
+// planes [, count]): a table of Vector3 (Plane) values; the count, when given,
+// is limited to the table's length.
+#define TOLUA_DISABLE_tolua_kestrin_ConvexGroup_intersects00
+#define TOLUA_DISABLE_tolua_kestrin_Rect3_intersects_convex_poly00
+int tolua_kestrin_ConvexGroup_intersects00(lua_State *L);
+int tolua_kestrin_Rect3_intersects_convex_poly00(lua_State *L);
+
+// Face3:split_by_plane(plane [, epsilon]) -> count, faces, over: the new
+// faces (at most four, Lua-owned copies) and for each whether it lies over
+// the plane. Face3:get_support(direction, transform [, max]) -> count,
+// points: at most three points.
+#define TOLUA_DISABLE_tolua_kestrin_Face3_split_by_plane00
+#define TOLUA_DISABLE_tolua_kestrin_Face3_get_support00
+int tolua_kestrin_Face3_split_by_plane00(lua_State *L);
+int tolua_kestrin_Face3_get_support00(lua_State *L);
+
+// FileAccess:get_buffer(length) -> the bytes read (at most 16 MiB), as a string;
+// FileAccess:store_buffer(bytes [, length]) writes the string's first
+// length bytes (all of them by default). The Lua__FileAccess base calls
+// FileAccess__get_buffer and FileAccess__store_buffer do the same through the
+// engine's own implementation.
+#define TOLUA_DISABLE_tolua_kestrin_FileAccess_get_buffer00
+#define TOLUA_DISABLE_tolua_kestrin_FileAccess_store_buffer00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__FileAccess_FileAccess__get_buffer00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__FileAccess_FileAccess__store_buffer00
+int tolua_kestrin_FileAccess_get_buffer00(lua_State *L);
+int tolua_kestrin_FileAccess_store_buffer00(lua_State *L);
+int tolua_kestrin_Lua__FileAccess_FileAccess__get_buffer00(lua_State *L);
+int tolua_kestrin_Lua__FileAccess_FileAccess__store_buffer00(lua_State *L);
+
+// HTTPClient:get_data(length) -> count, bytes (nil when the count is -1); at
+// most 65536 bytes a call, as for TCP_Client:read.
+#define TOLUA_DISABLE_tolua_kestrin_HTTPClient_get_data00
+int tolua_kestrin_HTTPClient_get_data00(lua_State *L);
+
+// TCP_Client:send_data(bytes, length, blocking) -> count sent;
+// TCP_Client:read(length, blocking) -> count, bytes (nil when negative).
+#define TOLUA_DISABLE_tolua_kestrin_TCP_Client_send_data00
+#define TOLUA_DISABLE_tolua_kestrin_TCP_Client_read00
+int tolua_kestrin_TCP_Client_send_data00(lua_State *L);
+int tolua_kestrin_TCP_Client_read00(lua_State *L);
+
+// Raw static memory: a block a script allocates is recorded with the pool
+// that made it, and only such a block can be reallocated or freed from a
+// script (through the same pool). The installed allocator cannot be deleted,
+// and a script pool cannot be constructed: its construction would make it the
+// allocator of the whole process.
+#define TOLUA_DISABLE_tolua_kestrin_Memory_alloc_static00
+#define TOLUA_DISABLE_tolua_kestrin_Memory_calloc_static00
+#define TOLUA_DISABLE_tolua_kestrin_Memory_realloc_static00
+#define TOLUA_DISABLE_tolua_kestrin_Memory_free_static00
+#define TOLUA_DISABLE_tolua_kestrin_MemoryPoolStatic_alloc00
+#define TOLUA_DISABLE_tolua_kestrin_MemoryPoolStatic_realloc00
+#define TOLUA_DISABLE_tolua_kestrin_MemoryPoolStatic_free00
+#define TOLUA_DISABLE_tolua_kestrin_MemoryPoolStatic_delete00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__MemoryPoolStatic_new00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__MemoryPoolStatic_new00_local
+int tolua_kestrin_Memory_alloc_static00(lua_State *L);
+int tolua_kestrin_Memory_calloc_static00(lua_State *L);
+int tolua_kestrin_Memory_realloc_static00(lua_State *L);
+int tolua_kestrin_Memory_free_static00(lua_State *L);
+int tolua_kestrin_MemoryPoolStatic_alloc00(lua_State *L);
+int tolua_kestrin_MemoryPoolStatic_realloc00(lua_State *L);
+int tolua_kestrin_MemoryPoolStatic_free00(lua_State *L);
+int tolua_kestrin_MemoryPoolStatic_delete00(lua_State *L);
+int tolua_kestrin_Lua__MemoryPoolStatic_new00(lua_State *L);
+int tolua_kestrin_Lua__MemoryPoolStatic_new00_local(lua_State *L);
+
+// Main:set_main_loop(loop): the application object keeps a plain pointer to
+// the loop, so the loop's userdata is kept alive by the state from then on
+// (Lua does not collect an installed loop). Deleting the installed loop of
+// the application object is refused.
+#define TOLUA_DISABLE_tolua_kestrin_Main_set_main_loop00
+#define TOLUA_DISABLE_tolua_kestrin_MainLoop_delete00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__MainLoop_delete00
+int tolua_kestrin_Main_set_main_loop00(lua_State *L);
+int tolua_kestrin_MainLoop_delete00(lua_State *L);
+int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L);
+
+#endif

@@ -1,0 +1,369 @@
+// The math, platform, input and application script API used from Lua: a download written to a file, byte strings, arrays as tables, raw memory, the wrapper rules on the vector, and the hook classes the engine calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drivers/libc/temp_folder.h"
+#include "lua/lua_test_support.h"
+#include "lua/lua_value_bridge.h"
+#include "main/main.h"
+#include "main/main_loop.h"
+#include "os/dir_access.h"
+#include "os/file_access.h"
+#include "os/http_peer.h"
+#include "os/keyboard.h"
+
+namespace {
+
+using lua_test::LuaTest;
+using lua_test::run;
+using test_support::ReportCapture;
+
+std::string data_bytes(int p_count) {
+	std::string out;
+	for (int i = 0; i < p_count; i++) {
+		out += (char)((i * 7 + 1) % 256);
+	}
+	return out;
+}
+
+// Reads a global (after a script ran) as Lua's own text of it.
+std::string global_text(lua_State *L, const char *p_name) {
+	lua_getglobal(L, "old_tostring");
+	lua_getglobal(L, p_name);
+	lua_call(L, 1, 1);
+	std::string out = lua_tostring(L, -1);
+	lua_pop(L, 1);
+	return out;
+}
+
+template <class T>
+T *global_object(lua_State *L, const char *p_name) {
+	lua_getglobal(L, p_name);
+	T *p = (T *)tolua_tousertype(L, -1, nullptr);
+	lua_pop(L, 1);
+	return p;
+}
+
+// An application object that only keeps its loop, as the real one does.
+class KeepingMain : public Main {
+public:
+	MainLoop *loop = nullptr;
+	void set_mouse_show(bool) override {}
+	void set_mouse_grab(bool) override {}
+	bool is_mouse_grab() const override { return false; }
+	void get_mouse_pos(int &r_x, int &r_y) const override { r_x = r_y = 0; }
+	void set_window_title(String) override {}
+	void set_video_mode(const VideoMode &) override {}
+	VideoMode get_video_mode() const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *) const override {}
+	String get_platform_name() override { return "test"; }
+	String get_OS_name() override { return "test"; }
+	void set_main_loop(MainLoop *p_loop) override {
+		if (!loop) {
+			loop = p_loop;
+		}
+	}
+	MainLoop *get_main_loop() override { return loop; }
+	void run() override {}
+	unsigned int get_running_time() override { return 0; }
+	void delay(unsigned int) override {}
+};
+
+class PlatformApi : public LuaTest {};
+
+TEST_F(PlatformApi, AScriptDownloadsAFileAndWritesItWithFileAccess) {
+	net_test::ensure_network_services();
+	net_test::HttpPeer peer;
+	ASSERT_TRUE(peer.start());
+	TempFolder folder;
+	lua("port = " + std::to_string(peer.port()) + "\npath = '" + folder / "download.bin" + "'");
+	// Both byte forms of the body are used: read (at most 256 a call) and get_data.
+	lua("local client = HTTPClient()\n"
+		"assert(client:connect('127.0.0.1', port) == OK)\n"
+		"assert(client:get('/data/3000', -1, -1, false) == OK)\n"
+		"local deadline = os.time() + 20\n"
+		"while client:get_status() ~= HTTPClient.STATUS_DATA_READY do\n"
+		"  assert(client:get_status() ~= HTTPClient.STATUS_ERROR, 'request failed')\n"
+		"  assert(client:poll() == OK)\n"
+		"  assert(os.time() < deadline, 'no reply')\n"
+		"end\n"
+		"total = client:get_total_file_size()\n"
+		"local file = FileAccess:create()\n"
+		"assert(file:open(path, FileAccess.WRITE) == OK)\n"
+		"local turn = 0\n"
+		"while client:data_left() > 0 do\n"
+		"  turn = turn + 1\n"
+		"  local piece\n"
+		"  if turn % 2 == 0 then piece = client:read(1000) else local n, bytes = client:get_data(700) piece = bytes end\n"
+		"  if piece and #piece > 0 then file:store_buffer(piece) end\n"
+		"  assert(os.time() < deadline, 'body incomplete')\n"
+		"end\n"
+		"file:close()\n"
+		"file:delete()\n"
+		"client:close()\n"
+		"client:delete()");
+	EXPECT_EQ(global_text(L, "total"), "3000");
+	std::string written = folder.read("download.bin");
+	ASSERT_EQ(written.size(), 3000u);
+	EXPECT_TRUE(written == data_bytes(3000));
+}
+
+TEST_F(PlatformApi, FileBuffersAreStringsAndNeverRunPastThem) {
+	TempFolder folder;
+	lua("path = '" + folder / "bytes.bin" + "'");
+	lua("local f = FileAccess:create()\n"
+		"assert(f:open(path, FileAccess.WRITE) == OK)\n"
+		"f:store_buffer('abc\\0def')\n"
+		"f:store_buffer('xyz', 2)\n"
+		"f:store_buffer('q', 100)\n"
+		"f:store_buffer('ignored', 0)\n"
+		"f:close()\n"
+		"assert(f:open(path, FileAccess.READ) == OK)\n"
+		"len = f:get_len()\n"
+		"head = f:get_buffer(4)\n"
+		"rest = f:get_buffer(f:get_len() - f:get_pos())\n"
+		"none = f:get_buffer(-5)\n"
+		"f:close() f:delete()");
+	EXPECT_EQ(folder.read("bytes.bin"), std::string("abc\0defxyq", 10));
+	EXPECT_EQ(global_text(L, "len"), "10");
+	EXPECT_EQ(eval("head == 'abc\\0'"), "true");
+	EXPECT_EQ(eval("rest == 'defxyq'"), "true");
+	EXPECT_EQ(eval("none == ''"), "true");
+	EXPECT_NE(eval("FileAccess:create():store_buffer(nil)").find("error in function 'store_buffer'."), std::string::npos);
+	EXPECT_NE(eval("FileAccess.get_buffer(nil, 1)").find("invalid 'self' in function 'get_buffer'"), std::string::npos);
+}
+
+TEST_F(PlatformApi, GetDataBeforeTheBodyIsReadyGivesMinusOneAndNoBytes) {
+	net_test::ensure_network_services();
+	ReportCapture capture;
+	lua("client = HTTPClient() n, bytes = client:get_data(10)");
+	EXPECT_EQ(global_text(L, "n"), "-1");
+	EXPECT_EQ(global_text(L, "bytes"), "nil");
+	EXPECT_EQ(capture.single(), "Condition ' connection.status != STATUS_DATA_READY ' failed. returned: -1");
+	lua("client:delete()");
+}
+
+TEST_F(PlatformApi, TheVectorFollowsTheWrapperRules) {
+	ReportCapture capture; // the refused axis
+	lua("v = Vector3(1, 2, 3)\n"
+		"a = v:set(4, 5)\n"           // overload 02: axis 4 is refused, nothing returned
+		"b = v:set(Vector3(7, 8, 9))\n" // overload 01: a view
+		"c = v:set(1, 2)\n"           // overload 02: y = 2
+		"d = v:set_x(0.1)");
+	EXPECT_EQ(eval("a"), "nil");
+	EXPECT_EQ(capture.single(), "Index p_axis out of size (3).");
+	EXPECT_EQ(eval("rawequal(b, v) or (b.x == 7 and b.y == 8 and b.z == 9)"), "true");
+	// (A view of an object Lua already holds is that object: tolua++ keeps one userdata per address.)
+	EXPECT_EQ(eval("rawequal(b, v)"), "true");
+	EXPECT_EQ(eval("v.y"), "2");
+	EXPECT_EQ(eval("v.x == d and d ~= 0.1 and math.abs(d - 0.1) < 1e-7"), "true");
+	std::string err = eval("v:set('a')");
+	EXPECT_NE(err.find("error in function 'set'.\n     argument #2 is 'string'"), std::string::npos) << err;
+	EXPECT_NE(eval("Vector3.get_x(nil)").find("invalid 'self' in function 'get_x'"), std::string::npos);
+	EXPECT_NE(eval("(function() v.x = 'no' end)()").find("invalid type in variable assignment."), std::string::npos);
+	lua("w = Vector3(3, 0, 0) n1 = w:get_normalized() n1.x = 5 n2 = w:get_normalized()");
+	EXPECT_EQ(eval("w.x .. ',' .. n1.x .. ',' .. n2.x"), "3,5,1");
+	// Lua 5.1's unary minus has no tolua++ event: the negation is reached by its slot name.
+	EXPECT_EQ(eval("(Vector3(1, 2, 3) + Vector3(1, 1, 1)).z .. ',' .. Vector3(1, 2, 3)['.sub'](Vector3(1, 2, 3)).y .. ',' .. "
+				   "(Vector3(2, 4, 6) / 2).z .. ',' .. (Vector3(2, 4, 6) * Vector3(1, 0, 2)).z"),
+			"4,-2,3,12");
+	// A view of a value that Lua does not hold yet is const: set needs a Vector3.
+	lua("p = Plane(0, 1, 0, 2)");
+	EXPECT_EQ(eval("tolua.type(p:get_normal())"), "const Vector3");
+	EXPECT_NE(eval("p:get_normal():set(1, 2, 3)").find("error in function 'set'."), std::string::npos);
+}
+
+TEST_F(PlatformApi, InOutNumbersComeBackAsResults) {
+	lua("ok, a, b, c = Matrix4():get_euler_rotation(0, 0, 0)\n"
+		"r, seed = Math:rand_from_seed(1)\n"
+		"lo, hi = Rect3(Vector3(0, 0, 0), Vector3(1, 2, 3)):project_range(Vector3(0, 1, 0), 0, 0)");
+	EXPECT_EQ(eval("ok"), "true");
+	EXPECT_EQ(eval("lo .. ',' .. hi"), "0,2");
+	EXPECT_EQ(eval("seed ~= 1"), "true");
+	EXPECT_EQ(eval("Matrix4.IDENTITY:is_identity()"), "true");
+	// The identity is read-only for the engine: the assignment stays in the class table.
+	lua("Matrix4.IDENTITY = 5");
+	EXPECT_EQ(eval("Matrix4():cmp(Matrix4(1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1))"), "true");
+}
+
+TEST_F(PlatformApi, ArraysOfPointsAndPlanesAreTables) {
+	lua("g = ConvexGroup()\n"
+		"local m = Matrix4() m:set_projection(60, 1, 1, 100)\n"
+		"g:create_from_projection(m)\n"
+		"inside = g:intersects({ Vector3(0, 0, -10) })\n"
+		"outside = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, 20) })\n"
+		"only_first = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, -10) }, 1)\n"
+		"past_end = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, -10) }, 99)\n"
+		"local box = Rect3(Vector3(0, 0, 0), Vector3(1, 1, 1))\n"
+		"cut = box:intersects_convex_poly({ Plane(1, 0, 0, 0.5) })\n"
+		"away = box:intersects_convex_poly({ Plane(1, 0, 0, -2) })");
+	EXPECT_EQ(eval("inside"), "true");
+	EXPECT_EQ(eval("outside"), "false");
+	EXPECT_EQ(eval("only_first"), "false");
+	EXPECT_EQ(eval("past_end"), "true");
+	EXPECT_EQ(eval("cut"), "true");
+	EXPECT_EQ(eval("away"), "false");
+	std::string err = eval("g:intersects({ Vector3(), 'no' })");
+	EXPECT_NE(err.find("error in function 'intersects'."), std::string::npos) << err;
+}
+
+TEST_F(PlatformApi, AFaceSplitGivesItsFacesAndSidesAsTables) {
+	lua("f = Face3(Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 2, 0))\n"
+		"n, faces, over = f:split_by_plane(Plane(Vector3(0, 1, 0), 1))\n"
+		"ups = 0 for i = 1, n do if over[i] then ups = ups + 1 end end\n"
+		"kind = tolua.type(faces[1])\n"
+		"count, points = f:get_support(Vector3(0, 1, 0), Matrix4(), 3)\n"
+		"top = points[1].y\n"
+		"none = f:get_support(Vector3(0, 1, 0), Matrix4(), -1)");
+	EXPECT_EQ(eval("n"), "3");
+	EXPECT_EQ(eval("ups"), "1");
+	EXPECT_EQ(eval("kind"), "Face3");
+	EXPECT_EQ(eval("count .. ',' .. top"), "1,2");
+	EXPECT_EQ(eval("none"), "0");
+	EXPECT_EQ(eval("f.vertex[2].y"), "2");
+}
+
+TEST_F(PlatformApi, RawMemoryIsFreedOnlyWhereAScriptAllocatedIt) {
+	lua("block = Memory:alloc_static(64, 'script block')\n"
+		"bigger = Memory:realloc_static(block, 128)\n"
+		"Memory:free_static(bigger)");
+	EXPECT_NE(eval("Memory:free_static(bigger)").find("error in function 'free_static'."), std::string::npos);
+	EXPECT_NE(eval("Memory:free_static(Vector3())").find("error in function 'free_static'."), std::string::npos);
+	EXPECT_NE(eval("Memory:realloc_static(Vector3(), 8)").find("error in function 'realloc_static'."), std::string::npos);
+	lua("pool = MemoryPoolStatic:get_singleton() p = pool:alloc(16) q = Memory:calloc_static(4, 4)");
+	// A block belongs to the pool that made it, and a product past 32 bits is refused.
+	EXPECT_EQ(run(L, "Memory:free_static(p) pool:free(q)"), "");
+	EXPECT_EQ(eval("Memory:calloc_static(65536, 65537)"), "nil");
+	EXPECT_NE(eval("pool:delete()").find("the installed static memory pool cannot be deleted"), std::string::npos);
+	EXPECT_NE(eval("Lua__MemoryPoolStatic()").find("a script memory pool cannot be made"), std::string::npos);
+	EXPECT_EQ(eval("MemoryPoolStatic:get_singleton() ~= nil"), "true");
+}
+
+TEST_F(PlatformApi, AScriptMainLoopReceivesWhatTheEngineCalls) {
+	lua("log = {}\n"
+		"loop = Lua__MainLoop()\n"
+		"loop:tolua__set_instance({\n"
+		"  init = function(self) log[#log + 1] = 'init' end,\n"
+		"  event = function(self, ev) log[#log + 1] = tolua.type(ev) .. ':' .. ev.type .. ':' .. ev.key.scancode end,\n"
+		"  iteration = function(self, t) log[#log + 1] = 'iteration ' .. t return t > 1 end,\n"
+		"  draw = function(self) log[#log + 1] = 'draw' end,\n"
+		"  request_quit = function(self) log[#log + 1] = 'quit' end,\n"
+		"  finish = function(self) log[#log + 1] = 'finish' end,\n"
+		"})");
+	MainLoop *loop = global_object<MainLoop>(L, "loop");
+	ASSERT_NE(loop, nullptr);
+	loop->init();
+	InputEvent ev;
+	ev.type = InputEvent::KEY;
+	ev.key.scancode = KEY_ESCAPE;
+	loop->event(ev);
+	EXPECT_FALSE(loop->iteration(0.5f));
+	EXPECT_TRUE(loop->iteration(2.0f));
+	loop->draw();
+	loop->request_quit();
+	loop->finish();
+	loop->set_main_loop(nullptr); // no override: the engine's own, which ignores it
+	EXPECT_EQ(eval("table.concat(log, '|')"),
+			"init|const InputEvent:1:7|iteration 0.5|iteration 2|draw|quit|finish");
+}
+
+TEST_F(PlatformApi, AnInstalledLoopOutlivesTheScriptsReferences) {
+	ReportCapture capture; // the application object's type registrations
+	KeepingMain app;
+	tolua_pushusertype(L, &app, "Main");
+	lua_setglobal(L, "app");
+	lua("do\n"
+		"  local loop = Lua__MainLoop()\n"
+		"  loop:tolua__set_instance({ init = function(self) inited = true end })\n"
+		"  app:set_main_loop(loop)\n"
+		"end");
+	collect();
+	ASSERT_NE(app.loop, nullptr);
+	app.loop->init();
+	EXPECT_EQ(eval("inited"), "true");
+	EXPECT_NE(eval("app:get_main_loop():delete()").find("the application object's main loop cannot be deleted"),
+			std::string::npos);
+	// A loop that is not installed can go.
+	EXPECT_EQ(run(L, "local other = Lua__MainLoop() other:delete()"), "");
+}
+
+TEST_F(PlatformApi, AMainLoopWithoutAnOverrideRaisesInTheScript) {
+	lua("bare = Lua__MainLoop() bare:tolua__set_instance({})");
+	EXPECT_NE(eval("bare:init()").find("pure-virtual method MainLoop::init not implemented."), std::string::npos);
+	EXPECT_EQ(eval("bare:MainLoop__set_main_loop(nil)"), "nil");
+}
+
+TEST_F(PlatformApi, OutParametersOfHooksComeBackAsExtraResults) {
+	lua("dir = Lua__DirAccess()\n"
+		"dir:tolua__set_instance({ get_next = function(self) return 'sub', true end })");
+	DirAccess *dir = global_object<DirAccess>(L, "dir");
+	ASSERT_NE(dir, nullptr);
+	bool is_dir = false;
+	EXPECT_EQ(dir->get_next(&is_dir), String("sub"));
+	EXPECT_TRUE(is_dir);
+	EXPECT_EQ(dir->get_next(), String("sub"));
+	// The script's call of the same operation gets both values too.
+	EXPECT_EQ(eval("select('#', dir:get_next())"), "2");
+
+	ReportCapture capture; // a second application object's type registrations are refused
+	lua("app = Lua__Main()\n"
+		"app:tolua__set_instance({ get_mouse_pos = function(self) return 12, 34 end })");
+	Main *app = global_object<Main>(L, "app");
+	ASSERT_NE(app, nullptr);
+	int x = 0, y = 0;
+	app->get_mouse_pos(x, y);
+	EXPECT_EQ(x, 12);
+	EXPECT_EQ(y, 34);
+	EXPECT_EQ(eval("Main:get_singleton() == app"), "true");
+	lua("app:delete()");
+	EXPECT_EQ(Main::get_singleton(), nullptr);
+}
+
+TEST_F(PlatformApi, AScriptFileGetsTheEnginesWideReadsFromItsBytes) {
+	lua("data = 'ABCD'\n"
+		"sf = Lua__FileAccess()\n"
+		"local pos = 0\n"
+		"sf:tolua__set_instance({\n"
+		"  get_8 = function(self) pos = pos + 1 return string.byte(data, pos) or 0 end,\n"
+		"  eof_reached = function(self) return pos >= #data end,\n"
+		"})\n"
+		"wide = sf:get_16()\n"
+		"rest = sf:FileAccess__get_buffer(2)");
+	EXPECT_EQ(eval("wide"), std::to_string(0x42 * 256 + 0x41));
+	EXPECT_EQ(eval("rest"), "CD");
+}
+
+TEST_F(PlatformApi, TheApplicationCannotBeMadeWithoutADriver) {
+	ReportCapture capture;
+	EXPECT_EQ(eval("Main:create()"), "nil");
+	EXPECT_EQ(capture.single(), "Condition ' !create_func ' failed. returned: __null");
+}
+
+TEST_F(PlatformApi, KeyNamesAndInputRecords) {
+	EXPECT_EQ(eval("Keyboard:get_code_name(KEY_ESCAPE)"), "Escape");
+	lua("ev = InputEvent() ev.type = InputEvent.MOUSE_BUTTON ev.mouse_button.button_index = 3 ev.mouse_button.mod.shift = true");
+	EXPECT_EQ(eval("ev.mouse_button.button_index .. ',' .. old_tostring(ev.mouse_button.mod.shift)"), "3,true");
+	EXPECT_EQ(eval("InputModifierStatus() == InputModifierStatus()"), "true");
+	EXPECT_EQ(eval("VideoMode(800, 400):get_aspect()"), "2");
+}
+
+TEST_F(PlatformApi, KeyCodesAndModifierBitsCombineWithoutOverlap) {
+	EXPECT_EQ(eval("KEY_BACKSPACE == KEY_FIRST + 1 and KEY_a == 46 and KEY_UNDO == 232 and KEY_MAX == 233"), "true");
+	EXPECT_EQ(eval("KEY_MASK_SHIFT == KEY_CODE_MASK + 1"), "true");
+	EXPECT_EQ(eval("bw_and(bw_or(KEY_q, KEY_MASK_CTRL), KEY_CODE_MASK) == KEY_q"), "true");
+	// The winding constants are globals, not members of Face3.
+	EXPECT_EQ(eval("CLOCKWISE == 0 and COUNTERCLOCKWISE == 1"), "true");
+	EXPECT_EQ(eval("rawget(Face3, 'CLOCKWISE') == nil and rawget(Face3, 'COUNTERCLOCKWISE') == nil"), "true");
+}
+
+TEST_F(PlatformApi, ClassesWithoutConstructorsAreReachedThroughCreate) {
+	for (const char *name : { "DirAccess", "FileAccess", "Mutex", "Semaphore", "TCP_Client", "Main", "Shell" }) {
+		EXPECT_NE(eval(std::string(name) + "()").find("Attempt to call a non-callable object."), std::string::npos) << name;
+	}
+	lua("d = DirAccess:create() f = FileAccess:create() m = Mutex:create()");
+	EXPECT_EQ(eval("tolua.type(d) .. ',' .. tolua.type(f) .. ',' .. tolua.type(m)"), "DirAccess,FileAccess,Mutex");
+	lua("m:lock() m:unlock() d:delete() f:delete() m:delete()");
+}
+
+} // namespace
