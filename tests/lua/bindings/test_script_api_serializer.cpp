@@ -10,7 +10,6 @@
 #include "lua/lua_test_support.h"
 #include "os/file_access.h"
 #include "types/math/plane.h"
-#include "types/math/vector3.h"
 
 namespace {
 
@@ -82,11 +81,8 @@ TEST_F(ScriptStreamTest, TheEngineCompositeWritesReachAScriptSubclassPrimitives)
 	lua("s:Serializer__add_color(Color(9, 8, 7, 6)) result = logged()");
 	EXPECT_EQ(global("result"), "u8=9 u8=8 u8=7 u8=6");
 
-	Vector3 v(1.5f, -2, 0.25f);
-	tolua_pushusertype(L, &v, "Vector3");
-	lua_setglobal(L, "v");
-	lua("s:add_vector3(v) result = logged()");
-	EXPECT_EQ(global("result"), "f=1.5 f=-2 f=0.25");
+	lua("s:add_vector3(Vector3(1.5, -2, 0.25)) s:add_rect3(Rect3(Vector3(1, 2, 3), Vector3(4, 5, 6))) result = logged()");
+	EXPECT_EQ(global("result"), "f=1.5 f=-2 f=0.25 f=1 f=2 f=3 f=4 f=5 f=6");
 
 	// The engine holding the object as a plain Serializer: its own composite
 	// and array writes arrive in the script too.
@@ -244,6 +240,20 @@ TEST_F(ScriptStreamTest, BadArrayArgumentsRaiseTheArgumentError) {
 	}
 	close_file();
 	EXPECT_EQ(folder.read("untouched.bin"), "");
+}
+
+// The stream holds the file's Lua value: a file made in passing is not
+// collected while the stream reads it.
+TEST_F(ScriptStreamTest, AStreamKeepsItsFileAlive) {
+	lua("local bytes = DVector_Uint8_()\n"
+		"for i = 1, 4 do bytes:push_back(64 + i) end\n"
+		"local f = FileAccessMemory()\n"
+		"assert(f:open(bytes, FileAccess.READ) == OK)\n"
+		"d = Deserializer_File(f)\n"
+		"f = nil bytes = nil\n"
+		"for i = 1, 6 do collectgarbage('collect') end\n"
+		"result = d:get_uint8_array(4)");
+	EXPECT_EQ(global("result"), "ABCD");
 }
 
 // A stream made without a file reports and does nothing; its userdata says so.
