@@ -24,6 +24,20 @@ Overloads of one operation share its name (pure and base name them all).
 A "const char *" parameter reaches the script as a string; a number or bool
 passed by non-const pointer or reference is an out-parameter: the override
 returns it after its own result, in parameter order.
+
+Values that need more than one Lua value's worth of care:
+  const uint8_t *p_values[p_count]  a pointer to numbers that holds as many
+                            elements as the parameter named in brackets says.
+                            The override gets them as a table (bytes as a
+                            string); a non-const one is room the override fills:
+                            it is given an empty table to fill, or returns a
+                            table (bytes also as a string). What it leaves out
+                            reads as 0. The script API's form of such a base
+                            call is written by hand.
+  const Vector<Variant> &   the values as a table; the base call's script form
+                            is written by hand.
+  Variant &r_value          an in-out parameter: the override is given the value
+                            and returns the new one after its own result.
 """
 
 import os
@@ -114,6 +128,13 @@ class Param:
         if '=' in text:
             text, default = text.split('=', 1)
             default = default.strip()
+        # "p_values[p_count]": the pointer holds p_count elements.
+        self.count = None
+        m = re.match(r'^(.*?)\[\s*([A-Za-z_][A-Za-z_0-9]*)\s*\]\s*$', text.strip())
+        if m:
+            text, self.count = m.group(1), m.group(2)
+        # How the package declares the parameter, when not as the engine does.
+        self.package_form = None
         m = re.match(r'^(.*?)([A-Za-z_][A-Za-z_0-9]*)\s*$', text.strip())
         if not m:
             raise DefError('cannot read parameter "%s"' % text)
@@ -122,6 +143,8 @@ class Param:
         self.default = default
 
     def decl(self, with_default):
+        if with_default and self.package_form:
+            return self.package_form
         s = '%s %s' % (self.type.text, self.name)
         if with_default and self.default is not None:
             s += '=' + self.default
@@ -138,11 +161,38 @@ class Method:
         self.params = [Param(p, numbers) for p in split_top(m.group(3))] if m.group(3).strip() not in ('', 'void') else []
         self.const = bool(m.group(4))
         self.text = text.strip()
+        mark_special_params(self)
 
     def signature(self, with_default, name=None):
         return '%s %s(%s)%s' % (self.ret.text, name or self.name,
                                 ', '.join(p.decl(with_default) for p in self.params),
                                 ' const' if self.const else '')
+
+
+def mark_special_params(m):
+    """Gives the parameters of the kinds described at the top their kind."""
+    names = [p.name for p in m.params]
+    for p in m.params:
+        t = p.type
+        if p.count:
+            if not t.ptr or t.name not in NUMBER_TYPES or t.name == 'char':
+                raise DefError('%s: only a pointer to numbers holds elements ("%s")' % (m.name, p.name))
+            if p.count not in names:
+                raise DefError('%s: "%s" names no parameter of the operation' % (m.name, p.count))
+            t.kind = 'array_in' if t.const else 'array_out'
+        elif t.name == 'Vector<Variant>' and t.ref and t.const:
+            t.kind = 'variant_list'
+            # (Vector<Variant> is no script type: the script form is written by hand.)
+            p.package_form = 'lua_Object %s' % p.name
+        elif t.name == 'Variant' and t.ref and not t.const:
+            t.kind = 'variant_out'
+
+
+def is_special(h):
+    return any(p.type.kind in SPECIAL_KINDS for p in h.params)
+
+
+SPECIAL_KINDS = ('array_in', 'array_out', 'variant_list', 'variant_out')
 
 
 class HookClass:
@@ -354,6 +404,65 @@ def hook_body(c, h):
     return '\n'.join(out)
 
 
+def special_hook_body(c, h):
+    """A hook with array, value-list or Variant out-parameters (see the top)."""
+    out = []
+    pure = h.name in c.pure
+    args = ', '.join(p.name for p in h.params)
+    ret = h.ret
+    outs = [p for p in h.params if p.type.kind in ('array_out', 'variant_out')]
+    if len([p for p in outs if p.type.kind == 'array_out']) > 1:
+        raise DefError('%s: one array to fill per operation' % h.name)
+    nret = 0 if ret.kind == 'void' else 1
+    nres = nret + len(outs)
+    count_of = dict((p.name, p.count) for p in h.params)
+    out.append('%s %s::%s {' % (ret.text, c.name, h.signature(False, h.name)[len(ret.text) + 1:]))
+    out.append('\tint top;')
+    out.append('\tif (push_method("%s", &top)) {' % h.name)
+    out.append('\t\tlua_State *L = tolua_hook_state();')
+    for p in h.params:
+        if p.type.kind == 'array_out':
+            # The room table, kept below the override for after the call.
+            out.append('\t\tlua_newtable(L);')
+            out.append('\t\tlua_insert(L, top + 1);')
+    for p in h.params:
+        k = p.type.kind
+        if k == 'array_in':
+            out.append('\t\ttolua_hook_push_array(L, %s, %s);' % (p.name, p.count))
+        elif k == 'array_out':
+            out.append('\t\tlua_pushvalue(L, top + 1);')
+        elif k == 'variant_list':
+            out.append('\t\ttolua_hook_push_variants(L, %s);' % p.name)
+        elif k == 'variant_out':
+            out.append('\t\ttolua_pushVariant(L, %s);' % p.name)
+        else:
+            out.append('\t\t' + push_code(p))
+    out.append('\t\tif (call_method(top, %d, %d)) {' % (len(h.params), nres))
+    # The results from the last one back, each taken off once read.
+    for p in reversed(outs):
+        if p.type.kind == 'array_out':
+            out.append('\t\t\ttolua_hook_take_array(L, -1, top + 1, %s, %s);' % (p.name, count_of[p.name]))
+        else:
+            out.append('\t\t\t%s = tolua_toVariant(L, -1);' % p.name)
+        out.append('\t\t\tlua_pop(L, 1);')
+    if nret:
+        out.append('\t\t\t%s r = %s;' % (ret.name if ret.kind != 'pointer' else ret.usertype() + ' *', result_code(ret)))
+    out.append('\t\t\tend_method(top);')
+    out.append('\t\t\treturn%s;' % (' r' if nret else ''))
+    out.append('\t\t}')
+    if pure:
+        out.append('\t\treturn %s;' % neutral(ret) if nret else '\t\treturn;')
+        out.append('\t}')
+        out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
+        if nret:
+            out.append('\treturn %s;' % neutral(ret))
+    else:
+        out.append('\t}')
+        out.append('\t%s%s::%s(%s);' % ('return ' if nret else '', c.bare, h.name, args))
+    out.append('}')
+    return '\n'.join(out)
+
+
 def class_decl(c):
     out = []
     out.append('class %s : public %s, public ToluaBase {' % (c.name, c.bare))
@@ -396,7 +505,7 @@ def class_impl(c):
     out.append('}')
     out.append('')
     for h in c.hooks:
-        out.append(hook_body(c, h))
+        out.append(special_hook_body(c, h) if is_special(h) else hook_body(c, h))
         out.append('')
     return '\n'.join(out)
 
