@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/test_support.h"
+#include "support/bench_main.h"
 #include "types/dvector.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
@@ -139,12 +139,5 @@ BENCHMARK(BM_StdVectorAppend1M)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return test_support::benchmark_main(argc, argv);
 }

@@ -6,7 +6,7 @@
 #include "fileio/iapi_data.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
-#include "support/test_support.h"
+#include "support/bench_main.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace {
@@ -81,18 +81,15 @@ BENCHMARK(BM_PushObject_AlreadyHeld);
 
 // The bridge needs the memory pools, the object store and a state with the script API.
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
 	Mutex_SDL::set_as_default();
 	FileAccessPosix::set_as_default();
 	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
 	LuaManager *manager = memnew(LuaManager);
 	L = manager->get_lua_state();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	test_support::run_benchmarks();
 	(void)store; // the store and the state stay, as in the program
 	return 0;
 }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "support/test_support.h"
+#include "support/bench_main.h"
 #include "types/math/matrix4.h"
 #include "types/math/polygon_clipper.h"
 
@@ -112,12 +112,5 @@ BENCHMARK(BM_Quat_SlerpNormalize);
 BENCHMARK(BM_PolygonClipper_Frustum);
 
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return test_support::benchmark_main(argc, argv);
 }

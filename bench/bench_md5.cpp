@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fileio/md5sum.h"
-#include "support/test_support.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -24,12 +24,5 @@ BENCHMARK(BM_MD5_Block)->Arg(64)->Arg(4096)->Arg(1 << 20);
 } // namespace
 
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return test_support::benchmark_main(argc, argv);
 }

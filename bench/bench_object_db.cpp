@@ -10,6 +10,7 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
+#include "support/bench_main.h"
 
 using namespace iapi_db_test;
 
@@ -112,7 +113,7 @@ struct SqlFile {
 	IAPI_DB_SQL *db;
 
 	SqlFile() {
-		file = folder.path("objects.db");
+		file = folder / "objects.db";
 		sqlite3_tool(file, OBJECT_TABLES);
 		client = memnew(SQL_Client_SQLite(ustr(file)));
 		db = memnew(IAPI_DB_SQL(client));
@@ -179,17 +180,13 @@ std::string insert_script() {
 void BM_Sqlite3Tool_InsertInOneTransaction(benchmark::State &state) {
 	bench_store();
 	TempFolder scripts;
-	std::string script_file = scripts.path("insert.sql");
+	std::string script_file = scripts / "insert.sql";
 	std::string script = insert_script();
-	FILE *out = fopen(script_file.c_str(), "w");
-	if (out) {
-		fwrite(script.data(), 1, script.size(), out);
-		fclose(out);
-	}
+	write_file(script_file, script);
 	for (auto _ : state) {
 		state.PauseTiming();
 		TempFolder *folder = new TempFolder;
-		std::string file = folder->path("objects.db");
+		std::string file = *folder / "objects.db";
 		sqlite3_tool(file, OBJECT_TABLES);
 		state.ResumeTiming();
 		run_tool({ "sqlite3", "-batch", file, ".read " + script_file });
@@ -204,12 +201,5 @@ BENCHMARK(BM_Sqlite3Tool_InsertInOneTransaction)->Unit(benchmark::kMillisecond)-
 } // namespace
 
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return test_support::benchmark_main(argc, argv);
 }

@@ -5,7 +5,7 @@
 
 #include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
-#include "support/test_support.h"
+#include "support/bench_main.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/variant.h"
 
@@ -80,15 +80,12 @@ BENCHMARK(BM_Variant_CopyObject);
 
 // Objects need the memory pools and the object store, as after start-up.
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	Mutex_SDL::set_as_default();
-	store = memnew(IAPI_Persist(nullptr));
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	Mutex_SDL::set_as_default();
+	store = memnew(IAPI_Persist(nullptr));
+	test_support::run_benchmarks();
 	memdelete(store);
 	return 0;
 }

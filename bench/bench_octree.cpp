@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "support/test_support.h"
+#include "support/bench_main.h"
 #include "types/math/octree.h"
 
 namespace {
@@ -176,12 +176,5 @@ BENCHMARK(BM_Octree_Cull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForce_Cull)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return test_support::benchmark_main(argc, argv);
 }

@@ -10,16 +10,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/libc/process_posix.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/png_mem_compress.h"
+#include "fileio/test_png_files.h"
 #include "os/file_access_memory.h"
-#include "support/test_support.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -54,23 +53,13 @@ bool prepare_image() {
 	}
 	close(fd);
 	made_path = name;
-	std::ofstream(made_path, std::ios::binary) << png;
+	test_support::write_file(made_path, png);
 	bench_path = made_path;
 	return true;
 }
 
 DVector<uint8_t> file_bytes() {
-	std::ifstream in(bench_path, std::ios::binary);
-	std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	DVector<uint8_t> d;
-	d.resize((int)s.size());
-	d.write_lock();
-	uint8_t *w = d.write();
-	for (size_t i = 0; i < s.size(); i++) {
-		w[i] = (uint8_t)s[i];
-	}
-	d.write_unlock();
-	return d;
+	return png_test::to_dvector(test_support::read_file(bench_path));
 }
 
 void set_pixels_processed(benchmark::State &state, const Image &p_image) {
@@ -155,9 +144,7 @@ BENCHMARK(BM_ProcessStartOnly)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
 	if (!prepare_image()) {
@@ -165,8 +152,7 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 	fprintf(stderr, "bench_png: image %s\n", bench_path.c_str());
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	test_support::run_benchmarks();
 	if (!made_path.empty()) {
 		unlink(made_path.c_str());
 	}

@@ -1,10 +1,6 @@
 // Script instances: an owner's property read and call answered by the script class, and a lookup that finds no script method.
 #include <benchmark/benchmark.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "drivers/libc/file_access_posix.h"
@@ -12,7 +8,8 @@
 #include "fileio/iapi_data.h"
 #include "lua/lua_manager.h"
 #include "lua/script_lua.h"
-#include "support/test_support.h"
+#include "support/bench_main.h"
+#include "support/temp_folder.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace {
@@ -60,34 +57,23 @@ BENCHMARK(BM_Get_Answered);
 BENCHMARK(BM_Call_TwoArguments);
 BENCHMARK(BM_Get_NoScriptMethod);
 
-std::string write_script(const std::string &p_dir, const char *p_name, const char *p_text) {
-	std::string path = p_dir + "/" + p_name;
-	FILE *f = fopen(path.c_str(), "wb");
-	if (f) {
-		fputs(p_text, f);
-		fclose(f);
-	}
-	return path;
-}
-
 } // namespace
 
 // Scripts, the store and the state as the program has them; the scripts live
-// in a scratch folder for the run.
+// in a temporary folder for the run.
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
 	Mutex_SDL::set_as_default();
 	FileAccessPosix::set_as_default();
 	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
 	LuaManager *manager = memnew(LuaManager);
 	L = manager->get_lua_state();
 
-	char dir[] = "/tmp/kestrin_bench_XXXXXX";
-	if (!mkdtemp(dir)) {
-		return 1;
-	}
-	std::string actor = write_script(dir, "actor.lua", ACTOR);
-	std::string bare = write_script(dir, "bare.lua", "class('Bare') return Bare\n");
+	test_support::TempFolder dir;
+	std::string actor = dir.write("actor.lua", ACTOR);
+	std::string bare = dir.write("bare.lua", "class('Bare') return Bare\n");
 
 	IRef<ScriptLua> actor_script(memnew(ScriptLua));
 	IRef<ScriptLua> bare_script(memnew(ScriptLua));
@@ -99,16 +85,8 @@ int main(int argc, char **argv) {
 	plain = new IRef<ScriptInstance>(bare_script->instance(owner));
 	(*attached)->construct();
 	(*plain)->construct();
-	unlink(actor.c_str());
-	unlink(bare.c_str());
-	rmdir(dir);
 
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	test_support::run_benchmarks();
 	(void)store; // the store, the state and the instances stay, as in the program
 	return 0;
 }

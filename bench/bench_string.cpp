@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/test_support.h"
+#include "support/bench_main.h"
 #include "types/string/rstring.h"
 
 namespace {
@@ -153,12 +153,5 @@ BENCHMARK(BM_String_FindNoCase)->Arg(64)->Arg(1024)->Arg(16384);
 
 // The engine's strings need the memory pools before the first benchmark runs.
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return test_support::benchmark_main(argc, argv);
 }

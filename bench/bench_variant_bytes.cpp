@@ -5,7 +5,7 @@
 #include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
-#include "support/test_support.h"
+#include "support/bench_main.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/variant.h"
 
@@ -99,16 +99,13 @@ BENCHMARK(BM_Read_InlineObject);
 
 // Inline objects need the memory pools and the object store with the property bag registered.
 int main(int argc, char **argv) {
-	test_support::ensure_memory_pools();
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
 	Mutex_SDL::set_as_default();
 	store = memnew(IAPI_Persist(nullptr));
 	store->register_type("IAPIData", IAPIData::instance_func);
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	test_support::run_benchmarks();
 	memdelete(store);
 	return 0;
 }

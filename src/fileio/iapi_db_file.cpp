@@ -174,8 +174,13 @@ Error open_object_file(FileAccess *f, const String &p_file) {
 	return OK;
 }
 
-// From behind the path: skips the type and the dependency ids.
-Error skip_type_and_dependencies(FileAccess *f) {
+// Opens the id's file as open_object_file does and skips the type and the
+// dependency ids, leaving the position at the creation parameters.
+Error open_at_creation_params(FileAccess *f, const String &p_file) {
+	Error err = open_object_file(f, p_file);
+	if (err != OK) {
+		return err;
+	}
 	uint32_t len = f->get_32();
 	ERR_FAIL_COND_V(len==0 || len>0xFFFF, ERR_FILE_CORRUPT);
 	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
@@ -370,11 +375,7 @@ Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
 	FileHolder f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
-	Error err = open_object_file(f.get(), object_file(p_id));
-	if (err != OK) {
-		return err;
-	}
-	err = skip_type_and_dependencies(f.get());
+	Error err = open_at_creation_params(f.get(), object_file(p_id));
 	if (err != OK) {
 		return err;
 	}
@@ -430,11 +431,7 @@ Error IAPI_DB_File::set_path(int p_id, String p_path) {
 Error IAPI_DB_File::get_creation_params(int p_id, Table<String, Variant> &r_params) {
 	FileHolder f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
-	Error err = open_object_file(f.get(), object_file(p_id));
-	if (err != OK) {
-		return err;
-	}
-	err = skip_type_and_dependencies(f.get());
+	Error err = open_at_creation_params(f.get(), object_file(p_id));
 	if (err != OK) {
 		return err;
 	}

@@ -106,6 +106,16 @@ bool format_of_color_type(int p_color_type, Image::Format *r_format) {
 	return false;
 }
 
+png_bytepp alloc_rows(int p_height) {
+	return (png_bytepp)Memory::alloc_static((uint32_t)(sizeof(png_bytep) * (size_t)p_height), "PNG rows");
+}
+
+void point_rows(png_bytepp p_rows, png_bytep p_pixels, int p_height, size_t p_row_size) {
+	for (int i = 0; i < p_height; i++) {
+		p_rows[i] = p_pixels + (size_t)i * p_row_size;
+	}
+}
+
 } // namespace png_io
 
 namespace {
@@ -144,16 +154,6 @@ struct OpenedFile {
 	}
 };
 
-struct ReadStructs {
-	png_structp png = nullptr;
-	png_infop info = nullptr;
-	~ReadStructs() {
-		if (png) {
-			png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-		}
-	}
-};
-
 // True when the next bytes are the PNG signature.
 bool read_signature(FileAccess *p_file) {
 	uint8_t signature[PNG_SIGNATURE_SIZE];
@@ -176,7 +176,7 @@ Error ImageLoader_PNG::load_image(String p_path, Image *p_image, FileAccess *p_f
 	OpenedFile closer{ f, opened_here };
 	uint32_t start = f->get_pos();
 
-	ReadStructs structs;
+	png_io::ReadStructs structs;
 	structs.png = png_io::create_read_struct();
 	png_structp png = structs.png;
 	ERR_FAIL_COND_V(!png, ERR_OUT_OF_MEMORY);
@@ -220,16 +220,14 @@ Error ImageLoader_PNG::load_image(String p_path, Image *p_image, FileAccess *p_f
 	if (err != OK) {
 		return err;
 	}
-	png_bytepp rows = (png_bytepp)Memory::alloc_static((uint32_t)(sizeof(png_bytep) * (size_t)height), "PNG rows");
+	png_bytepp rows = png_io::alloc_rows(height);
 	ERR_FAIL_COND_V(!rows, ERR_OUT_OF_MEMORY);
 
 	data.write_lock();
 	uint8_t *pixels = data.write();
 	bool decoded = false;
 	if (pixels) {
-		for (int i = 0; i < height; i++) {
-			rows[i] = pixels + (size_t)i * (size_t)width * (size_t)pixel_size;
-		}
+		png_io::point_rows(rows, pixels, height, (size_t)width * (size_t)pixel_size);
 		decoded = png_io::read_rows(png, rows);
 	}
 	data.write_unlock();

@@ -60,6 +60,24 @@ bool write_image(png_structp p_png, png_infop p_info, png_uint_32 p_width, png_u
 // The Image format of an 8-bit PNG colour type; false for any other type.
 bool format_of_color_type(int p_color_type, Image::Format *r_format);
 
+// A table for p_height row pointers from the static pool (free it with
+// Memory::free_static); null when there is no room.
+png_bytepp alloc_rows(int p_height);
+// Points the p_height rows at their places in the pixel block, one after the
+// other, p_row_size bytes each.
+void point_rows(png_bytepp p_rows, png_bytep p_pixels, int p_height, size_t p_row_size);
+
+// A read structure and its info structure, destroyed together when this goes.
+struct ReadStructs {
+	png_structp png = nullptr;
+	png_infop info = nullptr;
+	~ReadStructs() {
+		if (png) {
+			png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+		}
+	}
+};
+
 } // namespace png_io
 
 #endif

@@ -67,16 +67,6 @@ struct WriteStructs {
 	}
 };
 
-struct ReadStructs {
-	png_structp png = nullptr;
-	png_infop info = nullptr;
-	~ReadStructs() {
-		if (png) {
-			png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-		}
-	}
-};
-
 // Holds an array's read lock for a scope.
 struct ReadLock {
 	const DVector<Uint8> &array;
@@ -102,10 +92,6 @@ bool color_type_of_format(Image::Format p_format, int *r_color_type) {
 		default:
 			return false;
 	}
-}
-
-png_bytepp alloc_rows(int p_height) {
-	return (png_bytepp)Memory::alloc_static((uint32_t)(sizeof(png_bytep) * (size_t)p_height), "PNG rows");
 }
 
 } // namespace
@@ -143,15 +129,13 @@ DVector<uint8_t> PNG_MemCompress::compress(const Image &p_image) {
 
 	bool written = false;
 	if (width > 0 && height > 0) {
-		png_bytepp rows = alloc_rows(height);
+		png_bytepp rows = png_io::alloc_rows(height);
 		if (rows) {
 			ReadLock lock(data);
 			const Uint8 *pixels = data.read();
 			if (pixels) {
-				for (int i = 0; i < height; i++) {
-					// Writing without transformations leaves the rows untouched.
-					rows[i] = (png_bytep)(pixels + (size_t)i * (size_t)row_size);
-				}
+				// Writing without transformations leaves the rows untouched.
+				png_io::point_rows(rows, (png_bytep)pixels, height, (size_t)row_size);
 				written = png_io::write_image(png, structs.info, (png_uint_32)width, (png_uint_32)height, color_type, rows);
 			}
 			Memory::free_static(rows);
@@ -168,7 +152,7 @@ DVector<uint8_t> PNG_MemCompress::compress(const Image &p_image) {
 }
 
 Image PNG_MemCompress::uncompress(const DVector<uint8_t> &p_png) {
-	ReadStructs structs;
+	png_io::ReadStructs structs;
 	structs.png = png_io::create_read_struct();
 	png_structp png = structs.png;
 	ERR_FAIL_COND_V(!png, Image(););
@@ -207,16 +191,14 @@ Image PNG_MemCompress::uncompress(const DVector<uint8_t> &p_png) {
 	if (data.resize((int)header.row_bytes * height) != OK) {
 		return Image();
 	}
-	png_bytepp rows = alloc_rows(height);
+	png_bytepp rows = png_io::alloc_rows(height);
 	ERR_FAIL_COND_V(!rows, Image());
 
 	data.write_lock();
 	Uint8 *pixels = data.write();
 	bool decoded = false;
 	if (pixels) {
-		for (int i = 0; i < height; i++) {
-			rows[i] = pixels + (size_t)i * (size_t)width * (size_t)pixel_size;
-		}
+		png_io::point_rows(rows, pixels, height, (size_t)width * (size_t)pixel_size);
 		decoded = png_io::read_rows(png, rows);
 	}
 	data.write_unlock();

@@ -71,6 +71,9 @@ private:
 		}
 	}
 
+	// A new element of this list holding the value, counted but not linked in
+	// yet; null, after a report, when there is no room for it.
+	Iterator *new_element(const T &p_value);
 	void unlink(Iterator *p_iter);
 	void link_before(Iterator *p_iter, Iterator *p_where);
 	template <class C>
@@ -136,7 +139,7 @@ public:
 };
 
 template <class T>
-typename List<T>::Iterator *List<T>::push_back(const T &p_value) {
+typename List<T>::Iterator *List<T>::new_element(const T &p_value) {
 	ERR_FAIL_COND_V(!make_data(), __null);
 	Iterator *n = new ("") Iterator(p_value);
 	if (!n) {
@@ -144,6 +147,16 @@ typename List<T>::Iterator *List<T>::push_back(const T &p_value) {
 		ERR_FAIL_COND_V(!n, __null);
 	}
 	n->data = _data;
+	_data->size_cache++;
+	return n;
+}
+
+template <class T>
+typename List<T>::Iterator *List<T>::push_back(const T &p_value) {
+	Iterator *n = new_element(p_value);
+	if (!n) {
+		return nullptr;
+	}
 	n->prev_ptr = _data->last;
 	if (_data->last) {
 		_data->last->next_ptr = n;
@@ -151,19 +164,15 @@ typename List<T>::Iterator *List<T>::push_back(const T &p_value) {
 		_data->first = n;
 	}
 	_data->last = n;
-	_data->size_cache++;
 	return n;
 }
 
 template <class T>
 typename List<T>::Iterator *List<T>::push_front(const T &p_value) {
-	ERR_FAIL_COND_V(!make_data(), __null);
-	Iterator *n = new ("") Iterator(p_value);
+	Iterator *n = new_element(p_value);
 	if (!n) {
-		release_data_if_empty();
-		ERR_FAIL_COND_V(!n, __null);
+		return nullptr;
 	}
-	n->data = _data;
 	n->next_ptr = _data->first;
 	if (_data->first) {
 		_data->first->prev_ptr = n;
@@ -171,7 +180,6 @@ typename List<T>::Iterator *List<T>::push_front(const T &p_value) {
 		_data->last = n;
 	}
 	_data->first = n;
-	_data->size_cache++;
 	return n;
 }
 

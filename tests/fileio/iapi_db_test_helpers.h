@@ -5,16 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <ftw.h>
-#include <limits.h>
 #include <sched.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -28,14 +20,24 @@
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
 #include "os/memory.h"
+#include "support/bytes.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/variant_arrays.h"
 #include "types/iapi/iapi_persist.h"
-
-extern char **environ;
 
 namespace iapi_db_test {
 
-typedef std::vector<uint8_t> Bytes;
+using test_support::byte_array;
+using test_support::Bytes;
+using test_support::bytes_of;
+using test_support::int_array;
+using test_support::operator+;
+using test_support::real_array;
+using test_support::string_array;
+using test_support::u32;
+using test_support::variant_array;
 
 inline std::string str(const String &p_string) {
 	return std::string(p_string.utf8().get_data());
@@ -43,14 +45,6 @@ inline std::string str(const String &p_string) {
 
 inline String ustr(const std::string &p_text) {
 	return String::utf8(p_text.c_str());
-}
-
-inline Bytes bytes_of(const DVector<uint8_t> &p_array) {
-	Bytes out;
-	for (int i = 0; i < p_array.size(); i++) {
-		out.push_back(p_array.get(i));
-	}
-	return out;
 }
 
 inline std::string hex(const Bytes &p_bytes) {
@@ -72,61 +66,12 @@ inline Bytes value_bytes(const Variant &p_value) {
 
 /* Files and tools */
 
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
-	std::string dir;
-
-	static int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
-		return remove(p_path);
-	}
-
-public:
-	TempFolder() {
-		const char *base = getenv("TMPDIR");
-		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_db_XXXXXX";
-		std::vector<char> buf(pattern.begin(), pattern.end());
-		buf.push_back(0);
-		if (mkdtemp(buf.data())) {
-			char resolved[PATH_MAX];
-			dir = realpath(buf.data(), resolved) ? resolved : buf.data();
-		}
-	}
-	~TempFolder() {
-		if (!dir.empty()) {
-			nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-		}
-	}
-	const std::string &path() const { return dir; }
-	std::string path(const std::string &p_name) const { return dir + "/" + p_name; }
-};
-
-inline bool exists(const std::string &p_path) {
-	struct stat st;
-	return stat(p_path.c_str(), &st) == 0;
-}
-
-inline Bytes read_file(const std::string &p_path) {
-	Bytes bytes;
-	FILE *in = fopen(p_path.c_str(), "rb");
-	if (!in) {
-		return bytes;
-	}
-	int c;
-	while ((c = fgetc(in)) != EOF) {
-		bytes.push_back((uint8_t)c);
-	}
-	fclose(in);
-	return bytes;
-}
-
-inline void write_file(const std::string &p_path, const Bytes &p_bytes) {
-	FILE *out = fopen(p_path.c_str(), "wb");
-	ASSERT_TRUE(out) << p_path;
-	if (!p_bytes.empty()) {
-		fwrite(p_bytes.data(), 1, p_bytes.size(), out);
-	}
-	fclose(out);
-}
+using test_support::path_exists;
+using test_support::read_file_bytes;
+using test_support::run_tool;
+using test_support::sqlite3_tool;
+using test_support::TempFolder;
+using test_support::write_file;
 
 // The names in a folder, "." and ".." left out, sorted.
 inline std::vector<std::string> folder_names(const std::string &p_dir) {
@@ -142,44 +87,6 @@ inline std::vector<std::string> folder_names(const std::string &p_dir) {
 	}
 	std::sort(names.begin(), names.end());
 	return names;
-}
-
-// Runs a program with an argument vector (no shell) and gives what it printed.
-inline std::string run_tool(const std::vector<std::string> &p_args) {
-	int pipe_fds[2];
-	if (pipe(pipe_fds) != 0) {
-		return "";
-	}
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-	std::vector<char *> argv;
-	for (const std::string &a : p_args) {
-		argv.push_back(const_cast<char *>(a.c_str()));
-	}
-	argv.push_back(nullptr);
-	pid_t pid;
-	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipe_fds[1]);
-	std::string out;
-	if (rc == 0) {
-		char buf[4096];
-		ssize_t n;
-		while ((n = read(pipe_fds[0], buf, sizeof(buf))) > 0) {
-			out.append(buf, (size_t)n);
-		}
-		int status;
-		waitpid(pid, &status, 0);
-	}
-	close(pipe_fds[0]);
-	return out;
-}
-
-// What the sqlite3 command-line tool prints: rows on lines, columns joined by "|".
-inline std::string sqlite3_tool(const std::string &p_db, const std::string &p_sql) {
-	return run_tool({ "sqlite3", "-batch", "-noheader", p_db, p_sql });
 }
 
 // The two tables as the database's maker would create them.
@@ -268,17 +175,6 @@ inline IAPIRef data_object(std::initializer_list<std::pair<const char *, Variant
 	return obj;
 }
 
-template <class T>
-Variant array_of(std::initializer_list<T> p_values, void (Variant::*p_set)(const DVector<T> &)) {
-	DVector<T> a;
-	for (const T &v : p_values) {
-		a.push_back(v);
-	}
-	Variant out;
-	(out.*p_set)(a);
-	return out;
-}
-
 inline Image small_image() {
 	DVector<uint8_t> pixels;
 	for (int i = 0; i < 2 * 2 * 4; i++) {
@@ -299,11 +195,11 @@ inline std::vector<std::pair<std::string, Variant> > every_plain_kind() {
 		{ "int", Variant(-123456) },
 		{ "real", Variant(2.718281828) },
 		{ "string", Variant(ustr("h\xC3\xA9llo, \xE2\x82\xAC")) },
-		{ "int_array", array_of<int>({ 1, -2, 3 }, &Variant::set_int_array) },
-		{ "real_array", array_of<double>({ 0.5, -1.25 }, &Variant::set_real_array) },
-		{ "string_array", array_of<String>({ "a", "", "c" }, &Variant::set_string_array) },
-		{ "byte_array", array_of<Uint8>({ 0, 255, 7 }, &Variant::set_byte_array) },
-		{ "variant_array", array_of<Variant>({ Variant(1), Variant("two"), Variant(Vector3(1, 2, 3)) }, &Variant::set_variant_array) },
+		{ "int_array", int_array({ 1, -2, 3 }) },
+		{ "real_array", real_array({ 0.5, -1.25 }) },
+		{ "string_array", string_array({ "a", "", "c" }) },
+		{ "byte_array", byte_array({ 0, 255, 7 }) },
+		{ "variant_array", variant_array({ Variant(1), Variant("two"), Variant(Vector3(1, 2, 3)) }) },
 		{ "vector3", Variant(Vector3(1.5f, -2, 3)) },
 		{ "matrix4", Variant(m) },
 		{ "plane", Variant(Plane(0, 1, 0, -4)) },

@@ -6,11 +6,14 @@
 
 #include "fileio/config_file.h"
 #include "fileio/test_serializer_files.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
-using test_files::ScratchDir;
 using test_files::CountingFile;
+using test_support::read_file;
 using test_support::ReportCapture;
+using test_support::TempFolder;
+using test_support::write_file;
 
 namespace {
 
@@ -65,12 +68,12 @@ public:
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-	ScratchDir scratch;
+	TempFolder scratch;
 	CountingFile file;
 
 	std::vector<std::string> read_events(const std::string &p_contents) {
-		std::string path = scratch.file("read.cfg");
-		scratch.write(path, p_contents);
+		std::string path = scratch / "read.cfg";
+		write_file(path, p_contents);
 		ConfigFile config(&file);
 		EventLog log;
 		log.listen(config);
@@ -125,8 +128,8 @@ TEST_F(ConfigFileTest, GameCfgReadsAsEventsInFileOrder) {
 }
 
 TEST_F(ConfigFileTest, GameCfgWrittenBackReadsTheSame) {
-	std::string original = scratch.file("game.cfg");
-	scratch.write(original, game_cfg);
+	std::string original = scratch / "game.cfg";
+	write_file(original, game_cfg);
 	ConfigFile config(&file);
 	EventLog first;
 	first.listen(config);
@@ -143,10 +146,10 @@ TEST_F(ConfigFileTest, GameCfgWrittenBackReadsTheSame) {
 		}
 		writer.lines.push_back({ e[1].c_str(), e[2].c_str(), "" });
 	}
-	std::string copy = scratch.file("game_copy.cfg");
+	std::string copy = scratch / "game_copy.cfg";
 	config.set_path(copy.c_str());
 	ASSERT_EQ(config.save(), OK);
-	EXPECT_EQ(ScratchDir::read_text(copy),
+	EXPECT_EQ(read_file(copy),
 			"iapi_db_type=file \n"
 			"script_load_mode=files \n"
 			"\n[path]\n\n"
@@ -215,8 +218,8 @@ TEST_F(ConfigFileTest, LinesParseIntoHeadersAndEntries) {
 }
 
 TEST_F(ConfigFileTest, BytesReadAsCharactersOfTheSameCode) {
-	std::string path = scratch.file("latin1.cfg");
-	scratch.write(path, std::string("name=caf\xE9\n"));
+	std::string path = scratch / "latin1.cfg";
+	write_file(path, std::string("name=caf\xE9\n"));
 	ConfigFile config(&file);
 	struct Values : SignalTarget {
 		std::vector<String> values;
@@ -232,7 +235,7 @@ TEST_F(ConfigFileTest, BytesReadAsCharactersOfTheSameCode) {
 }
 
 TEST_F(ConfigFileTest, SaveWritesHeadersAndEntriesExactly) {
-	std::string path = scratch.file("out.cfg");
+	std::string path = scratch / "out.cfg";
 	ConfigFile config(&file);
 	EntryWriter writer;
 	writer.attach(config);
@@ -247,7 +250,7 @@ TEST_F(ConfigFileTest, SaveWritesHeadersAndEntriesExactly) {
 	config.set_path(path.c_str());
 	ASSERT_EQ(config.save(), OK);
 	EXPECT_FALSE(file.is_open());
-	EXPECT_EQ(ScratchDir::read_text(path),
+	EXPECT_EQ(read_file(path),
 			"iapi_db_type=file \n"
 			"\n[video]\n\n"
 			"width=800 \n"
@@ -255,7 +258,7 @@ TEST_F(ConfigFileTest, SaveWritesHeadersAndEntriesExactly) {
 }
 
 TEST_F(ConfigFileTest, SavedEntriesLoadBackWithoutComments) {
-	std::string path = scratch.file("round.cfg");
+	std::string path = scratch / "round.cfg";
 	ConfigFile config(&file);
 	EntryWriter writer;
 	writer.attach(config);

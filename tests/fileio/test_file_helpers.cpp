@@ -1,76 +1,25 @@
 // Whole-file helpers on real files: text and byte reads and writes, empty files, missing files and directories.
 #include <gtest/gtest.h>
 
-#include <ftw.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/file_helpers.h"
+#include "support/bytes.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
+using test_support::bytes_of;
+using test_support::path_exists;
+using test_support::read_file_bytes;
 using test_support::ReportCapture;
+using test_support::TempFolder;
+using test_support::to_dvector;
 
 namespace {
-
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
-	std::string dir;
-
-	static int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
-		return remove(p_path);
-	}
-
-public:
-	TempFolder() {
-		const char *base = getenv("TMPDIR");
-		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_helpers_XXXXXX";
-		std::vector<char> buf(pattern.begin(), pattern.end());
-		buf.push_back(0);
-		if (mkdtemp(buf.data())) {
-			dir = buf.data();
-		}
-	}
-	~TempFolder() {
-		if (!dir.empty()) {
-			nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-		}
-	}
-	std::string path(const std::string &p_name) const { return dir + "/" + p_name; }
-	std::string write(const std::string &p_name, const std::vector<uint8_t> &p_bytes) const {
-		std::string full = path(p_name);
-		FILE *out = fopen(full.c_str(), "wb");
-		if (out) {
-			if (!p_bytes.empty()) {
-				fwrite(p_bytes.data(), 1, p_bytes.size(), out);
-			}
-			fclose(out);
-		}
-		return full;
-	}
-	static bool exists(const std::string &p_path) {
-		struct stat st;
-		return stat(p_path.c_str(), &st) == 0;
-	}
-	static std::vector<uint8_t> read(const std::string &p_path) {
-		std::vector<uint8_t> bytes;
-		FILE *in = fopen(p_path.c_str(), "rb");
-		if (!in) {
-			return bytes;
-		}
-		int c;
-		while ((c = fgetc(in)) != EOF) {
-			bytes.push_back((uint8_t)c);
-		}
-		fclose(in);
-		return bytes;
-	}
-};
 
 String str(const std::string &p_text) {
 	return String(p_text.c_str());
@@ -84,22 +33,6 @@ std::vector<int> codes(const String &p_text) {
 	return c;
 }
 
-std::vector<uint8_t> bytes_of(const DVector<uint8_t> &p_array) {
-	std::vector<uint8_t> b;
-	for (int i = 0; i < p_array.size(); i++) {
-		b.push_back(p_array.get(i));
-	}
-	return b;
-}
-
-DVector<uint8_t> to_dvector(const std::vector<uint8_t> &p_bytes) {
-	DVector<uint8_t> v;
-	for (uint8_t b : p_bytes) {
-		v.push_back(b);
-	}
-	return v;
-}
-
 class FileHelpersTest : public ::testing::Test {
 protected:
 	TempFolder folder;
@@ -107,7 +40,7 @@ protected:
 
 	void SetUp() override {
 		FileAccessPosix::set_as_default();
-		dir = folder.path("a_directory");
+		dir = folder / "a_directory";
 		ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
 	}
 };
@@ -142,16 +75,16 @@ TEST_F(FileHelpersTest, ReadsEachByteAsOneCharacter) {
 }
 
 TEST_F(FileHelpersTest, WritesTextAsUtf8WithoutTerminator) {
-	std::string file = folder.path("out.txt");
+	std::string file = folder / "out.txt";
 	String text = "caf";
 	text += (String::CharType)0xE9; // é
 	EXPECT_EQ(FileHelpers::write_string_to_file(str(file), text), OK);
 	std::vector<uint8_t> expected = { 'c', 'a', 'f', 0xC3, 0xA9 };
-	EXPECT_EQ(TempFolder::read(file), expected);
+	EXPECT_EQ(read_file_bytes(file), expected);
 }
 
 TEST_F(FileHelpersTest, AsciiTextSurvivesAWriteAndARead) {
-	std::string file = folder.path("round.txt");
+	std::string file = folder / "round.txt";
 	String text = "line one\nline two\r\n\ttabbed";
 	EXPECT_EQ(FileHelpers::write_string_to_file(str(file), text), OK);
 	EXPECT_TRUE(FileHelpers::read_file_to_string(str(file)) == text);
@@ -160,9 +93,9 @@ TEST_F(FileHelpersTest, AsciiTextSurvivesAWriteAndARead) {
 TEST_F(FileHelpersTest, WritingReplacesALongerFile) {
 	std::string file = folder.write("old.txt", std::vector<uint8_t>(100, 'x'));
 	EXPECT_EQ(FileHelpers::write_string_to_file(str(file), "new"), OK);
-	EXPECT_EQ(TempFolder::read(file), std::vector<uint8_t>({ 'n', 'e', 'w' }));
+	EXPECT_EQ(read_file_bytes(file), std::vector<uint8_t>({ 'n', 'e', 'w' }));
 	EXPECT_EQ(FileHelpers::write_buffer_to_file(str(file), to_dvector({ 1, 2 })), OK);
-	EXPECT_EQ(TempFolder::read(file), std::vector<uint8_t>({ 1, 2 }));
+	EXPECT_EQ(read_file_bytes(file), std::vector<uint8_t>({ 1, 2 }));
 }
 
 TEST_F(FileHelpersTest, ReadsBytesIntoTheArrayReplacingItsContents) {
@@ -177,7 +110,7 @@ TEST_F(FileHelpersTest, ReadsBytesIntoTheArrayReplacingItsContents) {
 }
 
 TEST_F(FileHelpersTest, AnEmptyFileReadsAsAnEmptyArrayAndEmptyText) {
-	std::string file = folder.write("empty", {});
+	std::string file = folder.write("empty", "");
 	DVector<uint8_t> dest = to_dvector({ 1, 2, 3 });
 	ReportCapture reports;
 	EXPECT_EQ(FileHelpers::read_file_to_buffer(str(file), dest), OK);
@@ -187,21 +120,21 @@ TEST_F(FileHelpersTest, AnEmptyFileReadsAsAnEmptyArrayAndEmptyText) {
 }
 
 TEST_F(FileHelpersTest, AnEmptyArrayWritesAnEmptyFile) {
-	std::string file = folder.path("empty.bin");
+	std::string file = folder / "empty.bin";
 	EXPECT_EQ(FileHelpers::write_buffer_to_file(str(file), DVector<uint8_t>()), OK);
-	EXPECT_TRUE(TempFolder::exists(file));
-	EXPECT_TRUE(TempFolder::read(file).empty());
+	EXPECT_TRUE(path_exists(file));
+	EXPECT_TRUE(read_file_bytes(file).empty());
 }
 
 TEST_F(FileHelpersTest, WritesEveryByteOfTheArray) {
-	std::string file = folder.path("all.bin");
+	std::string file = folder / "all.bin";
 	std::vector<uint8_t> bytes = { 0, 255, 10, 13, 0, 128 };
 	EXPECT_EQ(FileHelpers::write_buffer_to_file(str(file), to_dvector(bytes)), OK);
-	EXPECT_EQ(TempFolder::read(file), bytes);
+	EXPECT_EQ(read_file_bytes(file), bytes);
 }
 
 TEST_F(FileHelpersTest, ReadingAMissingFileOrADirectoryFailsAndCreatesNothing) {
-	const std::string paths[] = { folder.path("missing"), dir };
+	const std::string paths[] = { folder / "missing", dir };
 	for (const std::string &p : paths) {
 		{
 			ReportCapture reports;
@@ -217,12 +150,12 @@ TEST_F(FileHelpersTest, ReadingAMissingFileOrADirectoryFailsAndCreatesNothing) {
 			EXPECT_EQ(bytes_of(dest), std::vector<uint8_t>({ 4, 5 })) << "destination untouched: " << p;
 		}
 	}
-	EXPECT_FALSE(TempFolder::exists(folder.path("missing")));
+	EXPECT_FALSE(path_exists(folder / "missing"));
 }
 
 TEST_F(FileHelpersTest, WritingWhereNoFileCanBeMadeFails) {
 	// A directory, and a file in a folder that does not exist.
-	const std::string paths[] = { dir, folder.path("no_such_folder/file") };
+	const std::string paths[] = { dir, folder / "no_such_folder/file" };
 	for (const std::string &p : paths) {
 		{
 			ReportCapture reports;
@@ -238,11 +171,11 @@ TEST_F(FileHelpersTest, WritingWhereNoFileCanBeMadeFails) {
 	struct stat st;
 	ASSERT_EQ(stat(dir.c_str(), &st), 0);
 	EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the directory is left as it was";
-	EXPECT_FALSE(TempFolder::exists(folder.path("no_such_folder")));
+	EXPECT_FALSE(path_exists(folder / "no_such_folder"));
 }
 
 TEST_F(FileHelpersTest, WithoutAFileDriverEveryHelperFails) {
-	std::string file = folder.write("present", { 'x' });
+	std::string file = folder.write("present", "x");
 	NoFileDriver::remove();
 	const std::string no_driver = "Condition ' !create_func ' failed. returned: 0";
 	{
@@ -262,5 +195,5 @@ TEST_F(FileHelpersTest, WithoutAFileDriverEveryHelperFails) {
 	ReportCapture reports;
 	FileHelpers::read_file_to_buffer(str(file), dest);
 	EXPECT_EQ(reports.texts(), std::vector<std::string>({ no_driver, "Condition ' !fa ' failed. returned: FAILED" }));
-	EXPECT_EQ(TempFolder::read(file), std::vector<uint8_t>({ 'x' })) << "the file is left as it was";
+	EXPECT_EQ(read_file_bytes(file), std::vector<uint8_t>({ 'x' })) << "the file is left as it was";
 }

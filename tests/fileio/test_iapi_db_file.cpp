@@ -6,28 +6,16 @@
 
 #include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_test_helpers.h"
+#include "fileio/test_serializer_files.h"
 
 using namespace iapi_db_test;
+using test_files::fstr;
 using test_support::ReportCapture;
 
 namespace {
 
-Bytes u32(uint32_t p_value) {
-	return { (uint8_t)p_value, (uint8_t)(p_value >> 8), (uint8_t)(p_value >> 16), (uint8_t)(p_value >> 24) };
-}
-
-Bytes operator+(Bytes p_a, const Bytes &p_b) {
-	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
-	return p_a;
-}
-
 Bytes text(const std::string &p_text) {
 	return Bytes(p_text.begin(), p_text.end());
-}
-
-// A string as the file form writes it: length, text.
-Bytes fstr(const std::string &p_text) {
-	return u32((uint32_t)p_text.size()) + text(p_text);
 }
 
 // A name field of the object file header: length with the zero, text, zero.
@@ -105,8 +93,8 @@ protected:
 	TempFolder folder;
 
 	String dir() const { return ustr(folder.path()); }
-	std::string file(int p_id) const { return folder.path(std::to_string(p_id)); }
-	void put(const std::string &p_name, const Bytes &p_plain) { write_file(folder.path(p_name), scramble(p_plain)); }
+	std::string file(int p_id) const { return folder / std::to_string(p_id); }
+	void put(const std::string &p_name, const Bytes &p_plain) { write_file(folder / p_name, scramble(p_plain)); }
 };
 
 TEST_F(FileDB, AnEmptyFolderHandsOutIdsFromZero) {
@@ -127,7 +115,7 @@ TEST_F(FileDB, OnlyDecimalFileNamesAreObjectFilesAndTheLargestGivesTheNextId) {
 	put("007", plain_object("seven"));
 	put("10.bak", plain_object("backup"));
 	put("-4", plain_object("negative"));
-	ASSERT_EQ(mkdir(folder.path("5").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((folder / "5").c_str(), 0755), 0);
 
 	IAPI_DB_File db(dir());
 	EXPECT_EQ(db.get_ID("three"), 3);
@@ -144,8 +132,8 @@ TEST_F(FileDB, AnObjectFileThatCannotBeReadStillCountsTowardTheLargestId) {
 	Bytes cut_path = text("CXID") + u32(20) + text("abc");
 	put("12", not_an_object);
 	put("13", cut_path);
-	Bytes before_12 = read_file(file(12));
-	Bytes before_13 = read_file(file(13));
+	Bytes before_12 = read_file_bytes(file(12));
+	Bytes before_13 = read_file_bytes(file(13));
 
 	ReportCapture reports;
 	IAPI_DB_File db(dir());
@@ -160,13 +148,13 @@ TEST_F(FileDB, AnObjectFileThatCannotBeReadStillCountsTowardTheLargestId) {
 	IAPIRef obj = data_object({});
 	EXPECT_EQ(db.save(obj, "new"), OK);
 	EXPECT_EQ(obj->get_ID(), 14) << "ids 12 and 13 are taken by files, readable or not";
-	EXPECT_EQ(read_file(file(12)), before_12);
-	EXPECT_EQ(read_file(file(13)), before_13);
+	EXPECT_EQ(read_file_bytes(file(12)), before_12);
+	EXPECT_EQ(read_file_bytes(file(13)), before_13);
 }
 
 TEST_F(FileDB, AFolderThatCannotBeEnteredGivesAnEmptyDatabase) {
 	ReportCapture reports;
-	IAPI_DB_File db(ustr(folder.path("missing")));
+	IAPI_DB_File db(ustr(folder / "missing"));
 	EXPECT_EQ(reports.single(), "Condition ' err ' failed.");
 	EXPECT_EQ(db.get_new_id(), 0);
 	EXPECT_EQ(db.get_ID("anything"), -1);
@@ -194,7 +182,7 @@ TEST_F(FileDB, TheFileOnDiskIsTheScrambledLayout) {
 	ASSERT_EQ(db.save(obj, "p\xC3\xA4th"), OK);
 	ASSERT_EQ(obj->get_ID(), 1);
 
-	Bytes raw = read_file(file(1));
+	Bytes raw = read_file_bytes(file(1));
 	Bytes plain = scramble(raw);
 	ASSERT_NE(raw[0], 'C') << "the bytes on disk are scrambled";
 	Bytes params = fstr("size") + Bytes{ 0x02, 3, 0, 0, 0 } + fstr("");
@@ -236,7 +224,7 @@ TEST_F(FileDB, EveryKindComesBackInAFreshStoreByPathAndById) {
 }
 
 TEST_F(FileDB, AStoredPathNamesNoFile) {
-	std::string inner = folder.path("db");
+	std::string inner = folder / "db";
 	ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
 	{
 		IAPI_DB_File db(ustr(inner));
@@ -305,7 +293,7 @@ TEST_F(FileDB, ANonAsciiPathIsStoredWithItsUtf8LengthAndFoundAfterReopening) {
 		IAPI_DB_File db(dir());
 		ASSERT_EQ(db.save(data_object({}), ustr(path)), OK);
 	}
-	Bytes plain = scramble(read_file(file(0)));
+	Bytes plain = scramble(read_file_bytes(file(0)));
 	EXPECT_EQ(Bytes(plain.begin() + 4, plain.begin() + 8), u32((uint32_t)path.size() + 1));
 	IAPI_DB_File db(dir());
 	EXPECT_EQ(db.get_ID(ustr(path)), 0);
@@ -407,7 +395,7 @@ TEST_F(FileDB, EveryCutOfAnObjectFileIsAnErrorAndLeavesTheFile) {
 		Table<String, Variant> read_params;
 		EXPECT_EQ(db.get_creation_params(7, read_params) == OK, cut >= params_end) << "cut at " << cut;
 		EXPECT_FALSE(reports.texts().empty()) << "cut at " << cut;
-		EXPECT_EQ(read_file(file(7)), part) << "reading never changes the file";
+		EXPECT_EQ(read_file_bytes(file(7)), part) << "reading never changes the file";
 	}
 }
 
@@ -415,7 +403,7 @@ TEST_F(FileDB, AnObjectThatCannotBeWrittenWholeLeavesTheOldFile) {
 	IAPI_DB_File db(dir());
 	IAPIRef obj = data_object({ { "v", Variant(1) } });
 	ASSERT_EQ(db.save(obj, "kept"), OK);
-	Bytes before = read_file(file(0));
+	Bytes before = read_file_bytes(file(0));
 
 	// A value that holds itself is written as an empty one: not the whole state.
 	IAPIRef selfish = data_object({});
@@ -430,7 +418,7 @@ TEST_F(FileDB, AnObjectThatCannotBeWrittenWholeLeavesTheOldFile) {
 	EXPECT_FALSE(reports.texts().empty());
 	selfish->set("me", Variant());
 
-	EXPECT_EQ(read_file(file(0)), before);
+	EXPECT_EQ(read_file_bytes(file(0)), before);
 	EXPECT_EQ(db.get_ID("changed"), -1) << "the tables are unchanged";
 	EXPECT_EQ(str(db.get_path(0)), "kept");
 	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" }));
@@ -440,8 +428,8 @@ TEST_F(FileDB, WritesThatFailMidwayLeaveTheOldFileAndTheTables) {
 	IAPI_DB_File db(dir());
 	IAPIRef obj = data_object({ { "v", Variant(1) } });
 	ASSERT_EQ(db.save(obj, "kept"), OK);
-	Bytes before = read_file(file(0));
-	obj->set("big", array_of<Uint8>({ 1, 2, 3, 4, 5, 6, 7, 8 }, &Variant::set_byte_array));
+	Bytes before = read_file_bytes(file(0));
+	obj->set("big", byte_array({ 1, 2, 3, 4, 5, 6, 7, 8 }));
 
 	for (bool silent : { false, true }) {
 		FailingFile::install(20, silent);
@@ -449,7 +437,7 @@ TEST_F(FileDB, WritesThatFailMidwayLeaveTheOldFileAndTheTables) {
 		EXPECT_EQ(db.save(obj, "changed"), ERR_FILE_CANT_WRITE) << (silent ? "bytes lost" : "write error");
 		EXPECT_EQ(reports.single(), "Condition ' err != OK ' failed. returned: err");
 		FileAccessPosix::set_as_default();
-		EXPECT_EQ(read_file(file(0)), before);
+		EXPECT_EQ(read_file_bytes(file(0)), before);
 		EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" })) << "the temporary file is removed";
 		EXPECT_EQ(db.get_ID("changed"), -1);
 	}
@@ -469,13 +457,13 @@ TEST_F(FileDB, WritesThatFailMidwayLeaveTheOldFileAndTheTables) {
 TEST_F(FileDB, AFolderInTheWayOfTheFileFailsTheSaveAndStays) {
 	IAPI_DB_File db(dir());
 	ASSERT_EQ(mkdir(file(0).c_str(), 0755), 0);
-	write_file(folder.path("0/inside"), text("x"));
+	write_file(folder / "0/inside", text("x"));
 	IAPIRef obj = data_object({});
 	ReportCapture reports;
 	EXPECT_EQ(db.save(obj, "blocked"), ERR_FILE_CANT_WRITE);
 	EXPECT_EQ(reports.single(), "Condition ' err != OK ' failed. returned: err");
 	EXPECT_EQ(obj->get_ID(), -1);
-	EXPECT_EQ(read_file(folder.path("0/inside")), text("x"));
+	EXPECT_EQ(read_file_bytes(folder / "0/inside"), text("x"));
 	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" }));
 }
 
@@ -488,7 +476,7 @@ TEST_F(FileDB, AFullFolderFailsTheSaveAndKeepsEveryFile) {
 		IAPI_DB_File db(dir());
 		IAPIRef obj = data_object({ { "v", Variant(1) } });
 		ASSERT_EQ(db.save(obj, "kept"), OK);
-		Bytes before = read_file(file(0));
+		Bytes before = read_file_bytes(file(0));
 
 		DVector<Uint8> big;
 		big.resize(200 * 1024);
@@ -501,7 +489,7 @@ TEST_F(FileDB, AFullFolderFailsTheSaveAndKeepsEveryFile) {
 		EXPECT_EQ(db.save(other, "other"), ERR_FILE_CANT_WRITE);
 		EXPECT_EQ(reports.texts().size(), 2u);
 
-		EXPECT_EQ(read_file(file(0)), before);
+		EXPECT_EQ(read_file_bytes(file(0)), before);
 		EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" }));
 		EXPECT_EQ(str(db.get_path(0)), "kept");
 		EXPECT_EQ(other->get_ID(), -1);
@@ -523,7 +511,7 @@ TEST_F(FileDB, AReadOnlyFolderFailsTheSaveAndStillLoads) {
 		IAPI_DB_File db(dir());
 		ASSERT_EQ(db.save(data_object({ { "v", Variant(1) } }), "kept"), OK);
 	}
-	Bytes before = read_file(file(0));
+	Bytes before = read_file_bytes(file(0));
 	ASSERT_TRUE(fs.make_read_only());
 	{
 		IAPI_DB_File db(dir());
@@ -535,7 +523,7 @@ TEST_F(FileDB, AReadOnlyFolderFailsTheSaveAndStillLoads) {
 		EXPECT_EQ(db.save(back, "kept"), ERR_FILE_CANT_OPEN);
 		EXPECT_EQ(db.save(data_object({}), "new"), ERR_FILE_CANT_OPEN);
 		EXPECT_EQ(reports.texts(), (std::vector<std::string>(2, "Condition ' err ' failed. returned: err")));
-		EXPECT_EQ(read_file(file(0)), before);
+		EXPECT_EQ(read_file_bytes(file(0)), before);
 		EXPECT_EQ(db.get_ID("new"), -1);
 	}
 }

@@ -10,25 +10,13 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
+#include "fileio/test_serializer_files.h"
 
 using namespace iapi_db_test;
+using test_files::mstr;
 using test_support::ReportCapture;
 
 namespace {
-
-Bytes u32(uint32_t p_value) {
-	return { (uint8_t)p_value, (uint8_t)(p_value >> 8), (uint8_t)(p_value >> 16), (uint8_t)(p_value >> 24) };
-}
-
-Bytes operator+(Bytes p_a, const Bytes &p_b) {
-	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
-	return p_a;
-}
-
-// A string as the memory form writes it: length with the 0 byte, text, 0.
-Bytes mstr(const std::string &p_text) {
-	return u32((uint32_t)p_text.size() + 1) + Bytes(p_text.begin(), p_text.end()) + Bytes{ 0 };
-}
 
 // Counts the waits between attempts on a busy database and runs an action
 // at one of them (to let go of a lock); never sleeps.
@@ -77,9 +65,9 @@ protected:
 
 	void SetUp() override {
 		DBTest::SetUp();
-		db_file = folder.path("objects.db");
+		db_file = folder / "objects.db";
 		tool(OBJECT_TABLES);
-		ASSERT_TRUE(exists(db_file));
+		ASSERT_TRUE(path_exists(db_file));
 		open_db();
 	}
 	void TearDown() override {

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "drivers/libc/file_access_posix.h"
-#include "drivers/libc/temp_folder.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/test_png_files.h"
 #include "os/file_access_memory.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 using namespace png_test;
 using test_support::ReportCapture;
+using test_support::TempFolder;
 
 namespace {
 
@@ -89,16 +90,16 @@ struct MadeFiles {
 	std::string grey8, grey16, bilevel, palette4;
 
 	MadeFiles() {
-		std::string rgb = run_tool({ "pngtopam", RGB_FILE });
-		std::string grey = run_tool({ "ppmtopgm" }, rgb);
+		std::string rgb = run_tool_checked({ "pngtopam", RGB_FILE });
+		std::string grey = run_tool_checked({ "ppmtopgm" }, rgb);
 		grey8 = tmp / "grey8.png";
-		write_file(grey8, run_tool({ "pamtopng" }, grey));
+		write_file(grey8, run_tool_checked({ "pamtopng" }, grey));
 		grey16 = tmp / "grey16.png";
-		write_file(grey16, run_tool({ "pamtopng" }, run_tool({ "pamdepth", "65535" }, grey)));
+		write_file(grey16, run_tool_checked({ "pamtopng" }, run_tool_checked({ "pamdepth", "65535" }, grey)));
 		bilevel = tmp / "bilevel.png";
-		write_file(bilevel, run_tool({ "pnmtopng" }, run_tool({ "pgmtopbm" }, grey)));
+		write_file(bilevel, run_tool_checked({ "pnmtopng" }, run_tool_checked({ "pgmtopbm" }, grey)));
 		palette4 = tmp / "palette4.png";
-		write_file(palette4, run_tool({ "pnmtopng" }, run_tool({ "pnmquant", "16" }, rgb)));
+		write_file(palette4, run_tool_checked({ "pnmtopng" }, run_tool_checked({ "pnmquant", "16" }, rgb)));
 	}
 };
 
@@ -153,7 +154,7 @@ TEST(ImageLoaderPNG, RowsComeTopFirstWithoutGaps) {
 	for (int i = 1; i <= 18; i++) {
 		raster += (char)(i * 13);
 	}
-	std::string png = run_tool({ "pamtopng" }, "P6\n3 2\n255\n" + raster);
+	std::string png = run_tool_checked({ "pamtopng" }, "P6\n3 2\n255\n" + raster);
 	Image img;
 	ASSERT_EQ(load_bytes(png, &img), OK);
 	EXPECT_EQ(img.get_format(), Image::FORMAT_RGB);
@@ -266,7 +267,7 @@ TEST(ImageLoaderPNG, CopiesCutWithHeadFailCleanlyByPath) {
 	for (size_t len : { (size_t)8, (size_t)33, png.size() / 2, png.size() - 12, png.size() - 1 }) {
 		SCOPED_TRACE(len);
 		std::string cut = tmp / ("cut" + std::to_string(len) + ".png");
-		write_file(cut, run_tool({ "head", "-c", std::to_string(len), RGB_FILE }));
+		write_file(cut, run_tool_checked({ "head", "-c", std::to_string(len), RGB_FILE }));
 		ASSERT_EQ(read_file(cut).size(), len);
 		Image img;
 		ReportCapture capture;
@@ -291,12 +292,12 @@ TEST(ImageLoaderPNG, DamagedImageDataFailsCleanly) {
 }
 
 TEST(ImageLoaderPNG, ImagesBeyondTheSizeLimitAreRefusedBeforeAnyRowIsMade) {
-	std::string at_limit = run_tool({ "pamtopng" }, run_tool({ "pgmmake", "0.5", "4096", "2" }));
+	std::string at_limit = run_tool_checked({ "pamtopng" }, run_tool_checked({ "pgmmake", "0.5", "4096", "2" }));
 	Image img;
 	ASSERT_EQ(load_bytes(at_limit, &img), OK);
 	EXPECT_EQ(img.get_width(), 4096);
 
-	std::string wide = run_tool({ "pamtopng" }, run_tool({ "pgmmake", "0.5", "4097", "2" }));
+	std::string wide = run_tool_checked({ "pamtopng" }, run_tool_checked({ "pgmmake", "0.5", "4097", "2" }));
 	// A header claiming 2^31 − 1 square pixels over a few bytes of data.
 	std::string huge_header = read_file(RGB_FILE);
 	std::vector<Chunk> chunks = chunks_of(huge_header);

@@ -1,100 +1,28 @@
 // MD5 digests: the RFC 1321 test vectors, real files checked against the md5sum tool, and the digest's text form.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <ftw.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/md5sum.h"
+#include "support/bytes.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
-extern char **environ;
-
 using test_support::ReportCapture;
+using test_support::run_tool;
+using test_support::TempFolder;
+using test_support::to_dvector;
 
 namespace {
 
 std::string text(const String &p_string) {
 	return p_string.utf8().get_data();
-}
-
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
-	std::string dir;
-
-	static int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
-		return remove(p_path);
-	}
-
-public:
-	TempFolder() {
-		const char *base = getenv("TMPDIR");
-		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_md5_XXXXXX";
-		std::vector<char> buf(pattern.begin(), pattern.end());
-		buf.push_back(0);
-		if (mkdtemp(buf.data())) {
-			dir = buf.data();
-		}
-	}
-	~TempFolder() {
-		if (!dir.empty()) {
-			nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-		}
-	}
-	std::string path(const std::string &p_name) const { return dir + "/" + p_name; }
-	std::string write(const std::string &p_name, const std::vector<uint8_t> &p_bytes) const {
-		std::string full = path(p_name);
-		FILE *out = fopen(full.c_str(), "wb");
-		if (out) {
-			if (!p_bytes.empty()) {
-				fwrite(p_bytes.data(), 1, p_bytes.size(), out);
-			}
-			fclose(out);
-		}
-		return full;
-	}
-};
-
-// Runs a program with an argument vector (no shell) and gives what it printed.
-std::string run_tool(const std::vector<std::string> &p_args) {
-	int pipe_fds[2];
-	if (pipe(pipe_fds) != 0) {
-		return "";
-	}
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-	std::vector<char *> argv;
-	for (const std::string &a : p_args) {
-		argv.push_back(const_cast<char *>(a.c_str()));
-	}
-	argv.push_back(nullptr);
-	pid_t pid;
-	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipe_fds[1]);
-	std::string out;
-	if (rc == 0) {
-		char buf[256];
-		ssize_t n;
-		while ((n = read(pipe_fds[0], buf, sizeof(buf))) > 0) {
-			out.append(buf, (size_t)n);
-		}
-		int status;
-		waitpid(pid, &status, 0);
-	}
-	close(pipe_fds[0]);
-	return out;
 }
 
 // The first field of md5sum's answer: the digest as 32 lower-case hex digits.
@@ -111,17 +39,6 @@ std::vector<uint8_t> pattern_bytes(size_t p_count, uint32_t p_seed) {
 		bytes[i] = (uint8_t)(x >> 24);
 	}
 	return bytes;
-}
-
-DVector<uint8_t> to_dvector(const std::vector<uint8_t> &p_bytes) {
-	DVector<uint8_t> v;
-	v.resize((int)p_bytes.size());
-	if (!p_bytes.empty()) {
-		v.write_lock();
-		memcpy(v.write(), p_bytes.data(), p_bytes.size());
-		v.write_unlock();
-	}
-	return v;
 }
 
 std::string digest_text(const std::string &p_message) {
@@ -207,16 +124,16 @@ TEST_F(MD5Files, RealFilesMatchTheMd5sumTool) {
 }
 
 TEST_F(MD5Files, AnEmptyFileGivesTheEmptyMessageDigest) {
-	std::string file = folder.write("empty", {});
+	std::string file = folder.write("empty", "");
 	ReportCapture reports;
 	EXPECT_EQ(text(MD5Checksum::compute(String(file.c_str())).as_string()), EMPTY_DIGEST);
 	EXPECT_TRUE(reports.texts().empty());
 }
 
 TEST_F(MD5Files, AMissingFileOrADirectoryGivesZeroAfterAReport) {
-	std::string dir = folder.path("dir");
+	std::string dir = folder / "dir";
 	ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-	const std::string paths[] = { folder.path("missing"), dir };
+	const std::string paths[] = { folder / "missing", dir };
 	for (const std::string &p : paths) {
 		ReportCapture reports;
 		MD5Checksum::Digest d = MD5Checksum::compute(String(p.c_str()));
@@ -225,13 +142,13 @@ TEST_F(MD5Files, AMissingFileOrADirectoryGivesZeroAfterAReport) {
 		EXPECT_EQ(reports.reports()[0].file, "fileio/md5sum");
 	}
 	struct stat st;
-	EXPECT_NE(stat(folder.path("missing").c_str(), &st), 0) << "nothing is created";
+	EXPECT_NE(stat((folder / "missing").c_str(), &st), 0) << "nothing is created";
 }
 
 TEST_F(MD5Files, WithoutAFileDriverTheDigestIsZero) {
 	NoFileDriver::remove();
 	ReportCapture reports;
-	MD5Checksum::Digest d = MD5Checksum::compute(String(folder.path("x").c_str()));
+	MD5Checksum::Digest d = MD5Checksum::compute(String((folder / "x").c_str()));
 	EXPECT_TRUE(d.is_zero());
 	std::vector<std::string> expected = { "Condition ' !create_func ' failed. returned: 0",
 		"Condition ' !f ' failed. returned: ret" };

@@ -6,12 +6,11 @@
 
 #include <stdint.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "drivers/libc/process_posix.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
 #include "types/dvector.h"
 #include "types/image/image.h"
 
@@ -28,15 +27,9 @@ const std::string PALETTE_FILE = "/usr/share/doc/libogg-dev/html/white-xifish.pn
 const std::string PALETTE_WIDE_FILE = "/usr/share/doc/libogg-dev/html/stream.png"; // 592 × 37
 const std::string PALETTE_2BIT_FILE = "/usr/share/cmake-3.25/Templates/Windows/SplashScreen.png"; // 620 × 300
 
-inline std::string read_file(const std::string &p_path) {
-	std::ifstream in(p_path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::string &p_path, const std::string &p_bytes) {
-	std::ofstream out(p_path, std::ios::binary);
-	out << p_bytes;
-}
+using test_support::read_file;
+using test_support::run_tool_checked;
+using test_support::write_file;
 
 inline DVector<uint8_t> to_dvector(const std::string &p_bytes) {
 	DVector<uint8_t> d;
@@ -64,20 +57,6 @@ inline std::string to_string(const DVector<uint8_t> &p_bytes) {
 inline std::vector<uint8_t> image_bytes(const Image &p_image) {
 	std::string s = to_string(p_image.get_data());
 	return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-// Runs a netpbm (or other) tool with the given standard input; its standard
-// output, or an empty string after a test failure when it did not succeed.
-inline std::string run_tool(const std::vector<std::string> &p_args, const std::string &p_input = std::string()) {
-	std::vector<const char *> argv;
-	for (const std::string &a : p_args) {
-		argv.push_back(a.c_str());
-	}
-	argv.push_back(nullptr);
-	std::string out;
-	ProcessResult r = run_process(argv.data(), p_input.data(), p_input.size(), &out, true);
-	EXPECT_EQ(r, PROCESS_SUCCEEDED) << "running " << p_args[0];
-	return r == PROCESS_SUCCEEDED ? out : std::string();
 }
 
 // A decoded netpbm image (PAM, PPM or PGM), samples row by row.
@@ -157,7 +136,7 @@ inline Netpbm decode_with_netpbm(const std::string &p_path, bool p_alpha) {
 	}
 	args.push_back(p_path);
 	Netpbm img;
-	EXPECT_TRUE(parse_netpbm(run_tool(args), &img)) << p_path;
+	EXPECT_TRUE(parse_netpbm(run_tool_checked(args), &img)) << p_path;
 	return img;
 }
 

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "drivers/libc/file_access_posix.h"
-#include "drivers/libc/temp_folder.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/png_mem_compress.h"
 #include "fileio/test_png_files.h"
 #include "os/file_access_memory.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 using namespace png_test;
 using test_support::ReportCapture;
+using test_support::TempFolder;
 
 namespace {
 
@@ -142,8 +143,8 @@ TEST(PNGMemCompress, UncompressReadsPalettesAsIndices) {
 }
 
 TEST(PNGMemCompress, OtherBitDepthsGiveAnEmptyImageWithoutAReport) {
-	std::string grey = run_tool({ "ppmtopgm" }, run_tool({ "pngtopam", RGB_FILE }));
-	for (const std::string &png : { run_tool({ "pamtopng" }, run_tool({ "pamdepth", "65535" }, grey)),
+	std::string grey = run_tool_checked({ "ppmtopgm" }, run_tool_checked({ "pngtopam", RGB_FILE }));
+	for (const std::string &png : { run_tool_checked({ "pamtopng" }, run_tool_checked({ "pamdepth", "65535" }, grey)),
 				 read_file(PALETTE_2BIT_FILE) }) {
 		ReportCapture capture;
 		Image img = PNG_MemCompress::uncompress(to_dvector(png));

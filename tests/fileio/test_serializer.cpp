@@ -10,28 +10,20 @@
 #include "fileio/serializer_array.h"
 #include "fileio/serializer_file.h"
 #include "fileio/test_serializer_files.h"
+#include "support/bytes.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
-using test_files::ScratchDir;
 using test_files::CountingFile;
+using test_support::Bytes;
+using test_support::bytes_of;
+using test_support::operator+;
+using test_support::read_file_bytes;
 using test_support::ReportCapture;
+using test_support::TempFolder;
+using test_support::write_file;
 
 namespace {
-
-typedef std::vector<uint8_t> Bytes;
-
-Bytes operator+(Bytes p_a, const Bytes &p_b) {
-	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
-	return p_a;
-}
-
-Bytes bytes_of(const DVector<uint8_t> &p_array) {
-	Bytes out;
-	for (int i = 0; i < p_array.size(); i++) {
-		out.push_back(p_array.get(i));
-	}
-	return out;
-}
 
 // IEEE 754 patterns, least significant byte first, written out by hand.
 const Bytes F_ONE = { 0x00, 0x00, 0x80, 0x3F }; // 1.0f
@@ -229,8 +221,8 @@ TEST(DeserializerBuffer, ReadsBackEveryValue) {
 }
 
 TEST(Serializer_File, WritesTheExactBytesOfEveryValue) {
-	ScratchDir scratch;
-	std::string path = scratch.file("values.bin");
+	TempFolder scratch;
+	std::string path = scratch / "values.bin";
 	for (const Case &c : cases()) {
 		CountingFile file;
 		ASSERT_EQ(file.open(path.c_str(), FileAccess::WRITE), OK);
@@ -239,15 +231,15 @@ TEST(Serializer_File, WritesTheExactBytesOfEveryValue) {
 			c.write(s);
 		}
 		file.close();
-		EXPECT_EQ(ScratchDir::read(path), c.file_bytes.empty() ? c.memory_bytes : c.file_bytes) << c.name;
+		EXPECT_EQ(read_file_bytes(path), c.file_bytes.empty() ? c.memory_bytes : c.file_bytes) << c.name;
 	}
 }
 
 TEST(Deserializer_File, ReadsBackEveryValue) {
-	ScratchDir scratch;
-	std::string path = scratch.file("values.bin");
+	TempFolder scratch;
+	std::string path = scratch / "values.bin";
 	for (const Case &c : cases()) {
-		scratch.write(path, c.file_bytes.empty() ? c.memory_bytes : c.file_bytes);
+		write_file(path, c.file_bytes.empty() ? c.memory_bytes : c.file_bytes);
 		CountingFile file;
 		ASSERT_EQ(file.open(path.c_str(), FileAccess::READ), OK);
 		ReportCapture capture;

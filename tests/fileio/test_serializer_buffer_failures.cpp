@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "fileio/deserializer_buffer.h"
+#include "fileio/test_serializer_files.h"
 #include "support/test_support.h"
 
+using test_files::read_into_sentinels;
 using test_support::ReportCapture;
 
 namespace {
@@ -128,21 +130,6 @@ struct ArrayKind {
 	const char *too_long;
 	std::function<bool(Deserializer &, int)> read_untouched;
 };
-
-template <class T, void (Deserializer::*READ)(T *, int)>
-bool read_into_sentinels(Deserializer &p_d, int p_count) {
-	T room[4];
-	for (T &e : room) {
-		e = (T)77;
-	}
-	(p_d.*READ)(room, p_count);
-	for (T &e : room) {
-		if (e != (T)77) {
-			return false;
-		}
-	}
-	return true;
-}
 
 std::vector<ArrayKind> array_kinds() {
 	return {

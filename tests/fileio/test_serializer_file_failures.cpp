@@ -8,11 +8,15 @@
 #include "fileio/deserializer_file.h"
 #include "fileio/serializer_file.h"
 #include "fileio/test_serializer_files.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
-using test_files::ScratchDir;
 using test_files::CountingFile;
+using test_files::read_into_sentinels;
+using test_support::read_file_bytes;
 using test_support::ReportCapture;
+using test_support::TempFolder;
+using test_support::write_file;
 
 namespace {
 
@@ -20,12 +24,12 @@ typedef std::vector<uint8_t> Bytes;
 
 class FileStreamTest : public ::testing::Test {
 protected:
-	ScratchDir scratch;
-	std::string path = scratch.file("stream.bin");
+	TempFolder scratch;
+	std::string path = scratch / "stream.bin";
 	CountingFile file;
 
 	void open_with(const Bytes &p_bytes) {
-		scratch.write(path, p_bytes);
+		write_file(path, p_bytes);
 		ASSERT_EQ(file.open(path.c_str(), FileAccess::READ), OK);
 	}
 };
@@ -47,7 +51,7 @@ TEST_F(FileStreamTest, EndianSwapTurnsIntegersButNotFloats) {
 		s.add_uint32_array(a, 1);
 	}
 	file.close();
-	EXPECT_EQ(ScratchDir::read(path), (Bytes{
+	EXPECT_EQ(read_file_bytes(path), (Bytes{
 											  0x00, 0x00, 0x00, 0x01, // uint32 1
 											  0x00, 0x00, 0x80, 0x3F, // 1.0f, little-endian still
 											  0x12, 0x34, // uint16
@@ -81,7 +85,7 @@ TEST_F(FileStreamTest, StreamsWorkAtTheFilePositionAndLeaveTheFileOpen) {
 	}
 	EXPECT_TRUE(file.is_open());
 	file.close();
-	EXPECT_EQ(ScratchDir::read(path), (Bytes{ 'X', 'Y', 0x01, 0x02 }));
+	EXPECT_EQ(read_file_bytes(path), (Bytes{ 'X', 'Y', 0x01, 0x02 }));
 
 	ASSERT_EQ(file.open(path.c_str(), FileAccess::READ), OK);
 	file.seek(2);
@@ -170,25 +174,6 @@ TEST_F(FileStreamTest, StringFillingTheRestExactlyIsRead) {
 	EXPECT_TRUE(d.get_string() == "abcd");
 	EXPECT_EQ(d.get_error(), OK);
 }
-
-namespace {
-
-template <class T, void (Deserializer::*READ)(T *, int)>
-bool read_into_sentinels(Deserializer &p_d, int p_count) {
-	T room[4];
-	for (T &e : room) {
-		e = (T)77;
-	}
-	(p_d.*READ)(room, p_count);
-	for (T &e : room) {
-		if (e != (T)77) {
-			return false;
-		}
-	}
-	return true;
-}
-
-} // namespace
 
 TEST_F(FileStreamTest, ArrayCountsTheFileCannotHoldAreRefusedBeforeReading) {
 	struct Kind {

@@ -1,17 +1,18 @@
-// Test fixtures for the file forms: the POSIX file driver and a scratch folder of real files.
+// Test helpers for the byte streams: the POSIX file driver counting its opens, strings in the stored forms, and array reads into a guarded room.
 #ifndef TEST_SERIALIZER_FILES_H
 #define TEST_SERIALIZER_FILES_H
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <string>
-#include <vector>
 
 #include "drivers/libc/file_access_posix.h"
+#include "fileio/deserializer.h"
+#include "support/bytes.h"
 
 namespace test_files {
+
+using test_support::Bytes;
+using test_support::operator+;
+using test_support::u32;
 
 // The engine's POSIX file driver, counting its opens so that tests can see
 // whether a caller touched it.
@@ -25,66 +26,32 @@ public:
 	}
 };
 
-// A fresh folder under the test temporary directory, removed with its files.
-class ScratchDir {
-	std::string dir;
-	std::vector<std::string> files;
+// A string as the memory form writes it: length with the 0 byte, text, 0.
+inline Bytes mstr(const std::string &p_text) {
+	return u32((uint32_t)p_text.size() + 1) + Bytes(p_text.begin(), p_text.end()) + Bytes{ 0 };
+}
 
-public:
-	ScratchDir() {
-		const char *base = getenv("TMPDIR");
-		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_fileio_XXXXXX";
-		std::vector<char> buf(pattern.begin(), pattern.end());
-		buf.push_back(0);
-		if (mkdtemp(buf.data())) {
-			dir = buf.data();
+// A string as the file form writes it: length, text.
+inline Bytes fstr(const std::string &p_text) {
+	return u32((uint32_t)p_text.size()) + Bytes(p_text.begin(), p_text.end());
+}
+
+// Reads p_count elements into a room of four that holds 77 in each; true
+// when the read left all four untouched.
+template <class T, void (Deserializer::*READ)(T *, int)>
+bool read_into_sentinels(Deserializer &p_d, int p_count) {
+	T room[4];
+	for (T &e : room) {
+		e = (T)77;
+	}
+	(p_d.*READ)(room, p_count);
+	for (T &e : room) {
+		if (e != (T)77) {
+			return false;
 		}
 	}
-	~ScratchDir() {
-		for (const std::string &f : files) {
-			unlink(f.c_str());
-		}
-		if (!dir.empty()) {
-			rmdir(dir.c_str());
-		}
-	}
-	const std::string &path() const { return dir; }
-	// The full path of a file in the folder; it is deleted with the folder.
-	std::string file(const std::string &p_name) {
-		std::string full = dir + "/" + p_name;
-		files.push_back(full);
-		return full;
-	}
-	void write(const std::string &p_full_path, const std::vector<uint8_t> &p_bytes) {
-		FILE *out = fopen(p_full_path.c_str(), "wb");
-		if (out) {
-			if (!p_bytes.empty()) {
-				fwrite(p_bytes.data(), 1, p_bytes.size(), out);
-			}
-			fclose(out);
-		}
-	}
-	void write(const std::string &p_full_path, const std::string &p_text) {
-		write(p_full_path, std::vector<uint8_t>(p_text.begin(), p_text.end()));
-	}
-	static std::vector<uint8_t> read(const std::string &p_full_path) {
-		std::vector<uint8_t> bytes;
-		FILE *in = fopen(p_full_path.c_str(), "rb");
-		if (!in) {
-			return bytes;
-		}
-		int c;
-		while ((c = fgetc(in)) != EOF) {
-			bytes.push_back((uint8_t)c);
-		}
-		fclose(in);
-		return bytes;
-	}
-	static std::string read_text(const std::string &p_full_path) {
-		std::vector<uint8_t> bytes = read(p_full_path);
-		return std::string(bytes.begin(), bytes.end());
-	}
-};
+	return true;
+}
 
 } // namespace test_files
 

@@ -2,14 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <ftw.h>
 #include <limits.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,11 +13,16 @@
 #include <vector>
 
 #include "fileio/sql_client_sqlite.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/variant_arrays.h"
 
-extern char **environ;
-
+using test_support::byte_array;
+using test_support::path_exists;
 using test_support::ReportCapture;
+using test_support::sqlite3_tool;
+using test_support::TempFolder;
 
 namespace {
 
@@ -35,77 +34,6 @@ String str(const std::string &p_text) {
 	String s;
 	s.parse_utf8(p_text.c_str());
 	return s;
-}
-
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
-	std::string dir;
-
-	static int remove_entry(const char *p_path, const struct stat *, int, struct FTW *) {
-		return remove(p_path);
-	}
-
-public:
-	TempFolder() {
-		const char *base = getenv("TMPDIR");
-		std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrin_sql_XXXXXX";
-		std::vector<char> buf(pattern.begin(), pattern.end());
-		buf.push_back(0);
-		if (mkdtemp(buf.data())) {
-			char resolved[PATH_MAX];
-			dir = realpath(buf.data(), resolved) ? resolved : buf.data();
-		}
-	}
-	~TempFolder() {
-		if (!dir.empty()) {
-			nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-		}
-	}
-	std::string path(const std::string &p_name) const { return dir + "/" + p_name; }
-};
-
-bool exists(const std::string &p_path) {
-	struct stat st;
-	return stat(p_path.c_str(), &st) == 0;
-}
-
-// Runs a program with an argument vector (no shell) and gives what it printed.
-std::string run_tool(const std::vector<std::string> &p_args) {
-	int pipe_fds[2];
-	if (pipe(pipe_fds) != 0) {
-		return "";
-	}
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-	std::vector<char *> argv;
-	for (const std::string &a : p_args) {
-		argv.push_back(const_cast<char *>(a.c_str()));
-	}
-	argv.push_back(nullptr);
-	pid_t pid;
-	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipe_fds[1]);
-	std::string out;
-	if (rc == 0) {
-		char buf[256];
-		ssize_t n;
-		while ((n = read(pipe_fds[0], buf, sizeof(buf))) > 0) {
-			out.append(buf, (size_t)n);
-		}
-		int status;
-		waitpid(pid, &status, 0);
-	}
-	close(pipe_fds[0]);
-	return out;
-}
-
-// What the sqlite3 command-line tool prints for the statement: rows on
-// lines, columns separated by "|".
-std::string sqlite3_tool(const std::string &p_db, const std::string &p_sql) {
-	return run_tool({ "sqlite3", "-batch", "-noheader", p_db, p_sql });
 }
 
 // How many of this process's open files are the database file. Only while no
@@ -137,16 +65,6 @@ Vector<Variant> values(std::initializer_list<Variant> p_values) {
 	for (const Variant &x : p_values) {
 		v.push_back(x);
 	}
-	return v;
-}
-
-Variant blob(std::initializer_list<uint8_t> p_bytes) {
-	DVector<uint8_t> bytes;
-	for (uint8_t b : p_bytes) {
-		bytes.push_back(b);
-	}
-	Variant v;
-	v.set_byte_array(bytes);
 	return v;
 }
 
@@ -227,10 +145,10 @@ protected:
 	std::string db_path;
 
 	void SetUp() override {
-		db_path = folder.path("objects.db");
+		db_path = folder / "objects.db";
 		// The file is made by the tool, as a user of the engine would make it.
 		sqlite3_tool(db_path, "CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n);");
-		ASSERT_TRUE(exists(db_path));
+		ASSERT_TRUE(path_exists(db_path));
 	}
 	String path() const { return String(db_path.c_str()); }
 	std::string tool(const std::string &p_sql) const { return sqlite3_tool(db_path, p_sql); }
@@ -244,7 +162,7 @@ TEST_F(SQLClientTest, BoundValuesAreStoredAsTheSqlite3ToolReadsThem) {
 	SQL_Client_SQLite client(path());
 	String quoted = str(u8"it's \"quoted\"; caf\u00e9 \u65e5\u672c");
 	Error err = client.query("INSERT INTO t (i, r, s, b, n) VALUES (?, ?, ?, ?, ?)",
-			values({ Variant(42), Variant(2.5), Variant(quoted), blob({ 0, 171, 255 }), Variant() }));
+			values({ Variant(42), Variant(2.5), Variant(quoted), byte_array({ 0, 171, 255 }), Variant() }));
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(tool("SELECT i, r, s, hex(b), typeof(n) FROM t;"),
 			std::string(u8"42|2.5|it's \"quoted\"; caf\u00e9 \u65e5\u672c|00ABFF|null\n"));
@@ -292,7 +210,7 @@ TEST_F(SQLClientTest, AnEmptyBlobReadsAsNil) {
 	SQL_Client_SQLite client(path());
 	ASSERT_EQ(client.query("SELECT b FROM t"), OK);
 	ReportCapture reports;
-	Variant v = blob({ 1 });
+	Variant v = byte_array({ 1 });
 	EXPECT_EQ(client.cursor_get_column(0, v), OK);
 	EXPECT_TRUE(v.is_nil());
 	EXPECT_TRUE(reports.texts().empty());
@@ -414,7 +332,7 @@ TEST_F(SQLClientTest, AValueOfAKindSqlCannotHoldIsRefused) {
 /* Failures */
 
 TEST_F(SQLClientTest, AFileThatCannotBeOpenedGivesErrCantOpen) {
-	std::string missing = folder.path("no_such_folder/x.db");
+	std::string missing = folder / "no_such_folder/x.db";
 	SQL_Client_SQLite client(String(missing.c_str()));
 	ReportCapture reports;
 	EXPECT_EQ(client.query("SELECT 1"), ERR_CANT_OPEN);
@@ -422,7 +340,7 @@ TEST_F(SQLClientTest, AFileThatCannotBeOpenedGivesErrCantOpen) {
 	EXPECT_EQ(reports.texts(), std::vector<std::string>(2, "Condition ' rc!=0 ' failed. returned: ERR_CANT_OPEN"));
 	EXPECT_EQ(reports.reports()[0].file, "fileio/sql_client_sqlite");
 	EXPECT_TRUE(client.cursor_is_at_end());
-	EXPECT_FALSE(exists(missing));
+	EXPECT_FALSE(path_exists(missing));
 }
 
 TEST_F(SQLClientTest, AFailedCommandReportsSqlitesMessageAndClosesTheFile) {
@@ -538,10 +456,10 @@ TEST(SQLClientSQLite, CustomStrings) {
 
 TEST(SQLClientSQLite, TestOpensTheExactPath) {
 	TempFolder folder;
-	std::string fresh = folder.path("fresh.db");
+	std::string fresh = folder / "fresh.db";
 	EXPECT_TRUE(SQL_Client_SQLite::test(String(fresh.c_str())));
-	EXPECT_TRUE(exists(fresh)) << "a writable new path is created";
-	EXPECT_FALSE(SQL_Client_SQLite::test(String(folder.path("missing/x.db").c_str())));
+	EXPECT_TRUE(path_exists(fresh)) << "a writable new path is created";
+	EXPECT_FALSE(SQL_Client_SQLite::test(String((folder / "missing/x.db").c_str())));
 }
 
 /* Transactions */

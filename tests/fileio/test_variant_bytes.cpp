@@ -7,9 +7,13 @@
 
 #include "fileio/variant_bytes_helpers.h"
 #include "support/test_support.h"
+#include "support/variant_arrays.h"
 
 using namespace variant_bytes;
+using test_support::byte_array;
+using test_support::int_array;
 using test_support::ReportCapture;
+using test_support::variant_array;
 
 namespace {
 
@@ -19,36 +23,6 @@ const Bytes D_MINUS_2_5 = { 0, 0, 0, 0, 0, 0, 0x04, 0xC0 };
 const Bytes F_ZERO = { 0, 0, 0, 0 };
 const Bytes F_ONE = { 0x00, 0x00, 0x80, 0x3F };
 const Bytes F_TWO = { 0x00, 0x00, 0x00, 0x40 };
-
-Variant int_array(std::vector<int> p_values) {
-	DVector<int> a;
-	for (int v : p_values) {
-		a.push_back(v);
-	}
-	Variant out;
-	out.set_int_array(a);
-	return out;
-}
-
-Variant byte_array(std::vector<uint8_t> p_values) {
-	DVector<Uint8> a;
-	for (uint8_t v : p_values) {
-		a.push_back(v);
-	}
-	Variant out;
-	out.set_byte_array(a);
-	return out;
-}
-
-Variant variant_array(std::vector<Variant> p_values) {
-	DVector<Variant> a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	Variant out;
-	out.set_variant_array(a);
-	return out;
-}
 
 Image rgb_pixel() {
 	DVector<uint8_t> data;

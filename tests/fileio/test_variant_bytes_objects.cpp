@@ -6,10 +6,12 @@
 
 #include "fileio/variant_bytes_helpers.h"
 #include "fileio/variant_serialize.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 using namespace variant_bytes;
 using test_support::ReportCapture;
+using test_support::TempFolder;
 
 namespace {
 
@@ -134,8 +136,8 @@ TEST_F(PropertyBlock, AFileFormBlockReadsBackThroughTheFile) {
 	IRef<IAPIData> bag(memnew(IAPIData));
 	bag->set("name", "crate");
 	bag->set("mass", 2.5);
-	test_files::ScratchDir dir;
-	String path = String::utf8(dir.file("block").c_str());
+	TempFolder dir;
+	String path = String::utf8((dir / "block").c_str());
 	{
 		FileAccessPosix f;
 		ASSERT_EQ(f.open(path, FileAccess::WRITE), OK);

@@ -14,48 +14,19 @@
 #include "fileio/serializer_array.h"
 #include "fileio/serializer_file.h"
 #include "fileio/test_serializer_files.h"
+#include "support/bytes.h"
+#include "support/temp_folder.h"
 #include "types/iapi/iapi_test_support.h"
 #include "types/variant.h"
 
 namespace variant_bytes {
 
-typedef std::vector<uint8_t> Bytes;
-
-inline Bytes operator+(Bytes p_a, const Bytes &p_b) {
-	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
-	return p_a;
-}
-
-inline Bytes u32(uint32_t p_value) {
-	return { (uint8_t)p_value, (uint8_t)(p_value >> 8), (uint8_t)(p_value >> 16), (uint8_t)(p_value >> 24) };
-}
-
-// A string as the memory form writes it: length with the 0 byte, text, 0.
-inline Bytes mstr(const std::string &p_text) {
-	Bytes out = u32((uint32_t)p_text.size() + 1);
-	for (char c : p_text) {
-		out.push_back((uint8_t)c);
-	}
-	out.push_back(0);
-	return out;
-}
-
-// A string as the file form writes it: length, text.
-inline Bytes fstr(const std::string &p_text) {
-	Bytes out = u32((uint32_t)p_text.size());
-	for (char c : p_text) {
-		out.push_back((uint8_t)c);
-	}
-	return out;
-}
-
-inline Bytes bytes_of(const DVector<uint8_t> &p_array) {
-	Bytes out;
-	for (int i = 0; i < p_array.size(); i++) {
-		out.push_back(p_array.get(i));
-	}
-	return out;
-}
+using test_files::fstr;
+using test_files::mstr;
+using test_support::Bytes;
+using test_support::bytes_of;
+using test_support::operator+;
+using test_support::u32;
 
 inline std::string hex(const Bytes &p_bytes) {
 	static const char digits[] = "0123456789ABCDEF";
@@ -92,11 +63,11 @@ inline Error read_memory(const Bytes &p_bytes, Variant &r_value) {
 
 // Writing and reading the file form through real files of a scratch folder.
 class FileForm {
-	test_files::ScratchDir dir;
+	test_support::TempFolder dir;
 	int files = 0;
 
 	String next_path() {
-		return String::utf8(dir.file("v" + std::to_string(files++)).c_str());
+		return String::utf8((dir / ("v" + std::to_string(files++))).c_str());
 	}
 
 public:
@@ -107,11 +78,11 @@ public:
 		Serializer_File out(&f);
 		out.add_variant(p_value);
 		f.close();
-		return test_files::ScratchDir::read(path.utf8().get_data());
+		return test_support::read_file_bytes(path.utf8().get_data());
 	}
 	Error read(const Bytes &p_bytes, Variant &r_value) {
 		String path = next_path();
-		dir.write(path.utf8().get_data(), p_bytes);
+		test_support::write_file(path.utf8().get_data(), p_bytes);
 		FileAccessPosix f;
 		EXPECT_EQ(f.open(path, FileAccess::READ), OK);
 		Deserializer_File in(&f);

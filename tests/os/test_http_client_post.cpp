@@ -7,6 +7,7 @@
 #include "os/http_client.h"
 #include "os/http_peer.h"
 #include "support/test_support.h"
+#include "support/variant_arrays.h"
 
 using net_test::nap;
 using net_test::now_msec;
@@ -32,14 +33,7 @@ std::string post_header(const std::string &p_path, const std::string &p_host, si
 }
 
 Variant byte_array(const std::string &p_bytes) {
-	DVector<uint8_t> a;
-	a.resize((int)p_bytes.size());
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		a.set((int)i, (uint8_t)p_bytes[i]);
-	}
-	Variant v;
-	v.set_byte_array(a);
-	return v;
+	return test_support::byte_array(std::vector<uint8_t>(p_bytes.begin(), p_bytes.end()));
 }
 
 std::string std_text(const String &p_text) {

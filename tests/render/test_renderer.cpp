@@ -3,25 +3,13 @@
 
 #include "os/memory.h"
 #include "render/renderer.h"
+#include "support/fake_renderer.h"
 #include "support/test_support.h"
 
+using test_support::FakeRenderer;
 using test_support::ReportCapture;
 
 namespace {
-
-class FakeRenderer : public Renderer {
-public:
-	void render_clear(unsigned int, const Color &, float) override {}
-	void frame_begin() override {}
-	void frame_end() override {}
-	bool can_render() const override { return true; }
-	bool is_idle() const override { return false; }
-	void render_lock() override {}
-	void render_unlock() override {}
-	void get_viewport(int &r_x, int &r_y, int &r_width, int &r_height) override { r_x = r_y = r_width = r_height = 0; }
-	void set_viewport(int, int, int, int) override {}
-	String get_name() const override { return "Fake"; }
-};
 
 int factory_calls = 0;
 Renderer *make_fake() {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/libc/temp_folder.h"
+#include "support/temp_folder.h"
+
+using test_support::TempFolder;
 
 namespace {
 

@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "os/memory.h"
+#include "support/forwarding_pool.h"
 
 namespace container_test {
 
 // Wraps the installed static pool: forwards everything, counts the calls and
 // refuses the next allocations or reallocations on request. Installed once per
 // process (it becomes the singleton) and left in place, since it only forwards.
-class CountingStaticPool : public MemoryPoolStatic {
-	MemoryPoolStatic *inner;
-
+class CountingStaticPool : public test_support::ForwardingStaticPool {
 public:
 	int allocs = 0;
 	int reallocs = 0;
@@ -26,7 +25,7 @@ public:
 	int fail_reallocs = 0; // refuse this many coming realloc calls
 
 	explicit CountingStaticPool(MemoryPoolStatic *p_inner) :
-			inner(p_inner) {}
+			ForwardingStaticPool(p_inner) {}
 
 	void reset() {
 		allocs = reallocs = frees = 0;
@@ -35,7 +34,6 @@ public:
 		pass_allocs = fail_allocs = fail_reallocs = 0;
 	}
 
-	void set_debug_level(int p_level) override { inner->set_debug_level(p_level); }
 	void *alloc(uint32_t p_bytes, const char *p_description) override {
 		allocs++;
 		last_size = p_bytes;
@@ -61,12 +59,6 @@ public:
 		frees++;
 		inner->free(p_ptr);
 	}
-	uint32_t get_total_mem_used() override { return inner->get_total_mem_used(); }
-	int get_alloc_count() override { return inner->get_alloc_count(); }
-	void *get_alloc_ptr(int p_alloc_idx) override { return inner->get_alloc_ptr(p_alloc_idx); }
-	const char *get_alloc_description(int p_alloc_idx) override { return inner->get_alloc_description(p_alloc_idx); }
-	uint32_t get_alloc_size(int p_alloc_idx) override { return inner->get_alloc_size(p_alloc_idx); }
-	void debug_print_all_memory() override { inner->debug_print_all_memory(); }
 };
 
 // The counting pool, installed on first use and reset for the caller.

@@ -6,15 +6,16 @@
 
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
-#include "drivers/libc/temp_folder.h"
 #include "os/dir_access.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_test_support.h"
 
 using test_support::ReportCapture;
+using test_support::TempFolder;
 
 namespace {
 

@@ -4,17 +4,16 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "drivers/libc/temp_folder.h"
 #include "os/udp_connection.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "types/output_helpers.h"
 
 using test_support::ReportCapture;
+using test_support::TempFolder;
 
 namespace {
 
@@ -35,8 +34,7 @@ public:
 	}
 	std::string text() {
 		fflush(stdout);
-		std::ifstream in(path, std::ios::binary);
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		return test_support::read_file(path);
 	}
 	~StdoutCapture() {
 		std::string captured = text();
@@ -140,8 +138,7 @@ TEST(OutputHelpers, LdFputsToAnyOtherStreamIsFputs) {
 	ASSERT_NE(f, nullptr);
 	EXPECT_GE(ld_fputs("to a file\n", f), 0);
 	fclose(f);
-	std::ifstream in(tmp / "out");
-	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "to a file\n");
+	EXPECT_EQ(tmp.read("out"), "to a file\n");
 }
 
 TEST(OutputHelpers, LdFputsRefusesANullText) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "support/variant_arrays.h"
 #include "types/iapi/iapi_test_support.h"
 #include "types/variant.h"
 
@@ -12,18 +13,9 @@ using iapi_test::Probe;
 using iapi_test::StoreTest;
 using iapi_test::str;
 using test_support::ReportCapture;
+using test_support::variant_array;
 
 namespace {
-
-Variant array_of(std::initializer_list<Variant> p_values) {
-	DVector<Variant> a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	Variant out;
-	out.set_variant_array(a);
-	return out;
-}
 
 template <class T>
 Variant numbers(Variant::Type p_type, std::initializer_list<T> p_values) {
@@ -62,8 +54,8 @@ TEST(VariantText, EveryKind) {
 		{ "real array", [] { return numbers<double>(Variant::REAL_ARRAY, { 0.5, 2 }); }, "(0.5, 2)" },
 		{ "byte array", [] { return numbers<int>(Variant::BYTE_ARRAY, { 255, 0 }); }, "(255, 0)" },
 		{ "string array", [&] { return string_array; }, "{a, b c)" },
-		{ "variant array", [] { return array_of({ Variant(1), Variant("a") }); }, "(1, a)" },
-		{ "nested array", [] { return array_of({ array_of({ Variant(true) }), Variant() }); }, "((true), <nil>)" },
+		{ "variant array", [] { return variant_array({ Variant(1), Variant("a") }); }, "(1, a)" },
+		{ "nested array", [] { return variant_array({ variant_array({ Variant(true) }), Variant() }); }, "((true), <nil>)" },
 		{ "vector3", [] { return Variant(Vector3(1, 2.5f, -3)); }, "1, 2.5, -3" },
 		{ "plane", [] { return Variant(Plane(0, 1, 0, 4)); }, "0, 1, 0, 4" },
 		{ "quat", [] { return Variant(Quat()); }, "0, 0, 0, 1" },
@@ -106,8 +98,8 @@ TEST(VariantText, AnArrayThatHoldsItselfIsWrittenOnce) {
 	EXPECT_EQ(str(c.get_string()), "(((<nil>)))");
 
 	// The same block twice side by side is no cycle.
-	Variant inner = array_of({ Variant(2) });
-	Variant twice = array_of({ inner, inner });
+	Variant inner = variant_array({ Variant(2) });
+	Variant twice = variant_array({ inner, inner });
 	EXPECT_EQ(str(twice.get_string()), "((2), (2))");
 
 	a[1] = Variant(); // break the ring so the block is freed

@@ -4,20 +4,6 @@
 IAPI_Persist *IAPI_Persist::singleton = nullptr;
 int IAPI_Persist::last_allocated = 0;
 
-namespace {
-
-// Holds the store's lock for one operation; every way out releases it.
-class StoreLock {
-	IAPI_Persist *store;
-
-public:
-	explicit StoreLock(IAPI_Persist *p_store) :
-			store(p_store) { store->_lock(); }
-	~StoreLock() { store->_unlock(); }
-};
-
-} // namespace
-
 IAPI_Persist::IAPI_Persist(IAPI_DB *p_db) {
 	mutex = Mutex::create();
 	if (!mutex) {

@@ -39,6 +39,16 @@ private:
 	static IAPI_Persist *singleton;
 	static int last_allocated; // the slot handed out last; the search starts there
 
+	// Holds the store's lock for one operation; every way out releases it.
+	class StoreLock {
+		IAPI_Persist *store;
+
+	public:
+		explicit StoreLock(IAPI_Persist *p_store) :
+				store(p_store) { store->_lock(); }
+		~StoreLock() { store->_unlock(); }
+	};
+
 	Mutex *mutex = nullptr;
 	IObjShared iapi_refs[MAX_IAPIREFS];
 	Table<String, TypeInfo> type_info_table;

@@ -4,16 +4,6 @@
 
 namespace {
 
-// Holds the store's lock for one operation; every way out releases it.
-class StoreLock {
-	IAPI_Persist *store;
-
-public:
-	explicit StoreLock(IAPI_Persist *p_store) :
-			store(p_store) { store->_lock(); }
-	~StoreLock() { store->_unlock(); }
-};
-
 // The ids being loaded on this thread, innermost first. Reading an object's
 // properties loads the objects it references; stored objects that reference
 // each other would otherwise load each other again until the stack runs out.

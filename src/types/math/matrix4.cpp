@@ -237,6 +237,23 @@ void Matrix4::inverse_transform_aabb(Rect3 &p_box) const {
 	transform_box(*this, p_box, BOX_INVERSE);
 }
 
+// Exchanges two rows (two columns) of a column-major 4 × 4 array.
+static void swap_rows(real_t *e, int p_a, int p_b) {
+	for (int c = 0; c < 4; c++) {
+		real_t t = e[c * 4 + p_a];
+		e[c * 4 + p_a] = e[c * 4 + p_b];
+		e[c * 4 + p_b] = t;
+	}
+}
+
+static void swap_columns(real_t *e, int p_a, int p_b) {
+	for (int r = 0; r < 4; r++) {
+		real_t t = e[p_a * 4 + r];
+		e[p_a * 4 + r] = e[p_b * 4 + r];
+		e[p_b * 4 + r] = t;
+	}
+}
+
 bool Matrix4::set_as_inverse() {
 	real_t *e = elements;
 	// e[col * 4 + row]
@@ -265,18 +282,10 @@ bool Matrix4::set_as_inverse() {
 		pivot_row[k] = pr;
 		pivot_col[k] = pc;
 		if (pr != k) {
-			for (int c = 0; c < 4; c++) {
-				real_t t = e[c * 4 + k];
-				e[c * 4 + k] = e[c * 4 + pr];
-				e[c * 4 + pr] = t;
-			}
+			swap_rows(e, k, pr);
 		}
 		if (pc != k) {
-			for (int r = 0; r < 4; r++) {
-				real_t t = e[k * 4 + r];
-				e[k * 4 + r] = e[pc * 4 + r];
-				e[pc * 4 + r] = t;
-			}
+			swap_columns(e, k, pc);
 		}
 		// Exchange step on the diagonal pivot (k, k).
 		for (int r = 0; r < 4; r++) {
@@ -307,18 +316,10 @@ bool Matrix4::set_as_inverse() {
 		int pr = pivot_row[k];
 		int pc = pivot_col[k];
 		if (pc != k) {
-			for (int c = 0; c < 4; c++) {
-				real_t t = e[c * 4 + k];
-				e[c * 4 + k] = e[c * 4 + pc];
-				e[c * 4 + pc] = t;
-			}
+			swap_rows(e, k, pc);
 		}
 		if (pr != k) {
-			for (int r = 0; r < 4; r++) {
-				real_t t = e[k * 4 + r];
-				e[k * 4 + r] = e[pr * 4 + r];
-				e[pr * 4 + r] = t;
-			}
+			swap_columns(e, k, pr);
 		}
 	}
 	return true;

@@ -99,9 +99,12 @@ private:
 	uint32_t next_pass();
 	static void clear_marks(Octant *p_octant);
 
-	void cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, int *p_count, int p_max);
-	void cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result, int *p_count, int p_max);
-	void cull_convex(Octant *p_octant, const Plane *p_planes, int p_plane_count, T **p_result, int *p_count, int p_max);
+	// The queries' walk: a new pass, then every element whose box p_touches
+	// accepts, looking only into cells whose boxes it accepts.
+	template <class Touches>
+	int cull(const Touches &p_touches, T **p_result, int p_max);
+	template <class Touches>
+	void cull(Octant *p_octant, const Touches &p_touches, T **p_result, int *p_count, int p_max);
 
 protected:
 	Octant *root = nullptr;
@@ -422,18 +425,20 @@ uint32_t Octree<T>::next_pass() {
 }
 
 template <class T>
-int Octree<T>::cull_AABB(const Rect3 &p_aabb, T **p_result, int p_max) {
+template <class Touches>
+int Octree<T>::cull(const Touches &p_touches, T **p_result, int p_max) {
 	if (!root) {
 		return 0;
 	}
 	next_pass();
 	int count = 0;
-	cull_AABB(root, p_aabb, p_result, &count, p_max);
+	cull(root, p_touches, p_result, &count, p_max);
 	return count;
 }
 
 template <class T>
-void Octree<T>::cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, int *p_count, int p_max) {
+template <class Touches>
+void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, int *p_count, int p_max) {
 	if (*p_count == p_max) {
 		return;
 	}
@@ -443,7 +448,7 @@ void Octree<T>::cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, i
 			continue;
 		}
 		e->last_pass = pass;
-		if (overlaps(e->aabb, p_aabb)) {
+		if (p_touches(e->aabb)) {
 			if (*p_count >= p_max) {
 				return;
 			}
@@ -452,47 +457,20 @@ void Octree<T>::cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, i
 	}
 	for (int i = 0; i < 8; i++) {
 		Octant *child = p_octant->children[i];
-		if (child && overlaps(box_of_child(p_octant, i), p_aabb)) {
-			cull_AABB(child, p_aabb, p_result, p_count, p_max);
+		if (child && p_touches(box_of_child(p_octant, i))) {
+			cull(child, p_touches, p_result, p_count, p_max);
 		}
 	}
+}
+
+template <class T>
+int Octree<T>::cull_AABB(const Rect3 &p_aabb, T **p_result, int p_max) {
+	return cull([&p_aabb](const Rect3 &p_box) { return overlaps(p_box, p_aabb); }, p_result, p_max);
 }
 
 template <class T>
 int Octree<T>::cull_segment(const Vector3 &p_from, const Vector3 &p_to, T **p_result, int p_max) {
-	if (!root) {
-		return 0;
-	}
-	next_pass();
-	int count = 0;
-	cull_segment(root, p_from, p_to, p_result, &count, p_max);
-	return count;
-}
-
-template <class T>
-void Octree<T>::cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result, int *p_count, int p_max) {
-	if (*p_count == p_max) {
-		return;
-	}
-	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->next()) {
-		Element *e = it->get();
-		if (e->last_pass == pass) {
-			continue;
-		}
-		e->last_pass = pass;
-		if (e->aabb.intersect_segment(p_from, p_to)) {
-			if (*p_count >= p_max) {
-				return;
-			}
-			p_result[(*p_count)++] = static_cast<T *>(e);
-		}
-	}
-	for (int i = 0; i < 8; i++) {
-		Octant *child = p_octant->children[i];
-		if (child && box_of_child(p_octant, i).intersect_segment(p_from, p_to)) {
-			cull_segment(child, p_from, p_to, p_result, p_count, p_max);
-		}
-	}
+	return cull([&p_from, &p_to](const Rect3 &p_box) { return p_box.intersect_segment(p_from, p_to); }, p_result, p_max);
 }
 
 // Wholly over one plane. For each plane only the corner lowest along its normal
@@ -515,43 +493,16 @@ int Octree<T>::cull_convex(const ConvexGroup &p_planes, T **p_result, int p_max)
 	if (!root) {
 		return 0;
 	}
-	next_pass();
-	int count = 0;
 	int plane_count = p_planes.size();
 	p_planes.read_lock();
 	const Plane *planes = p_planes.read();
 	if (!planes) {
 		plane_count = 0; // nothing readable: every box passes
 	}
-	cull_convex(root, planes, plane_count, p_result, &count, p_max);
+	int count = cull([planes, plane_count](const Rect3 &p_box) { return !outside_convex(p_box, planes, plane_count); },
+			p_result, p_max);
 	p_planes.read_unlock();
 	return count;
-}
-
-template <class T>
-void Octree<T>::cull_convex(Octant *p_octant, const Plane *p_planes, int p_plane_count, T **p_result, int *p_count, int p_max) {
-	if (*p_count == p_max) {
-		return;
-	}
-	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->next()) {
-		Element *e = it->get();
-		if (e->last_pass == pass) {
-			continue;
-		}
-		e->last_pass = pass;
-		if (!outside_convex(e->aabb, p_planes, p_plane_count)) {
-			if (*p_count >= p_max) {
-				return;
-			}
-			p_result[(*p_count)++] = static_cast<T *>(e);
-		}
-	}
-	for (int i = 0; i < 8; i++) {
-		Octant *child = p_octant->children[i];
-		if (child && !outside_convex(box_of_child(p_octant, i), p_planes, p_plane_count)) {
-			cull_convex(child, p_planes, p_plane_count, p_result, p_count, p_max);
-		}
-	}
 }
 
 #endif

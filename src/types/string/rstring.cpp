@@ -522,23 +522,24 @@ String operator+(String::CharType p_chr, const String &p_str) {
 
 /* String: searching and pieces */
 
-int String::find(const String &p_str, int p_from) const {
+namespace {
+
+// find and findn: p_same tells whether two characters match.
+template <class Same>
+int find_key(const String &p_text, const String &p_key, int p_from, Same p_same) {
 	if (p_from < 0) {
 		return -1;
 	}
-	int len = length();
-	int key_len = p_str.length();
+	int len = p_text.length();
+	int key_len = p_key.length();
 	if (key_len == 0 || len == 0) {
 		return -1;
 	}
-	const CharType *src = c_str();
-	const CharType *key = p_str.c_str();
+	const CharType *src = p_text.c_str();
+	const CharType *key = p_key.c_str();
 	for (int i = p_from; i <= len - key_len; i++) {
-		if (src[i] != key[0]) {
-			continue;
-		}
-		int j = 1;
-		while (j < key_len && src[i + j] == key[j]) {
+		int j = 0;
+		while (j < key_len && p_same(src[i + j], key[j])) {
 			j++;
 		}
 		if (j == key_len) {
@@ -548,27 +549,14 @@ int String::find(const String &p_str, int p_from) const {
 	return -1;
 }
 
+} // namespace
+
+int String::find(const String &p_str, int p_from) const {
+	return find_key(*this, p_str, p_from, [](CharType a, CharType b) { return a == b; });
+}
+
 int String::findn(const String &p_str, int p_from) const {
-	if (p_from < 0) {
-		return -1;
-	}
-	int len = length();
-	int key_len = p_str.length();
-	if (key_len == 0 || len == 0) {
-		return -1;
-	}
-	const CharType *src = c_str();
-	const CharType *key = p_str.c_str();
-	for (int i = p_from; i <= len - key_len; i++) {
-		int j = 0;
-		while (j < key_len && upper(src[i + j]) == upper(key[j])) {
-			j++;
-		}
-		if (j == key_len) {
-			return i;
-		}
-	}
-	return -1;
+	return find_key(*this, p_str, p_from, [](CharType a, CharType b) { return upper(a) == upper(b); });
 }
 
 int String::find_last(const String &p_str) const {

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "drivers/libc/file_access_posix.h"
-#include "drivers/libc/temp_folder.h"
 #include "os/memory.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
+using test_support::TempFolder;
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "drivers/libc/shell_posix.h"
-#include "drivers/libc/temp_folder.h"
+#include "support/temp_folder.h"
+
+using test_support::TempFolder;
 
 namespace {
 

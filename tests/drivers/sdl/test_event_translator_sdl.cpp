@@ -4,20 +4,12 @@
 #include <SDL.h>
 
 #include "drivers/sdl/event_translator_sdl.h"
+#include "drivers/sdl/main_sdl_test_helpers.h"
+
+using main_sdl_test::key_event;
+using main_sdl_test::plain_event;
 
 namespace {
-
-SDL_Event key_event(bool p_down, SDLKey p_sym, Uint16 p_unicode = 0, SDLMod p_mod = KMOD_NONE) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = p_down ? SDL_KEYDOWN : SDL_KEYUP;
-	ev.key.type = ev.type;
-	ev.key.state = p_down ? SDL_PRESSED : SDL_RELEASED;
-	ev.key.keysym.sym = p_sym;
-	ev.key.keysym.unicode = p_unicode;
-	ev.key.keysym.mod = p_mod;
-	return ev;
-}
 
 InputEvent translate(EventTranslator_SDL &p_translator, const SDL_Event &p_event, bool p_expect = true) {
 	InputEvent out;
@@ -43,9 +35,7 @@ uint32_t fake_ticks() {
 }
 
 SDL_Event button_event(bool p_down, Uint8 p_button, Uint16 p_x = 0, Uint16 p_y = 0) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = p_down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+	SDL_Event ev = plain_event(p_down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
 	ev.button.type = ev.type;
 	ev.button.button = p_button;
 	ev.button.state = p_down ? SDL_PRESSED : SDL_RELEASED;
@@ -185,9 +175,7 @@ TEST(EventTranslatorSDL, PressesThatTypeNothingAreNeverEchoes) {
 
 TEST_F(EventTranslatorSDLQueue, QueuedMotionsMergeIntoOne) {
 	for (int i = 1; i <= 20; i++) {
-		SDL_Event ev;
-		memset(&ev, 0, sizeof(ev));
-		ev.type = SDL_MOUSEMOTION;
+		SDL_Event ev = plain_event(SDL_MOUSEMOTION);
 		ev.motion.type = SDL_MOUSEMOTION;
 		ev.motion.x = (Uint16)(100 + i);
 		ev.motion.y = 50;
@@ -269,9 +257,7 @@ TEST(EventTranslatorSDL, JoystickAxisHasDeadZoneAndScale) {
 	};
 	for (const Case &c : cases) {
 		EventTranslator_SDL t;
-		SDL_Event ev;
-		memset(&ev, 0, sizeof(ev));
-		ev.type = SDL_JOYAXISMOTION;
+		SDL_Event ev = plain_event(SDL_JOYAXISMOTION);
 		ev.jaxis.type = SDL_JOYAXISMOTION;
 		ev.jaxis.which = 3;
 		ev.jaxis.axis = 2;
@@ -287,9 +273,7 @@ TEST(EventTranslatorSDL, JoystickAxisHasDeadZoneAndScale) {
 TEST(EventTranslatorSDL, JoystickButtons) {
 	EventTranslator_SDL t;
 	for (bool down : { true, false }) {
-		SDL_Event ev;
-		memset(&ev, 0, sizeof(ev));
-		ev.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+		SDL_Event ev = plain_event(down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP);
 		ev.jbutton.type = ev.type;
 		ev.jbutton.button = 7;
 		ev.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -304,9 +288,7 @@ TEST(EventTranslatorSDL, EventsTheEngineDoesNotUseGiveFalse) {
 	for (Uint8 type : { (Uint8)SDL_ACTIVEEVENT, (Uint8)SDL_JOYHATMOTION, (Uint8)SDL_JOYBALLMOTION,
 				 (Uint8)SDL_QUIT, (Uint8)SDL_VIDEORESIZE, (Uint8)SDL_VIDEOEXPOSE, (Uint8)SDL_SYSWMEVENT }) {
 		EventTranslator_SDL t;
-		SDL_Event ev;
-		memset(&ev, 0, sizeof(ev));
-		ev.type = type;
+		SDL_Event ev = plain_event(type);
 		InputEvent out;
 		out.type = 99;
 		EXPECT_FALSE(t.translate_event(ev, out)) << (int)type;

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(LoadDB, TheDefaultConfigurationUsesSqliteDbInTheResourcesFolder) {
-	std::string file = resources.path("sqlite.db");
+	std::string file = resources / "sqlite.db";
 	sqlite3_tool(file, OBJECT_TABLES);
 	{
 		ReportCapture reports;
@@ -55,27 +55,27 @@ TEST_F(LoadDB, TheDefaultConfigurationUsesSqliteDbInTheResourcesFolder) {
 }
 
 TEST_F(LoadDB, TheSqliteFileIsNamedUnderTheResourcesFolder) {
-	ASSERT_EQ(mkdir(resources.path("data").c_str(), 0755), 0);
-	std::string file = resources.path("data/game.db");
+	ASSERT_EQ(mkdir((resources / "data").c_str(), 0755), 0);
+	std::string file = resources / "data/game.db";
 	sqlite3_tool(file, OBJECT_TABLES);
 	vars->set("sqlite_db_file", "data/game.db");
 	store->load_db();
 	ASSERT_EQ(store->save(data_object({}), "x"), OK);
 	EXPECT_EQ(sqlite3_tool(file, "SELECT path FROM objects"), "/x\n");
-	EXPECT_FALSE(exists(resources.path("sqlite.db")));
+	EXPECT_FALSE(path_exists(resources / "sqlite.db"));
 }
 
 TEST_F(LoadDB, LocalUsesTheObjectFileFolderUnderTheResources) {
-	ASSERT_EQ(mkdir(resources.path("objects").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((resources / "objects").c_str(), 0755), 0);
 	vars->set("iapi_db_type", "local");
 	vars->set("local_db_path", "objects");
 	store->load_db();
 	ASSERT_NE(store->get_db(), nullptr);
 	IAPIRef obj = data_object({ { "v", Variant(3) } });
 	ASSERT_EQ(store->save(obj, "a//b"), OK);
-	EXPECT_EQ(folder_names(resources.path("objects")), (std::vector<std::string>{ "0" }));
+	EXPECT_EQ(folder_names(resources / "objects"), (std::vector<std::string>{ "0" }));
 	EXPECT_EQ(store->get_db()->get_ID("a//b"), 0) << "the file database keeps paths as given";
-	EXPECT_FALSE(exists(resources.path("sqlite.db")));
+	EXPECT_FALSE(path_exists(resources / "sqlite.db"));
 }
 
 TEST_F(LoadDB, AnyOtherValueKeepsThePreviousDatabaseSilently) {

@@ -9,23 +9,16 @@
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
 #include "fileio/variant_serialize.h"
+#include "support/bytes.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_test_support.h"
 
 using iapi_test::str;
+using test_support::Bytes;
+using test_support::bytes_of;
 using test_support::ReportCapture;
 
 namespace {
-
-typedef std::vector<uint8_t> Bytes;
-
-Bytes bytes_of(const DVector<uint8_t> &p_array) {
-	Bytes out;
-	for (int i = 0; i < p_array.size(); i++) {
-		out.push_back(p_array.get(i));
-	}
-	return out;
-}
 
 // An object database in memory, in the memory form of the byte streams,
 // counting what the store asks of it.

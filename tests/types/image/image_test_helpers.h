@@ -6,32 +6,13 @@
 
 #include <vector>
 
+#include "support/bytes.h"
 #include "types/image/image.h"
 
 namespace image_test {
 
-inline DVector<uint8_t> make_bytes(const std::vector<uint8_t> &p_bytes) {
-	DVector<uint8_t> d;
-	d.resize((int)p_bytes.size());
-	d.write_lock();
-	uint8_t *w = d.write();
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		w[i] = p_bytes[i];
-	}
-	d.write_unlock();
-	return d;
-}
-
-inline std::vector<uint8_t> bytes_of(const DVector<uint8_t> &p_data) {
-	std::vector<uint8_t> out((size_t)p_data.size());
-	p_data.read_lock();
-	const uint8_t *r = p_data.read();
-	for (size_t i = 0; i < out.size(); i++) {
-		out[i] = r[i];
-	}
-	p_data.read_unlock();
-	return out;
-}
+using test_support::bytes_of;
+using test_support::to_dvector;
 
 inline std::vector<uint8_t> bytes_of(const Image &p_image) {
 	return bytes_of(p_image.get_data());
@@ -47,7 +28,7 @@ inline const uint8_t *block_of(const Image &p_image) {
 }
 
 inline Image make_image(int p_width, int p_height, Image::Format p_format, const std::vector<uint8_t> &p_bytes) {
-	Image img(p_width, p_height, p_format, make_bytes(p_bytes));
+	Image img(p_width, p_height, p_format, to_dvector(p_bytes));
 	EXPECT_EQ(img.get_width(), p_width);
 	return img;
 }

@@ -106,7 +106,7 @@ TEST(Image, CreateWithDataRefusesSizesOutsideTheLimits) {
 		capture.clear();
 		Image img(2, 2, Image::FORMAT_RGBA);
 		const uint8_t *old_block = block_of(img);
-		EXPECT_EQ(img.create(b.width, b.height, Image::FORMAT_RGB, make_bytes({ 1, 2, 3 })), ERR_PARAMETER_RANGE_ERROR)
+		EXPECT_EQ(img.create(b.width, b.height, Image::FORMAT_RGB, to_dvector({ 1, 2, 3 })), ERR_PARAMETER_RANGE_ERROR)
 				<< b.width << "x" << b.height;
 		EXPECT_EQ(capture.single(), b.text) << b.width << "x" << b.height;
 		EXPECT_EQ(img.get_width(), 0);
@@ -135,7 +135,7 @@ TEST(Image, CreateWithoutDataAppliesTheSameLimits) {
 
 TEST(Image, ConstructorWithBadSizeEndsEmpty) {
 	ReportCapture capture;
-	Image img(5000, 10, Image::FORMAT_RGB, make_bytes({ 1, 2, 3 }));
+	Image img(5000, 10, Image::FORMAT_RGB, to_dvector({ 1, 2, 3 }));
 	EXPECT_EQ(capture.single(), "Index p_width-1 out of size (MAX_WIDTH).");
 	EXPECT_TRUE(img.empty());
 	EXPECT_EQ(img.get_width(), 0);
@@ -156,7 +156,7 @@ TEST(Image, CreateAcceptsTheLimitsThemselves) {
 	Image wide;
 	EXPECT_EQ(wide.create(4096, 1, Image::FORMAT_GRAYSCALE), OK);
 	Image tall;
-	EXPECT_EQ(tall.create(1, 4096, Image::FORMAT_GRAYSCALE, make_bytes(std::vector<uint8_t>(4096, 7))), OK);
+	EXPECT_EQ(tall.create(1, 4096, Image::FORMAT_GRAYSCALE, to_dvector(std::vector<uint8_t>(4096, 7))), OK);
 	EXPECT_EQ(tall.get_height(), 4096);
 	EXPECT_EQ(tall.get_pixel(0, 4095).to_32(), grey(7));
 	EXPECT_TRUE(capture.reports().empty());
@@ -180,7 +180,7 @@ TEST(Image, CreateWithDataRefusesABlockShorterThanThePixelRows) {
 	for (const Case &c : cases) {
 		capture.clear();
 		Image img(1, 1, Image::FORMAT_RGB);
-		Error err = img.create(c.width, c.height, c.format, make_bytes(std::vector<uint8_t>((size_t)c.bytes, 1)));
+		Error err = img.create(c.width, c.height, c.format, to_dvector(std::vector<uint8_t>((size_t)c.bytes, 1)));
 		EXPECT_EQ(err, ERR_INVALID_DATA) << c.format << " " << c.bytes;
 		EXPECT_EQ(capture.single(), "Condition ' p_data.size()<needed ' failed. returned: ERR_INVALID_DATA")
 				<< c.format << " " << c.bytes;
@@ -193,7 +193,7 @@ TEST(Image, CreateWithDataRefusesABlockShorterThanThePixelRows) {
 
 TEST(Image, ConstructorWithShortDataEndsEmpty) {
 	ReportCapture capture;
-	Image img(2, 2, Image::FORMAT_RGBA, make_bytes({ 1, 2, 3 }));
+	Image img(2, 2, Image::FORMAT_RGBA, to_dvector({ 1, 2, 3 }));
 	EXPECT_EQ(capture.single(), "Condition ' p_data.size()<needed ' failed. returned: ERR_INVALID_DATA");
 	EXPECT_TRUE(img.empty());
 	capture.clear();
@@ -204,10 +204,10 @@ TEST(Image, ConstructorWithShortDataEndsEmpty) {
 TEST(Image, CreateWithDataAcceptsExactAndLongerBlocks) {
 	ReportCapture capture;
 	// Exactly the rows, as the PNG loader hands over indexed images.
-	Image exact(2, 1, Image::FORMAT_INDEXED, make_bytes({ 4, 9 }));
+	Image exact(2, 1, Image::FORMAT_INDEXED, to_dvector({ 4, 9 }));
 	EXPECT_EQ(exact.get_pixel(1, 0).to_32(), grey(9));
 	// With a palette block behind the rows.
-	Image longer(2, 1, Image::FORMAT_INDEXED, make_bytes(std::vector<uint8_t>(2 + 768, 5)));
+	Image longer(2, 1, Image::FORMAT_INDEXED, to_dvector(std::vector<uint8_t>(2 + 768, 5)));
 	EXPECT_EQ(longer.get_pixel(0, 0).to_32(), grey(5));
 	// An unknown format has no pixel bytes to hold.
 	Image unknown;
@@ -217,7 +217,7 @@ TEST(Image, CreateWithDataAcceptsExactAndLongerBlocks) {
 }
 
 TEST(Image, CreateWithDataSharesTheBlock) {
-	DVector<uint8_t> bytes = make_bytes({ 1, 2, 3, 4, 5, 6 });
+	DVector<uint8_t> bytes = to_dvector({ 1, 2, 3, 4, 5, 6 });
 	Image img(2, 1, Image::FORMAT_RGB, bytes);
 	bytes.read_lock();
 	const uint8_t *given = bytes.read();
@@ -392,7 +392,7 @@ TEST(Image, GetDataSharesAndDoesNotSeeLaterWrites) {
 }
 
 TEST(Image, WritingTheImageLeavesTheCallersArrayAlone) {
-	DVector<uint8_t> bytes = make_bytes({ 1, 2, 3 });
+	DVector<uint8_t> bytes = to_dvector({ 1, 2, 3 });
 	Image img(1, 1, Image::FORMAT_RGB, bytes);
 	img.put_pixel(0, 0, Color(7, 7, 7));
 	EXPECT_EQ(bytes_of(bytes), (std::vector<uint8_t>{ 1, 2, 3 }));

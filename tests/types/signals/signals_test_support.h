@@ -1,11 +1,14 @@
-// Helpers for the signal tests: a block-counting static pool, a counted script-slot stand-in and recording targets.
+// Helpers for the signal tests: a block-counting static pool, the tests' common fixture, a counted script-slot stand-in and recording targets.
 #ifndef SIGNALS_TEST_SUPPORT_H
 #define SIGNALS_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "os/memory.h"
+#include "support/forwarding_pool.h"
 #include "types/signals/signals.h"
 
 namespace signals_test {
@@ -13,17 +16,14 @@ namespace signals_test {
 // Wraps the installed static pool, counting the blocks it hands out, and can be
 // told to refuse allocations. Installed once per process; it forwards
 // everything, so other code keeps working unchanged.
-class CountingPool : public MemoryPoolStatic {
-	MemoryPoolStatic *inner;
-
+class CountingPool : public test_support::ForwardingStaticPool {
 public:
 	long live = 0;
 	int fail_in = -1; // refuse the allocation this many allocations from now (0 = the next)
 
 	explicit CountingPool(MemoryPoolStatic *p_inner) :
-			inner(p_inner) {}
+			ForwardingStaticPool(p_inner) {}
 
-	void set_debug_level(int p_level) override { inner->set_debug_level(p_level); }
 	void *alloc(uint32_t p_bytes, const char *p_description) override {
 		if (fail_in >= 0 && fail_in-- == 0) {
 			return nullptr;
@@ -34,17 +34,10 @@ public:
 		}
 		return p;
 	}
-	void *realloc(void *p_memory, uint32_t p_bytes) override { return inner->realloc(p_memory, p_bytes); }
 	void free(void *p_ptr) override {
 		live--;
 		inner->free(p_ptr);
 	}
-	uint32_t get_total_mem_used() override { return inner->get_total_mem_used(); }
-	int get_alloc_count() override { return inner->get_alloc_count(); }
-	void *get_alloc_ptr(int p_alloc_idx) override { return inner->get_alloc_ptr(p_alloc_idx); }
-	const char *get_alloc_description(int p_alloc_idx) override { return inner->get_alloc_description(p_alloc_idx); }
-	uint32_t get_alloc_size(int p_alloc_idx) override { return inner->get_alloc_size(p_alloc_idx); }
-	void debug_print_all_memory() override { inner->debug_print_all_memory(); }
 
 	static CountingPool *get() {
 		static CountingPool *pool = nullptr;
@@ -54,6 +47,19 @@ public:
 		}
 		return pool;
 	}
+};
+
+// The start every signal test has: the counting pool refusing nothing, no
+// calls recorded and no slot reference alive.
+class SignalsFixture : public ::testing::Test {
+protected:
+	CountingPool *pool = nullptr;
+	long live_at_start = 0;
+
+	void SetUp() override;
+	void TearDown() override { pool->fail_in = -1; }
+	// Blocks of the static pool allocated since the test began and still held.
+	long blocks() const { return pool->live - live_at_start; }
 };
 
 // Stand-in for the script bridge's slot: a value sharing one counted reference

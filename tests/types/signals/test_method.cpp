@@ -9,20 +9,7 @@ using namespace signals_test;
 
 namespace {
 
-class MethodTest : public ::testing::Test {
-protected:
-	CountingPool *pool = nullptr;
-	long live_at_start = 0;
-
-	void SetUp() override {
-		pool = CountingPool::get();
-		pool->fail_in = -1;
-		live_at_start = pool->live;
-		calls.clear();
-		CountedSlot::references_alive = 0;
-	}
-	long blocks() const { return pool->live - live_at_start; }
-};
+using MethodTest = SignalsFixture;
 
 // A class with its own virtual table in front of the SignalTarget base, as the
 // engine's objects are laid out.

@@ -14,22 +14,7 @@ namespace {
 
 typedef std::vector<std::string> Calls;
 
-class SignalTest : public ::testing::Test {
-protected:
-	CountingPool *pool = nullptr;
-	long live_at_start = 0;
-
-	void SetUp() override {
-		pool = CountingPool::get();
-		pool->fail_in = -1;
-		live_at_start = pool->live;
-		calls.clear();
-		CountedSlot::references_alive = 0;
-	}
-	void TearDown() override { pool->fail_in = -1; }
-	// Blocks of the static pool allocated since the test began and still held.
-	long blocks() const { return pool->live - live_at_start; }
-};
+using SignalTest = SignalsFixture;
 
 // A target whose handler runs whatever the test gives it, to change signals
 // and objects in the middle of an emission.

@@ -1,0 +1,26 @@
+// A renderer that draws nothing, for tests of what stands around the renderer (its singleton and factory, the application object).
+#ifndef TEST_SUPPORT_FAKE_RENDERER_H
+#define TEST_SUPPORT_FAKE_RENDERER_H
+
+#include "render/renderer.h"
+
+namespace test_support {
+
+// Always able to render and never idle; its viewport is all zeros and it is named "Fake".
+class FakeRenderer : public Renderer {
+public:
+	void render_clear(unsigned int, const Color &, float) override {}
+	void frame_begin() override {}
+	void frame_end() override {}
+	bool can_render() const override { return true; }
+	bool is_idle() const override { return false; }
+	void render_lock() override {}
+	void render_unlock() override {}
+	void get_viewport(int &r_x, int &r_y, int &r_width, int &r_height) override { r_x = r_y = r_width = r_height = 0; }
+	void set_viewport(int, int, int, int) override {}
+	String get_name() const override { return "Fake"; }
+};
+
+} // namespace test_support
+
+#endif
