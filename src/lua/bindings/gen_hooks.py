@@ -359,10 +359,29 @@ def local_type(t):
     return t.name
 
 
+def hook_tail(out, c, h, nret):
+    """Ends a hook after its results are read: the override's result, else
+    the neutral value and the abstract-method report, else the engine's own."""
+    ret = h.ret
+    args = ', '.join(p.name for p in h.params)
+    out.append('\t\t\tend_method(top);')
+    out.append('\t\t\treturn%s;' % (' r' if nret else ''))
+    out.append('\t\t}')
+    if h.name in c.pure:
+        out.append('\t\treturn %s;' % neutral(ret) if nret else '\t\treturn;')
+        out.append('\t}')
+        out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
+        if nret:
+            out.append('\treturn %s;' % neutral(ret))
+    else:
+        out.append('\t}')
+        out.append('\t%s%s::%s(%s);' % ('return ' if nret else '', c.bare, h.name, args))
+    out.append('}')
+    return '\n'.join(out)
+
+
 def hook_body(c, h):
     out = []
-    pure = h.name in c.pure
-    args = ', '.join(p.name for p in h.params)
     ret = h.ret
     ins = [p for p in h.params if p.type.kind != 'out']
     outs = [p for p in h.params if p.type.kind == 'out']
@@ -387,28 +406,12 @@ def hook_body(c, h):
             out.append('\t\t\t}')
         else:
             out.append('\t\t\t%s = %s;' % (p.name, value))
-    out.append('\t\t\tend_method(top);')
-    out.append('\t\t\treturn%s;' % (' r' if nret else ''))
-    out.append('\t\t}')
-    if pure:
-        out.append('\t\treturn %s;' % neutral(ret) if nret else '\t\treturn;')
-        out.append('\t}')
-        out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
-        if nret:
-            out.append('\treturn %s;' % neutral(ret))
-    else:
-        out.append('\t}')
-        call = '%s::%s(%s)' % (c.bare, h.name, args)
-        out.append('\t%s%s;' % ('return ' if nret else '', call))
-    out.append('}')
-    return '\n'.join(out)
+    return hook_tail(out, c, h, nret)
 
 
 def special_hook_body(c, h):
     """A hook with array, value-list or Variant out-parameters (see the top)."""
     out = []
-    pure = h.name in c.pure
-    args = ', '.join(p.name for p in h.params)
     ret = h.ret
     outs = [p for p in h.params if p.type.kind in ('array_out', 'variant_out')]
     if len([p for p in outs if p.type.kind == 'array_out']) > 1:
@@ -447,20 +450,7 @@ def special_hook_body(c, h):
         out.append('\t\t\tlua_pop(L, 1);')
     if nret:
         out.append('\t\t\t%s r = %s;' % (ret.name if ret.kind != 'pointer' else ret.usertype() + ' *', result_code(ret)))
-    out.append('\t\t\tend_method(top);')
-    out.append('\t\t\treturn%s;' % (' r' if nret else ''))
-    out.append('\t\t}')
-    if pure:
-        out.append('\t\treturn %s;' % neutral(ret) if nret else '\t\treturn;')
-        out.append('\t}')
-        out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
-        if nret:
-            out.append('\treturn %s;' % neutral(ret))
-    else:
-        out.append('\t}')
-        out.append('\t%s%s::%s(%s);' % ('return ' if nret else '', c.bare, h.name, args))
-    out.append('}')
-    return '\n'.join(out)
+    return hook_tail(out, c, h, nret)
 
 
 def class_decl(c):
