@@ -1,13 +1,10 @@
 // The value bridge: pushing and reading Variants of the plain, boxed and array kinds, and pushing an object Lua already holds.
 #include <benchmark/benchmark.h>
 
-#include "drivers/libc/file_access_posix.h"
-#include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
-#include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
 #include "support/bench_main.h"
-#include "types/iapi/iapi_persist.h"
+#include "support/bench_services.h"
 
 namespace {
 
@@ -84,12 +81,7 @@ int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
-	Mutex_SDL::set_as_default();
-	FileAccessPosix::set_as_default();
-	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
-	LuaManager *manager = memnew(LuaManager);
-	L = manager->get_lua_state();
+	L = test_support::start_script_state();
 	test_support::run_benchmarks();
-	(void)store; // the store and the state stay, as in the program
 	return 0;
 }

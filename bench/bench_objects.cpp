@@ -3,10 +3,9 @@
 
 #include <memory>
 
-#include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
 #include "support/bench_main.h"
-#include "types/iapi/iapi_persist.h"
+#include "support/bench_services.h"
 #include "types/variant.h"
 
 namespace {
@@ -83,8 +82,7 @@ int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
-	Mutex_SDL::set_as_default();
-	store = memnew(IAPI_Persist(nullptr));
+	store = test_support::start_object_store();
 	test_support::run_benchmarks();
 	memdelete(store);
 	return 0;

@@ -77,19 +77,43 @@ struct TreeScene {
 			memdelete(e);
 		}
 	}
+
+	// One frame of drift, every element moved in the tree after its box.
+	void move(int p_frame) {
+		scene.step(p_frame);
+		for (int i = 0; i < ELEMENTS; i++) {
+			tree.move(elements[i], scene.boxes[i]);
+		}
+	}
+
+	int cull(int p_frame) {
+		ConvexGroup frustum = camera_frustum(p_frame);
+		return tree.cull_convex(frustum, result.data(), ELEMENTS);
+	}
 };
+
+// Every box of the scene tested against the frame's frustum; the count of the visible ones.
+int brute_force_cull(const Scene &p_scene, int p_frame, std::vector<int> &r_result) {
+	ConvexGroup frustum = camera_frustum(p_frame);
+	frustum.read_lock();
+	const Plane *planes = frustum.read();
+	int visible = 0;
+	for (int i = 0; i < ELEMENTS; i++) {
+		if (p_scene.boxes[i].intersects_convex_poly(planes, 6)) {
+			r_result[visible++] = i;
+		}
+	}
+	frustum.read_unlock();
+	return visible;
+}
 
 void BM_Octree_MoveAndCull(benchmark::State &state) {
 	TreeScene s;
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
-		s.scene.step(frame);
-		for (int i = 0; i < ELEMENTS; i++) {
-			s.tree.move(s.elements[i], s.scene.boxes[i]);
-		}
-		ConvexGroup frustum = camera_frustum(frame);
-		visible = s.tree.cull_convex(frustum, s.result.data(), ELEMENTS);
+		s.move(frame);
+		visible = s.cull(frame);
 		benchmark::DoNotOptimize(visible);
 		frame++;
 	}
@@ -101,8 +125,7 @@ void BM_Octree_Cull(benchmark::State &state) {
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
-		ConvexGroup frustum = camera_frustum(frame);
-		visible = s.tree.cull_convex(frustum, s.result.data(), ELEMENTS);
+		visible = s.cull(frame);
 		benchmark::DoNotOptimize(visible);
 		frame++;
 	}
@@ -113,10 +136,7 @@ void BM_Octree_Move(benchmark::State &state) {
 	TreeScene s;
 	int frame = 0;
 	for (auto _ : state) {
-		s.scene.step(frame);
-		for (int i = 0; i < ELEMENTS; i++) {
-			s.tree.move(s.elements[i], s.scene.boxes[i]);
-		}
+		s.move(frame);
 		frame++;
 	}
 }
@@ -129,16 +149,7 @@ void BM_BruteForce_MoveAndCull(benchmark::State &state) {
 	int visible = 0;
 	for (auto _ : state) {
 		scene.step(frame);
-		ConvexGroup frustum = camera_frustum(frame);
-		frustum.read_lock();
-		const Plane *planes = frustum.read();
-		visible = 0;
-		for (int i = 0; i < ELEMENTS; i++) {
-			if (scene.boxes[i].intersects_convex_poly(planes, 6)) {
-				result[visible++] = i;
-			}
-		}
-		frustum.read_unlock();
+		visible = brute_force_cull(scene, frame, result);
 		benchmark::DoNotOptimize(result.data());
 		frame++;
 	}
@@ -151,16 +162,7 @@ void BM_BruteForce_Cull(benchmark::State &state) {
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
-		ConvexGroup frustum = camera_frustum(frame);
-		frustum.read_lock();
-		const Plane *planes = frustum.read();
-		visible = 0;
-		for (int i = 0; i < ELEMENTS; i++) {
-			if (scene.boxes[i].intersects_convex_poly(planes, 6)) {
-				result[visible++] = i;
-			}
-		}
-		frustum.read_unlock();
+		visible = brute_force_cull(scene, frame, result);
 		benchmark::DoNotOptimize(result.data());
 		frame++;
 	}

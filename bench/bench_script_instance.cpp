@@ -3,14 +3,11 @@
 
 #include <string>
 
-#include "drivers/libc/file_access_posix.h"
-#include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
-#include "lua/lua_manager.h"
 #include "lua/script_lua.h"
 #include "support/bench_main.h"
+#include "support/bench_services.h"
 #include "support/temp_folder.h"
-#include "types/iapi/iapi_persist.h"
 
 namespace {
 
@@ -65,11 +62,7 @@ int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
-	Mutex_SDL::set_as_default();
-	FileAccessPosix::set_as_default();
-	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
-	LuaManager *manager = memnew(LuaManager);
-	L = manager->get_lua_state();
+	L = test_support::start_script_state();
 
 	test_support::TempFolder dir;
 	std::string actor = dir.write("actor.lua", ACTOR);
@@ -87,6 +80,6 @@ int main(int argc, char **argv) {
 	(*plain)->construct();
 
 	test_support::run_benchmarks();
-	(void)store; // the store, the state and the instances stay, as in the program
+	// The store, the state and the instances stay, as in the program.
 	return 0;
 }

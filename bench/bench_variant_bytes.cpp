@@ -1,12 +1,11 @@
 // The Variant byte form: writing and reading byte arrays, variant arrays and inline objects in the memory form.
 #include <benchmark/benchmark.h>
 
-#include "drivers/sdl/mutex_sdl.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
 #include "support/bench_main.h"
-#include "types/iapi/iapi_persist.h"
+#include "support/bench_services.h"
 #include "types/variant.h"
 
 namespace {
@@ -102,8 +101,7 @@ int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
-	Mutex_SDL::set_as_default();
-	store = memnew(IAPI_Persist(nullptr));
+	store = test_support::start_object_store();
 	store->register_type("IAPIData", IAPIData::instance_func);
 	test_support::run_benchmarks();
 	memdelete(store);

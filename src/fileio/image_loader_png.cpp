@@ -116,6 +116,22 @@ void point_rows(png_bytepp p_rows, png_bytep p_pixels, int p_height, size_t p_ro
 	}
 }
 
+bool read_rows_into(png_structp p_png, png_bytepp p_rows, DVector<uint8_t> &p_data, int p_height, size_t p_row_size,
+		bool *r_writable) {
+	p_data.write_lock();
+	uint8_t *pixels = p_data.write();
+	bool decoded = false;
+	if (pixels) {
+		point_rows(p_rows, pixels, p_height, p_row_size);
+		decoded = read_rows(p_png, p_rows);
+	}
+	p_data.write_unlock();
+	if (r_writable) {
+		*r_writable = pixels != nullptr;
+	}
+	return decoded;
+}
+
 } // namespace png_io
 
 namespace {
@@ -223,14 +239,8 @@ Error ImageLoader_PNG::load_image(String p_path, Image *p_image, FileAccess *p_f
 	png_bytepp rows = png_io::alloc_rows(height);
 	ERR_FAIL_COND_V(!rows, ERR_OUT_OF_MEMORY);
 
-	data.write_lock();
-	uint8_t *pixels = data.write();
-	bool decoded = false;
-	if (pixels) {
-		png_io::point_rows(rows, pixels, height, (size_t)width * (size_t)pixel_size);
-		decoded = png_io::read_rows(png, rows);
-	}
-	data.write_unlock();
+	bool pixels = false;
+	bool decoded = png_io::read_rows_into(png, rows, data, height, (size_t)width * (size_t)pixel_size, &pixels);
 	Memory::free_static(rows);
 
 	ERR_FAIL_COND_V(!pixels, ERR_OUT_OF_MEMORY);

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include "fileio/image_loader.h"
+#include "types/dvector.h"
 
 // Reads 8-bit PNGs of every colour type into an Image without transforming the
 // samples: a palette image keeps its indices (FORMAT_INDEXED) and loses its
@@ -66,6 +67,12 @@ png_bytepp alloc_rows(int p_height);
 // Points the p_height rows at their places in the pixel block, one after the
 // other, p_row_size bytes each.
 void point_rows(png_bytepp p_rows, png_bytep p_pixels, int p_height, size_t p_row_size);
+// Reads every row into the block of p_data (p_height rows of p_row_size bytes,
+// one after the other) through the row table p_rows; false when libpng refused
+// the data. *r_writable (when given) is false when the block could not be
+// written, and then nothing was read.
+bool read_rows_into(png_structp p_png, png_bytepp p_rows, DVector<uint8_t> &p_data, int p_height, size_t p_row_size,
+		bool *r_writable);
 
 // A read structure and its info structure, destroyed together when this goes.
 struct ReadStructs {

@@ -194,14 +194,7 @@ Image PNG_MemCompress::uncompress(const DVector<uint8_t> &p_png) {
 	png_bytepp rows = png_io::alloc_rows(height);
 	ERR_FAIL_COND_V(!rows, Image());
 
-	data.write_lock();
-	Uint8 *pixels = data.write();
-	bool decoded = false;
-	if (pixels) {
-		png_io::point_rows(rows, pixels, height, (size_t)width * (size_t)pixel_size);
-		decoded = png_io::read_rows(png, rows);
-	}
-	data.write_unlock();
+	bool decoded = png_io::read_rows_into(png, rows, data, height, (size_t)width * (size_t)pixel_size, nullptr);
 	Memory::free_static(rows);
 
 	if (!decoded) {

@@ -190,23 +190,6 @@ Variant value_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
 	}
 }
 
-// Pushes the keep-alive table, making it when a state has none yet.
-void push_irefbox(lua_State *L) {
-	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
-	if (lua_istable(L, -1)) {
-		return;
-	}
-	lua_pop(L, 1);
-	lua_newtable(L);
-	lua_newtable(L);
-	lua_pushstring(L, "__mode");
-	lua_pushstring(L, "k");
-	lua_rawset(L, -3);
-	lua_setmetatable(L, -2);
-	lua_pushvalue(L, -1);
-	lua_setfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
-}
-
 // Drops tolua++'s pointer-to-userdata entry of a userdata that will not be
 // kept alive, so a later object at the same address never finds it.
 void forget_userdata(lua_State *L, int p_userdata, void *p_pointer) {
@@ -225,7 +208,7 @@ void forget_userdata(lua_State *L, int p_userdata, void *p_pointer) {
 
 // True when the userdata at the index has its box, making one if needed.
 bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
-	push_irefbox(L);
+	tolua_push_irefbox(L);
 	lua_pushvalue(L, p_userdata);
 	lua_rawget(L, -2);
 	bool boxed = !lua_isnil(L, -1);
@@ -461,4 +444,20 @@ int tolua_isiobj(lua_State *L, int p_index, int p_default_allowed, tolua_Error *
 		return 1;
 	}
 	return tolua_isusertype(L, p_index, "IRef<IObj>", 0, r_error);
+}
+
+void tolua_push_irefbox(lua_State *L) {
+	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+	if (lua_istable(L, -1)) {
+		return;
+	}
+	lua_pop(L, 1);
+	lua_newtable(L);
+	lua_newtable(L);
+	lua_pushstring(L, "__mode");
+	lua_pushstring(L, "k");
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+	lua_pushvalue(L, -1);
+	lua_setfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
 }

@@ -13,6 +13,9 @@
 // each value a Lua-owned "IRef<IObj>" holding one count of the object.
 #define TOLUA_IREFBOX "tolua_irefbox"
 
+// Pushes the keep-alive table, making it when the state has none yet.
+void tolua_push_irefbox(lua_State *L);
+
 // Pushes one value: numbers, booleans and text as themselves, math values,
 // colours, images and on-demand handles as Lua-owned copies of their usertype,
 // objects through tolua_pushiobj, and arrays (and any other kind) as a

@@ -18,23 +18,6 @@ void run_embedded_chunk(lua_State *L, const unsigned char *p_bytes, unsigned int
 	lua_settop(L, top);
 }
 
-// An object pushed while the chunks ran has made the table already: keep its boxes.
-void create_irefbox(lua_State *L) {
-	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
-	bool exists = lua_istable(L, -1);
-	lua_pop(L, 1);
-	if (exists) {
-		return;
-	}
-	lua_newtable(L);
-	lua_newtable(L);
-	lua_pushstring(L, "__mode");
-	lua_pushstring(L, "k");
-	lua_rawset(L, -3);
-	lua_setmetatable(L, -2);
-	lua_setfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
-}
-
 } // namespace
 
 void tolua_kestrin_open_tail(lua_State *L) {
@@ -63,7 +46,10 @@ void tolua_kestrin_open_tail(lua_State *L) {
 		lua_settop(L, top);
 	}
 
-	create_irefbox(L);
+	// An object pushed while the chunks ran has made the keep-alive table
+	// already: its boxes stay.
+	tolua_push_irefbox(L);
+	lua_pop(L, 1);
 
 	tolua_function(L, "get_registry", tolua_kestrin_get_registry00);
 	tolua_function(L, "take_ref", tolua_kestrin_take_ref00);

@@ -359,6 +359,14 @@ def local_type(t):
     return t.name
 
 
+def hook_head(c, h):
+    """Starts a hook: the definition, and the override's lookup."""
+    ret = h.ret
+    return ['%s %s::%s {' % (ret.text, c.name, h.signature(False, h.name)[len(ret.text) + 1:]),
+            '\tint top;',
+            '\tif (push_method("%s", &top)) {' % h.name]
+
+
 def hook_tail(out, c, h, nret):
     """Ends a hook after its results are read: the override's result, else
     the neutral value and the abstract-method report, else the engine's own."""
@@ -381,15 +389,12 @@ def hook_tail(out, c, h, nret):
 
 
 def hook_body(c, h):
-    out = []
     ret = h.ret
     ins = [p for p in h.params if p.type.kind != 'out']
     outs = [p for p in h.params if p.type.kind == 'out']
     nret = 0 if ret.kind == 'void' else 1
     nres = nret + len(outs)
-    out.append('%s %s::%s {' % (ret.text, c.name, h.signature(False, h.name)[len(ret.text) + 1:]))
-    out.append('\tint top;')
-    out.append('\tif (push_method("%s", &top)) {' % h.name)
+    out = hook_head(c, h)
     if ins or nres:
         out.append('\t\tlua_State *L = tolua_hook_state();')
     for p in ins:
@@ -411,7 +416,6 @@ def hook_body(c, h):
 
 def special_hook_body(c, h):
     """A hook with array, value-list or Variant out-parameters (see the top)."""
-    out = []
     ret = h.ret
     outs = [p for p in h.params if p.type.kind in ('array_out', 'variant_out')]
     if len([p for p in outs if p.type.kind == 'array_out']) > 1:
@@ -419,9 +423,7 @@ def special_hook_body(c, h):
     nret = 0 if ret.kind == 'void' else 1
     nres = nret + len(outs)
     count_of = dict((p.name, p.count) for p in h.params)
-    out.append('%s %s::%s {' % (ret.text, c.name, h.signature(False, h.name)[len(ret.text) + 1:]))
-    out.append('\tint top;')
-    out.append('\tif (push_method("%s", &top)) {' % h.name)
+    out = hook_head(c, h)
     out.append('\t\tlua_State *L = tolua_hook_state();')
     for p in h.params:
         if p.type.kind == 'array_out':
@@ -449,7 +451,7 @@ def special_hook_body(c, h):
             out.append('\t\t\t%s = tolua_toVariant(L, -1);' % p.name)
         out.append('\t\t\tlua_pop(L, 1);')
     if nret:
-        out.append('\t\t\t%s r = %s;' % (ret.name if ret.kind != 'pointer' else ret.usertype() + ' *', result_code(ret)))
+        out.append('\t\t\t%s r = %s;' % (local_type(ret), result_code(ret)))
     return hook_tail(out, c, h, nret)
 
 

@@ -197,6 +197,16 @@ function pre_output_hook(package)
 	_OUTPUT = buffer
 end
 
+-- The keys of a table in order, so the output does not depend on hashing.
+local function sorted_keys(t)
+	local keys = {}
+	for k in pairs(t) do
+		table.insert(keys, k)
+	end
+	table.sort(keys)
+	return keys
+end
+
 -- Collectors of classes that derive from IObj never delete: such objects are
 -- held by counted references, and Lua's hold is the keep-alive box.
 function classPackage:preamble()
@@ -207,12 +217,7 @@ function classPackage:preamble()
 	end
 	buffer:begin('collectors')
 	if self:requirecollection(_collect) then
-		local names = {}
-		for t, f in pairs(_collect) do
-			table.insert(names, t)
-		end
-		table.sort(names)
-		for _, t in ipairs(names) do
+		for _, t in ipairs(sorted_keys(_collect)) do
 			local f = _collect[t]
 			raw_output('\nint ' .. f .. ' (lua_State* tolua_S)')
 			raw_output('{')
@@ -245,22 +250,12 @@ function classPackage:register(pre)
 	for _, extra in ipairs(kestrin.extra_usertypes) do
 		types[extra] = true
 	end
-	local sorted = {}
-	for v in pairs(types) do
-		table.insert(sorted, v)
-	end
-	table.sort(sorted)
-	for _, v in ipairs(sorted) do
+	for _, v in ipairs(sorted_keys(types)) do
 		raw_output(' tolua_usertype(tolua_S,"' .. v .. '");')
 	end
 	-- A value type that is pushed as a Lua-owned copy before its class is bound
 	-- still needs its collector: the default one would free() engine memory.
-	local collectors = {}
-	for t, f in pairs(_collect) do
-		table.insert(collectors, t)
-	end
-	table.sort(collectors)
-	for _, t in ipairs(collectors) do
+	for _, t in ipairs(sorted_keys(_collect)) do
 		raw_output(' tolua_kestrin_set_collector(tolua_S,"' .. t .. '",' .. _collect[t] .. ');')
 	end
 	raw_output('}')

@@ -43,6 +43,36 @@ int self_error(lua_State *L, const char *p_function) {
 	return 0;
 }
 
+// Argument 1 as the object a method runs on; null after the 'self' error.
+template <class T>
+T *self_arg(lua_State *L, const char *p_function) {
+	T *self = (T *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		self_error(L, p_function);
+	}
+	return self;
+}
+
+// The argument error of a function whose argument 2 is a byte string: a nil
+// there (which tolua++ takes for a string) is reported as the missing string.
+int bytes_argument_error(lua_State *L, const char *p_function, tolua_Error *p_error) {
+	if (lua_isnil(L, 2)) {
+		p_error->index = 2;
+		p_error->array = 0;
+		p_error->type = "string";
+	}
+	return argument_error(L, p_function, p_error);
+}
+
+// The bytes of the string at the index; r_limit gets their count, at most
+// the largest int.
+const char *string_bytes(lua_State *L, int p_index, int *r_limit) {
+	size_t size = 0;
+	const char *bytes = lua_tolstring(L, p_index, &size);
+	*r_limit = size > (size_t)0x7FFFFFFF ? 0x7FFFFFFF : (int)size;
+	return bytes;
+}
+
 // A Lua number as an int within [p_min, p_max] (NaN gives p_min).
 int clamped(lua_Number p_value, int p_min, int p_max) {
 	if (!(p_value >= (lua_Number)p_min)) {
@@ -138,6 +168,83 @@ void free_transfer_buffer(uint8_t *p_buffer) {
 	}
 }
 
+// A boolean query of an object (argument 1) over an array of values:
+// argument 2 a table of them, argument 3 an optional count. False when there
+// is no room for the values' copies.
+template <class T, class E>
+int array_query(lua_State *L, const char *p_self_type, const char *p_function, const char *p_element_type,
+		const char *p_description, bool (T::*p_query)(const E *, int) const) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_istable(L, 2, 0, &err) ||
+			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
+		return argument_error(L, p_function, &err);
+	}
+	const T *self = self_arg<const T>(L, p_function);
+	if (!self) {
+		return 0;
+	}
+	int count = array_count(L, 2, 3);
+	if (!check_array(L, 2, count, p_element_type, &err)) {
+		return argument_error(L, p_function, &err);
+	}
+	E *values = count ? memnew_arr_template<E>((uint32_t)count, p_description) : nullptr;
+	if (count && !values) {
+		lua_pushboolean(L, 0);
+		return tolua_kestrin_return(L, 1);
+	}
+	for (int i = 0; i < count; i++) {
+		values[i] = *array_element<E>(L, 2, i);
+	}
+	bool result = (self->*p_query)(values, count);
+	if (values) {
+		memdelete_arr(values);
+	}
+	lua_pushboolean(L, result);
+	return tolua_kestrin_return(L, 1);
+}
+
+// A read of at most p_length bytes (already limited) through
+// p_read(buffer): the count and the bytes (nil when the count is negative),
+// or -1 and nil when there is no room for them.
+template <class Read>
+int read_bytes(lua_State *L, int p_length, Read p_read) {
+	uint8_t room[1];
+	uint8_t *buffer = p_length ? transfer_buffer(p_length) : room;
+	if (!buffer) {
+		lua_pushnumber(L, -1);
+		lua_pushnil(L);
+		return tolua_kestrin_return(L, 2);
+	}
+	int got = p_read(buffer);
+	lua_pushnumber(L, got);
+	push_bytes(L, buffer, got, p_length);
+	if (buffer != room) {
+		free_transfer_buffer(buffer);
+	}
+	return tolua_kestrin_return(L, 2);
+}
+
+// delete of an object a script holds, refused with the script error
+// p_refusal for the object p_kept(self) names.
+template <class T, class Kept>
+int delete_object(lua_State *L, const char *p_type, Kept p_kept, const char *p_refusal) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		return argument_error(L, "delete", &err);
+	}
+	T *self = self_arg<T>(L, "delete");
+	if (!self) {
+		return 0;
+	}
+	if (p_kept(self)) {
+		tolua_error(L, p_refusal, nullptr);
+		return 0;
+	}
+	tolua_kestrin_detach(L, 1);
+	memdelete(self);
+	return tolua_kestrin_return(L, 0);
+}
+
 // Script blocks --------------------------------------------------------------------
 
 void push_block_table(lua_State *L) {
@@ -160,6 +267,17 @@ void record_block(lua_State *L, void *p_block, void *p_pool) {
 	lua_pushlightuserdata(L, p_pool);
 	lua_rawset(L, -3);
 	lua_pop(L, 1);
+}
+
+// Records a block a script got through the pool and returns it (nil for none).
+int push_block(lua_State *L, void *p_block, void *p_pool) {
+	record_block(L, p_block, p_pool);
+	if (p_block) {
+		lua_pushlightuserdata(L, p_block);
+	} else {
+		lua_pushnil(L);
+	}
+	return tolua_kestrin_return(L, 1);
 }
 
 void forget_block(lua_State *L, void *p_block) {
@@ -214,13 +332,7 @@ int realloc_block(lua_State *L, const char *p_function, MemoryPoolStatic *p_pool
 	if (block && (result || bytes == 0)) {
 		forget_block(L, block); // moved, or freed by a size of 0
 	}
-	record_block(L, result, pool_key(pool));
-	if (result) {
-		lua_pushlightuserdata(L, result);
-	} else {
-		lua_pushnil(L);
-	}
-	return tolua_kestrin_return(L, 1);
+	return push_block(L, result, pool_key(pool));
 }
 
 int free_block(lua_State *L, const char *p_function, MemoryPoolStatic *p_pool, int p_block) {
@@ -247,9 +359,9 @@ int file_get_buffer(lua_State *L, const char *p_type, const char *p_function, bo
 	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
 		return argument_error(L, p_function, &err);
 	}
-	FileAccess *self = (FileAccess *)tolua_tousertype(L, 1, nullptr);
+	FileAccess *self = self_arg<FileAccess>(L, p_function);
 	if (!self) {
-		return self_error(L, p_function);
+		return 0;
 	}
 	int length = clamped(lua_tonumber(L, 2), 0, FILE_BUFFER_MAX);
 	uint8_t *buffer = transfer_buffer(length);
@@ -271,20 +383,14 @@ int file_store_buffer(lua_State *L, const char *p_type, const char *p_function, 
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
 			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
-		if (lua_isnil(L, 2)) {
-			err.index = 2;
-			err.array = 0;
-			err.type = "string";
-		}
-		return argument_error(L, p_function, &err);
+		return bytes_argument_error(L, p_function, &err);
 	}
-	FileAccess *self = (FileAccess *)tolua_tousertype(L, 1, nullptr);
+	FileAccess *self = self_arg<FileAccess>(L, p_function);
 	if (!self) {
-		return self_error(L, p_function);
+		return 0;
 	}
-	size_t size = 0;
-	const char *bytes = lua_tolstring(L, 2, &size);
-	int limit = size > (size_t)0x7FFFFFFF ? 0x7FFFFFFF : (int)size;
+	int limit = 0;
+	const char *bytes = string_bytes(L, 2, &limit);
 	int length = lua_isnumber(L, 3) ? clamped(lua_tonumber(L, 3), -1, limit) : -1;
 	if (length < 0) {
 		length = limit;
@@ -302,63 +408,12 @@ int file_store_buffer(lua_State *L, const char *p_type, const char *p_function, 
 // Math -------------------------------------------------------------------------------
 
 int tolua_kestrin_ConvexGroup_intersects00(lua_State *L) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "const ConvexGroup", 0, &err) || !tolua_istable(L, 2, 0, &err) ||
-			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "intersects", &err);
-	}
-	const ConvexGroup *self = (const ConvexGroup *)tolua_tousertype(L, 1, nullptr);
-	if (!self) {
-		return self_error(L, "intersects");
-	}
-	int count = array_count(L, 2, 3);
-	if (!check_array(L, 2, count, "const Vector3", &err)) {
-		return argument_error(L, "intersects", &err);
-	}
-	Vector3 *points = count ? memnew_arr_template<Vector3>((uint32_t)count, "script points") : nullptr;
-	if (count && !points) {
-		lua_pushboolean(L, 0);
-		return tolua_kestrin_return(L, 1);
-	}
-	for (int i = 0; i < count; i++) {
-		points[i] = *array_element<Vector3>(L, 2, i);
-	}
-	bool result = self->intersects(points, count);
-	if (points) {
-		memdelete_arr(points);
-	}
-	lua_pushboolean(L, result);
-	return tolua_kestrin_return(L, 1);
+	return array_query(L, "const ConvexGroup", "intersects", "const Vector3", "script points", &ConvexGroup::intersects);
 }
 
 int tolua_kestrin_Rect3_intersects_convex_poly00(lua_State *L) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "const Rect3", 0, &err) || !tolua_istable(L, 2, 0, &err) ||
-			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "intersects_convex_poly", &err);
-	}
-	const Rect3 *self = (const Rect3 *)tolua_tousertype(L, 1, nullptr);
-	if (!self) {
-		return self_error(L, "intersects_convex_poly");
-	}
-	int count = array_count(L, 2, 3);
-	if (!check_array(L, 2, count, "const Plane", &err)) {
-		return argument_error(L, "intersects_convex_poly", &err);
-	}
-	Plane *planes = count ? memnew_arr_template<Plane>((uint32_t)count, "script planes") : nullptr;
-	if (count && !planes) {
-		lua_pushboolean(L, 0);
-		return tolua_kestrin_return(L, 1);
-	}
-	for (int i = 0; i < count; i++) {
-		planes[i] = *array_element<Plane>(L, 2, i);
-	}
-	bool result = self->intersects_convex_poly(planes, count);
-	if (planes) {
-		memdelete_arr(planes);
-	}
-	lua_pushboolean(L, result);
-	return tolua_kestrin_return(L, 1);
+	return array_query(L, "const Rect3", "intersects_convex_poly", "const Plane", "script planes",
+			&Rect3::intersects_convex_poly);
 }
 
 int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
@@ -368,9 +423,9 @@ int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
 			!tolua_isnoobj(L, 4, &err)) {
 		return argument_error(L, "split_by_plane", &err);
 	}
-	const Face3 *self = (const Face3 *)tolua_tousertype(L, 1, nullptr);
+	const Face3 *self = self_arg<const Face3>(L, "split_by_plane");
 	if (!self) {
-		return self_error(L, "split_by_plane");
+		return 0;
 	}
 	const Plane *plane = (const Plane *)tolua_tousertype(L, 2, nullptr);
 	double epsilon = tolua_tonumber(L, 3, 1e-5);
@@ -402,9 +457,9 @@ int tolua_kestrin_Face3_get_support00(lua_State *L) {
 			!tolua_isnoobj(L, 5, &err)) {
 		return argument_error(L, "get_support", &err);
 	}
-	const Face3 *self = (const Face3 *)tolua_tousertype(L, 1, nullptr);
+	const Face3 *self = self_arg<const Face3>(L, "get_support");
 	if (!self) {
-		return self_error(L, "get_support");
+		return 0;
 	}
 	const Vector3 *direction = (const Vector3 *)tolua_tousertype(L, 2, nullptr);
 	const Matrix4 *transform = (const Matrix4 *)tolua_tousertype(L, 3, nullptr);
@@ -449,45 +504,26 @@ int tolua_kestrin_HTTPClient_get_data00(lua_State *L) {
 	if (!tolua_isusertype(L, 1, "HTTPClient", 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
 		return argument_error(L, "get_data", &err);
 	}
-	HTTPClient *self = (HTTPClient *)tolua_tousertype(L, 1, nullptr);
+	HTTPClient *self = self_arg<HTTPClient>(L, "get_data");
 	if (!self) {
-		return self_error(L, "get_data");
+		return 0;
 	}
 	int length = clamped(lua_tonumber(L, 2), 0, NET_BUFFER_MAX);
-	uint8_t room[1];
-	uint8_t *buffer = length ? transfer_buffer(length) : room;
-	if (!buffer) {
-		lua_pushnumber(L, -1);
-		lua_pushnil(L);
-		return tolua_kestrin_return(L, 2);
-	}
-	int got = self->get_data(buffer, length);
-	lua_pushnumber(L, got);
-	push_bytes(L, buffer, got, length);
-	if (buffer != room) {
-		free_transfer_buffer(buffer);
-	}
-	return tolua_kestrin_return(L, 2);
+	return read_bytes(L, length, [&](uint8_t *p_buffer) { return self->get_data(p_buffer, length); });
 }
 
 int tolua_kestrin_TCP_Client_send_data00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, "TCP_Client", 0, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isboolean(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
-		if (lua_isnil(L, 2)) {
-			err.index = 2;
-			err.array = 0;
-			err.type = "string";
-		}
-		return argument_error(L, "send_data", &err);
+		return bytes_argument_error(L, "send_data", &err);
 	}
-	TCP_Client *self = (TCP_Client *)tolua_tousertype(L, 1, nullptr);
+	TCP_Client *self = self_arg<TCP_Client>(L, "send_data");
 	if (!self) {
-		return self_error(L, "send_data");
+		return 0;
 	}
-	size_t size = 0;
-	const char *bytes = lua_tolstring(L, 2, &size);
-	int limit = size > (size_t)0x7FFFFFFF ? 0x7FFFFFFF : (int)size;
+	int limit = 0;
+	const char *bytes = string_bytes(L, 2, &limit);
 	int length = clamped(lua_tonumber(L, 3), 0, limit);
 	bool blocking = lua_toboolean(L, 4) != 0;
 	int sent = self->send_data((const uint8_t *)bytes, length, blocking);
@@ -501,26 +537,13 @@ int tolua_kestrin_TCP_Client_read00(lua_State *L) {
 			!tolua_isboolean(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return argument_error(L, "read", &err);
 	}
-	TCP_Client *self = (TCP_Client *)tolua_tousertype(L, 1, nullptr);
+	TCP_Client *self = self_arg<TCP_Client>(L, "read");
 	if (!self) {
-		return self_error(L, "read");
+		return 0;
 	}
 	int length = clamped(lua_tonumber(L, 2), 0, NET_BUFFER_MAX);
 	bool blocking = lua_toboolean(L, 3) != 0;
-	uint8_t room[1];
-	uint8_t *buffer = length ? transfer_buffer(length) : room;
-	if (!buffer) {
-		lua_pushnumber(L, -1);
-		lua_pushnil(L);
-		return tolua_kestrin_return(L, 2);
-	}
-	int got = self->read(buffer, length, blocking);
-	lua_pushnumber(L, got);
-	push_bytes(L, buffer, got, length);
-	if (buffer != room) {
-		free_transfer_buffer(buffer);
-	}
-	return tolua_kestrin_return(L, 2);
+	return read_bytes(L, length, [&](uint8_t *p_buffer) { return self->read(p_buffer, length, blocking); });
 }
 
 // Raw memory ------------------------------------------------------------------------------
@@ -532,13 +555,7 @@ int tolua_kestrin_Memory_alloc_static00(lua_State *L) {
 		return argument_error(L, "alloc_static", &err);
 	}
 	void *block = Memory::alloc_static(clamped_size(lua_tonumber(L, 2)), description(L, 3));
-	record_block(L, block, pool_key(MemoryPoolStatic::get_singleton()));
-	if (block) {
-		lua_pushlightuserdata(L, block);
-	} else {
-		lua_pushnil(L);
-	}
-	return tolua_kestrin_return(L, 1);
+	return push_block(L, block, pool_key(MemoryPoolStatic::get_singleton()));
 }
 
 int tolua_kestrin_Memory_calloc_static00(lua_State *L) {
@@ -554,13 +571,7 @@ int tolua_kestrin_Memory_calloc_static00(lua_State *L) {
 	if ((uint64_t)count * size <= 0xFFFFFFFFull) {
 		block = Memory::calloc_static(count, size, description(L, 4));
 	}
-	record_block(L, block, pool_key(MemoryPoolStatic::get_singleton()));
-	if (block) {
-		lua_pushlightuserdata(L, block);
-	} else {
-		lua_pushnil(L);
-	}
-	return tolua_kestrin_return(L, 1);
+	return push_block(L, block, pool_key(MemoryPoolStatic::get_singleton()));
 }
 
 int tolua_kestrin_Memory_realloc_static00(lua_State *L) {
@@ -586,18 +597,12 @@ int tolua_kestrin_MemoryPoolStatic_alloc00(lua_State *L) {
 			!tolua_isstring(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return argument_error(L, "alloc", &err);
 	}
-	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
+	MemoryPoolStatic *self = self_arg<MemoryPoolStatic>(L, "alloc");
 	if (!self) {
-		return self_error(L, "alloc");
+		return 0;
 	}
 	void *block = self->alloc(clamped_size(lua_tonumber(L, 2)), description(L, 3));
-	record_block(L, block, pool_key(self));
-	if (block) {
-		lua_pushlightuserdata(L, block);
-	} else {
-		lua_pushnil(L);
-	}
-	return tolua_kestrin_return(L, 1);
+	return push_block(L, block, pool_key(self));
 }
 
 int tolua_kestrin_MemoryPoolStatic_realloc00(lua_State *L) {
@@ -606,9 +611,9 @@ int tolua_kestrin_MemoryPoolStatic_realloc00(lua_State *L) {
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return argument_error(L, "realloc", &err);
 	}
-	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
+	MemoryPoolStatic *self = self_arg<MemoryPoolStatic>(L, "realloc");
 	if (!self) {
-		return self_error(L, "realloc");
+		return 0;
 	}
 	return realloc_block(L, "realloc", self, 2, 3);
 }
@@ -619,29 +624,17 @@ int tolua_kestrin_MemoryPoolStatic_free00(lua_State *L) {
 			!tolua_isnoobj(L, 3, &err)) {
 		return argument_error(L, "free", &err);
 	}
-	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
+	MemoryPoolStatic *self = self_arg<MemoryPoolStatic>(L, "free");
 	if (!self) {
-		return self_error(L, "free");
+		return 0;
 	}
 	return free_block(L, "free", self, 2);
 }
 
 int tolua_kestrin_MemoryPoolStatic_delete00(lua_State *L) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
-		return argument_error(L, "delete", &err);
-	}
-	MemoryPoolStatic *self = (MemoryPoolStatic *)tolua_tousertype(L, 1, nullptr);
-	if (!self) {
-		return self_error(L, "delete");
-	}
-	if (self == MemoryPoolStatic::get_singleton()) {
-		tolua_error(L, "the installed static memory pool cannot be deleted", nullptr);
-		return 0;
-	}
-	tolua_kestrin_detach(L, 1);
-	memdelete(self);
-	return tolua_kestrin_return(L, 0);
+	return delete_object<MemoryPoolStatic>(
+			L, "MemoryPoolStatic", [](MemoryPoolStatic *p_pool) { return p_pool == MemoryPoolStatic::get_singleton(); },
+			"the installed static memory pool cannot be deleted");
 }
 
 namespace {
@@ -687,22 +680,13 @@ void keep_loop(lua_State *L, int p_index) {
 }
 
 int delete_loop(lua_State *L, const char *p_type) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
-		return argument_error(L, "delete", &err);
-	}
-	MainLoop *self = (MainLoop *)tolua_tousertype(L, 1, nullptr);
-	if (!self) {
-		return self_error(L, "delete");
-	}
-	Main *main = Main::get_singleton();
-	if (main && main->get_main_loop() == self) {
-		tolua_error(L, "the application object's main loop cannot be deleted", nullptr);
-		return 0;
-	}
-	tolua_kestrin_detach(L, 1);
-	memdelete(self);
-	return tolua_kestrin_return(L, 0);
+	return delete_object<MainLoop>(
+			L, p_type,
+			[](MainLoop *p_loop) {
+				Main *main = Main::get_singleton();
+				return main && main->get_main_loop() == p_loop;
+			},
+			"the application object's main loop cannot be deleted");
 }
 
 } // namespace
@@ -713,9 +697,9 @@ int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
 			!tolua_isnoobj(L, 3, &err)) {
 		return argument_error(L, "set_main_loop", &err);
 	}
-	Main *self = (Main *)tolua_tousertype(L, 1, nullptr);
+	Main *self = self_arg<Main>(L, "set_main_loop");
 	if (!self) {
-		return self_error(L, "set_main_loop");
+		return 0;
 	}
 	MainLoop *loop = (MainLoop *)tolua_tousertype(L, 2, nullptr);
 	if (loop) {
