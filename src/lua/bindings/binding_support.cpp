@@ -10,6 +10,23 @@
 #include "types/iapi/iapi.h"
 #include "types/list.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
+int tolua_kestrin_argument_error(lua_State *L, const char *p_function, tolua_Error *p_error) {
+	char text[128];
+	snprintf(text, sizeof(text), "#ferror in function '%s'.", p_function);
+	tolua_error(L, text, p_error);
+	abort(); // tolua_error raises
+}
+
+int tolua_kestrin_self_error(lua_State *L, const char *p_function) {
+	char text[128];
+	snprintf(text, sizeof(text), "invalid 'self' in function '%s'", p_function);
+	tolua_error(L, text, nullptr);
+	abort();
+}
+
 int tolua_isString(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
 	return tolua_isstring(L, p_index, p_default_allowed, r_error);
 }

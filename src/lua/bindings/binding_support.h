@@ -66,6 +66,22 @@ inline int tolua_kestrin_return(lua_State *L, int p_results) {
 	return ToluaBase::raise_deferred(L, p_results);
 }
 
+// The errors of a hand-written wrapper, in the texts tolua++'s own give
+// ("#ferror in function 'NAME'." with the argument record, "invalid 'self'
+// in function 'NAME'"). They raise a Lua error and do not return.
+[[noreturn]] int tolua_kestrin_argument_error(lua_State *L, const char *p_function, tolua_Error *p_error);
+[[noreturn]] int tolua_kestrin_self_error(lua_State *L, const char *p_function);
+
+// Argument 1 as the object a method runs on; the 'self' error when it is none.
+template <class T>
+T *tolua_kestrin_self(lua_State *L, const char *p_function) {
+	T *self = (T *)tolua_tousertype(L, 1, nullptr);
+	if (!self) {
+		tolua_kestrin_self_error(L, p_function);
+	}
+	return self;
+}
+
 // Hands a pushed object to Lua's collector; nothing for nil (a null result).
 inline void tolua_kestrin_register_gc(lua_State *L, int p_index) {
 	if (lua_type(L, p_index) == LUA_TUSERDATA) {

@@ -2,7 +2,6 @@
 #include "lua/bindings/hand_written_streams.h"
 
 #include <limits.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "fileio/deserializer_file.h"
@@ -19,16 +18,6 @@ const char *const KEEP_ALIVE = "kestrin_keep_alive";
 
 // Every check below only reads the stack; the raises happen before any C++
 // object exists, and scratch room is Lua memory, so a raise leaks nothing.
-
-[[noreturn]] void raise_argument_error(lua_State *L, const char *p_text, tolua_Error *p_error) {
-	tolua_error(L, p_text, p_error);
-	abort(); // tolua_error does not return
-}
-
-[[noreturn]] void raise_invalid_self(lua_State *L, const char *p_text) {
-	tolua_error(L, p_text, NULL);
-	abort();
-}
 
 void set_error(tolua_Error *r_error, int p_index, int p_array, const char *p_type) {
 	r_error->index = p_index;
@@ -68,10 +57,10 @@ bool numbers_in(lua_State *L, int p_table, int p_count, tolua_Error *r_error) {
 
 // The values of arguments 2 (string or table) and 3 (count) as p_count
 // elements of T: a string's bytes are used in place, a table's numbers are
-// copied into room that Lua owns. Raises p_error_text for elements that are
-// no numbers.
+// copied into room that Lua owns. Raises the argument error for elements that
+// are no numbers.
 template <class T>
-const T *array_argument(lua_State *L, const char *p_error_text, int *r_count) {
+const T *array_argument(lua_State *L, const char *p_function, int *r_count) {
 	static const T none[1] = { 0 };
 	int count = cut_count(L, 3, held_length(L, 2));
 	*r_count = count;
@@ -80,7 +69,7 @@ const T *array_argument(lua_State *L, const char *p_error_text, int *r_count) {
 	}
 	tolua_Error err;
 	if (!numbers_in(L, 2, count, &err)) {
-		raise_argument_error(L, p_error_text, &err);
+		tolua_kestrin_argument_error(L, p_function, &err);
 	}
 	if (count == 0) {
 		return none;
@@ -94,37 +83,28 @@ const T *array_argument(lua_State *L, const char *p_error_text, int *r_count) {
 
 // Checks of (self, values, count): values a table, or for bytes also a string.
 template <class T>
-void check_array_arguments(lua_State *L, const char *p_self_type, const char *p_error_text) {
+void check_array_arguments(lua_State *L, const char *p_self_type, const char *p_function) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, p_self_type, 0, &err)) {
-		raise_argument_error(L, p_error_text, &err);
+		tolua_kestrin_argument_error(L, p_function, &err);
 	}
 	bool values = lua_istable(L, 2) || (tolua_array_is_bytes<T>() && lua_type(L, 2) == LUA_TSTRING);
 	if (!values) {
 		set_error(&err, 2, 0, tolua_array_is_bytes<T>() ? "string or table" : "table");
-		raise_argument_error(L, p_error_text, &err);
+		tolua_kestrin_argument_error(L, p_function, &err);
 	}
 	if (!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-		raise_argument_error(L, p_error_text, &err);
+		tolua_kestrin_argument_error(L, p_function, &err);
 	}
-}
-
-template <class Self>
-Self *self_argument(lua_State *L, const char *p_self_error) {
-	Self *self = (Self *)tolua_tousertype(L, 1, 0);
-	if (!self) {
-		raise_invalid_self(L, p_self_error);
-	}
-	return self;
 }
 
 // add_<kind>_array(values, count).
 template <class Self, class T, void (Self::*Op)(const T *, int)>
-int add_array(lua_State *L, const char *p_self_type, const char *p_error_text, const char *p_self_error) {
-	check_array_arguments<T>(L, p_self_type, p_error_text);
-	Self *self = self_argument<Self>(L, p_self_error);
+int add_array(lua_State *L, const char *p_self_type, const char *p_function) {
+	check_array_arguments<T>(L, p_self_type, p_function);
+	Self *self = tolua_kestrin_self<Self>(L, p_function);
 	int count = 0;
-	const T *values = array_argument<T>(L, p_error_text, &count);
+	const T *values = array_argument<T>(L, p_function, &count);
 	(self->*Op)(values, count);
 	return tolua_kestrin_return(L, 0);
 }
@@ -133,15 +113,15 @@ int add_array(lua_State *L, const char *p_self_type, const char *p_error_text, c
 // stream cannot hold reads nothing and marks the stream as failed, so no room
 // is made for it.
 template <class Self, class T, void (Self::*Op)(T *, int)>
-int get_array(lua_State *L, const char *p_self_type, const char *p_error_text, const char *p_self_error) {
+int get_array(lua_State *L, const char *p_self_type, const char *p_function) {
 	tolua_Error err;
 	bool into_table = lua_istable(L, 2);
 	int count_at = into_table ? 3 : 2;
 	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_isnumber(L, count_at, 0, &err) ||
 			!tolua_isnoobj(L, count_at + 1, &err)) {
-		raise_argument_error(L, p_error_text, &err);
+		tolua_kestrin_argument_error(L, p_function, &err);
 	}
-	Self *self = self_argument<Self>(L, p_self_error);
+	Self *self = tolua_kestrin_self<Self>(L, p_function);
 	int count = cut_count(L, count_at, INT_MAX);
 	if (count > 0 && !self->can_read((uint64_t)count * sizeof(T))) {
 		count = 0;
@@ -166,13 +146,13 @@ int get_array(lua_State *L, const char *p_self_type, const char *p_error_text, c
 
 // query(statement[, values]).
 template <class Self, Error (Self::*Op)(String, const Vector<Variant> &)>
-int query(lua_State *L, const char *p_self_type, const char *p_error_text, const char *p_self_error) {
+int query(lua_State *L, const char *p_self_type, const char *p_function) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
 			!(lua_isnil(L, 3) || tolua_istable(L, 3, 1, &err)) || !tolua_isnoobj(L, 4, &err)) {
-		raise_argument_error(L, p_error_text, &err);
+		tolua_kestrin_argument_error(L, p_function, &err);
 	}
-	Self *self = self_argument<Self>(L, p_self_error);
+	Self *self = tolua_kestrin_self<Self>(L, p_function);
 	int count = lua_istable(L, 3) ? held_length(L, 3) : 0;
 	for (int i = 1; i <= count; i++) {
 		lua_rawgeti(L, 3, i);
@@ -180,7 +160,7 @@ int query(lua_State *L, const char *p_self_type, const char *p_error_text, const
 		lua_pop(L, 1);
 		if (!value) {
 			set_error(&err, 3, 1, "Variant");
-			raise_argument_error(L, p_error_text, &err);
+			tolua_kestrin_argument_error(L, p_function, &err);
 		}
 	}
 	{
@@ -202,11 +182,11 @@ int query(lua_State *L, const char *p_self_type, const char *p_error_text, const
 
 // make_blob(data, length): the bytes of a string or a table.
 template <class Self, String (Self::*Op)(const uint8_t *, int)>
-int make_blob(lua_State *L, const char *p_self_type, const char *p_error_text, const char *p_self_error) {
-	check_array_arguments<uint8_t>(L, p_self_type, p_error_text);
-	Self *self = self_argument<Self>(L, p_self_error);
+int make_blob(lua_State *L, const char *p_self_type, const char *p_function) {
+	check_array_arguments<uint8_t>(L, p_self_type, p_function);
+	Self *self = tolua_kestrin_self<Self>(L, p_function);
 	int count = 0;
-	const uint8_t *data = array_argument<uint8_t>(L, p_error_text, &count);
+	const uint8_t *data = array_argument<uint8_t>(L, p_function, &count);
 	{
 		String blob = (self->*Op)(data, count);
 		tolua_pushString(L, blob);
@@ -244,7 +224,7 @@ int construct_keeping(lua_State *L, const char *p_class, const char *p_arg_type,
 	tolua_Error err;
 	if (!tolua_isusertable(L, 1, p_class, 0, &err) || !tolua_isusertype(L, 2, p_arg_type, 0, &err) ||
 			!tolua_isnoobj(L, 3, &err)) {
-		raise_argument_error(L, "#ferror in function 'new'.", &err);
+		tolua_kestrin_argument_error(L, "new", &err);
 	}
 	Arg *arg = (Arg *)tolua_tousertype(L, 2, 0);
 	T *object = memnew(T(arg));
@@ -283,8 +263,7 @@ void tolua_hook_push_variants(lua_State *L, const Vector<Variant> &p_values) {
 // calls, and the script name of the function.
 #define KESTRIN_ARRAY_WRAPPER(WRAPPER, KIND, CLASS, CXX, TEMPLATE, OP, NAME) \
 	int WRAPPER(lua_State *tolua_S) { \
-		return TEMPLATE<CXX, KESTRIN_ARRAY_TYPE_##KIND, &CXX::OP>(tolua_S, #CLASS, "#ferror in function '" NAME "'.", \
-				"invalid 'self' in function '" NAME "'"); \
+		return TEMPLATE<CXX, KESTRIN_ARRAY_TYPE_##KIND, &CXX::OP>(tolua_S, #CLASS, NAME); \
 	}
 
 #define KESTRIN_DEFINE_ARRAYS(KIND) \
@@ -309,8 +288,7 @@ KESTRIN_ARRAY_KINDS(KESTRIN_DEFINE_ARRAYS)
 
 #define KESTRIN_SQL_WRAPPER(WRAPPER, CLASS, TEMPLATE, OP, NAME) \
 	int WRAPPER(lua_State *tolua_S) { \
-		return TEMPLATE<CLASS, &CLASS::OP>(tolua_S, #CLASS, "#ferror in function '" NAME "'.", \
-				"invalid 'self' in function '" NAME "'"); \
+		return TEMPLATE<CLASS, &CLASS::OP>(tolua_S, #CLASS, NAME); \
 	}
 
 KESTRIN_SQL_WRAPPER(tolua_kestrin_SQL_Client_query00, SQL_Client, query, query, "query")

@@ -1,7 +1,6 @@
 // The math, platform and application script functions written by hand: argument checks and errors as the generated wrappers make them, bytes as Lua strings, arrays as Lua tables.
 #include "lua/bindings/platform_wrappers.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "hook_classes.h"
@@ -29,30 +28,6 @@ enum {
 // The registry table of the raw blocks scripts allocated: block -> its pool.
 const char *const SCRIPT_BLOCKS = "kestrin_script_blocks";
 
-int argument_error(lua_State *L, const char *p_function, tolua_Error *p_error) {
-	char text[128];
-	snprintf(text, sizeof(text), "#ferror in function '%s'.", p_function);
-	tolua_error(L, text, p_error);
-	return 0;
-}
-
-int self_error(lua_State *L, const char *p_function) {
-	char text[128];
-	snprintf(text, sizeof(text), "invalid 'self' in function '%s'", p_function);
-	tolua_error(L, text, nullptr);
-	return 0;
-}
-
-// Argument 1 as the object a method runs on; null after the 'self' error.
-template <class T>
-T *self_arg(lua_State *L, const char *p_function) {
-	T *self = (T *)tolua_tousertype(L, 1, nullptr);
-	if (!self) {
-		self_error(L, p_function);
-	}
-	return self;
-}
-
 // The argument error of a function whose argument 2 is a byte string: a nil
 // there (which tolua++ takes for a string) is reported as the missing string.
 int bytes_argument_error(lua_State *L, const char *p_function, tolua_Error *p_error) {
@@ -61,7 +36,7 @@ int bytes_argument_error(lua_State *L, const char *p_function, tolua_Error *p_er
 		p_error->array = 0;
 		p_error->type = "string";
 	}
-	return argument_error(L, p_function, p_error);
+	return tolua_kestrin_argument_error(L, p_function, p_error);
 }
 
 // The bytes of the string at the index; r_limit gets their count, at most
@@ -177,15 +152,15 @@ int array_query(lua_State *L, const char *p_self_type, const char *p_function, c
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_istable(L, 2, 0, &err) ||
 			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, p_function, &err);
+		return tolua_kestrin_argument_error(L, p_function, &err);
 	}
-	const T *self = self_arg<const T>(L, p_function);
+	const T *self = tolua_kestrin_self<const T>(L, p_function);
 	if (!self) {
 		return 0;
 	}
 	int count = array_count(L, 2, 3);
 	if (!check_array(L, 2, count, p_element_type, &err)) {
-		return argument_error(L, p_function, &err);
+		return tolua_kestrin_argument_error(L, p_function, &err);
 	}
 	E *values = count ? memnew_arr_template<E>((uint32_t)count, p_description) : nullptr;
 	if (count && !values) {
@@ -230,9 +205,9 @@ template <class T, class Kept>
 int delete_object(lua_State *L, const char *p_type, Kept p_kept, const char *p_refusal) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
-		return argument_error(L, "delete", &err);
+		return tolua_kestrin_argument_error(L, "delete", &err);
 	}
-	T *self = self_arg<T>(L, "delete");
+	T *self = tolua_kestrin_self<T>(L, "delete");
 	if (!self) {
 		return 0;
 	}
@@ -304,7 +279,7 @@ int foreign_block_error(lua_State *L, const char *p_function, int p_index) {
 	err.index = p_index;
 	err.array = 0;
 	err.type = "a block the pool allocated for a script";
-	return argument_error(L, p_function, &err);
+	return tolua_kestrin_argument_error(L, p_function, &err);
 }
 
 // A block's description lives as long as the state: pools may keep the pointer.
@@ -357,9 +332,9 @@ int free_block(lua_State *L, const char *p_function, MemoryPoolStatic *p_pool, i
 int file_get_buffer(lua_State *L, const char *p_type, const char *p_function, bool p_engine_own) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
-		return argument_error(L, p_function, &err);
+		return tolua_kestrin_argument_error(L, p_function, &err);
 	}
-	FileAccess *self = self_arg<FileAccess>(L, p_function);
+	FileAccess *self = tolua_kestrin_self<FileAccess>(L, p_function);
 	if (!self) {
 		return 0;
 	}
@@ -385,7 +360,7 @@ int file_store_buffer(lua_State *L, const char *p_type, const char *p_function, 
 			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return bytes_argument_error(L, p_function, &err);
 	}
-	FileAccess *self = self_arg<FileAccess>(L, p_function);
+	FileAccess *self = tolua_kestrin_self<FileAccess>(L, p_function);
 	if (!self) {
 		return 0;
 	}
@@ -421,9 +396,9 @@ int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
 	if (!tolua_isusertype(L, 1, "const Face3", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
 			!tolua_isusertype(L, 2, "const Plane", 0, &err) || !tolua_isnumber(L, 3, 1, &err) ||
 			!tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "split_by_plane", &err);
+		return tolua_kestrin_argument_error(L, "split_by_plane", &err);
 	}
-	const Face3 *self = self_arg<const Face3>(L, "split_by_plane");
+	const Face3 *self = tolua_kestrin_self<const Face3>(L, "split_by_plane");
 	if (!self) {
 		return 0;
 	}
@@ -455,9 +430,9 @@ int tolua_kestrin_Face3_get_support00(lua_State *L) {
 			!tolua_isusertype(L, 2, "const Vector3", 0, &err) || tolua_isvaluenil(L, 3, &err) ||
 			!tolua_isusertype(L, 3, "const Matrix4", 0, &err) || !tolua_isnumber(L, 4, 1, &err) ||
 			!tolua_isnoobj(L, 5, &err)) {
-		return argument_error(L, "get_support", &err);
+		return tolua_kestrin_argument_error(L, "get_support", &err);
 	}
-	const Face3 *self = self_arg<const Face3>(L, "get_support");
+	const Face3 *self = tolua_kestrin_self<const Face3>(L, "get_support");
 	if (!self) {
 		return 0;
 	}
@@ -502,9 +477,9 @@ int tolua_kestrin_Lua__FileAccess_FileAccess__store_buffer00(lua_State *L) {
 int tolua_kestrin_HTTPClient_get_data00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, "HTTPClient", 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
-		return argument_error(L, "get_data", &err);
+		return tolua_kestrin_argument_error(L, "get_data", &err);
 	}
-	HTTPClient *self = self_arg<HTTPClient>(L, "get_data");
+	HTTPClient *self = tolua_kestrin_self<HTTPClient>(L, "get_data");
 	if (!self) {
 		return 0;
 	}
@@ -518,7 +493,7 @@ int tolua_kestrin_TCP_Client_send_data00(lua_State *L) {
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isboolean(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
 		return bytes_argument_error(L, "send_data", &err);
 	}
-	TCP_Client *self = self_arg<TCP_Client>(L, "send_data");
+	TCP_Client *self = tolua_kestrin_self<TCP_Client>(L, "send_data");
 	if (!self) {
 		return 0;
 	}
@@ -535,9 +510,9 @@ int tolua_kestrin_TCP_Client_read00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, "TCP_Client", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
 			!tolua_isboolean(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "read", &err);
+		return tolua_kestrin_argument_error(L, "read", &err);
 	}
-	TCP_Client *self = self_arg<TCP_Client>(L, "read");
+	TCP_Client *self = tolua_kestrin_self<TCP_Client>(L, "read");
 	if (!self) {
 		return 0;
 	}
@@ -552,7 +527,7 @@ int tolua_kestrin_Memory_alloc_static00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
 			!tolua_isstring(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "alloc_static", &err);
+		return tolua_kestrin_argument_error(L, "alloc_static", &err);
 	}
 	void *block = Memory::alloc_static(clamped_size(lua_tonumber(L, 2)), description(L, 3));
 	return push_block(L, block, pool_key(MemoryPoolStatic::get_singleton()));
@@ -562,7 +537,7 @@ int tolua_kestrin_Memory_calloc_static00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isstring(L, 4, 1, &err) || !tolua_isnoobj(L, 5, &err)) {
-		return argument_error(L, "calloc_static", &err);
+		return tolua_kestrin_argument_error(L, "calloc_static", &err);
 	}
 	uint32_t count = clamped_size(lua_tonumber(L, 2));
 	uint32_t size = clamped_size(lua_tonumber(L, 3));
@@ -578,7 +553,7 @@ int tolua_kestrin_Memory_realloc_static00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "realloc_static", &err);
+		return tolua_kestrin_argument_error(L, "realloc_static", &err);
 	}
 	return realloc_block(L, "realloc_static", nullptr, 2, 3);
 }
@@ -586,7 +561,7 @@ int tolua_kestrin_Memory_realloc_static00(lua_State *L) {
 int tolua_kestrin_Memory_free_static00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertable(L, 1, "Memory", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
-		return argument_error(L, "free_static", &err);
+		return tolua_kestrin_argument_error(L, "free_static", &err);
 	}
 	return free_block(L, "free_static", nullptr, 2);
 }
@@ -595,9 +570,9 @@ int tolua_kestrin_MemoryPoolStatic_alloc00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
 			!tolua_isstring(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "alloc", &err);
+		return tolua_kestrin_argument_error(L, "alloc", &err);
 	}
-	MemoryPoolStatic *self = self_arg<MemoryPoolStatic>(L, "alloc");
+	MemoryPoolStatic *self = tolua_kestrin_self<MemoryPoolStatic>(L, "alloc");
 	if (!self) {
 		return 0;
 	}
@@ -609,9 +584,9 @@ int tolua_kestrin_MemoryPoolStatic_realloc00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return argument_error(L, "realloc", &err);
+		return tolua_kestrin_argument_error(L, "realloc", &err);
 	}
-	MemoryPoolStatic *self = self_arg<MemoryPoolStatic>(L, "realloc");
+	MemoryPoolStatic *self = tolua_kestrin_self<MemoryPoolStatic>(L, "realloc");
 	if (!self) {
 		return 0;
 	}
@@ -622,9 +597,9 @@ int tolua_kestrin_MemoryPoolStatic_free00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
 			!tolua_isnoobj(L, 3, &err)) {
-		return argument_error(L, "free", &err);
+		return tolua_kestrin_argument_error(L, "free", &err);
 	}
-	MemoryPoolStatic *self = self_arg<MemoryPoolStatic>(L, "free");
+	MemoryPoolStatic *self = tolua_kestrin_self<MemoryPoolStatic>(L, "free");
 	if (!self) {
 		return 0;
 	}
@@ -642,7 +617,7 @@ namespace {
 int refuse_script_pool(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertable(L, 1, "Lua__MemoryPoolStatic", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
-		return argument_error(L, "new", &err);
+		return tolua_kestrin_argument_error(L, "new", &err);
 	}
 	tolua_error(L, "a script memory pool cannot be made: it would become the allocator of the whole program", nullptr);
 	return 0;
@@ -695,9 +670,9 @@ int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertype(L, 1, "Main", 0, &err) || !tolua_isusertype(L, 2, "MainLoop", 0, &err) ||
 			!tolua_isnoobj(L, 3, &err)) {
-		return argument_error(L, "set_main_loop", &err);
+		return tolua_kestrin_argument_error(L, "set_main_loop", &err);
 	}
-	Main *self = self_arg<Main>(L, "set_main_loop");
+	Main *self = tolua_kestrin_self<Main>(L, "set_main_loop");
 	if (!self) {
 		return 0;
 	}
