@@ -1,4 +1,4 @@
-// A main loop that records its calls, and builders of the SDL events that the application-object tests push.
+// A main loop that records its calls, builders of the SDL events that the application-object tests push, and the full-screen mode query they share.
 #ifndef MAIN_SDL_TEST_HELPERS_H
 #define MAIN_SDL_TEST_HELPERS_H
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drivers/libc/memory_pool_static_malloc.h"
+#include "main/main.h"
 #include "main/main_loop.h"
 
 namespace main_sdl_test {
@@ -94,6 +95,16 @@ inline SDL_Event resize_event(int p_width, int p_height) {
 	ev.resize.w = p_width;
 	ev.resize.h = p_height;
 	return ev;
+}
+
+// The full-screen mode list asked for with two modes already in it (1 by 2,
+// then 3 by 4): what the driver lists comes after them.
+inline List<VideoMode> fullscreen_modes_after_two(const Main *p_main) {
+	List<VideoMode> modes;
+	modes.push_back(VideoMode(1, 2));
+	modes.push_back(VideoMode(3, 4));
+	p_main->get_fullscreen_mode_list(&modes);
+	return modes;
 }
 
 } // namespace main_sdl_test

@@ -179,10 +179,7 @@ TEST_F(MainSDLDummy, WithoutGLWindowNothingIsDrawn) {
 
 TEST_F(MainSDLDummy, FullScreenListWithoutModesAddsNothing) {
 	make_main();
-	List<VideoMode> modes;
-	modes.push_back(VideoMode(1, 2));
-	modes.push_back(VideoMode(3, 4));
-	main->get_fullscreen_mode_list(&modes);
+	List<VideoMode> modes = fullscreen_modes_after_two(main);
 	// The dummy driver accepts any size, which lists nothing.
 	EXPECT_EQ(modes.size(), 2);
 }
