@@ -175,6 +175,27 @@ inline IAPIRef data_object(std::initializer_list<std::pair<const char *, Variant
 	return obj;
 }
 
+// Saves a "shared" object of a cached type (registered as "SharedData") and a
+// "plain" one that is not, into the store's database, then loads each twice,
+// the shared one by path and by its id (the first the database gives): one
+// live object for the cached type, a new object per load for the other.
+inline void expect_one_live_object_per_cached_row(IAPI_Persist *p_store, int p_first_id) {
+	IAPIRef shared(memnew(SharedData));
+	shared->set("name", Variant("shared"));
+	ASSERT_EQ(p_store->save(shared, "shared"), OK);
+	ASSERT_EQ(p_store->save(data_object({ { "name", Variant("plain") } }), "plain"), OK);
+	shared = IAPIRef();
+
+	IAPIRef a = p_store->load("shared");
+	IAPIRef b = p_store->load(p_first_id);
+	ASSERT_FALSE(a.is_null());
+	EXPECT_EQ(a.ptr(), b.ptr());
+	IAPIRef c = p_store->load("plain");
+	IAPIRef d = p_store->load("plain");
+	ASSERT_FALSE(c.is_null());
+	EXPECT_NE(c.ptr(), d.ptr()) << "a type that is not cached gives a new object per load";
+}
+
 inline Image small_image() {
 	DVector<uint8_t> pixels;
 	for (int i = 0; i < 2 * 2 * 4; i++) {

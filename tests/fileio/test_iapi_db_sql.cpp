@@ -436,19 +436,7 @@ TEST_F(SqlDB, ADatabaseHeldTooLongFailsTheSaveAndChangesNothing) {
 }
 
 TEST_F(SqlDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) {
-	IAPIRef shared(memnew(SharedData));
-	shared->set("name", Variant("shared"));
-	ASSERT_EQ(store->save(shared, "shared"), OK);
-	ASSERT_EQ(store->save(data_object({}), "plain"), OK);
-	shared = IAPIRef();
-	IAPIRef a = store->load("shared");
-	IAPIRef b = store->load(1);
-	ASSERT_FALSE(a.is_null());
-	EXPECT_EQ(a.ptr(), b.ptr());
-	IAPIRef c = store->load("plain");
-	IAPIRef d = store->load("plain");
-	ASSERT_FALSE(c.is_null());
-	EXPECT_NE(c.ptr(), d.ptr());
+	expect_one_live_object_per_cached_row(store, 1);
 }
 
 TEST_F(SqlDB, AnObjectThatIsNotOfItsStoredTypeIsRefused) {
