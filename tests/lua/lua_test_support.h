@@ -11,10 +11,26 @@
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_value_bridge.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace lua_test {
+
+// The accessors of a script object type "Counter" whose two properties, the
+// number "count" and the text "label", live in the Lua object; a test adds the
+// class itself and how its objects are made.
+const char *const COUNTER_ACCESSORS =
+		"function Counter:set(path, value)\n"
+		"  if path == 'count' then self.count = value elseif path == 'label' then self.label = value end\n"
+		"end\n"
+		"function Counter:get(path)\n"
+		"  if path == 'count' then return self.count elseif path == 'label' then return self.label end\n"
+		"end\n"
+		"function Counter:get_property_list(list)\n"
+		"  list:push_back(IAPI.PropertyInfo(Variant.REAL, 'count'))\n"
+		"  list:push_back(IAPI.PropertyInfo(Variant.STRING, 'label'))\n"
+		"end\n";
 
 // The drivers and the object store, once per process, as start-up makes them.
 inline void ensure_services() {
@@ -44,6 +60,14 @@ inline std::string run(lua_State *L, const std::string &p_code) {
 	}
 	lua_settop(L, top);
 	return error;
+}
+
+// The engine object the Lua global holds; null when it holds none.
+inline IObjRef global_iobj(lua_State *L, const char *p_name) {
+	lua_getglobal(L, p_name);
+	IObjRef ref = tolua_toiobj(L, -1, nullptr);
+	lua_pop(L, 1);
+	return ref;
 }
 
 // What the code printed to the standard output (Lua's print included).

@@ -90,9 +90,7 @@ TEST_F(ScriptApiTest, TheEngineSeesTheOverridesOfAScriptSubclass) {
 					 "  call = function(self, m, args) return m .. args:size() end,\n"
 					 "})"),
 			"");
-	lua_getglobal(L, "obj");
-	IObjRef ref = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef ref = lua_test::global_iobj(L, "obj");
 	ASSERT_FALSE(ref.is_null());
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
@@ -122,9 +120,7 @@ TEST_F(ScriptApiTest, AnOverrideThatRaisesGivesTheEnginesOwnAnswer) {
 	EXPECT_EQ(run(L, "obj = Lua__IAPIData()\nobj:set('a', 4)\n"
 					 "obj:tolua__set_instance({ get = function() error('boom') end })"),
 			"");
-	lua_getglobal(L, "obj");
-	IObjRef ref = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef ref = lua_test::global_iobj(L, "obj");
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
 	int top = lua_gettop(L);
@@ -142,9 +138,7 @@ TEST_F(ScriptApiTest, ASignalSlotThatRaisesKeepsTheStackAndLaterEmissionsRun) {
 					 "receiver = { changed = function(self, path) count = count + 1 error('every time') end }\n"
 					 "id = obj.property_changed_signal:connect(receiver, receiver.changed)"),
 			"");
-	lua_getglobal(L, "obj");
-	IObjRef ref = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef ref = lua_test::global_iobj(L, "obj");
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
 	int top = lua_gettop(L);
@@ -169,9 +163,7 @@ TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor)
 	IObjRef held[3];
 	const char *names[3] = { "a", "b", "c" };
 	for (int i = 0; i < 3; i++) {
-		lua_getglobal(L, names[i]);
-		held[i] = tolua_toiobj(L, -1, nullptr);
-		lua_pop(L, 1);
+		held[i] = lua_test::global_iobj(L, names[i]);
 		ASSERT_FALSE(held[i].is_null()) << names[i];
 	}
 	EXPECT_EQ(run(L, "a = nil b = nil c = nil collectgarbage('collect') collectgarbage('collect')"), "");
@@ -185,9 +177,7 @@ TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor)
 
 TEST_F(ScriptApiTest, DeleteOfAHeldObjectLetsGoWithoutFreeingIt) {
 	EXPECT_EQ(run(L, "d = IAPIData() d:set('n', 5)"), "");
-	lua_getglobal(L, "d");
-	IObjRef held = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef held = lua_test::global_iobj(L, "d");
 	EXPECT_EQ(run(L, "d:delete()\nlocal ok, err = pcall(function() return d:get('n') end)\nresult = err"), "");
 	EXPECT_NE(global_string(L, "result").find("invalid 'self' in function 'get'"), std::string::npos);
 	IAPI *object = dynamic_cast<IAPI *>(held.ptr());
