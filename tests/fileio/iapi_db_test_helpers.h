@@ -24,6 +24,7 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 #include "support/variant_arrays.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -39,9 +40,7 @@ using test_support::string_array;
 using test_support::u32;
 using test_support::variant_array;
 
-inline std::string str(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using test_support::str;
 
 inline String ustr(const std::string &p_text) {
 	return String::utf8(p_text.c_str());

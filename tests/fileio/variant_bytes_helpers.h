@@ -16,6 +16,7 @@
 #include "fileio/test_serializer_files.h"
 #include "support/bytes.h"
 #include "support/temp_folder.h"
+#include "support/text.h"
 #include "types/iapi/iapi_test_support.h"
 #include "types/variant.h"
 
@@ -41,9 +42,7 @@ inline std::string hex(const Bytes &p_bytes) {
 	return out;
 }
 
-inline std::string str(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using test_support::str;
 
 inline Bytes memory_bytes(const Variant &p_value) {
 	SerializerArray out;
