@@ -10,6 +10,7 @@
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/md5sum.h"
 #include "support/bytes.h"
+#include "support/remove_driver.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
@@ -50,12 +51,6 @@ class MD5Files : public ::testing::Test {
 protected:
 	TempFolder folder;
 	void SetUp() override { FileAccessPosix::set_as_default(); }
-};
-
-// Removes the installed file driver for one test.
-class NoFileDriver : public FileAccessPosix {
-public:
-	static void remove() { create_func = nullptr; }
 };
 
 } // namespace
@@ -145,7 +140,7 @@ TEST_F(MD5Files, AMissingFileOrADirectoryGivesZeroAfterAReport) {
 }
 
 TEST_F(MD5Files, WithoutAFileDriverTheDigestIsZero) {
-	NoFileDriver::remove();
+	test_support::remove_driver<FileAccess>();
 	ReportCapture reports;
 	MD5Checksum::Digest d = MD5Checksum::compute(String((folder / "x").c_str()));
 	EXPECT_TRUE(d.is_zero());
