@@ -92,6 +92,12 @@ public:
 };
 
 // A manager with its state made, and the services it relies on.
+// A script call with bad arguments, and the error text it raises.
+struct ArgumentCase {
+	const char *call;
+	const char *error;
+};
+
 class LuaTest : public testing::Test {
 protected:
 	LuaManager *manager = nullptr;
@@ -108,6 +114,23 @@ protected:
 
 	// Runs Lua text and fails the test with its error.
 	void lua(const std::string &p_code) { ASSERT_EQ(run(L, p_code), "") << p_code; }
+
+	// The global as text (all its bytes, zeros included); "(nil)" when it is
+	// neither a string nor a number.
+	std::string global(const char *p_name) {
+		lua_getglobal(L, p_name);
+		const char *s = lua_tostring(L, -1);
+		std::string r = s ? std::string(s, lua_objlen(L, -1)) : "(nil)";
+		lua_pop(L, 1);
+		return r;
+	}
+
+	// Runs the call under pcall: it must raise, with the case's error text in
+	// its message.
+	void expect_raises(const ArgumentCase &p_case) {
+		EXPECT_EQ(run(L, std::string("local ok, err = pcall(function() ") + p_case.call + " end)\nresult = err"), "");
+		EXPECT_NE(global("result").find(p_case.error), std::string::npos) << p_case.call << "\n" << global("result");
+	}
 
 	// Runs Lua text that returns one value and gives it as text (tostring).
 	std::string eval(const std::string &p_expression) {
