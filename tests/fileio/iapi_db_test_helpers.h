@@ -19,6 +19,7 @@
 #include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
+#include "fileio/test_serializer_files.h"
 #include "os/memory.h"
 #include "support/bytes.h"
 #include "support/run_tool.h"
@@ -56,12 +57,7 @@ inline std::string hex(const Bytes &p_bytes) {
 	return out;
 }
 
-// A value's memory byte form: two values are the same value when these agree.
-inline Bytes value_bytes(const Variant &p_value) {
-	SerializerArray out;
-	out.add_variant(p_value);
-	return bytes_of(out.get_array());
-}
+using test_files::memory_bytes;
 
 /* Files and tools */
 
@@ -250,7 +246,7 @@ inline void expect_every_kind(const IAPIRef &p_obj, int p_stored_id, const char 
 	for (const auto &kv : every_plain_kind()) {
 		Variant back = p_obj->get(ustr(kv.first));
 		EXPECT_EQ(back.get_type(), kv.second.get_type()) << p_case << ": " << kv.first;
-		EXPECT_EQ(hex(value_bytes(back)), hex(value_bytes(kv.second))) << p_case << ": " << kv.first;
+		EXPECT_EQ(hex(memory_bytes(back)), hex(memory_bytes(kv.second))) << p_case << ": " << kv.first;
 	}
 	IAPIRef inner = p_obj->get("inline").get_IOBJ();
 	ASSERT_FALSE(inner.is_null()) << p_case;

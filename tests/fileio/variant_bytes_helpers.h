@@ -44,11 +44,7 @@ inline std::string hex(const Bytes &p_bytes) {
 
 using test_support::str;
 
-inline Bytes memory_bytes(const Variant &p_value) {
-	SerializerArray out;
-	out.add_variant(p_value);
-	return bytes_of(out.get_array());
-}
+using test_files::memory_bytes;
 
 // Reads one value from the bytes in the memory form. An empty block is read
 // through a one-byte block with a length of 0, as a reader of nothing.

@@ -6,12 +6,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/clock.h"
 
 namespace test_support {
 
@@ -23,12 +24,6 @@ struct ProgramRun {
 // Environment settings that keep a started program off the display and the sound device.
 inline std::vector<std::pair<std::string, std::string> > dummy_sdl_drivers() {
 	return { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "dummy" } };
-}
-
-inline long long monotonic_msec() {
-	struct timespec ts;
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
 // Starts the program file with the argument vector (entry 0 included) in the
@@ -67,11 +62,11 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 		_exit(127);
 	}
 	close(fds[1]);
-	long long deadline = monotonic_msec() + 30000;
+	long long deadline = now_msec() + 30000;
 	char buffer[4096];
 	for (;;) {
 		struct pollfd pfd = { fds[0], POLLIN, 0 };
-		int left = (int)(deadline - monotonic_msec());
+		int left = (int)(deadline - now_msec());
 		if (left <= 0) {
 			kill(pid, SIGKILL);
 			break;
