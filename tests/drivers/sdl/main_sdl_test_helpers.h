@@ -1,8 +1,9 @@
-// A main loop that records its calls, builders of the SDL events that the application-object tests push, and the full-screen mode query they share.
+// The application-object tests' base fixture, a main loop that records its calls, builders of the SDL events they push, and the full-screen mode query they share.
 #ifndef MAIN_SDL_TEST_HELPERS_H
 #define MAIN_SDL_TEST_HELPERS_H
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <functional>
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include "drivers/libc/memory_pool_static_malloc.h"
+#include "drivers/libc/time_posix.h"
+#include "drivers/sdl/main_sdl.h"
 #include "main/main.h"
 #include "main/main_loop.h"
+#include "support/test_support.h"
 
 namespace main_sdl_test {
 
@@ -96,6 +100,21 @@ inline SDL_Event resize_event(int p_width, int p_height) {
 	ev.resize.h = p_height;
 	return ev;
 }
+
+// The application-object tests' base: the SDL application object as the
+// default, the clock, and events pushed into SDL's queue. Each test runs in
+// its own process: the window and SDL are never torn down.
+class MainSDLTest : public ::testing::Test {
+protected:
+	TimePosix time;
+	Main *main = nullptr;
+
+	void SetUp() override {
+		test_support::ensure_memory_pools();
+		Main_SDL::set_as_default();
+	}
+	void push(SDL_Event p_event) { ASSERT_EQ(SDL_PushEvent(&p_event), 0); }
+};
 
 // The full-screen mode list asked for with two modes already in it (1 by 2,
 // then 3 by 4): what the driver lists comes after them.

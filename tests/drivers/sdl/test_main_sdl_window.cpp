@@ -28,14 +28,10 @@ Pixel read_pixel(int p_x, int p_y) {
 	return p;
 }
 
-class MainSDLWindow : public ::testing::Test {
+class MainSDLWindow : public MainSDLTest {
 protected:
-	TimePosix time;
-	Main *main = nullptr;
-
 	void SetUp() override {
-		test_support::ensure_memory_pools();
-		Main_SDL::set_as_default();
+		MainSDLTest::SetUp();
 		Renderer_GL14::set_as_default();
 	}
 	Main *make_main(const VideoMode &p_mode = VideoMode()) {
@@ -44,7 +40,6 @@ protected:
 		EXPECT_TRUE(capture.reports().empty()) << capture.texts()[0] << " SDL: " << SDL_GetError();
 		return main;
 	}
-	void push(SDL_Event p_event) { ASSERT_EQ(SDL_PushEvent(&p_event), 0); }
 
 	// Runs the loop until it has seen an event that p_match accepts, or until ten
 	// seconds have passed; xdotool is started on the first frame.
