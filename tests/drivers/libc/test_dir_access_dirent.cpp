@@ -20,10 +20,7 @@ using test_support::TempFolder;
 
 namespace {
 
-String S(const std::string &p_text) {
-	return String(p_text.c_str());
-}
-
+using test_support::S;
 using test_support::str;
 
 std::string process_cwd() {
