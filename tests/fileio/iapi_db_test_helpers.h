@@ -19,11 +19,13 @@
 #include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
+#include "fileio/test_serializer_files.h"
 #include "os/memory.h"
 #include "support/bytes.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 #include "support/variant_arrays.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -39,9 +41,7 @@ using test_support::string_array;
 using test_support::u32;
 using test_support::variant_array;
 
-inline std::string str(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using test_support::str;
 
 inline String ustr(const std::string &p_text) {
 	return String::utf8(p_text.c_str());
@@ -57,12 +57,7 @@ inline std::string hex(const Bytes &p_bytes) {
 	return out;
 }
 
-// A value's memory byte form: two values are the same value when these agree.
-inline Bytes value_bytes(const Variant &p_value) {
-	SerializerArray out;
-	out.add_variant(p_value);
-	return bytes_of(out.get_array());
-}
+using test_files::memory_bytes;
 
 /* Files and tools */
 
@@ -175,6 +170,27 @@ inline IAPIRef data_object(std::initializer_list<std::pair<const char *, Variant
 	return obj;
 }
 
+// Saves a "shared" object of a cached type (registered as "SharedData") and a
+// "plain" one that is not, into the store's database, then loads each twice,
+// the shared one by path and by its id (the first the database gives): one
+// live object for the cached type, a new object per load for the other.
+inline void expect_one_live_object_per_cached_row(IAPI_Persist *p_store, int p_first_id) {
+	IAPIRef shared(memnew(SharedData));
+	shared->set("name", Variant("shared"));
+	ASSERT_EQ(p_store->save(shared, "shared"), OK);
+	ASSERT_EQ(p_store->save(data_object({ { "name", Variant("plain") } }), "plain"), OK);
+	shared = IAPIRef();
+
+	IAPIRef a = p_store->load("shared");
+	IAPIRef b = p_store->load(p_first_id);
+	ASSERT_FALSE(a.is_null());
+	EXPECT_EQ(a.ptr(), b.ptr());
+	IAPIRef c = p_store->load("plain");
+	IAPIRef d = p_store->load("plain");
+	ASSERT_FALSE(c.is_null());
+	EXPECT_NE(c.ptr(), d.ptr()) << "a type that is not cached gives a new object per load";
+}
+
 inline Image small_image() {
 	DVector<uint8_t> pixels;
 	for (int i = 0; i < 2 * 2 * 4; i++) {
@@ -230,7 +246,7 @@ inline void expect_every_kind(const IAPIRef &p_obj, int p_stored_id, const char 
 	for (const auto &kv : every_plain_kind()) {
 		Variant back = p_obj->get(ustr(kv.first));
 		EXPECT_EQ(back.get_type(), kv.second.get_type()) << p_case << ": " << kv.first;
-		EXPECT_EQ(hex(value_bytes(back)), hex(value_bytes(kv.second))) << p_case << ": " << kv.first;
+		EXPECT_EQ(hex(memory_bytes(back)), hex(memory_bytes(kv.second))) << p_case << ": " << kv.first;
 	}
 	IAPIRef inner = p_obj->get("inline").get_IOBJ();
 	ASSERT_FALSE(inner.is_null()) << p_case;

@@ -8,6 +8,7 @@
 #include "fileio/test_serializer_files.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 
 using test_files::CountingFile;
 using test_support::read_file;
@@ -17,9 +18,7 @@ using test_support::write_file;
 
 namespace {
 
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
+using test_support::str;
 
 // Connects to every read signal and writes down each event as one line.
 class EventLog : public SignalTarget {
@@ -29,11 +28,11 @@ public:
 	std::vector<std::vector<std::string> > entries;
 
 	void on_entry(String p_section, String p_key, String p_value) {
-		events.push_back("entry [" + text(p_section) + "] " + text(p_key) + " = " + text(p_value));
-		entries.push_back({ text(p_section), text(p_key), text(p_value) });
+		events.push_back("entry [" + str(p_section) + "] " + str(p_key) + " = " + str(p_value));
+		entries.push_back({ str(p_section), str(p_key), str(p_value) });
 	}
-	void on_begin(String p_section) { events.push_back("begin " + text(p_section)); }
-	void on_end(String p_section) { events.push_back("end " + text(p_section)); }
+	void on_begin(String p_section) { events.push_back("begin " + str(p_section)); }
+	void on_end(String p_section) { events.push_back("end " + str(p_section)); }
 	void on_finished() { events.push_back("finished"); }
 
 	void listen(ConfigApi &p_config) {

@@ -9,6 +9,7 @@
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/file_helpers.h"
 #include "support/bytes.h"
+#include "support/remove_driver.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
@@ -43,12 +44,6 @@ protected:
 		dir = folder / "a_directory";
 		ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
 	}
-};
-
-// Removes the installed file driver for one test.
-class NoFileDriver : public FileAccessPosix {
-public:
-	static void remove() { create_func = nullptr; }
 };
 
 } // namespace
@@ -176,7 +171,7 @@ TEST_F(FileHelpersTest, WritingWhereNoFileCanBeMadeFails) {
 
 TEST_F(FileHelpersTest, WithoutAFileDriverEveryHelperFails) {
 	std::string file = folder.write("present", "x");
-	NoFileDriver::remove();
+	test_support::remove_driver<FileAccess>();
 	const std::string no_driver = "Condition ' !create_func ' failed. returned: 0";
 	{
 		ReportCapture reports;

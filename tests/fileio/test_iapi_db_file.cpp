@@ -531,22 +531,8 @@ TEST_F(FileDB, AReadOnlyFolderFailsTheSaveAndStillLoads) {
 TEST_F(FileDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) {
 	IAPI_DB_File db(dir());
 	store->set_db(&db);
-	IAPIRef shared(memnew(SharedData));
-	shared->set("name", Variant("shared"));
-	ASSERT_EQ(store->save(shared, "shared"), OK);
-	ASSERT_EQ(store->save(data_object({ { "name", Variant("plain") } }), "plain"), OK);
-	shared = IAPIRef();
-
-	IAPIRef a = store->load("shared");
-	IAPIRef b = store->load(0);
-	ASSERT_FALSE(a.is_null());
-	EXPECT_EQ(a.ptr(), b.ptr());
-	IAPIRef c = store->load("plain");
-	IAPIRef d = store->load("plain");
-	ASSERT_FALSE(c.is_null());
-	EXPECT_NE(c.ptr(), d.ptr()) << "a type that is not cached gives a new object per load";
-	a = IAPIRef();
-	b = IAPIRef();
+	ASSERT_NO_FATAL_FAILURE(expect_one_live_object_per_cached_row(store, 0));
+	// Once the live object has gone, the next load reads it again.
 	IAPIRef again = store->load("shared");
 	ASSERT_FALSE(again.is_null());
 	EXPECT_EQ(str(again->get("name").get_string()), "shared");

@@ -10,51 +10,16 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
+#include "fileio/sqlite_test_helpers.h"
 #include "fileio/test_serializer_files.h"
 
 using namespace iapi_db_test;
+using sqlite_test::OtherConnection;
+using sqlite_test::WaitCountingClient;
 using test_files::mstr;
 using test_support::ReportCapture;
 
 namespace {
-
-// Counts the waits between attempts on a busy database and runs an action
-// at one of them (to let go of a lock); never sleeps.
-class WaitCountingClient : public SQL_Client_SQLite {
-public:
-	int waits = 0;
-	int act_at = -1;
-	std::function<void()> action;
-
-	explicit WaitCountingClient(String p_path) :
-			SQL_Client_SQLite(p_path) {}
-
-protected:
-	void wait_busy() override {
-		waits++;
-		if (waits == act_at && action) {
-			action();
-		}
-	}
-};
-
-// A second connection to the same file, holding every other connection off.
-class OtherConnection {
-	sqlite3 *db = nullptr;
-
-public:
-	explicit OtherConnection(const std::string &p_path) { sqlite3_open(p_path.c_str(), &db); }
-	~OtherConnection() {
-		release();
-		sqlite3_close(db);
-	}
-	bool lock_exclusive() { return sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK; }
-	void release() {
-		if (!sqlite3_get_autocommit(db)) {
-			sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-		}
-	}
-};
 
 class SqlDB : public DBTest {
 protected:
@@ -436,19 +401,7 @@ TEST_F(SqlDB, ADatabaseHeldTooLongFailsTheSaveAndChangesNothing) {
 }
 
 TEST_F(SqlDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) {
-	IAPIRef shared(memnew(SharedData));
-	shared->set("name", Variant("shared"));
-	ASSERT_EQ(store->save(shared, "shared"), OK);
-	ASSERT_EQ(store->save(data_object({}), "plain"), OK);
-	shared = IAPIRef();
-	IAPIRef a = store->load("shared");
-	IAPIRef b = store->load(1);
-	ASSERT_FALSE(a.is_null());
-	EXPECT_EQ(a.ptr(), b.ptr());
-	IAPIRef c = store->load("plain");
-	IAPIRef d = store->load("plain");
-	ASSERT_FALSE(c.is_null());
-	EXPECT_NE(c.ptr(), d.ptr());
+	expect_one_live_object_per_cached_row(store, 1);
 }
 
 TEST_F(SqlDB, AnObjectThatIsNotOfItsStoredTypeIsRefused) {

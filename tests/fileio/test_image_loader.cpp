@@ -10,6 +10,7 @@
 #include "fileio/image_loader_png.h"
 #include "fileio/test_png_files.h"
 #include "os/file_access.h"
+#include "support/remove_driver.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
@@ -38,11 +39,6 @@ struct ScriptedLoader : ImageFormatLoader {
 		calls.push_back(name);
 		return answer;
 	}
-};
-
-// Takes the installed file driver away again.
-struct NoFileDriver : FileAccess {
-	static void uninstall() { create_func = nullptr; }
 };
 
 } // namespace
@@ -87,7 +83,7 @@ TEST(ImageLoader, MakesAFileAccessForTheCallWhenNoneIsGiven) {
 }
 
 TEST(ImageLoader, WithoutAFileDriverAndNoAccessGivenNothingIsRead) {
-	NoFileDriver::uninstall();
+	test_support::remove_driver<FileAccess>();
 	calls.clear();
 	static ScriptedLoader only(OK, "only");
 	ImageLoader::add_image_format_loader(&only);

@@ -10,6 +10,7 @@
 #include "os/file_access_memory.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 
 using namespace png_test;
 using test_support::ReportCapture;
@@ -17,9 +18,7 @@ using test_support::TempFolder;
 
 namespace {
 
-String S(const std::string &p_text) {
-	return String(p_text.c_str());
-}
+using test_support::S;
 
 Error load_path(const std::string &p_path, Image *r_image) {
 	FileAccessPosix f;

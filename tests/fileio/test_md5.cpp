@@ -10,9 +10,11 @@
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/md5sum.h"
 #include "support/bytes.h"
+#include "support/remove_driver.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 
 using test_support::ReportCapture;
 using test_support::run_tool;
@@ -21,9 +23,7 @@ using test_support::to_dvector;
 
 namespace {
 
-std::string text(const String &p_string) {
-	return p_string.utf8().get_data();
-}
+using test_support::str;
 
 // The first field of md5sum's answer: the digest as 32 lower-case hex digits.
 std::string md5sum_tool(const std::string &p_path) {
@@ -42,7 +42,7 @@ std::vector<uint8_t> pattern_bytes(size_t p_count, uint32_t p_seed) {
 }
 
 std::string digest_text(const std::string &p_message) {
-	return text(MD5Checksum::compute((const uint8_t *)p_message.data(), (int)p_message.size()).as_string());
+	return str(MD5Checksum::compute((const uint8_t *)p_message.data(), (int)p_message.size()).as_string());
 }
 
 const char *const EMPTY_DIGEST = "d41d8cd98f00b204e9800998ecf8427e";
@@ -51,12 +51,6 @@ class MD5Files : public ::testing::Test {
 protected:
 	TempFolder folder;
 	void SetUp() override { FileAccessPosix::set_as_default(); }
-};
-
-// Removes the installed file driver for one test.
-class NoFileDriver : public FileAccessPosix {
-public:
-	static void remove() { create_func = nullptr; }
 };
 
 } // namespace
@@ -101,10 +95,10 @@ TEST(MD5Checksum, FeedingInChunksGivesTheDigestOfTheWhole) {
 
 TEST(MD5Checksum, EmptyInputsAllGiveTheEmptyMessageDigest) {
 	uint8_t byte = 0x41;
-	EXPECT_EQ(text(MD5Checksum::compute(DVector<uint8_t>()).as_string()), EMPTY_DIGEST);
-	EXPECT_EQ(text(MD5Checksum::compute(&byte, 0).as_string()), EMPTY_DIGEST);
-	EXPECT_EQ(text(MD5Checksum::compute(&byte, -5).as_string()), EMPTY_DIGEST);
-	EXPECT_EQ(text(MD5Checksum::compute(nullptr, 10).as_string()), EMPTY_DIGEST);
+	EXPECT_EQ(str(MD5Checksum::compute(DVector<uint8_t>()).as_string()), EMPTY_DIGEST);
+	EXPECT_EQ(str(MD5Checksum::compute(&byte, 0).as_string()), EMPTY_DIGEST);
+	EXPECT_EQ(str(MD5Checksum::compute(&byte, -5).as_string()), EMPTY_DIGEST);
+	EXPECT_EQ(str(MD5Checksum::compute(nullptr, 10).as_string()), EMPTY_DIGEST);
 }
 
 TEST_F(MD5Files, RealFilesMatchTheMd5sumTool) {
@@ -116,9 +110,9 @@ TEST_F(MD5Files, RealFilesMatchTheMd5sumTool) {
 		std::string file = folder.write("f" + std::to_string(size), bytes);
 		std::string expected = md5sum_tool(file);
 		ASSERT_EQ(expected.size(), 32u) << "md5sum answered for " << size << " bytes";
-		EXPECT_EQ(text(MD5Checksum::compute(String(file.c_str())).as_string()), expected) << size << " bytes (file)";
-		EXPECT_EQ(text(MD5Checksum::compute(to_dvector(bytes)).as_string()), expected) << size << " bytes (array)";
-		EXPECT_EQ(text(MD5Checksum::compute(bytes.data(), (int)bytes.size()).as_string()), expected)
+		EXPECT_EQ(str(MD5Checksum::compute(String(file.c_str())).as_string()), expected) << size << " bytes (file)";
+		EXPECT_EQ(str(MD5Checksum::compute(to_dvector(bytes)).as_string()), expected) << size << " bytes (array)";
+		EXPECT_EQ(str(MD5Checksum::compute(bytes.data(), (int)bytes.size()).as_string()), expected)
 				<< size << " bytes (block)";
 	}
 }
@@ -126,7 +120,7 @@ TEST_F(MD5Files, RealFilesMatchTheMd5sumTool) {
 TEST_F(MD5Files, AnEmptyFileGivesTheEmptyMessageDigest) {
 	std::string file = folder.write("empty", "");
 	ReportCapture reports;
-	EXPECT_EQ(text(MD5Checksum::compute(String(file.c_str())).as_string()), EMPTY_DIGEST);
+	EXPECT_EQ(str(MD5Checksum::compute(String(file.c_str())).as_string()), EMPTY_DIGEST);
 	EXPECT_TRUE(reports.texts().empty());
 }
 
@@ -146,7 +140,7 @@ TEST_F(MD5Files, AMissingFileOrADirectoryGivesZeroAfterAReport) {
 }
 
 TEST_F(MD5Files, WithoutAFileDriverTheDigestIsZero) {
-	NoFileDriver::remove();
+	test_support::remove_driver<FileAccess>();
 	ReportCapture reports;
 	MD5Checksum::Digest d = MD5Checksum::compute(String((folder / "x").c_str()));
 	EXPECT_TRUE(d.is_zero());
@@ -160,11 +154,11 @@ TEST(MD5Digest, TextIsLowerCaseHexHighDigitFirst) {
 	for (int i = 0; i < 16; i++) {
 		d.digest[i] = (uint8_t)i;
 	}
-	EXPECT_EQ(text(d.as_string()), "000102030405060708090a0b0c0d0e0f");
+	EXPECT_EQ(str(d.as_string()), "000102030405060708090a0b0c0d0e0f");
 	for (int i = 0; i < 16; i++) {
 		d.digest[i] = (uint8_t)(0xF0 | (15 - i));
 	}
-	EXPECT_EQ(text(d.as_string()), "fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0");
+	EXPECT_EQ(str(d.as_string()), "fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0");
 }
 
 TEST(MD5Digest, FromStringReadsEitherCase) {
@@ -173,7 +167,7 @@ TEST(MD5Digest, FromStringReadsEitherCase) {
 	for (const char *t : texts) {
 		ReportCapture reports;
 		MD5Checksum::Digest d{ String(t) };
-		EXPECT_EQ(text(d.as_string()), "900150983cd24fb0d6963f7d28e17f72") << t;
+		EXPECT_EQ(str(d.as_string()), "900150983cd24fb0d6963f7d28e17f72") << t;
 		EXPECT_TRUE(reports.texts().empty()) << t;
 	}
 }

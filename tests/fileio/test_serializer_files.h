@@ -1,4 +1,4 @@
-// Test helpers for the byte streams: the POSIX file driver counting its opens, strings in the stored forms, and array reads into a guarded room.
+// Test helpers for the byte streams: the POSIX file driver counting its opens, strings and values in the stored forms, and array reads into a guarded room.
 #ifndef TEST_SERIALIZER_FILES_H
 #define TEST_SERIALIZER_FILES_H
 
@@ -6,7 +6,9 @@
 
 #include "drivers/libc/file_access_posix.h"
 #include "fileio/deserializer.h"
+#include "fileio/serializer_array.h"
 #include "support/bytes.h"
+#include "types/variant.h"
 
 namespace test_files {
 
@@ -34,6 +36,13 @@ inline Bytes mstr(const std::string &p_text) {
 // A string as the file form writes it: length, text.
 inline Bytes fstr(const std::string &p_text) {
 	return u32((uint32_t)p_text.size()) + Bytes(p_text.begin(), p_text.end());
+}
+
+// A value's memory byte form: two values are the same value when these agree.
+inline Bytes memory_bytes(const Variant &p_value) {
+	SerializerArray out;
+	out.add_variant(p_value);
+	return test_support::bytes_of(out.get_array());
 }
 
 // Reads p_count elements into a room of four that holds 77 in each; true

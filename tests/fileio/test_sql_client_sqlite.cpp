@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "fileio/sql_client_sqlite.h"
+#include "fileio/sqlite_test_helpers.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "support/variant_arrays.h"
 
+using sqlite_test::OtherConnection;
+using sqlite_test::WaitCountingClient;
 using test_support::byte_array;
 using test_support::path_exists;
 using test_support::ReportCapture;
@@ -83,61 +86,8 @@ Variant column(SQL_Client &p_client, int p_column) {
 	return v;
 }
 
-// Counts the waits between attempts on a busy database; runs an action at
-// one of them (to let go of a lock) and does not sleep unless asked to.
-class WaitCountingClient : public SQL_Client_SQLite {
-public:
-	int waits = 0;
-	int act_at = -1;
-	std::function<void()> action;
-	bool really_sleep = false;
-
-	explicit WaitCountingClient(String p_path) : SQL_Client_SQLite(p_path) {}
-
-protected:
-	void wait_busy() override {
-		waits++;
-		if (waits == act_at && action) {
-			action();
-		}
-		if (really_sleep) {
-			SQL_Client_SQLite::wait_busy();
-		}
-	}
-};
-
-// A second connection to the same file, holding the locks a test needs.
-class OtherConnection {
-	sqlite3 *db = nullptr;
-	sqlite3_stmt *reader = nullptr;
-
-public:
-	explicit OtherConnection(const std::string &p_path) { sqlite3_open(p_path.c_str(), &db); }
-	~OtherConnection() {
-		release();
-		sqlite3_close(db);
-	}
-	int exec(const char *p_sql) { return sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr); }
-	// No other connection can read or write until release.
-	bool lock_exclusive() { return exec("BEGIN EXCLUSIVE; INSERT INTO t(i) VALUES (99)") == SQLITE_OK; }
-	// A read in progress: others may read and prepare writes, but not commit them.
-	bool hold_read_lock() {
-		if (sqlite3_prepare_v2(db, "SELECT i FROM t", -1, &reader, nullptr) != SQLITE_OK) {
-			return false;
-		}
-		return sqlite3_step(reader) == SQLITE_ROW;
-	}
-	void commit() { exec("COMMIT"); }
-	void release() {
-		if (reader) {
-			sqlite3_finalize(reader);
-			reader = nullptr;
-		}
-		if (!sqlite3_get_autocommit(db)) {
-			exec("ROLLBACK");
-		}
-	}
-};
+// The row the second connection writes while it holds the database.
+const char *const LOCKED_WRITE = "INSERT INTO t(i) VALUES (99)";
 
 class SQLClientTest : public ::testing::Test {
 protected:
@@ -526,7 +476,7 @@ TEST_F(SQLClientTest, TransactionsDoNotNest) {
 TEST_F(SQLClientTest, ACommitThatCannotBeMadeIsRolledBack) {
 	tool("INSERT INTO t (i) VALUES (1);");
 	OtherConnection other(db_path);
-	ASSERT_TRUE(other.hold_read_lock());
+	ASSERT_TRUE(other.hold_read_lock("SELECT i FROM t"));
 	WaitCountingClient client(path());
 	ASSERT_EQ(client.transaction_begin(), OK);
 	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (2)"), OK);
@@ -542,7 +492,7 @@ TEST_F(SQLClientTest, ACommitThatCannotBeMadeIsRolledBack) {
 TEST_F(SQLClientTest, ACommitWaitsForAReaderToFinish) {
 	tool("INSERT INTO t (i) VALUES (1);");
 	OtherConnection other(db_path);
-	ASSERT_TRUE(other.hold_read_lock());
+	ASSERT_TRUE(other.hold_read_lock("SELECT i FROM t"));
 	WaitCountingClient client(path());
 	client.act_at = 3;
 	client.action = [&]() { other.release(); };
@@ -557,7 +507,7 @@ TEST_F(SQLClientTest, ACommitWaitsForAReaderToFinish) {
 
 TEST_F(SQLClientTest, ASelectOnALockedDatabaseGivesUpAfterTwentyAttempts) {
 	OtherConnection other(db_path);
-	ASSERT_TRUE(other.lock_exclusive());
+	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
 	ReportCapture reports;
 	EXPECT_EQ(client.query("SELECT i FROM t"), ERROR_QUERY_FAILED);
@@ -568,7 +518,7 @@ TEST_F(SQLClientTest, ASelectOnALockedDatabaseGivesUpAfterTwentyAttempts) {
 
 TEST_F(SQLClientTest, TheWaitsOnALockedDatabaseAreRealAndBounded) {
 	OtherConnection other(db_path);
-	ASSERT_TRUE(other.lock_exclusive());
+	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
 	client.really_sleep = true;
 	timespec start, end;
@@ -583,7 +533,7 @@ TEST_F(SQLClientTest, TheWaitsOnALockedDatabaseAreRealAndBounded) {
 
 TEST_F(SQLClientTest, ASelectGoesOnOnceTheLockIsReleased) {
 	OtherConnection other(db_path);
-	ASSERT_TRUE(other.lock_exclusive());
+	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
 	client.act_at = 4;
 	client.action = [&]() { other.commit(); };
@@ -597,7 +547,7 @@ TEST_F(SQLClientTest, ASelectGoesOnOnceTheLockIsReleased) {
 
 TEST_F(SQLClientTest, ACommandOnALockedDatabaseFailsAtOnce) {
 	OtherConnection other(db_path);
-	ASSERT_TRUE(other.lock_exclusive());
+	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
 	ReportCapture reports;
 	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(1) })), ERROR_QUERY_FAILED);
@@ -608,7 +558,7 @@ TEST_F(SQLClientTest, ACommandOnALockedDatabaseFailsAtOnce) {
 
 TEST_F(SQLClientTest, BeginOnALockedDatabaseWaitsThenFails) {
 	OtherConnection other(db_path);
-	ASSERT_TRUE(other.lock_exclusive());
+	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
 	{
 		ReportCapture reports;

@@ -8,6 +8,7 @@
 #include "fileio/variant_bytes_helpers.h"
 #include "fileio/variant_serialize.h"
 #include "os/memory.h"
+#include "support/null_deserializer.h"
 #include "support/test_support.h"
 
 using namespace variant_bytes;
@@ -179,7 +180,7 @@ namespace {
 // A stream that cannot tell its length and claims an endless supply of
 // elements, running dry after a few: what the reader allocates must follow
 // what arrives, not the count it was told.
-class EndlessClaims : public Deserializer {
+class EndlessClaims : public test_support::NullDeserializer {
 public:
 	std::deque<uint8_t> type_bytes;
 	std::deque<uint32_t> counts;
@@ -213,10 +214,6 @@ public:
 		take_element();
 		return 0;
 	}
-	void get_uint8_array(uint8_t *, int) override {}
-	int16_t get_int16() override { return 0; }
-	uint16_t get_uint16() override { return 0; }
-	void get_uint16_array(uint16_t *, int) override {}
 	int32_t get_int32() override { return (int32_t)get_uint32(); }
 	uint32_t get_uint32() override {
 		if (!counts.empty()) {
@@ -227,17 +224,10 @@ public:
 		take_element();
 		return 0;
 	}
-	void get_uint32_array(uint32_t *, int) override {}
-	int64_t get_int64() override { return 0; }
-	uint64_t get_uint64() override { return 0; }
-	void get_uint64_array(uint64_t *, int) override {}
-	float get_float() override { return 0; }
-	void get_float_array(float *, int) override {}
 	double get_double() override {
 		take_element();
 		return 0;
 	}
-	void get_double_array(double *, int) override {}
 	String get_string() override {
 		if (!strings.empty()) {
 			String text = strings.front();

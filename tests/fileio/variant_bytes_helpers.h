@@ -16,6 +16,7 @@
 #include "fileio/test_serializer_files.h"
 #include "support/bytes.h"
 #include "support/temp_folder.h"
+#include "support/text.h"
 #include "types/iapi/iapi_test_support.h"
 #include "types/variant.h"
 
@@ -41,15 +42,9 @@ inline std::string hex(const Bytes &p_bytes) {
 	return out;
 }
 
-inline std::string str(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using test_support::str;
 
-inline Bytes memory_bytes(const Variant &p_value) {
-	SerializerArray out;
-	out.add_variant(p_value);
-	return bytes_of(out.get_array());
-}
+using test_files::memory_bytes;
 
 // Reads one value from the bytes in the memory form. An empty block is read
 // through a one-byte block with a length of 0, as a reader of nothing.

@@ -11,10 +11,26 @@
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_value_bridge.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace lua_test {
+
+// The accessors of a script object type "Counter" whose two properties, the
+// number "count" and the text "label", live in the Lua object; a test adds the
+// class itself and how its objects are made.
+const char *const COUNTER_ACCESSORS =
+		"function Counter:set(path, value)\n"
+		"  if path == 'count' then self.count = value elseif path == 'label' then self.label = value end\n"
+		"end\n"
+		"function Counter:get(path)\n"
+		"  if path == 'count' then return self.count elseif path == 'label' then return self.label end\n"
+		"end\n"
+		"function Counter:get_property_list(list)\n"
+		"  list:push_back(IAPI.PropertyInfo(Variant.REAL, 'count'))\n"
+		"  list:push_back(IAPI.PropertyInfo(Variant.STRING, 'label'))\n"
+		"end\n";
 
 // The drivers and the object store, once per process, as start-up makes them.
 inline void ensure_services() {
@@ -46,6 +62,14 @@ inline std::string run(lua_State *L, const std::string &p_code) {
 	return error;
 }
 
+// The engine object the Lua global holds; null when it holds none.
+inline IObjRef global_iobj(lua_State *L, const char *p_name) {
+	lua_getglobal(L, p_name);
+	IObjRef ref = tolua_toiobj(L, -1, nullptr);
+	lua_pop(L, 1);
+	return ref;
+}
+
 // What the code printed to the standard output (Lua's print included).
 class StdoutCapture {
 	bool active = true;
@@ -68,6 +92,12 @@ public:
 };
 
 // A manager with its state made, and the services it relies on.
+// A script call with bad arguments, and the error text it raises.
+struct ArgumentCase {
+	const char *call;
+	const char *error;
+};
+
 class LuaTest : public testing::Test {
 protected:
 	LuaManager *manager = nullptr;
@@ -84,6 +114,23 @@ protected:
 
 	// Runs Lua text and fails the test with its error.
 	void lua(const std::string &p_code) { ASSERT_EQ(run(L, p_code), "") << p_code; }
+
+	// The global as text (all its bytes, zeros included); "(nil)" when it is
+	// neither a string nor a number.
+	std::string global(const char *p_name) {
+		lua_getglobal(L, p_name);
+		const char *s = lua_tostring(L, -1);
+		std::string r = s ? std::string(s, lua_objlen(L, -1)) : "(nil)";
+		lua_pop(L, 1);
+		return r;
+	}
+
+	// Runs the call under pcall: it must raise, with the case's error text in
+	// its message.
+	void expect_raises(const ArgumentCase &p_case) {
+		EXPECT_EQ(run(L, std::string("local ok, err = pcall(function() ") + p_case.call + " end)\nresult = err"), "");
+		EXPECT_NE(global("result").find(p_case.error), std::string::npos) << p_case.call << "\n" << global("result");
+	}
 
 	// Runs Lua text that returns one value and gives it as text (tostring).
 	std::string eval(const std::string &p_expression) {

@@ -91,8 +91,7 @@ TEST_F(ClassLibraryTest, AClassDerivedFromAnEngineClassMakesOneEngineObject) {
 		"assert(Thing['.tolua_base'] == IAPIData and getmetatable(Thing) == class.BaseClass)");
 	EXPECT_EQ(engine_objects_made, 1);
 	EXPECT_EQ(log(), "IAPIData 7");
-	lua_getglobal(L, "thing");
-	IObjRef obj = tolua_toiobj(L, -1, nullptr);
+	IObjRef obj = lua_test::global_iobj(L, "thing");
 	ASSERT_FALSE(obj.is_null());
 	EXPECT_EQ(((IAPIData *)obj.ptr())->get("x").get_real(), 7);
 }

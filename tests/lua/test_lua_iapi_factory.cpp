@@ -16,21 +16,12 @@ namespace {
 
 // A type whose properties live in Lua: a script class derived from the
 // engine's script-overridable IAPI.
-const char *const COUNTER_CLASS =
-		"calls = {}\n"
-		"class('Counter', Lua__IAPI)\n"
-		"function Counter:__init__() self.count = 0 self.label = '' end\n"
-		"function Counter:get_type() return 'Counter' end\n"
-		"function Counter:set(path, value)\n"
-		"  if path == 'count' then self.count = value elseif path == 'label' then self.label = value end\n"
-		"end\n"
-		"function Counter:get(path)\n"
-		"  if path == 'count' then return self.count elseif path == 'label' then return self.label end\n"
-		"end\n"
-		"function Counter:get_property_list(list)\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.REAL, 'count'))\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.STRING, 'label'))\n"
-		"end\n"
+const std::string COUNTER_CLASS =
+		std::string("calls = {}\n"
+					"class('Counter', Lua__IAPI)\n"
+					"function Counter:__init__() self.count = 0 self.label = '' end\n"
+					"function Counter:get_type() return 'Counter' end\n") +
+		lua_test::COUNTER_ACCESSORS +
 		"function make_counter(type_name, params)\n"
 		"  table.insert(calls, type_name .. ' ' .. params:size() .. ' ' .. old_tostring(params:has('start') and params:get('start')))\n"
 		"  local c = Counter:new()\n"

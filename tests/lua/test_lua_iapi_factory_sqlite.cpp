@@ -1,6 +1,8 @@
 // A type defined in Lua, created by type name through the store, saved to an SQLite object database and loaded again.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lua/script_lua_test_support.h"
 
 using script_lua_test::ScriptTest;
@@ -10,21 +12,12 @@ using test_support::ReportCapture;
 namespace {
 
 // Its properties live in the Lua object; the factory makes it by name.
-const char *const COUNTER_TYPE =
-		"class('Counter', Lua__IAPI)\n"
-		"function Counter:__init__() self.count = 0 self.label = '' table.insert(calls, 'made') end\n"
-		"function Counter:get_type() return 'Counter' end\n"
-		"function Counter:is_type(t) return t == self:get_type() or t == 'IAPI' or t == 'IObj' end\n"
-		"function Counter:set(path, value)\n"
-		"  if path == 'count' then self.count = value elseif path == 'label' then self.label = value end\n"
-		"end\n"
-		"function Counter:get(path)\n"
-		"  if path == 'count' then return self.count elseif path == 'label' then return self.label end\n"
-		"end\n"
-		"function Counter:get_property_list(list)\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.REAL, 'count'))\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.STRING, 'label'))\n"
-		"end\n"
+const std::string COUNTER_TYPE =
+		std::string("class('Counter', Lua__IAPI)\n"
+					"function Counter:__init__() self.count = 0 self.label = '' table.insert(calls, 'made') end\n"
+					"function Counter:get_type() return 'Counter' end\n"
+					"function Counter:is_type(t) return t == self:get_type() or t == 'IAPI' or t == 'IObj' end\n") +
+		lua_test::COUNTER_ACCESSORS +
 		"LuaIAPIFactory:get_singleton():register_type('Counter', function(name, params) return Counter:new() end)\n";
 
 class LuaTypeInSQLite : public ScriptTest {};

@@ -7,6 +7,7 @@
 #include "lua/lua_manager.h"
 #include "lua/lua_test_support.h"
 #include "os/file_access.h"
+#include "support/bytes.h"
 
 using lua_test::LuaTest;
 using lua_test::StdoutCapture;
@@ -20,15 +21,6 @@ std::string scrambled(const std::string &p_plain) {
 		out[i] = (char)FileAccess::unencrypt((uint8_t)out[i], (int)i);
 	}
 	return out;
-}
-
-DVector<Uint8> bytes_of(const std::string &p_text) {
-	DVector<Uint8> bytes;
-	bytes.resize((int)p_text.size());
-	for (size_t i = 0; i < p_text.size(); i++) {
-		bytes.set((int)i, (Uint8)p_text[i]);
-	}
-	return bytes;
 }
 
 std::string utf8(const String &p_text) {
@@ -142,7 +134,7 @@ TEST_F(LuaTest, SyntaxErrorIsUnrecognizedFileButLoadStatusForBuffers) {
 
 	String buffer_error;
 	ReportCapture reports;
-	EXPECT_EQ(manager->load_buffer(L, bytes_of("x = = 1"), "chunk", buffer_error), LUA_ERRSYNTAX);
+	EXPECT_EQ(manager->load_buffer(L, test_support::text_bytes("x = = 1"), "chunk", buffer_error), LUA_ERRSYNTAX);
 	EXPECT_EQ(reports.single(), "error loading: " + utf8(buffer_error));
 	EXPECT_EQ(lua_gettop(L), top);
 }
@@ -159,7 +151,7 @@ TEST_F(LuaTest, DoBufferRunsWithResultsAndAnOwnEnvironment) {
 	lua_newtable(L);
 	int env = lua_gettop(L);
 	String error;
-	ASSERT_EQ(manager->do_buffer(L, bytes_of("secret = 7 return 1, 2"), "chunk", 2, error, env), 0);
+	ASSERT_EQ(manager->do_buffer(L, test_support::text_bytes("secret = 7 return 1, 2"), "chunk", 2, error, env), 0);
 	EXPECT_EQ(lua_tonumber(L, -2), 1);
 	EXPECT_EQ(lua_tonumber(L, -1), 2);
 	lua_pop(L, 2);

@@ -6,10 +6,16 @@
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
 #include "fileio/iapi_data.h"
+#include "support/variant_arrays.h"
 #include "types/iapi/iapi.h"
 
 using lua_test::LuaTest;
+using test_support::byte_array;
+using test_support::int_array;
+using test_support::real_array;
 using test_support::ReportCapture;
+using test_support::string_array;
+using test_support::variant_array;
 
 namespace {
 
@@ -72,45 +78,6 @@ Variant round_trip(lua_State *L, const Variant &p_value, std::string *r_lua_type
 	EXPECT_EQ(lua_gettop(L), top + 1);
 	lua_settop(L, top);
 	return back;
-}
-
-template <class T>
-DVector<T> array_of(std::initializer_list<T> p_values) {
-	DVector<T> out;
-	for (const T &v : p_values) {
-		out.push_back(v);
-	}
-	return out;
-}
-
-Variant int_array(std::initializer_list<int> p_values) {
-	Variant v;
-	v.set_int_array(array_of<int>(p_values));
-	return v;
-}
-
-Variant real_array(std::initializer_list<double> p_values) {
-	Variant v;
-	v.set_real_array(array_of<double>(p_values));
-	return v;
-}
-
-Variant string_array(std::initializer_list<String> p_values) {
-	Variant v;
-	v.set_string_array(array_of<String>(p_values));
-	return v;
-}
-
-Variant byte_array(std::initializer_list<Uint8> p_values) {
-	Variant v;
-	v.set_byte_array(array_of<Uint8>(p_values));
-	return v;
-}
-
-Variant variant_array(std::initializer_list<Variant> p_values) {
-	Variant v;
-	v.set_variant_array(array_of<Variant>(p_values));
-	return v;
 }
 
 struct KindCase {

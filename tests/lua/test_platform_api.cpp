@@ -12,12 +12,14 @@
 #include "os/file_access.h"
 #include "os/http_peer.h"
 #include "os/keyboard.h"
+#include "support/stub_main.h"
 
 namespace {
 
 using lua_test::LuaTest;
 using lua_test::run;
 using test_support::ReportCapture;
+using test_support::StubMain;
 
 std::string data_bytes(int p_count) {
 	std::string out;
@@ -44,31 +46,6 @@ T *global_object(lua_State *L, const char *p_name) {
 	lua_pop(L, 1);
 	return p;
 }
-
-// An application object that only keeps its loop, as the real one does.
-class KeepingMain : public Main {
-public:
-	MainLoop *loop = nullptr;
-	void set_mouse_show(bool) override {}
-	void set_mouse_grab(bool) override {}
-	bool is_mouse_grab() const override { return false; }
-	void get_mouse_pos(int &r_x, int &r_y) const override { r_x = r_y = 0; }
-	void set_window_title(String) override {}
-	void set_video_mode(const VideoMode &) override {}
-	VideoMode get_video_mode() const override { return VideoMode(); }
-	void get_fullscreen_mode_list(List<VideoMode> *) const override {}
-	String get_platform_name() override { return "test"; }
-	String get_OS_name() override { return "test"; }
-	void set_main_loop(MainLoop *p_loop) override {
-		if (!loop) {
-			loop = p_loop;
-		}
-	}
-	MainLoop *get_main_loop() override { return loop; }
-	void run() override {}
-	unsigned int get_running_time() override { return 0; }
-	void delay(unsigned int) override {}
-};
 
 class PlatformApi : public LuaTest {};
 
@@ -270,7 +247,7 @@ TEST_F(PlatformApi, AScriptMainLoopReceivesWhatTheEngineCalls) {
 
 TEST_F(PlatformApi, AnInstalledLoopOutlivesTheScriptsReferences) {
 	ReportCapture capture; // the application object's type registrations
-	KeepingMain app;
+	StubMain app;
 	tolua_pushusertype(L, &app, "Main");
 	lua_setglobal(L, "app");
 	lua("do\n"

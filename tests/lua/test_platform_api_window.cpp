@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -12,33 +10,11 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "lua/lua_test_support.h"
-
-extern char **environ;
+#include "support/run_tool.h"
 
 namespace {
 
 using lua_test::LuaTest;
-
-pid_t spawn(std::vector<std::string> p_args) {
-	std::vector<char *> argv;
-	for (std::string &a : p_args) {
-		argv.push_back(&a[0]);
-	}
-	argv.push_back(nullptr);
-	pid_t pid = -1;
-	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-		return -1;
-	}
-	return pid;
-}
-
-int wait_for(pid_t p_pid) {
-	int status = 0;
-	if (waitpid(p_pid, &status, 0) != p_pid) {
-		return -1;
-	}
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class PlatformApiWindow : public LuaTest {
 protected:
@@ -74,11 +50,11 @@ TEST_F(PlatformApiWindow, AScriptMainLoopReceivesAKeyTypedIntoTheWindow) {
 		"assert(main:get_main_loop() == loop)");
 	// The window exists once the application object does; the key waits in
 	// the window's queue until the loop pumps it.
-	pid_t tool = spawn({ "xdotool", "search", "--sync", "--name", "kestrin script loop test", "windowfocus", "--sync",
+	pid_t tool = test_support::spawn_tool({ "xdotool", "search", "--sync", "--name", "kestrin script loop test", "windowfocus", "--sync",
 			"key", "Escape" });
 	ASSERT_NE(tool, -1) << "xdotool could not start";
 	lua("main:run()");
-	EXPECT_EQ(wait_for(tool), 0) << "xdotool failed";
+	EXPECT_EQ(test_support::wait_for_tool(tool), 0) << "xdotool failed";
 	EXPECT_EQ(eval("table.concat(log, ',')"), "init,finish");
 	EXPECT_EQ(eval("keys[1] == KEY_ESCAPE"), "true") << eval("keys[1]");
 	EXPECT_EQ(eval("elapsed < 15"), "true");

@@ -63,6 +63,29 @@ List<Variant> args(const Variant &p_a = Variant(), const Variant &p_b = Variant(
 	return list;
 }
 
+// Runs the named operation ("get", "set", "call", "get_property_list",
+// "get_property_hint" or "get_method_list") on the instance with throw-away
+// arguments; false, running nothing, for any other name.
+bool run_operation(ScriptInstance *p_instance, const std::string &p_name, const List<Variant> &p_call_args,
+		List<IAPI::PropertyInfo> *r_properties, List<IAPI::MethodInfo> *r_methods) {
+	if (p_name == "get") {
+		p_instance->get("x");
+	} else if (p_name == "set") {
+		p_instance->set("x", Variant());
+	} else if (p_name == "call") {
+		p_instance->call("x", p_call_args);
+	} else if (p_name == "get_property_list") {
+		p_instance->get_property_list(r_properties);
+	} else if (p_name == "get_property_hint") {
+		p_instance->get_property_hint("x");
+	} else if (p_name == "get_method_list") {
+		p_instance->get_method_list(r_methods);
+	} else {
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 TEST_F(ScriptInstanceTest, TheScriptAnswersTheOwnersPropertiesAndCalls) {
@@ -219,20 +242,7 @@ TEST_F(ScriptInstanceTest, EachOperationReportsItsOwnThirdMessage) {
 	for (const auto &c : cases) {
 		ReportCapture reports;
 		StdoutCapture out;
-		std::string name = c.name;
-		if (name == "get") {
-			instance->get("x");
-		} else if (name == "set") {
-			instance->set("x", Variant());
-		} else if (name == "call") {
-			instance->call("x", args(Variant(1), Variant(), 1));
-		} else if (name == "get_property_list") {
-			instance->get_property_list(&properties);
-		} else if (name == "get_property_hint") {
-			instance->get_property_hint("x");
-		} else {
-			instance->get_method_list(&methods);
-		}
+		EXPECT_TRUE(run_operation(instance.ptr(), c.name, args(Variant(1), Variant(), 1), &properties, &methods)) << c.name;
 		EXPECT_EQ(reports.single(), c.report) << c.name;
 	}
 	EXPECT_EQ(properties.size(), 0);
@@ -257,20 +267,7 @@ TEST_F(ScriptInstanceTest, ADetachedInstanceReportsTheFirstMessageOfEachOperatio
 	};
 	for (const auto &c : cases) {
 		ReportCapture reports;
-		std::string name = c.name;
-		if (name == "get") {
-			detached->get("x");
-		} else if (name == "set") {
-			detached->set("x", Variant());
-		} else if (name == "call") {
-			detached->call("x", List<Variant>());
-		} else if (name == "get_property_list") {
-			detached->get_property_list(&properties);
-		} else if (name == "get_property_hint") {
-			detached->get_property_hint("x");
-		} else if (name == "get_method_list") {
-			detached->get_method_list(&methods);
-		} else {
+		if (!run_operation(detached.ptr(), c.name, List<Variant>(), &properties, &methods)) {
 			EXPECT_EQ(detached->push_instance(), FAILED);
 		}
 		EXPECT_EQ(reports.single(), c.report) << c.name;

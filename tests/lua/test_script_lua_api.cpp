@@ -88,9 +88,7 @@ TEST_F(ScriptApiFromLua, TheEngineCallsTheOverridesOfAScriptSubclassOfScript) {
 		"function MyScript:get_storage_mode() return Script.STORAGE_BUILT_IN end\n"
 		"function MyScript:instance(owner) table.insert(calls, 'instance ' .. tolua.type(owner)) return nil end\n"
 		"mine = MyScript:new()");
-	lua_getglobal(L, "mine");
-	IObjRef ref = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef ref = lua_test::global_iobj(L, "mine");
 	Script *script = dynamic_cast<Script *>(ref.ptr());
 	ASSERT_NE(script, nullptr);
 	EXPECT_EQ(script->get_file(), "mine.lua");

@@ -5,6 +5,7 @@
 
 #include "fileio/iapi_data.h"
 #include "lua/script_lua_test_support.h"
+#include "support/bytes.h"
 
 using lua_test::StdoutCapture;
 using script_lua_test::ScriptTest;
@@ -24,15 +25,6 @@ protected:
 		}
 	}
 };
-
-DVector<Uint8> bytes_of(const std::string &p_text) {
-	DVector<Uint8> bytes;
-	bytes.resize((int)p_text.size());
-	for (size_t i = 0; i < p_text.size(); i++) {
-		bytes.set((int)i, (Uint8)p_text[i]);
-	}
-	return bytes;
-}
 
 } // namespace
 
@@ -89,7 +81,7 @@ TEST_F(ScriptsInSQLite, InDatabaseModeTheClassComesFromTheStoredScriptCode) {
 	{
 		IRef<IAPIData> stored(memnew(IAPIData));
 		Variant code;
-		code.set_byte_array(bytes_of("class('Stored') function Stored:_call(name) return 'stored ' .. name end return Stored\n"));
+		code.set_byte_array(test_support::text_bytes("class('Stored') function Stored:_call(name) return 'stored ' .. name end return Stored\n"));
 		stored->set("script_code", code);
 		ASSERT_EQ(store->save(IAPIRef(stored), "scripts/stored.lua"), OK);
 	}

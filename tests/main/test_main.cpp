@@ -5,35 +5,13 @@
 
 #include "main/main.h"
 #include "os/memory.h"
+#include "support/stub_main.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
+using test_support::StubMain;
 
 namespace {
-
-class StubMain : public Main {
-public:
-	VideoMode mode;
-
-	void set_mouse_show(bool) override {}
-	void set_mouse_grab(bool) override {}
-	bool is_mouse_grab() const override { return false; }
-	void get_mouse_pos(int &r_x, int &r_y) const override { r_x = r_y = 0; }
-	void set_window_title(String) override {}
-	void set_video_mode(const VideoMode &p_mode) override { mode = p_mode; }
-	VideoMode get_video_mode() const override { return mode; }
-	void get_fullscreen_mode_list(List<VideoMode> *) const override {}
-	String get_platform_name() override { return "stub"; }
-	String get_OS_name() override { return "stub"; }
-	void set_main_loop(MainLoop *) override {}
-	MainLoop *get_main_loop() override { return nullptr; }
-	void run() override {}
-	unsigned int get_running_time() override { return 0; }
-	void delay(unsigned int) override {}
-
-	explicit StubMain(const VideoMode &p_mode) :
-			mode(p_mode) {}
-};
 
 Main *make_stub(const VideoMode &p_mode) {
 	return memnew(StubMain(p_mode));

@@ -8,35 +8,18 @@
 #include "main/main.h"
 #include "main/register_types.h"
 #include "os/memory.h"
+#include "support/stub_main.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
 
 using test_support::ReportCapture;
+using test_support::StubMain;
 
 namespace {
 
 // The rows that exist so far, in their order.
 const char *const REGISTERED[] = { "IAPIData" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
-
-class StubMain : public Main {
-public:
-	void set_mouse_show(bool) override {}
-	void set_mouse_grab(bool) override {}
-	bool is_mouse_grab() const override { return false; }
-	void get_mouse_pos(int &r_x, int &r_y) const override { r_x = r_y = 0; }
-	void set_window_title(String) override {}
-	void set_video_mode(const VideoMode &) override {}
-	VideoMode get_video_mode() const override { return VideoMode(); }
-	void get_fullscreen_mode_list(List<VideoMode> *) const override {}
-	String get_platform_name() override { return ""; }
-	String get_OS_name() override { return ""; }
-	void set_main_loop(MainLoop *) override {}
-	MainLoop *get_main_loop() override { return nullptr; }
-	void run() override {}
-	unsigned int get_running_time() override { return 0; }
-	void delay(unsigned int) override {}
-};
 
 class TypeRegistration : public ::testing::Test {
 protected:

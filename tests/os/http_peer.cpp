@@ -39,12 +39,6 @@ void nap() {
 	usleep(1000);
 }
 
-long long now_msec() {
-	struct timespec ts;
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
 bool HttpPeer::start() {
 	char dir_template[] = "/tmp/kestrin-http-peer-XXXXXX";
 	if (!mkdtemp(dir_template)) {

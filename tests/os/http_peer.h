@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/clock.h"
+
 namespace net_test {
 
 // Installs what start-up installs for networking: the time service, the SDL
@@ -17,7 +19,7 @@ void ensure_network_services();
 void nap();
 
 // Milliseconds on a monotonic clock, for bounded waiting loops.
-long long now_msec();
+using test_support::now_msec;
 
 // The test peer (tests/os/http_peer.py) listening on 127.0.0.1. It ends with
 // this object, or by itself after a few minutes.

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "os/http_client.h"
-#include "os/http_peer.h"
+#include "os/http_client_test_helpers.h"
 #include "os/tcp_client.h"
 #include "support/test_support.h"
 
 using net_test::nap;
 using net_test::now_msec;
+using net_test::poll_reply;
 using test_support::ReportCapture;
 
 namespace {
@@ -38,29 +39,8 @@ String path_of(const std::string &p_path) {
 	return String(p_path.c_str());
 }
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public net_test::HttpPeerTest {
 protected:
-	net_test::HttpPeer peer;
-
-	void SetUp() override {
-		net_test::ensure_network_services();
-		ASSERT_TRUE(peer.start()) << "the Python HTTP peer did not start";
-	}
-
-	// Polls until the request has left the sending and waiting states; at most ten seconds.
-	static int poll_reply(HTTPClient &p_client) {
-		long long deadline = now_msec() + 10000;
-		while (now_msec() < deadline) {
-			int s = p_client.get_status();
-			if (s != HTTPClient::STATUS_SENDING && s != HTTPClient::STATUS_WAITING_REPLY && s != HTTPClient::STATUS_CONNECTED) {
-				break;
-			}
-			p_client.poll();
-			nap();
-		}
-		return p_client.get_status();
-	}
-
 	// Reads the body in pieces of the given size until the connection ends; at most ten seconds.
 	static std::string read_body(HTTPClient &p_client, int p_piece = 64) {
 		std::string body;

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "os/http_client.h"
-#include "os/http_peer.h"
+#include "os/http_client_test_helpers.h"
 #include "support/test_support.h"
 #include "support/variant_arrays.h"
 
 using net_test::nap;
 using net_test::now_msec;
+using net_test::poll_reply;
 using test_support::ReportCapture;
 
 namespace {
@@ -40,28 +41,8 @@ std::string std_text(const String &p_text) {
 	return p_text.ascii().get_data();
 }
 
-class HttpPostTest : public ::testing::Test {
+class HttpPostTest : public net_test::HttpPeerTest {
 protected:
-	net_test::HttpPeer peer;
-
-	void SetUp() override {
-		net_test::ensure_network_services();
-		ASSERT_TRUE(peer.start()) << "the Python HTTP peer did not start";
-	}
-
-	static int poll_reply(HTTPClient &p_client) {
-		long long deadline = now_msec() + 10000;
-		while (now_msec() < deadline) {
-			int s = p_client.get_status();
-			if (s != HTTPClient::STATUS_SENDING && s != HTTPClient::STATUS_WAITING_REPLY) {
-				break;
-			}
-			p_client.poll();
-			nap();
-		}
-		return p_client.get_status();
-	}
-
 	// Posts the fields to /upload and gives the bytes the server received.
 	std::string posted(HTTPClient &p_client, const Table<String, Variant> &p_fields, const char *p_url = "/upload") {
 		if (p_client.get_status() == HTTPClient::STATUS_NONE) {

@@ -95,6 +95,12 @@ protected:
 			nap();
 		}
 	}
+
+	// Starts the connection to the peer on this machine and waits for its outcome.
+	static void connect_to(TcpClientPosix &p_client, const Listener &p_peer) {
+		p_client.connect_to_host("127.0.0.1", p_peer.port());
+		wait_connected(p_client);
+	}
 };
 
 } // namespace
@@ -156,8 +162,7 @@ TEST_F(TcpClientTest, ConnectsSendsAndReadsWithAPeer) {
 TEST_F(TcpClientTest, AfterThePeerClosesThePendingBytesComeThenNothing) {
 	Listener peer;
 	TcpClientPosix client;
-	client.connect_to_host("127.0.0.1", peer.port());
-	wait_connected(client);
+	connect_to(client, peer);
 	int conn = peer.accept_one();
 	ASSERT_GE(conn, 0);
 	send(conn, "bye", 3, 0);
@@ -205,8 +210,7 @@ TEST_F(TcpClientTest, AKnownNameConnectsAtOnce) {
 	Listener peer;
 	{
 		TcpClientPosix first;
-		first.connect_to_host("127.0.0.1", peer.port());
-		wait_connected(first);
+		connect_to(first, peer);
 		ASSERT_EQ(first.get_state(), TcpClientPosix::STATE_CONNECTED);
 	}
 	TcpClientPosix second;
@@ -245,8 +249,7 @@ TEST_F(TcpClientTest, ARefusedConnectionIsReportedAndEndsIdle) {
 TEST_F(TcpClientTest, SendingToAClosedConnectionFailsWithoutASignal) {
 	Listener peer;
 	TcpClientPosix client;
-	client.connect_to_host("127.0.0.1", peer.port());
-	wait_connected(client);
+	connect_to(client, peer);
 	int conn = peer.accept_one();
 	ASSERT_GE(conn, 0);
 	// Close with a reset, so that the client's next sends fail at once.
@@ -281,8 +284,7 @@ TEST_F(TcpClientTest, SendingToAClosedConnectionFailsWithoutASignal) {
 TEST_F(TcpClientTest, NegativeLengthsAreRefused) {
 	Listener peer;
 	TcpClientPosix client;
-	client.connect_to_host("127.0.0.1", peer.port());
-	wait_connected(client);
+	connect_to(client, peer);
 	ASSERT_EQ(client.get_state(), TcpClientPosix::STATE_CONNECTED);
 	ReportCapture capture;
 	uint8_t b[4];

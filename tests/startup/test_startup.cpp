@@ -1,16 +1,15 @@
 // The real program started in temporary folders: arguments from the command line and from "cmdline", the arg table, require, and the exit status of failing main scripts.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/temp_folder.h"
 
+using test_support::ProgramRun;
+using test_support::run_program;
 using test_support::TempFolder;
 
 namespace {
@@ -19,67 +18,6 @@ namespace {
 const char *print_args_script = "print('arg[-1]=' .. arg[-1])\n"
 								"local i = 0\n"
 								"while arg[i] ~= nil do print('arg[' .. i .. ']=' .. arg[i]) i = i + 1 end\n";
-
-struct RunResult {
-	int status = -1; // the exit status, or -1 when the program did not exit normally
-	std::string out; // its standard output
-};
-
-long long now_msec() {
-	struct timespec ts;
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Starts the program file with the argument vector (entry 0 included) in the
-// working directory; ends it when it runs longer than half a minute.
-RunResult run_program(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd) {
-	std::vector<char *> argv;
-	for (const std::string &a : p_args) {
-		argv.push_back(const_cast<char *>(a.c_str()));
-	}
-	argv.push_back(nullptr);
-	int fds[2];
-	RunResult result;
-	if (pipe(fds) != 0) {
-		return result;
-	}
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(fds[1], 1);
-		close(fds[0]);
-		close(fds[1]);
-		if (chdir(p_cwd.c_str()) != 0) {
-			_exit(126);
-		}
-		execv(p_file.c_str(), argv.data());
-		_exit(127);
-	}
-	close(fds[1]);
-	long long deadline = now_msec() + 30000;
-	char buffer[4096];
-	for (;;) {
-		struct pollfd pfd = { fds[0], POLLIN, 0 };
-		int left = (int)(deadline - now_msec());
-		if (left <= 0) {
-			kill(pid, SIGKILL);
-			break;
-		}
-		if (poll(&pfd, 1, left) <= 0) {
-			continue;
-		}
-		ssize_t got = read(fds[0], buffer, sizeof(buffer));
-		if (got <= 0) {
-			break;
-		}
-		result.out.append(buffer, (size_t)got);
-	}
-	close(fds[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return result;
-}
 
 std::string program() {
 	return KESTRIN_EXECUTABLE;
@@ -96,7 +34,7 @@ struct ProgramFolder {
 		folder.write("main.lua", print_args_script);
 	}
 	// Started without arguments, from another working directory.
-	RunResult run(const TempFolder &p_elsewhere) { return run_program(exe, { exe }, p_elsewhere.path()); }
+	ProgramRun run(const TempFolder &p_elsewhere) { return run_program(exe, { exe }, p_elsewhere.path()); }
 };
 
 } // namespace
@@ -104,7 +42,7 @@ struct ProgramFolder {
 TEST(Startup, ArgumentsFromTheCommandLineReachTheMainScript) {
 	TempFolder base, cwd;
 	base.write("main.lua", print_args_script);
-	RunResult r = run_program(program(), { program(), base.path(), "extra" }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), base.path(), "extra" }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "arg[-1]=" + program() + "\narg[0]=" + base.path() + "\narg[1]=extra\n");
 }
@@ -113,14 +51,14 @@ TEST(Startup, WithArgumentsTheWorkingDirectoryStays) {
 	TempFolder base, cwd;
 	cwd.write("marker", "here");
 	base.write("main.lua", "print(io.open('marker') ~= nil and 'same directory' or 'moved')");
-	RunResult r = run_program(program(), { program(), base.path() }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.out, "same directory\n");
 }
 
 TEST(Startup, TheExampleFolderRuns) {
 	TempFolder cwd;
 	std::string example = std::string(KESTRIN_SOURCE_DIR) + "/examples/hello";
-	RunResult r = run_program(program(), { program(), example }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), example }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_NE(r.out.find("arg[0] = " + example), std::string::npos) << r.out;
 }
@@ -151,7 +89,7 @@ TEST(Startup, CmdlineGivesTheArgumentsWhenThereAreNone) {
 		ProgramFolder program_folder;
 		TempFolder elsewhere;
 		program_folder.folder.write("cmdline", c.content);
-		RunResult r = program_folder.run(elsewhere);
+		ProgramRun r = program_folder.run(elsewhere);
 		std::string expected = "arg[-1]=" + program_folder.exe + "\n";
 		for (size_t i = 0; i < c.args.size(); i++) {
 			expected += "arg[" + std::to_string(i) + "]=" + c.args[i] + "\n";
@@ -166,7 +104,7 @@ TEST(Startup, ACmdlineScriptNameIsTheMainScriptAndTheBase) {
 	TempFolder elsewhere;
 	program_folder.folder.write("cmdline", "second.lua\nsecond line\n\nfourth\n");
 	program_folder.folder.write("second.lua", std::string("print('second.lua runs')\n") + print_args_script);
-	RunResult r = program_folder.run(elsewhere);
+	ProgramRun r = program_folder.run(elsewhere);
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "second.lua runs\narg[-1]=" + program_folder.exe + "\narg[0]=second.lua\narg[1]=second line\n");
 }
@@ -174,7 +112,7 @@ TEST(Startup, ACmdlineScriptNameIsTheMainScriptAndTheBase) {
 TEST(Startup, WithoutCmdlineTheProgramEndsWithStatusOne) {
 	ProgramFolder program_folder;
 	TempFolder elsewhere;
-	RunResult r = program_folder.run(elsewhere);
+	ProgramRun r = program_folder.run(elsewhere);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "");
 }
@@ -195,7 +133,7 @@ TEST(Startup, OnlyAFirstArgumentEndingInLuaNamesTheMainScript) {
 			cwd.write(script, std::string("print('") + script + "')");
 		}
 		// The base folder named by the argument does not exist: the resources are the working directory.
-		RunResult r = run_program(program(), { program(), c.first }, cwd.path());
+		ProgramRun r = run_program(program(), { program(), c.first }, cwd.path());
 		EXPECT_EQ(r.status, 0) << c.first << "\n" << r.out;
 		EXPECT_EQ(r.out, std::string(c.runs) + "\n") << c.first;
 	}
@@ -203,7 +141,7 @@ TEST(Startup, OnlyAFirstArgumentEndingInLuaNamesTheMainScript) {
 
 TEST(Startup, AMissingMainScriptEndsWithStatusOne) {
 	TempFolder base, cwd;
-	RunResult r = run_program(program(), { program(), base.path() }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "file res://main.lua not found\n");
 }
@@ -211,14 +149,14 @@ TEST(Startup, AMissingMainScriptEndsWithStatusOne) {
 TEST(Startup, AMainScriptThatDoesNotCompileEndsWithStatusOne) {
 	TempFolder base, cwd;
 	base.write("main.lua", "x = = 1");
-	RunResult r = run_program(program(), { program(), base.path() }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 1);
 }
 
 TEST(Startup, AMainScriptThatRaisesEndsWithStatusOneAfterTheTraceback) {
 	TempFolder base, cwd;
 	base.write("main.lua", "local function explode() error('the main script broke') end\nexplode()\n");
-	RunResult r = run_program(program(), { program(), base.path() }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 1);
 	EXPECT_NE(r.out.find("res://main.lua\"]:1: the main script broke\nstack traceback:"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("in function 'explode'"), std::string::npos) << r.out;
@@ -240,7 +178,7 @@ TEST(Startup, ScriptsRequiredByTheMainScriptAreCachedAndCanHaveTheirOwnGlobals) 
 						   "local b = require('res://lib.lua')\n"
 						   "print(a == b and a.value)\n"
 						   "print(require('env.lua', true), own_global, type(MadeByEnv))\n");
-	RunResult r = run_program(program(), { program(), base.path() }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "lib runs\n5\ninside\tnil\ttable\n");
 }
@@ -253,7 +191,7 @@ TEST(Startup, ConfigurationFilesChooseTheResourcesFolderTheOverrideLast) {
 	base.write("second/main.lua", "print('second')");
 	// CRLF endings and a last line without a line feed, as a hand-edited file has.
 	base.write("game.cfg", "[path]\r\nresources=\"first\"\r\n");
-	RunResult r = run_program(program(), { program(), base.path() }, cwd.path());
+	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "first\n");
 

@@ -1,9 +1,10 @@
-// Bytes in tests: a byte vector, joining two, little-endian words, and the engine's byte arrays to and from it.
+// Bytes in tests: a byte vector, joining two, little-endian words, and the engine's byte arrays to and from it (or from a text).
 #ifndef TEST_SUPPORT_BYTES_H
 #define TEST_SUPPORT_BYTES_H
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "types/dvector.h"
@@ -43,6 +44,11 @@ inline DVector<uint8_t> to_dvector(const Bytes &p_bytes) {
 	}
 	d.write_unlock();
 	return d;
+}
+
+// The bytes of the text (a script's code, say) as an engine byte array.
+inline DVector<uint8_t> text_bytes(const std::string &p_text) {
+	return to_dvector(Bytes(p_text.begin(), p_text.end()));
 }
 
 } // namespace test_support

@@ -1,13 +1,17 @@
-// Command-line tools run from tests (netpbm, md5sum, sqlite3): an argument vector, never a shell, and what the tool printed.
+// Command-line tools run from tests (netpbm, md5sum, sqlite3, xdotool): an argument vector, never a shell, and what the tool printed or how it ended.
 #ifndef TEST_SUPPORT_RUN_TOOL_H
 #define TEST_SUPPORT_RUN_TOOL_H
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "drivers/libc/process_posix.h"
+
+extern char **environ;
 
 namespace test_support {
 
@@ -42,6 +46,32 @@ inline std::string run_tool_checked(const std::vector<std::string> &p_args, cons
 // on lines, columns separated by "|".
 inline std::string sqlite3_tool(const std::string &p_db, const std::string &p_sql) {
 	return run_tool({ "sqlite3", "-batch", "-noheader", p_db, p_sql });
+}
+
+// Starts p_args[0] (searched in PATH) and leaves it running, for a tool that
+// must act while the test goes on (xdotool on a window the test is showing);
+// its process id, or -1 when it could not be started.
+inline pid_t spawn_tool(std::vector<std::string> p_args) {
+	std::vector<char *> argv;
+	for (std::string &a : p_args) {
+		argv.push_back(&a[0]);
+	}
+	argv.push_back(nullptr);
+	pid_t pid = -1;
+	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+		return -1;
+	}
+	return pid;
+}
+
+// Waits until the spawned tool has ended: its exit status, or -1 when it did
+// not exit normally.
+inline int wait_for_tool(pid_t p_pid) {
+	int status = 0;
+	if (waitpid(p_pid, &status, 0) != p_pid) {
+		return -1;
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace test_support

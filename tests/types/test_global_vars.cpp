@@ -11,6 +11,7 @@
 #include "os/memory.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_test_support.h"
 
@@ -19,9 +20,7 @@ using test_support::TempFolder;
 
 namespace {
 
-std::string str(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using test_support::str;
 
 String S(const std::string &p_text) {
 	return String::utf8(p_text.c_str());

@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/text.h"
 #include "types/variant.h"
 
 using test_support::ReportCapture;
 
 namespace {
 
-std::string str(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using test_support::str;
 
 const char *const ANY_ARRAY = "Condition ' _type != VARIANT_ARRAY && _type != INT_ARRAY && _type != BYTE_ARRAY && "
 							  "_type != REAL_ARRAY && _type != STRING_ARRAY ' failed.";

@@ -13,19 +13,15 @@
 #include "os/memory.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 
 using test_support::ReportCapture;
 using test_support::TempFolder;
 
 namespace {
 
-String S(const std::string &p_text) {
-	return String(p_text.c_str());
-}
-
-std::string std_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using test_support::S;
+using test_support::str;
 
 std::string process_cwd() {
 	char buf[4096];
@@ -42,7 +38,7 @@ std::multiset<std::string> list(DirAccess &p_dir) {
 		if (name.length() == 0) {
 			break;
 		}
-		names.insert(std_of(name) + (is_dir ? "/" : ""));
+		names.insert(str(name) + (is_dir ? "/" : ""));
 	}
 	return names;
 }
@@ -66,7 +62,7 @@ TEST(DirAccessDirent, CreateGivesAnAccessorOnceInstalled) {
 
 TEST(DirAccessDirent, StartsInTheProcessDirectoryMadeAbsolute) {
 	DirAccessDirent d;
-	EXPECT_EQ(std_of(d.get_current_dir()), process_cwd());
+	EXPECT_EQ(str(d.get_current_dir()), process_cwd());
 	EXPECT_EQ(d.get_current_dir()[0], '/');
 }
 
@@ -132,14 +128,14 @@ TEST(DirAccessDirent, ChangeDirMovesRelativelyAndAbsolutelyWithoutMovingTheProce
 	std::string cwd = process_cwd();
 	DirAccessDirent d;
 	ASSERT_FALSE(d.change_dir(S(tmp / "a")));
-	EXPECT_EQ(std_of(d.get_current_dir()), tmp / "a");
+	EXPECT_EQ(str(d.get_current_dir()), tmp / "a");
 	EXPECT_FALSE(d.change_dir("b"));
-	EXPECT_EQ(std_of(d.get_current_dir()), tmp / "a/b");
+	EXPECT_EQ(str(d.get_current_dir()), tmp / "a/b");
 	EXPECT_FALSE(d.change_dir(".."));
 	EXPECT_FALSE(d.change_dir(".."));
-	EXPECT_EQ(std_of(d.get_current_dir()), tmp.path());
+	EXPECT_EQ(str(d.get_current_dir()), tmp.path());
 	EXPECT_FALSE(d.change_dir("a/./b/../b"));
-	EXPECT_EQ(std_of(d.get_current_dir()), tmp / "a/b");
+	EXPECT_EQ(str(d.get_current_dir()), tmp / "a/b");
 	EXPECT_EQ(process_cwd(), cwd);
 }
 
@@ -149,7 +145,7 @@ TEST(DirAccessDirent, ChangeDirResolvesLinks) {
 	ASSERT_EQ(symlink((tmp / "real").c_str(), (tmp / "link").c_str()), 0);
 	DirAccessDirent d;
 	ASSERT_FALSE(d.change_dir(S(tmp / "link")));
-	EXPECT_EQ(std_of(d.get_current_dir()), tmp / "real");
+	EXPECT_EQ(str(d.get_current_dir()), tmp / "real");
 }
 
 TEST(DirAccessDirent, FailedChangeDirKeepsTheCurrentDirectory) {
@@ -159,7 +155,7 @@ TEST(DirAccessDirent, FailedChangeDirKeepsTheCurrentDirectory) {
 	ASSERT_FALSE(d.change_dir(S(tmp.path())));
 	for (const char *bad : { "missing", "file", "", "missing/.." }) {
 		EXPECT_TRUE(d.change_dir(bad)) << bad;
-		EXPECT_EQ(std_of(d.get_current_dir()), tmp.path()) << bad;
+		EXPECT_EQ(str(d.get_current_dir()), tmp.path()) << bad;
 	}
 }
 
@@ -170,8 +166,8 @@ TEST(DirAccessDirent, AccessorsKeepTheirOwnCurrentDirectories) {
 	DirAccessDirent a, b;
 	ASSERT_FALSE(a.change_dir(S(tmp / "one")));
 	ASSERT_FALSE(b.change_dir(S(tmp / "two")));
-	EXPECT_EQ(std_of(a.get_current_dir()), tmp / "one");
-	EXPECT_EQ(std_of(b.get_current_dir()), tmp / "two");
+	EXPECT_EQ(str(a.get_current_dir()), tmp / "one");
+	EXPECT_EQ(str(b.get_current_dir()), tmp / "two");
 }
 
 TEST(DirAccessDirent, MakeDirCreatesUnderTheCurrentDirectory) {

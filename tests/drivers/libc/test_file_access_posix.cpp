@@ -10,15 +10,14 @@
 #include "os/memory.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text.h"
 
 using test_support::ReportCapture;
 using test_support::TempFolder;
 
 namespace {
 
-String S(const std::string &p_text) {
-	return String(p_text.c_str());
-}
+using test_support::S;
 
 std::string all_bytes() {
 	std::string s;

@@ -8,14 +8,13 @@
 
 #include "drivers/libc/shell_posix.h"
 #include "support/temp_folder.h"
+#include "support/text.h"
 
 using test_support::TempFolder;
 
 namespace {
 
-std::string std_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using test_support::str;
 
 // Puts stand-ins for the desktop tools first in PATH while it lives. Each
 // records its arguments, and the clipboard lives in a file of the folder.
@@ -97,7 +96,7 @@ TEST(ShellPosix, ClipputThenClipgetGivesTheTextWithItsLineFeed) {
 	FakeTools tools;
 	ShellPosix shell;
 	shell.clipput("abc");
-	EXPECT_EQ(std_of(shell.clipget()), "abc\n");
+	EXPECT_EQ(str(shell.clipget()), "abc\n");
 	EXPECT_EQ(tools.folder.read("xclip.args"), "-selection\nclipboard\n-out\n");
 }
 
@@ -130,7 +129,7 @@ TEST(ShellPosix, ClipboardIsCutAtAZeroByte) {
 	FakeTools tools;
 	ShellPosix shell;
 	tools.set_clipboard(std::string("ab\0cd", 5));
-	EXPECT_EQ(std_of(shell.clipget()), "ab");
+	EXPECT_EQ(str(shell.clipget()), "ab");
 }
 
 TEST(ShellPosix, WithoutTheToolCopyAndPasteStillWorkInTheProgram) {
@@ -138,7 +137,7 @@ TEST(ShellPosix, WithoutTheToolCopyAndPasteStillWorkInTheProgram) {
 	ShellPosix shell;
 	EXPECT_EQ(shell.clipget().length(), 0);
 	shell.clipput("kept here");
-	EXPECT_EQ(std_of(shell.clipget()), "kept here\n");
+	EXPECT_EQ(str(shell.clipget()), "kept here\n");
 }
 
 TEST(ShellPosix, WithoutADisplayTheRealToolFallsBackToo) {
@@ -151,7 +150,7 @@ TEST(ShellPosix, WithoutADisplayTheRealToolFallsBackToo) {
 	unsetenv("WAYLAND_DISPLAY");
 	ShellPosix shell;
 	shell.clipput("no display");
-	EXPECT_EQ(std_of(shell.clipget()), "no display\n");
+	EXPECT_EQ(str(shell.clipget()), "no display\n");
 	if (display) {
 		setenv("DISPLAY", saved.c_str(), 1);
 	}

@@ -1,8 +1,9 @@
-// A main loop that records its calls, and builders of the SDL events that the application-object tests push.
+// The application-object tests' base fixture, a main loop that records its calls, builders of the SDL events they push, and the full-screen mode query they share.
 #ifndef MAIN_SDL_TEST_HELPERS_H
 #define MAIN_SDL_TEST_HELPERS_H
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <functional>
@@ -10,7 +11,11 @@
 #include <vector>
 
 #include "drivers/libc/memory_pool_static_malloc.h"
+#include "drivers/libc/time_posix.h"
+#include "drivers/sdl/main_sdl.h"
+#include "main/main.h"
 #include "main/main_loop.h"
+#include "support/test_support.h"
 
 namespace main_sdl_test {
 
@@ -94,6 +99,31 @@ inline SDL_Event resize_event(int p_width, int p_height) {
 	ev.resize.w = p_width;
 	ev.resize.h = p_height;
 	return ev;
+}
+
+// The application-object tests' base: the SDL application object as the
+// default, the clock, and events pushed into SDL's queue. Each test runs in
+// its own process: the window and SDL are never torn down.
+class MainSDLTest : public ::testing::Test {
+protected:
+	TimePosix time;
+	Main *main = nullptr;
+
+	void SetUp() override {
+		test_support::ensure_memory_pools();
+		Main_SDL::set_as_default();
+	}
+	void push(SDL_Event p_event) { ASSERT_EQ(SDL_PushEvent(&p_event), 0); }
+};
+
+// The full-screen mode list asked for with two modes already in it (1 by 2,
+// then 3 by 4): what the driver lists comes after them.
+inline List<VideoMode> fullscreen_modes_after_two(const Main *p_main) {
+	List<VideoMode> modes;
+	modes.push_back(VideoMode(1, 2));
+	modes.push_back(VideoMode(3, 4));
+	p_main->get_fullscreen_mode_list(&modes);
+	return modes;
 }
 
 } // namespace main_sdl_test

@@ -19,15 +19,10 @@ Renderer *make_fake_renderer() {
 	return memnew(FakeRenderer);
 }
 
-// Each test runs in its own process: the window and SDL are never torn down.
-class MainSDLDummy : public ::testing::Test {
+class MainSDLDummy : public MainSDLTest {
 protected:
-	TimePosix time;
-	Main *main = nullptr;
-
 	void SetUp() override {
-		test_support::ensure_memory_pools();
-		Main_SDL::set_as_default();
+		MainSDLTest::SetUp();
 		Renderer::create_func = make_fake_renderer;
 	}
 	void TearDown() override {
@@ -40,7 +35,6 @@ protected:
 		main = Main::create();
 		return main;
 	}
-	void push(SDL_Event p_event) { ASSERT_EQ(SDL_PushEvent(&p_event), 0); }
 };
 
 } // namespace
@@ -179,10 +173,7 @@ TEST_F(MainSDLDummy, WithoutGLWindowNothingIsDrawn) {
 
 TEST_F(MainSDLDummy, FullScreenListWithoutModesAddsNothing) {
 	make_main();
-	List<VideoMode> modes;
-	modes.push_back(VideoMode(1, 2));
-	modes.push_back(VideoMode(3, 4));
-	main->get_fullscreen_mode_list(&modes);
+	List<VideoMode> modes = fullscreen_modes_after_two(main);
 	// The dummy driver accepts any size, which lists nothing.
 	EXPECT_EQ(modes.size(), 2);
 }

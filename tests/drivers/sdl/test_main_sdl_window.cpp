@@ -3,8 +3,6 @@
 
 #include <GL/gl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "drivers/libc/time_posix.h"
 #include "drivers/opengl/renderer_gl14.h"
@@ -12,9 +10,8 @@
 #include "drivers/sdl/main_sdl_test_helpers.h"
 #include "os/memory.h"
 #include "render/renderer.h"
+#include "support/run_tool.h"
 #include "support/test_support.h"
-
-extern char **environ;
 
 using namespace main_sdl_test;
 using test_support::ReportCapture;
@@ -31,36 +28,10 @@ Pixel read_pixel(int p_x, int p_y) {
 	return p;
 }
 
-// Starts a program with an argument vector; its id, or -1.
-pid_t spawn(std::vector<std::string> p_args) {
-	std::vector<char *> argv;
-	for (std::string &a : p_args) {
-		argv.push_back(&a[0]);
-	}
-	argv.push_back(nullptr);
-	pid_t pid = -1;
-	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-		return -1;
-	}
-	return pid;
-}
-
-int wait_for(pid_t p_pid) {
-	int status = 0;
-	if (waitpid(p_pid, &status, 0) != p_pid) {
-		return -1;
-	}
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class MainSDLWindow : public ::testing::Test {
+class MainSDLWindow : public MainSDLTest {
 protected:
-	TimePosix time;
-	Main *main = nullptr;
-
 	void SetUp() override {
-		test_support::ensure_memory_pools();
-		Main_SDL::set_as_default();
+		MainSDLTest::SetUp();
 		Renderer_GL14::set_as_default();
 	}
 	Main *make_main(const VideoMode &p_mode = VideoMode()) {
@@ -69,7 +40,6 @@ protected:
 		EXPECT_TRUE(capture.reports().empty()) << capture.texts()[0] << " SDL: " << SDL_GetError();
 		return main;
 	}
-	void push(SDL_Event p_event) { ASSERT_EQ(SDL_PushEvent(&p_event), 0); }
 
 	// Runs the loop until it has seen an event that p_match accepts, or until ten
 	// seconds have passed; xdotool is started on the first frame.
@@ -79,7 +49,7 @@ protected:
 		p_loop.quit_on_frame = 1 << 30;
 		p_loop.on_iteration = [&]() {
 			if (tool == -1) {
-				tool = spawn(p_xdotool);
+				tool = test_support::spawn_tool(p_xdotool);
 				EXPECT_NE(tool, -1) << "xdotool could not start";
 			}
 			for (const InputEvent &ev : p_loop.events) {
@@ -101,7 +71,7 @@ protected:
 			if (!matched) {
 				kill(tool, SIGKILL);
 			}
-			EXPECT_EQ(wait_for(tool), 0) << "xdotool failed";
+			EXPECT_EQ(test_support::wait_for_tool(tool), 0) << "xdotool failed";
 		}
 	}
 };
@@ -211,10 +181,7 @@ TEST_F(MainSDLWindow, FullScreenTakesTheDesktopSize) {
 
 TEST_F(MainSDLWindow, FullScreenModesAreAppended) {
 	make_main();
-	List<VideoMode> modes;
-	modes.push_back(VideoMode(1, 2));
-	modes.push_back(VideoMode(3, 4));
-	main->get_fullscreen_mode_list(&modes);
+	List<VideoMode> modes = fullscreen_modes_after_two(main);
 	ASSERT_GT(modes.size(), 2);
 	EXPECT_EQ(modes[0].width, 1);
 	EXPECT_EQ(modes[1].width, 3);

@@ -29,14 +29,6 @@ public:
 	}
 };
 
-std::string global_string(lua_State *L, const char *p_name) {
-	lua_getglobal(L, p_name);
-	const char *s = lua_tostring(L, -1);
-	std::string r = s ? s : "(nil)";
-	lua_pop(L, 1);
-	return r;
-}
-
 class ScriptApiTest : public LuaTest {};
 
 TEST_F(ScriptApiTest, ArgumentErrorNamesTheFunctionAndTheArgument) {
@@ -44,14 +36,14 @@ TEST_F(ScriptApiTest, ArgumentErrorNamesTheFunctionAndTheArgument) {
 					 "local ok, err = pcall(function() t:set({}) end)\n"
 					 "result = err"),
 			"");
-	EXPECT_NE(global_string(L, "result").find("error in function 'set'.\n     argument #2 is 'table'; 'string' expected."),
+	EXPECT_NE(global("result").find("error in function 'set'.\n     argument #2 is 'table'; 'string' expected."),
 			std::string::npos)
-			<< global_string(L, "result");
+			<< global("result");
 }
 
 TEST_F(ScriptApiTest, ANullSelfRaisesTheInvalidSelfError) {
 	EXPECT_EQ(run(L, "local ok, err = pcall(function() return IAPIData.get(nil, 'x') end)\nresult = err"), "");
-	EXPECT_NE(global_string(L, "result").find("invalid 'self' in function 'get'"), std::string::npos) << global_string(L, "result");
+	EXPECT_NE(global("result").find("invalid 'self' in function 'get'"), std::string::npos) << global("result");
 }
 
 TEST_F(ScriptApiTest, OverloadsFallBackFromTheHighestNumber) {
@@ -60,7 +52,7 @@ TEST_F(ScriptApiTest, OverloadsFallBackFromTheHighestNumber) {
 					 "t:set(Table_String_Variant_.Pair('j', 'x'))\n"
 					 "result = tostring(t:get('k')) .. ',' .. t:get('j') .. ',' .. t:size()"),
 			"");
-	EXPECT_EQ(global_string(L, "result"), "5,x,2");
+	EXPECT_EQ(global("result"), "5,x,2");
 }
 
 TEST_F(ScriptApiTest, VariadicCallPassesRealStringAndBool) {
@@ -70,13 +62,13 @@ TEST_F(ScriptApiTest, VariadicCallPassesRealStringAndBool) {
 	lua_setglobal(L, "obj");
 	EXPECT_EQ(run(L, "result = obj:call('m', 1, 's', true)"), "");
 	EXPECT_EQ(object->kinds, "m:real_t,String,bool,");
-	EXPECT_EQ(global_string(L, "result"), "7");
+	EXPECT_EQ(global("result"), "7");
 	EXPECT_EQ(run(L, "obj:call('n')"), "");
 	EXPECT_EQ(object->kinds, "n:");
 	// A function cannot be a Variant: nothing is called.
 	object->kinds = "";
 	EXPECT_EQ(run(L, "local ok, err = pcall(function() obj:call('m', print) end)\nresult = err"), "");
-	EXPECT_NE(global_string(L, "result").find("error in function 'call'."), std::string::npos);
+	EXPECT_NE(global("result").find("error in function 'call'."), std::string::npos);
 	EXPECT_EQ(object->kinds, "");
 	EXPECT_EQ(run(L, "obj = nil collectgarbage('collect') collectgarbage('collect')"), "");
 }
@@ -90,9 +82,7 @@ TEST_F(ScriptApiTest, TheEngineSeesTheOverridesOfAScriptSubclass) {
 					 "  call = function(self, m, args) return m .. args:size() end,\n"
 					 "})"),
 			"");
-	lua_getglobal(L, "obj");
-	IObjRef ref = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef ref = lua_test::global_iobj(L, "obj");
 	ASSERT_FALSE(ref.is_null());
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
@@ -105,26 +95,24 @@ TEST_F(ScriptApiTest, TheEngineSeesTheOverridesOfAScriptSubclass) {
 	EXPECT_EQ(lua_gettop(L), top);
 	// The variadic form reaches the override too.
 	EXPECT_EQ(run(L, "result = obj:call('x', 1, 2)"), "");
-	EXPECT_EQ(global_string(L, "result"), "x2");
+	EXPECT_EQ(global("result"), "x2");
 }
 
 TEST_F(ScriptApiTest, AnAbstractOperationWithoutOverrideRaisesInTheScript) {
 	EXPECT_EQ(run(L, "obj = Lua__IAPI()\nobj:tolua__set_instance({})\n"
 					 "local ok, err = pcall(function() return obj:get('x') end)\nresult = err"),
 			"");
-	EXPECT_EQ(global_string(L, "result"), "pure-virtual method IAPI::get not implemented.");
+	EXPECT_EQ(global("result"), "pure-virtual method IAPI::get not implemented.");
 	// The call without an override answers nil.
 	EXPECT_EQ(run(L, "result = tostring(obj:call('m'))"), "");
-	EXPECT_EQ(global_string(L, "result"), "nil");
+	EXPECT_EQ(global("result"), "nil");
 }
 
 TEST_F(ScriptApiTest, AnOverrideThatRaisesGivesTheEnginesOwnAnswer) {
 	EXPECT_EQ(run(L, "obj = Lua__IAPIData()\nobj:set('a', 4)\n"
 					 "obj:tolua__set_instance({ get = function() error('boom') end })"),
 			"");
-	lua_getglobal(L, "obj");
-	IObjRef ref = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef ref = lua_test::global_iobj(L, "obj");
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
 	int top = lua_gettop(L);
@@ -142,9 +130,7 @@ TEST_F(ScriptApiTest, ASignalSlotThatRaisesKeepsTheStackAndLaterEmissionsRun) {
 					 "receiver = { changed = function(self, path) count = count + 1 error('every time') end }\n"
 					 "id = obj.property_changed_signal:connect(receiver, receiver.changed)"),
 			"");
-	lua_getglobal(L, "obj");
-	IObjRef ref = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef ref = lua_test::global_iobj(L, "obj");
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
 	int top = lua_gettop(L);
@@ -156,10 +142,10 @@ TEST_F(ScriptApiTest, ASignalSlotThatRaisesKeepsTheStackAndLaterEmissionsRun) {
 		EXPECT_NE(out.text().find("every time"), std::string::npos);
 	}
 	EXPECT_EQ(lua_gettop(L), top);
-	EXPECT_EQ(global_string(L, "count"), "3");
+	EXPECT_EQ(global("count"), "3");
 	EXPECT_EQ(run(L, "obj.property_changed_signal:disconnect(id)"), "");
 	object->set("p", Variant(9));
-	EXPECT_EQ(global_string(L, "count"), "3");
+	EXPECT_EQ(global("count"), "3");
 }
 
 TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor) {
@@ -169,9 +155,7 @@ TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor)
 	IObjRef held[3];
 	const char *names[3] = { "a", "b", "c" };
 	for (int i = 0; i < 3; i++) {
-		lua_getglobal(L, names[i]);
-		held[i] = tolua_toiobj(L, -1, nullptr);
-		lua_pop(L, 1);
+		held[i] = lua_test::global_iobj(L, names[i]);
 		ASSERT_FALSE(held[i].is_null()) << names[i];
 	}
 	EXPECT_EQ(run(L, "a = nil b = nil c = nil collectgarbage('collect') collectgarbage('collect')"), "");
@@ -185,11 +169,9 @@ TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor)
 
 TEST_F(ScriptApiTest, DeleteOfAHeldObjectLetsGoWithoutFreeingIt) {
 	EXPECT_EQ(run(L, "d = IAPIData() d:set('n', 5)"), "");
-	lua_getglobal(L, "d");
-	IObjRef held = tolua_toiobj(L, -1, nullptr);
-	lua_pop(L, 1);
+	IObjRef held = lua_test::global_iobj(L, "d");
 	EXPECT_EQ(run(L, "d:delete()\nlocal ok, err = pcall(function() return d:get('n') end)\nresult = err"), "");
-	EXPECT_NE(global_string(L, "result").find("invalid 'self' in function 'get'"), std::string::npos);
+	EXPECT_NE(global("result").find("invalid 'self' in function 'get'"), std::string::npos);
 	IAPI *object = dynamic_cast<IAPI *>(held.ptr());
 	ASSERT_NE(object, nullptr);
 	EXPECT_EQ(object->get("n").get_int(), 5);

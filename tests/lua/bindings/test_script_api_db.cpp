@@ -9,6 +9,7 @@
 
 namespace {
 
+using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 using lua_test::run;
 
@@ -31,14 +32,6 @@ protected:
 		lua("c = nil db = nil");
 		collect();
 		LuaTest::TearDown();
-	}
-
-	std::string global(const char *p_name) {
-		lua_getglobal(L, p_name);
-		const char *s = lua_tostring(L, -1);
-		std::string r = s ? s : "(nil)";
-		lua_pop(L, 1);
-		return r;
 	}
 
 	// One column of one row, as the sqlite3 library reads the file.
@@ -204,11 +197,6 @@ TEST_F(ScriptSQLTest, AScriptSubclassOfTheSQLiteClientCallsItsBase) {
 	EXPECT_EQ(global("result"), "42 3 x'10'");
 }
 
-struct ArgumentCase {
-	const char *call;
-	const char *error;
-};
-
 TEST_F(ScriptSQLTest, BadArgumentsRaiseBeforeAnythingRuns) {
 	const ArgumentCase cases[] = {
 		{ "c:query('INSERT INTO t VALUES (?)', 5)", "error in function 'query'.\n     argument #3 is 'number'; 'table' expected." },
@@ -228,9 +216,8 @@ TEST_F(ScriptSQLTest, BadArgumentsRaiseBeforeAnythingRuns) {
 	};
 	lua("c = Lua__SQL_Client_SQLite(db_path)\n"
 		"c:query('CREATE TABLE t (n INTEGER)')");
-	for (const ArgumentCase &k : cases) {
-		EXPECT_EQ(run(L, std::string("local ok, err = pcall(function() ") + k.call + " end)\nresult = err"), "");
-		EXPECT_NE(global("result").find(k.error), std::string::npos) << k.call << "\n" << global("result");
+	for (const ArgumentCase &c : cases) {
+		expect_raises(c);
 	}
 	// Nothing reached the database.
 	EXPECT_EQ(stored("SELECT COUNT(*) FROM t"), "0");

@@ -1,99 +1,42 @@
 // The script API seen from main scripts run by the real program: wrapper errors, overloads, ownership, script subclasses, signal slots, the variadic call, and objects saved to the SQLite object database in one run and loaded in the next.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "drivers/libc/temp_folder.h"
+#include "support/run_program.h"
 
 namespace {
 
-struct RunResult {
-	int status = -1; // the exit status, or -1 when the program did not exit normally
-	std::string out; // its standard output
-};
+using test_support::ProgramRun;
 
-long long now_msec() {
-	struct timespec ts;
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Starts the program on the base folder, with the script's arguments after it;
-// ends it when it runs longer than half a minute.
-RunResult run_program(const std::string &p_base, const std::vector<std::string> &p_args = {}) {
+// Starts the program on the base folder, with the script's arguments after it,
+// in that folder and without a display or sound.
+ProgramRun run_program(const std::string &p_base, const std::vector<std::string> &p_args = {}) {
 	std::string exe = KESTRIN_EXECUTABLE;
-	std::vector<char *> argv = { const_cast<char *>(exe.c_str()), const_cast<char *>(p_base.c_str()) };
-	for (const std::string &a : p_args) {
-		argv.push_back(const_cast<char *>(a.c_str()));
-	}
-	argv.push_back(nullptr);
-	int fds[2];
-	RunResult result;
-	if (pipe(fds) != 0) {
-		return result;
-	}
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(fds[1], 1);
-		close(fds[0]);
-		close(fds[1]);
-		if (chdir(p_base.c_str()) != 0) {
-			_exit(126);
-		}
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		execv(exe.c_str(), argv.data());
-		_exit(127);
-	}
-	close(fds[1]);
-	long long deadline = now_msec() + 30000;
-	char buffer[4096];
-	for (;;) {
-		struct pollfd pfd = { fds[0], POLLIN, 0 };
-		int left = (int)(deadline - now_msec());
-		if (left <= 0) {
-			kill(pid, SIGKILL);
-			break;
-		}
-		if (poll(&pfd, 1, left) <= 0) {
-			continue;
-		}
-		ssize_t got = read(fds[0], buffer, sizeof(buffer));
-		if (got <= 0) {
-			break;
-		}
-		result.out.append(buffer, (size_t)got);
-	}
-	close(fds[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return result;
+	std::vector<std::string> argv = { exe, p_base };
+	argv.insert(argv.end(), p_args.begin(), p_args.end());
+	return test_support::run_program(exe, argv, p_base, test_support::dummy_sdl_drivers());
 }
 
-RunResult run_script(const std::string &p_main) {
+ProgramRun run_script(const std::string &p_main) {
 	TempFolder base;
 	base.write("main.lua", p_main);
 	return run_program(base.path());
 }
 
 TEST(ScriptApiProgram, ArgumentErrorsHaveTheExactTexts) {
-	RunResult r = run_script("local t = Table_String_Variant_()\n"
-							 "local ok, err = pcall(function() t:set({}) end)\n"
-							 "io.write('[', err, ']\\n')\n"
-							 "ok, err = pcall(function() t:set('k') end)\n"
-							 "io.write('[', err, ']\\n')\n"
-							 "ok, err = pcall(function() return Table_String_Variant_.has(nil, 'k') end)\n"
-							 "io.write('[', err, ']\\n')\n"
-							 "ok, err = pcall(function() Table_String_Variant_.Pair:new({}) end)\n"
-							 "io.write('[', err, ']\\n')\n");
+	ProgramRun r = run_script("local t = Table_String_Variant_()\n"
+							  "local ok, err = pcall(function() t:set({}) end)\n"
+							  "io.write('[', err, ']\\n')\n"
+							  "ok, err = pcall(function() t:set('k') end)\n"
+							  "io.write('[', err, ']\\n')\n"
+							  "ok, err = pcall(function() return Table_String_Variant_.has(nil, 'k') end)\n"
+							  "io.write('[', err, ']\\n')\n"
+							  "ok, err = pcall(function() Table_String_Variant_.Pair:new({}) end)\n"
+							  "io.write('[', err, ']\\n')\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	// tolua++ puts the script position in front; only overload 00 raises, with
 	// the argument it checked.
@@ -104,11 +47,11 @@ TEST(ScriptApiProgram, ArgumentErrorsHaveTheExactTexts) {
 }
 
 TEST(ScriptApiProgram, OverloadsFallBackFromTheHighestNumber) {
-	RunResult r = run_script("local t = Table_String_Variant_()\n"
-							 "t:set('k', 5)\n"
-							 "t:set(Table_String_Variant_.Pair('j', 'x'))\n"
-							 "print(t:get('k'), t:get('j'), t:size())\n"
-							 "print(IAPI.PropertyHint().type, IAPI.PropertyHint(IAPI.PropertyHint.HINT_RANGE, '0,1').hint)\n");
+	ProgramRun r = run_script("local t = Table_String_Variant_()\n"
+							  "t:set('k', 5)\n"
+							  "t:set(Table_String_Variant_.Pair('j', 'x'))\n"
+							  "print(t:get('k'), t:get('j'), t:size())\n"
+							  "print(IAPI.PropertyHint().type, IAPI.PropertyHint(IAPI.PropertyHint.HINT_RANGE, '0,1').hint)\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "5\tx\t2\n0\t0,1\n");
 }
@@ -118,31 +61,31 @@ TEST(ScriptApiProgram, OverloadsFallBackFromTheHighestNumber) {
 // destroyed a second time when its userdata is collected. Counted engine
 // objects live by their references, whatever the constructor.
 TEST(ScriptApiProgram, ConstructorsGiveTheirOwnership) {
-	RunResult r = run_script("local kept = Table_String_Variant_:new()\n"
-							 "kept:set('a', 1)\n"
-							 "local owned = Table_String_Variant_:new_local()\n"
-							 "local called = Table_String_Variant_()\n"
-							 "owned = nil called = nil\n"
-							 "for i = 1, 100 do local t = Table_String_Variant_:new_local() t:set('x', i) end\n"
-							 "collectgarbage('collect') collectgarbage('collect')\n"
-							 "print(kept:get('a'))\n"
-							 "kept:delete()\n"
-							 "print((pcall(function() return kept:size() end)))\n"
-							 "local gone = Table_String_Variant_:new_local()\n"
-							 "gone:delete()\n"
-							 "gone = nil kept = nil\n"
-							 "collectgarbage('collect') collectgarbage('collect')\n"
-							 "local a, b, c = IAPIData:new(), IAPIData:new_local(), IAPIData()\n"
-							 "a:set('n', 1) b:set('n', 2) c:set('n', 3)\n"
-							 "local holder = IAPIData()\n"
-							 "holder:set('a', a) holder:set('b', b) holder:set('c', c)\n"
-							 "a = nil b = nil c = nil\n"
-							 "for i = 1, 4 do collectgarbage('collect') end\n"
-							 "print(holder:get('a'):get('n'), holder:get('b'):get('n'), holder:get('c'):get('n'))\n"
-							 "print(tolua.type(holder:get('b')))\n"
-							 "holder = nil\n"
-							 "for i = 1, 4 do collectgarbage('collect') end\n"
-							 "print('done')\n");
+	ProgramRun r = run_script("local kept = Table_String_Variant_:new()\n"
+							  "kept:set('a', 1)\n"
+							  "local owned = Table_String_Variant_:new_local()\n"
+							  "local called = Table_String_Variant_()\n"
+							  "owned = nil called = nil\n"
+							  "for i = 1, 100 do local t = Table_String_Variant_:new_local() t:set('x', i) end\n"
+							  "collectgarbage('collect') collectgarbage('collect')\n"
+							  "print(kept:get('a'))\n"
+							  "kept:delete()\n"
+							  "print((pcall(function() return kept:size() end)))\n"
+							  "local gone = Table_String_Variant_:new_local()\n"
+							  "gone:delete()\n"
+							  "gone = nil kept = nil\n"
+							  "collectgarbage('collect') collectgarbage('collect')\n"
+							  "local a, b, c = IAPIData:new(), IAPIData:new_local(), IAPIData()\n"
+							  "a:set('n', 1) b:set('n', 2) c:set('n', 3)\n"
+							  "local holder = IAPIData()\n"
+							  "holder:set('a', a) holder:set('b', b) holder:set('c', c)\n"
+							  "a = nil b = nil c = nil\n"
+							  "for i = 1, 4 do collectgarbage('collect') end\n"
+							  "print(holder:get('a'):get('n'), holder:get('b'):get('n'), holder:get('c'):get('n'))\n"
+							  "print(tolua.type(holder:get('b')))\n"
+							  "holder = nil\n"
+							  "for i = 1, 4 do collectgarbage('collect') end\n"
+							  "print('done')\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "1\nfalse\n1\t2\t3\nIAPIData\ndone\n");
 }
@@ -151,44 +94,44 @@ TEST(ScriptApiProgram, ConstructorsGiveTheirOwnership) {
 // wrappers call the engine operations, which are the hook class's. Unbound,
 // an operation the engine leaves abstract raises in the script.
 TEST(ScriptApiProgram, AScriptSubclassOfIAPIIsWhatTheEngineSees) {
-	RunResult r = run_script("local store = { size = 3, name = 'box' }\n"
-							 "local obj = Lua__IAPI()\n"
-							 "obj:tolua__set_instance({\n"
-							 "  set = function(self, k, v) store[k] = v end,\n"
-							 "  get = function(self, k) return store[k] end,\n"
-							 "  get_property_list = function(self, list)\n"
-							 "    list:push_back(IAPI.PropertyInfo(Variant.REAL, 'size'))\n"
-							 "    list:push_back(IAPI.PropertyInfo(Variant.STRING, 'name'))\n"
-							 "  end,\n"
-							 "  call = function(self, m, args) return m .. ':' .. args:size() end,\n"
-							 "})\n"
-							 "obj:set('size', 4)\n"
-							 "print(store.size, obj:get('name'), obj:call('m', 1, 2))\n"
-							 "print(obj:IAPI__call('m', List_Variant_()))\n"
-							 "local ok, err = pcall(function() return Lua__IAPI():get('x') end)\n"
-							 "print(err)\n");
+	ProgramRun r = run_script("local store = { size = 3, name = 'box' }\n"
+							  "local obj = Lua__IAPI()\n"
+							  "obj:tolua__set_instance({\n"
+							  "  set = function(self, k, v) store[k] = v end,\n"
+							  "  get = function(self, k) return store[k] end,\n"
+							  "  get_property_list = function(self, list)\n"
+							  "    list:push_back(IAPI.PropertyInfo(Variant.REAL, 'size'))\n"
+							  "    list:push_back(IAPI.PropertyInfo(Variant.STRING, 'name'))\n"
+							  "  end,\n"
+							  "  call = function(self, m, args) return m .. ':' .. args:size() end,\n"
+							  "})\n"
+							  "obj:set('size', 4)\n"
+							  "print(store.size, obj:get('name'), obj:call('m', 1, 2))\n"
+							  "print(obj:IAPI__call('m', List_Variant_()))\n"
+							  "local ok, err = pcall(function() return Lua__IAPI():get('x') end)\n"
+							  "print(err)\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "4\tbox\tm:2\nnil\npure-virtual method IAPI::get called with no lua_state.\n");
 }
 
 TEST(ScriptApiProgram, ASlotThatAlwaysRaisesLeavesLaterEmissionsAndTheStackWhole) {
-	RunResult r = run_script("local obj = IAPIData()\n"
-							 "local raised, heard = 0, {}\n"
-							 "-- A slot holds its receiver and method weakly: the receiver keeps both.\n"
-							 "local receiver = {\n"
-							 "  bad = function(self, path) raised = raised + 1 error('slot fails for ' .. path) end,\n"
-							 "  good = function(self, path) heard[#heard + 1] = path end,\n"
-							 "}\n"
-							 "local bad = obj.property_changed_signal:connect(receiver, receiver.bad)\n"
-							 "local good = obj.property_changed_signal:connect(receiver, receiver.good)\n"
-							 "for i = 1, 200 do obj:call_changed_signal('p' .. i) end\n"
-							 "print(raised, #heard, heard[1], heard[200], select('#', 1, 2))\n"
-							 "obj.property_changed_signal:disconnect(bad)\n"
-							 "obj:call_changed_signal()\n"
-							 "print(raised, #heard, heard[201] == '')\n"
-							 "obj.property_changed_signal:disconnect(good)\n"
-							 "obj:call_changed_signal('q')\n"
-							 "print(raised, #heard)\n");
+	ProgramRun r = run_script("local obj = IAPIData()\n"
+							  "local raised, heard = 0, {}\n"
+							  "-- A slot holds its receiver and method weakly: the receiver keeps both.\n"
+							  "local receiver = {\n"
+							  "  bad = function(self, path) raised = raised + 1 error('slot fails for ' .. path) end,\n"
+							  "  good = function(self, path) heard[#heard + 1] = path end,\n"
+							  "}\n"
+							  "local bad = obj.property_changed_signal:connect(receiver, receiver.bad)\n"
+							  "local good = obj.property_changed_signal:connect(receiver, receiver.good)\n"
+							  "for i = 1, 200 do obj:call_changed_signal('p' .. i) end\n"
+							  "print(raised, #heard, heard[1], heard[200], select('#', 1, 2))\n"
+							  "obj.property_changed_signal:disconnect(bad)\n"
+							  "obj:call_changed_signal()\n"
+							  "print(raised, #heard, heard[201] == '')\n"
+							  "obj.property_changed_signal:disconnect(good)\n"
+							  "obj:call_changed_signal('q')\n"
+							  "print(raised, #heard)\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	std::string out = r.out;
 	EXPECT_NE(out.find("slot fails for p1\n"), std::string::npos) << out;
@@ -198,15 +141,15 @@ TEST(ScriptApiProgram, ASlotThatAlwaysRaisesLeavesLaterEmissionsAndTheStackWhole
 }
 
 TEST(ScriptApiProgram, TheVariadicCallPassesNumbersStringsAndBooleans) {
-	RunResult r = run_script("local obj = Lua__IAPI()\n"
-							 "obj:tolua__set_instance({ call = function(self, m, args)\n"
-							 "  local kinds = { m }\n"
-							 "  for i = 0, args:size() - 1 do kinds[#kinds + 1] = type(args[i]) .. '=' .. tostring(args[i]) end\n"
-							 "  return table.concat(kinds, ',')\n"
-							 "end })\n"
-							 "print(obj:call('m', 1, 's', true))\n"
-							 "print(obj:call('n'))\n"
-							 "print((pcall(function() obj:call('m', print) end)))\n");
+	ProgramRun r = run_script("local obj = Lua__IAPI()\n"
+							  "obj:tolua__set_instance({ call = function(self, m, args)\n"
+							  "  local kinds = { m }\n"
+							  "  for i = 0, args:size() - 1 do kinds[#kinds + 1] = type(args[i]) .. '=' .. tostring(args[i]) end\n"
+							  "  return table.concat(kinds, ',')\n"
+							  "end })\n"
+							  "print(obj:call('m', 1, 's', true))\n"
+							  "print(obj:call('n'))\n"
+							  "print((pcall(function() obj:call('m', print) end)))\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "m,number=1,string=s,boolean=true\nn\nfalse\n");
 }
@@ -214,13 +157,13 @@ TEST(ScriptApiProgram, TheVariadicCallPassesNumbersStringsAndBooleans) {
 // The byte forms of the checksum: the bytes of a string (never more than it
 // holds) and a digest's 16 bytes.
 TEST(ScriptApiProgram, ChecksumsTakeTheBytesOfAString) {
-	RunResult r = run_script("print(MD5Checksum:compute('abc', 3):as_string(), MD5Checksum:compute('abc', 99):as_string())\n"
-							 "print(MD5Checksum:compute('abc', -5):as_string())\n"
-							 "local d = MD5Checksum.Digest()\n"
-							 "print(#d.digest, d:is_zero(), MD5Checksum.Digest.ZERO:is_zero())\n"
-							 "d.digest = MD5Checksum:compute('abc', 3).digest\n"
-							 "print(d:as_string(), d == MD5Checksum.Digest('900150983cd24fb0d6963f7d28e17f72'))\n"
-							 "print((pcall(function() d.digest = 'short' end)))\n");
+	ProgramRun r = run_script("print(MD5Checksum:compute('abc', 3):as_string(), MD5Checksum:compute('abc', 99):as_string())\n"
+							  "print(MD5Checksum:compute('abc', -5):as_string())\n"
+							  "local d = MD5Checksum.Digest()\n"
+							  "print(#d.digest, d:is_zero(), MD5Checksum.Digest.ZERO:is_zero())\n"
+							  "d.digest = MD5Checksum:compute('abc', 3).digest\n"
+							  "print(d:as_string(), d == MD5Checksum.Digest('900150983cd24fb0d6963f7d28e17f72'))\n"
+							  "print((pcall(function() d.digest = 'short' end)))\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "900150983cd24fb0d6963f7d28e17f72\t900150983cd24fb0d6963f7d28e17f72\n"
 					 "d41d8cd98f00b204e9800998ecf8427e\n"
@@ -230,7 +173,7 @@ TEST(ScriptApiProgram, ChecksumsTakeTheBytesOfAString) {
 }
 
 TEST(ScriptApiProgram, TheExampleUsesTheScriptAPI) {
-	RunResult r = run_program(std::string(KESTRIN_SOURCE_DIR) + "/examples/hello");
+	ProgramRun r = run_program(std::string(KESTRIN_SOURCE_DIR) + "/examples/hello");
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_NE(r.out.find("greeting = hello, count = 3\nproperty greeting: String\nproperty count: real_t\n"), std::string::npos)
 			<< r.out;
@@ -261,10 +204,10 @@ TEST(ScriptApiProgram, AnObjectSavedToTheSQLiteDatabaseLoadsInTheNextRun) {
 						   "  print(tolua.type(d), d:get('name'), d:get('height'), d:get('lit'), d:get('position'))\n"
 						   "end\n");
 	// The first argument after the base folder is the script's arg[1].
-	RunResult saved = run_program(base.path(), { "save" });
+	ProgramRun saved = run_program(base.path(), { "save" });
 	EXPECT_EQ(saved.status, 0) << saved.out;
 	EXPECT_EQ(saved.out, "0\n");
-	RunResult loaded = run_program(base.path(), { "load" });
+	ProgramRun loaded = run_program(base.path(), { "load" });
 	EXPECT_EQ(loaded.status, 0) << loaded.out;
 	EXPECT_EQ(loaded.out, "IAPIData\tlighthouse\t42.5\ttrue\t1, 2, 3\n");
 }
@@ -308,7 +251,7 @@ TEST(ScriptApiProgram, TheObjectStoreSavesWhatAScriptSubclassAnswers) {
 						   "  end,\n"
 						   "})\n"
 						   "print(persist:save(obj, '/box'))\n");
-	RunResult r = run_program(base.path());
+	ProgramRun r = run_program(base.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "0\n");
 	std::string row = stored_row(base / "sqlite.db", "/box");

@@ -13,6 +13,7 @@
 
 namespace {
 
+using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 using lua_test::run;
 
@@ -44,13 +45,6 @@ protected:
 		LuaTest::TearDown();
 	}
 
-	std::string global(const char *p_name) {
-		lua_getglobal(L, p_name);
-		const char *s = lua_tostring(L, -1);
-		std::string r = s ? std::string(s, lua_objlen(L, -1)) : "(nil)";
-		lua_pop(L, 1);
-		return r;
-	}
 	template <class T>
 	T *global_object(const char *p_name) {
 		lua_getglobal(L, p_name);
@@ -203,11 +197,6 @@ TEST_F(ScriptStreamTest, ArrayCountsAreCutToWhatTheValuesHold) {
 	EXPECT_EQ(folder.read("cut.bin"), std::string("ab\x01\x00\x02\x00\x05\x00\x00\x00", 10));
 }
 
-struct ArgumentCase {
-	const char *call;
-	const char *error;
-};
-
 // Each call raises before anything is made or written.
 TEST_F(ScriptStreamTest, BadArrayArgumentsRaiseTheArgumentError) {
 	const ArgumentCase cases[] = {
@@ -235,8 +224,7 @@ TEST_F(ScriptStreamTest, BadArrayArgumentsRaiseTheArgumentError) {
 	open_file("untouched.bin", FileAccess::WRITE);
 	lua("s = Lua__Serializer_File(file) d = Lua__Deserializer_File(file)");
 	for (const ArgumentCase &c : cases) {
-		EXPECT_EQ(run(L, std::string("local ok, err = pcall(function() ") + c.call + " end)\nresult = err"), "");
-		EXPECT_NE(global("result").find(c.error), std::string::npos) << c.call << "\n" << global("result");
+		expect_raises(c);
 	}
 	close_file();
 	EXPECT_EQ(folder.read("untouched.bin"), "");

@@ -10,15 +10,14 @@
 #include "drivers/sdl/mutex_sdl.h"
 #include "os/memory.h"
 #include "support/test_support.h"
+#include "support/text.h"
 #include "types/iapi/iapi.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/iref.h"
 
 namespace iapi_test {
 
-inline std::string str(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using test_support::str;
 
 // What happened to the objects that share one log.
 struct LifeLog {

@@ -7,6 +7,7 @@
 
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
+#include "support/null_deserializer.h"
 #include "types/iapi/iapi_test_support.h"
 
 using iapi_test::StoreTest;
@@ -42,26 +43,10 @@ public:
 };
 
 // Hands out a scripted sequence of names and values; "" once it runs out.
-class ScriptedDeserializer : public Deserializer {
+class ScriptedDeserializer : public test_support::NullDeserializer {
 public:
 	std::deque<Variant> items;
 
-	int8_t get_int8() override { return 0; }
-	uint8_t get_uint8() override { return 0; }
-	void get_uint8_array(uint8_t *, int) override {}
-	int16_t get_int16() override { return 0; }
-	uint16_t get_uint16() override { return 0; }
-	void get_uint16_array(uint16_t *, int) override {}
-	int32_t get_int32() override { return 0; }
-	uint32_t get_uint32() override { return 0; }
-	void get_uint32_array(uint32_t *, int) override {}
-	int64_t get_int64() override { return 0; }
-	uint64_t get_uint64() override { return 0; }
-	void get_uint64_array(uint64_t *, int) override {}
-	float get_float() override { return 0; }
-	void get_float_array(float *, int) override {}
-	double get_double() override { return 0; }
-	void get_double_array(double *, int) override {}
 	String get_string() override {
 		if (items.empty()) {
 			return String();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/remove_driver.h"
 #include "types/iapi/iapi_test_support.h"
 
 using iapi_test::LifeLog;
@@ -355,15 +356,8 @@ TEST(StoreLifecycle, SecondStoreIsRefusedAndLeavesTheFirstInCharge) {
 	EXPECT_EQ(IObjOwner::get_singleton(), nullptr);
 }
 
-namespace {
-// Reaches the mutex driver hook to take the driver away.
-struct MutexDriver : Mutex {
-	static void remove() { create_func = nullptr; }
-};
-} // namespace
-
 TEST(StoreLifecycle, WithoutAMutexDriverTheStoreWorksUnlocked) {
-	MutexDriver::remove();
+	test_support::remove_driver<Mutex>();
 	ReportCapture capture;
 	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
 	std::vector<std::string> expected = { "Condition ' !create_func ' failed. returned: 0",

@@ -306,22 +306,29 @@ TEST(Image, PixelsAreRowsTopFirstWithoutGaps) {
 	EXPECT_EQ(bytes_of(img), expected);
 }
 
+namespace {
+
+// Points outside a 3 by 2 image, each with the report it gives; x is checked first.
+const struct OutsideCase {
+	int x;
+	int y;
+	const char *text;
+} OUTSIDE_3_BY_2[] = {
+	{ -1, 0, "Index p_x out of size (width)." },
+	{ 3, 0, "Index p_x out of size (width)." },
+	{ 3, 1, "Index p_x out of size (width)." },
+	{ 0, -1, "Index p_y out of size (height)." },
+	{ 1, -1, "Index p_y out of size (height)." },
+	{ 0, 2, "Index p_y out of size (height)." },
+	{ -1, -1, "Index p_x out of size (width)." },
+};
+
+} // namespace
+
 TEST(Image, GetPixelOutsideReportsAndGivesOpaqueBlack) {
-	struct Case {
-		int x;
-		int y;
-		const char *text;
-	};
-	const Case cases[] = {
-		{ -1, 0, "Index p_x out of size (width)." },
-		{ 3, 0, "Index p_x out of size (width)." },
-		{ 0, -1, "Index p_y out of size (height)." },
-		{ 0, 2, "Index p_y out of size (height)." },
-		{ -1, -1, "Index p_x out of size (width)." },
-	};
 	Image img = make_image(3, 2, Image::FORMAT_RGBA, std::vector<uint8_t>(24, 77));
 	ReportCapture capture;
-	for (const Case &c : cases) {
+	for (const OutsideCase &c : OUTSIDE_3_BY_2) {
 		capture.clear();
 		EXPECT_EQ(img.get_pixel(c.x, c.y).to_32(), Color(0, 0, 0, 255).to_32()) << c.x << "," << c.y;
 		EXPECT_EQ(capture.single(), c.text) << c.x << "," << c.y;
@@ -330,20 +337,9 @@ TEST(Image, GetPixelOutsideReportsAndGivesOpaqueBlack) {
 }
 
 TEST(Image, PutPixelOutsideReportsAndWritesNothing) {
-	struct Case {
-		int x;
-		int y;
-		const char *text;
-	};
-	const Case cases[] = {
-		{ -1, 0, "Index p_x out of size (width)." },
-		{ 3, 1, "Index p_x out of size (width)." },
-		{ 1, -1, "Index p_y out of size (height)." },
-		{ 0, 2, "Index p_y out of size (height)." },
-	};
 	Image img = make_image(3, 2, Image::FORMAT_GRAYSCALE, std::vector<uint8_t>(6, 77));
 	ReportCapture capture;
-	for (const Case &c : cases) {
+	for (const OutsideCase &c : OUTSIDE_3_BY_2) {
 		capture.clear();
 		img.put_pixel(c.x, c.y, Color(1, 1, 1));
 		EXPECT_EQ(capture.single(), c.text) << c.x << "," << c.y;

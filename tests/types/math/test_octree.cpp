@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <set>
@@ -39,6 +40,14 @@ BodyElement *make_element(int p_id, const Rect3 &p_box) {
 	e->id = p_id;
 	e->aabb = p_box;
 	return e;
+}
+
+// Takes the elements out of the tree and frees them.
+void remove_and_free(BodyTree &p_tree, std::initializer_list<BodyElement *> p_elements) {
+	for (BodyElement *e : p_elements) {
+		p_tree.remove_element(e);
+		memdelete(e);
+	}
 }
 
 Rect3 box(float x, float y, float z, float sx, float sy, float sz) {
@@ -255,8 +264,7 @@ TEST(Octree, FirstElementGrowsTheRootAroundTheOrigin) {
 		tree.add_element(e);
 		ASSERT_NE(tree.get_root(), nullptr);
 		EXPECT_EQ(tree.get_root()->aabb, c.root) << String(c.element).utf8().get_data();
-		tree.remove_element(e);
-		memdelete(e);
+		remove_and_free(tree, { e });
 	}
 }
 
@@ -280,8 +288,7 @@ TEST(Octree, ElementOnOctantBoundariesIsStoredInEveryOctantItTouches) {
 	Body *result[16];
 	ASSERT_EQ(tree.cull_AABB(box(0, 0, 0, 20, 20, 20), result, 16), 1);
 	EXPECT_EQ(result[0], static_cast<Body *>(e));
-	tree.remove_element(e);
-	memdelete(e);
+	remove_and_free(tree, { e });
 }
 
 TEST(Octree, LargeElementStaysInTheRoot) {
@@ -294,10 +301,7 @@ TEST(Octree, LargeElementStaysInTheRoot) {
 	std::vector<const Octant *> owners = owners_of(large);
 	ASSERT_EQ(owners.size(), 1u);
 	EXPECT_EQ(owners[0], tree.get_root());
-	for (BodyElement *e : { small, large }) {
-		tree.remove_element(e);
-		memdelete(e);
-	}
+	remove_and_free(tree, { small, large });
 }
 
 TEST(Octree, EmptyAreaElementsAreNeverStored) {
@@ -369,8 +373,7 @@ TEST(Octree, EachQueryIsANewPass) {
 	EXPECT_EQ(tree.cull_segment(Vector3(0, 1.5f, 1.5f), Vector3(4, 1.5f, 1.5f), result, 2), 1);
 	EXPECT_EQ(tree.get_pass(), 3u);
 	EXPECT_EQ(e->last_pass, 3u);
-	tree.remove_element(e);
-	memdelete(e);
+	remove_and_free(tree, { e });
 }
 
 TEST(Octree, PassCounterWrapsWithoutSkippingElements) {
@@ -385,10 +388,7 @@ TEST(Octree, PassCounterWrapsWithoutSkippingElements) {
 	tree.add_element(new_one);
 	EXPECT_EQ(tree.cull_AABB(box(0, 0, 0, 4, 4, 4), result, 2), 2);
 	EXPECT_EQ(tree.get_pass(), 1u);
-	for (BodyElement *e : { old_one, new_one }) {
-		tree.remove_element(e);
-		memdelete(e);
-	}
+	remove_and_free(tree, { old_one, new_one });
 }
 
 TEST(Octree, MoveWithinTheSameOctantsKeepsThem) {
@@ -409,10 +409,7 @@ TEST(Octree, MoveWithinTheSameOctantsKeepsThem) {
 	const Octant *o = owners_before[0];
 	EXPECT_EQ(o->elements.begin()->get(), b);
 	EXPECT_EQ(o->elements.begin()->next()->get(), a);
-	for (BodyElement *e : { a, b }) {
-		tree.remove_element(e);
-		memdelete(e);
-	}
+	remove_and_free(tree, { a, b });
 }
 
 TEST(Octree, MovePrunesLeftOctantsAndGrows) {
@@ -435,10 +432,7 @@ TEST(Octree, MovePrunesLeftOctantsAndGrows) {
 	EXPECT_TRUE(tree_is_sound(tree));
 	tree.move(mover, box(3, 3, 3, 1, 1, 1));
 	EXPECT_TRUE(tree_is_sound(tree));
-	for (BodyElement *e : { anchor, mover }) {
-		tree.remove_element(e);
-		memdelete(e);
-	}
+	remove_and_free(tree, { anchor, mover });
 	EXPECT_EQ(tree.get_root(), nullptr);
 }
 
@@ -462,8 +456,7 @@ TEST(Octree, BoxesNoFiniteRootCanHoldAreRefused) {
 			tree.add_element(e);
 			EXPECT_EQ(capture.single(), "Condition ' !root ' failed.") << String(r).utf8().get_data();
 			EXPECT_EQ(tree.get_root(), nullptr);
-			tree.remove_element(e);
-			memdelete(e);
+			remove_and_free(tree, { e });
 		}
 		// Into a tree that has a root: it stays as it was.
 		BodyTree tree;
@@ -489,10 +482,7 @@ TEST(Octree, BoxesNoFiniteRootCanHoldAreRefused) {
 		}
 		EXPECT_TRUE(anchor->octant_owners.empty());
 		EXPECT_EQ(tree.get_root(), nullptr);
-		tree.remove_element(e);
-		tree.remove_element(anchor);
-		memdelete(e);
-		memdelete(anchor);
+		remove_and_free(tree, { e, anchor });
 	}
 }
 
@@ -509,10 +499,7 @@ TEST(Octree, TinyElementFarFromTheOriginStopsAtFloatPrecision) {
 	EXPECT_TRUE(tree_is_sound(tree));
 	Body *result[4];
 	EXPECT_EQ(ids(result, tree.cull_AABB(box(1000, 1000, 1000, 1, 1, 1), result, 4)), (std::set<int>{ 1, 2 }));
-	for (BodyElement *e : { tiny, next }) {
-		tree.remove_element(e);
-		memdelete(e);
-	}
+	remove_and_free(tree, { tiny, next });
 	EXPECT_EQ(tree.get_root(), nullptr);
 }
 

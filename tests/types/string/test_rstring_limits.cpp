@@ -69,6 +69,22 @@ public:
 	}
 };
 
+// A string made from the too-long text is empty, and one it is appended to
+// keeps what it held; each reports once.
+template <class C>
+void expect_built_and_appended_refused(const C *p_text, ReportCapture &r_capture) {
+	String built(p_text);
+	EXPECT_TRUE(built.empty());
+	EXPECT_EQ(r_capture.single(), TOO_LONG);
+	r_capture.clear();
+
+	String appended("keep");
+	appended += p_text;
+	EXPECT_EQ(appended, "keep");
+	EXPECT_EQ(r_capture.single(), TOO_LONG);
+	r_capture.clear();
+}
+
 } // namespace
 
 TEST(StringLimits, MaxLengthKeepsTheLargestBlockAt2GiB) {
@@ -80,17 +96,7 @@ TEST(StringLimits, TooLongByteTextIsRefused) {
 	HugeText<char> huge((uint64_t)String::MAX_LENGTH + 1, 'a');
 	ASSERT_NE(huge.text, nullptr);
 	ReportCapture capture;
-
-	String built(huge.text);
-	EXPECT_TRUE(built.empty());
-	EXPECT_EQ(capture.single(), TOO_LONG);
-	capture.clear();
-
-	String appended("keep");
-	appended += huge.text;
-	EXPECT_EQ(appended, "keep");
-	EXPECT_EQ(capture.single(), TOO_LONG);
-	capture.clear();
+	expect_built_and_appended_refused(huge.text, capture);
 
 	String parsed("keep");
 	EXPECT_TRUE(parsed.parse_utf8(huge.text));
@@ -102,17 +108,7 @@ TEST(StringLimits, TooLongWideTextIsRefused) {
 	HugeText<String::CharType> huge((uint64_t)String::MAX_LENGTH + 1, L'w');
 	ASSERT_NE(huge.text, nullptr);
 	ReportCapture capture;
-
-	String built(huge.text);
-	EXPECT_TRUE(built.empty());
-	EXPECT_EQ(capture.single(), TOO_LONG);
-	capture.clear();
-
-	String appended("keep");
-	appended += huge.text;
-	EXPECT_EQ(appended, "keep");
-	EXPECT_EQ(capture.single(), TOO_LONG);
-	capture.clear();
+	expect_built_and_appended_refused(huge.text, capture);
 
 	// A count within the limit takes that many characters, however long the text.
 	String head(huge.text, 3);

@@ -1,0 +1,92 @@
+// A program started from a test in a working directory of its choice: its exit status and standard output, with a time limit.
+#ifndef TEST_SUPPORT_RUN_PROGRAM_H
+#define TEST_SUPPORT_RUN_PROGRAM_H
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/clock.h"
+
+namespace test_support {
+
+struct ProgramRun {
+	int status = -1; // the exit status, or -1 when the program did not exit normally
+	std::string out; // its standard output
+};
+
+// Environment settings that keep a started program off the display and the sound device.
+inline std::vector<std::pair<std::string, std::string> > dummy_sdl_drivers() {
+	return { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "dummy" } };
+}
+
+// Starts the program file with the argument vector (entry 0 included) in the
+// working directory, with the environment settings added to this process's
+// own; ends it when it runs longer than half a minute. Its error output stays
+// this process's.
+inline ProgramRun run_program(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,
+		const std::vector<std::pair<std::string, std::string> > &p_env = {}) {
+	std::vector<char *> argv;
+	for (const std::string &a : p_args) {
+		argv.push_back(const_cast<char *>(a.c_str()));
+	}
+	argv.push_back(nullptr);
+	int fds[2];
+	ProgramRun result;
+	if (pipe(fds) != 0) {
+		return result;
+	}
+	pid_t pid = fork();
+	if (pid < 0) {
+		close(fds[0]);
+		close(fds[1]);
+		return result;
+	}
+	if (pid == 0) {
+		dup2(fds[1], 1);
+		close(fds[0]);
+		close(fds[1]);
+		if (chdir(p_cwd.c_str()) != 0) {
+			_exit(126);
+		}
+		for (const std::pair<std::string, std::string> &e : p_env) {
+			setenv(e.first.c_str(), e.second.c_str(), 1);
+		}
+		execv(p_file.c_str(), argv.data());
+		_exit(127);
+	}
+	close(fds[1]);
+	long long deadline = now_msec() + 30000;
+	char buffer[4096];
+	for (;;) {
+		struct pollfd pfd = { fds[0], POLLIN, 0 };
+		int left = (int)(deadline - now_msec());
+		if (left <= 0) {
+			kill(pid, SIGKILL);
+			break;
+		}
+		if (poll(&pfd, 1, left) <= 0) {
+			continue;
+		}
+		ssize_t got = read(fds[0], buffer, sizeof(buffer));
+		if (got <= 0) {
+			break;
+		}
+		result.out.append(buffer, (size_t)got);
+	}
+	close(fds[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return result;
+}
+
+} // namespace test_support
+
+#endif
