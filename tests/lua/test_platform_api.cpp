@@ -151,6 +151,42 @@ TEST_F(PlatformApi, TheVectorFollowsTheWrapperRules) {
 	EXPECT_NE(eval("p:get_normal():set(1, 2, 3)").find("error in function 'set'."), std::string::npos);
 }
 
+// A value, the fields read from its negation, and those fields worked out by hand.
+struct NegationCase {
+	const char *value;
+	const char *fields;
+	const char *expected;
+};
+
+TEST_F(PlatformApi, UnaryMinusNegatesTheValuesWhoseSubtractionHasAUnaryForm) {
+	const NegationCase cases[] = {
+		{ "Vector3(1, 2, 3)", "x y z", "-1 -2 -3" },
+		{ "Vector3(-4, 0.5, 0)", "x y z", "4 -0.5 0" },
+		// A quaternion's negation is its normalised conjugate (the inverse rotation).
+		{ "Quat()", "x y z w", "0 0 0 1" },
+		{ "quat(0, 0, 3, 4)", "x y z w", "0 0 -0.6 0.8" },
+		{ "quat(2, 0, 0, 0)", "x y z w", "-1 0 0 0" },
+		{ "Plane(0, 1, 0, 2)", "d", "-2" },
+		{ "Plane(0, 1, 0, 2):get_normal()", "x y z", "0 -1 0" }, // a const view
+	};
+	lua("function quat(x, y, z, w) local q = Quat() q.x, q.y, q.z, q.w = x, y, z, w return q end\n"
+		"function fields(v, names)\n"
+		"  local out = {}\n"
+		"  for name in string.gmatch(names, '%S+') do out[#out + 1] = string.format('%g', v[name] + 0) end\n"
+		"  return table.concat(out, ' ')\n"
+		"end");
+	for (const NegationCase &c : cases) {
+		std::string value = c.value;
+		EXPECT_EQ(eval("fields(-" + value + ", '" + c.fields + "')"), c.expected) << value;
+		EXPECT_EQ(eval("tolua.type(-" + value + ")"), eval("tolua.type(" + value + "):gsub('^const ', '')")) << value;
+	}
+	lua("v = Vector3(1, 2, 3) n = -v d = v - v");
+	EXPECT_EQ(eval("fields(v, 'x y z') .. ',' .. fields(d, 'x y z')"), "1 2 3,0 0 0");
+	EXPECT_EQ(eval("fields(-(-v), 'x y z') .. ',' .. fields(-Plane(Vector3(0, 0, 1), 3):get_normal(), 'z')"), "1 2 3,-1");
+	// A class whose subtraction takes two operands only has no negation.
+	EXPECT_NE(eval("-Matrix4()").find("attempt to perform arithmetic"), std::string::npos);
+}
+
 TEST_F(PlatformApi, InOutNumbersComeBackAsResults) {
 	lua("ok, a, b, c = Matrix4():get_euler_rotation(0, 0, 0)\n"
 		"r, seed = Math:rand_from_seed(1)\n"

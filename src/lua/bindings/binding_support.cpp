@@ -172,6 +172,46 @@ void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction
 	}
 }
 
+namespace {
+
+// __unm: Lua 5.1 passes the operand twice, and the binary overloads of ".sub"
+// would take the second one as the other operand. ".sub" is found up the
+// metatable chain, as tolua++ finds the binary operators' functions.
+int unary_minus_event(lua_State *L) {
+	lua_settop(L, 1);
+	lua_pushvalue(L, 1);
+	while (lua_getmetatable(L, -1)) {
+		lua_remove(L, -2);
+		lua_pushstring(L, ".sub");
+		lua_rawget(L, -2);
+		if (lua_isfunction(L, -1)) {
+			lua_pushvalue(L, 1);
+			lua_call(L, 1, 1);
+			return 1;
+		}
+		lua_pop(L, 1);
+	}
+	tolua_error(L, "Attempt to perform operation on an invalid operand", nullptr);
+	return 0;
+}
+
+} // namespace
+
+void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type) {
+	for (int i = 0; i < 2; i++) {
+		lua_pushstring(L, i == 0 ? "" : "const ");
+		lua_pushstring(L, p_type);
+		lua_concat(L, 2);
+		lua_rawget(L, LUA_REGISTRYINDEX);
+		if (lua_istable(L, -1)) {
+			lua_pushstring(L, "__unm");
+			lua_pushcfunction(L, unary_minus_event);
+			lua_rawset(L, -3);
+		}
+		lua_pop(L, 1);
+	}
+}
+
 void tolua_kestrin_register_tail(lua_State *L) {
 	// Every handler made from now on, by a script object or by a script's
 	// LuaSignalHandler:create(), knows the engine's signal types.

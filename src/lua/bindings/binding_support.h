@@ -98,6 +98,9 @@ void tolua_kestrin_detach(lua_State *L, int p_index);
 void tolua_kestrin_release_iobj(lua_State *L, int p_index);
 // The collector of a value type, also before its class is registered.
 void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector);
+// Gives the type (and its const form) Lua's unary minus: the unary overload of
+// the class's ".sub", which takes the operand once where Lua passes it twice.
+void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type);
 // The hand-written end of the registration.
 void tolua_kestrin_register_tail(lua_State *L);
 

@@ -15,6 +15,8 @@
 --    argument is left behind when it raises that error.
 --  * Every wrapper returns through tolua_kestrin_return, which raises an error
 --    that a hook deferred (a hook never raises through engine code).
+--  * A class whose operator- has a unary form (its own or a base's) answers
+--    Lua's unary minus: tolua++ installs no __unm event.
 --  * The output is split into several translation units with one header.
 
 local raw_output = output
@@ -93,6 +95,35 @@ function get_push_function(t)
 		return 'tolua_pushiobj_ptr<' .. bare .. ' >'
 	end
 	return orig_get_push_function(t)
+end
+
+-- Unary minus ----------------------------------------------------------------
+
+-- Classes that declare a unary operator- (registered by tolua++ as an
+-- overload of ".sub" without a second operand), by type.
+kestrin.unary_minus = {}
+
+local orig_operator_register = classOperator.register
+function classOperator:register(pre)
+	local a = self.args and self.args[1]
+	if self.kind == '-' and self.parent and (not a or a.type == 'void') then
+		kestrin.unary_minus[self.parent.type] = true
+	end
+	return orig_operator_register(self, pre)
+end
+
+-- True when the class or one of its bases declares a unary operator-.
+function kestrin.has_unary_minus(t)
+	local seen = {}
+	while t and t ~= '' and not seen[t] do
+		if kestrin.unary_minus[t] then
+			return true
+		end
+		seen[t] = true
+		local c = _global_classes[t]
+		t = c and c.btype
+	end
+	return false
 end
 
 -- Wrapper filters ------------------------------------------------------------
@@ -270,6 +301,15 @@ function classPackage:register(pre)
 	while self[i] do
 		self[i]:register('  ')
 		i = i + 1
+	end
+	local negated = {}
+	for _, c in pairs(_global_classes) do
+		if c.type and kestrin.has_unary_minus(c.type) then
+			negated[c.type] = true
+		end
+	end
+	for _, t in ipairs(sorted_keys(negated)) do
+		raw_output(' tolua_kestrin_set_unary_minus(tolua_S,"' .. t .. '");')
 	end
 	raw_output(' tolua_kestrin_register_tail(tolua_S);')
 	raw_output(' tolua_endmodule(tolua_S);')
