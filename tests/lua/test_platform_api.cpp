@@ -347,6 +347,56 @@ TEST_F(PlatformApi, AScriptFileGetsTheEnginesWideReadsFromItsBytes) {
 	EXPECT_EQ(eval("rest"), "CD");
 }
 
+// A script file's byte-buffer override, and the bytes the engine then reads.
+struct BufferReadCase {
+	const char *override;
+	const char *expected; // four bytes
+};
+
+TEST_F(PlatformApi, TheEnginesBufferReadsReachAScriptFilesOverride) {
+	const BufferReadCase cases[] = {
+		{ "function(self, room, length) return string.rep('x', length - 1) end", "xxx\0" }, // a short string
+		{ "function(self, room, length) for i = 1, length do room[i] = 64 + i end end", "ABCD" }, // the room filled
+		{ "function(self, room, length) return { 97, 98 } end", "ab\0\0" }, // a table given back
+		{ "function(self, room, length) end", "\0\0\0\0" },
+	};
+	for (const BufferReadCase &c : cases) {
+		lua(std::string("sf = Lua__FileAccess() sf:tolua__set_instance({ get_buffer = ") + c.override + " })");
+		FileAccess *file = global_object<FileAccess>(L, "sf");
+		ASSERT_NE(file, nullptr) << c.override;
+		uint8_t bytes[4] = { 9, 9, 9, 9 };
+		file->get_buffer(bytes, 4);
+		EXPECT_EQ(std::string((const char *)bytes, 4), std::string(c.expected, 4)) << c.override;
+	}
+}
+
+TEST_F(PlatformApi, TheEnginesBufferWritesReachAScriptFilesOverride) {
+	lua("written = {}\n"
+		"sf = Lua__FileAccessMemory()\n"
+		"sf:tolua__set_instance({ store_buffer = function(self, bytes, length) written[#written + 1] = bytes:gsub('%z', '0') .. ':' .. length end })");
+	FileAccess *file = global_object<FileAccess>(L, "sf");
+	ASSERT_NE(file, nullptr);
+	file->store_buffer((const uint8_t *)"ab\0c", 4);
+	file->store_buffer((const uint8_t *)"z", 0);
+	EXPECT_EQ(eval("table.concat(written, ',')"), "ab0c:4,:0"); // (zero bytes shown as '0')
+	// The script's own call goes through the override too.
+	lua("sf:store_buffer('hello', 2)");
+	EXPECT_EQ(eval("written[3]"), "he:2");
+}
+
+TEST_F(PlatformApi, AScriptFileWithoutABufferOverrideReadsThroughItsOwnBytes) {
+	lua("mf = Lua__FileAccessMemory()\n"
+		"local bytes = DVector_Uint8_()\n"
+		"for _, b in ipairs({ 1, 2, 3 }) do bytes:push_back(b) end\n"
+		"mf:open(bytes, FileAccess.READ)\n"
+		"mf:tolua__set_instance({})");
+	FileAccess *file = global_object<FileAccess>(L, "mf");
+	ASSERT_NE(file, nullptr);
+	uint8_t bytes[3] = { 0, 0, 0 };
+	file->get_buffer(bytes, 3);
+	EXPECT_EQ(std::string((const char *)bytes, 3), std::string("\1\2\3", 3));
+}
+
 TEST_F(PlatformApi, TheApplicationCannotBeMadeWithoutADriver) {
 	ReportCapture capture;
 	EXPECT_EQ(eval("Main:create()"), "nil");

@@ -238,6 +238,14 @@ local function sorted_keys(t)
 	return keys
 end
 
+-- Classes given a collector although none of their constructors, functions or
+-- a destructor asks tolua++ for one: $(collected "Math") in the package.
+kestrin.collected = {}
+function collected(name)
+	kestrin.collected[name] = true
+	return ''
+end
+
 -- Collectors of classes that derive from IObj never delete: such objects are
 -- held by counted references, and Lua's hold is the keep-alive box.
 function classPackage:preamble()
@@ -247,7 +255,12 @@ function classPackage:preamble()
 		i = i + 1
 	end
 	buffer:begin('collectors')
-	if self:requirecollection(_collect) then
+	local needed = self:requirecollection(_collect)
+	for _, t in ipairs(sorted_keys(kestrin.collected)) do
+		_collect[t] = 'tolua_collect_' .. clean_template(t)
+		needed = true
+	end
+	if needed then
 		for _, t in ipairs(sorted_keys(_collect)) do
 			local f = _collect[t]
 			raw_output('\nint ' .. f .. ' (lua_State* tolua_S)')

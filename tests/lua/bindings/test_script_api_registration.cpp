@@ -213,6 +213,21 @@ TEST(ScriptApiRegistration, EveryRegisteredClassIsExpectedOnceWithItsTypeAndBase
 	EXPECT_TRUE(problems.empty()) << listing(problems);
 }
 
+TEST(ScriptApiRegistration, EveryClassHasTheCollectorItsListingGives) {
+	std::vector<std::string> problems;
+	for (const auto &entry : registered().classes) {
+		const ExpectedClass *e = expected().find_class(entry.first);
+		// (A partial class may still lack the destructor that gives its collector.)
+		if (!e || e->hook || expected().partial.count(entry.first)) {
+			continue;
+		}
+		if (entry.second.collected != e->collected) {
+			problems.push_back("class " + entry.first + (e->collected ? " has no collector" : " must have no collector"));
+		}
+	}
+	EXPECT_TRUE(problems.empty()) << listing(problems);
+}
+
 TEST(ScriptApiRegistration, EveryClassBuiltSoFarIsRegisteredAndThePendingOnesAreNot) {
 	std::vector<std::string> problems;
 	for (const ExpectedClass &e : expected().classes) {
