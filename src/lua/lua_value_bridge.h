@@ -25,8 +25,12 @@ void tolua_pushVariant(lua_State *L, const Variant &p_value);
 // The value at the index: numbers as REAL, text as STRING, tables with a
 // length as VARIANT_ARRAY (an empty one as NIL), the recognised usertypes as
 // copies, engine objects as IOBJ, anything else NIL. A table reached again
-// inside itself, or nested too deeply, becomes NIL there. Leaves the stack as
-// it was. The default has no effect.
+// inside itself, or nested too deeply, becomes NIL there. An array is never
+// much longer than the entries its table has: Lua's length when more than
+// half of the keys up to it are present, else the longest such run from 1.
+// A table (or long text) met again elsewhere in the value shares the value
+// it converted to the first time. Leaves the stack as it was. The default has
+// no effect.
 Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default = nullptr);
 
 // 1 when the value converts (nil, booleans, numbers, strings, tables, the
