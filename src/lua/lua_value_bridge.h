@@ -27,7 +27,8 @@ void tolua_pushVariant(lua_State *L, const Variant &p_value);
 // copies, engine objects as IOBJ, anything else NIL. A table reached again
 // inside itself, or nested too deeply, becomes NIL there. An array is never
 // much longer than the entries its table has: Lua's length when more than
-// half of the keys up to it are present, else the longest such run from 1.
+// half of the keys up to it are present, else the largest present key for
+// which that holds.
 // A table (or long text) met again elsewhere in the value shares the value
 // it converted to the first time. Leaves the stack as it was. The default has
 // no effect.
