@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "lua/lua_manager.h"
+#include "main/main.h"
 
 int ToluaBase::override_depth = 0;
 char ToluaBase::deferred_error[256] = "";
@@ -95,6 +96,12 @@ void ToluaBase::pure_method(const char *p_class, const char *p_method) const {
 		snprintf(text, sizeof(text), "pure-virtual method %s::%s called with no lua_state.", p_class, p_method);
 	}
 	defer_error(text, override_depth, deferred_error, &deferred_depth);
+	// Reached from engine code with no override running: the error waits for
+	// the script API function the script is in, and a running main loop would
+	// never return to it. It ends after this call.
+	if (override_depth == 0) {
+		Main::request_stop();
+	}
 }
 
 void ToluaBase::tolua_release_instance() {
