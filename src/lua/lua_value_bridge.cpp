@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "lua/lua_manager.h"
+#include "lua/tolua_base.h"
 #include "os/memory.h"
 #include "types/vector.h"
 
@@ -562,6 +563,20 @@ void tolua_pushiobj_noref(lua_State *L, IObj *p_obj, const char *p_hint) {
 	tolua_pushiobj(L, held, p_hint);
 }
 
+bool tolua_iobj_held_elsewhere(lua_State *L, int p_index) {
+	int index = absolute_index(L, p_index);
+	LuaManager::retop restore(L);
+	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+	if (!lua_istable(L, -1)) {
+		return true;
+	}
+	lua_pushvalue(L, index);
+	lua_rawget(L, -2);
+	IObjRef *box = lua_isuserdata(L, -1) ? (IObjRef *)tolua_tousertype(L, -1, nullptr) : nullptr;
+	IObjShared *slot = box ? box->get_ishared() : nullptr;
+	return !slot || slot->refcount > 1;
+}
+
 IObjRef tolua_toiobj(lua_State *L, int p_index, IObj *p_default) {
 	if (value_missing(L, p_index)) {
 		return IObjRef(p_default);
@@ -577,6 +592,9 @@ IObjRef tolua_toiobj(lua_State *L, int p_index, IObj *p_default) {
 		return box ? *box : IObjRef();
 	}
 	if (tolua_isusertype(L, index, "IObj", 0, &err)) {
+		// The reference may be kept by the engine: a script object's instance
+		// stays whole while it is.
+		ToluaBase::note_engine_hold(L, index);
 		return IObjRef((IObj *)tolua_tousertype(L, index, nullptr));
 	}
 	return IObjRef();

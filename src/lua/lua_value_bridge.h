@@ -56,6 +56,10 @@ void tolua_pushiobj(lua_State *L, const IRef<T> &p_ref, const char *p_hint) {
 // only holder of a new object. Nil for null.
 void tolua_pushiobj_noref(lua_State *L, IObj *p_obj, const char *p_hint);
 
+// True when something besides Lua's keep-alive box of the object userdata at
+// the index holds its object (also when the userdata has no box).
+bool tolua_iobj_held_elsewhere(lua_State *L, int p_index);
+
 // The object at the index: a copy of an "IRef<IObj>" box, a reference to an
 // "IObj" userdata (or derived), a reference to the default when the value is
 // missing, a null reference otherwise. Leaves the stack as it was.

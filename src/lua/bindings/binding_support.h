@@ -66,6 +66,25 @@ inline int tolua_kestrin_return(lua_State *L, int p_results) {
 	return ToluaBase::raise_deferred(L, p_results);
 }
 
+// The return of a wrapper that gave the engine counted objects (its own
+// object among them): a script object the engine kept keeps its instance
+// whole (ToluaBase::note_engine_holders), then as tolua_kestrin_return.
+inline int tolua_kestrin_return_holding(lua_State *L, int p_results) {
+	ToluaBase::note_engine_holders(L, lua_gettop(L) - p_results);
+	return ToluaBase::raise_deferred(L, p_results);
+}
+
+// A hook object as the counted object it is; null for a class that is none.
+template <class T>
+IObj *tolua_hook_iobj(T *p_object) {
+	if constexpr (std::is_base_of<IObj, T>::value) {
+		return p_object;
+	} else {
+		(void)p_object;
+		return nullptr;
+	}
+}
+
 // The errors of a hand-written wrapper, in the texts tolua++'s own give
 // ("#ferror in function 'NAME'." with the argument record, "invalid 'self'
 // in function 'NAME'"). They raise a Lua error and do not return.

@@ -14,7 +14,10 @@
 --  * A wrapper checks self before it converts its arguments, so no converted
 --    argument is left behind when it raises that error.
 --  * Every wrapper returns through tolua_kestrin_return, which raises an error
---    that a hook deferred (a hook never raises through engine code).
+--    that a hook deferred (a hook never raises through engine code); one that
+--    gives the engine counted objects returns through
+--    tolua_kestrin_return_holding, so that a script object the engine kept
+--    keeps its script instance whole.
 --  * A class whose operator- has a unary form (its own or a base's) answers
 --    Lua's unary minus: tolua++ installs no __unm event.
 --  * The output is split into several translation units with one header.
@@ -130,11 +133,29 @@ end
 
 local self_check_pattern = "^%s*if %(!self%) tolua_error%(tolua_S,\"invalid 'self' in function '"
 
+-- True when the function may give the engine a counted object that a script
+-- made: it is a method of such a class, or takes one by pointer or reference.
+function kestrin.gives_objects(fn)
+	if fn.parent and fn.parent.type and kestrin.is_iobj(fn.parent.type) then
+		return true
+	end
+	local i = 1
+	while fn.args and fn.args[i] do
+		local a = fn.args[i]
+		if a.type and a.ptr and a.ptr ~= '' and kestrin.is_iobj(a.type) then
+			return true
+		end
+		i = i + 1
+	end
+	return false
+end
+
 local function function_filter(fn, local_constructor)
 	local class_type = fn.parent and fn.parent.type
 	local iobj = class_type and kestrin.is_iobj(class_type)
 	local self_check = nil
 	local self_declared = false
+	local return_function = kestrin.gives_objects(fn) and 'tolua_kestrin_return_holding' or 'tolua_kestrin_return'
 	-- (tolua++ loads this file with a rewrite of vararg parameter lists, so the
 	-- arguments are taken into a table first.)
 	return function(...)
@@ -166,7 +187,7 @@ local function function_filter(fn, local_constructor)
 			end
 			local nret = string.match(first, '^ return (%d+);$')
 			if nret then
-				raw_output(' return tolua_kestrin_return(tolua_S,' .. nret .. ');')
+				raw_output(' return ' .. return_function .. '(tolua_S,' .. nret .. ');')
 				return
 			end
 		end
