@@ -6,7 +6,7 @@
 #include <tolua++.h>
 
 #include "lua/lua_embedded_chunks.h"
-#include "lua/lua_package_functions.h"
+#include "lua/bindings/scripting_wrappers.h"
 #include "lua/lua_value_bridge.h"
 
 namespace {
