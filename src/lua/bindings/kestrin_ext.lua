@@ -26,6 +26,9 @@ local raw_output = output
 local kestrin = {}
 _kestrin = kestrin
 
+-- The file post_output_hook writes once everything else is written.
+kestrin.COMPLETE_STAMP = 'kestrin_bindings.complete'
+
 -- Basic kinds ----------------------------------------------------------------
 
 -- The engine's fixed-width names are numbers as they are, so that template
@@ -428,7 +431,7 @@ function post_output_hook(package)
 	end
 
 	local banner = '// Generated from the binding package "' .. package.name .. '"; do not edit.\n'
-	local header = io.open(outdir .. '/kestrin_bindings.h', 'w')
+	local header = assert(io.open(outdir .. '/kestrin_bindings.h', 'w'))
 	header:write(banner)
 	header:write('#ifndef KESTRIN_BINDINGS_H\n#define KESTRIN_BINDINGS_H\n\n')
 	header:write('#include "lua/bindings/binding_support.h"\n\n')
@@ -455,15 +458,22 @@ function post_output_hook(package)
 		smallest.size = smallest.size + string.len(w)
 	end
 	for i = 1, parts do
-		local f = io.open(outdir .. '/kestrin_bindings_' .. (i - 1) .. '.cpp', 'w')
+		local f = assert(io.open(outdir .. '/kestrin_bindings_' .. (i - 1) .. '.cpp', 'w'))
 		f:write(banner)
 		f:write('#include "kestrin_bindings.h"\n\n')
 		f:write(table.concat(files[i].text))
 		f:close()
 	end
-	local f = io.open(outdir .. '/kestrin_bindings_open.cpp', 'w')
+	local f = assert(io.open(outdir .. '/kestrin_bindings_open.cpp', 'w'))
 	f:write(banner)
 	f:write('#include "kestrin_bindings.h"\n\n')
 	f:write(register or '')
 	f:close()
+
+	-- Written last: tolua++ ends with status 0 even when the package or this
+	-- file raised an error, so the build step takes this as the sign that
+	-- every file was written whole.
+	local done = assert(io.open(outdir .. '/' .. kestrin.COMPLETE_STAMP, 'w'))
+	done:write('complete\n')
+	done:close()
 end
