@@ -141,7 +141,7 @@ TEST_F(PlatformApi, TheVectorFollowsTheWrapperRules) {
 	EXPECT_NE(eval("(function() v.x = 'no' end)()").find("invalid type in variable assignment."), std::string::npos);
 	lua("w = Vector3(3, 0, 0) n1 = w:get_normalized() n1.x = 5 n2 = w:get_normalized()");
 	EXPECT_EQ(eval("w.x .. ',' .. n1.x .. ',' .. n2.x"), "3,5,1");
-	// Lua 5.1's unary minus has no tolua++ event: the negation is reached by its slot name.
+	// The negation is also reached by its slot name.
 	EXPECT_EQ(eval("(Vector3(1, 2, 3) + Vector3(1, 1, 1)).z .. ',' .. Vector3(1, 2, 3)['.sub'](Vector3(1, 2, 3)).y .. ',' .. "
 				   "(Vector3(2, 4, 6) / 2).z .. ',' .. (Vector3(2, 4, 6) * Vector3(1, 0, 2)).z"),
 			"4,-2,3,12");
