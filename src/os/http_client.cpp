@@ -437,6 +437,41 @@ void HTTPClient::read_header() {
 	}
 }
 
+bool HTTPClient::read_header_field(const String &p_name, const String &p_value) {
+	if (p_name.nocasecmp_to("content-type") == 0) {
+		content_type = p_value;
+	} else if (p_name.nocasecmp_to("content-length") == 0) {
+		int length = 0;
+		if (!parse_size(p_value, length)) {
+			ERR_PRINT("Reply header refused: Content-Length is not a size");
+			return false;
+		}
+		data_left_count = length;
+		if (http_status == 200) {
+			total_size = length;
+		}
+	} else if (p_name.nocasecmp_to("content-range") == 0) {
+		int slash = p_value.find("/");
+		String total = slash == -1 ? String() : p_value.right(slash);
+		if (total != "*") {
+			int size = 0;
+			if (!parse_size(total, size)) {
+				ERR_PRINT("Reply header refused: Content-Range total is not a size");
+				return false;
+			}
+			total_size = size;
+		}
+	} else if (p_name.nocasecmp_to("transfer-encoding") == 0) {
+		// The body is handed out as it arrives: a coded one would reach
+		// the caller with its framing in the data.
+		if (p_value.nocasecmp_to("identity") != 0) {
+			ERR_PRINT("Reply header refused: Transfer-Encoding is not supported");
+			return false;
+		}
+	}
+	return true;
+}
+
 bool HTTPClient::parse_header() {
 	if (header.substr(0, 5) != "HTTP/") {
 		return false;
@@ -467,38 +502,8 @@ bool HTTPClient::parse_header() {
 		}
 		String name = line.substr(0, colon);
 		// HTTP allows any optional white space around the value.
-		String value = line.right(colon).strip_edges();
-
-		if (name.nocasecmp_to("content-type") == 0) {
-			content_type = value;
-		} else if (name.nocasecmp_to("content-length") == 0) {
-			int length = 0;
-			if (!parse_size(value, length)) {
-				ERR_PRINT("Reply header refused: Content-Length is not a size");
-				return false;
-			}
-			data_left_count = length;
-			if (http_status == 200) {
-				total_size = length;
-			}
-		} else if (name.nocasecmp_to("content-range") == 0) {
-			int slash = value.find("/");
-			String total = slash == -1 ? String() : value.right(slash);
-			if (total != "*") {
-				int size = 0;
-				if (!parse_size(total, size)) {
-					ERR_PRINT("Reply header refused: Content-Range total is not a size");
-					return false;
-				}
-				total_size = size;
-			}
-		} else if (name.nocasecmp_to("transfer-encoding") == 0) {
-			// The body is handed out as it arrives: a coded one would reach
-			// the caller with its framing in the data.
-			if (value.nocasecmp_to("identity") != 0) {
-				ERR_PRINT("Reply header refused: Transfer-Encoding is not supported");
-				return false;
-			}
+		if (!read_header_field(name, line.right(colon).strip_edges())) {
+			return false;
 		}
 	}
 	return true;

@@ -67,6 +67,9 @@ private:
 	void read_header();
 	// True when the reply is accepted; the fields it names are set.
 	bool parse_header();
+	// Takes one header line's value into the field it names; false, after a
+	// report, when the value refuses the reply. Other names are ignored.
+	bool read_header_field(const String &p_name, const String &p_value);
 	// The "Authorization" line, or an empty text without a user name.
 	String authorization_line() const;
 
