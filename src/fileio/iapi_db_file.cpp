@@ -1,4 +1,10 @@
 // IAPI_DB_File: the directory of scrambled "CXID" object files: opening, saving through a temporary file, and reading on demand.
+// Sections, in order:
+//   Object file helpers
+//   Opening
+//   Saving
+//   Reading
+//   Paths, creation parameters and the listing
 #include "fileio/iapi_db_file.h"
 
 #include <string.h>
@@ -9,6 +15,8 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "types/vector.h"
+
+/* Object file helpers */
 
 namespace {
 
@@ -275,6 +283,8 @@ Error replace_file(const String &p_final_name, ObjectFileBuffer &buf) {
 
 } // namespace
 
+/* Opening */
+
 IAPI_DB_File::IAPI_DB_File(String p_directory) :
 		directory(p_directory) {
 	scan_directory();
@@ -347,6 +357,8 @@ int IAPI_DB_File::get_new_id() {
 	return largest_id;
 }
 
+/* Saving */
+
 Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path) {
 	ObjectFileBuffer buf;
 	Error err = build_object_file(p_object, p_path, buf);
@@ -380,6 +392,8 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	IAPI_DB::iapi_set_objid(p_object, id);
 	return OK;
 }
+
+/* Reading */
 
 Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
@@ -421,6 +435,8 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 	r_type = String::utf8((const char *)&tmpbuf[0]);
 	return OK;
 }
+
+/* Paths, creation parameters and the listing */
 
 int IAPI_DB_File::get_ID(String p_path) {
 	const int *id = path_to_id.getptr(p_path);

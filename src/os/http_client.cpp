@@ -1,4 +1,9 @@
 // The HTTP/1.1 client: connecting, GET requests, sending, reading and parsing the reply header, body reads and progress.
+// Sections, in order:
+//   Request text and form parts
+//   Connection and requests
+//   Sending and the reply header
+//   The body and progress
 #include "os/http_client.h"
 
 #include <stdio.h>
@@ -8,6 +13,8 @@
 
 #include "os/memory.h"
 #include "os/tcp_client.h"
+
+/* Request text and form parts */
 
 namespace {
 
@@ -219,6 +226,8 @@ int write_header_into_gap(DVector<uint8_t> &p_data, int p_gap, const String &p_h
 
 } // namespace
 
+/* Connection and requests */
+
 HTTPClient::HTTPClient(const String &p_username, const String &p_password, bool p_flag) {
 	(void)p_flag;
 	username = p_username;
@@ -357,6 +366,8 @@ int HTTPClient::post(const String &p_url, Table<String, Variant> p_fields) {
 	queue_request(data, header_start);
 	return 0;
 }
+
+/* Sending and the reply header */
 
 Error HTTPClient::poll() {
 	if (!tcp) {
@@ -508,6 +519,8 @@ bool HTTPClient::parse_header() {
 	}
 	return true;
 }
+
+/* The body and progress */
 
 int HTTPClient::get_data(uint8_t *p_buffer, int p_len) {
 	if (status != STATUS_DATA_READY) {
