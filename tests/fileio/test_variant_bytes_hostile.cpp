@@ -186,7 +186,8 @@ public:
 	std::deque<uint32_t> counts;
 	std::deque<String> strings;
 	int elements_left = 1000;
-	uint32_t peak_dynamic = 0;
+	// The most dynamic memory in use at any element, from what was in use when made.
+	uint32_t peak_dynamic = Memory::get_dynamic_mem_usage();
 
 	void sample() {
 		uint32_t used = Memory::get_dynamic_mem_usage();
