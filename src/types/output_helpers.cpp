@@ -78,6 +78,17 @@ void udp_printf_set_peer_lookup(UdpPrintfPeerLookup p_lookup) {
 	peer_lookup = p_lookup ? p_lookup : registry_peer_lookup;
 }
 
+void output_helpers_reset() {
+	line_buffer[0] = 0;
+	line_pos = 0;
+	peer_lookup = registry_peer_lookup;
+	udp_connection = nullptr;
+	udp_peer_address = 0;
+	udp_peer_port = 0;
+	udp_message_count = 0;
+	udp_printf_running = false;
+}
+
 extern "C" int udp_printf(const char *p_format, ...) {
 	ERR_FAIL_COND_V(!p_format, -1);
 	va_list args;

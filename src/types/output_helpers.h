@@ -38,4 +38,10 @@ typedef bool (*UdpPrintfPeerLookup)(uint32_t *r_address, int32_t *r_port);
 // Replaces the lookup; null puts back the installed one.
 void udp_printf_set_peer_lookup(UdpPrintfPeerLookup p_lookup);
 
+// Puts both helpers back as the process started them: an empty line buffer, no
+// connection (the one held is forgotten, not deleted: its driver made it), no
+// peer, the message count at 0 and the installed lookup. The program never
+// calls it; tests do, so that each case meets a logger of its own.
+void output_helpers_reset();
+
 #endif

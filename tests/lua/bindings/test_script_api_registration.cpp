@@ -28,8 +28,12 @@ void open_state(void *p_manager) {
 const Registered &registered() {
 	static Registered r = [] {
 		lua_test::ensure_services();
-		LuaManager *manager = new LuaManager; // lives on, as the program's does
-		return registration::record(open_state, manager);
+		// The state stays open after the manager goes, as in the program; the
+		// manager's factory would otherwise outlive the case as a singleton.
+		LuaManager *manager = new LuaManager;
+		Registered recorded = registration::record(open_state, manager);
+		delete manager;
+		return recorded;
 	}();
 	return r;
 }
