@@ -7,6 +7,10 @@
 // Expands the prefixes of one path; installed by whoever holds the configured directories.
 typedef String (*ResourcePathTranslator)(const String &p_path);
 
+// The configuration registry's expansion: p_registry is what the registry
+// installed with it.
+typedef String (*ResourcePathRegistryTranslator)(const void *p_registry, const String &p_path);
+
 // The path with "tex://", "script://", "db://" and "res://" expanded into the
 // configured directories; any other path comes back unchanged.
 String resource_path_fix(const String &p_path);
@@ -15,5 +19,12 @@ String resource_path_fix(const String &p_path);
 // registry expands, or paths pass unchanged without one). Set on the main thread
 // before any path is opened; tests use it to root "res://" in a scratch folder.
 void resource_path_set_translator(ResourcePathTranslator p_translator);
+
+// The configuration registry installs itself here when it is made, replacing
+// any registry installed before, so this layer never looks up to it.
+void resource_path_set_registry(ResourcePathRegistryTranslator p_translate, const void *p_registry);
+// Removes the registry's expansion, only when p_registry is the one installed:
+// paths then pass unchanged until another registry installs itself.
+void resource_path_clear_registry(const void *p_registry);
 
 #endif

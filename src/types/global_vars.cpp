@@ -4,11 +4,28 @@
 #include "fileio/config_file.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "os/resource_path.h"
+#include "os/udp_printf.h"
 
 GlobalVars *GlobalVars::instance = nullptr;
 
+namespace {
+
+// The platform layer reaches the registry only through these, installed below.
+String translate_through(const void *p_registry, const String &p_path) {
+	return static_cast<const GlobalVars *>(p_registry)->translate_path(p_path);
+}
+
+Variant read_through(const void *p_registry, const String &p_key) {
+	return static_cast<const GlobalVars *>(p_registry)->get(p_key);
+}
+
+} // namespace
+
 GlobalVars::GlobalVars() {
 	instance = this;
+	resource_path_set_registry(translate_through, this);
+	udp_printf_set_registry(read_through, this);
 	vars["path/resources"] = ".";
 	vars["path/textures"] = "textures";
 	vars["path/db"] = "db_sqlite";
@@ -28,8 +45,11 @@ GlobalVars::GlobalVars() {
 }
 
 GlobalVars::~GlobalVars() {
+	// Paths are translated through the registry installed last: it must never
+	// name a dead one.
+	resource_path_clear_registry(this);
+	udp_printf_clear_registry(this);
 	vars.clear();
-	// Paths are translated through the singleton: it must never name a dead registry.
 	if (instance == this) {
 		instance = nullptr;
 	}
