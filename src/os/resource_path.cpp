@@ -16,6 +16,17 @@ String resource_path_fix(const String &p_path) {
 	return registry_translate ? registry_translate(registry, p_path) : p_path;
 }
 
+bool resource_path_is_rooted(const String &p_path) {
+	int len = p_path.length();
+	if (len > 0 && p_path[0] == '/') {
+		return true;
+	}
+	if (len > 2 && p_path[1] == ':' && (p_path[2] == '/' || p_path[2] == '\\')) {
+		return true;
+	}
+	return p_path.find("://") == 3;
+}
+
 void resource_path_set_translator(ResourcePathTranslator p_translator) {
 	translator = p_translator;
 }

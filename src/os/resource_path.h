@@ -15,6 +15,13 @@ typedef String (*ResourcePathRegistryTranslator)(const void *p_registry, const S
 // configured directories; any other path comes back unchanged.
 String resource_path_fix(const String &p_path);
 
+// Whether a script or resource name is used as given rather than put under
+// "res://": its first character is "/", or its second is ":" and its third "/"
+// or "\" (a drive letter), or its first "://" begins at index 3 (a three-letter
+// prefix such as "res://" or "tex://"; "db://" and "script://" are not rooted).
+// The one rule for every loader and cache key of scripts.
+bool resource_path_is_rooted(const String &p_path);
+
 // Installs an expansion that takes precedence over the registry (null: the
 // registry expands, or paths pass unchanged without one). Set on the main thread
 // before any path is opened; tests use it to root "res://" in a scratch folder.

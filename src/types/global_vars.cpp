@@ -2,7 +2,7 @@
 #include "types/global_vars.h"
 
 #include "fileio/config_file.h"
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
 #include "os/resource_path.h"
 #include "os/udp_printf.h"
@@ -136,17 +136,15 @@ String GlobalVars::translate_path_confined(String p_path) const {
 }
 
 Error GlobalVars::load_from_file(String p_file) {
-	FileAccess *file = FileAccess::create();
+	FileAccessRef file(FileAccess::create());
 	ERR_FAIL_COND_V(!file, ERR_UNCONFIGURED);
-	ConfigFile *config = memnew(ConfigFile(file));
+	ConfigFile *config = memnew(ConfigFile(file.get()));
 	if (!config) {
-		memdelete(file);
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 	config->set_path(p_file);
 	config->read_entry_signal.connect(Method3<String, String, String>(this, &GlobalVars::load_option));
 	Error err = config->load();
-	memdelete(file);
 	memdelete(config);
 	return err;
 }
