@@ -7,6 +7,7 @@
 
 #include "lua/lua_manager.h"
 #include "os/memory.h"
+#include "types/reentry_guard.h"
 
 namespace {
 
@@ -89,17 +90,17 @@ void push_owned_copy(lua_State *L, const T &p_value, const char *p_type) {
 	tolua_pushusertype_and_takeownership(L, copy, p_type);
 }
 
-Variant value_at(lua_State *L, int p_index, const void **r_path, int p_depth);
+// The tables one conversion is inside: a table that holds itself, directly or
+// through others, becomes NIL where it recurs. Kept on the conversion's own
+// frame, so a Lua error that unwinds the conversion leaves nothing behind.
+typedef ReentryStack<const void *> TablePath;
 
-Variant table_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
+Variant value_at(lua_State *L, int p_index, TablePath &r_path);
+
+Variant table_at(lua_State *L, int p_index, TablePath &r_path) {
 	const void *self = lua_topointer(L, p_index);
-	if (p_depth >= MAX_TABLE_DEPTH) {
+	if (r_path.depth() >= MAX_TABLE_DEPTH || r_path.has(self)) {
 		return Variant();
-	}
-	for (int i = 0; i < p_depth; i++) {
-		if (r_path[i] == self) {
-			return Variant();
-		}
 	}
 	size_t length = lua_objlen(L, p_index);
 	int n = length > (size_t)INT32_MAX ? INT32_MAX : (int)length;
@@ -114,10 +115,10 @@ Variant table_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
 	if (elements.resize(n) != OK) {
 		return Variant();
 	}
-	r_path[p_depth] = self;
+	ReentryGuard<const void *> entered(r_path, self);
 	for (int i = 1; i <= n; i++) {
 		lua_rawgeti(L, p_index, i);
-		elements.set(i - 1, value_at(L, lua_gettop(L), r_path, p_depth + 1));
+		elements.set(i - 1, value_at(L, lua_gettop(L), r_path));
 		lua_pop(L, 1);
 	}
 	Variant result;
@@ -173,7 +174,7 @@ Variant userdata_at(lua_State *L, int p_index) {
 	return Variant();
 }
 
-Variant value_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
+Variant value_at(lua_State *L, int p_index, TablePath &r_path) {
 	switch (lua_type(L, p_index)) {
 		case LUA_TBOOLEAN:
 			return Variant(lua_toboolean(L, p_index) != 0);
@@ -182,7 +183,7 @@ Variant value_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
 		case LUA_TSTRING:
 			return Variant(tolua_string_from_utf8(lua_tostring(L, p_index)));
 		case LUA_TTABLE:
-			return table_at(L, p_index, r_path, p_depth);
+			return table_at(L, p_index, r_path);
 		case LUA_TUSERDATA:
 			return userdata_at(L, p_index);
 		default: // nil, light userdata, functions, threads
@@ -332,8 +333,8 @@ Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default) {
 	}
 	int index = absolute_index(L, p_index);
 	LuaManager::retop restore(L);
-	const void *path[MAX_TABLE_DEPTH];
-	return value_at(L, index, path, 0);
+	TablePath path;
+	return value_at(L, index, path);
 }
 
 int tolua_isVariant(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
