@@ -33,7 +33,7 @@ function(kestrin_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -74,7 +74,7 @@ function(kestrin_window_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/with_xvfb.sh)
   gtest_discover_tests(${name}

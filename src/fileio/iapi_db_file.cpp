@@ -11,8 +11,7 @@
 
 #include "fileio/deserializer_file.h"
 #include "fileio/serializer_file.h"
-#include "os/dir_access.h"
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
 #include "types/vector.h"
 
@@ -25,39 +24,6 @@ namespace {
 const uint32_t MAX_NAME_BYTES = 0xFFFF; // path and type, their zero included
 const uint32_t MAX_DEPENDENCIES = 0xFFFF;
 const uint32_t MAX_CREATION_PARAM_BYTES = 0xFFFFFF;
-
-// Closes and releases a file access on every way out.
-class FileHolder {
-	FileAccess *file;
-
-public:
-	explicit FileHolder(FileAccess *p_file) :
-			file(p_file) {}
-	~FileHolder() {
-		if (file) {
-			file->close();
-			memdelete(file);
-		}
-	}
-	FileAccess *operator->() const { return file; }
-	FileAccess *get() const { return file; }
-	explicit operator bool() const { return file != nullptr; }
-};
-
-class DirHolder {
-	DirAccess *dir;
-
-public:
-	explicit DirHolder(DirAccess *p_dir) :
-			dir(p_dir) {}
-	~DirHolder() {
-		if (dir) {
-			memdelete(dir);
-		}
-	}
-	DirAccess *operator->() const { return dir; }
-	explicit operator bool() const { return dir != nullptr; }
-};
 
 // A write-only stream into memory, so that an object file is complete (its
 // lengths filled in, every byte scrambled) before any of it reaches the disk.
@@ -248,9 +214,9 @@ Error build_object_file(const IRef<IAPI> &p_object, const String &p_path, Object
 // on disk, so a full or failing disk never leaves a broken object file.
 Error replace_file(const String &p_final_name, ObjectFileBuffer &buf) {
 	String temp_name = p_final_name + ".tmp";
-	FileHolder f(FileAccess::create());
+	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
-	DirHolder d(DirAccess::create());
+	DirAccessRef d(DirAccess::create());
 	ERR_FAIL_COND_V(!d, ERR_BUG);
 
 	Error err = f->open(temp_name, FileAccess::WRITE);
@@ -299,7 +265,7 @@ String IAPI_DB_File::object_file(int p_id) const {
 
 void IAPI_DB_File::scan_directory() {
 	largest_id = -1;
-	DirHolder d(DirAccess::create());
+	DirAccessRef d(DirAccess::create());
 	ERR_FAIL_COND(!d);
 	bool err = d->change_dir(directory);
 	ERR_FAIL_COND(err);
@@ -322,7 +288,7 @@ void IAPI_DB_File::scan_directory() {
 			largest_id = id;
 		}
 
-		FileHolder f(FileAccess::create());
+		FileAccessRef f(FileAccess::create());
 		ERR_CONTINUE(!f);
 		f->set_encrypt(true);
 		Error err_open = f->open(dir + "/" + name, FileAccess::READ);
@@ -397,7 +363,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 
 Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
-	FileHolder f(FileAccess::create());
+	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));
 	if (err != OK) {
@@ -418,7 +384,7 @@ Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 }
 
 Error IAPI_DB_File::get_type(int p_id, String &r_type) {
-	FileHolder f(FileAccess::create());
+	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_object_file(f.get(), object_file(p_id));
 	if (err != OK) {
@@ -455,7 +421,7 @@ Error IAPI_DB_File::set_path(int p_id, String p_path) {
 }
 
 Error IAPI_DB_File::get_creation_params(int p_id, Table<String, Variant> &r_params) {
-	FileHolder f(FileAccess::create());
+	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));
 	if (err != OK) {

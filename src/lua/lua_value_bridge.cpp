@@ -9,6 +9,7 @@
 #include "lua/tolua_base.h"
 #include "os/memory.h"
 #include "types/vector.h"
+#include "types/reentry_guard.h"
 
 namespace {
 
@@ -93,13 +94,18 @@ void push_owned_copy(lua_State *L, const T &p_value, const char *p_type) {
 	tolua_pushusertype_and_takeownership(L, copy, p_type);
 }
 
-// One conversion's state: the tables being converted (innermost last), and
-// the values of the tables and long strings converted so far, so that a value
-// met again converts once. The memo is a Lua table (value -> index into
-// values) made on first need in a slot reserved below the conversion.
+// The tables one conversion is inside: a table that holds itself, directly or
+// through others, becomes NIL where it recurs. Kept on the conversion's own
+// frame, so a Lua error that unwinds the conversion leaves nothing behind.
+typedef ReentryStack<const void *> TablePath;
+
+// One conversion's state: the tables being converted, and the values of the
+// tables and long strings converted so far, so that a value met again
+// converts once. The memo is a Lua table (value -> index into values) made on
+// first need in a slot reserved below the conversion.
 struct Conversion {
 	lua_State *L;
-	const void *path[MAX_TABLE_DEPTH];
+	TablePath path;
 	int memo_slot; // stack index of the memo (nil until a value is memoised)
 	bool memo_made = false;
 	Vector<Variant> values;
@@ -205,13 +211,8 @@ int array_length(lua_State *L, int p_index, int p_n) {
 Variant table_at(Conversion &c, int p_index, int p_depth) {
 	lua_State *L = c.L;
 	const void *self = lua_topointer(L, p_index);
-	if (p_depth >= MAX_TABLE_DEPTH) {
+	if (c.path.depth() >= MAX_TABLE_DEPTH || c.path.has(self)) {
 		return Variant();
-	}
-	for (int i = 0; i < p_depth; i++) {
-		if (c.path[i] == self) {
-			return Variant();
-		}
 	}
 	Variant known;
 	if (memo_find(c, p_index, &known)) {
@@ -234,7 +235,7 @@ Variant table_at(Conversion &c, int p_index, int p_depth) {
 	if (elements.resize(n) != OK) {
 		return Variant();
 	}
-	c.path[p_depth] = self;
+	ReentryGuard<const void *> entered(c.path, self);
 	for (int i = 1; i <= n; i++) {
 		lua_rawgeti(L, p_index, i);
 		elements.set(i - 1, value_at(c, lua_gettop(L), p_depth + 1));
