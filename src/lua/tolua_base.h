@@ -18,6 +18,7 @@ class ToluaBase {
 	int instance_ref = LUA_NOREF; // registry reference to the bound instance
 	lua_State *lua_state = nullptr; // null until bound
 
+	mutable int in_use = 0; // overrides of this object running right now
 	static int override_depth; // overrides running right now, innermost last
 	static char deferred_error[256]; // "" when none
 	static int deferred_depth;
@@ -28,6 +29,9 @@ public:
 	void tolua__set_instance(lua_State *L, int p_index);
 	bool tolua_is_bound() const { return lua_state != nullptr; }
 	lua_State *tolua_hook_state() const { return lua_state; }
+	// True while the engine runs an override of this object: a script may
+	// not delete it then (the engine is still inside it).
+	bool tolua_in_use() const { return in_use > 0; }
 
 	// The lookup step of a hook. True when the bound instance has an override
 	// (a Lua function that is not a native one): the override and the instance

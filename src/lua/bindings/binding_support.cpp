@@ -50,6 +50,10 @@ ToluaIRefArg tolua_toIRef(lua_State *L, int p_index, IObj *p_default) {
 }
 
 void *tolua_hook_pointer(lua_State *L, int p_index, const char *p_type) {
+	// (tolua's type test pushes values: it needs an absolute index)
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		p_index = lua_gettop(L) + p_index + 1;
+	}
 	tolua_Error err;
 	if (!lua_isuserdata(L, p_index) || !tolua_isusertype(L, p_index, p_type, 0, &err)) {
 		return nullptr;
@@ -99,6 +103,8 @@ void forget_object(lua_State *L, int p_index) {
 	if (!box || !*box) {
 		return;
 	}
+	// Its views go with it, and what it kept is let go.
+	tolua_kestrin_forget_life(L, p_index);
 	int top = lua_gettop(L);
 	lua_pushlightuserdata(L, *box);
 	int key = lua_gettop(L);
@@ -123,6 +129,9 @@ void forget_object(lua_State *L, int p_index) {
 } // namespace
 
 void tolua_kestrin_detach(lua_State *L, int p_index) {
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		p_index = lua_gettop(L) + p_index + 1;
+	}
 	forget_object(L, p_index);
 }
 
@@ -176,6 +185,7 @@ void tolua_kestrin_register_tail(lua_State *L) {
 	// Every handler made from now on, by a script object or by a script's
 	// LuaSignalHandler:create(), knows the engine's signal types.
 	LuaSignalHandler::create = &LuaSignalHandler__kestrin::create;
+	tolua_kestrin_open_life(L);
 	tolua_kestrin_open_tail(L);
 }
 

@@ -124,6 +124,11 @@ class Type:
 
 class Param:
     def __init__(self, text, numbers):
+        # The package's parameter marks ("tolua_nil": the engine takes a null
+        # pointer; "tolua_kept": it keeps the object) are the package's alone.
+        m = re.match(r'^\s*((?:tolua_(?:nil|kept)\s+)*)(.*)$', text, re.S)
+        self.marks = m.group(1).split()
+        text = m.group(2)
         default = None
         if '=' in text:
             text, default = text.split('=', 1)
@@ -146,6 +151,8 @@ class Param:
         if with_default and self.package_form:
             return self.package_form
         s = '%s %s' % (self.type.text, self.name)
+        if with_default and self.marks:
+            s = ' '.join(self.marks) + ' ' + s
         if with_default and self.default is not None:
             s += '=' + self.default
         return s
@@ -302,13 +309,19 @@ def push_code(p):
         return 'tolua_pushIRef(L, %s);' % n
     if t.kind == 'userdata':
         return 'lua_pushlightuserdata(L, (void *)%s);' % n
+    # Objects are lent to the override for the call only (see object_life.h).
     if t.kind == 'pointer':
-        return 'tolua_pushusertype(L, (void *)%s, "%s");' % (n, t.usertype())
+        return 'tolua_kestrin_push_lent(L, (void *)%s, "%s");' % (n, t.usertype())
     if t.kind == 'reference':
-        return 'tolua_pushusertype(L, (void *)&%s, "%s");' % (n, t.usertype())
+        return 'tolua_kestrin_push_lent(L, (void *)&%s, "%s");' % (n, t.usertype())
     if t.kind == 'value':
-        return 'tolua_pushusertype(L, (void *)&%s, "const %s");' % (n, t.name)
+        return 'tolua_kestrin_push_lent(L, (void *)&%s, "const %s");' % (n, t.name)
     raise DefError('cannot pass "%s" to a script' % t.text)
+
+
+def lends(params):
+    """True when the override is lent objects (they end with the hook)."""
+    return any(p.type.kind in ('pointer', 'reference', 'value') for p in params)
 
 
 def result_code(t, i=-1):
@@ -397,6 +410,8 @@ def hook_body(c, h):
     out = hook_head(c, h)
     if ins or nres:
         out.append('\t\tlua_State *L = tolua_hook_state();')
+    if lends(ins):
+        out.append('\t\tToluaKestrinLoans loans(L);')
     for p in ins:
         out.append('\t\t' + push_code(p))
     out.append('\t\tif (call_method(top, %d, %d)) {' % (len(ins), nres))
@@ -425,6 +440,8 @@ def special_hook_body(c, h):
     count_of = dict((p.name, p.count) for p in h.params)
     out = hook_head(c, h)
     out.append('\t\tlua_State *L = tolua_hook_state();')
+    if lends(h.params):
+        out.append('\t\tToluaKestrinLoans loans(L);')
     for p in h.params:
         if p.type.kind == 'array_out':
             # The room table, kept below the override for after the call.
