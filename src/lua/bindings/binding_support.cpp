@@ -42,7 +42,13 @@ void tolua_pushString(lua_State *L, const String &p_value) {
 }
 
 int tolua_isIRef(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
-	return tolua_isiobj(L, p_index, p_default_allowed, r_error);
+	if (!tolua_isiobj(L, p_index, p_default_allowed, r_error)) {
+		return 0;
+	}
+	// (a deleted object raises, as for any other usertype)
+	return lua_type(L, p_index) != LUA_TUSERDATA ||
+			tolua_kestrin_isusertype(L, p_index, "IObj", 0, r_error) ||
+			tolua_kestrin_isusertype(L, p_index, "IRef<IObj>", 0, r_error);
 }
 
 ToluaIRefArg tolua_toIRef(lua_State *L, int p_index, IObj *p_default) {

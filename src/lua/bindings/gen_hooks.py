@@ -14,6 +14,10 @@
         base NAME ...           operations scripts reach as ENGINE__NAME
         new (ARGS)              a constructor (one line per overload)
         delete                  scripts may delete the object
+        stop NAME=VALUE ...     what an abstract operation answers when the
+                                override is missing or fails, where the
+                                neutral value would keep an engine loop over
+                                the object going (eof_reached=true)
     end
 
     numbers TYPE ...            types (enumerations) passed as Lua numbers
@@ -215,6 +219,7 @@ class HookClass:
         self.base = []
         self.ctors = []
         self.delete = False
+        self.stop = {}
 
     def hook(self, name):
         """Every overload of the hook named so, in declaration order."""
@@ -271,6 +276,12 @@ def read_table(path):
                 target.ctors.append([Param(p, numbers) for p in split_top(rest.strip()[1:-1])])
             elif word == 'delete':
                 target.delete = True
+            elif word == 'stop':
+                for item in rest.split():
+                    name, eq, value = item.partition('=')
+                    if not eq or not value:
+                        raise DefError('stop "%s" names no value' % item)
+                    target.stop[name] = value
             else:
                 target.hooks.append(Method(line, numbers))
         except DefError as e:
@@ -280,6 +291,9 @@ def read_table(path):
     for c in classes:
         for n in c.pure:
             c.hook(n)
+        for n in c.stop:
+            if n not in c.pure:
+                raise DefError('%s: stop value of "%s", which is no abstract operation' % (c.engine, n))
         for n in c.base:
             if n in c.pure:
                 raise DefError('%s: base call "%s" of an abstract operation' % (c.engine, n))
@@ -389,11 +403,14 @@ def hook_tail(out, c, h, nret):
     out.append('\t\t\treturn%s;' % (' r' if nret else ''))
     out.append('\t\t}')
     if h.name in c.pure:
-        out.append('\t\treturn %s;' % neutral(ret) if nret else '\t\treturn;')
+        # A missing or failing override answers the stop value where one is
+        # declared, so that an engine loop over the object ends.
+        answer = c.stop.get(h.name) or (neutral(ret) if nret else '')
+        out.append('\t\treturn %s;' % answer if nret else '\t\treturn;')
         out.append('\t}')
         out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
         if nret:
-            out.append('\treturn %s;' % neutral(ret))
+            out.append('\treturn %s;' % answer)
     else:
         out.append('\t}')
         out.append('\t%s%s::%s(%s);' % ('return ' if nret else '', c.bare, h.name, args))

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Registry table: the script object (key, weak) -> the Lua value it points into.
-const char *const KEEP_ALIVE = "kestrin_keep_alive";
-
 // Every check below only reads the stack; the raises happen before any C++
 // object exists, and scratch room is Lua memory, so a raise leaks nothing.
 
@@ -194,29 +191,6 @@ int make_blob(lua_State *L, const char *p_self_type, const char *p_function) {
 	return tolua_kestrin_return(L, 1);
 }
 
-// Keeps the Lua value at p_target alive for as long as the one at p_holder lives.
-void keep_alive(lua_State *L, int p_holder, int p_target) {
-	if (!lua_isuserdata(L, p_holder) || !lua_isuserdata(L, p_target)) {
-		return;
-	}
-	int top = lua_gettop(L);
-	lua_getfield(L, LUA_REGISTRYINDEX, KEEP_ALIVE);
-	if (!lua_istable(L, -1)) {
-		lua_pop(L, 1);
-		lua_newtable(L);
-		lua_newtable(L);
-		lua_pushstring(L, "k");
-		lua_setfield(L, -2, "__mode");
-		lua_setmetatable(L, -2);
-		lua_pushvalue(L, -1);
-		lua_setfield(L, LUA_REGISTRYINDEX, KEEP_ALIVE);
-	}
-	lua_pushvalue(L, p_holder);
-	lua_pushvalue(L, p_target);
-	lua_rawset(L, -3);
-	lua_settop(L, top);
-}
-
 // new / new_local(object): the class's constructor with the object at
 // argument 2 (nil passes: the engine reports it and the object does nothing).
 template <class T, class Arg>
@@ -236,7 +210,8 @@ int construct_keeping(lua_State *L, const char *p_class, const char *p_arg_type,
 	if (p_owned) {
 		tolua_register_gc(L, lua_gettop(L));
 	}
-	keep_alive(L, lua_gettop(L), 2);
+	// (kept: the object cannot be collected or deleted while this one lives)
+	tolua_kestrin_keep(L, lua_gettop(L), 2, "new:object");
 	return tolua_kestrin_return(L, 1);
 }
 

@@ -135,6 +135,7 @@ end
 local orig_outchecktype = classDeclaration.outchecktype
 function classDeclaration:outchecktype(narg)
 	local test = orig_outchecktype(self, narg)
+	test = string.gsub(test, '^!tolua_isVariant%(', '!tolua_kestrin_isVariant(')
 	if self.dim == '' and self.ptr == '*' and not isbasic(self.type) and self.def == '' and not self.kestrin_nil then
 		test = '(tolua_kestrin_isnil(tolua_S,' .. narg .. ',"' .. self.type .. '",&tolua_err) || ' .. test .. ')'
 	end

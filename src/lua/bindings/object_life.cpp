@@ -1,6 +1,8 @@
 // The life records of script-visible objects: gone objects, views and their owners, borrowed, lent, kept and in-use objects (see object_life.h).
 #include "lua/bindings/object_life.h"
 
+#include "lua/lua_value_bridge.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -304,6 +306,17 @@ const char *tolua_kestrin_gone_reason(lua_State *L, int p_index) {
 
 int tolua_kestrin_isusertype(lua_State *L, int p_index, const char *p_type, int p_default, tolua_Error *r_error) {
 	if (!tolua_isusertype(L, p_index, p_type, p_default, r_error)) {
+		return 0;
+	}
+	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
+	if (gone) {
+		raise_gone(L, absolute(L, p_index), gone);
+	}
+	return 1;
+}
+
+int tolua_kestrin_isVariant(lua_State *L, int p_index, int p_default, tolua_Error *r_error) {
+	if (!tolua_isVariant(L, p_index, p_default, r_error)) {
 		return 0;
 	}
 	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));

@@ -32,6 +32,8 @@
 // Type test of an argument (or 'self') of a usertype: tolua_isusertype, and
 // a Lua error when the userdata's object is gone.
 int tolua_kestrin_isusertype(lua_State *L, int p_index, const char *p_type, int p_default, tolua_Error *r_error);
+// tolua_isVariant, and a Lua error for a userdata whose object is gone.
+int tolua_kestrin_isVariant(lua_State *L, int p_index, int p_default, tolua_Error *r_error);
 // True (with the error record set) when the value is nil or missing: the
 // test of a pointer parameter that must name an object.
 int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Error *r_error);
