@@ -13,6 +13,14 @@
 --    object through it (or free it a second time through the collector).
 --  * A wrapper checks self before it converts its arguments, so no converted
 --    argument is left behind when it raises that error.
+--  * Object life (object_life.h): the type tests and readings of usertype
+--    arguments and 'self' raise for a gone object; a pointer parameter refuses
+--    nil unless marked "tolua_nil"; pointer and reference results, members and
+--    array elements are pushed as the engine's (views of 'self' where they
+--    point into it); a non-const method of a value class ends its element
+--    views; "tolua_kept" parameters are recorded as kept by 'self', the new
+--    object or the engine; delete is refused for what the engine owns, keeps
+--    or is running an override of.
 --  * Every wrapper returns through tolua_kestrin_return, which raises an error
 --    that a hook deferred (a hook never raises through engine code).
 --  * The output is split into several translation units with one header.
