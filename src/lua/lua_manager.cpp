@@ -43,6 +43,39 @@ int absolute_index(lua_State *p_state, int p_index) {
 	return p_index;
 }
 
+// True when the index names a value of the running function's frame (or a
+// pseudo-index): Lua does not check the indices it is given.
+bool is_frame_index(lua_State *p_state, int p_index) {
+	if (p_index <= LUA_REGISTRYINDEX) {
+		return true;
+	}
+	return p_index >= 1 && p_index <= lua_gettop(p_state);
+}
+
+// What do_file and do_buffer are asked for, checked before the chunk is
+// loaded: the environment a table in the frame (0 for none), a result count
+// the stack can hold. Reports and answers false otherwise.
+bool check_run_request(lua_State *p_state, int p_env_index, int p_results, String &r_error) {
+	if (p_env_index != 0 && (!is_frame_index(p_state, p_env_index) || !lua_istable(p_state, p_env_index))) {
+		r_error = "the environment index names no table";
+	} else if (p_results < LUA_MULTRET || (p_results > 0 && !lua_checkstack(p_state, p_results + 1))) {
+		r_error = "the stack cannot hold the results asked for";
+	} else {
+		return true;
+	}
+	ERR_PRINT(r_error.utf8().get_data());
+	return false;
+}
+
+// A refused run ends as a failed one: its status, or the error raised.
+int refuse_run(lua_State *p_state, const String &p_error, bool p_return_status) {
+	if (!p_return_status) {
+		lua_pushstring(p_state, p_error.utf8().get_data());
+		lua_error(p_state);
+	}
+	return LUA_ERRRUN;
+}
+
 // The run step shared by do_file and do_buffer: the loaded function is on top.
 int run_loaded_chunk(lua_State *p_state, int p_results, int p_env_index) {
 	if (p_env_index != 0) {
@@ -72,7 +105,10 @@ LuaManager::retop::retop(lua_State *p_state, int p_index) {
 	} else if (p_index >= 0) {
 		top = p_index;
 	} else {
-		top = current - p_index;
+		// (in 64 bits: the most negative index would overflow; a top that
+		// high is one Lua cannot give, and the destructor leaves the stack)
+		int64_t wanted = (int64_t)current - (int64_t)p_index;
+		top = wanted > INT32_MAX ? INT32_MAX : (int)wanted;
 	}
 }
 
@@ -190,6 +226,9 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_
 int LuaManager::do_buffer(lua_State *p_state, const DVector<Uint8> &p_code, const String &p_name, int p_results,
 		String &r_error, int p_env_index, bool p_return_status) {
 	int env = absolute_index(p_state, p_env_index);
+	if (!check_run_request(p_state, env, p_results, r_error)) {
+		return refuse_run(p_state, r_error, p_return_status);
+	}
 	int status = load_buffer(p_state, p_code, p_name, r_error);
 	if (status != 0) {
 		return status;
@@ -204,6 +243,9 @@ int LuaManager::do_buffer(lua_State *p_state, const DVector<Uint8> &p_code, cons
 int LuaManager::do_file(lua_State *p_state, const String &p_path, int p_results, String &r_error, int p_env_index,
 		bool p_return_status) {
 	int env = absolute_index(p_state, p_env_index);
+	if (!check_run_request(p_state, env, p_results, r_error)) {
+		return refuse_run(p_state, r_error, p_return_status);
+	}
 	Error err = load_file(p_state, p_path, r_error);
 	if (err != OK) {
 		return err;
@@ -255,6 +297,9 @@ lua_State *LuaManager::get_main_thread(lua_State *p_state) {
 
 void LuaManager::finalize(lua_State *p_state, int p_index) {
 	int index = absolute_index(p_state, p_index);
+	if (!is_frame_index(p_state, index)) {
+		return; // no value there to finalise
+	}
 	int top = lua_gettop(p_state);
 	// Called from engine destructors: the call is protected so that an error
 	// never unwinds through them.

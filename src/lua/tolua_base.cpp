@@ -344,7 +344,9 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 	lua_State *L = lua_state;
 	override_depth++;
+	in_use++;
 	int status = lua_dbcall(L, p_nargs + 1, p_nresults, "print_traceback");
+	in_use--;
 	override_depth--;
 	if (status != 0) {
 		lua_settop(L, p_top);

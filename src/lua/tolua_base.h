@@ -39,6 +39,7 @@ class ToluaBase {
 	lua_State *lua_state = nullptr; // null until bound
 	Hold hold = HOLD_NONE;
 
+	mutable int in_use = 0; // overrides of this object running right now
 	static int override_depth; // overrides running right now, innermost last
 	static char deferred_error[256]; // "" when none
 	static int deferred_depth;
@@ -61,6 +62,9 @@ public:
 	void tolua__set_instance(lua_State *L, int p_index, IObj *p_object = nullptr);
 	bool tolua_is_bound() const { return lua_state != nullptr; }
 	lua_State *tolua_hook_state() const { return lua_state; }
+	// True while the engine runs an override of this object: a script may
+	// not delete it then (the engine is still inside it).
+	bool tolua_in_use() const { return in_use > 0; }
 
 	// The lookup step of a hook. True when the bound instance has an override
 	// (a Lua function that is not a native one): the override and the instance

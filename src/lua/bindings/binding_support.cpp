@@ -40,7 +40,13 @@ void tolua_pushString(lua_State *L, const String &p_value) {
 }
 
 int tolua_isIRef(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
-	return tolua_isiobj(L, p_index, p_default_allowed, r_error);
+	if (!tolua_isiobj(L, p_index, p_default_allowed, r_error)) {
+		return 0;
+	}
+	// (a deleted object raises, as for any other usertype)
+	return lua_type(L, p_index) != LUA_TUSERDATA ||
+			tolua_kestrin_isusertype(L, p_index, "IObj", 0, r_error) ||
+			tolua_kestrin_isusertype(L, p_index, "IRef<IObj>", 0, r_error);
 }
 
 ToluaIRefArg tolua_toIRef(lua_State *L, int p_index, IObj *p_default) {
@@ -48,6 +54,10 @@ ToluaIRefArg tolua_toIRef(lua_State *L, int p_index, IObj *p_default) {
 }
 
 void *tolua_hook_pointer(lua_State *L, int p_index, const char *p_type) {
+	// (tolua's type test pushes values: it needs an absolute index)
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		p_index = lua_gettop(L) + p_index + 1;
+	}
 	tolua_Error err;
 	if (!lua_isuserdata(L, p_index) || !tolua_isusertype(L, p_index, p_type, 0, &err)) {
 		return nullptr;
@@ -97,6 +107,8 @@ void forget_object(lua_State *L, int p_index) {
 	if (!box || !*box) {
 		return;
 	}
+	// Its views go with it, and what it kept is let go.
+	tolua_kestrin_forget_life(L, p_index);
 	int top = lua_gettop(L);
 	lua_pushlightuserdata(L, *box);
 	int key = lua_gettop(L);
@@ -121,6 +133,9 @@ void forget_object(lua_State *L, int p_index) {
 } // namespace
 
 void tolua_kestrin_detach(lua_State *L, int p_index) {
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		p_index = lua_gettop(L) + p_index + 1;
+	}
 	forget_object(L, p_index);
 }
 
@@ -214,5 +229,6 @@ void tolua_kestrin_register_tail(lua_State *L) {
 	// Every handler made from now on, by a script object or by a script's
 	// LuaSignalHandler:create(), knows the engine's signal types.
 	LuaSignalHandler::create = &LuaSignalHandler__kestrin::create;
+	tolua_kestrin_open_life(L);
 	tolua_kestrin_open_tail(L);
 }

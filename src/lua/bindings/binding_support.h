@@ -15,6 +15,7 @@
 
 #include <tolua++.h>
 
+#include "lua/bindings/object_life.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/tolua_base.h"
 #include "types/iapi/iobj.h"
@@ -94,7 +95,7 @@ IObj *tolua_hook_iobj(T *p_object) {
 // Argument 1 as the object a method runs on; the 'self' error when it is none.
 template <class T>
 T *tolua_kestrin_self(lua_State *L, const char *p_function) {
-	T *self = (T *)tolua_tousertype(L, 1, nullptr);
+	T *self = (T *)tolua_kestrin_tousertype(L, 1, nullptr);
 	if (!self) {
 		tolua_kestrin_self_error(L, p_function);
 	}
@@ -154,6 +155,10 @@ T tolua_hook_number(lua_State *L, int p_index) {
 // something else.
 template <class T>
 T tolua_hook_value(lua_State *L, int p_index, const char *p_type) {
+	// (tolua's type test pushes values: it needs an absolute index)
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		p_index = lua_gettop(L) + p_index + 1;
+	}
 	tolua_Error err;
 	if (lua_isuserdata(L, p_index) && tolua_isusertype(L, p_index, p_type, 0, &err)) {
 		T *p = (T *)tolua_tousertype(L, p_index, 0);

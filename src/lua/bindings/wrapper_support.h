@@ -8,6 +8,7 @@
 
 #include "lua/bindings/array_bridge.h"
 #include "lua/bindings/binding_support.h"
+#include "lua/bindings/object_life.h"
 
 // Every check here only reads the stack; the raises happen before any C++
 // object exists, and scratch room is Lua memory, so a raise leaks nothing.
@@ -106,9 +107,6 @@ void check_array_arguments(lua_State *L, const char *p_self_type, const char *p_
 	}
 }
 
-// Keeps the Lua value at p_target alive for as long as the one at p_holder lives.
-void keep_alive(lua_State *L, int p_holder, int p_target);
-
 // new / new_local(object): the class's constructor with the object at
 // argument 2 (nil passes: the engine reports it and the object does nothing).
 template <class T, class Arg>
@@ -128,7 +126,8 @@ int construct_keeping(lua_State *L, const char *p_class, const char *p_arg_type,
 	if (p_owned) {
 		tolua_register_gc(L, lua_gettop(L));
 	}
-	keep_alive(L, lua_gettop(L), 2);
+	// (kept: the object cannot be collected or deleted while this one lives)
+	tolua_kestrin_keep(L, lua_gettop(L), 2, "new:object");
 	return tolua_kestrin_return(L, 1);
 }
 
