@@ -28,7 +28,8 @@ protected:
 	// One strong count more on the slot (nothing for null).
 	static void add_ref(IObjShared *p_slot);
 	// One strong count less; at 0 the object is predeleted and, unless that
-	// revived it, its slot freed and the object destroyed.
+	// revived it, its slot freed and the object destroyed. Handles that
+	// predelete() takes and drops again do not end the object a second time.
 	void release(IObjShared *p_slot);
 	// Gives the object a slot with count 1 and calls its init(), or shares
 	// the slot it already has. Null (reported) when no slot can be had; the
