@@ -2,6 +2,7 @@
 #ifndef IREF_H
 #define IREF_H
 
+#include "os/memory.h"
 #include "types/iapi/iobj.h"
 #include "types/typedefs.h"
 
@@ -205,6 +206,18 @@ public:
 	IObjShared *get_ishared() const override { return alive() ? shared : nullptr; }
 	~WeakRef() override {}
 };
+
+// A handle to an object just made with memnew, for creators that have no one
+// to leave it to: when no slot can be had (the reports are the registration's)
+// the object is destroyed here and the handle is empty.
+template <class T>
+IRef<T> iref_from_new(T *p_new) {
+	IRef<T> ref(p_new);
+	if (ref.is_null() && p_new) {
+		memdelete(p_new);
+	}
+	return ref;
+}
 
 class IAPI;
 typedef IRef<IObj> IObjRef;
