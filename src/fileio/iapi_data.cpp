@@ -21,5 +21,5 @@ void IAPIData::get_property_list(List<IAPI::PropertyInfo> *p_list) const {
 IAPIRef IAPIData::instance_func(const String &p_type, const Table<String, Variant> &p_params) {
 	(void)p_type;
 	(void)p_params;
-	return IAPIRef(memnew(IAPIData));
+	return iref_from_new<IAPI>(memnew(IAPIData));
 }

@@ -258,6 +258,9 @@ Error read_inline_object(Deserializer *p_deserializer, Variant &r_variant) {
 		return p_deserializer->get_error();
 	}
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	if (!IAPI_Persist::LoadSession::admit_object()) {
+		return ERR_INVALID_DATA;
+	}
 	IAPIRef iapi;
 	if (store) {
 		iapi = store->instance_type(type, params);
@@ -291,9 +294,13 @@ Error read_object(Deserializer *p_deserializer, Variant &r_variant, bool p_on_de
 		}
 		if (p_on_demand || mode == IOBJ_MODE_ON_DEMAND) {
 			r_variant.set_IOBJ_OD(IObjOnDemand(id));
-		} else {
-			r_variant.set_IOBJ(IObjRef(load_by_id(id)));
+			return OK;
 		}
+		IObjRef object(load_by_id(id));
+		if (IAPI_Persist::LoadSession::is_refused()) {
+			return ERR_INVALID_DATA; // the load passed its bound: the value is not read
+		}
+		r_variant.set_IOBJ(object);
 		return OK;
 	}
 	if (mode == IOBJ_MODE_INLINE && !p_on_demand) {
@@ -481,6 +488,9 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 		return ERR_INVALID_DATA;
 	}
 	DepthScope depth(read_depth);
+	// A value read outside any load is a load of its own: references in it to
+	// one stored id share one instance, and what it may create is bounded.
+	IAPI_Persist::LoadSession session;
 
 	uint8_t type = p_deserializer->get_uint8();
 	err = p_deserializer->get_error();

@@ -67,7 +67,7 @@ ScriptLua::~ScriptLua() {
 IAPIRef ScriptLua::_iapi_default_instance_func(const String &p_type, const Table<String, Variant> &p_params) {
 	(void)p_type;
 	(void)p_params;
-	return IAPIRef(memnew(ScriptLua));
+	return iref_from_new<IAPI>(memnew(ScriptLua));
 }
 
 void ScriptLua::release_class() {

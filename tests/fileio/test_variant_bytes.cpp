@@ -8,6 +8,7 @@
 #include "fileio/variant_bytes_helpers.h"
 #include "support/test_support.h"
 #include "support/variant_arrays.h"
+#include "types/image/image_test_helpers.h"
 
 using namespace variant_bytes;
 using test_support::byte_array;
@@ -72,6 +73,13 @@ std::vector<Exact> exact_cases() {
 		{ "rgb image 1x1", [] { return Variant(rgb_pixel()); },
 				Bytes{ 0x46 } + mstr("rgb") + u32(1) + u32(1) + u32(3) + Bytes{ 1, 2, 3 },
 				Bytes{ 0x46 } + fstr("rgb") + u32(1) + u32(1) + u32(3) + Bytes{ 1, 2, 3 } },
+		{ "indexed image 2x1 made without data: zero pixels and palette block",
+				[] {
+					image_test::leave_dirty_blocks(768 + 2);
+					return Variant(Image(2, 1, Image::FORMAT_INDEXED));
+				},
+				Bytes{ 0x46 } + mstr("indexed") + u32(2) + u32(1) + u32(770) + Bytes(770, 0),
+				Bytes{ 0x46 } + fstr("indexed") + u32(2) + u32(1) + u32(770) + Bytes(770, 0) },
 		{ "null object", [] { return Variant(IObjRef()); }, { 0x64, 0x00 }, {} },
 		{ "on-demand 9", [] { return Variant(IObjOnDemand(9)); }, Bytes{ 0x65, 0x01 } + u32(9), {} },
 		{ "on-demand without id", [] { return Variant(IObjOnDemand()); }, { 0x65, 0x01, 0xFF, 0xFF, 0xFF, 0xFF }, {} },

@@ -69,6 +69,7 @@ IObjShared *IAPI_Persist::allocate_ishared(IObj *p_iobj) {
 		slot.obj = p_iobj;
 		slot.refcount = 0;
 		slot.needs_lock = false;
+		slot.releasing = false;
 		last_allocated = index;
 		return &slot;
 	}

@@ -26,6 +26,35 @@ class IAPI_Persist : public IObjOwner {
 public:
 	enum {
 		MAX_IAPIREFS = 32768,
+		// Objects one load may create, following stored references and making
+		// inline objects: half the slots, so that hostile stored data cannot
+		// take every slot from the rest of the program.
+		MAX_LOAD_OBJECTS = MAX_IAPIREFS / 2,
+	};
+
+	// Brackets one load on this thread: the outermost load or stored value
+	// read opens it and nested ones join it. Within it, every reference to one
+	// stored id resolves to the instance loaded for it first (while it is
+	// loaded into no given instance), and past MAX_LOAD_OBJECTS new objects the
+	// rest of the load is refused after one report.
+	class LoadSession {
+		Table<int, IAPIRef> loaded; // ids this load has loaded, kept alive to its end
+		int created = 0;
+		bool refused = false;
+		LoadSession *outermost;
+
+	public:
+		LoadSession();
+		~LoadSession();
+		// Counts one object the current load is about to create. False, after
+		// the report on the first refusal, once the bound is passed. True
+		// outside any load.
+		static bool admit_object();
+		// True once the current load has been refused.
+		static bool is_refused();
+		// The instance this load already holds for the id, or a null handle.
+		static IAPIRef find(int p_id);
+		static void remember(int p_id, const IAPIRef &p_object);
 	};
 
 	struct TypeInfo {
@@ -106,12 +135,13 @@ public:
 	IAPIRef load(String p_path, IAPIRef p_instance = IAPIRef());
 	IAPIRef load(int p_id, IAPIRef p_instance = IAPIRef());
 
-	// A creation function for classes that need no creation parameters.
+	// A creation function for classes that need no creation parameters. An
+	// object that gets no slot is destroyed again: a null handle leaks nothing.
 	template <class T>
 	static IAPIRef instance_default(const String &p_type, const Table<String, Variant> &p_params) {
 		(void)p_type;
 		(void)p_params;
-		return IAPIRef(memnew(T));
+		return iref_from_new<IAPI>(memnew(T));
 	}
 
 	// With a null database at start-up. A second store is refused and unused.

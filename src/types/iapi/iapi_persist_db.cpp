@@ -14,7 +14,60 @@ bool is_loading(int p_id) {
 	return nested_loads.has(p_id);
 }
 
+// The outermost load session of this thread, null outside any load.
+thread_local IAPI_Persist::LoadSession *load_session = nullptr;
+
+static_assert(IAPI_Persist::MAX_LOAD_OBJECTS == 16384, "the refusal's report names the bound");
+
 } // namespace
+
+IAPI_Persist::LoadSession::LoadSession() :
+		outermost(load_session) {
+	if (!outermost) {
+		outermost = this;
+		load_session = this;
+	}
+}
+
+IAPI_Persist::LoadSession::~LoadSession() {
+	if (outermost == this) {
+		load_session = nullptr;
+	}
+	// The handles the session kept go now: objects that nothing the load
+	// returned holds (a refused or failed load) are destroyed with them.
+}
+
+bool IAPI_Persist::LoadSession::admit_object() {
+	LoadSession *s = load_session;
+	if (!s) {
+		return true;
+	}
+	if (s->refused) {
+		return false;
+	}
+	if (s->created >= MAX_LOAD_OBJECTS) {
+		s->refused = true;
+		ERR_PRINT("One load may create at most 16384 objects: the rest of it is refused.");
+		return false;
+	}
+	s->created++;
+	return true;
+}
+
+bool IAPI_Persist::LoadSession::is_refused() {
+	return load_session && load_session->refused;
+}
+
+IAPIRef IAPI_Persist::LoadSession::find(int p_id) {
+	const IAPIRef *object = load_session ? load_session->loaded.getptr(p_id) : nullptr;
+	return object ? *object : IAPIRef();
+}
+
+void IAPI_Persist::LoadSession::remember(int p_id, const IAPIRef &p_object) {
+	if (load_session && !p_object.is_null()) {
+		load_session->loaded.set(p_id, p_object);
+	}
+}
 
 Error IAPI_Persist::save(IAPIRef p_obj, String p_path) {
 	ERR_FAIL_COND_V(!db, ERR_UNCONFIGURED);
@@ -32,12 +85,23 @@ IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
 
 IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 	ERR_FAIL_COND_V(!db, IAPIRef());
+	LoadSession session;
 	StoreLock lock(this);
 	IAPIRef res;
 
 	// A stored object that references itself, directly or through others, gets
 	// an empty reference where it recurs.
 	ERR_FAIL_COND_V(is_loading(p_id), IAPIRef());
+	if (LoadSession::is_refused()) {
+		return IAPIRef(); // reported once, where the load passed its bound
+	}
+	if (p_instance.is_null()) {
+		// A second reference within one load: the object it already made.
+		IAPIRef shared = LoadSession::find(p_id);
+		if (!shared.is_null()) {
+			return shared;
+		}
+	}
 	ReentryGuard<int> scope(nested_loads, p_id);
 
 	String type;
@@ -62,6 +126,9 @@ IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 		Table<String, Variant> params;
 		err = db->get_creation_params(p_id, params);
 		ERR_FAIL_COND_V(err!=OK, res);
+		if (!LoadSession::admit_object()) {
+			return IAPIRef();
+		}
 		res = instance_func(type, params);
 		ERR_FAIL_COND_V(res.is_null(), IAPIRef());
 	}
@@ -75,6 +142,9 @@ IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 		// properties, got there first.
 		ERR_FAIL_COND_V(singleton_cache.has(cache_str), IAPIRef());
 		singleton_cache.set(cache_str, res.get_ishared());
+	}
+	if (p_instance.is_null()) {
+		LoadSession::remember(p_id, res);
 	}
 	return res;
 }

@@ -26,6 +26,10 @@ struct IObjShared {
 	int refcount = 0; // strong handles naming this slot
 	int32_t serial = 0; // odd while occupied, even while free
 	bool needs_lock = false; // handles take the owner's lock around count changes
+	// Set by the release that runs the object's predelete(), for its length:
+	// a handle taken and dropped there brings the count to 0 again, and that
+	// release must leave ending the object to the one already doing it.
+	bool releasing = false;
 };
 
 // Who hands out and takes back slots: the object store in the program, any

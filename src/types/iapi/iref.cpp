@@ -47,10 +47,15 @@ void IRefBase::release(IObjShared *p_slot) {
 		return;
 	}
 	IObj *obj = p_slot->obj;
-	if (!obj) {
+	if (!obj || p_slot->releasing) {
 		return;
 	}
+	// The object is held through predelete(): handles it takes there (to save
+	// itself, to emit a signal with itself) count from 0 and back without
+	// ending it; only this release does, once.
+	p_slot->releasing = true;
 	obj->predelete();
+	p_slot->releasing = false;
 	if (p_slot->refcount > 0) {
 		return; // predelete() made new strong handles: the object lives on
 	}

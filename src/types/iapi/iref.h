@@ -2,6 +2,7 @@
 #ifndef IREF_H
 #define IREF_H
 
+#include "os/memory.h"
 #include "types/iapi/iobj.h"
 #include "types/typedefs.h"
 
@@ -28,7 +29,8 @@ protected:
 	// One strong count more on the slot (nothing for null).
 	static void add_ref(IObjShared *p_slot);
 	// One strong count less; at 0 the object is predeleted and, unless that
-	// revived it, its slot freed and the object destroyed.
+	// revived it, its slot freed and the object destroyed. Handles that
+	// predelete() takes and drops again do not end the object a second time.
 	void release(IObjShared *p_slot);
 	// Gives the object a slot with count 1 and calls its init(), or shares
 	// the slot it already has. Null (reported) when no slot can be had; the
@@ -204,6 +206,18 @@ public:
 	IObjShared *get_ishared() const override { return alive() ? shared : nullptr; }
 	~WeakRef() override {}
 };
+
+// A handle to an object just made with memnew, for creators that have no one
+// to leave it to: when no slot can be had (the reports are the registration's)
+// the object is destroyed here and the handle is empty.
+template <class T>
+IRef<T> iref_from_new(T *p_new) {
+	IRef<T> ref(p_new);
+	if (ref.is_null() && p_new) {
+		memdelete(p_new);
+	}
+	return ref;
+}
 
 class IAPI;
 typedef IRef<IObj> IObjRef;

@@ -88,6 +88,19 @@ bool Image::size_in_limits(int p_width, int p_height) const {
 	return true;
 }
 
+void Image::clear_from(DVector<uint8_t> &r_block, int p_from) {
+	int size = r_block.size();
+	if (p_from >= size) {
+		return;
+	}
+	r_block.write_lock();
+	uint8_t *w = r_block.write();
+	if (w) {
+		memset(w + p_from, 0, (size_t)(size - p_from));
+	}
+	r_block.write_unlock();
+}
+
 bool Image::allocate(int p_width, int p_height, Format p_format) {
 	int size = get_data_size(p_width, p_height, p_format);
 	ERR_FAIL_COND_V(size<0, false);
@@ -95,6 +108,7 @@ bool Image::allocate(int p_width, int p_height, Format p_format) {
 	if (block.resize(size) != OK) {
 		return false;
 	}
+	clear_from(block, 0);
 	data = block;
 	width = p_width;
 	height = p_height;
@@ -111,11 +125,13 @@ Error Image::create(int p_width, int p_height, Format p_format) {
 	}
 	int size = get_data_size(p_width, p_height, p_format);
 	ERR_FAIL_COND_V(size<0, ERR_PARAMETER_RANGE_ERROR);
+	int kept = data.size();
 	Error err = data.resize(size);
 	if (err != OK) {
 		// The array has reported; the image stays at 0 × 0 so no access trusts the block.
 		return err;
 	}
+	clear_from(data, kept);
 	height = p_height;
 	width = p_width;
 	format = p_format;

@@ -12,7 +12,8 @@
 // Rows run from y = 0 (a PNG's top row) downwards, each width × bytes-per-pixel
 // bytes with no gap; pixel (x, y) starts at byte (y × width + x) × bytes-per-pixel.
 // The indexed formats reserve their palette block after the last row whenever an
-// operation here sizes the data; nothing reads or writes that block.
+// operation here sizes the data; nothing reads or writes that block, and every
+// block an operation here allocates starts with all bytes 0.
 //
 // Invariant kept by every operation that sets the size: the data holds at least
 // width × height × bytes-per-pixel bytes, so pixel access never leaves the block.
@@ -65,6 +66,10 @@ private:
 	}
 
 	bool size_in_limits(int p_width, int p_height) const;
+	// Zeroes the block from p_from to its end. Fresh blocks hold whatever the
+	// heap held, and the byte form would otherwise store it in object files,
+	// database rows and uploads.
+	static void clear_from(DVector<uint8_t> &r_block, int p_from);
 	// Sets the fields and gives the image a fresh block sized for them (sizes are
 	// the caller's to check); false, with the image unchanged, when the block
 	// cannot be had (the array has reported).
@@ -89,8 +94,8 @@ public:
 	// True when the data has no block or no bytes; width and height are not consulted.
 	bool empty() const;
 
-	// Sizes the image and resizes its data for the format; the new bytes are not
-	// cleared. Width and height must lie in 1 to 4096: otherwise width, height
+	// Sizes the image and resizes its data for the format; bytes it adds are 0
+	// (the bytes kept from the old block stay). Width and height must lie in 1 to 4096: otherwise width, height
 	// and format become 0, the old block stays, and ERR_PARAMETER_RANGE_ERROR is
 	// returned. An allocation failure leaves the same state and returns its error.
 	Error create(int p_width, int p_height, Format p_format);

@@ -150,6 +150,49 @@ TEST_F(StoreSlots, ExhaustionIsReportedAndTheStoreStaysUsable) {
 	EXPECT_FALSE(after.is_null());
 }
 
+namespace {
+
+// A probe made by the default creation function, which passes no log: the
+// count lives in the class.
+class DefaultMadeProbe : public Probe {
+	IOBJ_TYPE(DefaultMadeProbe, Probe);
+
+public:
+	static int alive;
+	DefaultMadeProbe() { alive++; }
+	~DefaultMadeProbe() override { alive--; }
+};
+int DefaultMadeProbe::alive = 0;
+
+} // namespace
+
+TEST_F(StoreSlots, ACreatedObjectThatGetsNoSlotIsDestroyedAgain) {
+	store->register_type("DefaultMadeProbe", IAPI_Persist::instance_default<DefaultMadeProbe>);
+	std::vector<IAPIRef> refs;
+	refs.reserve(IAPI_Persist::MAX_IAPIREFS);
+	for (int i = 0; i < IAPI_Persist::MAX_IAPIREFS; i++) {
+		refs.push_back(IAPIRef(memnew(Probe)));
+	}
+	DefaultMadeProbe::alive = 0;
+	LifeLog log;
+	{
+		ReportCapture capture;
+		EXPECT_TRUE(store->instance_type("DefaultMadeProbe").is_null());
+		EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "No more iapi slots left.", "Can't register object!" }));
+		capture.clear();
+		EXPECT_TRUE(iref_from_new(memnew(Probe(&log))).is_null());
+		EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "No more iapi slots left.", "Can't register object!" }));
+	}
+	EXPECT_EQ(DefaultMadeProbe::alive, 0);
+	EXPECT_EQ(log.inits, 0);
+	EXPECT_EQ(log.destroyed, 1);
+
+	refs.pop_back();
+	IAPIRef made = store->instance_type("DefaultMadeProbe");
+	EXPECT_FALSE(made.is_null());
+	EXPECT_EQ(DefaultMadeProbe::alive, 1);
+}
+
 TEST_F(StoreSlots, ForeignSlotsAndCountedSlotsAreNotReleased) {
 	IObjShared outside;
 	IAPIRef a(memnew(Probe));

@@ -25,6 +25,26 @@ public:
 			Probe(p_log) {}
 };
 
+// A Probe that hands itself, as a strong handle, to code that lets it go again
+// while it is being released (as saving itself on the way out does).
+class SelfSaver : public Probe {
+	IOBJ_TYPE(SelfSaver, Probe);
+
+public:
+	int handles_taken = 0;
+
+	void predelete() override {
+		Probe::predelete();
+		// Bounded so that a release that re-enters ends rather than recursing.
+		if (handles_taken < 3) {
+			handles_taken++;
+			IAPIRef self(this);
+		}
+	}
+	explicit SelfSaver(LifeLog *p_log) :
+			Probe(p_log) {}
+};
+
 } // namespace
 
 typedef StoreTest IRefTest;
@@ -123,6 +143,23 @@ TEST_F(IRefTest, PredeleteMayReviveTheObject) {
 	EXPECT_EQ(log.inits, 1);
 	EXPECT_EQ(log.predeletes, 2);
 	EXPECT_EQ(log.destroyed, 1);
+}
+
+TEST_F(IRefTest, HandleTakenAndDroppedInPredeleteDoesNotEndTheObjectAgain) {
+	LifeLog log;
+	SelfSaver *p = memnew(SelfSaver(&log));
+	IObjShared *slot;
+	int32_t serial;
+	{
+		IRef<SelfSaver> a(p);
+		slot = a.get_ishared();
+		serial = slot->serial;
+	}
+	EXPECT_EQ(log.predeletes, 1);
+	EXPECT_EQ(log.destroyed, 1);
+	EXPECT_EQ(slot->obj, nullptr);
+	EXPECT_EQ(slot->refcount, 0);
+	EXPECT_EQ(slot->serial, serial + 1) << "the slot is freed once";
 }
 
 TEST_F(IRefTest, WeakHandleTurnsNullWithTheLastStrongOne) {

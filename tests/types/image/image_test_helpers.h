@@ -44,6 +44,32 @@ inline std::vector<uint32_t> pixels_of(const Image &p_image) {
 	return out;
 }
 
+// Fills and frees a few blocks of the given size, so that the next block of
+// that size the allocator hands out holds these bytes and not fresh zeros.
+inline void leave_dirty_blocks(int p_bytes, uint8_t p_fill = 0xA5) {
+	std::vector<DVector<uint8_t> > blocks(4);
+	for (DVector<uint8_t> &b : blocks) {
+		b.resize(p_bytes);
+		b.write_lock();
+		uint8_t *w = b.write();
+		for (int i = 0; w && i < p_bytes; i++) {
+			w[i] = p_fill;
+		}
+		b.write_unlock();
+	}
+}
+
+// The positions of the bytes that are not 0, for a failure message.
+inline std::vector<int> nonzero_at(const std::vector<uint8_t> &p_bytes) {
+	std::vector<int> out;
+	for (size_t i = 0; i < p_bytes.size(); i++) {
+		if (p_bytes[i]) {
+			out.push_back((int)i);
+		}
+	}
+	return out;
+}
+
 inline uint32_t grey(int p_v) {
 	return Color(p_v, p_v, p_v, 255).to_32();
 }

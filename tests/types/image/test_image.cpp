@@ -63,6 +63,29 @@ TEST(Image, CreateSizesTheDataAsPaletteBlockPlusRows) {
 	}
 }
 
+TEST(Image, CreateWithoutDataGivesZeroPixelsAndPaletteBlock) {
+	for (const FormatSizes &f : format_sizes) {
+		const int size = f.palette_size + 5 * 3 * f.pixel_size;
+		leave_dirty_blocks(size);
+		Image img;
+		ASSERT_EQ(img.create(5, 3, f.format), OK) << f.format;
+		std::vector<uint8_t> bytes = bytes_of(img);
+		ASSERT_EQ((int)bytes.size(), size) << f.format;
+		EXPECT_EQ(nonzero_at(bytes), std::vector<int>()) << "format " << f.format;
+
+		leave_dirty_blocks(size);
+		Image constructed(5, 3, f.format);
+		EXPECT_EQ(nonzero_at(bytes_of(constructed)), std::vector<int>()) << "constructor, format " << f.format;
+	}
+}
+
+TEST(Image, CreateWithoutDataKeepsTheOldBytesAndZeroesWhatItAdds) {
+	Image img = make_image(2, 1, Image::FORMAT_GRAYSCALE, { 5, 6 });
+	leave_dirty_blocks(2 * 3);
+	ASSERT_EQ(img.create(3, 2, Image::FORMAT_GRAYSCALE), OK);
+	EXPECT_EQ(bytes_of(img), (std::vector<uint8_t>{ 5, 6, 0, 0, 0, 0 }));
+}
+
 TEST(Image, SizeComputationsRefuseWhatDoesNotFit31Bits) {
 	EXPECT_EQ(Image::get_data_size(4096, 4096, Image::FORMAT_RGBA), 4096 * 4096 * 4);
 	EXPECT_EQ(Image::get_data_size(0, 0, Image::FORMAT_INDEXED), 768);

@@ -3,6 +3,8 @@
 
 #include <math.h>
 
+#include <functional>
+
 #include "image_test_helpers.h"
 #include "support/test_support.h"
 #include "types/image/image.h"
@@ -198,6 +200,71 @@ TEST(ImageResize, AnUnknownInterpolationStillResizes) {
 	EXPECT_EQ(img.get_width(), 3);
 	EXPECT_EQ(img.get_height(), 1);
 	EXPECT_EQ(img.get_data().size(), 9);
+}
+
+TEST(ImageResize, AnUnknownInterpolationLeavesZeroPixels) {
+	Image img = make_image(2, 2, Image::FORMAT_RGB, std::vector<uint8_t>(12, 1));
+	leave_dirty_blocks(3 * 4 * 3);
+	img.resize(4, 3, (Image::Interpolation)5);
+	EXPECT_EQ(bytes_of(img), std::vector<uint8_t>(3 * 4 * 3, 0));
+}
+
+// Every transformation that builds an indexed image writes its pixels and
+// leaves the palette block behind them as allocated: all 0.
+TEST(ImageTransform, NewPaletteBlocksAreZero) {
+	struct Case {
+		const char *name;
+		Image::Format format;
+		std::function<Image()> make;
+	};
+	const std::vector<uint8_t> pixels = { 10, 20, 30, 40 };
+	const Case cases[] = {
+		{ "convert to indexed", Image::FORMAT_INDEXED,
+				[&] {
+					Image i = make_image(2, 2, Image::FORMAT_GRAYSCALE, pixels);
+					i.convert(Image::FORMAT_INDEXED);
+					return i;
+				} },
+		{ "convert to indexed with alpha", Image::FORMAT_INDEXED_ALPHA,
+				[&] {
+					Image i = make_image(2, 2, Image::FORMAT_GRAYSCALE, pixels);
+					i.convert(Image::FORMAT_INDEXED_ALPHA);
+					return i;
+				} },
+		{ "resize", Image::FORMAT_INDEXED,
+				[&] {
+					Image i = make_image(2, 2, Image::FORMAT_INDEXED, pixels);
+					i.resize(3, 3, Image::INTERPOLATE_NEAREST);
+					return i;
+				} },
+		{ "crop", Image::FORMAT_INDEXED_ALPHA,
+				[&] {
+					Image i = make_image(2, 2, Image::FORMAT_INDEXED_ALPHA, pixels);
+					i.crop(3, 1);
+					return i;
+				} },
+		{ "mipmap", Image::FORMAT_INDEXED,
+				[&] {
+					Image i = make_image(2, 2, Image::FORMAT_INDEXED, pixels);
+					Image mip;
+					i.make_mipmap(mip);
+					return mip;
+				} },
+	};
+	for (const Case &c : cases) {
+		int palette = Image::get_format_palette_size(c.format);
+		// Dirty blocks of every size the case could ask for.
+		for (int rows = 1; rows <= 9; rows++) {
+			leave_dirty_blocks(palette + rows);
+		}
+		Image img = c.make();
+		ASSERT_EQ(img.get_format(), c.format) << c.name;
+		std::vector<uint8_t> bytes = bytes_of(img);
+		int rows = img.get_width() * img.get_height();
+		ASSERT_EQ((int)bytes.size(), rows + palette) << c.name;
+		std::vector<uint8_t> block(bytes.begin() + rows, bytes.end());
+		EXPECT_EQ(nonzero_at(block), std::vector<int>()) << c.name;
+	}
 }
 
 TEST(ImageResize, TheSameSizeChangesNothing) {
