@@ -8,3 +8,5 @@ build=${BUILD_DIR:-$top/build}
 cd "$build"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+# Every parser that outside bytes reach, replayed and fuzzed briefly under the sanitizers.
+"$top/fuzz/run.sh"
