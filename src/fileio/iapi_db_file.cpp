@@ -1,4 +1,10 @@
 // IAPI_DB_File: the directory of scrambled "CXID" object files: opening, saving through a temporary file, and reading on demand.
+// Sections, in order:
+//   Object file helpers
+//   Opening
+//   Saving
+//   Reading
+//   Paths, creation parameters and the listing
 #include "fileio/iapi_db_file.h"
 
 #include <string.h>
@@ -9,6 +15,8 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "types/vector.h"
+
+/* Object file helpers */
 
 namespace {
 
@@ -192,7 +200,90 @@ Error open_at_creation_params(FileAccess *f, const String &p_file) {
 	return OK;
 }
 
+// The object's whole file in memory, every byte as it goes to disk: a
+// failure while the object writes itself must not reach the disk at all.
+Error build_object_file(const IRef<IAPI> &p_object, const String &p_path, ObjectFileBuffer &buf) {
+	List<int> dependencies;
+	p_object->get_dependency_list(&dependencies);
+	CharString path_utf8 = p_path.utf8();
+	CharString type_utf8 = p_object->persist_as().utf8();
+	ERR_FAIL_COND_V((uint32_t)path_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V((uint32_t)type_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V((uint32_t)dependencies.size() > MAX_DEPENDENCIES, ERR_INVALID_PARAMETER);
+
+	buf.store_buffer((const uint8_t *)"CXID", 4);
+	store_name(&buf, path_utf8);
+	store_name(&buf, type_utf8);
+	buf.store_32((uint32_t)dependencies.size());
+	for (const List<int>::Iterator *it = dependencies.begin(); it; it = it->next()) {
+		buf.store_32((uint32_t)it->get());
+	}
+
+	uint32_t params_field = buf.get_pos();
+	buf.store_32(0);
+	Error err;
+	{
+		Serializer_File params_writer(&buf);
+		err = p_object->serialize_creation_params(&params_writer);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.patch_length(params_field);
+	ERR_FAIL_COND_V(buf.get_len() - params_field - 4 > MAX_CREATION_PARAM_BYTES, ERR_INVALID_PARAMETER);
+
+	uint32_t data_field = buf.get_pos();
+	buf.store_32(0);
+	{
+		Serializer_File data_writer(&buf);
+		err = p_object->serialize(&data_writer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.patch_length(data_field);
+	err = buf.get_error();
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.scramble();
+	return OK;
+}
+
+// Written beside the old file and renamed over it only once it is whole
+// on disk, so a full or failing disk never leaves a broken object file.
+Error replace_file(const String &p_final_name, ObjectFileBuffer &buf) {
+	String temp_name = p_final_name + ".tmp";
+	FileHolder f(FileAccess::create());
+	ERR_FAIL_COND_V(!f, ERR_BUG);
+	DirHolder d(DirAccess::create());
+	ERR_FAIL_COND_V(!d, ERR_BUG);
+
+	Error err = f->open(temp_name, FileAccess::WRITE);
+	ERR_FAIL_COND_V(err, err);
+	f->store_buffer(buf.bytes(), (int32_t)buf.get_len());
+	err = f->get_error();
+	f->close();
+	if (err == OK) {
+		// The stream's last buffer is written out by the close, which reports
+		// nothing: a short file on disk is how a failed close shows.
+		err = f->open(temp_name, FileAccess::READ);
+		if (err == OK && f->get_len() != buf.get_len()) {
+			err = ERR_FILE_CANT_WRITE;
+		}
+		f->close();
+	}
+	if (err != OK) {
+		d->remove(temp_name);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+
+	err = d->rename(temp_name, p_final_name);
+	if (err != OK) {
+		d->remove(temp_name);
+		err = ERR_FILE_CANT_WRITE;
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	return OK;
+}
+
 } // namespace
+
+/* Opening */
 
 IAPI_DB_File::IAPI_DB_File(String p_directory) :
 		directory(p_directory) {
@@ -266,84 +357,15 @@ int IAPI_DB_File::get_new_id() {
 	return largest_id;
 }
 
+/* Saving */
+
 Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path) {
-	List<int> dependencies;
-	p_object->get_dependency_list(&dependencies);
-	CharString path_utf8 = p_path.utf8();
-	CharString type_utf8 = p_object->persist_as().utf8();
-	ERR_FAIL_COND_V((uint32_t)path_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V((uint32_t)type_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V((uint32_t)dependencies.size() > MAX_DEPENDENCIES, ERR_INVALID_PARAMETER);
-
-	// The whole file is made in memory first: a failure while the object
-	// writes itself must not reach the disk at all.
 	ObjectFileBuffer buf;
-	buf.store_buffer((const uint8_t *)"CXID", 4);
-	store_name(&buf, path_utf8);
-	store_name(&buf, type_utf8);
-	buf.store_32((uint32_t)dependencies.size());
-	for (const List<int>::Iterator *it = dependencies.begin(); it; it = it->next()) {
-		buf.store_32((uint32_t)it->get());
-	}
-
-	uint32_t params_field = buf.get_pos();
-	buf.store_32(0);
-	Error err;
-	{
-		Serializer_File params_writer(&buf);
-		err = p_object->serialize_creation_params(&params_writer);
-	}
-	ERR_FAIL_COND_V(err != OK, err);
-	buf.patch_length(params_field);
-	ERR_FAIL_COND_V(buf.get_len() - params_field - 4 > MAX_CREATION_PARAM_BYTES, ERR_INVALID_PARAMETER);
-
-	uint32_t data_field = buf.get_pos();
-	buf.store_32(0);
-	{
-		Serializer_File data_writer(&buf);
-		err = p_object->serialize(&data_writer, IAPI::PropertyInfo::USAGE_SERIALIZE);
-	}
-	ERR_FAIL_COND_V(err != OK, err);
-	buf.patch_length(data_field);
-	err = buf.get_error();
-	ERR_FAIL_COND_V(err != OK, err);
-	buf.scramble();
-
-	// Written beside the old file and renamed over it only once it is whole
-	// on disk, so a full or failing disk never leaves a broken object file.
-	String final_name = object_file(p_id);
-	String temp_name = final_name + ".tmp";
-	FileHolder f(FileAccess::create());
-	ERR_FAIL_COND_V(!f, ERR_BUG);
-	DirHolder d(DirAccess::create());
-	ERR_FAIL_COND_V(!d, ERR_BUG);
-
-	err = f->open(temp_name, FileAccess::WRITE);
-	ERR_FAIL_COND_V(err, err);
-	f->store_buffer(buf.bytes(), (int32_t)buf.get_len());
-	err = f->get_error();
-	f->close();
-	if (err == OK) {
-		// The stream's last buffer is written out by the close, which reports
-		// nothing: a short file on disk is how a failed close shows.
-		err = f->open(temp_name, FileAccess::READ);
-		if (err == OK && f->get_len() != buf.get_len()) {
-			err = ERR_FILE_CANT_WRITE;
-		}
-		f->close();
-	}
+	Error err = build_object_file(p_object, p_path, buf);
 	if (err != OK) {
-		d->remove(temp_name);
+		return err;
 	}
-	ERR_FAIL_COND_V(err != OK, err);
-
-	err = d->rename(temp_name, final_name);
-	if (err != OK) {
-		d->remove(temp_name);
-		err = ERR_FILE_CANT_WRITE;
-	}
-	ERR_FAIL_COND_V(err != OK, err);
-	return OK;
+	return replace_file(object_file(p_id), buf);
 }
 
 Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
@@ -370,6 +392,8 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	IAPI_DB::iapi_set_objid(p_object, id);
 	return OK;
 }
+
+/* Reading */
 
 Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
@@ -411,6 +435,8 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 	r_type = String::utf8((const char *)&tmpbuf[0]);
 	return OK;
 }
+
+/* Paths, creation parameters and the listing */
 
 int IAPI_DB_File::get_ID(String p_path) {
 	const int *id = path_to_id.getptr(p_path);

@@ -1,4 +1,9 @@
 // The Variant byte form: a type byte and its payload, objects by id or inline, written and read through the byte streams.
+// Sections, in order:
+//   state and nesting
+//   writing
+//   reading
+//   entry points
 #include "fileio/variant_serialize.h"
 
 #include "fileio/deserializer.h"
@@ -6,6 +11,8 @@
 #include "types/iapi/iapi.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/variant.h"
+
+// ---------------------------------------------------------------- state and nesting
 
 namespace {
 
@@ -385,6 +392,8 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- entry points
 
 uint32_t VariantSerialize::get_write_refusals() {
 	return write_refusals;

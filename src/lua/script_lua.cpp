@@ -1,4 +1,7 @@
 // ScriptLua and ScriptInstanceLua: loading a script class through require, attaching instances of it to owners, and forwarding reflection to its Lua methods.
+// Sections, in order:
+//   ScriptLua
+//   ScriptInstanceLua
 #include "lua/script_lua.h"
 
 #include <stdint.h>

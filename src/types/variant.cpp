@@ -1,4 +1,12 @@
 // Variant: storage, conversions, array access and the text form.
+// Sections, in order:
+//   storage
+//   construction
+//   setters
+//   inspection
+//   getters
+//   elements
+//   text form
 #include "types/variant.h"
 
 #include <math.h>
