@@ -2,6 +2,7 @@
 #include "fileio/image_loader_png.h"
 
 #include <setjmp.h>
+#include <stdlib.h>
 
 #include "os/file_access.h"
 #include "os/memory.h"
@@ -26,12 +27,30 @@ void warning_drop(png_structp p_png, png_const_charp p_message) {
 	(void)p_message;
 }
 
+// libpng reads some ancillary chunks (pCAL, sCAL, tEXt ...) into a buffer of
+// the length the file claims, which a hostile file sets near 2 GiB, and its
+// chunk limit does not cover them all. Its largest rightful block is a row
+// (4096 pixels of 4 bytes) or the inflater's window: a larger one is refused,
+// which libpng turns into an error or a skipped chunk.
+const png_alloc_size_t MAX_LIBPNG_BLOCK = 8000000;
+
+png_voidp limited_malloc(png_structp p_png, png_alloc_size_t p_size) {
+	(void)p_png;
+	return p_size > MAX_LIBPNG_BLOCK ? nullptr : malloc(p_size);
+}
+
+void limited_free(png_structp p_png, png_voidp p_block) {
+	(void)p_png;
+	free(p_block);
+}
+
 } // namespace
 
 png_structp create_read_struct() {
 	// The structures are made for the installed libpng's own version: 1.6
 	// refuses to make them for an older one.
-	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, error_jump, warning_drop);
+	png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, error_jump, warning_drop, nullptr,
+			limited_malloc, limited_free);
 	if (png) {
 		// libpng refuses larger images while reading the header, before any row
 		// buffer is made for them.
