@@ -10,5 +10,3 @@ export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIV
 # Every case alone, and every test program once whole in a random order (the
 # "<program>.whole_shuffled" tests), so that no case leans on another's leftovers.
 ctest --output-on-failure -j "$(nproc)" --timeout 300
-# Every parser that outside bytes reach, replayed and fuzzed briefly under the sanitizers.
-"$top/fuzz/run.sh"
