@@ -4,6 +4,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <typeinfo>
+
 #include "os/memory.h"
 
 namespace {
@@ -199,9 +201,14 @@ uint8_t FileAccessPosix::get_8() {
 	return (uint8_t)c;
 }
 
+bool FileAccessPosix::bytes_are_ours() const {
+	// A derived driver may change get_8 or store_8; its blocks must pass through them.
+	return typeid(*this) == typeid(FileAccessPosix);
+}
+
 void FileAccessPosix::get_buffer(uint8_t *p_dst, int32_t p_length) {
-	if (!f) {
-		FileAccess::get_buffer(p_dst, p_length); // one report per byte, as ever
+	if (!f || !bytes_are_ours()) {
+		FileAccess::get_buffer(p_dst, p_length); // byte by byte; without a stream one report per byte
 		return;
 	}
 	if (p_length <= 0) {
@@ -246,8 +253,8 @@ void FileAccessPosix::store_8(uint8_t p_byte) {
 }
 
 void FileAccessPosix::store_buffer(const uint8_t *p_src, int32_t p_length) {
-	if (!f) {
-		FileAccess::store_buffer(p_src, p_length); // one report per byte, as ever
+	if (!f || !bytes_are_ours()) {
+		FileAccess::store_buffer(p_src, p_length);
 		return;
 	}
 	if (p_length <= 0) {

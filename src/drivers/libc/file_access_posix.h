@@ -30,6 +30,8 @@ class FileAccessPosix : public FileAccess {
 	// A stream open for both reading and writing needs a positioning call
 	// between a write and a read (and back); this makes one when the direction changes.
 	void turn_to(Direction p_direction);
+	// True for this class itself: blocks then skip get_8 and store_8.
+	bool bytes_are_ours() const;
 
 public:
 	// Makes FileAccess::create() give POSIX streams.
@@ -54,7 +56,7 @@ public:
 
 	// 0 when no byte could be read (then eof_reached() is true).
 	uint8_t get_8() override;
-	// As p_length calls of get_8, in one read: bytes past the end are given as
+	// As p_length calls of get_8, in one read (through get_8 itself in a derived class): bytes past the end are given as
 	// get_8 gives them (0, descrambled when the flag is set) and the end is recorded.
 	void get_buffer(uint8_t *p_dst, int32_t p_length) override;
 	Error get_error() const override;

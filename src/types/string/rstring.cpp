@@ -204,7 +204,9 @@ bool String::resize_shared(int p_chars) {
 	}
 	uint32_t bytes = block_bytes(p_chars);
 	Shared *block;
-	if (shared) {
+	if (shared && bytes == block_bytes(shared->len)) {
+		block = shared; // the rounded block already has the room: nothing moves
+	} else if (shared) {
 		block = (Shared *)Memory::realloc_static(shared, bytes);
 	} else {
 		block = (Shared *)Memory::alloc_static(bytes, BLOCK_DESCRIPTION);

@@ -188,3 +188,28 @@ TEST(FileAccessPosixBlocks, BlocksWithoutAStreamReportOncePerByte) {
 	f.store_buffer(bytes, 3);
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>(3, "Condition ' !f ' failed.")));
 }
+
+namespace {
+
+// A driver that changes single bytes: blocks must pass through its get_8 and store_8.
+class PlusOneFile : public FileAccessPosix {
+public:
+	uint8_t get_8() override { return (uint8_t)(FileAccessPosix::get_8() + 1); }
+	void store_8(uint8_t p_byte) override { FileAccessPosix::store_8((uint8_t)(p_byte + 1)); }
+};
+
+} // namespace
+
+TEST(FileAccessPosixBlocks, ADerivedDriverSeesEveryByteOfABlock) {
+	TempFolder tmp;
+	PlusOneFile f;
+	ASSERT_EQ(f.open(S(tmp / "derived"), FileAccess::READ_WRITE), OK);
+	const uint8_t bytes[] = { 10, 20, 30 };
+	f.store_buffer(bytes, 3);
+	f.seek(0);
+	uint8_t got[3] = { 0, 0, 0 };
+	f.get_buffer(got, 3);
+	EXPECT_EQ(std::vector<uint8_t>(got, got + 3), (std::vector<uint8_t> { 12, 22, 32 }));
+	f.close();
+	EXPECT_EQ(tmp.read("derived"), std::string("\x0b\x15\x1f"));
+}
