@@ -492,7 +492,7 @@ String &String::operator+=(const CharType *p_str) {
 	return *this;
 }
 
-String &String::operator+=(CharType p_char) {
+String &String::append_char(CharType p_char) {
 	append_chars(&p_char, 1);
 	return *this;
 }
