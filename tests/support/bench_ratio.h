@@ -62,6 +62,19 @@ public:
 		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
 	}
 
+	// Prints a ratio the benchmark measured itself (interleaved runs), kept as counter p_counter.
+	void counter_at_most(const std::string &p_label, const std::string &p_name, const std::string &p_counter, double p_limit) {
+		auto run = reporter.counters.find(p_name);
+		if (run == reporter.counters.end() || !run->second.count(p_counter)) {
+			printf("ratio %-52s not run\n", p_label.c_str());
+			return;
+		}
+		double r = run->second.at(p_counter);
+		bool ok = r <= p_limit;
+		missed += ok ? 0 : 1;
+		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
+	}
+
 	// Prints p_bytes / time(p_name) in GB/s and whether it reaches p_min_gbps.
 	void rate_at_least(const std::string &p_label, const std::string &p_name, double p_bytes, double p_min_gbps) {
 		if (!have(p_name)) {
