@@ -6,8 +6,9 @@
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
 #include "lua/script_lua.h"
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
+#include "os/resource_path.h"
 #include "types/iapi/iapi_persist.h"
 
 LuaManager *LuaManager::instance = nullptr;
@@ -27,19 +28,6 @@ struct ChunkReaderState {
 	FileAccess *file;
 	char buffer[READER_PIECE_SIZE];
 };
-
-// Names that are used as given: absolute paths, drive-letter paths and names
-// with a three-letter scheme ("res://", "tex://"). Others go under "res://".
-bool is_script_path_rooted(const String &p_path) {
-	int len = p_path.length();
-	if (len > 0 && p_path[0] == '/') {
-		return true;
-	}
-	if (len > 2 && p_path[1] == ':' && (p_path[2] == '/' || p_path[2] == '\\')) {
-		return true;
-	}
-	return p_path.find("://") == 3;
-}
 
 // The message on top of the stack as engine text; empty when it is no string.
 String message_on_top(lua_State *p_state) {
@@ -168,17 +156,16 @@ int LuaManager::load_buffer(lua_State *p_state, const DVector<Uint8> &p_code, co
 }
 
 Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_error) {
-	String path = is_script_path_rooted(p_path) ? p_path : "res://" + p_path;
+	String path = resource_path_is_rooted(p_path) ? p_path : "res://" + p_path;
 
-	FileAccess *file = FileAccess::create();
+	FileAccessRef file(FileAccess::create());
 	if (file) {
 		// Scripts shipped without the ".lua" name are stored scrambled.
 		if (p_path.find(".lua") < 0) {
 			file->set_encrypt(true);
 		}
 		if (file->open(path, FileAccess::READ) != OK) {
-			memdelete(file);
-			file = nullptr;
+			file.reset();
 		}
 	}
 	if (!file) {
@@ -188,9 +175,9 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_
 	}
 
 	ChunkReaderState state;
-	state.file = file;
+	state.file = file.get();
 	int status = lua_load(p_state, reader, &state, path.utf8().get_data());
-	memdelete(file);
+	file.reset(); // whatever the load gave
 	if (status != 0) {
 		r_error = message_on_top(p_state);
 		ERR_PRINT(("error loading: " + r_error).utf8().get_data());

@@ -66,6 +66,25 @@ inline int tolua_kestrin_return(lua_State *L, int p_results) {
 	return ToluaBase::raise_deferred(L, p_results);
 }
 
+// The return of a wrapper that gave the engine counted objects (its own
+// object among them): a script object the engine kept keeps its instance
+// whole (ToluaBase::note_engine_holders), then as tolua_kestrin_return.
+inline int tolua_kestrin_return_holding(lua_State *L, int p_results) {
+	ToluaBase::note_engine_holders(L, lua_gettop(L) - p_results);
+	return ToluaBase::raise_deferred(L, p_results);
+}
+
+// A hook object as the counted object it is; null for a class that is none.
+template <class T>
+IObj *tolua_hook_iobj(T *p_object) {
+	if constexpr (std::is_base_of<IObj, T>::value) {
+		return p_object;
+	} else {
+		(void)p_object;
+		return nullptr;
+	}
+}
+
 // The errors of a hand-written wrapper, in the texts tolua++'s own give
 // ("#ferror in function 'NAME'." with the argument record, "invalid 'self'
 // in function 'NAME'"). They raise a Lua error and do not return.
@@ -98,6 +117,9 @@ void tolua_kestrin_detach(lua_State *L, int p_index);
 void tolua_kestrin_release_iobj(lua_State *L, int p_index);
 // The collector of a value type, also before its class is registered.
 void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector);
+// Gives the type (and its const form) Lua's unary minus: the unary overload of
+// the class's ".sub", which takes the operand once where Lua passes it twice.
+void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type);
 // The hand-written end of the registration.
 void tolua_kestrin_register_tail(lua_State *L);
 

@@ -465,7 +465,9 @@ def class_decl(c):
     for args in c.ctors:
         out.append('\t%s(%s);' % (c.name, ', '.join(p.decl(False) for p in args)))
     out.append('\t~%s();' % c.name)
-    out.append('\tvoid tolua__set_instance(lua_State *L, int p_index) { ToluaBase::tolua__set_instance(L, p_index); }')
+    out.append('\tvoid tolua__set_instance(lua_State *L, int p_index) {')
+    out.append('\t\tToluaBase::tolua__set_instance(L, p_index, tolua_hook_iobj(this));')
+    out.append('\t}')
     out.append('')
     for h in c.hooks:
         out.append('\t%s override;' % h.signature(False))

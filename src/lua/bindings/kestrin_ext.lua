@@ -14,12 +14,20 @@
 --  * A wrapper checks self before it converts its arguments, so no converted
 --    argument is left behind when it raises that error.
 --  * Every wrapper returns through tolua_kestrin_return, which raises an error
---    that a hook deferred (a hook never raises through engine code).
+--    that a hook deferred (a hook never raises through engine code); one that
+--    gives the engine counted objects returns through
+--    tolua_kestrin_return_holding, so that a script object the engine kept
+--    keeps its script instance whole.
+--  * A class whose operator- has a unary form (its own or a base's) answers
+--    Lua's unary minus: tolua++ installs no __unm event.
 --  * The output is split into several translation units with one header.
 
 local raw_output = output
 local kestrin = {}
 _kestrin = kestrin
+
+-- The file post_output_hook writes once everything else is written.
+kestrin.COMPLETE_STAMP = 'kestrin_bindings.complete'
 
 -- Basic kinds ----------------------------------------------------------------
 
@@ -95,15 +103,62 @@ function get_push_function(t)
 	return orig_get_push_function(t)
 end
 
+-- Unary minus ----------------------------------------------------------------
+
+-- Classes that declare a unary operator- (registered by tolua++ as an
+-- overload of ".sub" without a second operand), by type.
+kestrin.unary_minus = {}
+
+local orig_operator_register = classOperator.register
+function classOperator:register(pre)
+	local a = self.args and self.args[1]
+	if self.kind == '-' and self.parent and (not a or a.type == 'void') then
+		kestrin.unary_minus[self.parent.type] = true
+	end
+	return orig_operator_register(self, pre)
+end
+
+-- True when the class or one of its bases declares a unary operator-.
+function kestrin.has_unary_minus(t)
+	local seen = {}
+	while t and t ~= '' and not seen[t] do
+		if kestrin.unary_minus[t] then
+			return true
+		end
+		seen[t] = true
+		local c = _global_classes[t]
+		t = c and c.btype
+	end
+	return false
+end
+
 -- Wrapper filters ------------------------------------------------------------
 
 local self_check_pattern = "^%s*if %(!self%) tolua_error%(tolua_S,\"invalid 'self' in function '"
+
+-- True when the function may give the engine a counted object that a script
+-- made: it is a method of such a class, or takes one by pointer or reference.
+function kestrin.gives_objects(fn)
+	if fn.parent and fn.parent.type and kestrin.is_iobj(fn.parent.type) then
+		return true
+	end
+	local i = 1
+	while fn.args and fn.args[i] do
+		local a = fn.args[i]
+		if a.type and a.ptr and a.ptr ~= '' and kestrin.is_iobj(a.type) then
+			return true
+		end
+		i = i + 1
+	end
+	return false
+end
 
 local function function_filter(fn, local_constructor)
 	local class_type = fn.parent and fn.parent.type
 	local iobj = class_type and kestrin.is_iobj(class_type)
 	local self_check = nil
 	local self_declared = false
+	local return_function = kestrin.gives_objects(fn) and 'tolua_kestrin_return_holding' or 'tolua_kestrin_return'
 	-- (tolua++ loads this file with a rewrite of vararg parameter lists, so the
 	-- arguments are taken into a table first.)
 	return function(...)
@@ -135,7 +190,7 @@ local function function_filter(fn, local_constructor)
 			end
 			local nret = string.match(first, '^ return (%d+);$')
 			if nret then
-				raw_output(' return tolua_kestrin_return(tolua_S,' .. nret .. ');')
+				raw_output(' return ' .. return_function .. '(tolua_S,' .. nret .. ');')
 				return
 			end
 		end
@@ -207,6 +262,14 @@ local function sorted_keys(t)
 	return keys
 end
 
+-- Classes given a collector although none of their constructors, functions or
+-- a destructor asks tolua++ for one: $(collected "Math") in the package.
+kestrin.collected = {}
+function collected(name)
+	kestrin.collected[name] = true
+	return ''
+end
+
 -- Collectors of classes that derive from IObj never delete: such objects are
 -- held by counted references, and Lua's hold is the keep-alive box.
 function classPackage:preamble()
@@ -216,7 +279,12 @@ function classPackage:preamble()
 		i = i + 1
 	end
 	buffer:begin('collectors')
-	if self:requirecollection(_collect) then
+	local needed = self:requirecollection(_collect)
+	for _, t in ipairs(sorted_keys(kestrin.collected)) do
+		_collect[t] = 'tolua_collect_' .. clean_template(t)
+		needed = true
+	end
+	if needed then
 		for _, t in ipairs(sorted_keys(_collect)) do
 			local f = _collect[t]
 			raw_output('\nint ' .. f .. ' (lua_State* tolua_S)')
@@ -270,6 +338,15 @@ function classPackage:register(pre)
 	while self[i] do
 		self[i]:register('  ')
 		i = i + 1
+	end
+	local negated = {}
+	for _, c in pairs(_global_classes) do
+		if c.type and kestrin.has_unary_minus(c.type) then
+			negated[c.type] = true
+		end
+	end
+	for _, t in ipairs(sorted_keys(negated)) do
+		raw_output(' tolua_kestrin_set_unary_minus(tolua_S,"' .. t .. '");')
 	end
 	raw_output(' tolua_kestrin_register_tail(tolua_S);')
 	raw_output(' tolua_endmodule(tolua_S);')
@@ -354,7 +431,7 @@ function post_output_hook(package)
 	end
 
 	local banner = '// Generated from the binding package "' .. package.name .. '"; do not edit.\n'
-	local header = io.open(outdir .. '/kestrin_bindings.h', 'w')
+	local header = assert(io.open(outdir .. '/kestrin_bindings.h', 'w'))
 	header:write(banner)
 	header:write('#ifndef KESTRIN_BINDINGS_H\n#define KESTRIN_BINDINGS_H\n\n')
 	header:write('#include "lua/bindings/binding_support.h"\n\n')
@@ -381,15 +458,22 @@ function post_output_hook(package)
 		smallest.size = smallest.size + string.len(w)
 	end
 	for i = 1, parts do
-		local f = io.open(outdir .. '/kestrin_bindings_' .. (i - 1) .. '.cpp', 'w')
+		local f = assert(io.open(outdir .. '/kestrin_bindings_' .. (i - 1) .. '.cpp', 'w'))
 		f:write(banner)
 		f:write('#include "kestrin_bindings.h"\n\n')
 		f:write(table.concat(files[i].text))
 		f:close()
 	end
-	local f = io.open(outdir .. '/kestrin_bindings_open.cpp', 'w')
+	local f = assert(io.open(outdir .. '/kestrin_bindings_open.cpp', 'w'))
 	f:write(banner)
 	f:write('#include "kestrin_bindings.h"\n\n')
 	f:write(register or '')
 	f:close()
+
+	-- Written last: tolua++ ends with status 0 even when the package or this
+	-- file raised an error, so the build step takes this as the sign that
+	-- every file was written whole.
+	local done = assert(io.open(outdir .. '/' .. kestrin.COMPLETE_STAMP, 'w'))
+	done:write('complete\n')
+	done:close()
 end

@@ -1,36 +1,18 @@
 // IAPI_Persist: saving and loading through the object database, and the instance cache of the shared types.
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/reentry_guard.h"
 
 namespace {
 
-// The ids being loaded on this thread, innermost first. Reading an object's
-// properties loads the objects it references; stored objects that reference
-// each other would otherwise load each other again until the stack runs out.
-struct LoadFrame {
-	int id;
-	const LoadFrame *outer;
-};
-thread_local const LoadFrame *load_frames = nullptr;
+// The ids being loaded on this thread. Reading an object's properties loads
+// the objects it references; stored objects that reference each other would
+// otherwise load each other again until the stack runs out.
+thread_local ReentryStack<int> nested_loads;
 
 bool is_loading(int p_id) {
-	for (const LoadFrame *f = load_frames; f; f = f->outer) {
-		if (f->id == p_id) {
-			return true;
-		}
-	}
-	return false;
+	return nested_loads.has(p_id);
 }
-
-// Enters an id for the life of one load.
-class LoadScope {
-	LoadFrame frame;
-
-public:
-	explicit LoadScope(int p_id) :
-			frame{ p_id, load_frames } { load_frames = &frame; }
-	~LoadScope() { load_frames = frame.outer; }
-};
 
 } // namespace
 
@@ -56,7 +38,7 @@ IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 	// A stored object that references itself, directly or through others, gets
 	// an empty reference where it recurs.
 	ERR_FAIL_COND_V(is_loading(p_id), IAPIRef());
-	LoadScope scope(p_id);
+	ReentryGuard<int> scope(nested_loads, p_id);
 
 	String type;
 	Error err = db->get_type(p_id, type);
