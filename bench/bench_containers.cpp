@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/bench_main.h"
+#include "support/bench_ratio.h"
 #include "types/dvector.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
@@ -139,5 +139,17 @@ BENCHMARK(BM_StdVectorAppend1M)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-	return test_support::benchmark_main(argc, argv);
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		for (const char *n : { "10000", "30000" }) {
+			std::string keys = n;
+			checks.at_most("Table<int> lookup / std::unordered_map, " + keys + " keys", "BM_TableLookupInt/" + keys, "BM_StdUnorderedMapLookupInt/" + keys, 3.0);
+			checks.at_most("Table<String> lookup / std::unordered_map, " + keys + " keys", "BM_TableLookupString/" + keys, "BM_StdUnorderedMapLookupString/" + keys, 3.0);
+		}
+		checks.at_most("DVector append / std::vector (each append resizes)", "BM_DVectorAppend1M", "BM_StdVectorAppend1M", 0);
+		checks.at_most("DVector resize and write / std::vector append", "BM_DVectorResizeAndWrite1M", "BM_StdVectorAppend1M", 0);
+	});
+	return 0;
 }

@@ -1,14 +1,76 @@
-// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, and pushing an object Lua already holds.
+// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, and bound method calls beside a stock tolua++ binding.
 #include <benchmark/benchmark.h>
 
 #include "fileio/iapi_data.h"
 #include "lua/lua_value_bridge.h"
-#include "support/bench_main.h"
+#include <lauxlib.h>
+#include <lualib.h>
+#include <tolua++.h>
+
+#include <string>
+
+#include "support/bench_ratio.h"
+#include "types/math/rect3.h"
 #include "support/bench_services.h"
+
+// Made by tolua++ from stock_tolua_rect3.pkg.
+int tolua_stock_rect3_open(lua_State *tolua_S);
 
 namespace {
 
 lua_State *L = nullptr;
+lua_State *stock = nullptr;
+Rect3 bench_rect(Vector3(1, 2, 3), Vector3(4, 6, 5));
+
+// A Lua function that makes p_calls calls of the method on the global rect.
+void push_call_loop(lua_State *p_L, const char *p_method) {
+	std::string code = std::string("local r = bench_rect\nreturn function(n) local a for i = 1, n do a = r:") + p_method +
+			"() end return a end";
+	if (luaL_loadstring(p_L, code.c_str()) != 0 || lua_pcall(p_L, 0, 1, 0) != 0) {
+		fprintf(stderr, "bench_lua_bridge: %s\n", lua_tostring(p_L, -1));
+	}
+}
+
+void call_method(benchmark::State &state, lua_State *p_L, const char *p_method) {
+	const int calls = 1000;
+	push_call_loop(p_L, p_method);
+	if (!lua_isfunction(p_L, -1)) {
+		state.SkipWithError("the call loop could not be made");
+		lua_pop(p_L, 1);
+		return;
+	}
+	for (auto _ : state) {
+		lua_pushvalue(p_L, -1);
+		lua_pushnumber(p_L, calls);
+		if (lua_pcall(p_L, 1, 0, 0) != 0) {
+			state.SkipWithError(lua_tostring(p_L, -1));
+			lua_pop(p_L, 1);
+			break;
+		}
+	}
+	lua_pop(p_L, 1);
+	lua_gc(p_L, LUA_GCCOLLECT, 0);
+	state.SetItemsProcessed(state.iterations() * calls);
+}
+
+void BM_Bridge_Getter(benchmark::State &state) {
+	call_method(state, L, "get_area");
+}
+void BM_StockTolua_Getter(benchmark::State &state) {
+	call_method(state, stock, "get_area");
+}
+// The Vector3 result is a new Lua-owned copy on both sides.
+void BM_Bridge_Vector3ByValue(benchmark::State &state) {
+	call_method(state, L, "get_longest_axis");
+}
+void BM_StockTolua_Vector3ByValue(benchmark::State &state) {
+	call_method(state, stock, "get_longest_axis");
+}
+
+BENCHMARK(BM_Bridge_Getter);
+BENCHMARK(BM_StockTolua_Getter);
+BENCHMARK(BM_Bridge_Vector3ByValue);
+BENCHMARK(BM_StockTolua_Vector3ByValue);
 
 void round_trip(benchmark::State &state, const Variant &p_value) {
 	for (auto _ : state) {
@@ -82,6 +144,17 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 	L = test_support::start_script_state();
-	test_support::run_benchmarks();
+	stock = luaL_newstate();
+	luaL_openlibs(stock);
+	tolua_stock_rect3_open(stock);
+	for (lua_State *state : { L, stock }) {
+		tolua_pushusertype(state, &bench_rect, "Rect3");
+		lua_setglobal(state, "bench_rect");
+	}
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		checks.at_most("bound getter call / stock tolua++", "BM_Bridge_Getter", "BM_StockTolua_Getter", 0);
+		checks.at_most("bound Vector3-by-value call / stock tolua++", "BM_Bridge_Vector3ByValue", "BM_StockTolua_Vector3ByValue", 0);
+	});
+	lua_close(stock);
 	return 0;
 }

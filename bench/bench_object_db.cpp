@@ -1,7 +1,13 @@
-// Object database speed: 1,000 objects saved and loaded through the file and the SQL database, beside the sqlite3 tool inserting the same rows in one transaction.
+// Object database speed: opening file databases of 10,000 and 30,000 objects beside a raw scan; 1,000 objects saved and loaded through the file and the SQL database, beside the sqlite3 tool inserting the same rows in one transaction.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -10,7 +16,7 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
-#include "support/bench_main.h"
+#include "support/bench_ratio.h"
 
 using namespace iapi_db_test;
 
@@ -66,6 +72,95 @@ void load_all(IAPI_Persist *p_store, const std::vector<int> &p_ids) {
 }
 
 /* File database */
+
+// Folders of n object files made once: one object saved through the database,
+// its file descrambled, and copies of it written with each id's own path.
+std::map<int, std::unique_ptr<TempFolder>> open_folders;
+
+std::string descrambled(const std::string &p_bytes) {
+	std::string out = p_bytes;
+	for (size_t i = 0; i < out.size(); i++) {
+		out[i] = (char)FileAccess::unencrypt((uint8_t)out[i], (int)i);
+	}
+	return out;
+}
+
+const std::string &folder_of(int p_count) {
+	std::unique_ptr<TempFolder> &folder = open_folders[p_count];
+	if (folder) {
+		return folder->path();
+	}
+	folder.reset(new TempFolder);
+	IAPI_Persist *store = bench_store();
+	std::string plain;
+	{
+		TempFolder model;
+		IAPI_DB_File db(ustr(model.path()));
+		store->set_db(&db);
+		store->save(sample_object(0), sample_path(0));
+		store->set_db(nullptr);
+		plain = descrambled(test_support::read_file(model / "0"));
+	}
+	// "CXID", the path's byte count (with its 0), the path, then the rest as saved.
+	uint32_t old_len = (uint8_t)plain[4] | ((uint8_t)plain[5] << 8) | ((uint8_t)plain[6] << 16) | ((uint32_t)(uint8_t)plain[7] << 24);
+	std::string rest = plain.substr(8 + old_len);
+	for (int id = 0; id < p_count; id++) {
+		std::string path = "/pack/item" + std::to_string(id);
+		uint32_t len = (uint32_t)path.size() + 1;
+		std::string file = "CXID";
+		for (int b = 0; b < 4; b++) {
+			file += (char)(len >> (8 * b));
+		}
+		file += path;
+		file += '\0';
+		file += rest;
+		test_support::write_file(*folder / std::to_string(id), descrambled(file)); // the key is its own inverse
+	}
+	return folder->path();
+}
+
+void BM_FileDB_Open(benchmark::State &state) {
+	bench_store();
+	String dir = ustr(folder_of((int)state.range(0)));
+	for (auto _ : state) {
+		IAPI_DB_File db(dir);
+		if (db.get_ID("/pack/item0") != 0) {
+			state.SkipWithError("the database did not find its objects");
+			break;
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FileDB_Open)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What opening cannot do without: list the folder and read each file's header.
+void BM_RawScan(benchmark::State &state) {
+	std::string dir = folder_of((int)state.range(0));
+	for (auto _ : state) {
+		DIR *d = opendir(dir.c_str());
+		int files = 0;
+		while (struct dirent *e = readdir(d)) {
+			if (e->d_name[0] == '.') {
+				continue;
+			}
+			int fd = openat(dirfd(d), e->d_name, O_RDONLY);
+			char header[64];
+			if (fd >= 0 && read(fd, header, sizeof(header)) > 8) {
+				files++;
+			}
+			if (fd >= 0) {
+				close(fd);
+			}
+		}
+		closedir(d);
+		if (files != state.range(0)) {
+			state.SkipWithError("the scan did not find every file");
+			break;
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RawScan)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FileDB_Save(benchmark::State &state) {
 	IAPI_Persist *store = bench_store();
@@ -201,5 +296,14 @@ BENCHMARK(BM_Sqlite3Tool_InsertInOneTransaction)->Unit(benchmark::kMillisecond)-
 } // namespace
 
 int main(int argc, char **argv) {
-	return test_support::benchmark_main(argc, argv);
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		checks.at_most("file database open / raw scan, 10,000 objects", "BM_FileDB_Open/10000/real_time", "BM_RawScan/10000/real_time", 3.0);
+		checks.at_most("file database open / raw scan, 30,000 objects", "BM_FileDB_Open/30000/real_time", "BM_RawScan/30000/real_time", 3.0);
+		checks.growth("file database open, 10,000 to 30,000 objects", "BM_FileDB_Open/10000/real_time", "BM_FileDB_Open/30000/real_time", 3.0, 1.5);
+	});
+	open_folders.clear();
+	return 0;
 }

@@ -1,4 +1,4 @@
-// PNG speed: loading a large image by path and from memory, in-memory compression both ways, and netpbm's pngtopnm beside them.
+// PNG speed: loading by path beside a raw libpng read of the same file in this process (real files and made 2048² ones); a large image from memory, in-memory compression both ways, and netpbm's pngtopnm.
 //
 // The image is the file named by KESTRIN_BENCH_PNG when that is set; otherwise
 // libpng's own sample (Debian's libpng-dev) scaled with netpbm to 2048 × 1536
@@ -7,10 +7,14 @@
 // (run BM_ProcessStartOnly to see that part alone).
 #include <benchmark/benchmark.h>
 
+#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/libc/process_posix.h"
@@ -18,7 +22,7 @@
 #include "fileio/png_mem_compress.h"
 #include "fileio/test_png_files.h"
 #include "os/file_access_memory.h"
-#include "support/bench_main.h"
+#include "support/bench_ratio.h"
 
 namespace {
 
@@ -66,6 +70,187 @@ void set_pixels_processed(benchmark::State &state, const Image &p_image) {
 	state.counters["pixels"] = (double)p_image.get_width() * p_image.get_height();
 	state.SetItemsProcessed(state.iterations() * (int64_t)p_image.get_width() * p_image.get_height());
 }
+
+// Files shipped by Debian packages (the test fixtures' packages), then three
+// 2048 × 2048 images made here: RGB, RGBA and palette.
+std::vector<std::string> ratio_files = {
+	"/usr/share/doc/libpng-dev/examples/pngtest.png",
+	"/usr/share/doc/libcaca-dev/html/splitbar.png",
+	"/usr/share/doc/libogg-dev/html/stream.png",
+	"/usr/share/doc/libogg-dev/html/white-ogg.png",
+};
+std::vector<std::string> made_files;
+
+// A 2048² image of smooth gradients with some noise, written by libpng.
+bool make_png(const std::string &p_path, int p_color_type) {
+	const int size = 2048;
+	FILE *out = fopen(p_path.c_str(), "wb");
+	if (!out) {
+		return false;
+	}
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	if (setjmp(png_jmpbuf(png))) {
+		png_destroy_write_struct(&png, &info);
+		fclose(out);
+		return false;
+	}
+	png_init_io(png, out);
+	png_set_IHDR(png, info, size, size, 8, p_color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_color palette[256];
+	if (p_color_type == PNG_COLOR_TYPE_PALETTE) {
+		for (int i = 0; i < 256; i++) {
+			palette[i].red = (png_byte)i;
+			palette[i].green = (png_byte)(255 - i);
+			palette[i].blue = (png_byte)(i * 7);
+		}
+		png_set_PLTE(png, info, palette, 256);
+	}
+	png_write_info(png, info);
+	int channels = p_color_type == PNG_COLOR_TYPE_RGB ? 3 : p_color_type == PNG_COLOR_TYPE_RGBA ? 4 : 1;
+	std::vector<png_byte> row((size_t)size * channels);
+	uint32_t noise = 1;
+	for (int y = 0; y < size; y++) {
+		for (int x = 0; x < size; x++) {
+			for (int c = 0; c < channels; c++) {
+				noise = noise * 1103515245u + 12345u;
+				row[(size_t)x * channels + c] = (png_byte)((x * (c + 1) + y * (3 - c)) / 16 + ((noise >> 28) & 3));
+			}
+		}
+		png_write_row(png, row.data());
+	}
+	png_write_end(png, info);
+	png_destroy_write_struct(&png, &info);
+	return fclose(out) == 0;
+}
+
+bool make_ratio_files() {
+	const int types[] = { PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA, PNG_COLOR_TYPE_PALETTE };
+	for (int type : types) {
+		char name[] = "/tmp/kestrin_bench_png2048_XXXXXX";
+		int fd = mkstemp(name);
+		if (fd < 0) {
+			return false;
+		}
+		close(fd);
+		made_files.push_back(name);
+		if (!make_png(name, type)) {
+			return false;
+		}
+		ratio_files.push_back(name);
+	}
+	return true;
+}
+
+// The same file read with libpng alone: stdio, the header, every row into a
+// new block (as the loader's image gets one), the end.
+bool raw_libpng_read(const std::string &p_path, std::unique_ptr<png_byte[]> &r_pixels) {
+	FILE *in = fopen(p_path.c_str(), "rb");
+	if (!in) {
+		return false;
+	}
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	std::vector<png_bytep> rows;
+	if (setjmp(png_jmpbuf(png))) {
+		png_destroy_read_struct(&png, &info, nullptr);
+		fclose(in);
+		return false;
+	}
+	png_init_io(png, in);
+	png_read_info(png, info);
+	png_uint_32 height = png_get_image_height(png, info);
+	size_t row_bytes = png_get_rowbytes(png, info);
+	r_pixels.reset(new png_byte[row_bytes * height]);
+	rows.resize(height);
+	for (png_uint_32 y = 0; y < height; y++) {
+		rows[y] = r_pixels.get() + row_bytes * y;
+	}
+	png_read_image(png, rows.data());
+	png_read_end(png, nullptr);
+	png_destroy_read_struct(&png, &info, nullptr);
+	fclose(in);
+	return true;
+}
+
+void BM_LoadPngFile(benchmark::State &state) {
+	const std::string &path = ratio_files[(size_t)state.range(0)];
+	ImageLoader_PNG loader;
+	FileAccessPosix f;
+	Image img;
+	String upath(path.c_str());
+	for (auto _ : state) {
+		if (loader.load_image(upath, &img, &f) != OK) {
+			state.SkipWithError("the image did not load");
+			break;
+		}
+	}
+	state.SetLabel(path);
+	set_pixels_processed(state, img);
+}
+BENCHMARK(BM_LoadPngFile)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+void BM_RawLibpngFile(benchmark::State &state) {
+	const std::string &path = ratio_files[(size_t)state.range(0)];
+	for (auto _ : state) {
+		std::unique_ptr<png_byte[]> pixels;
+		if (!raw_libpng_read(path, pixels)) {
+			state.SkipWithError("libpng could not read the file");
+			break;
+		}
+		benchmark::DoNotOptimize(pixels.get());
+	}
+	state.SetLabel(path);
+}
+BENCHMARK(BM_RawLibpngFile)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// Both reads of one file in turn, each timed: machine load that comes and
+// goes falls on both sides alike. The ratio is the counter "load_per_raw".
+void BM_PngLoadBesideRawLibpng(benchmark::State &state) {
+	const std::string &path = ratio_files[(size_t)state.range(0)];
+	ImageLoader_PNG loader;
+	FileAccessPosix f;
+	String upath(path.c_str());
+	double load_seconds = 0;
+	double raw_seconds = 0;
+	bool raw_first = false;
+	for (auto _ : state) {
+		// The order turns every time, so that neither side always meets the
+		// memory the other has just given back.
+		raw_first = !raw_first;
+		Image img;
+		std::unique_ptr<png_byte[]> pixels;
+		Error err = OK;
+		bool raw = true;
+		auto t0 = std::chrono::steady_clock::now();
+		if (raw_first) {
+			raw = raw_libpng_read(path, pixels);
+		} else {
+			err = loader.load_image(upath, &img, &f);
+		}
+		auto t1 = std::chrono::steady_clock::now();
+		if (raw_first) {
+			err = loader.load_image(upath, &img, &f);
+		} else {
+			raw = raw_libpng_read(path, pixels);
+		}
+		auto t2 = std::chrono::steady_clock::now();
+		if (err != OK || !raw) {
+			state.SkipWithError("the image did not load");
+			break;
+		}
+		benchmark::DoNotOptimize(pixels.get());
+		double first = std::chrono::duration<double>(t1 - t0).count();
+		double second = std::chrono::duration<double>(t2 - t1).count();
+		load_seconds += raw_first ? second : first;
+		raw_seconds += raw_first ? first : second;
+	}
+	state.SetLabel(path);
+	if (raw_seconds > 0) {
+		state.counters["load_per_raw"] = load_seconds / raw_seconds;
+	}
+}
+BENCHMARK(BM_PngLoadBesideRawLibpng)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadPngByPath(benchmark::State &state) {
 	ImageLoader_PNG loader;
@@ -152,9 +337,26 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 	fprintf(stderr, "bench_png: image %s\n", bench_path.c_str());
-	test_support::run_benchmarks();
+	bool made = make_ratio_files();
+	if (!made) {
+		fprintf(stderr, "bench_png: the 2048 x 2048 images could not be made\n");
+	}
+	if (made) {
+		test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+			for (size_t i = 0; i < ratio_files.size(); i++) {
+				std::string n = std::to_string(i);
+				checks.counter_at_most("PNG load / raw libpng (interleaved), " + ratio_files[i], "BM_PngLoadBesideRawLibpng/" + n, "load_per_raw", 1.2);
+			}
+		});
+	}
+	for (const std::string &p : made_files) {
+		unlink(p.c_str());
+	}
 	if (!made_path.empty()) {
 		unlink(made_path.c_str());
+	}
+	if (!made) {
+		return 1;
 	}
 	return 0;
 }

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "support/bench_main.h"
+#include "support/bench_ratio.h"
 #include "types/string/rstring.h"
 
 namespace {
 
-// Appending one character at a time: every append resizes the block.
+// Appending one character at a time: the block is resized when its rounded size changes.
 void BM_String_AppendChar(benchmark::State &state) {
 	const int count = (int)state.range(0);
 	for (auto _ : state) {
@@ -153,5 +153,22 @@ BENCHMARK(BM_String_FindNoCase)->Arg(64)->Arg(1024)->Arg(16384);
 
 // The engine's strings need the memory pools before the first benchmark runs.
 int main(int argc, char **argv) {
-	return test_support::benchmark_main(argc, argv);
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		for (const char *n : { "16", "256", "4096" }) {
+			std::string count = n;
+			checks.at_most("String append of one char / std::u32string, " + count, "BM_String_AppendChar/" + count, "BM_U32String_AppendChar/" + count, 3.0);
+		}
+		for (const char *n : { "16", "256" }) {
+			std::string count = n;
+			checks.at_most("String append of a C string / std::u32string, " + count, "BM_String_AppendCString/" + count, "BM_U32String_AppendCString/" + count, 0);
+		}
+		for (const char *n : { "64", "1024", "16384" }) {
+			std::string len = n;
+			checks.at_most("String find / std::u32string, " + len, "BM_String_Find/" + len, "BM_U32String_Find/" + len, 0);
+		}
+	});
+	return 0;
 }

@@ -4,7 +4,11 @@
 #include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
-#include "support/bench_main.h"
+#include <string.h>
+
+#include <vector>
+
+#include "support/bench_ratio.h"
 #include "support/bench_services.h"
 #include "types/variant.h"
 
@@ -36,7 +40,7 @@ Variant inline_object() {
 	return Variant(bag);
 }
 
-// The memory form grows its array by each write's bytes, one element at a time.
+// The memory form grows its array by each write's bytes; a plain array is one write.
 void write_value(benchmark::State &state, const Variant &p_value) {
 	for (auto _ : state) {
 		SerializerArray out;
@@ -45,7 +49,7 @@ void write_value(benchmark::State &state, const Variant &p_value) {
 	}
 }
 
-// Arrays grow by doubling as their elements arrive.
+// Arrays of plain values are read in one step; others grow by doubling as their elements arrive.
 void read_value(benchmark::State &state, const Variant &p_value) {
 	SerializerArray out;
 	out.add_variant(p_value);
@@ -87,6 +91,35 @@ void BM_Read_InlineObject(benchmark::State &state) {
 	read_value(state, inline_object());
 }
 
+// The payload of the mixed variants copied plainly into a growing std::vector
+// in the same pieces the byte form writes (type byte, int word, or length and
+// UTF-8 bytes): the floor the byte form is measured against.
+void BM_PlainCopy_VariantArrayPayload(benchmark::State &state) {
+	Variant v = variant_array((int)state.range(0));
+	const int n = v.size();
+	std::vector<Variant> elements;
+	for (int i = 0; i < n; i++) {
+		elements.push_back(v.array_get(i));
+	}
+	for (auto _ : state) {
+		std::vector<uint8_t> out;
+		for (const Variant &e : elements) {
+			out.push_back((uint8_t)e.get_type());
+			if (e.get_type() == Variant::INT) {
+				int x = e.get_int();
+				out.insert(out.end(), (const uint8_t *)&x, (const uint8_t *)&x + 4);
+			} else {
+				CharString text = e.get_string().utf8();
+				uint32_t len = (uint32_t)text.length() + 1;
+				out.insert(out.end(), (const uint8_t *)&len, (const uint8_t *)&len + 4);
+				out.insert(out.end(), (const uint8_t *)text.get_data(), (const uint8_t *)text.get_data() + len);
+			}
+		}
+		benchmark::DoNotOptimize(out.data());
+	}
+}
+
+BENCHMARK(BM_PlainCopy_VariantArrayPayload)->Arg(4096);
 BENCHMARK(BM_Write_ByteArray)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_Read_ByteArray)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_Write_VariantArray)->Arg(16)->Arg(4096);
@@ -103,7 +136,12 @@ int main(int argc, char **argv) {
 	}
 	store = test_support::start_object_store();
 	store->register_type("IAPIData", IAPIData::instance_func);
-	test_support::run_benchmarks();
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		checks.rate_at_least("byte form write of a 1 MiB byte array", "BM_Write_ByteArray/1048576", 1 << 20, 1.0);
+		checks.rate_at_least("byte form read of a 1 MiB byte array", "BM_Read_ByteArray/1048576", 1 << 20, 1.0);
+		checks.at_most("write of 4,096 mixed variants / plain copy of the payload", "BM_Write_VariantArray/4096", "BM_PlainCopy_VariantArrayPayload/4096", 3.0);
+		checks.at_most("read of 4,096 mixed variants / plain copy of the payload", "BM_Read_VariantArray/4096", "BM_PlainCopy_VariantArrayPayload/4096", 3.0);
+	});
 	memdelete(store);
 	return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <typeinfo>
+
 #include "os/memory.h"
 #include "types/typedefs.h"
 
@@ -121,9 +123,25 @@ void DeserializerBuffer::get_uint32_array(uint32_t *p_values, int p_count) {
 	if (!array_fits(p_count, 4)) {
 		return;
 	}
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	// The stored order is the machine's: the bits as they stand, unless a
+	// subclass changes the single reads.
+	if (typeid(*this) != typeid(DeserializerBuffer)) {
+		for (int i = 0; i < p_count; i++) {
+			p_values[i] = get_uint32();
+		}
+		return;
+	}
+	if (p_count > 0) {
+		memcpy(p_values, buffer, (size_t)p_count * 4);
+	}
+	buffer += (size_t)p_count * 4;
+	buffer_len -= p_count * 4;
+#else
 	for (int i = 0; i < p_count; i++) {
 		p_values[i] = get_uint32();
 	}
+#endif
 }
 
 int64_t DeserializerBuffer::get_int64() {
@@ -174,9 +192,25 @@ void DeserializerBuffer::get_double_array(double *p_values, int p_count) {
 	if (!array_fits(p_count, 8)) {
 		return;
 	}
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	// The stored order is the machine's: the bits as they stand, unless a
+	// subclass changes the single reads.
+	if (typeid(*this) != typeid(DeserializerBuffer)) {
+		for (int i = 0; i < p_count; i++) {
+			p_values[i] = get_double();
+		}
+		return;
+	}
+	if (p_count > 0) {
+		memcpy(p_values, buffer, (size_t)p_count * 8);
+	}
+	buffer += (size_t)p_count * 8;
+	buffer_len -= p_count * 8;
+#else
 	for (int i = 0; i < p_count; i++) {
 		p_values[i] = get_double();
 	}
+#endif
 }
 
 String DeserializerBuffer::get_string() {

@@ -8,26 +8,6 @@
 
 namespace {
 
-// Per step: the sine-derived additive constant of RFC 1321.
-const uint32_t step_constants[64] = {
-	0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-	0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-	0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-	0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-	0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-	0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-	0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-	0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
-};
-
-// Left rotations of the four steps of each round.
-const int round_shifts[4][4] = {
-	{ 7, 12, 17, 22 },
-	{ 5, 9, 14, 20 },
-	{ 4, 11, 16, 23 },
-	{ 6, 10, 15, 21 },
-};
-
 const char hex_digits[] = "0123456789abcdef";
 
 enum {
@@ -38,39 +18,16 @@ inline uint32_t rotate_left(uint32_t p_value, int p_bits) {
 	return (p_value << p_bits) | (p_value >> (32 - p_bits));
 }
 
-// The input word taken by step p_step (0 to 63).
-inline int word_index(int p_step) {
-	switch (p_step >> 4) {
-		case 0:
-			return p_step;
-		case 1:
-			return (5 * p_step + 1) & 15;
-		case 2:
-			return (3 * p_step + 5) & 15;
-		default:
-			return (7 * p_step) & 15;
-	}
-}
-
-inline uint32_t round_function(int p_round, uint32_t p_x, uint32_t p_y, uint32_t p_z) {
-	switch (p_round) {
-		case 0:
-			return (p_x & p_y) | (~p_x & p_z);
-		case 1:
-			return (p_x & p_z) | (p_y & ~p_z);
-		case 2:
-			return p_x ^ p_y ^ p_z;
-		default:
-			return p_y ^ (p_x | ~p_z);
-	}
-}
-
 // The block's bytes as words, least significant byte first, whatever the machine's order.
 void decode_block(const uint8_t *p_bytes, uint32_t *r_words) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	memcpy(r_words, p_bytes, 64);
+#else
 	for (int i = 0; i < 16; i++) {
 		const uint8_t *b = p_bytes + 4 * i;
 		r_words[i] = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
 	}
+#endif
 }
 
 int hex_value(String::CharType p_char) {
@@ -219,27 +176,102 @@ void MD5Checksum::MD5Final(MD5_CTX *p_ctx) {
 	}
 }
 
+// The four rounds written out step by step: a rolled loop costs a table
+// lookup and a branch on the round per step, several times the work itself.
+#define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+#define MD5_STEP(f, a, b, c, d, w, k, s) \
+	a += f(b, c, d) + (w) + (uint32_t)(k); \
+	a = b + rotate_left(a, s)
+
 void MD5Checksum::Transform(uint32_t *p_buf, const uint32_t *p_in) {
 	uint32_t a = p_buf[0];
 	uint32_t b = p_buf[1];
 	uint32_t c = p_buf[2];
 	uint32_t d = p_buf[3];
+	const uint32_t *x = p_in;
 
-	for (int step = 0; step < 64; step++) {
-		int round = step >> 4;
-		uint32_t sum = a + round_function(round, b, c, d) + p_in[word_index(step)] + step_constants[step];
-		uint32_t next = b + rotate_left(sum, round_shifts[round][step & 3]);
-		a = d;
-		d = c;
-		c = b;
-		b = next;
-	}
+	MD5_STEP(MD5_F, a, b, c, d, x[0], 0xd76aa478, 7);
+	MD5_STEP(MD5_F, d, a, b, c, x[1], 0xe8c7b756, 12);
+	MD5_STEP(MD5_F, c, d, a, b, x[2], 0x242070db, 17);
+	MD5_STEP(MD5_F, b, c, d, a, x[3], 0xc1bdceee, 22);
+	MD5_STEP(MD5_F, a, b, c, d, x[4], 0xf57c0faf, 7);
+	MD5_STEP(MD5_F, d, a, b, c, x[5], 0x4787c62a, 12);
+	MD5_STEP(MD5_F, c, d, a, b, x[6], 0xa8304613, 17);
+	MD5_STEP(MD5_F, b, c, d, a, x[7], 0xfd469501, 22);
+	MD5_STEP(MD5_F, a, b, c, d, x[8], 0x698098d8, 7);
+	MD5_STEP(MD5_F, d, a, b, c, x[9], 0x8b44f7af, 12);
+	MD5_STEP(MD5_F, c, d, a, b, x[10], 0xffff5bb1, 17);
+	MD5_STEP(MD5_F, b, c, d, a, x[11], 0x895cd7be, 22);
+	MD5_STEP(MD5_F, a, b, c, d, x[12], 0x6b901122, 7);
+	MD5_STEP(MD5_F, d, a, b, c, x[13], 0xfd987193, 12);
+	MD5_STEP(MD5_F, c, d, a, b, x[14], 0xa679438e, 17);
+	MD5_STEP(MD5_F, b, c, d, a, x[15], 0x49b40821, 22);
+
+	MD5_STEP(MD5_G, a, b, c, d, x[1], 0xf61e2562, 5);
+	MD5_STEP(MD5_G, d, a, b, c, x[6], 0xc040b340, 9);
+	MD5_STEP(MD5_G, c, d, a, b, x[11], 0x265e5a51, 14);
+	MD5_STEP(MD5_G, b, c, d, a, x[0], 0xe9b6c7aa, 20);
+	MD5_STEP(MD5_G, a, b, c, d, x[5], 0xd62f105d, 5);
+	MD5_STEP(MD5_G, d, a, b, c, x[10], 0x02441453, 9);
+	MD5_STEP(MD5_G, c, d, a, b, x[15], 0xd8a1e681, 14);
+	MD5_STEP(MD5_G, b, c, d, a, x[4], 0xe7d3fbc8, 20);
+	MD5_STEP(MD5_G, a, b, c, d, x[9], 0x21e1cde6, 5);
+	MD5_STEP(MD5_G, d, a, b, c, x[14], 0xc33707d6, 9);
+	MD5_STEP(MD5_G, c, d, a, b, x[3], 0xf4d50d87, 14);
+	MD5_STEP(MD5_G, b, c, d, a, x[8], 0x455a14ed, 20);
+	MD5_STEP(MD5_G, a, b, c, d, x[13], 0xa9e3e905, 5);
+	MD5_STEP(MD5_G, d, a, b, c, x[2], 0xfcefa3f8, 9);
+	MD5_STEP(MD5_G, c, d, a, b, x[7], 0x676f02d9, 14);
+	MD5_STEP(MD5_G, b, c, d, a, x[12], 0x8d2a4c8a, 20);
+
+	MD5_STEP(MD5_H, a, b, c, d, x[5], 0xfffa3942, 4);
+	MD5_STEP(MD5_H, d, a, b, c, x[8], 0x8771f681, 11);
+	MD5_STEP(MD5_H, c, d, a, b, x[11], 0x6d9d6122, 16);
+	MD5_STEP(MD5_H, b, c, d, a, x[14], 0xfde5380c, 23);
+	MD5_STEP(MD5_H, a, b, c, d, x[1], 0xa4beea44, 4);
+	MD5_STEP(MD5_H, d, a, b, c, x[4], 0x4bdecfa9, 11);
+	MD5_STEP(MD5_H, c, d, a, b, x[7], 0xf6bb4b60, 16);
+	MD5_STEP(MD5_H, b, c, d, a, x[10], 0xbebfbc70, 23);
+	MD5_STEP(MD5_H, a, b, c, d, x[13], 0x289b7ec6, 4);
+	MD5_STEP(MD5_H, d, a, b, c, x[0], 0xeaa127fa, 11);
+	MD5_STEP(MD5_H, c, d, a, b, x[3], 0xd4ef3085, 16);
+	MD5_STEP(MD5_H, b, c, d, a, x[6], 0x04881d05, 23);
+	MD5_STEP(MD5_H, a, b, c, d, x[9], 0xd9d4d039, 4);
+	MD5_STEP(MD5_H, d, a, b, c, x[12], 0xe6db99e5, 11);
+	MD5_STEP(MD5_H, c, d, a, b, x[15], 0x1fa27cf8, 16);
+	MD5_STEP(MD5_H, b, c, d, a, x[2], 0xc4ac5665, 23);
+
+	MD5_STEP(MD5_I, a, b, c, d, x[0], 0xf4292244, 6);
+	MD5_STEP(MD5_I, d, a, b, c, x[7], 0x432aff97, 10);
+	MD5_STEP(MD5_I, c, d, a, b, x[14], 0xab9423a7, 15);
+	MD5_STEP(MD5_I, b, c, d, a, x[5], 0xfc93a039, 21);
+	MD5_STEP(MD5_I, a, b, c, d, x[12], 0x655b59c3, 6);
+	MD5_STEP(MD5_I, d, a, b, c, x[3], 0x8f0ccc92, 10);
+	MD5_STEP(MD5_I, c, d, a, b, x[10], 0xffeff47d, 15);
+	MD5_STEP(MD5_I, b, c, d, a, x[1], 0x85845dd1, 21);
+	MD5_STEP(MD5_I, a, b, c, d, x[8], 0x6fa87e4f, 6);
+	MD5_STEP(MD5_I, d, a, b, c, x[15], 0xfe2ce6e0, 10);
+	MD5_STEP(MD5_I, c, d, a, b, x[6], 0xa3014314, 15);
+	MD5_STEP(MD5_I, b, c, d, a, x[13], 0x4e0811a1, 21);
+	MD5_STEP(MD5_I, a, b, c, d, x[4], 0xf7537e82, 6);
+	MD5_STEP(MD5_I, d, a, b, c, x[11], 0xbd3af235, 10);
+	MD5_STEP(MD5_I, c, d, a, b, x[2], 0x2ad7d2bb, 15);
+	MD5_STEP(MD5_I, b, c, d, a, x[9], 0xeb86d391, 21);
 
 	p_buf[0] += a;
 	p_buf[1] += b;
 	p_buf[2] += c;
 	p_buf[3] += d;
 }
+
+#undef MD5_F
+#undef MD5_G
+#undef MD5_H
+#undef MD5_I
+#undef MD5_STEP
 
 /* compute */
 

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <typeinfo>
+
 #include "types/typedefs.h"
 
 void SerializerArray::append(const uint8_t *p_bytes, int p_count) {
@@ -18,6 +20,48 @@ void SerializerArray::append(const uint8_t *p_bytes, int p_count) {
 	uint8_t *w = array.write();
 	if (w) {
 		memcpy(w + size, p_bytes, (size_t)p_count);
+	}
+	array.write_unlock();
+}
+
+// A subclass may change the primitives, and its arrays must pass through them.
+bool SerializerArray::is_plain_writer() const {
+	return typeid(*this) == typeid(SerializerArray);
+}
+
+// The values' bytes, least significant first, in one write of the whole array.
+template <class U>
+void SerializerArray::append_all_le(const U *p_values, int p_count) {
+	if (p_count <= 0) {
+		return;
+	}
+	int size = array.size();
+	const int64_t bytes = (int64_t)p_count * (int64_t)sizeof(U);
+	ERR_FAIL_COND((int64_t)size + bytes > 0x7FFFFFFF);
+	if (array.resize(size + (int)bytes)) {
+		return;
+	}
+	array.write_lock();
+	uint8_t *w = array.write();
+	if (w) {
+		w += size;
+		for (int i = 0; i < p_count; i++) {
+			uint64_t v;
+			if (sizeof(U) == 4) {
+				uint32_t bits;
+				memcpy(&bits, &p_values[i], 4);
+				v = bits;
+			} else if (sizeof(U) == 8) {
+				memcpy(&v, &p_values[i], 8);
+			} else {
+				uint16_t bits;
+				memcpy(&bits, &p_values[i], 2);
+				v = bits;
+			}
+			for (size_t b = 0; b < sizeof(U); b++) {
+				*w++ = (uint8_t)(v >> (8 * b));
+			}
+		}
 	}
 	array.write_unlock();
 }
@@ -51,9 +95,13 @@ void SerializerArray::add_uint16(uint16_t p_value) {
 }
 
 void SerializerArray::add_uint16_array(const uint16_t *p_values, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		add_uint16(p_values[i]);
+	if (!is_plain_writer()) {
+		for (int i = 0; i < p_count; i++) {
+			add_uint16(p_values[i]);
+		}
+		return;
 	}
+	append_all_le(p_values, p_count);
 }
 
 void SerializerArray::add_int32(int32_t p_value) {
@@ -65,9 +113,13 @@ void SerializerArray::add_uint32(uint32_t p_value) {
 }
 
 void SerializerArray::add_uint32_array(const uint32_t *p_values, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		add_uint32(p_values[i]);
+	if (!is_plain_writer()) {
+		for (int i = 0; i < p_count; i++) {
+			add_uint32(p_values[i]);
+		}
+		return;
 	}
+	append_all_le(p_values, p_count);
 }
 
 void SerializerArray::add_int64(int64_t p_value) {
@@ -79,9 +131,13 @@ void SerializerArray::add_uint64(uint64_t p_value) {
 }
 
 void SerializerArray::add_uint64_array(const uint64_t *p_values, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		add_uint64(p_values[i]);
+	if (!is_plain_writer()) {
+		for (int i = 0; i < p_count; i++) {
+			add_uint64(p_values[i]);
+		}
+		return;
 	}
+	append_all_le(p_values, p_count);
 }
 
 void SerializerArray::add_float(float p_value) {
@@ -91,9 +147,13 @@ void SerializerArray::add_float(float p_value) {
 }
 
 void SerializerArray::add_float_array(const float *p_values, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		add_float(p_values[i]);
+	if (!is_plain_writer()) {
+		for (int i = 0; i < p_count; i++) {
+			add_float(p_values[i]);
+		}
+		return;
 	}
+	append_all_le(p_values, p_count);
 }
 
 void SerializerArray::add_double(double p_value) {
@@ -103,9 +163,13 @@ void SerializerArray::add_double(double p_value) {
 }
 
 void SerializerArray::add_double_array(const double *p_values, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		add_double(p_values[i]);
+	if (!is_plain_writer()) {
+		for (int i = 0; i < p_count; i++) {
+			add_double(p_values[i]);
+		}
+		return;
 	}
+	append_all_le(p_values, p_count);
 }
 
 void SerializerArray::add_string(String p_string) {

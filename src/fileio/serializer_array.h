@@ -14,6 +14,9 @@ class SerializerArray : public Serializer {
 
 	void append(const uint8_t *p_bytes, int p_count);
 	void append_le(uint64_t p_value, int p_bytes);
+	template <class U>
+	void append_all_le(const U *p_values, int p_count);
+	bool is_plain_writer() const;
 
 public:
 	SerializerArray() {}

@@ -6,8 +6,12 @@
 //   entry points
 #include "fileio/variant_serialize.h"
 
+#include <typeinfo>
+
 #include "fileio/deserializer.h"
+#include "fileio/deserializer_buffer.h"
 #include "fileio/serializer.h"
+#include "fileio/serializer_array.h"
 #include "types/iapi/iapi.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/reentry_guard.h"
@@ -65,6 +69,42 @@ void write_elements(const DVector<T> &p_array, Write p_write) {
 	p_array.read_unlock();
 }
 
+// The memory form's own classes write and read arrays of plain values in one
+// step with the same bytes; any other stream, a script's subclass included,
+// sees one call per element.
+bool writes_arrays_whole(const Serializer *p_serializer) {
+	return typeid(*p_serializer) == typeid(SerializerArray);
+}
+
+bool reads_arrays_whole(const Deserializer *p_deserializer) {
+	return typeid(*p_deserializer) == typeid(DeserializerBuffer);
+}
+
+void write_bytes(Serializer *p_serializer, const DVector<uint8_t> &p_array) {
+	if (!writes_arrays_whole(p_serializer)) {
+		write_elements(p_array, [p_serializer](uint8_t p_byte) { p_serializer->add_uint8(p_byte); });
+		return;
+	}
+	int n = p_array.size();
+	p_array.read_lock();
+	const uint8_t *r = p_array.read();
+	if (r) {
+		p_serializer->add_uint8_array(r, n);
+	}
+	p_array.read_unlock();
+}
+
+template <class T, class WriteAll>
+void write_elements_whole(const DVector<T> &p_array, WriteAll p_write_all) {
+	int n = p_array.size();
+	p_array.read_lock();
+	const T *r = p_array.read();
+	if (r) {
+		p_write_all(r, n);
+	}
+	p_array.read_unlock();
+}
+
 void write_image(Serializer *p_serializer, const Image &p_image) {
 	int format = (int)p_image.get_format();
 	if (p_image.empty() || format < 0 || format >= image_format_count) {
@@ -76,7 +116,7 @@ void write_image(Serializer *p_serializer, const Image &p_image) {
 	p_serializer->add_uint32((uint32_t)p_image.get_height());
 	DVector<uint8_t> data = p_image.get_data();
 	p_serializer->add_uint32((uint32_t)data.size());
-	write_elements(data, [p_serializer](uint8_t p_byte) { p_serializer->add_uint8(p_byte); });
+	write_bytes(p_serializer, data);
 }
 
 void write_object(Serializer *p_serializer, const IObjRef &p_ref) {
@@ -159,6 +199,27 @@ bool read_elements(Deserializer *p_deserializer, uint32_t p_count, DVector<T> &r
 	return true;
 }
 
+// The memory form's reader, once count_fits has seen every element's bytes
+// in what is left: the whole array in one step, sized once.
+template <class T, class ReadAll>
+bool read_elements_whole(Deserializer *p_deserializer, uint32_t p_count, DVector<T> &r_array, ReadAll p_read_all) {
+	if (r_array.resize((int)p_count) != OK) {
+		p_deserializer->set_error(ERR_OUT_OF_MEMORY); // the array has reported
+		return false;
+	}
+	r_array.write_lock();
+	T *w = r_array.write();
+	if (w) {
+		p_read_all(w, (int)p_count);
+	}
+	r_array.write_unlock();
+	if (!w) {
+		p_deserializer->set_error(ERR_OUT_OF_MEMORY);
+		return false;
+	}
+	return p_deserializer->get_error() == OK;
+}
+
 // The elements read become the Variant's own, shared without a copy.
 void store_array(Variant &r_variant, const DVector<int> &p_array) {
 	r_variant.set_int_array(p_array);
@@ -178,8 +239,10 @@ void store_array(Variant &r_variant, const DVector<Variant> &p_array) {
 
 // Reads a count and its elements into an array Variant. A count of 0 leaves
 // NIL with the creation's own report and is no error: nothing follows it.
+// As read_array; p_read_all, when given and the stream reads arrays whole,
+// reads every element in one call (for element types of exactly p_min_bytes).
 template <class T, class Read>
-Error read_array(Deserializer *p_deserializer, Variant &r_variant, Variant::Type p_type, uint32_t p_min_bytes, Read p_read) {
+Error read_array_with(Deserializer *p_deserializer, Variant &r_variant, Variant::Type p_type, uint32_t p_min_bytes, Read p_read, void (*p_read_all)(Deserializer *, T *, int)) {
 	uint32_t count = p_deserializer->get_uint32();
 	if (p_deserializer->get_error() != OK) {
 		return p_deserializer->get_error();
@@ -192,11 +255,20 @@ Error read_array(Deserializer *p_deserializer, Variant &r_variant, Variant::Type
 		return p_deserializer->get_error();
 	}
 	DVector<T> array;
-	if (!read_elements(p_deserializer, count, array, p_read)) {
+	if (p_read_all && reads_arrays_whole(p_deserializer)) {
+		if (!read_elements_whole(p_deserializer, count, array, [p_deserializer, p_read_all](T *w, int n) { p_read_all(p_deserializer, w, n); })) {
+			return p_deserializer->get_error();
+		}
+	} else if (!read_elements(p_deserializer, count, array, p_read)) {
 		return p_deserializer->get_error();
 	}
 	store_array(r_variant, array);
 	return OK;
+}
+
+template <class T, class Read>
+Error read_array(Deserializer *p_deserializer, Variant &r_variant, Variant::Type p_type, uint32_t p_min_bytes, Read p_read) {
+	return read_array_with<T>(p_deserializer, r_variant, p_type, p_min_bytes, p_read, nullptr);
 }
 
 Error read_image(Deserializer *p_deserializer, Variant &r_variant) {
@@ -331,14 +403,17 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 			value = Variant(d->get_string());
 			break;
 		case Variant::INT_ARRAY:
-			return read_array<int>(d, r_variant, Variant::INT_ARRAY, 4, [d](int &r_int) { r_int = (int)d->get_uint32(); });
+			return read_array_with<int>(d, r_variant, Variant::INT_ARRAY, 4, [d](int &r_int) { r_int = (int)d->get_uint32(); },
+					[](Deserializer *p_d, int *r_ints, int p_n) { p_d->get_uint32_array((uint32_t *)r_ints, p_n); });
 		case Variant::REAL_ARRAY:
-			return read_array<double>(d, r_variant, Variant::REAL_ARRAY, 8, [d](double &r_real) { r_real = d->get_double(); });
+			return read_array_with<double>(d, r_variant, Variant::REAL_ARRAY, 8, [d](double &r_real) { r_real = d->get_double(); },
+					[](Deserializer *p_d, double *r_reals, int p_n) { p_d->get_double_array(r_reals, p_n); });
 		case Variant::STRING_ARRAY:
 			// 4 bytes at least: the file form's empty string.
 			return read_array<String>(d, r_variant, Variant::STRING_ARRAY, 4, [d](String &r_string) { r_string = d->get_string(); });
 		case Variant::BYTE_ARRAY:
-			return read_array<Uint8>(d, r_variant, Variant::BYTE_ARRAY, 1, [d](Uint8 &r_byte) { r_byte = d->get_uint8(); });
+			return read_array_with<Uint8>(d, r_variant, Variant::BYTE_ARRAY, 1, [d](Uint8 &r_byte) { r_byte = d->get_uint8(); },
+					[](Deserializer *p_d, Uint8 *r_bytes, int p_n) { p_d->get_uint8_array(r_bytes, p_n); });
 		case Variant::VARIANT_ARRAY:
 			return read_array<Variant>(d, r_variant, Variant::VARIANT_ARRAY, 1, [d](Variant &r_element) { d->get_variant(r_element); });
 		case Variant::VECTOR3:
@@ -425,12 +500,20 @@ void Variant::serialize(Serializer *p_serializer) const {
 		case INT_ARRAY: {
 			const DVector<int> &array = *box<DVector<int> >();
 			s->add_uint32((uint32_t)array.size());
-			write_elements(array, [s](int p_int) { s->add_uint32((uint32_t)p_int); });
+			if (writes_arrays_whole(s)) {
+				write_elements_whole(array, [s](const int *p_ints, int p_count) { s->add_uint32_array((const uint32_t *)p_ints, p_count); });
+			} else {
+				write_elements(array, [s](int p_int) { s->add_uint32((uint32_t)p_int); });
+			}
 		} break;
 		case REAL_ARRAY: {
 			const DVector<double> &array = *box<DVector<double> >();
 			s->add_uint32((uint32_t)array.size());
-			write_elements(array, [s](double p_real) { s->add_double(p_real); });
+			if (writes_arrays_whole(s)) {
+				write_elements_whole(array, [s](const double *p_reals, int p_count) { s->add_double_array(p_reals, p_count); });
+			} else {
+				write_elements(array, [s](double p_real) { s->add_double(p_real); });
+			}
 		} break;
 		case STRING_ARRAY: {
 			const DVector<String> &array = *box<DVector<String> >();
@@ -440,7 +523,7 @@ void Variant::serialize(Serializer *p_serializer) const {
 		case BYTE_ARRAY: {
 			const DVector<Uint8> &array = *box<DVector<Uint8> >();
 			s->add_uint32((uint32_t)array.size());
-			write_elements(array, [s](Uint8 p_byte) { s->add_uint8(p_byte); });
+			write_bytes(s, array);
 		} break;
 		case VECTOR3:
 			s->add_vector3(*box<Vector3>());

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <string.h>
+
 #include <cstddef>
 #include <type_traits>
 
@@ -208,8 +210,14 @@ Error DVector<T>::copy_on_write() {
 	new_header->refcount = 1;
 	const T *src = elements(old_header);
 	T *dst = elements(new_header);
-	for (int i = 0; i < count; i++) {
-		new (&dst[i], sizeof(T), "") T(src[i]);
+	if constexpr (std::is_trivially_copyable<T>::value) {
+		if (count > 0) {
+			memcpy((void *)dst, (const void *)src, (size_t)count * sizeof(T));
+		}
+	} else {
+		for (int i = 0; i < count; i++) {
+			new (&dst[i], sizeof(T), "") T(src[i]);
+		}
 	}
 	old_header->refcount--;
 	Memory::unlock(mem);
@@ -264,8 +272,11 @@ Error DVector<T>::grow(int p_from, int p_size) {
 	ERR_FAIL_COND_V(err, err);
 	Header *h = header();
 	T *elems = elements(h);
-	for (int i = p_from; i < p_size; i++) {
-		new (&elems[i], sizeof(T), "") T;
+	// Default construction of a plain type leaves it unset: nothing to run.
+	if constexpr (!std::is_trivially_default_constructible<T>::value) {
+		for (int i = p_from; i < p_size; i++) {
+			new (&elems[i], sizeof(T), "") T;
+		}
 	}
 	h->size = p_size;
 	Memory::unlock(mem);
@@ -329,7 +340,15 @@ bool DVector<T>::push_back(T p_value) {
 	if (resize(s + 1)) {
 		return true;
 	}
-	set(s, p_value);
+	if (Memory::is_locked(mem)) {
+		set(s, p_value); // refuses, with its report
+		return false;
+	}
+	// The resize left the block private and unlocked: store without set's checks.
+	Error err = Memory::lock(mem);
+	ERR_FAIL_COND_V(err, false);
+	elements(header())[s] = p_value;
+	Memory::unlock(mem);
 	return false;
 }
 
@@ -346,8 +365,12 @@ void DVector<T>::remove(int p_index) {
 	Error err = Memory::lock(mem);
 	ERR_FAIL_COND(err);
 	T *elems = elements(header());
-	for (int i = p_index; i < s - 1; i++) {
-		elems[i] = elems[i + 1];
+	if constexpr (std::is_trivially_copyable<T>::value) {
+		memmove((void *)(elems + p_index), (const void *)(elems + p_index + 1), (size_t)(s - 1 - p_index) * sizeof(T));
+	} else {
+		for (int i = p_index; i < s - 1; i++) {
+			elems[i] = elems[i + 1];
+		}
 	}
 	Memory::unlock(mem);
 	resize(s - 1);

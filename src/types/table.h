@@ -3,6 +3,7 @@
 #define TABLE_H
 
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "os/memory.h"
 #include "types/string/rstring.h"
@@ -16,9 +17,11 @@ struct TableHahserDefault {
 
 // Owns its entries and copies them when copied. The bucket array (2^3 heads)
 // is made by the first insertion, freed with the last entry, and never grows:
-// a lookup walks about size() / 8 entries, comparing the stored hash before
-// the key. The last template argument is carried for existing type names and
-// read by nothing.
+// a chain holds about size() / 8 entries, comparing the stored hash before
+// the key. Past INDEX_MIN_ENTRIES entries a lookup goes through an index of
+// the same entries instead (open addressing on the stored hash), so it costs
+// the same at any size; the chains, and so the iteration order, are unchanged.
+// The last template argument is carried for existing type names and read by nothing.
 template <class K, class V, class Hasher = TableHahserDefault, uint8_t MIN_HASH_TABLE_POWER = 3, uint8_t RELATIONSHIP = 16>
 class Table {
 public:
@@ -39,9 +42,98 @@ public:
 	};
 
 private:
+	enum : int {
+		INDEX_MIN_ENTRIES = 32,
+		INDEX_MIN_SLOTS = 64,
+	};
+
 	Entry **hash_table = nullptr;
 	uint8_t hash_table_power = 0;
 	int elements = 0;
+
+	// Every entry once the table has more than INDEX_MIN_ENTRIES, at most half
+	// the slots full; null below that size, or when its memory could not be
+	// had. It lives outside the engine's pools, which count only the entries
+	// and the bucket array.
+	Entry **index = nullptr;
+	uint32_t index_slots = 0; // a power of two
+	uint8_t index_shift = 0; // 32 - log2(index_slots)
+
+	uint32_t index_home(uint32_t p_hash) const { return (p_hash * 2654435769u) >> index_shift; }
+	void index_free() {
+		free(index);
+		index = nullptr;
+		index_slots = 0;
+		index_shift = 0;
+	}
+	void index_place(Entry *p_entry) {
+		uint32_t mask = index_slots - 1;
+		uint32_t i = index_home(p_entry->hash);
+		while (index[i]) {
+			i = (i + 1) & mask;
+		}
+		index[i] = p_entry;
+	}
+	// Builds the index anew with room for p_entries at half load; without memory, no index.
+	void index_rebuild(int p_entries) {
+		uint32_t slots = INDEX_MIN_SLOTS;
+		uint8_t power = 6;
+		while (slots < 2u * (uint32_t)p_entries) {
+			slots <<= 1;
+			power++;
+		}
+		index_free();
+		index = (Entry **)calloc(slots, sizeof(Entry *));
+		if (!index) {
+			return;
+		}
+		index_slots = slots;
+		index_shift = (uint8_t)(32 - power);
+		int buckets = 1 << hash_table_power;
+		for (int b = 0; b < buckets; b++) {
+			for (Entry *e = hash_table[b]; e; e = e->next) {
+				index_place(e);
+			}
+		}
+	}
+	// Called after an entry was linked into its chain and counted.
+	void index_add(Entry *p_entry) {
+		if (!index && elements <= INDEX_MIN_ENTRIES) {
+			return;
+		}
+		if (!index || 2u * (uint32_t)elements > index_slots) {
+			index_rebuild(elements);
+			return;
+		}
+		index_place(p_entry);
+	}
+	// Called before an entry is freed: moves later entries of its run back
+	// into the gap, so that no probe stops early.
+	void index_remove(Entry *p_entry) {
+		if (!index) {
+			return;
+		}
+		uint32_t mask = index_slots - 1;
+		uint32_t i = index_home(p_entry->hash);
+		while (index[i] != p_entry) {
+			i = (i + 1) & mask;
+		}
+		uint32_t j = i;
+		while (true) {
+			j = (j + 1) & mask;
+			if (!index[j]) {
+				break;
+			}
+			uint32_t home = index_home(index[j]->hash);
+			// Entry j may fill slot i when its home is not cyclically in (i, j].
+			bool home_in_gap = (i <= j) ? (home > i && home <= j) : (home > i || home <= j);
+			if (!home_in_gap) {
+				index[i] = index[j];
+				i = j;
+			}
+		}
+		index[i] = nullptr;
+	}
 
 	uint32_t bucket_of(uint32_t p_hash) const { return p_hash & ((1u << hash_table_power) - 1); }
 
@@ -63,6 +155,7 @@ private:
 		return buckets;
 	}
 	void free_buckets() {
+		index_free();
 		Memory::free_static(hash_table);
 		hash_table = nullptr;
 		hash_table_power = 0;
@@ -155,6 +248,18 @@ typename TABLE_CLASS::Entry *TABLE_CLASS::get_entry(const K &p_key) const {
 		return nullptr;
 	}
 	uint32_t hash = Hasher::hash(p_key);
+	if (index) {
+		uint32_t mask = index_slots - 1;
+		for (uint32_t i = index_home(hash);; i = (i + 1) & mask) {
+			Entry *e = index[i];
+			if (!e) {
+				return nullptr;
+			}
+			if (e->hash == hash && e->pair.key == p_key) {
+				return e;
+			}
+		}
+	}
 	for (Entry *e = hash_table[bucket_of(hash)]; e; e = e->next) {
 		if (e->hash == hash && e->pair.key == p_key) {
 			return e;
@@ -173,6 +278,7 @@ typename TABLE_CLASS::Entry *TABLE_CLASS::create_entry(const K &p_key) {
 	hash_table[bucket] = e;
 	e->pair.key = p_key;
 	elements++;
+	index_add(e);
 	return e;
 }
 
@@ -222,6 +328,7 @@ bool TABLE_CLASS::erase(const K &p_key) {
 	for (Entry *e = *link; e; link = &e->next, e = e->next) {
 		if (e->hash == hash && e->pair.key == p_key) {
 			*link = e->next;
+			index_remove(e);
 			memdelete(e);
 			elements--;
 			if (elements == 0) {
@@ -236,6 +343,7 @@ bool TABLE_CLASS::erase(const K &p_key) {
 TABLE_TEMPLATE
 void TABLE_CLASS::clear() {
 	if (hash_table) {
+		index_free();
 		int buckets = 1 << hash_table_power;
 		for (int i = 0; i < buckets; i++) {
 			while (hash_table[i]) {
@@ -309,6 +417,8 @@ void TABLE_CLASS::copy_entries_from(const Table &p_from) {
 	}
 	if (elements == 0) {
 		free_buckets(); // nothing could be copied: keep "no array while empty"
+	} else if (elements > INDEX_MIN_ENTRIES) {
+		index_rebuild(elements);
 	}
 }
 

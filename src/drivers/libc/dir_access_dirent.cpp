@@ -43,10 +43,16 @@ String DirAccessDirent::get_next(bool *r_is_dir) {
 	}
 	String name = system_text_decode(entry->d_name);
 	if (r_is_dir) {
-		// Examined through the open stream by the entry's own bytes, which a
-		// name decoded from invalid UTF-8 could not give back.
-		struct stat st;
-		*r_is_dir = fstatat(dirfd(dir_stream), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+		if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
+			// The listing itself says what the entry is: no look-up needed.
+			*r_is_dir = entry->d_type == DT_DIR;
+		} else {
+			// Links and file systems that do not say: examined through the open
+			// stream by the entry's own bytes, which a name decoded from
+			// invalid UTF-8 could not give back.
+			struct stat st;
+			*r_is_dir = fstatat(dirfd(dir_stream), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+		}
 	}
 	return name;
 }

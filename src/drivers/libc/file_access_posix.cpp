@@ -1,11 +1,16 @@
 // The file driver over the C library's buffered streams; it descrambles what it reads when asked.
 #include "drivers/libc/file_access_posix.h"
 
+#include <string.h>
 #include <sys/stat.h>
+
+#include <typeinfo>
 
 #include "os/memory.h"
 
 namespace {
+
+const size_t READ_BUFFER_BYTES = 64 * 1024;
 
 // True when the path names something that exists and is not a regular file.
 bool names_non_regular(const char *p_path) {
@@ -16,6 +21,24 @@ bool names_non_regular(const char *p_path) {
 bool stream_is_regular(FILE *p_f) {
 	struct stat st;
 	return fstat(fileno(p_f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// XORs the key into bytes read from file position p_pos on, a key period at a time.
+void descramble(uint8_t *p_bytes, size_t p_count, uint32_t p_pos) {
+	enum { PERIOD = FileAccess::SCRAMBLE_KEY_LENGTH };
+	uint8_t key[PERIOD];
+	for (int i = 0; i < PERIOD; i++) {
+		key[i] = (uint8_t)FileAccess::unencrypt(0, (int)((p_pos + (uint32_t)i) % PERIOD));
+	}
+	size_t i = 0;
+	for (; i + PERIOD <= p_count; i += PERIOD) {
+		for (int k = 0; k < PERIOD; k++) {
+			p_bytes[i + k] ^= key[k];
+		}
+	}
+	for (int k = 0; i < p_count; i++, k++) {
+		p_bytes[i] ^= key[k];
+	}
 }
 
 } // namespace
@@ -69,9 +92,15 @@ Error FileAccessPosix::open(String p_path, int p_mode_flags) {
 		last_error = ERR_FILE_CANT_OPEN;
 		return ERR_FILE_CANT_OPEN;
 	}
+	if (p_mode_flags == READ) {
+		// Readers take small pieces (the digest 256 bytes, PNG rows): a larger
+		// buffer makes fewer system calls. The C library owns it.
+		setvbuf(f, nullptr, _IOFBF, READ_BUFFER_BYTES);
+	}
 	last_error = OK;
 	flags = p_mode_flags;
 	direction = DIRECTION_NONE;
+	known_position = 0;
 	return OK;
 }
 
@@ -81,6 +110,7 @@ void FileAccessPosix::close() {
 	}
 	fclose(f);
 	f = nullptr;
+	known_position = -1;
 }
 
 bool FileAccessPosix::is_open() const {
@@ -101,13 +131,17 @@ void FileAccessPosix::seek(uint32_t p_position) {
 	clearerr(f);
 	direction = DIRECTION_NONE;
 	if (fseeko(f, (off_t)p_position, SEEK_SET) != 0) {
+		known_position = -1;
 		check_errors();
+	} else {
+		known_position = (off_t)p_position;
 	}
 }
 
 void FileAccessPosix::seek_end(int32_t p_position) {
 	ERR_FAIL_COND(!f);
 	direction = DIRECTION_NONE;
+	known_position = -1;
 	if (fseeko(f, (off_t)p_position, SEEK_END) != 0) {
 		check_errors();
 	}
@@ -118,7 +152,10 @@ uint32_t FileAccessPosix::get_pos() {
 		ERR_PRINT("Condition ' !f ' failed.");
 		return 0;
 	}
-	uint32_t pos = (uint32_t)ftello(f);
+	if (known_position < 0) {
+		known_position = ftello(f); // a system call each time: kept while reads move it
+	}
+	uint32_t pos = (uint32_t)known_position;
 	if (pos == 0) {
 		check_errors();
 	}
@@ -152,11 +189,53 @@ uint8_t FileAccessPosix::get_8() {
 	if (c == EOF) {
 		check_errors();
 		c = 0;
+		if (!feof(f)) {
+			known_position = -1; // a read error leaves the position to the stream
+		}
+	} else if (known_position >= 0) {
+		known_position++;
 	}
 	if (get_encrypt()) {
 		return (uint8_t)unencrypt(c, (int)(pos % SCRAMBLE_KEY_LENGTH));
 	}
 	return (uint8_t)c;
+}
+
+bool FileAccessPosix::bytes_are_ours() const {
+	// A derived driver may change get_8 or store_8; its blocks must pass through them.
+	return typeid(*this) == typeid(FileAccessPosix);
+}
+
+void FileAccessPosix::get_buffer(uint8_t *p_dst, int32_t p_length) {
+	if (!f || !bytes_are_ours()) {
+		FileAccess::get_buffer(p_dst, p_length); // byte by byte; without a stream one report per byte
+		return;
+	}
+	if (p_length <= 0) {
+		return;
+	}
+	uint32_t pos = get_encrypt() ? get_pos() : 0;
+	turn_to(DIRECTION_READ);
+	size_t got = fread_unlocked(p_dst, 1, (size_t)p_length, f); // one thread per stream
+	if (known_position >= 0) {
+		known_position += (off_t)got;
+	}
+	if (got < (size_t)p_length) {
+		check_errors();
+		if (!feof(f)) {
+			known_position = -1;
+		}
+		// Each further get_8 would read 0 at the position where the stream stopped.
+		memset(p_dst + got, 0, (size_t)p_length - got);
+	}
+	if (get_encrypt()) {
+		descramble(p_dst, got, pos);
+		if (got < (size_t)p_length) {
+			uint32_t end = pos + (uint32_t)got;
+			uint8_t past_end = (uint8_t)unencrypt(0, (int)(end % SCRAMBLE_KEY_LENGTH));
+			memset(p_dst + got, past_end, (size_t)p_length - got);
+		}
+	}
 }
 
 Error FileAccessPosix::get_error() const {
@@ -166,7 +245,24 @@ Error FileAccessPosix::get_error() const {
 void FileAccessPosix::store_8(uint8_t p_byte) {
 	ERR_FAIL_COND(!f);
 	turn_to(DIRECTION_WRITE);
+	known_position = -1;
 	if (fputc(p_byte, f) == EOF) {
+		last_error = ERR_FILE_CANT_WRITE;
+		clearerr(f);
+	}
+}
+
+void FileAccessPosix::store_buffer(const uint8_t *p_src, int32_t p_length) {
+	if (!f || !bytes_are_ours()) {
+		FileAccess::store_buffer(p_src, p_length);
+		return;
+	}
+	if (p_length <= 0) {
+		return;
+	}
+	turn_to(DIRECTION_WRITE);
+	known_position = -1;
+	if (fwrite(p_src, 1, (size_t)p_length, f) != (size_t)p_length) {
 		last_error = ERR_FILE_CANT_WRITE;
 		clearerr(f);
 	}

@@ -3,10 +3,13 @@
 #define FILE_ACCESS_POSIX_H
 
 #include <stdio.h>
+#include <sys/types.h>
 
 #include "os/file_access.h"
 
-// Every byte is one call on the C library's stream, whose buffer is the only one.
+// Single bytes are one call each on the C library's stream, whose buffer is
+// the only one; blocks are one read or write of the whole block, with the
+// same bytes, end-of-file state and errors as byte by byte.
 class FileAccessPosix : public FileAccess {
 	enum Direction {
 		DIRECTION_NONE,
@@ -18,12 +21,17 @@ class FileAccessPosix : public FileAccess {
 	int flags = 0;
 	Error last_error = OK;
 	Direction direction = DIRECTION_NONE;
+	// The stream's position as reads leave it, or -1 when only ftello knows it
+	// (after a write, a move from the end or an error).
+	off_t known_position = -1;
 
 	static FileAccess *create_libc();
 
 	// A stream open for both reading and writing needs a positioning call
 	// between a write and a read (and back); this makes one when the direction changes.
 	void turn_to(Direction p_direction);
+	// True for this class itself: blocks then skip get_8 and store_8.
+	bool bytes_are_ours() const;
 
 public:
 	// Makes FileAccess::create() give POSIX streams.
@@ -48,11 +56,16 @@ public:
 
 	// 0 when no byte could be read (then eof_reached() is true).
 	uint8_t get_8() override;
+	// As p_length calls of get_8, in one read (through get_8 itself in a derived class): bytes past the end are given as
+	// get_8 gives them (0, descrambled when the flag is set) and the end is recorded.
+	void get_buffer(uint8_t *p_dst, int32_t p_length) override;
 	Error get_error() const override;
 
 	// Writes the byte unchanged, scrambling flag or not. A failed write is
 	// recorded as ERR_FILE_CANT_WRITE.
 	void store_8(uint8_t p_byte) override;
+	// As p_length calls of store_8, in one write.
+	void store_buffer(const uint8_t *p_src, int32_t p_length) override;
 
 	// True for a regular file that can be opened for reading; false for a directory.
 	bool file_exists(String p_path) override;

@@ -213,7 +213,9 @@ bool String::resize_shared(int p_chars) {
 	}
 	uint32_t bytes = block_bytes(p_chars);
 	Shared *block;
-	if (shared) {
+	if (shared && bytes == block_bytes(shared->len)) {
+		block = shared; // the rounded block already has the room: nothing moves
+	} else if (shared) {
 		block = (Shared *)Memory::realloc_static(shared, bytes);
 	} else {
 		block = (Shared *)Memory::alloc_static(bytes, BLOCK_DESCRIPTION);
@@ -499,7 +501,7 @@ String &String::operator+=(const CharType *p_str) {
 	return *this;
 }
 
-String &String::operator+=(CharType p_char) {
+String &String::append_char(CharType p_char) {
 	append_chars(&p_char, 1);
 	return *this;
 }

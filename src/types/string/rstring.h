@@ -60,6 +60,8 @@ private:
 	Shared *shared = nullptr;
 
 	CharType *chars() const { return (CharType *)(shared + 1); }
+	// operator+= of one character when the block must grow or be made private.
+	String &append_char(CharType p_char);
 	void release();
 	// Makes the block private to this string; false (string unchanged) when the copy
 	// could not be allocated.
@@ -128,7 +130,22 @@ public:
 	String &operator+=(const String &p_str);
 	String &operator+=(const char *p_str);
 	String &operator+=(const CharType *p_str);
-	String &operator+=(CharType p_char);
+	String &operator+=(CharType p_char) {
+		// Text built one character at a time: a private block with room left
+		// in its rounded size (4 len + 12 bytes rounded up to a power of two,
+		// so room unless that is one already) takes the character in place.
+		if (shared && shared->refcount == 1 && shared->len < MAX_LENGTH) {
+			uint32_t used = 4u * (uint32_t)shared->len + 12u;
+			if ((used & (used - 1)) != 0) {
+				CharType *text = chars();
+				text[shared->len] = p_char;
+				text[shared->len + 1] = 0;
+				shared->len++;
+				return *this;
+			}
+		}
+		return append_char(p_char);
+	}
 	String operator+(const String &p_str) const;
 	String operator+(CharType p_char) const;
 

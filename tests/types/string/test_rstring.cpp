@@ -393,6 +393,23 @@ TEST(StringBlocks, AppendReallocatesToTheRoundedSize) {
 	EXPECT_EQ(s, "abcdef");
 }
 
+TEST(StringBlocks, AppendWithinTheRoundedSizeCallsNoPool) {
+	ScopedRecordingPool scoped;
+	String s("abcdef"); // 36 bytes, rounded to 64: room up to 13 characters
+	scoped.pool->calls.clear();
+	for (int i = 0; i < 7; i++) {
+		s += (String::CharType)('g' + i);
+	}
+	EXPECT_TRUE(scoped.pool->calls.empty());
+	EXPECT_EQ(s, "abcdefghijklm");
+	s += (String::CharType)'n'; // 68 bytes: the next power of two
+	ASSERT_EQ(scoped.pool->calls.size(), 1u);
+	EXPECT_EQ(scoped.pool->calls[0].kind, "realloc");
+	EXPECT_EQ(scoped.pool->calls[0].bytes, 128u);
+	EXPECT_EQ(s, "abcdefghijklmn");
+	EXPECT_EQ(s.length(), 14);
+}
+
 TEST(StringBlocks, CopyOnWriteMakesABlockOfTheSameLength) {
 	ScopedRecordingPool scoped;
 	String a("abcdef");

@@ -1,0 +1,120 @@
+// Ratios between benchmarks of one run: each program names its pairs and targets, and they are printed after the table.
+#ifndef TEST_SUPPORT_BENCH_RATIO_H
+#define TEST_SUPPORT_BENCH_RATIO_H
+
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/bench_main.h"
+
+namespace test_support {
+
+// Keeps the seconds per iteration (real time) of every benchmark that ran,
+// by its full name ("BM_Name/10000"), while printing as the console does.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+	std::map<std::string, double> seconds;
+	std::map<std::string, std::map<std::string, double>> counters;
+
+	void ReportRuns(const std::vector<Run> &p_runs) override {
+		benchmark::ConsoleReporter::ReportRuns(p_runs);
+		for (const Run &run : p_runs) {
+			if (run.error_occurred || run.iterations == 0 || run.run_type == Run::RT_Aggregate) {
+				continue;
+			}
+			seconds[run.benchmark_name()] = run.real_accumulated_time / (double)run.iterations;
+			for (const auto &c : run.counters) {
+				counters[run.benchmark_name()][c.first] = c.second.value;
+			}
+		}
+	}
+};
+
+// One line per check; a pair that did not run (filtered out) is said to be missing.
+class RatioChecks {
+	const RatioReporter &reporter;
+	int missed = 0;
+
+	bool have(const std::string &p_name) const { return reporter.seconds.count(p_name) != 0; }
+
+public:
+	explicit RatioChecks(const RatioReporter &p_reporter) :
+			reporter(p_reporter) {}
+
+	// Prints time(p_ours) / time(p_theirs) and whether it is at most p_limit
+	// (no target when p_limit is 0).
+	void at_most(const std::string &p_label, const std::string &p_ours, const std::string &p_theirs, double p_limit) {
+		if (!have(p_ours) || !have(p_theirs)) {
+			printf("ratio %-52s not run\n", p_label.c_str());
+			return;
+		}
+		double r = reporter.seconds.at(p_ours) / reporter.seconds.at(p_theirs);
+		if (p_limit <= 0) {
+			printf("ratio %-52s %8.3fx (no target)\n", p_label.c_str(), r);
+			return;
+		}
+		bool ok = r <= p_limit;
+		missed += ok ? 0 : 1;
+		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
+	}
+
+	// Prints a ratio the benchmark measured itself (interleaved runs), kept as counter p_counter.
+	void counter_at_most(const std::string &p_label, const std::string &p_name, const std::string &p_counter, double p_limit) {
+		auto run = reporter.counters.find(p_name);
+		if (run == reporter.counters.end() || !run->second.count(p_counter)) {
+			printf("ratio %-52s not run\n", p_label.c_str());
+			return;
+		}
+		double r = run->second.at(p_counter);
+		bool ok = r <= p_limit;
+		missed += ok ? 0 : 1;
+		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
+	}
+
+	// Prints p_bytes / time(p_name) in GB/s and whether it reaches p_min_gbps.
+	void rate_at_least(const std::string &p_label, const std::string &p_name, double p_bytes, double p_min_gbps) {
+		if (!have(p_name)) {
+			printf("rate  %-52s not run\n", p_label.c_str());
+			return;
+		}
+		double gbps = p_bytes / reporter.seconds.at(p_name) / 1e9;
+		bool ok = gbps >= p_min_gbps;
+		missed += ok ? 0 : 1;
+		printf("rate  %-52s %8.3f GB/s target >= %.2f GB/s %s\n", p_label.c_str(), gbps, p_min_gbps, ok ? "met" : "MISSED");
+	}
+
+	// Prints how time grows from p_small to p_large beside how the size grows.
+	void growth(const std::string &p_label, const std::string &p_small, const std::string &p_large, double p_size_factor, double p_limit) {
+		if (!have(p_small) || !have(p_large)) {
+			printf("growth %-51s not run\n", p_label.c_str());
+			return;
+		}
+		double g = reporter.seconds.at(p_large) / reporter.seconds.at(p_small);
+		bool ok = g <= p_size_factor * p_limit;
+		missed += ok ? 0 : 1;
+		printf("growth %-51s %8.3fx for %.1fx the size (linear within %.2fx) %s\n", p_label.c_str(), g, p_size_factor, p_limit, ok ? "met" : "MISSED");
+	}
+
+	int missed_count() const { return missed; }
+};
+
+// Runs the selected benchmarks through the ratio reporter, then lets the
+// program print its checks. Always exits 0: a missed target is a figure, not a failure.
+template <class ChecksFn>
+inline void run_benchmarks_with_ratios(ChecksFn p_checks) {
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	RatioChecks checks(reporter);
+	printf("\n");
+	p_checks(checks);
+	fflush(stdout);
+	benchmark::Shutdown();
+}
+
+} // namespace test_support
+
+#endif
