@@ -19,7 +19,7 @@ function(kestrin_area name)
 endfunction()
 
 # kestrin_test(<name> <folder>... LIBS <libs>...): one GoogleTest executable per
-# test folder, registered with CTest.
+# test folder, registered with CTest case by case and once whole and shuffled.
 function(kestrin_test name)
   cmake_parse_arguments(T "" "" "LIBS;DIRS" ${ARGN})
   set(sources)
@@ -33,18 +33,36 @@ function(kestrin_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy
     DISCOVERY_TIMEOUT 60)
+  kestrin_whole_shuffled_test(${name} dummy)
+endfunction()
+
+# kestrin_whole_shuffled_test(<name> <video driver>): the program run once more as
+# the CTest test "<name>.whole_shuffled", every case in one process in a random
+# order (the seed is printed at the top of its output; --gtest_random_seed=<seed>
+# replays it). The per-case tests run each case alone and would hide a case that
+# depends on another's leftovers.
+function(kestrin_whole_shuffled_test name video)
+  # A window program's emulator (tools/with_xvfb.sh) is put in front by CTest.
+  add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name}.whole_shuffled PROPERTIES
+    ENVIRONMENT "SDL_VIDEODRIVER=${video};SDL_AUDIODRIVER=dummy"
+    LABELS whole_shuffled
+    # The longest tests: started first, so that they do not end a parallel run alone.
+    COST 1000
+    TIMEOUT 600)
 endfunction()
 
 # kestrin_window_test(<name> DIRS <folder>... LIBS <libs>...): one GoogleTest
 # executable from the *_window.cpp files of the folders. Each test runs in its own
 # process under its own Xvfb with GLX (tools/with_xvfb.sh), so plain ctest runs
-# them too.
+# them too; the whole shuffled run has one Xvfb for all of them.
 function(kestrin_window_test name)
   cmake_parse_arguments(T "" "" "LIBS;DIRS" ${ARGN})
   set(sources)
@@ -56,7 +74,7 @@ function(kestrin_window_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kestrin_test_support)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/with_xvfb.sh)
   gtest_discover_tests(${name}
@@ -65,4 +83,6 @@ function(kestrin_window_test name)
                LABELS window
                TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
+  kestrin_whole_shuffled_test(${name} x11)
+  set_property(TEST ${name}.whole_shuffled APPEND PROPERTY LABELS window)
 endfunction()

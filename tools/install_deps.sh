@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   netpbm libcaca-dev libogg-dev cmake-data  # PNG test fixtures ship in these
   xvfb xauth xdotool xclip xdg-utils python3
+  clang-14 libclang-rt-14-dev  # test-only: the fuzz targets (libFuzzer and the sanitizer runtimes)
 )
 
 missing=()

@@ -7,4 +7,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 cd "$build"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# Every case alone, and every test program once whole in a random order (the
+# "<program>.whole_shuffled" tests), so that no case leans on another's leftovers.
 ctest --output-on-failure -j "$(nproc)" --timeout 300

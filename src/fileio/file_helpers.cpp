@@ -1,30 +1,13 @@
 // Whole-file reads and writes in one call, as text or as a byte array, through the default file driver.
 #include "fileio/file_helpers.h"
 
-#include "os/file_access.h"
-#include "os/memory.h"
+#include "os/access_owner.h"
 #include "types/typedefs.h"
-
-namespace {
-
-// Closes and deletes the file access on every way out of the function that made it.
-struct FileAccessOwner {
-	FileAccess *fa;
-	explicit FileAccessOwner(FileAccess *p_fa) : fa(p_fa) {}
-	~FileAccessOwner() {
-		if (fa) {
-			fa->close();
-			memdelete(fa);
-		}
-	}
-};
-
-} // namespace
 
 String FileHelpers::read_file_to_string(String p_path) {
 	String ret;
-	FileAccessOwner owner(FileAccess::create());
-	FileAccess *fa = owner.fa;
+	FileAccessRef owner(FileAccess::create());
+	FileAccess *fa = owner.get();
 	ERR_FAIL_COND_V(!fa, ret);
 	if (fa->open(p_path, FileAccess::READ) != OK) {
 		ERR_FAIL_V("");
@@ -40,8 +23,8 @@ String FileHelpers::read_file_to_string(String p_path) {
 }
 
 Error FileHelpers::write_string_to_file(String p_path, String p_text) {
-	FileAccessOwner owner(FileAccess::create());
-	FileAccess *fa = owner.fa;
+	FileAccessRef owner(FileAccess::create());
+	FileAccess *fa = owner.get();
 	ERR_FAIL_COND_V(!fa, FAILED);
 	if (fa->open(p_path, FileAccess::WRITE) != OK) {
 		ERR_FAIL_V(FAILED);
@@ -52,8 +35,8 @@ Error FileHelpers::write_string_to_file(String p_path, String p_text) {
 }
 
 Error FileHelpers::read_file_to_buffer(String p_path, DVector<uint8_t> &r_dest) {
-	FileAccessOwner owner(FileAccess::create());
-	FileAccess *fa = owner.fa;
+	FileAccessRef owner(FileAccess::create());
+	FileAccess *fa = owner.get();
 	ERR_FAIL_COND_V(!fa, FAILED);
 	if (fa->open(p_path, FileAccess::READ) != OK) {
 		ERR_FAIL_V(FAILED);
@@ -76,8 +59,8 @@ Error FileHelpers::read_file_to_buffer(String p_path, DVector<uint8_t> &r_dest) 
 }
 
 Error FileHelpers::write_buffer_to_file(String p_path, const DVector<uint8_t> &p_data) {
-	FileAccessOwner owner(FileAccess::create());
-	FileAccess *fa = owner.fa;
+	FileAccessRef owner(FileAccess::create());
+	FileAccess *fa = owner.get();
 	ERR_FAIL_COND_V(!fa, FAILED);
 	if (fa->open(p_path, FileAccess::WRITE) != OK) {
 		ERR_FAIL_V(FAILED);

@@ -1,14 +1,21 @@
 // IAPI_DB_File: the directory of scrambled "CXID" object files: opening, saving through a temporary file, and reading on demand.
+// Sections, in order:
+//   Object file helpers
+//   Opening
+//   Saving
+//   Reading
+//   Paths, creation parameters and the listing
 #include "fileio/iapi_db_file.h"
 
 #include <string.h>
 
 #include "fileio/deserializer_file.h"
 #include "fileio/serializer_file.h"
-#include "os/dir_access.h"
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
 #include "types/vector.h"
+
+/* Object file helpers */
 
 namespace {
 
@@ -17,39 +24,6 @@ namespace {
 const uint32_t MAX_NAME_BYTES = 0xFFFF; // path and type, their zero included
 const uint32_t MAX_DEPENDENCIES = 0xFFFF;
 const uint32_t MAX_CREATION_PARAM_BYTES = 0xFFFFFF;
-
-// Closes and releases a file access on every way out.
-class FileHolder {
-	FileAccess *file;
-
-public:
-	explicit FileHolder(FileAccess *p_file) :
-			file(p_file) {}
-	~FileHolder() {
-		if (file) {
-			file->close();
-			memdelete(file);
-		}
-	}
-	FileAccess *operator->() const { return file; }
-	FileAccess *get() const { return file; }
-	explicit operator bool() const { return file != nullptr; }
-};
-
-class DirHolder {
-	DirAccess *dir;
-
-public:
-	explicit DirHolder(DirAccess *p_dir) :
-			dir(p_dir) {}
-	~DirHolder() {
-		if (dir) {
-			memdelete(dir);
-		}
-	}
-	DirAccess *operator->() const { return dir; }
-	explicit operator bool() const { return dir != nullptr; }
-};
 
 // A write-only stream into memory, so that an object file is complete (its
 // lengths filled in, every byte scrambled) before any of it reaches the disk.
@@ -192,7 +166,90 @@ Error open_at_creation_params(FileAccess *f, const String &p_file) {
 	return OK;
 }
 
+// The object's whole file in memory, every byte as it goes to disk: a
+// failure while the object writes itself must not reach the disk at all.
+Error build_object_file(const IRef<IAPI> &p_object, const String &p_path, ObjectFileBuffer &buf) {
+	List<int> dependencies;
+	p_object->get_dependency_list(&dependencies);
+	CharString path_utf8 = p_path.utf8();
+	CharString type_utf8 = p_object->persist_as().utf8();
+	ERR_FAIL_COND_V((uint32_t)path_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V((uint32_t)type_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V((uint32_t)dependencies.size() > MAX_DEPENDENCIES, ERR_INVALID_PARAMETER);
+
+	buf.store_buffer((const uint8_t *)"CXID", 4);
+	store_name(&buf, path_utf8);
+	store_name(&buf, type_utf8);
+	buf.store_32((uint32_t)dependencies.size());
+	for (const List<int>::Iterator *it = dependencies.begin(); it; it = it->next()) {
+		buf.store_32((uint32_t)it->get());
+	}
+
+	uint32_t params_field = buf.get_pos();
+	buf.store_32(0);
+	Error err;
+	{
+		Serializer_File params_writer(&buf);
+		err = p_object->serialize_creation_params(&params_writer);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.patch_length(params_field);
+	ERR_FAIL_COND_V(buf.get_len() - params_field - 4 > MAX_CREATION_PARAM_BYTES, ERR_INVALID_PARAMETER);
+
+	uint32_t data_field = buf.get_pos();
+	buf.store_32(0);
+	{
+		Serializer_File data_writer(&buf);
+		err = p_object->serialize(&data_writer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.patch_length(data_field);
+	err = buf.get_error();
+	ERR_FAIL_COND_V(err != OK, err);
+	buf.scramble();
+	return OK;
+}
+
+// Written beside the old file and renamed over it only once it is whole
+// on disk, so a full or failing disk never leaves a broken object file.
+Error replace_file(const String &p_final_name, ObjectFileBuffer &buf) {
+	String temp_name = p_final_name + ".tmp";
+	FileAccessRef f(FileAccess::create());
+	ERR_FAIL_COND_V(!f, ERR_BUG);
+	DirAccessRef d(DirAccess::create());
+	ERR_FAIL_COND_V(!d, ERR_BUG);
+
+	Error err = f->open(temp_name, FileAccess::WRITE);
+	ERR_FAIL_COND_V(err, err);
+	f->store_buffer(buf.bytes(), (int32_t)buf.get_len());
+	err = f->get_error();
+	f->close();
+	if (err == OK) {
+		// The stream's last buffer is written out by the close, which reports
+		// nothing: a short file on disk is how a failed close shows.
+		err = f->open(temp_name, FileAccess::READ);
+		if (err == OK && f->get_len() != buf.get_len()) {
+			err = ERR_FILE_CANT_WRITE;
+		}
+		f->close();
+	}
+	if (err != OK) {
+		d->remove(temp_name);
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+
+	err = d->rename(temp_name, p_final_name);
+	if (err != OK) {
+		d->remove(temp_name);
+		err = ERR_FILE_CANT_WRITE;
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	return OK;
+}
+
 } // namespace
+
+/* Opening */
 
 IAPI_DB_File::IAPI_DB_File(String p_directory) :
 		directory(p_directory) {
@@ -208,7 +265,7 @@ String IAPI_DB_File::object_file(int p_id) const {
 
 void IAPI_DB_File::scan_directory() {
 	largest_id = -1;
-	DirHolder d(DirAccess::create());
+	DirAccessRef d(DirAccess::create());
 	ERR_FAIL_COND(!d);
 	bool err = d->change_dir(directory);
 	ERR_FAIL_COND(err);
@@ -231,7 +288,7 @@ void IAPI_DB_File::scan_directory() {
 			largest_id = id;
 		}
 
-		FileHolder f(FileAccess::create());
+		FileAccessRef f(FileAccess::create());
 		ERR_CONTINUE(!f);
 		f->set_encrypt(true);
 		Error err_open = f->open(dir + "/" + name, FileAccess::READ);
@@ -266,84 +323,15 @@ int IAPI_DB_File::get_new_id() {
 	return largest_id;
 }
 
+/* Saving */
+
 Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path) {
-	List<int> dependencies;
-	p_object->get_dependency_list(&dependencies);
-	CharString path_utf8 = p_path.utf8();
-	CharString type_utf8 = p_object->persist_as().utf8();
-	ERR_FAIL_COND_V((uint32_t)path_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V((uint32_t)type_utf8.length() + 1 > MAX_NAME_BYTES, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V((uint32_t)dependencies.size() > MAX_DEPENDENCIES, ERR_INVALID_PARAMETER);
-
-	// The whole file is made in memory first: a failure while the object
-	// writes itself must not reach the disk at all.
 	ObjectFileBuffer buf;
-	buf.store_buffer((const uint8_t *)"CXID", 4);
-	store_name(&buf, path_utf8);
-	store_name(&buf, type_utf8);
-	buf.store_32((uint32_t)dependencies.size());
-	for (const List<int>::Iterator *it = dependencies.begin(); it; it = it->next()) {
-		buf.store_32((uint32_t)it->get());
-	}
-
-	uint32_t params_field = buf.get_pos();
-	buf.store_32(0);
-	Error err;
-	{
-		Serializer_File params_writer(&buf);
-		err = p_object->serialize_creation_params(&params_writer);
-	}
-	ERR_FAIL_COND_V(err != OK, err);
-	buf.patch_length(params_field);
-	ERR_FAIL_COND_V(buf.get_len() - params_field - 4 > MAX_CREATION_PARAM_BYTES, ERR_INVALID_PARAMETER);
-
-	uint32_t data_field = buf.get_pos();
-	buf.store_32(0);
-	{
-		Serializer_File data_writer(&buf);
-		err = p_object->serialize(&data_writer, IAPI::PropertyInfo::USAGE_SERIALIZE);
-	}
-	ERR_FAIL_COND_V(err != OK, err);
-	buf.patch_length(data_field);
-	err = buf.get_error();
-	ERR_FAIL_COND_V(err != OK, err);
-	buf.scramble();
-
-	// Written beside the old file and renamed over it only once it is whole
-	// on disk, so a full or failing disk never leaves a broken object file.
-	String final_name = object_file(p_id);
-	String temp_name = final_name + ".tmp";
-	FileHolder f(FileAccess::create());
-	ERR_FAIL_COND_V(!f, ERR_BUG);
-	DirHolder d(DirAccess::create());
-	ERR_FAIL_COND_V(!d, ERR_BUG);
-
-	err = f->open(temp_name, FileAccess::WRITE);
-	ERR_FAIL_COND_V(err, err);
-	f->store_buffer(buf.bytes(), (int32_t)buf.get_len());
-	err = f->get_error();
-	f->close();
-	if (err == OK) {
-		// The stream's last buffer is written out by the close, which reports
-		// nothing: a short file on disk is how a failed close shows.
-		err = f->open(temp_name, FileAccess::READ);
-		if (err == OK && f->get_len() != buf.get_len()) {
-			err = ERR_FILE_CANT_WRITE;
-		}
-		f->close();
-	}
+	Error err = build_object_file(p_object, p_path, buf);
 	if (err != OK) {
-		d->remove(temp_name);
+		return err;
 	}
-	ERR_FAIL_COND_V(err != OK, err);
-
-	err = d->rename(temp_name, final_name);
-	if (err != OK) {
-		d->remove(temp_name);
-		err = ERR_FILE_CANT_WRITE;
-	}
-	ERR_FAIL_COND_V(err != OK, err);
-	return OK;
+	return replace_file(object_file(p_id), buf);
 }
 
 Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
@@ -371,9 +359,11 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	return OK;
 }
 
+/* Reading */
+
 Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
-	FileHolder f(FileAccess::create());
+	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));
 	if (err != OK) {
@@ -394,7 +384,7 @@ Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 }
 
 Error IAPI_DB_File::get_type(int p_id, String &r_type) {
-	FileHolder f(FileAccess::create());
+	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_object_file(f.get(), object_file(p_id));
 	if (err != OK) {
@@ -411,6 +401,8 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 	r_type = String::utf8((const char *)&tmpbuf[0]);
 	return OK;
 }
+
+/* Paths, creation parameters and the listing */
 
 int IAPI_DB_File::get_ID(String p_path) {
 	const int *id = path_to_id.getptr(p_path);
@@ -429,7 +421,7 @@ Error IAPI_DB_File::set_path(int p_id, String p_path) {
 }
 
 Error IAPI_DB_File::get_creation_params(int p_id, Table<String, Variant> &r_params) {
-	FileHolder f(FileAccess::create());
+	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));
 	if (err != OK) {

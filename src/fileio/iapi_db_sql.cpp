@@ -308,66 +308,83 @@ Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_param
 	return OK;
 }
 
+namespace {
+
+// The statement that lists the mode's objects in their promised order, and
+// its bound values; null for a mode that lists nothing.
+const char *listing_statement(IAPI_DB::ListingMode p_mode, const String &p_filter, bool p_exact, Vector<Variant> &r_values) {
+	switch (p_mode) {
+		case IAPI_DB::LISTING_PATH:
+			if (p_filter.empty()) {
+				return "SELECT id, path, type FROM objects ORDER BY path";
+			}
+			if (p_exact) {
+				r_values = bound(p_filter);
+				return "SELECT id, path, type FROM objects WHERE path=? ORDER BY path";
+			}
+			r_values = bound(escape_like(p_filter) + "%");
+			return "SELECT id, path, type FROM objects WHERE path LIKE ? ESCAPE '\\' ORDER BY path";
+		case IAPI_DB::LISTING_TYPE:
+			if (p_filter.empty()) {
+				// Objects of one type come in path order, on every machine.
+				return "SELECT id, path, type FROM objects ORDER BY type, path";
+			}
+			if (p_exact) {
+				r_values = bound(p_filter);
+				return "SELECT id, path, type FROM objects WHERE type=? ORDER BY path";
+			}
+			r_values = bound(escape_like(p_filter) + "%");
+			return "SELECT id, path, type FROM objects WHERE type LIKE ? ESCAPE '\\' ORDER BY path";
+		default:
+			return nullptr;
+	}
+}
+
+// Appends the id, path and type of every row of the open query; OK, or the
+// first error with the cursor closed.
+Error read_listing_rows(SQL_Client *p_client, List<IAPI_DB::ListingElement> *p_list) {
+	Error err = OK;
+	while (err == OK && !p_client->cursor_is_at_end()) {
+		Variant id, path, type;
+		err = p_client->cursor_get_column(0, id);
+		if (err == OK) {
+			err = p_client->cursor_get_column(1, path);
+		}
+		if (err == OK) {
+			err = p_client->cursor_get_column(2, type);
+		}
+		if (err != OK) {
+			p_client->cursor_close();
+			break;
+		}
+		IAPI_DB::ListingElement e;
+		e.id = id.get_int();
+		e.path = path.get_string();
+		e.type = type.get_string();
+		p_list->push_back(e);
+		if (!p_client->cursor_next()) {
+			// The end, or rows out of reach: the client tells which.
+			err = p_client->cursor_get_error();
+		}
+	}
+	return err;
+}
+
+} // namespace
+
 Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) {
 	ERR_FAIL_COND_V(!p_list, ERR_INVALID_PARAMETER);
 	p_list->clear();
 	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);
 
-	const char *statement;
 	Vector<Variant> values;
-	switch (p_mode) {
-		case LISTING_PATH:
-			if (p_filter.empty()) {
-				statement = "SELECT id, path, type FROM objects ORDER BY path";
-			} else if (p_exact) {
-				statement = "SELECT id, path, type FROM objects WHERE path=? ORDER BY path";
-				values = bound(p_filter);
-			} else {
-				statement = "SELECT id, path, type FROM objects WHERE path LIKE ? ESCAPE '\\' ORDER BY path";
-				values = bound(escape_like(p_filter) + "%");
-			}
-			break;
-		case LISTING_TYPE:
-			if (p_filter.empty()) {
-				// Objects of one type come in path order, on every machine.
-				statement = "SELECT id, path, type FROM objects ORDER BY type, path";
-			} else if (p_exact) {
-				statement = "SELECT id, path, type FROM objects WHERE type=? ORDER BY path";
-				values = bound(p_filter);
-			} else {
-				statement = "SELECT id, path, type FROM objects WHERE type LIKE ? ESCAPE '\\' ORDER BY path";
-				values = bound(escape_like(p_filter) + "%");
-			}
-			break;
-		default:
-			return OK;
+	const char *statement = listing_statement(p_mode, p_filter, p_exact, values);
+	if (!statement) {
+		return OK;
 	}
-
 	Error err = sql_client->query(statement, values);
 	ERR_FAIL_COND_V(err!=OK, err);
-	while (err == OK && !sql_client->cursor_is_at_end()) {
-		Variant id, path, type;
-		err = sql_client->cursor_get_column(0, id);
-		if (err == OK) {
-			err = sql_client->cursor_get_column(1, path);
-		}
-		if (err == OK) {
-			err = sql_client->cursor_get_column(2, type);
-		}
-		if (err != OK) {
-			sql_client->cursor_close();
-			break;
-		}
-		ListingElement e;
-		e.id = id.get_int();
-		e.path = path.get_string();
-		e.type = type.get_string();
-		p_list->push_back(e);
-		if (!sql_client->cursor_next()) {
-			// The end, or rows out of reach: the client tells which.
-			err = sql_client->cursor_get_error();
-		}
-	}
+	err = read_listing_rows(sql_client, p_list);
 	if (err != OK) {
 		p_list->clear(); // a listing cut short would pass for the whole one
 	}

@@ -1,7 +1,7 @@
 // The image loader registry: registration and the search for the loader that reads a file.
 #include "fileio/image_loader.h"
 
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
 #include "types/typedefs.h"
 
@@ -22,13 +22,13 @@ void ImageLoader::add_image_format_loader(ImageFormatLoader *p_loader) {
 }
 
 Error ImageLoader::load_image(String p_path, Image *p_image, FileAccess *p_fileaccess) {
+	FileAccessRef own_access;
 	FileAccess *f = p_fileaccess;
-	bool own_access = false;
 	if (!f) {
-		f = FileAccess::create();
+		own_access.reset(FileAccess::create());
+		f = own_access.get();
 		// Without a file driver there is nothing to read with (create has reported).
 		ERR_FAIL_COND_V(!f, ERR_FILE_CANT_OPEN);
-		own_access = true;
 	}
 
 	Error result = ERR_FILE_UNRECOGNIZED;
@@ -39,9 +39,6 @@ Error ImageLoader::load_image(String p_path, Image *p_image, FileAccess *p_filea
 		}
 	}
 
-	if (own_access) {
-		memdelete(f);
-	}
 	return result;
 }
 

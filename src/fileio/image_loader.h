@@ -46,7 +46,9 @@ public:
 		MAX_LOADERS = 8,
 	};
 
-private:
+protected:
+	// Protected: tests put the registry back as it was between cases; the
+	// engine itself never takes a loader away.
 	static ImageFormatLoader *loader[MAX_LOADERS];
 	static int loader_count;
 

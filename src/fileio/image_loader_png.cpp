@@ -2,6 +2,7 @@
 #include "fileio/image_loader_png.h"
 
 #include <setjmp.h>
+#include <stdlib.h>
 
 #include "os/file_access.h"
 #include "os/memory.h"
@@ -26,12 +27,30 @@ void warning_drop(png_structp p_png, png_const_charp p_message) {
 	(void)p_message;
 }
 
+// libpng reads some ancillary chunks (pCAL, sCAL, tEXt ...) into a buffer of
+// the length the file claims, which a hostile file sets near 2 GiB, and its
+// chunk limit does not cover them all. Its largest rightful block is a row
+// (4096 pixels of 4 bytes) or the inflater's window: a larger one is refused,
+// which libpng turns into an error or a skipped chunk.
+const png_alloc_size_t MAX_LIBPNG_BLOCK = 8000000;
+
+png_voidp limited_malloc(png_structp p_png, png_alloc_size_t p_size) {
+	(void)p_png;
+	return p_size > MAX_LIBPNG_BLOCK ? nullptr : malloc(p_size);
+}
+
+void limited_free(png_structp p_png, png_voidp p_block) {
+	(void)p_png;
+	free(p_block);
+}
+
 } // namespace
 
 png_structp create_read_struct() {
 	// The structures are made for the installed libpng's own version: 1.6
 	// refuses to make them for an older one.
-	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, error_jump, warning_drop);
+	png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, error_jump, warning_drop, nullptr,
+			limited_malloc, limited_free);
 	if (png) {
 		// libpng refuses larger images while reading the header, before any row
 		// buffer is made for them.
@@ -177,6 +196,49 @@ bool read_signature(FileAccess *p_file) {
 	return !p_file->eof_reached() && png_sig_cmp(signature, 0, PNG_SIGNATURE_SIZE) == 0;
 }
 
+// Reads the header and finds the image format; only 8-bit data of the five
+// colour types has one.
+Error read_format(png_structp p_png, png_infop p_info, png_io::Header *r_header, Image::Format *r_format) {
+	if (!png_io::read_header(p_png, p_info, r_header)) {
+		ERR_PRINT("Damaged, truncated or oversized PNG data");
+		return ERR_FILE_CORRUPT;
+	}
+	if (r_header->bit_depth != 8) {
+		ERR_PRINT("Unavailable Depth");
+		return ERR_UNAVAILABLE;
+	}
+	if (!png_io::format_of_color_type(r_header->color_type, r_format)) {
+		ERR_PRINT("INVALID PNG TYPE");
+		return ERR_UNAVAILABLE;
+	}
+	return OK;
+}
+
+// Decodes every row, and the stream's end, into the pixel block.
+Error decode_pixels(png_structp p_png, const png_io::Header &p_header, Image::Format p_format, DVector<uint8_t> &r_data) {
+	// Both sizes are at most 4096 here (libpng's limit), so the sizes fit 31 bits.
+	int width = (int)p_header.width;
+	int height = (int)p_header.height;
+	int pixel_size = Image::get_format_pixel_size(p_format);
+	Error err = r_data.resize((int)p_header.row_bytes * height);
+	if (err != OK) {
+		return err;
+	}
+	png_bytepp rows = png_io::alloc_rows(height);
+	ERR_FAIL_COND_V(!rows, ERR_OUT_OF_MEMORY);
+
+	bool pixels = false;
+	bool decoded = png_io::read_rows_into(p_png, rows, r_data, height, (size_t)width * (size_t)pixel_size, &pixels);
+	Memory::free_static(rows);
+
+	ERR_FAIL_COND_V(!pixels, ERR_OUT_OF_MEMORY);
+	if (!decoded) {
+		ERR_PRINT("Damaged or truncated PNG data");
+		return ERR_FILE_CORRUPT;
+	}
+	return OK;
+}
+
 } // namespace
 
 Error ImageLoader_PNG::load_image(String p_path, Image *p_image, FileAccess *p_fileaccess) {
@@ -213,40 +275,16 @@ Error ImageLoader_PNG::load_image(String p_path, Image *p_image, FileAccess *p_f
 	png_set_read_fn(png, f, _read_png_data);
 
 	png_io::Header header;
-	if (!png_io::read_header(png, structs.info, &header)) {
-		ERR_PRINT("Damaged, truncated or oversized PNG data");
-		return ERR_FILE_CORRUPT;
-	}
-	if (header.bit_depth != 8) {
-		ERR_PRINT("Unavailable Depth");
-		return ERR_UNAVAILABLE;
-	}
 	Image::Format format = Image::FORMAT_GRAYSCALE;
-	if (!png_io::format_of_color_type(header.color_type, &format)) {
-		ERR_PRINT("INVALID PNG TYPE");
-		return ERR_UNAVAILABLE;
-	}
-
-	// Both sizes are at most 4096 here (libpng's limit), so the sizes fit 31 bits.
-	int width = (int)header.width;
-	int height = (int)header.height;
-	int pixel_size = Image::get_format_pixel_size(format);
-	DVector<uint8_t> data;
-	Error err = data.resize((int)header.row_bytes * height);
+	Error err = read_format(png, structs.info, &header, &format);
 	if (err != OK) {
 		return err;
 	}
-	png_bytepp rows = png_io::alloc_rows(height);
-	ERR_FAIL_COND_V(!rows, ERR_OUT_OF_MEMORY);
-
-	bool pixels = false;
-	bool decoded = png_io::read_rows_into(png, rows, data, height, (size_t)width * (size_t)pixel_size, &pixels);
-	Memory::free_static(rows);
-
-	ERR_FAIL_COND_V(!pixels, ERR_OUT_OF_MEMORY);
-	if (!decoded) {
-		ERR_PRINT("Damaged or truncated PNG data");
-		return ERR_FILE_CORRUPT;
+	DVector<uint8_t> data;
+	err = decode_pixels(png, header, format, data);
+	if (err != OK) {
+		return err;
 	}
-	return p_image->create(width, height, format, data);
+	// Both sizes are at most 4096 here (libpng's limit).
+	return p_image->create((int)header.width, (int)header.height, format, data);
 }

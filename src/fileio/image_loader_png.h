@@ -42,7 +42,9 @@ struct Header {
 
 // A read structure for the installed libpng, whose errors return to the
 // protected step that made them and whose warnings are dropped, limited to
-// images of at most 4096 × 4096 pixels; null when libpng cannot make one.
+// images of at most 4096 × 4096 pixels and to blocks of at most 8,000,000
+// bytes (a larger one is refused, as when memory runs out); null when libpng
+// cannot make one.
 png_structp create_read_struct();
 // A write structure with the same error handling; null when libpng cannot make one.
 png_structp create_write_struct();

@@ -3,8 +3,7 @@
 
 #include <string.h>
 
-#include "os/file_access.h"
-#include "os/memory.h"
+#include "os/access_owner.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -86,17 +85,6 @@ int hex_value(String::CharType p_char) {
 	}
 	return -1;
 }
-
-// Deletes the file access on every way out of the function that made it.
-struct FileAccessOwner {
-	FileAccess *f;
-	explicit FileAccessOwner(FileAccess *p_f) : f(p_f) {}
-	~FileAccessOwner() {
-		if (f) {
-			memdelete(f);
-		}
-	}
-};
 
 } // namespace
 
@@ -280,8 +268,8 @@ MD5Checksum::Digest MD5Checksum::compute(const DVector<uint8_t> &p_array) {
 
 MD5Checksum::Digest MD5Checksum::compute(String p_path) {
 	Digest ret;
-	FileAccessOwner owner(FileAccess::create());
-	FileAccess *f = owner.f;
+	FileAccessRef owner(FileAccess::create());
+	FileAccess *f = owner.get();
 	ERR_FAIL_COND_V(!f, ret);
 	Error err = f->open(p_path, FileAccess::READ);
 	ERR_FAIL_COND_V(err != OK, ret);

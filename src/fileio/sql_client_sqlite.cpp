@@ -1,4 +1,11 @@
 // The SQL client over SQLite 3 on one database file, opened for each statement and closed again once it is done.
+// Sections, in order:
+//   Creation
+//   Connection and statement lifetime
+//   Statements
+//   Cursor
+//   Other services
+//   Transactions
 #include "fileio/sql_client_sqlite.h"
 
 #include <sqlite3.h>
@@ -46,6 +53,8 @@ Variant::Type variant_type_of(int p_sqlite_type) {
 }
 
 } // namespace
+
+/* Creation */
 
 SQL_Client_SQLite::SQL_Client_SQLite(String p_path) :
 		// The configuration registry's path translation ("res://" and kin).

@@ -1,11 +1,19 @@
 // The Variant byte form: a type byte and its payload, objects by id or inline, written and read through the byte streams.
+// Sections, in order:
+//   state and nesting
+//   writing
+//   reading
+//   entry points
 #include "fileio/variant_serialize.h"
 
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
 #include "types/iapi/iapi.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/reentry_guard.h"
 #include "types/variant.h"
+
+// ---------------------------------------------------------------- state and nesting
 
 namespace {
 
@@ -25,32 +33,9 @@ thread_local int write_depth = 0;
 thread_local int read_depth = 0;
 thread_local uint32_t write_refusals = 0;
 
-// The variant arrays being written on this thread, innermost first: an array
-// that holds itself is written as nil where it recurs.
-struct ArrayFrame {
-	MID block;
-	const ArrayFrame *outer;
-};
-thread_local const ArrayFrame *array_frames = nullptr;
-thread_local const VariantSerialize::ObjectScope *object_frames = nullptr;
-
-bool is_array_being_written(const MID &p_block) {
-	for (const ArrayFrame *f = array_frames; f; f = f->outer) {
-		if (f->block == p_block) {
-			return true;
-		}
-	}
-	return false;
-}
-
-class ArrayScope {
-	ArrayFrame frame;
-
-public:
-	explicit ArrayScope(const MID &p_block) :
-			frame{ p_block, array_frames } { array_frames = &frame; }
-	~ArrayScope() { array_frames = frame.outer; }
-};
+// The variant arrays being written on this thread: an array that holds itself
+// is written as nil where it recurs.
+thread_local ReentryStack<MID> byte_form_arrays;
 
 class DepthScope {
 	int &depth;
@@ -393,26 +378,10 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 
 } // namespace
 
+// ---------------------------------------------------------------- entry points
+
 uint32_t VariantSerialize::get_write_refusals() {
 	return write_refusals;
-}
-
-VariantSerialize::ObjectScope::ObjectScope(const void *p_obj) :
-		obj(p_obj), outer(object_frames) {
-	object_frames = this;
-}
-
-VariantSerialize::ObjectScope::~ObjectScope() {
-	object_frames = outer;
-}
-
-bool VariantSerialize::ObjectScope::is_entered(const void *p_obj) {
-	for (const ObjectScope *f = object_frames; f; f = f->outer) {
-		if (f->obj == p_obj) {
-			return true;
-		}
-	}
-	return false;
 }
 
 void Variant::serialize(Serializer *p_serializer) const {
@@ -426,11 +395,11 @@ void Variant::serialize(Serializer *p_serializer) const {
 	if (_type == VARIANT_ARRAY) {
 		// A copy shares the block, so the elements stay put while they are written.
 		DVector<Variant> array = *box<DVector<Variant> >();
-		if (is_array_being_written(array.get_mid())) {
+		if (byte_form_arrays.has(array.get_mid())) {
 			refuse_write(s, "Variant array holds itself: written as nil where it recurs.");
 			return;
 		}
-		ArrayScope scope(array.get_mid());
+		ReentryGuard<MID> scope(byte_form_arrays, array.get_mid());
 		s->add_uint8(VARIANT_ARRAY);
 		s->add_uint32((uint32_t)array.size());
 		write_elements(array, [s](const Variant &p_element) { s->add_variant(p_element); });

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "types/reentry_guard.h"
+
 // Variant::serialize and Variant::deserialize nest: a VARIANT_ARRAY holds
 // Variants, an inline object holds a property block of Variants, and a
 // reference by id loads an object whose block is read in turn.
@@ -31,14 +33,17 @@ public:
 	// (and counted as refused) instead of the object again: an object that
 	// holds itself would otherwise be written until the nesting limit, each
 	// level perhaps more than once.
-	class ObjectScope {
-		const void *obj;
-		const ObjectScope *outer;
+	class ObjectScope : public ReentryGuard<const void *> {
+		// One stack per thread, shared by every writer of objects.
+		static ReentryStack<const void *> &written() {
+			static thread_local ReentryStack<const void *> objects;
+			return objects;
+		}
 
 	public:
-		explicit ObjectScope(const void *p_obj);
-		~ObjectScope();
-		static bool is_entered(const void *p_obj);
+		explicit ObjectScope(const void *p_obj) :
+				ReentryGuard<const void *>(written(), p_obj) {}
+		static bool is_entered(const void *p_obj) { return written().has(p_obj); }
 	};
 };
 

@@ -46,8 +46,13 @@ _global_scripts = setmetatable({}, { __mode = "v" })
 -- Scripts run with a fresh environment read the globals through it.
 local fresh_env_mt = { __index = _G }
 
+-- The engine's one rule for a name used as given (an absolute path, a drive
+-- letter, a three-letter prefix such as "tex://"), handed to this chunk.
+local script_path_is_rooted = ...
+
 local function full_script_name(name)
-	if string.sub(name, 1, 1) == "/" or string.sub(name, 2, 2) == ":" or string.sub(name, 1, 6) == "res://" then
+	-- string.sub keeps a string or number whole and raises for anything else.
+	if script_path_is_rooted(string.sub(name, 1)) then
 		return name
 	end
 	return "res://" .. name

@@ -3,6 +3,7 @@
 
 #include <tolua++.h>
 
+#include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
 #include "types/iapi/iapi_persist.h"
@@ -73,8 +74,10 @@ IAPIRef LuaIAPIFactory::instance_func(const String &p_type, const Table<String, 
 	}
 	lua_rawgeti(ls, LUA_REGISTRYINDEX, ref);
 	lua_pushstring(ls, p_type.utf8().get_data());
-	// The caller's table, not owned by Lua: no collector runs for it.
-	tolua_pushusertype(ls, (void *)&p_params, "Table<String,Variant>");
+	// The caller's table, lent for the call: the creation function can
+	// neither delete it nor use it after returning.
+	ToluaKestrinLoans loans(ls);
+	tolua_kestrin_push_lent(ls, (void *)&p_params, "Table<String,Variant>");
 	if (lua_dbcall(ls, 2, 1) != 0) {
 		return IRef<IAPI>(); // the handler has printed the error
 	}

@@ -6,8 +6,9 @@
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
 #include "lua/script_lua.h"
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
+#include "os/resource_path.h"
 #include "types/iapi/iapi_persist.h"
 
 LuaManager *LuaManager::instance = nullptr;
@@ -28,19 +29,6 @@ struct ChunkReaderState {
 	char buffer[READER_PIECE_SIZE];
 };
 
-// Names that are used as given: absolute paths, drive-letter paths and names
-// with a three-letter scheme ("res://", "tex://"). Others go under "res://".
-bool is_script_path_rooted(const String &p_path) {
-	int len = p_path.length();
-	if (len > 0 && p_path[0] == '/') {
-		return true;
-	}
-	if (len > 2 && p_path[1] == ':' && (p_path[2] == '/' || p_path[2] == '\\')) {
-		return true;
-	}
-	return p_path.find("://") == 3;
-}
-
 // The message on top of the stack as engine text; empty when it is no string.
 String message_on_top(lua_State *p_state) {
 	const char *text = lua_tostring(p_state, -1);
@@ -53,6 +41,39 @@ int absolute_index(lua_State *p_state, int p_index) {
 		return lua_gettop(p_state) + p_index + 1;
 	}
 	return p_index;
+}
+
+// True when the index names a value of the running function's frame (or a
+// pseudo-index): Lua does not check the indices it is given.
+bool is_frame_index(lua_State *p_state, int p_index) {
+	if (p_index <= LUA_REGISTRYINDEX) {
+		return true;
+	}
+	return p_index >= 1 && p_index <= lua_gettop(p_state);
+}
+
+// What do_file and do_buffer are asked for, checked before the chunk is
+// loaded: the environment a table in the frame (0 for none), a result count
+// the stack can hold. Reports and answers false otherwise.
+bool check_run_request(lua_State *p_state, int p_env_index, int p_results, String &r_error) {
+	if (p_env_index != 0 && (!is_frame_index(p_state, p_env_index) || !lua_istable(p_state, p_env_index))) {
+		r_error = "the environment index names no table";
+	} else if (p_results < LUA_MULTRET || (p_results > 0 && !lua_checkstack(p_state, p_results + 1))) {
+		r_error = "the stack cannot hold the results asked for";
+	} else {
+		return true;
+	}
+	ERR_PRINT(r_error.utf8().get_data());
+	return false;
+}
+
+// A refused run ends as a failed one: its status, or the error raised.
+int refuse_run(lua_State *p_state, const String &p_error, bool p_return_status) {
+	if (!p_return_status) {
+		lua_pushstring(p_state, p_error.utf8().get_data());
+		lua_error(p_state);
+	}
+	return LUA_ERRRUN;
 }
 
 // The run step shared by do_file and do_buffer: the loaded function is on top.
@@ -84,7 +105,10 @@ LuaManager::retop::retop(lua_State *p_state, int p_index) {
 	} else if (p_index >= 0) {
 		top = p_index;
 	} else {
-		top = current - p_index;
+		// (in 64 bits: the most negative index would overflow; a top that
+		// high is one Lua cannot give, and the destructor leaves the stack)
+		int64_t wanted = (int64_t)current - (int64_t)p_index;
+		top = wanted > INT32_MAX ? INT32_MAX : (int)wanted;
 	}
 }
 
@@ -168,17 +192,16 @@ int LuaManager::load_buffer(lua_State *p_state, const DVector<Uint8> &p_code, co
 }
 
 Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_error) {
-	String path = is_script_path_rooted(p_path) ? p_path : "res://" + p_path;
+	String path = resource_path_is_rooted(p_path) ? p_path : "res://" + p_path;
 
-	FileAccess *file = FileAccess::create();
+	FileAccessRef file(FileAccess::create());
 	if (file) {
 		// Scripts shipped without the ".lua" name are stored scrambled.
 		if (p_path.find(".lua") < 0) {
 			file->set_encrypt(true);
 		}
 		if (file->open(path, FileAccess::READ) != OK) {
-			memdelete(file);
-			file = nullptr;
+			file.reset();
 		}
 	}
 	if (!file) {
@@ -188,9 +211,9 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_
 	}
 
 	ChunkReaderState state;
-	state.file = file;
+	state.file = file.get();
 	int status = lua_load(p_state, reader, &state, path.utf8().get_data());
-	memdelete(file);
+	file.reset(); // whatever the load gave
 	if (status != 0) {
 		r_error = message_on_top(p_state);
 		ERR_PRINT(("error loading: " + r_error).utf8().get_data());
@@ -203,6 +226,9 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_
 int LuaManager::do_buffer(lua_State *p_state, const DVector<Uint8> &p_code, const String &p_name, int p_results,
 		String &r_error, int p_env_index, bool p_return_status) {
 	int env = absolute_index(p_state, p_env_index);
+	if (!check_run_request(p_state, env, p_results, r_error)) {
+		return refuse_run(p_state, r_error, p_return_status);
+	}
 	int status = load_buffer(p_state, p_code, p_name, r_error);
 	if (status != 0) {
 		return status;
@@ -217,6 +243,9 @@ int LuaManager::do_buffer(lua_State *p_state, const DVector<Uint8> &p_code, cons
 int LuaManager::do_file(lua_State *p_state, const String &p_path, int p_results, String &r_error, int p_env_index,
 		bool p_return_status) {
 	int env = absolute_index(p_state, p_env_index);
+	if (!check_run_request(p_state, env, p_results, r_error)) {
+		return refuse_run(p_state, r_error, p_return_status);
+	}
 	Error err = load_file(p_state, p_path, r_error);
 	if (err != OK) {
 		return err;
@@ -268,6 +297,9 @@ lua_State *LuaManager::get_main_thread(lua_State *p_state) {
 
 void LuaManager::finalize(lua_State *p_state, int p_index) {
 	int index = absolute_index(p_state, p_index);
+	if (!is_frame_index(p_state, index)) {
+		return; // no value there to finalise
+	}
 	int top = lua_gettop(p_state);
 	// Called from engine destructors: the call is protected so that an error
 	// never unwinds through them.

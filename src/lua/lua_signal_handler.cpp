@@ -1,6 +1,8 @@
 // The engine's signal handler: the supported signal types, how each one's arguments reach Lua, and the connections it makes.
 #include "lua/lua_signal_handler.h"
 
+#include "lua/bindings/object_life.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -162,6 +164,11 @@ int LuaSignalHandler::connect_signal(lua_State *L, int p_signal_index, const Str
 	}
 	if (lua_type(L, p_signal_index) != LUA_TUSERDATA) {
 		return -1;
+	}
+	// A signal whose object is gone (raised before anything is made here).
+	const char *gone = tolua_kestrin_gone_reason(L, p_signal_index);
+	if (gone) {
+		luaL_error(L, "%s: the signal in function 'connect'", gone);
 	}
 	CharString type = p_type.utf8();
 	bool same_type = strcmp(tolua_typename(L, p_signal_index), type.get_data()) == 0;

@@ -6,7 +6,10 @@
 #include <string.h>
 
 #include "lua/lua_manager.h"
+#include "lua/tolua_base.h"
 #include "os/memory.h"
+#include "types/vector.h"
+#include "types/reentry_guard.h"
 
 namespace {
 
@@ -14,6 +17,8 @@ namespace {
 // again inside itself.
 enum {
 	MAX_TABLE_DEPTH = 100,
+	// A table whose length is at most this is sized by its length alone.
+	SHORT_ARRAY_MAX = 64,
 };
 
 // The usertypes whose values convert into a Variant, in the order they are tried.
@@ -89,17 +94,129 @@ void push_owned_copy(lua_State *L, const T &p_value, const char *p_type) {
 	tolua_pushusertype_and_takeownership(L, copy, p_type);
 }
 
-Variant value_at(lua_State *L, int p_index, const void **r_path, int p_depth);
+// The tables one conversion is inside: a table that holds itself, directly or
+// through others, becomes NIL where it recurs. Kept on the conversion's own
+// frame, so a Lua error that unwinds the conversion leaves nothing behind.
+typedef ReentryStack<const void *> TablePath;
 
-Variant table_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
+// One conversion's state: the tables being converted, and the values of the
+// tables and long strings converted so far, so that a value met again
+// converts once. The memo is a Lua table (value -> index into values) made on
+// first need in a slot reserved below the conversion.
+struct Conversion {
+	lua_State *L;
+	TablePath path;
+	int memo_slot; // stack index of the memo (nil until a value is memoised)
+	bool memo_made = false;
+	Vector<Variant> values;
+};
+
+Variant value_at(Conversion &c, int p_index, int p_depth);
+
+// The value converted for the table or string at the index before; false
+// when it was not met yet.
+bool memo_find(Conversion &c, int p_index, Variant *r_value) {
+	if (!c.memo_made) {
+		return false;
+	}
+	lua_State *L = c.L;
+	lua_pushvalue(L, p_index);
+	lua_rawget(L, c.memo_slot);
+	bool found = lua_isnumber(L, -1) != 0;
+	if (found) {
+		*r_value = c.values[(int)lua_tonumber(L, -1)];
+	}
+	lua_pop(L, 1);
+	return found;
+}
+
+void memo_store(Conversion &c, int p_index, const Variant &p_value) {
+	lua_State *L = c.L;
+	if (!c.memo_made) {
+		lua_newtable(L);
+		lua_replace(L, c.memo_slot);
+		c.memo_made = true;
+	}
+	if (c.values.push_back(p_value)) {
+		return; // no room: the value is converted again when met again
+	}
+	lua_pushvalue(L, p_index);
+	lua_pushnumber(L, (lua_Number)(c.values.size() - 1));
+	lua_rawset(L, c.memo_slot);
+}
+
+// The integer key of the entry on top of a lua_next traversal within 1 .. n,
+// else 0.
+int key_within(lua_State *L, int p_n) {
+	if (lua_type(L, -2) != LUA_TNUMBER) {
+		return 0;
+	}
+	lua_Number k = lua_tonumber(L, -2);
+	if (!(k >= 1 && k <= (lua_Number)p_n) || k != (lua_Number)(int)k) {
+		return 0;
+	}
+	return (int)k;
+}
+
+// How many elements the array of a table gets: Lua's length n when more than
+// half of the keys 1 .. n are present (every ordinary array, holes and all);
+// otherwise the largest present key k for which more than half of 1 .. k are
+// present, so that an array is never much longer than the entries the table
+// really has. -1 when the keys cannot be gathered. A short length is taken as
+// it is: its array costs little whatever the table holds.
+int array_length(lua_State *L, int p_index, int p_n) {
+	if (p_n <= SHORT_ARRAY_MAX) {
+		return p_n;
+	}
+	// Counting stops as soon as more than half are known to be present.
+	int present = 0;
+	lua_pushnil(L);
+	while (lua_next(L, p_index)) {
+		present += key_within(L, p_n) > 0;
+		if ((int64_t)present * 2 > (int64_t)p_n) {
+			lua_pop(L, 2);
+			return p_n;
+		}
+		lua_pop(L, 1);
+	}
+	// Only a key below twice the number present can have more than half of the
+	// keys up to it present: mark those, then count up through them.
+	int limit = present * 2 < p_n ? present * 2 : p_n;
+	Vector<uint8_t> seen;
+	if (seen.resize(limit + 1) != OK) {
+		return -1;
+	}
+	for (int i = 0; i <= limit; i++) {
+		seen[i] = 0;
+	}
+	lua_pushnil(L);
+	while (lua_next(L, p_index)) {
+		int k = key_within(L, limit);
+		if (k > 0) {
+			seen[k] = 1;
+		}
+		lua_pop(L, 1);
+	}
+	int length = 0;
+	int count = 0;
+	for (int k = 1; k <= limit; k++) {
+		count += seen[k];
+		if (seen[k] && (int64_t)count * 2 > (int64_t)k) {
+			length = k;
+		}
+	}
+	return length;
+}
+
+Variant table_at(Conversion &c, int p_index, int p_depth) {
+	lua_State *L = c.L;
 	const void *self = lua_topointer(L, p_index);
-	if (p_depth >= MAX_TABLE_DEPTH) {
+	if (c.path.depth() >= MAX_TABLE_DEPTH || c.path.has(self)) {
 		return Variant();
 	}
-	for (int i = 0; i < p_depth; i++) {
-		if (r_path[i] == self) {
-			return Variant();
-		}
+	Variant known;
+	if (memo_find(c, p_index, &known)) {
+		return known;
 	}
 	size_t length = lua_objlen(L, p_index);
 	int n = length > (size_t)INT32_MAX ? INT32_MAX : (int)length;
@@ -107,21 +224,28 @@ Variant table_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
 		// Variant refuses an empty array (with its report) and stays NIL.
 		return Variant(Variant::VARIANT_ARRAY, 0);
 	}
-	if (!lua_checkstack(L, 3)) {
+	if (!lua_checkstack(L, 4)) {
+		return Variant();
+	}
+	n = array_length(L, p_index, n);
+	if (n <= 0) {
 		return Variant();
 	}
 	DVector<Variant> elements;
 	if (elements.resize(n) != OK) {
 		return Variant();
 	}
-	r_path[p_depth] = self;
+	ReentryGuard<const void *> entered(c.path, self);
 	for (int i = 1; i <= n; i++) {
 		lua_rawgeti(L, p_index, i);
-		elements.set(i - 1, value_at(L, lua_gettop(L), r_path, p_depth + 1));
+		elements.set(i - 1, value_at(c, lua_gettop(L), p_depth + 1));
 		lua_pop(L, 1);
 	}
 	Variant result;
 	result.set_variant_array(elements);
+	if (p_depth > 0) {
+		memo_store(c, p_index, result);
+	}
 	return result;
 }
 
@@ -173,16 +297,38 @@ Variant userdata_at(lua_State *L, int p_index) {
 	return Variant();
 }
 
-Variant value_at(lua_State *L, int p_index, const void **r_path, int p_depth) {
+// Strings this long or longer inside a table are converted once however often
+// they appear; shorter ones cost less to convert again than to look up.
+enum {
+	MEMO_STRING_MIN = 32,
+};
+
+Variant string_at(Conversion &c, int p_index, int p_depth) {
+	size_t size = 0;
+	const char *text = lua_tolstring(c.L, p_index, &size);
+	bool memoised = p_depth > 0 && size >= MEMO_STRING_MIN;
+	Variant value;
+	if (memoised && memo_find(c, p_index, &value)) {
+		return value;
+	}
+	value = Variant(tolua_string_from_utf8(text));
+	if (memoised) {
+		memo_store(c, p_index, value);
+	}
+	return value;
+}
+
+Variant value_at(Conversion &c, int p_index, int p_depth) {
+	lua_State *L = c.L;
 	switch (lua_type(L, p_index)) {
 		case LUA_TBOOLEAN:
 			return Variant(lua_toboolean(L, p_index) != 0);
 		case LUA_TNUMBER:
 			return Variant((double)lua_tonumber(L, p_index));
 		case LUA_TSTRING:
-			return Variant(tolua_string_from_utf8(lua_tostring(L, p_index)));
+			return string_at(c, p_index, p_depth);
 		case LUA_TTABLE:
-			return table_at(L, p_index, r_path, p_depth);
+			return table_at(c, p_index, p_depth);
 		case LUA_TUSERDATA:
 			return userdata_at(L, p_index);
 		default: // nil, light userdata, functions, threads
@@ -332,8 +478,14 @@ Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default) {
 	}
 	int index = absolute_index(L, p_index);
 	LuaManager::retop restore(L);
-	const void *path[MAX_TABLE_DEPTH];
-	return value_at(L, index, path, 0);
+	if (!lua_checkstack(L, 1)) {
+		return Variant();
+	}
+	Conversion c;
+	c.L = L;
+	lua_pushnil(L); // the memo's slot
+	c.memo_slot = lua_gettop(L);
+	return value_at(c, index, 0);
 }
 
 int tolua_isVariant(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
@@ -412,6 +564,20 @@ void tolua_pushiobj_noref(lua_State *L, IObj *p_obj, const char *p_hint) {
 	tolua_pushiobj(L, held, p_hint);
 }
 
+bool tolua_iobj_held_elsewhere(lua_State *L, int p_index) {
+	int index = absolute_index(L, p_index);
+	LuaManager::retop restore(L);
+	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+	if (!lua_istable(L, -1)) {
+		return true;
+	}
+	lua_pushvalue(L, index);
+	lua_rawget(L, -2);
+	IObjRef *box = lua_isuserdata(L, -1) ? (IObjRef *)tolua_tousertype(L, -1, nullptr) : nullptr;
+	IObjShared *slot = box ? box->get_ishared() : nullptr;
+	return !slot || slot->refcount > 1;
+}
+
 IObjRef tolua_toiobj(lua_State *L, int p_index, IObj *p_default) {
 	if (value_missing(L, p_index)) {
 		return IObjRef(p_default);
@@ -427,6 +593,9 @@ IObjRef tolua_toiobj(lua_State *L, int p_index, IObj *p_default) {
 		return box ? *box : IObjRef();
 	}
 	if (tolua_isusertype(L, index, "IObj", 0, &err)) {
+		// The reference may be kept by the engine: a script object's instance
+		// stays whole while it is.
+		ToluaBase::note_engine_hold(L, index);
 		return IObjRef((IObj *)tolua_tousertype(L, index, nullptr));
 	}
 	return IObjRef();

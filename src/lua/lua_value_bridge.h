@@ -25,8 +25,13 @@ void tolua_pushVariant(lua_State *L, const Variant &p_value);
 // The value at the index: numbers as REAL, text as STRING, tables with a
 // length as VARIANT_ARRAY (an empty one as NIL), the recognised usertypes as
 // copies, engine objects as IOBJ, anything else NIL. A table reached again
-// inside itself, or nested too deeply, becomes NIL there. Leaves the stack as
-// it was. The default has no effect.
+// inside itself, or nested too deeply, becomes NIL there. An array is never
+// much longer than the entries its table has: Lua's length when more than
+// half of the keys up to it are present, else the largest present key for
+// which that holds.
+// A table (or long text) met again elsewhere in the value shares the value
+// it converted to the first time. Leaves the stack as it was. The default has
+// no effect.
 Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default = nullptr);
 
 // 1 when the value converts (nil, booleans, numbers, strings, tables, the
@@ -50,6 +55,10 @@ void tolua_pushiobj(lua_State *L, const IRef<T> &p_ref, const char *p_hint) {
 // new object its slot, the push adds the box, so afterwards Lua's box is the
 // only holder of a new object. Nil for null.
 void tolua_pushiobj_noref(lua_State *L, IObj *p_obj, const char *p_hint);
+
+// True when something besides Lua's keep-alive box of the object userdata at
+// the index holds its object (also when the userdata has no box).
+bool tolua_iobj_held_elsewhere(lua_State *L, int p_index);
 
 // The object at the index: a copy of an "IRef<IObj>" box, a reference to an
 // "IObj" userdata (or derived), a reference to the default when the value is

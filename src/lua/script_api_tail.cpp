@@ -6,16 +6,35 @@
 #include <tolua++.h>
 
 #include "lua/lua_embedded_chunks.h"
-#include "lua/lua_package_functions.h"
+#include "lua/bindings/scripting_wrappers.h"
 #include "lua/lua_value_bridge.h"
+#include "os/resource_path.h"
 
 namespace {
 
 // The chunk's status is not looked at; whatever it leaves on the stack goes.
-void run_embedded_chunk(lua_State *L, const unsigned char *p_bytes, unsigned int p_size, const char *p_name) {
+// A given function is the chunk's one argument (its "..."), so that it reaches
+// the chunk without a global name.
+void run_embedded_chunk(lua_State *L, const unsigned char *p_bytes, unsigned int p_size, const char *p_name,
+		lua_CFunction p_argument = nullptr) {
 	int top = lua_gettop(L);
-	tolua_dobuffer(L, (char *)p_bytes, p_size, p_name);
+	if (luaL_loadbuffer(L, (const char *)p_bytes, p_size, p_name) == 0) {
+		int arguments = 0;
+		if (p_argument) {
+			lua_pushcfunction(L, p_argument);
+			arguments = 1;
+		}
+		lua_pcall(L, arguments, 0, 0);
+	}
 	lua_settop(L, top);
+}
+
+// The engine's rule for a script name used as given, for the chunk's require:
+// the name is read as load_file reads it (UTF-8).
+int script_path_is_rooted(lua_State *L) {
+	const char *name = lua_tostring(L, 1);
+	lua_pushboolean(L, name && resource_path_is_rooted(tolua_string_from_utf8(name)));
+	return 1;
 }
 
 } // namespace
@@ -32,7 +51,7 @@ void tolua_kestrin_open_tail(lua_State *L) {
 
 	// Every class exists by now: the global functions use them while they run.
 	run_embedded_chunk(L, lua_chunk_class, lua_chunk_class_size, "tolua embedded: lua/class.lua");
-	run_embedded_chunk(L, lua_chunk_globals, lua_chunk_globals_size, "tolua embedded: lua/globals.lua");
+	run_embedded_chunk(L, lua_chunk_globals, lua_chunk_globals_size, "tolua embedded: lua/globals.lua", script_path_is_rooted);
 
 	lua_getglobal(L, "add_connect");
 	if (lua_isnil(L, -1)) {

@@ -1,4 +1,7 @@
 // ScriptLua and ScriptInstanceLua: loading a script class through require, attaching instances of it to owners, and forwarding reflection to its Lua methods.
+// Sections, in order:
+//   ScriptLua
+//   ScriptInstanceLua
 #include "lua/script_lua.h"
 
 #include <stdint.h>
@@ -7,7 +10,7 @@
 
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
 
 namespace {
@@ -205,12 +208,8 @@ Error ScriptLua::construct_instance(IRef<ScriptInstanceLua> p_instance) {
 
 String ScriptLua::get_script_code() const {
 	if (code.empty() && !file.empty()) {
-		FileAccess *f = FileAccess::create();
-		if (!f) {
-			return code;
-		}
-		if (f->open(file, FileAccess::READ) != OK) {
-			memdelete(f);
+		FileAccessRef f(FileAccess::create());
+		if (!f || f->open(file, FileAccess::READ) != OK) {
 			return code;
 		}
 		uint32_t len = f->get_len();
@@ -226,8 +225,6 @@ String ScriptLua::get_script_code() const {
 			code = String(text, (int)len);
 			Memory::free_static(text);
 		}
-		f->close();
-		memdelete(f);
 	}
 	return code;
 }

@@ -4,11 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "lua/bindings/binding_support.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_value_bridge.h"
+#include "main/main.h"
 
 int ToluaBase::override_depth = 0;
 char ToluaBase::deferred_error[256] = "";
 int ToluaBase::deferred_depth = 0;
+int ToluaBase::weak_count = 0;
 
 namespace {
 
@@ -27,22 +31,280 @@ void defer_error(const char *p_text, int p_depth, char *r_buffer, int *r_depth) 
 	*r_depth = p_depth;
 }
 
+int absolute_index(lua_State *L, int p_index) {
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		return lua_gettop(L) + p_index + 1;
+	}
+	return p_index;
+}
+
+// The registry tables of instances bound to their own userdata: strongly held
+// ones and weakly held ones by hook object, and the hook object by userdata.
+char strong_key;
+char weak_key;
+char owner_key;
+// Set once the state has the collection sentinel.
+char sentinel_key;
+
+// Pushes the registry table under the key, made with the weak mode first.
+void push_table(lua_State *L, char *p_key, const char *p_mode) {
+	lua_pushlightuserdata(L, p_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_istable(L, -1)) {
+		return;
+	}
+	lua_pop(L, 1);
+	lua_newtable(L);
+	if (p_mode) {
+		lua_newtable(L);
+		lua_pushstring(L, "__mode");
+		lua_pushstring(L, p_mode);
+		lua_rawset(L, -3);
+		lua_setmetatable(L, -2);
+	}
+	lua_pushlightuserdata(L, p_key);
+	lua_pushvalue(L, -2);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// table[key] = value in the registry table under p_table; the key and the
+// value are the stack values at the indices (0 for nil).
+void set_entry(lua_State *L, char *p_table, const char *p_mode, const void *p_key, int p_value) {
+	p_value = absolute_index(L, p_value);
+	push_table(L, p_table, p_mode);
+	lua_pushlightuserdata(L, (void *)p_key);
+	if (p_value) {
+		lua_pushvalue(L, p_value);
+	} else {
+		lua_pushnil(L);
+	}
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+}
+
+// True when the value at the index is the userdata that tolua_pushiobj made
+// for the object, with its keep-alive box.
+bool is_own_userdata(lua_State *L, int p_index, IObj *p_object) {
+	if (!p_object || lua_type(L, p_index) != LUA_TUSERDATA || lua_objlen(L, p_index) < sizeof(void *)) {
+		return false;
+	}
+	if (*(void **)lua_touserdata(L, p_index) != (void *)p_object) {
+		return false;
+	}
+	int top = lua_gettop(L);
+	tolua_push_irefbox(L);
+	lua_pushvalue(L, p_index);
+	lua_rawget(L, -2);
+	bool boxed = !lua_isnil(L, -1);
+	lua_settop(L, top);
+	return boxed;
+}
+
 } // namespace
 
-void ToluaBase::tolua__set_instance(lua_State *L, int p_index) {
-	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
-		p_index = lua_gettop(L) + p_index + 1;
+// Instances bound to their own userdata -------------------------------------
+
+ToluaBase *ToluaBase::owner_of(lua_State *L, int p_userdata) {
+	p_userdata = absolute_index(L, p_userdata);
+	push_table(L, &owner_key, "k");
+	lua_pushvalue(L, p_userdata);
+	lua_rawget(L, -2);
+	ToluaBase *owner = (ToluaBase *)lua_touserdata(L, -1);
+	lua_pop(L, 2);
+	return owner;
+}
+
+// Moves the own userdata at the index into the table of the hold.
+void ToluaBase::set_own_hold(lua_State *L, int p_userdata, Hold p_hold) {
+	p_userdata = absolute_index(L, p_userdata);
+	bool strong = p_hold == HOLD_OWN_STRONG || p_hold == HOLD_OWN_PINNED;
+	set_entry(L, strong ? &weak_key : &strong_key, strong ? "v" : nullptr, this, 0);
+	set_entry(L, strong ? &strong_key : &weak_key, strong ? nullptr : "v", this, p_userdata);
+	weak_count += (p_hold == HOLD_OWN_WEAK) - (hold == HOLD_OWN_WEAK);
+	hold = p_hold;
+}
+
+// The collector of a hook class whose objects bind their own userdata runs
+// this first (the class's own collector is its upvalue). Lua is letting go of
+// a weakly held instance: unless the engine has taken the object meanwhile,
+// the instance is finalised while it is whole, and the object let go.
+int ToluaBase::own_collected(lua_State *L) {
+	ToluaBase *owner = owner_of(L, 1);
+	if (owner && owner->hold == HOLD_OWN_WEAK) {
+		if (tolua_iobj_held_elsewhere(L, 1)) {
+			// The engine took the object where no conversion saw it. The
+			// userdata lives on; Lua will not offer it for collection again,
+			// so it is kept for as long as the object lives.
+			owner->set_own_hold(L, 1, HOLD_OWN_PINNED);
+		} else {
+			LuaManager::finalize(L, 1);
+			owner->unbind(L, 1);
+			lua_settop(L, 1);
+			tolua_kestrin_release_iobj(L, 1); // may destroy the object
+		}
+	}
+	lua_settop(L, 1);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	if (lua_isfunction(L, -1)) {
+		lua_pushvalue(L, 1);
+		lua_call(L, 1, 0);
+	}
+	return 0;
+}
+
+// The collection sentinel's collector: runs once per collection cycle and
+// leaves a new sentinel for the next. Instances whose objects only Lua holds
+// now turn weak; weak ones that the engine holds turn strong.
+int ToluaBase::sweep(lua_State *L) {
+	lua_newuserdata(L, 1);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_setmetatable(L, -2);
+	lua_pop(L, 1);
+
+	for (int pass = 0; pass < 2; pass++) {
+		bool from_strong = pass == 0;
+		push_table(L, from_strong ? &strong_key : &weak_key, from_strong ? nullptr : "v");
+		int table = lua_gettop(L);
+		lua_pushnil(L);
+		while (lua_next(L, table)) {
+			ToluaBase *owner = (ToluaBase *)lua_touserdata(L, -2);
+			if (owner && !lua_isnil(L, -1)) {
+				if (from_strong && owner->hold == HOLD_OWN_STRONG && !tolua_iobj_held_elsewhere(L, -1)) {
+					owner->set_own_hold(L, -1, HOLD_OWN_WEAK);
+				} else if (!from_strong && owner->hold == HOLD_OWN_WEAK && tolua_iobj_held_elsewhere(L, -1)) {
+					owner->set_own_hold(L, -1, HOLD_OWN_STRONG);
+				}
+			}
+			lua_pop(L, 1);
+		}
+		lua_settop(L, table - 1);
+	}
+	return 0;
+}
+
+void ToluaBase::push_instance(lua_State *L) const {
+	switch (hold) {
+		case HOLD_REF:
+			lua_rawgeti(L, LUA_REGISTRYINDEX, instance_ref);
+			return;
+		case HOLD_OWN_STRONG:
+		case HOLD_OWN_PINNED:
+		case HOLD_OWN_WEAK:
+			push_table(L, hold == HOLD_OWN_WEAK ? &weak_key : &strong_key, hold == HOLD_OWN_WEAK ? "v" : nullptr);
+			lua_pushlightuserdata(L, (void *)this);
+			lua_rawget(L, -2);
+			lua_remove(L, -2);
+			return;
+		case HOLD_NONE:
+			break;
+	}
+	lua_pushnil(L);
+}
+
+void ToluaBase::unbind(lua_State *L, int p_userdata) {
+	if (hold == HOLD_REF) {
+		luaL_unref(L, LUA_REGISTRYINDEX, instance_ref);
+	} else if (hold != HOLD_NONE) {
+		// (A weakly held userdata that Lua is collecting is gone from the weak
+		// table already: the collector names it.)
+		if (p_userdata) {
+			lua_pushvalue(L, p_userdata);
+		} else {
+			push_instance(L);
+		}
+		if (!lua_isnil(L, -1)) {
+			push_table(L, &owner_key, "k");
+			lua_pushvalue(L, -2);
+			lua_pushnil(L);
+			lua_rawset(L, -3);
+			lua_pop(L, 1);
+		}
+		lua_pop(L, 1);
+		set_entry(L, &strong_key, nullptr, this, 0);
+		set_entry(L, &weak_key, "v", this, 0);
+		weak_count -= hold == HOLD_OWN_WEAK;
+	}
+	instance_ref = LUA_NOREF;
+	hold = HOLD_NONE;
+	lua_state = nullptr;
+}
+
+void ToluaBase::note_engine_hold(lua_State *L, int p_index) {
+	if (weak_count == 0 || lua_type(L, p_index) != LUA_TUSERDATA) {
+		return;
+	}
+	ToluaBase *owner = owner_of(L, p_index);
+	if (owner && owner->hold == HOLD_OWN_WEAK) {
+		owner->set_own_hold(L, p_index, HOLD_OWN_STRONG);
+	}
+}
+
+void ToluaBase::note_engine_holders(lua_State *L, int p_last) {
+	for (int i = 1; i <= p_last && weak_count > 0; i++) {
+		if (lua_type(L, i) != LUA_TUSERDATA) {
+			continue;
+		}
+		ToluaBase *owner = owner_of(L, i);
+		if (owner && owner->hold == HOLD_OWN_WEAK && tolua_iobj_held_elsewhere(L, i)) {
+			owner->set_own_hold(L, i, HOLD_OWN_STRONG);
+		}
+	}
+}
+
+// Binding and dispatch ------------------------------------------------------
+
+void ToluaBase::tolua__set_instance(lua_State *L, int p_index, IObj *p_object) {
+	p_index = absolute_index(L, p_index);
+	if (lua_state) {
+		unbind(lua_state);
 	}
 	lua_State *main = LuaManager::get_main_thread(L);
-	if (lua_state && instance_ref != LUA_NOREF) {
-		luaL_unref(lua_state, LUA_REGISTRYINDEX, instance_ref);
-	}
-	lua_pushvalue(L, p_index);
-	if (main != L) {
-		lua_xmove(L, main, 1);
-	}
-	instance_ref = luaL_ref(main, LUA_REGISTRYINDEX);
 	lua_state = main;
+	if (!is_own_userdata(L, p_index, p_object)) {
+		lua_pushvalue(L, p_index);
+		instance_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+		hold = HOLD_REF;
+		return;
+	}
+	push_table(L, &owner_key, "k");
+	lua_pushvalue(L, p_index);
+	lua_pushlightuserdata(L, this);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+	set_own_hold(L, p_index, tolua_iobj_held_elsewhere(L, p_index) ? HOLD_OWN_STRONG : HOLD_OWN_WEAK);
+
+	// The userdata's class collector learns to let go of such instances.
+	int top = lua_gettop(L);
+	if (lua_getmetatable(L, p_index)) {
+		lua_pushstring(L, "__gc");
+		lua_rawget(L, -2);
+		if (lua_tocfunction(L, -1) != own_collected) {
+			lua_pushstring(L, "__gc");
+			lua_insert(L, -2);
+			lua_pushcclosure(L, own_collected, 1);
+			lua_rawset(L, -3);
+		}
+	}
+	lua_settop(L, top);
+
+	// One sentinel per state starts the sweeps.
+	lua_pushlightuserdata(L, &sentinel_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	bool swept = lua_toboolean(L, -1) != 0;
+	lua_pop(L, 1);
+	if (!swept) {
+		lua_pushlightuserdata(L, &sentinel_key);
+		lua_pushboolean(L, 1);
+		lua_rawset(L, LUA_REGISTRYINDEX);
+		lua_newuserdata(L, 1);
+		lua_newtable(L);
+		lua_pushstring(L, "__gc");
+		lua_pushvalue(L, -2);
+		lua_pushcclosure(L, sweep, 1);
+		lua_rawset(L, -3);
+		lua_setmetatable(L, -2);
+		lua_pop(L, 1);
+	}
 }
 
 bool ToluaBase::push_method(const char *p_name, int *r_top) const {
@@ -55,7 +317,15 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 		return false;
 	}
 	lua_pushcfunction(L, lookup_field);
-	lua_rawgeti(L, LUA_REGISTRYINDEX, instance_ref);
+	push_instance(L);
+	if (lua_isnil(L, -1)) {
+		lua_settop(L, *r_top);
+		return false;
+	}
+	if (hold == HOLD_OWN_WEAK && tolua_iobj_held_elsewhere(L, -1)) {
+		// The engine calls an object that only Lua was known to hold.
+		const_cast<ToluaBase *>(this)->set_own_hold(L, -1, HOLD_OWN_STRONG);
+	}
 	lua_pushstring(L, p_name);
 	if (lua_pcall(L, 2, 1, 0) != 0) {
 		lua_settop(L, *r_top);
@@ -67,14 +337,16 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 		lua_settop(L, *r_top);
 		return false;
 	}
-	lua_rawgeti(L, LUA_REGISTRYINDEX, instance_ref);
+	push_instance(L);
 	return true;
 }
 
 bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 	lua_State *L = lua_state;
 	override_depth++;
+	in_use++;
 	int status = lua_dbcall(L, p_nargs + 1, p_nresults, "print_traceback");
+	in_use--;
 	override_depth--;
 	if (status != 0) {
 		lua_settop(L, p_top);
@@ -95,6 +367,12 @@ void ToluaBase::pure_method(const char *p_class, const char *p_method) const {
 		snprintf(text, sizeof(text), "pure-virtual method %s::%s called with no lua_state.", p_class, p_method);
 	}
 	defer_error(text, override_depth, deferred_error, &deferred_depth);
+	// Reached from engine code with no override running: the error waits for
+	// the script API function the script is in, and a running main loop would
+	// never return to it. It ends after this call.
+	if (override_depth == 0) {
+		Main::request_stop();
+	}
 }
 
 void ToluaBase::tolua_release_instance() {
@@ -103,12 +381,14 @@ void ToluaBase::tolua_release_instance() {
 	}
 	lua_State *L = lua_state;
 	int top = lua_gettop(L);
-	lua_rawgeti(L, LUA_REGISTRYINDEX, instance_ref);
-	LuaManager::finalize(L, -1); // protected: a failing finaliser cannot unwind the destructor
-	lua_settop(L, top);
-	luaL_unref(L, LUA_REGISTRYINDEX, instance_ref);
-	instance_ref = LUA_NOREF;
-	lua_state = nullptr;
+	if (lua_checkstack(L, 8)) {
+		push_instance(L);
+		if (!lua_isnil(L, -1)) {
+			LuaManager::finalize(L, -1); // protected: a failing finaliser cannot unwind the destructor
+		}
+		lua_settop(L, top);
+	}
+	unbind(L);
 }
 
 bool ToluaBase::has_deferred_error() {
@@ -125,7 +405,7 @@ int ToluaBase::raise_deferred(lua_State *L, int p_results) {
 }
 
 ToluaBase::~ToluaBase() {
-	if (lua_state && instance_ref != LUA_NOREF) {
-		luaL_unref(lua_state, LUA_REGISTRYINDEX, instance_ref);
+	if (lua_state) {
+		unbind(lua_state);
 	}
 }

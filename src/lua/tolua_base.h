@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+class IObj;
+
 // Second base of every Lua__ hook class; no virtual operations. A hook asks
 // the bound instance for a Lua function of the operation's name and calls it;
 // without one (or when the call fails) the engine's own operation answers.
@@ -14,20 +16,55 @@
 // operation that is abstract in the engine is deferred to the script API
 // function through which the script reached the engine (tolua_kestrin_return),
 // where no engine frame is left to unwind.
+//
+// A counted object bound to its own userdata (what the script class library
+// does) would keep that userdata, and the userdata's keep-alive box the
+// object, for ever. Such an instance is held strongly only while something
+// besides Lua's box holds the object; while Lua alone does, it is held weakly,
+// and when Lua collects the userdata the instance is finalised and the object
+// let go. The hold turns strong wherever the engine may take the object from
+// a script (tolua_toiobj, the wrappers of functions given objects, a hook the
+// engine calls) and weak again, once the engine has let go, at the next
+// collection.
 class ToluaBase {
-	int instance_ref = LUA_NOREF; // registry reference to the bound instance
-	lua_State *lua_state = nullptr; // null until bound
+	enum Hold {
+		HOLD_NONE, // unbound
+		HOLD_REF, // any other value, by a registry reference
+		HOLD_OWN_STRONG, // the own userdata, strongly
+		HOLD_OWN_WEAK, // the own userdata, weakly: Lua alone holds the object
+		HOLD_OWN_PINNED, // the own userdata, strongly for good (see own_collected)
+	};
 
+	int instance_ref = LUA_NOREF; // registry reference to the bound instance (HOLD_REF)
+	lua_State *lua_state = nullptr; // null until bound
+	Hold hold = HOLD_NONE;
+
+	mutable int in_use = 0; // overrides of this object running right now
 	static int override_depth; // overrides running right now, innermost last
 	static char deferred_error[256]; // "" when none
 	static int deferred_depth;
+	static int weak_count; // objects of any state held weakly now
+
+	// Pushes the bound instance (nil when a weakly held one is gone).
+	void push_instance(lua_State *L) const;
+	// Forgets the instance without finalising it; p_userdata, when not 0, is
+	// the stack index of the own userdata.
+	void unbind(lua_State *L, int p_userdata = 0);
+	void set_own_hold(lua_State *L, int p_userdata, Hold p_hold);
+	static ToluaBase *owner_of(lua_State *L, int p_userdata);
+	static int own_collected(lua_State *L);
+	static int sweep(lua_State *L);
 
 public:
 	// Binds the object to the Lua value at the index (a second binding
 	// replaces the first). The state kept is the main thread of L's state.
-	void tolua__set_instance(lua_State *L, int p_index);
+	// p_object is the hook object as a counted object, null for other classes.
+	void tolua__set_instance(lua_State *L, int p_index, IObj *p_object = nullptr);
 	bool tolua_is_bound() const { return lua_state != nullptr; }
 	lua_State *tolua_hook_state() const { return lua_state; }
+	// True while the engine runs an override of this object: a script may
+	// not delete it then (the engine is still inside it).
+	bool tolua_in_use() const { return in_use > 0; }
 
 	// The lookup step of a hook. True when the bound instance has an override
 	// (a Lua function that is not a native one): the override and the instance
@@ -41,7 +78,8 @@ public:
 	void end_method(int p_top) const;
 	// An abstract operation without an override: defers the error
 	// "pure-virtual method <class>::<method> not implemented." (or the unbound
-	// form) to the script API function that is returning.
+	// form) to the script API function that is returning, and when no override
+	// is running asks the running main loop to stop (Main::request_stop).
 	void pure_method(const char *p_class, const char *p_method) const;
 
 	// Runs the script class system's finalisation of the bound instance and
@@ -53,6 +91,14 @@ public:
 	// returns p_results. Only called where no C++ object needs destruction.
 	static int raise_deferred(lua_State *L, int p_results);
 	static bool has_deferred_error();
+	// For the wrappers of functions that were given objects: the weakly held
+	// script objects among the values 1 .. p_last that the engine holds now
+	// keep their instances strongly.
+	static void note_engine_holders(lua_State *L, int p_last);
+	// For a conversion that gives the engine a reference to the object of the
+	// userdata at the index: its script instance, if weakly held, is held
+	// strongly from now on.
+	static void note_engine_hold(lua_State *L, int p_index);
 
 	ToluaBase() {}
 	// A copy is unbound.

@@ -1,9 +1,10 @@
-// The application object's creation, singleton and type registration at construction.
+// The application object's creation, singleton, stop request and type registration at construction.
 #include "main/main.h"
 
 #include "main/register_types.h"
 
 Main *Main::singleton = nullptr;
+bool Main::stop_requested = false;
 Main::CreateFunc Main::create_func = nullptr;
 
 Main *Main::create(const VideoMode &p_mode) {
@@ -13,6 +14,18 @@ Main *Main::create(const VideoMode &p_mode) {
 
 Main *Main::get_singleton() {
 	return singleton;
+}
+
+void Main::request_stop() {
+	stop_requested = true;
+}
+
+bool Main::is_stop_requested() {
+	return stop_requested;
+}
+
+void Main::clear_stop_request() {
+	stop_requested = false;
 }
 
 Main::Main() {

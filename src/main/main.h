@@ -9,6 +9,7 @@
 
 class Main {
 	static Main *singleton;
+	static bool stop_requested;
 
 public:
 	typedef Main *(*CreateFunc)(const VideoMode &p_mode);
@@ -38,8 +39,16 @@ public:
 	// loop's set_main_loop, and the installed loop stays.
 	virtual void set_main_loop(MainLoop *p_loop) = 0;
 	virtual MainLoop *get_main_loop() = 0;
-	// Runs the installed loop until its iteration returns true.
+	// Runs the installed loop until its iteration returns true, or until a stop
+	// is requested.
 	virtual void run() = 0;
+
+	// Asks the running loop to end right after the call in progress, without
+	// the loop's finish: what the frame needed cannot be had (a script left an
+	// operation unimplemented, and its error waits for run to return). A run
+	// forgets an earlier request when it starts.
+	static void request_stop();
+	static bool is_stop_requested();
 	// Milliseconds.
 	virtual unsigned int get_running_time() = 0;
 	virtual void delay(unsigned int p_msec) = 0;
@@ -47,6 +56,9 @@ public:
 	virtual ~Main();
 
 protected:
+	// For run, as it starts.
+	static void clear_stop_request();
+
 	// Registers the engine's persistent types (a second application object's
 	// registrations are refused by the store) and becomes the singleton.
 	Main();

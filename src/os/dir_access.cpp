@@ -1,8 +1,7 @@
 // The directory service's factory, path rewriting and file copy.
 #include "os/dir_access.h"
 
-#include "os/file_access.h"
-#include "os/memory.h"
+#include "os/access_owner.h"
 #include "os/resource_path.h"
 
 DirAccess::CreateFunc DirAccess::instance_func = nullptr;
@@ -19,26 +18,15 @@ String DirAccess::fix_path(String p_path) const {
 }
 
 Error DirAccess::copy(String p_from, String p_to) {
-	FileAccess *fsrc = FileAccess::create();
+	FileAccessRef fsrc(FileAccess::create());
 	ERR_FAIL_COND_V(!fsrc, ERR_UNCONFIGURED);
 	Error err = fsrc->open(p_from, FileAccess::READ);
-	if (err) {
-		memdelete(fsrc);
-		ERR_FAIL_COND_V(err, err);
-	}
+	ERR_FAIL_COND_V(err, err);
 
-	FileAccess *fdst = FileAccess::create();
-	if (!fdst) {
-		memdelete(fsrc);
-		ERR_FAIL_COND_V(!fdst, ERR_UNCONFIGURED);
-	}
+	FileAccessRef fdst(FileAccess::create());
+	ERR_FAIL_COND_V(!fdst, ERR_UNCONFIGURED);
 	err = fdst->open(p_to, FileAccess::WRITE);
-	if (err) {
-		fsrc->close();
-		memdelete(fsrc);
-		memdelete(fdst);
-		ERR_FAIL_COND_V(err, err);
-	}
+	ERR_FAIL_COND_V(err, err);
 
 	fsrc->seek_end(0);
 	uint32_t size = fsrc->get_pos();
@@ -65,9 +53,7 @@ Error DirAccess::copy(String p_from, String p_to) {
 		result = fdst->get_error();
 	}
 
-	fsrc->close();
-	fdst->close();
-	memdelete(fsrc);
-	memdelete(fdst);
+	fsrc.reset();
+	fdst.reset();
 	return result;
 }

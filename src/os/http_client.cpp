@@ -1,4 +1,9 @@
 // The HTTP/1.1 client: connecting, GET requests, sending, reading and parsing the reply header, body reads and progress.
+// Sections, in order:
+//   Request text and form parts
+//   Connection and requests
+//   Sending and the reply header
+//   The body and progress
 #include "os/http_client.h"
 
 #include <stdio.h>
@@ -8,6 +13,8 @@
 
 #include "os/memory.h"
 #include "os/tcp_client.h"
+
+/* Request text and form parts */
 
 namespace {
 
@@ -114,7 +121,112 @@ void split_action(const String &p_action, String &r_host, String &r_path) {
 	}
 }
 
+// The POST header up to "Content-Length: "; its digits follow once the body is complete.
+String post_header_text(const String &p_path, const String &p_host, const String &p_authorization) {
+	String text = "POST " + p_path + " HTTP/1.1\r\n";
+	text += "Host: " + p_host + "\r\n";
+	text += "Connection: close\r\n";
+	text += p_authorization;
+	text += String("Content-Type: multipart/form-data; boundary=") + boundary + "\r\n";
+	text += "Content-Length: ";
+	return text;
+}
+
+// Appends one form part: a byte array as a file part, any other value as its
+// text form. 0, or -1 after a report with the buffer possibly grown (the
+// caller drops it). The buffer is named as the report spells it.
+int append_form_part(DVector<uint8_t> &data, const String &p_key, const Variant &p_value) {
+	String name = escape_field_name(p_key);
+	bool is_file = p_value.get_type() == Variant::BYTE_ARRAY;
+	String part_head = String("--") + boundary + "\r\n" + "Content-Disposition: form-data; name=\"" + name + "\"";
+	DVector<uint8_t> bytes;
+	String text;
+	int payload_length;
+	if (is_file) {
+		part_head += "; filename=\"" + name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+		bytes = p_value.get_byte_array();
+		payload_length = bytes.size();
+	} else {
+		part_head += "\r\n\r\n";
+		text = p_value.get_string();
+		payload_length = text.length();
+	}
+	int old_size = data.size();
+	int field_size = part_head.length() + payload_length + 2;
+	ERR_FAIL_COND_V(data.resize(old_size + field_size), -1);
+
+	data.write_lock();
+	uint8_t *w = data.write();
+	bool refused = !w;
+	if (w) {
+		int at = write_text(w, old_size, part_head);
+		int payload_at = at;
+		if (is_file) {
+			bytes.read_lock();
+			const uint8_t *r = bytes.read();
+			if (r) {
+				memcpy(w + at, r, (size_t)payload_length);
+			}
+			bytes.read_unlock();
+			refused = !r;
+			at += payload_length;
+		} else {
+			at = write_text(w, at, text);
+		}
+		w[at] = '\r';
+		w[at + 1] = '\n';
+		if (!refused && holds_boundary(w + payload_at, payload_length)) {
+			data.write_unlock();
+			ERR_PRINT("Form value refused: it holds the multipart boundary");
+			return -1;
+		}
+	}
+	data.write_unlock();
+	ERR_FAIL_COND_V(refused, -1);
+	return 0;
+}
+
+// Appends the closing boundary line. 0, or -1 after a report.
+int append_closing_line(DVector<uint8_t> &data) {
+	CharString final = (String("--") + boundary + "--\r\n").ascii();
+	int old_size = data.size();
+	ERR_FAIL_COND_V(data.resize(old_size + final.length()), -1);
+	data.write_lock();
+	uint8_t *w = data.write();
+	if (w) {
+		memcpy(w + old_size, final.get_data(), (size_t)final.length());
+	}
+	data.write_unlock();
+	ERR_FAIL_COND_V(!w, -1);
+	return 0;
+}
+
+// Completes the header with the Content-Length and the empty line and writes
+// it so that it ends where the body begins (at the gap's end). Gives the
+// position of the header's first byte, or -1 after a report.
+int write_header_into_gap(DVector<uint8_t> &p_data, int p_gap, const String &p_header_text) {
+	// Counts the body up to the closing boundary's "--", not the CR LF after it.
+	int content_length = p_data.size() - p_gap - 2;
+	char digits[16];
+	snprintf(digits, sizeof(digits), "%d", content_length);
+	String header_end = String(digits) + "\r\n\r\n";
+	int header_length = p_header_text.length();
+	int header_start = p_gap - header_length - header_end.length();
+
+	p_data.write_lock();
+	uint8_t *w = p_data.write();
+	if (w) {
+		write_text(w, header_start, p_header_text);
+		write_text(w, header_start + header_length, header_end);
+	}
+	p_data.write_unlock();
+	ERR_FAIL_COND_V(!w, -1);
+	return header_start;
+}
+
 } // namespace
+
+/* Connection and requests */
 
 HTTPClient::HTTPClient(const String &p_username, const String &p_password, bool p_flag) {
 	(void)p_flag;
@@ -155,8 +267,9 @@ String HTTPClient::authorization_line() const {
 	return "Authorization: Basic " + to_base_64(username + ":" + password) + "\r\n";
 }
 
-void HTTPClient::queue_request(const DVector<uint8_t> &p_bytes) {
+void HTTPClient::queue_request(const DVector<uint8_t> &p_bytes, int p_start) {
 	request = p_bytes;
+	request_start = p_start;
 	request_sent = 0;
 	header = String();
 	delim_matched = 0;
@@ -227,12 +340,7 @@ int HTTPClient::post(const String &p_url, Table<String, Variant> p_fields) {
 	ERR_FAIL_COND_V(has_control_characters(path), -1);
 	ERR_FAIL_COND_V(has_control_characters(target_host), -1);
 
-	String header_text = "POST " + path + " HTTP/1.1\r\n";
-	header_text += "Host: " + target_host + "\r\n";
-	header_text += "Connection: close\r\n";
-	header_text += authorization_line();
-	header_text += String("Content-Type: multipart/form-data; boundary=") + boundary + "\r\n";
-	header_text += "Content-Length: ";
+	String header_text = post_header_text(path, target_host, authorization_line());
 	int header_length = header_text.length();
 
 	// The body goes behind a gap; the header, whose length is known only once
@@ -242,94 +350,24 @@ int HTTPClient::post(const String &p_url, Table<String, Variant> p_fields) {
 	int gap = header_length + length_reserved_bytes;
 
 	for (const String *key = p_fields.next(nullptr); key; key = p_fields.next(key)) {
-		const Variant &value = *p_fields.getptr(*key);
-		String name = escape_field_name(*key);
-		bool is_file = value.get_type() == Variant::BYTE_ARRAY;
-		String part_head = String("--") + boundary + "\r\n" + "Content-Disposition: form-data; name=\"" + name + "\"";
-		DVector<uint8_t> bytes;
-		String text;
-		int payload_length;
-		if (is_file) {
-			part_head += "; filename=\"" + name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-			bytes = value.get_byte_array();
-			payload_length = bytes.size();
-		} else {
-			part_head += "\r\n\r\n";
-			text = value.get_string();
-			payload_length = text.length();
+		if (append_form_part(data, *key, *p_fields.getptr(*key)) != 0) {
+			return -1;
 		}
-		int old_size = data.size();
-		int field_size = part_head.length() + payload_length + 2;
-		ERR_FAIL_COND_V(data.resize(old_size + field_size), -1);
-
-		data.write_lock();
-		uint8_t *w = data.write();
-		bool refused = !w;
-		if (w) {
-			int at = write_text(w, old_size, part_head);
-			int payload_at = at;
-			if (is_file) {
-				bytes.read_lock();
-				const uint8_t *r = bytes.read();
-				if (r) {
-					memcpy(w + at, r, (size_t)payload_length);
-				}
-				bytes.read_unlock();
-				refused = !r;
-				at += payload_length;
-			} else {
-				at = write_text(w, at, text);
-			}
-			w[at] = '\r';
-			w[at + 1] = '\n';
-			if (!refused && holds_boundary(w + payload_at, payload_length)) {
-				data.write_unlock();
-				ERR_PRINT("Form value refused: it holds the multipart boundary");
-				return -1;
-			}
-		}
-		data.write_unlock();
-		ERR_FAIL_COND_V(refused, -1);
 	}
-
-	CharString final = (String("--") + boundary + "--\r\n").ascii();
-	int old_size = data.size();
-	ERR_FAIL_COND_V(data.resize(old_size + final.length()), -1);
-
-	// Counts the body up to the closing boundary's "--", not the CR LF after it.
-	int content_length = data.size() - gap - 2;
-	char digits[16];
-	snprintf(digits, sizeof(digits), "%d", content_length);
-	String header_end = String(digits) + "\r\n\r\n";
-	int header_start = gap - header_length - header_end.length();
-
-	data.write_lock();
-	uint8_t *w = data.write();
-	if (w) {
-		memcpy(w + old_size, final.get_data(), (size_t)final.length());
-		write_text(w, header_start, header_text);
-		write_text(w, header_start + header_length, header_end);
+	if (append_closing_line(data) != 0) {
+		return -1;
 	}
-	data.write_unlock();
-	ERR_FAIL_COND_V(!w, -1);
-
-	DVector<uint8_t> bytes;
-	int total = data.size() - header_start;
-	ERR_FAIL_COND_V(bytes.resize(total), -1);
-	bytes.write_lock();
-	data.read_lock();
-	uint8_t *to = bytes.write();
-	const uint8_t *from = data.read();
-	if (to && from) {
-		memcpy(to, from + header_start, (size_t)total);
+	int header_start = write_header_into_gap(data, gap, header_text);
+	if (header_start < 0) {
+		return -1;
 	}
-	data.read_unlock();
-	bytes.write_unlock();
-	ERR_FAIL_COND_V(!to || !from, -1);
-
-	queue_request(bytes);
+	// The buffer itself becomes the request: sending starts at the header's
+	// first byte, so the body is never copied.
+	queue_request(data, header_start);
 	return 0;
 }
+
+/* Sending and the reply header */
 
 Error HTTPClient::poll() {
 	if (!tcp) {
@@ -357,12 +395,12 @@ Error HTTPClient::poll() {
 }
 
 void HTTPClient::send_request() {
-	int size = request.size();
+	int size = request_size();
 	int sent = 0;
 	if (request_sent < size) {
 		request.read_lock();
 		const uint8_t *bytes = request.read();
-		sent = bytes ? tcp->send_data(bytes + request_sent, size - request_sent, false) : -1;
+		sent = bytes ? tcp->send_data(bytes + request_start + request_sent, size - request_sent, false) : -1;
 		request.read_unlock();
 	}
 	if (sent == -1) {
@@ -373,6 +411,7 @@ void HTTPClient::send_request() {
 	request_sent += sent;
 	if (request_sent >= size) {
 		request.clear();
+		request_start = 0;
 		request_sent = 0;
 		status = STATUS_WAITING_REPLY;
 	}
@@ -409,6 +448,41 @@ void HTTPClient::read_header() {
 	}
 }
 
+bool HTTPClient::read_header_field(const String &p_name, const String &p_value) {
+	if (p_name.nocasecmp_to("content-type") == 0) {
+		content_type = p_value;
+	} else if (p_name.nocasecmp_to("content-length") == 0) {
+		int length = 0;
+		if (!parse_size(p_value, length)) {
+			ERR_PRINT("Reply header refused: Content-Length is not a size");
+			return false;
+		}
+		data_left_count = length;
+		if (http_status == 200) {
+			total_size = length;
+		}
+	} else if (p_name.nocasecmp_to("content-range") == 0) {
+		int slash = p_value.find("/");
+		String total = slash == -1 ? String() : p_value.right(slash);
+		if (total != "*") {
+			int size = 0;
+			if (!parse_size(total, size)) {
+				ERR_PRINT("Reply header refused: Content-Range total is not a size");
+				return false;
+			}
+			total_size = size;
+		}
+	} else if (p_name.nocasecmp_to("transfer-encoding") == 0) {
+		// The body is handed out as it arrives: a coded one would reach
+		// the caller with its framing in the data.
+		if (p_value.nocasecmp_to("identity") != 0) {
+			ERR_PRINT("Reply header refused: Transfer-Encoding is not supported");
+			return false;
+		}
+	}
+	return true;
+}
+
 bool HTTPClient::parse_header() {
 	if (header.substr(0, 5) != "HTTP/") {
 		return false;
@@ -439,42 +513,14 @@ bool HTTPClient::parse_header() {
 		}
 		String name = line.substr(0, colon);
 		// HTTP allows any optional white space around the value.
-		String value = line.right(colon).strip_edges();
-
-		if (name.nocasecmp_to("content-type") == 0) {
-			content_type = value;
-		} else if (name.nocasecmp_to("content-length") == 0) {
-			int length = 0;
-			if (!parse_size(value, length)) {
-				ERR_PRINT("Reply header refused: Content-Length is not a size");
-				return false;
-			}
-			data_left_count = length;
-			if (http_status == 200) {
-				total_size = length;
-			}
-		} else if (name.nocasecmp_to("content-range") == 0) {
-			int slash = value.find("/");
-			String total = slash == -1 ? String() : value.right(slash);
-			if (total != "*") {
-				int size = 0;
-				if (!parse_size(total, size)) {
-					ERR_PRINT("Reply header refused: Content-Range total is not a size");
-					return false;
-				}
-				total_size = size;
-			}
-		} else if (name.nocasecmp_to("transfer-encoding") == 0) {
-			// The body is handed out as it arrives: a coded one would reach
-			// the caller with its framing in the data.
-			if (value.nocasecmp_to("identity") != 0) {
-				ERR_PRINT("Reply header refused: Transfer-Encoding is not supported");
-				return false;
-			}
+		if (!read_header_field(name, line.right(colon).strip_edges())) {
+			return false;
 		}
 	}
 	return true;
 }
+
+/* The body and progress */
 
 int HTTPClient::get_data(uint8_t *p_buffer, int p_len) {
 	if (status != STATUS_DATA_READY) {
@@ -506,7 +552,7 @@ int HTTPClient::get_total_file_size() const {
 float HTTPClient::get_progress(float p_send_share, float p_receive_share) const {
 	switch (status) {
 		case STATUS_SENDING: {
-			int size = request.size();
+			int size = request_size();
 			return size > 0 ? p_send_share * (float)request_sent / (float)size : 0.0f;
 		}
 		case STATUS_WAITING_REPLY:
@@ -528,6 +574,7 @@ void HTTPClient::close() {
 	}
 	status = STATUS_NONE;
 	request.clear();
+	request_start = 0;
 	request_sent = 0;
 	http_status = 0;
 	header = String();

@@ -53,15 +53,23 @@ private:
 	String password;
 	int delim_matched = 0;
 	DVector<uint8_t> request;
-	int request_sent = 0;
+	// Where the request begins in its buffer: a POST's header starts inside
+	// the gap kept in front of its body.
+	int request_start = 0;
+	int request_sent = 0; // counted from request_start
 	int blocking_timeout_msec = BLOCKING_TIMEOUT_DEFAULT_MSEC;
 
-	// Stores the request bytes and enters STATUS_SENDING.
-	void queue_request(const DVector<uint8_t> &p_bytes);
+	// Stores the request, the buffer's bytes from start on (shared, not
+	// copied), and enters STATUS_SENDING.
+	void queue_request(const DVector<uint8_t> &p_bytes, int p_start = 0);
+	int request_size() const { return request.size() - request_start; }
 	void send_request();
 	void read_header();
 	// True when the reply is accepted; the fields it names are set.
 	bool parse_header();
+	// Takes one header line's value into the field it names; false, after a
+	// report, when the value refuses the reply. Other names are ignored.
+	bool read_header_field(const String &p_name, const String &p_value);
 	// The "Authorization" line, or an empty text without a user name.
 	String authorization_line() const;
 

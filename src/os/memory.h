@@ -34,6 +34,9 @@ typedef MemoryPoolDynamic_Handle MID;
 
 // The pool of fixed blocks; the most recently constructed one is the singleton.
 class MemoryPoolStatic {
+protected:
+	// Protected: a pool that stands in for a while (a test's watching pool)
+	// hands the place back to the one before it.
 	static MemoryPoolStatic *singleton;
 
 public:

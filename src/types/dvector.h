@@ -1,4 +1,9 @@
 // DVector: the shared, copy-on-write array kept in one lockable block of dynamic memory.
+// Sections, in order:
+//   Sharing
+//   Sizing
+//   Elements
+//   Locks
 #ifndef DVECTOR_H
 #define DVECTOR_H
 
@@ -109,6 +114,8 @@ public:
 	~DVector() { dereference(); }
 };
 
+/* Sharing */
+
 template <class T>
 int DVector<T>::size() const {
 	if (mem.is_null()) {
@@ -211,6 +218,8 @@ Error DVector<T>::copy_on_write() {
 	return OK;
 }
 
+/* Sizing */
+
 template <class T>
 Error DVector<T>::resize(int p_size) {
 	ERR_FAIL_COND_V(p_size<0, ERR_INVALID_PARAMETER);
@@ -286,6 +295,8 @@ Error DVector<T>::shrink(int p_from, int p_size) {
 	return OK;
 }
 
+/* Elements */
+
 template <class T>
 T DVector<T>::get(int p_index) const {
 	T ret = T();
@@ -341,6 +352,8 @@ void DVector<T>::remove(int p_index) {
 	Memory::unlock(mem);
 	resize(s - 1);
 }
+
+/* Locks */
 
 template <class T>
 void DVector<T>::write_lock() {

@@ -2,13 +2,30 @@
 #include "types/global_vars.h"
 
 #include "fileio/config_file.h"
-#include "os/file_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
+#include "os/resource_path.h"
+#include "os/udp_printf.h"
 
 GlobalVars *GlobalVars::instance = nullptr;
 
+namespace {
+
+// The platform layer reaches the registry only through these, installed below.
+String translate_through(const void *p_registry, const String &p_path) {
+	return static_cast<const GlobalVars *>(p_registry)->translate_path(p_path);
+}
+
+Variant read_through(const void *p_registry, const String &p_key) {
+	return static_cast<const GlobalVars *>(p_registry)->get(p_key);
+}
+
+} // namespace
+
 GlobalVars::GlobalVars() {
 	instance = this;
+	resource_path_set_registry(translate_through, this);
+	udp_printf_set_registry(read_through, this);
 	vars["path/resources"] = ".";
 	vars["path/textures"] = "textures";
 	vars["path/db"] = "db_sqlite";
@@ -28,8 +45,11 @@ GlobalVars::GlobalVars() {
 }
 
 GlobalVars::~GlobalVars() {
+	// Paths are translated through the registry installed last: it must never
+	// name a dead one.
+	resource_path_clear_registry(this);
+	udp_printf_clear_registry(this);
 	vars.clear();
-	// Paths are translated through the singleton: it must never name a dead registry.
 	if (instance == this) {
 		instance = nullptr;
 	}
@@ -116,17 +136,15 @@ String GlobalVars::translate_path_confined(String p_path) const {
 }
 
 Error GlobalVars::load_from_file(String p_file) {
-	FileAccess *file = FileAccess::create();
+	FileAccessRef file(FileAccess::create());
 	ERR_FAIL_COND_V(!file, ERR_UNCONFIGURED);
-	ConfigFile *config = memnew(ConfigFile(file));
+	ConfigFile *config = memnew(ConfigFile(file.get()));
 	if (!config) {
-		memdelete(file);
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 	config->set_path(p_file);
 	config->read_entry_signal.connect(Method3<String, String, String>(this, &GlobalVars::load_option));
 	Error err = config->load();
-	memdelete(file);
 	memdelete(config);
 	return err;
 }

@@ -11,7 +11,8 @@
 // section have none ("iapi_db_type"). The start-up makes one, holds it in a
 // static strong handle for the life of the process and fills it from
 // "game.cfg" and then "game_override.cfg"; every file and directory path of
-// the platform layer then passes through translate_path.
+// the platform layer then passes through translate_path, which the registry
+// installs there when it is made (the platform layer never looks up to it).
 //
 // No locks: a read (every path translation is one) must not overlap a write.
 class GlobalVars : public IAPI {

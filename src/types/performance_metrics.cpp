@@ -172,3 +172,13 @@ void PerformanceMetrics::get_area_list(Section p_section, List<String> *p_list) 
 
 void PerformanceMetrics::print() {
 }
+
+void PerformanceMetrics::reset() {
+	for (int i = 0; i < SECTION_MAX; i++) {
+		section_time[i] = SectionTime();
+		if (section_perf[i]) {
+			memdelete(section_perf[i]);
+			section_perf[i] = nullptr;
+		}
+	}
+}

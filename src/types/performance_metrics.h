@@ -80,6 +80,10 @@ public:
 	static void get_area_list(Section p_section, List<String> *p_list);
 
 	static void print();
+
+	// Forgets every area and section time, as at process start. The program
+	// never calls it; tests do, so that each case meets fresh clocks.
+	static void reset();
 };
 
 #endif

@@ -1,9 +1,18 @@
 // Variant: storage, conversions, array access and the text form.
+// Sections, in order:
+//   storage
+//   construction
+//   setters
+//   inspection
+//   getters
+//   elements
+//   text form
 #include "types/variant.h"
 
 #include <math.h>
 
 #include "os/memory.h"
+#include "types/reentry_guard.h"
 
 // ---------------------------------------------------------------- storage
 
@@ -807,14 +816,10 @@ String floats_text(const real_t *p_values, int p_count) {
 	return text;
 }
 
-// The variant arrays being written out on this thread, innermost first: an
-// array that holds itself, directly or through others, is written as "(...)"
-// where it recurs instead of recursing until the stack runs out.
-struct TextFrame {
-	MID block;
-	const TextFrame *outer;
-};
-thread_local const TextFrame *text_frames = nullptr;
+// The variant arrays being written out on this thread: an array that holds
+// itself, directly or through others, is written as "(...)" where it recurs
+// instead of recursing until the stack runs out.
+thread_local ReentryStack<MID> text_form_arrays;
 
 } // namespace
 
@@ -846,13 +851,10 @@ String Variant::array_text() const {
 	}
 
 	const DVector<Variant> &array = *box<DVector<Variant> >();
-	for (const TextFrame *f = text_frames; f; f = f->outer) {
-		if (f->block == array.get_mid()) {
-			return "(...)";
-		}
+	if (text_form_arrays.has(array.get_mid())) {
+		return "(...)";
 	}
-	TextFrame frame = { array.get_mid(), text_frames };
-	text_frames = &frame;
+	ReentryGuard<MID> scope(text_form_arrays, array.get_mid());
 	String text = "(";
 	int n = array.size();
 	array.read_lock();
@@ -864,7 +866,6 @@ String Variant::array_text() const {
 		text += r[i].get_string();
 	}
 	array.read_unlock();
-	text_frames = frame.outer;
 	return text + ")";
 }
 

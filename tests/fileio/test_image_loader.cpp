@@ -17,8 +17,9 @@ using test_support::ReportCapture;
 
 namespace {
 
-// The names of the scripted loaders called, in order. Registered loaders stay
-// for the whole process, so they and this log are never destroyed before it ends.
+// The names of the scripted loaders called, in order. The registry is emptied
+// after each case (support/engine_state.h); the loaders are static all the same,
+// so that none dangles while registered.
 std::vector<std::string> calls;
 
 // A loader that records its calls and gives a fixed answer.
@@ -44,9 +45,7 @@ struct ScriptedLoader : ImageFormatLoader {
 } // namespace
 
 TEST(ImageLoader, WithNoLoaderNothingIsRecognized) {
-	if (ImageLoader::get_loader_count() != 0) {
-		GTEST_SKIP() << "loaders were registered earlier in this process";
-	}
+	ASSERT_EQ(ImageLoader::get_loader_count(), 0) << "each case starts with the process's empty registry";
 	FileAccessPosix f;
 	Image img;
 	ReportCapture capture;
@@ -97,7 +96,7 @@ TEST(ImageLoader, WithoutAFileDriverAndNoAccessGivenNothingIsRead) {
 
 TEST(ImageLoader, ANinthLoaderIsRefusedAndTheFirstEightStay) {
 	calls.clear();
-	static std::vector<ScriptedLoader> loaders;
+	std::vector<ScriptedLoader> loaders; // never reallocated: the registry holds their addresses
 	loaders.reserve(ImageLoader::MAX_LOADERS + 1);
 	while (ImageLoader::get_loader_count() < ImageLoader::MAX_LOADERS) {
 		loaders.emplace_back(ERR_FILE_UNRECOGNIZED, "kept" + std::to_string(loaders.size()));

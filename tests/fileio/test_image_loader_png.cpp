@@ -311,6 +311,31 @@ TEST(ImageLoaderPNG, ImagesBeyondTheSizeLimitAreRefusedBeforeAnyRowIsMade) {
 	}
 }
 
+TEST(ImageLoaderPNG, LibpngIsRefusedAnyBlockLargerThanItsRowsNeed) {
+	// libpng buffers some ancillary chunks (pCAL among them) at the length the
+	// file claims, up to 2 GiB, before reading them.
+	png_io::ReadStructs structs;
+	structs.png = png_io::create_read_struct();
+	ASSERT_TRUE(structs.png);
+	void *row = png_malloc_warn(structs.png, 4096 * 4 + 1);
+	EXPECT_TRUE(row) << "a row of the widest image";
+	png_free(structs.png, row);
+	void *huge = png_malloc_warn(structs.png, 100000000);
+	EXPECT_FALSE(huge) << "100 MB for one block";
+	png_free(structs.png, huge);
+}
+
+TEST(ImageLoaderPNG, AnAncillaryChunkTooLargeToBufferIsSkipped) {
+	std::string png = read_file(RGB_FILE);
+	Image plain;
+	ASSERT_EQ(load_bytes(png, &plain), OK);
+	std::vector<Chunk> chunks = chunks_of(png);
+	chunks.insert(chunks.begin() + 1, Chunk{ "pCAL", std::string(9000000, 'x') });
+	Image img;
+	ASSERT_EQ(load_bytes(build_png(chunks), &img), OK);
+	EXPECT_EQ(image_bytes(img), image_bytes(plain));
+}
+
 TEST(ImageLoaderPNG, RefusesToWorkWithoutAFileAccessOrAnImage) {
 	ImageLoader_PNG loader;
 	Image img;

@@ -186,7 +186,8 @@ public:
 	std::deque<uint32_t> counts;
 	std::deque<String> strings;
 	int elements_left = 1000;
-	uint32_t peak_dynamic = 0;
+	// The most dynamic memory in use at any element, from what was in use when made.
+	uint32_t peak_dynamic = Memory::get_dynamic_mem_usage();
 
 	void sample() {
 		uint32_t used = Memory::get_dynamic_mem_usage();
@@ -294,10 +295,16 @@ TEST_F(HostileBytes, RandomBytesNeverCrashTheReader) {
 		if (bytes.size() > 4 && (next() & 1)) {
 			bytes[2] = bytes[3] = bytes[4] = 0;
 		}
-		Variant value;
-		if (read_memory(bytes, value) == OK) {
-			ok++;
+		uint32_t before = Memory::get_dynamic_mem_usage();
+		{
+			Variant value;
+			if (read_memory(bytes, value) == OK) {
+				ok++;
+			} else {
+				EXPECT_TRUE(value.is_nil()) << "round " << round << ": a refused value is left empty";
+			}
 		}
+		EXPECT_EQ(Memory::get_dynamic_mem_usage(), before) << "round " << round << ": nothing is kept";
 		capture.clear();
 	}
 	EXPECT_GT(ok, 0);

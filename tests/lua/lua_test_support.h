@@ -12,6 +12,7 @@
 #include "drivers/sdl/mutex_sdl.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
+#include "support/engine_state.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -32,18 +33,19 @@ const char *const COUNTER_ACCESSORS =
 		"  list:push_back(IAPI.PropertyInfo(Variant.STRING, 'label'))\n"
 		"end\n";
 
-// The drivers and the object store, once per process, as start-up makes them.
+// The drivers, installed for the case, and the object store, made once for the
+// process as start-up makes it.
 inline void ensure_services() {
-	static bool done = false;
-	if (done) {
-		return;
-	}
-	done = true;
 	test_support::ensure_memory_pools();
 	Mutex_SDL::set_as_default();
 	FileAccessPosix::set_as_default();
 	DirAccessDirent::set_as_default();
-	new IAPI_Persist(nullptr); // the owner of every object slot; lives for the process
+	static bool made = false;
+	if (!made) {
+		made = true;
+		// The owner of every object slot; lives for the process.
+		test_support::keep_for_process(new IAPI_Persist(nullptr));
+	}
 }
 
 // Runs Lua text in protected mode; "" on success, else the message with its traceback.

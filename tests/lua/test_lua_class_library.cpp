@@ -116,7 +116,13 @@ TEST_F(ClassLibraryTest, FinalizingAUserdataWithoutAPeerDoesNothing) {
 	IAPIRef obj(memnew(IAPIData));
 	tolua_pushiobj(L, obj, "");
 	lua_setglobal(L, "bare");
-	lua("class.finalize(bare) class.finalize(42)");
+	lua("local base_finalize = class.BaseClass.__finalize__\n"
+		"function class.BaseClass.__finalize__(self) note('a finalizer ran') end\n"
+		"class.finalize(bare) class.finalize(42)\n"
+		"class.BaseClass.__finalize__ = base_finalize\n"
+		"assert(tolua.getpeer(bare) == nil, 'no peer is made')");
+	EXPECT_EQ(log(), "");
+	EXPECT_FALSE(obj.is_null());
 }
 
 TEST_F(ClassLibraryTest, AnOwnParentConstructionCannotReplaceTheObject) {

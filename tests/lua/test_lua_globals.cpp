@@ -86,6 +86,27 @@ TEST_F(GlobalsTest, ForceRunsACachedScriptAgain) {
 	EXPECT_EQ(log(), "ran; ran");
 }
 
+// Expands "tex://" into the folder's textures, then "res://" into the folder.
+String textures_in_folder(const String &p_path) {
+	String path = p_path;
+	path.replace("tex://", String(resource_root.c_str()) + "/textures/");
+	return resources_in_folder(path);
+}
+
+TEST_F(GlobalsTest, ATexturePrefixedNameIsLoadedAndCachedAsGiven) {
+	resource_path_set_translator(textures_in_folder);
+	resources.make_dir("textures");
+	resources.write("textures/shader.lua", "return 'from the textures'");
+	EXPECT_EQ(eval("require('tex://shader.lua')"), "from the textures");
+	EXPECT_EQ(eval("_global_scripts['tex://shader.lua']"), "from the textures");
+}
+
+TEST_F(GlobalsTest, ADriveLetterWithoutASlashGoesUnderTheResourcesAsLoadFileOpensIt) {
+	resources.write("C:x.lua", "return 'relative'");
+	EXPECT_EQ(eval("require('C:x.lua')"), "relative");
+	EXPECT_EQ(eval("_global_scripts['res://C:x.lua']"), "relative");
+}
+
 TEST_F(GlobalsTest, RootedNamesAreUsedUnchanged) {
 	resources.write("abs.lua", "return 'absolute'");
 	std::string path = resources / "abs.lua";

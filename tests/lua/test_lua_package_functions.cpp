@@ -5,7 +5,6 @@
 #include <string>
 
 #include "drivers/libc/temp_folder.h"
-#include "lua/lua_package_functions.h"
 #include "lua/lua_test_support.h"
 #include "os/http_client.h"
 #include "os/http_peer.h"

@@ -185,6 +185,71 @@ TEST_F(LuaTest, EmptyAndStringKeyedTablesBecomeNil) {
 	}
 }
 
+// A table made by a script (its Lua length asserted there) and the array it
+// must give: its length and which of its elements are numbers.
+struct SparseCase {
+	const char *code;
+	int length;
+	const char *numbers; // one letter per element: n a number, - nil
+};
+
+TEST_F(LuaTest, AnArrayIsSizedByTheKeysTheTableHas) {
+	// keyed(keys, keys ...): a table made by a constructor that names its keys,
+	// so that they all stay in its hash part (as a short hostile script makes one).
+	lua("function keyed(...)\n"
+		"  local parts = {}\n"
+		"  for _, keys in ipairs({ ... }) do\n"
+		"    for _, k in ipairs(keys) do parts[#parts + 1] = '[' .. k .. ']=1' end\n"
+		"  end\n"
+		"  return loadstring('return {' .. table.concat(parts, ',') .. '}')()\n"
+		"end\n"
+		"function powers(from, to) local t = {} for e = from, to do t[#t + 1] = 2^e end return t end\n"
+		"function run(from, to) local t = {} for i = from, to do t[#t + 1] = i end return t end");
+	const SparseCase cases[] = {
+		// More than half of the keys up to Lua's length: that length, the holes nil.
+		{ "probe = {1, nil, 3} assert(#probe == 3)", 3, "n-n" },
+		{ "probe = loadstring('return {' .. string.rep('1, nil, ', 39) .. '1, 1}')() assert(#probe == 80)", 80,
+				nullptr },
+		// The keys 1, 2, 4 ... 2^26: Lua's length is 2^26, for 27 entries.
+		{ "probe = keyed(powers(0, 26)) assert(#probe == 2^26)", 4, "nn-n" },
+		{ "probe = keyed(run(1, 40), powers(6, 20)) assert(#probe == 2^20)", 64, nullptr },
+	};
+	for (const SparseCase &c : cases) {
+		lua(c.code);
+		uint32_t before = Memory::get_static_mem_usage();
+		lua_getglobal(L, "probe");
+		Variant v = tolua_toVariant(L, -1);
+		lua_pop(L, 1);
+		EXPECT_LT(Memory::get_static_mem_usage() - before, 1u << 20) << c.code;
+		ASSERT_EQ(v.get_type(), Variant::VARIANT_ARRAY) << c.code;
+		ASSERT_EQ(v.size(), c.length) << c.code;
+		for (int i = 0; c.numbers && i < c.length; i++) {
+			EXPECT_EQ(v.array_get(i).get_type(), c.numbers[i] == 'n' ? Variant::REAL : Variant::NIL) << c.code << " " << i;
+		}
+	}
+}
+
+TEST_F(LuaTest, ATableOrLongTextMetManyTimesInOneValueIsConvertedOnce) {
+	lua("local inner = {} for i = 1, 1000 do inner[i] = i end\n"
+		"local text = string.rep('long text ', 100)\n"
+		"shared = {} for i = 1, 200 do shared[i] = { inner, text } end");
+	lua_getglobal(L, "shared");
+	Variant v = tolua_toVariant(L, -1);
+	lua_pop(L, 1);
+	ASSERT_EQ(v.size(), 200);
+	Variant first = v.array_get(0);
+	ASSERT_EQ(first.array_get(0).size(), 1000);
+	EXPECT_EQ(first.array_get(0).array_get(999).get_real(), 1000);
+	EXPECT_GE(first.array_get(0).get_variant_array().get_refcount(), 200);
+	String text = first.array_get(1).get_string();
+	EXPECT_EQ(text.length(), 1000);
+	int copies = 0; // elements whose text is not the first one's, shared
+	for (int i = 1; i < 200; i++) {
+		copies += v.array_get(i).array_get(1).get_string().c_str() != text.c_str();
+	}
+	EXPECT_EQ(copies, 0);
+}
+
 TEST_F(LuaTest, ATableInsideItselfConvertsWithoutEnd) {
 	lua("loop = {1} loop[2] = loop");
 	lua_getglobal(L, "loop");

@@ -141,7 +141,7 @@ TEST_F(PlatformApi, TheVectorFollowsTheWrapperRules) {
 	EXPECT_NE(eval("(function() v.x = 'no' end)()").find("invalid type in variable assignment."), std::string::npos);
 	lua("w = Vector3(3, 0, 0) n1 = w:get_normalized() n1.x = 5 n2 = w:get_normalized()");
 	EXPECT_EQ(eval("w.x .. ',' .. n1.x .. ',' .. n2.x"), "3,5,1");
-	// Lua 5.1's unary minus has no tolua++ event: the negation is reached by its slot name.
+	// The negation is also reached by its slot name.
 	EXPECT_EQ(eval("(Vector3(1, 2, 3) + Vector3(1, 1, 1)).z .. ',' .. Vector3(1, 2, 3)['.sub'](Vector3(1, 2, 3)).y .. ',' .. "
 				   "(Vector3(2, 4, 6) / 2).z .. ',' .. (Vector3(2, 4, 6) * Vector3(1, 0, 2)).z"),
 			"4,-2,3,12");
@@ -149,6 +149,42 @@ TEST_F(PlatformApi, TheVectorFollowsTheWrapperRules) {
 	lua("p = Plane(0, 1, 0, 2)");
 	EXPECT_EQ(eval("tolua.type(p:get_normal())"), "const Vector3");
 	EXPECT_NE(eval("p:get_normal():set(1, 2, 3)").find("error in function 'set'."), std::string::npos);
+}
+
+// A value, the fields read from its negation, and those fields worked out by hand.
+struct NegationCase {
+	const char *value;
+	const char *fields;
+	const char *expected;
+};
+
+TEST_F(PlatformApi, UnaryMinusNegatesTheValuesWhoseSubtractionHasAUnaryForm) {
+	const NegationCase cases[] = {
+		{ "Vector3(1, 2, 3)", "x y z", "-1 -2 -3" },
+		{ "Vector3(-4, 0.5, 0)", "x y z", "4 -0.5 0" },
+		// A quaternion's negation is its normalised conjugate (the inverse rotation).
+		{ "Quat()", "x y z w", "0 0 0 1" },
+		{ "quat(0, 0, 3, 4)", "x y z w", "0 0 -0.6 0.8" },
+		{ "quat(2, 0, 0, 0)", "x y z w", "-1 0 0 0" },
+		{ "Plane(0, 1, 0, 2)", "d", "-2" },
+		{ "Plane(0, 1, 0, 2):get_normal()", "x y z", "0 -1 0" }, // a const view
+	};
+	lua("function quat(x, y, z, w) local q = Quat() q.x, q.y, q.z, q.w = x, y, z, w return q end\n"
+		"function fields(v, names)\n"
+		"  local out = {}\n"
+		"  for name in string.gmatch(names, '%S+') do out[#out + 1] = string.format('%g', v[name] + 0) end\n"
+		"  return table.concat(out, ' ')\n"
+		"end");
+	for (const NegationCase &c : cases) {
+		std::string value = c.value;
+		EXPECT_EQ(eval("fields(-" + value + ", '" + c.fields + "')"), c.expected) << value;
+		EXPECT_EQ(eval("tolua.type(-" + value + ")"), eval("tolua.type(" + value + "):gsub('^const ', '')")) << value;
+	}
+	lua("v = Vector3(1, 2, 3) n = -v d = v - v");
+	EXPECT_EQ(eval("fields(v, 'x y z') .. ',' .. fields(d, 'x y z')"), "1 2 3,0 0 0");
+	EXPECT_EQ(eval("fields(-(-v), 'x y z') .. ',' .. fields(-Plane(Vector3(0, 0, 1), 3):get_normal(), 'z')"), "1 2 3,-1");
+	// A class whose subtraction takes two operands only has no negation.
+	EXPECT_NE(eval("-Matrix4()").find("attempt to perform arithmetic"), std::string::npos);
 }
 
 TEST_F(PlatformApi, InOutNumbersComeBackAsResults) {
@@ -309,6 +345,56 @@ TEST_F(PlatformApi, AScriptFileGetsTheEnginesWideReadsFromItsBytes) {
 		"rest = sf:FileAccess__get_buffer(2)");
 	EXPECT_EQ(eval("wide"), std::to_string(0x42 * 256 + 0x41));
 	EXPECT_EQ(eval("rest"), "CD");
+}
+
+// A script file's byte-buffer override, and the bytes the engine then reads.
+struct BufferReadCase {
+	const char *override;
+	const char *expected; // four bytes
+};
+
+TEST_F(PlatformApi, TheEnginesBufferReadsReachAScriptFilesOverride) {
+	const BufferReadCase cases[] = {
+		{ "function(self, room, length) return string.rep('x', length - 1) end", "xxx\0" }, // a short string
+		{ "function(self, room, length) for i = 1, length do room[i] = 64 + i end end", "ABCD" }, // the room filled
+		{ "function(self, room, length) return { 97, 98 } end", "ab\0\0" }, // a table given back
+		{ "function(self, room, length) end", "\0\0\0\0" },
+	};
+	for (const BufferReadCase &c : cases) {
+		lua(std::string("sf = Lua__FileAccess() sf:tolua__set_instance({ get_buffer = ") + c.override + " })");
+		FileAccess *file = global_object<FileAccess>(L, "sf");
+		ASSERT_NE(file, nullptr) << c.override;
+		uint8_t bytes[4] = { 9, 9, 9, 9 };
+		file->get_buffer(bytes, 4);
+		EXPECT_EQ(std::string((const char *)bytes, 4), std::string(c.expected, 4)) << c.override;
+	}
+}
+
+TEST_F(PlatformApi, TheEnginesBufferWritesReachAScriptFilesOverride) {
+	lua("written = {}\n"
+		"sf = Lua__FileAccessMemory()\n"
+		"sf:tolua__set_instance({ store_buffer = function(self, bytes, length) written[#written + 1] = bytes:gsub('%z', '0') .. ':' .. length end })");
+	FileAccess *file = global_object<FileAccess>(L, "sf");
+	ASSERT_NE(file, nullptr);
+	file->store_buffer((const uint8_t *)"ab\0c", 4);
+	file->store_buffer((const uint8_t *)"z", 0);
+	EXPECT_EQ(eval("table.concat(written, ',')"), "ab0c:4,:0"); // (zero bytes shown as '0')
+	// The script's own call goes through the override too.
+	lua("sf:store_buffer('hello', 2)");
+	EXPECT_EQ(eval("written[3]"), "he:2");
+}
+
+TEST_F(PlatformApi, AScriptFileWithoutABufferOverrideReadsThroughItsOwnBytes) {
+	lua("mf = Lua__FileAccessMemory()\n"
+		"local bytes = DVector_Uint8_()\n"
+		"for _, b in ipairs({ 1, 2, 3 }) do bytes:push_back(b) end\n"
+		"mf:open(bytes, FileAccess.READ)\n"
+		"mf:tolua__set_instance({})");
+	FileAccess *file = global_object<FileAccess>(L, "mf");
+	ASSERT_NE(file, nullptr);
+	uint8_t bytes[3] = { 0, 0, 0 };
+	file->get_buffer(bytes, 3);
+	EXPECT_EQ(std::string((const char *)bytes, 3), std::string("\1\2\3", 3));
 }
 
 TEST_F(PlatformApi, TheApplicationCannotBeMadeWithoutADriver) {

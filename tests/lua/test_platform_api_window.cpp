@@ -25,6 +25,13 @@ protected:
 		Main_SDL::set_as_default();
 		Renderer_GL14::set_as_default();
 	}
+	// The script made the application object and nothing deletes it: the case does.
+	void TearDown() override {
+		if (Main *main = Main::get_singleton()) {
+			memdelete(main);
+		}
+		LuaTest::TearDown();
+	}
 };
 
 TEST_F(PlatformApiWindow, AScriptMainLoopReceivesAKeyTypedIntoTheWindow) {

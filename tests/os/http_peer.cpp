@@ -19,19 +19,28 @@
 #include "drivers/sdl/thread_sdl.h"
 #include "os/memory.h"
 #include "os/resolver.h"
+#include "support/engine_state.h"
 
 extern char **environ;
 
 namespace net_test {
 
 void ensure_network_services() {
-	if (!Time::get_singleton()) {
-		new TimePosix; // kept: the resolver's thread sleeps through it until the process ends
-	}
 	Thread_SDL::set_as_default();
 	TcpClientPosix::set_as_default();
+	if (!Time::get_singleton()) {
+		// Kept: the resolver's thread sleeps through it until the process ends.
+		test_support::keep_for_process(new TimePosix);
+	}
 	if (!Resolver::get_singleton()) {
-		memnew(Resolver);
+		test_support::keep_for_process(memnew(Resolver));
+	}
+}
+
+void retire_shared_resolver() {
+	if (Resolver *shared = Resolver::get_singleton()) {
+		test_support::retire_from_process(shared);
+		memdelete(shared);
 	}
 }
 

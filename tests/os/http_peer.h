@@ -10,10 +10,15 @@
 
 namespace net_test {
 
-// Installs what start-up installs for networking: the time service, the SDL
-// thread driver, the POSIX TCP driver and a resolver (made once, kept until
-// the process ends, as in the program).
+// Installs what start-up installs for networking: the SDL thread driver and
+// the POSIX TCP driver for the case, the time service and a resolver for the
+// process (made when missing and kept, as in the program).
 void ensure_network_services();
+
+// Deletes the shared resolver, if there is one, for a case that makes its own
+// as the only one (a second would take the singleton and orphan the first);
+// the next ensure_network_services makes a new one.
+void retire_shared_resolver();
 
 // Sleeps a millisecond between polls, so that waiting loops leave the CPU to the peer.
 void nap();

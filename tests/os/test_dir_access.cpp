@@ -55,7 +55,6 @@ public:
 		return memnew(DiskStream);
 	}
 	static void install() { create_func = make; }
-	static void uninstall() { create_func = nullptr; }
 
 	DiskStream() { disk.live_streams++; }
 	~DiskStream() { disk.live_streams--; }
@@ -94,16 +93,22 @@ public:
 	bool file_exists(String) override { return false; }
 };
 
-struct CopyTest : ::testing::Test {
-	void SetUp() override {
-		disk = Disk();
-		DiskStream::install();
-	}
-	void TearDown() override {
-		DiskStream::uninstall();
-		EXPECT_EQ(disk.live_streams, 0) << "every stream is released";
-	}
+// One copy: the disk it starts from, the call, and what it must give.
+struct CopyCase {
+	const char *name;
+	std::string source;
+	const char *from;
+	const char *to;
+	int streams; // the streams the factory makes before running dry
+	size_t fail_write_at; // the byte whose write fails; none when (size_t)-1
+	Error result;
+	std::vector<std::string> reports;
+	bool destination_opened;
+	std::string written;
 };
+
+const size_t NO_FAILURE = (size_t)-1;
+const char *const OPEN_FAILED = "Condition ' err ' failed. returned: err";
 
 } // namespace
 
@@ -124,50 +129,35 @@ TEST(DirAccess, CopyWithoutAFileDriverIsUnconfigured) {
 	EXPECT_EQ(capture.texts(), expected);
 }
 
-TEST_F(CopyTest, CopiesEveryByte) {
-	BareDir dir;
-	ReportCapture capture;
-	EXPECT_EQ(dir.copy("src", "dst"), OK);
-	EXPECT_EQ(disk.written, "hello");
-	EXPECT_TRUE(capture.reports().empty());
-}
-
-TEST_F(CopyTest, EmptySourceGivesEmptyDestination) {
-	disk.source = "";
-	BareDir dir;
-	EXPECT_EQ(dir.copy("src", "dst"), OK);
-	EXPECT_TRUE(disk.destination_opened);
-	EXPECT_EQ(disk.written, "");
-}
-
-TEST_F(CopyTest, MissingSourceReportsItsErrorAndOpensNoDestination) {
-	BareDir dir;
-	ReportCapture capture;
-	EXPECT_EQ(dir.copy("missing", "dst"), ERR_FILE_CANT_OPEN);
-	EXPECT_EQ(capture.single(), "Condition ' err ' failed. returned: err");
-	EXPECT_FALSE(disk.destination_opened);
-}
-
-TEST_F(CopyTest, NoSecondStreamIsUnconfigured) {
-	disk.streams_left = 1;
-	BareDir dir;
-	ReportCapture capture;
-	EXPECT_EQ(dir.copy("src", "dst"), ERR_UNCONFIGURED);
-	EXPECT_EQ(capture.single(), "Condition ' !fdst ' failed. returned: ERR_UNCONFIGURED");
-}
-
-TEST_F(CopyTest, DestinationThatCannotOpenReportsItsError) {
-	BareDir dir;
-	ReportCapture capture;
-	EXPECT_EQ(dir.copy("src", "readonly"), ERR_FILE_NO_PERMISSION);
-	EXPECT_EQ(capture.single(), "Condition ' err ' failed. returned: err");
-}
-
-TEST_F(CopyTest, AFailedWriteStopsTheCopyWithItsError) {
-	for (size_t at : { (size_t)0, (size_t)2, (size_t)4 }) {
-		disk.fail_write_at = at;
+TEST(DirAccessCopy, CopiesByteForByteOrStopsAtTheFirstFailure) {
+	const CopyCase cases[] = {
+		{ "every byte", "hello", "src", "dst", 100, NO_FAILURE, OK, {}, true, "hello" },
+		{ "an empty source", "", "src", "dst", 100, NO_FAILURE, OK, {}, true, "" },
+		{ "a missing source", "hello", "missing", "dst", 100, NO_FAILURE, ERR_FILE_CANT_OPEN, { OPEN_FAILED }, false, "" },
+		{ "no first stream", "hello", "src", "dst", 0, NO_FAILURE, ERR_UNCONFIGURED,
+				{ "Condition ' !fsrc ' failed. returned: ERR_UNCONFIGURED" }, false, "" },
+		{ "no second stream", "hello", "src", "dst", 1, NO_FAILURE, ERR_UNCONFIGURED,
+				{ "Condition ' !fdst ' failed. returned: ERR_UNCONFIGURED" }, false, "" },
+		{ "a destination that cannot open", "hello", "src", "readonly", 100, NO_FAILURE, ERR_FILE_NO_PERMISSION,
+				{ OPEN_FAILED }, false, "" },
+		// A failed write is the copy's answer, without a report; what came before it stays written.
+		{ "a write failing at the first byte", "hello", "src", "dst", 100, 0, ERR_FILE_CANT_WRITE, {}, true, "" },
+		{ "a write failing at the third byte", "hello", "src", "dst", 100, 2, ERR_FILE_CANT_WRITE, {}, true, "he" },
+		{ "a write failing at the last byte", "hello", "src", "dst", 100, 4, ERR_FILE_CANT_WRITE, {}, true, "hell" },
+	};
+	DiskStream::install();
+	for (const CopyCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		disk = Disk();
+		disk.source = c.source;
+		disk.streams_left = c.streams;
+		disk.fail_write_at = c.fail_write_at;
 		BareDir dir;
-		EXPECT_EQ(dir.copy("src", "dst"), ERR_FILE_CANT_WRITE) << "failing at byte " << at;
-		EXPECT_EQ(disk.written, disk.source.substr(0, at)) << at;
+		ReportCapture capture;
+		EXPECT_EQ(dir.copy(c.from, c.to), c.result);
+		EXPECT_EQ(capture.texts(), c.reports);
+		EXPECT_EQ(disk.destination_opened, c.destination_opened);
+		EXPECT_EQ(disk.written, c.written);
+		EXPECT_EQ(disk.live_streams, 0) << "every stream is released";
 	}
 }

@@ -10,6 +10,7 @@
 #include "os/http_peer.h"
 #include "os/memory.h"
 #include "os/resolver.h"
+#include "support/engine_state.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
@@ -54,11 +55,11 @@ int wait_answer(const Resolver &p_resolver, int p_id) {
 class ResolverTest : public ::testing::Test {
 protected:
 	void SetUp() override {
+		net_test::retire_shared_resolver();
 		if (!Time::get_singleton()) {
-			new TimePosix; // kept for threads that outlive a test
+			test_support::keep_for_process(new TimePosix); // kept for threads that outlive a test
 		}
 	}
-	void TearDown() override { Thread_SDL::set_as_default(); }
 };
 
 } // namespace

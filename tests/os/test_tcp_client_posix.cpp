@@ -71,6 +71,7 @@ class IdleResolver : Thread {
 
 public:
 	IdleResolver() {
+		net_test::retire_shared_resolver();
 		create_func = create_idle;
 		wait_to_finish_func = wait_idle;
 		resolver = memnew(Resolver);

@@ -5,7 +5,8 @@
 namespace test_support {
 
 // Clears the driver hook create_func of the interface class: what creates
-// one of it from then on gets nothing.
+// one of it from then on gets nothing, until the case ends and the hook is
+// put back (support/engine_state.h).
 template <class Interface>
 void remove_driver() {
 	// The hook is protected: only a derived class reaches it.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,15 @@ namespace test_support {
 struct ProgramRun {
 	int status = -1; // the exit status, or -1 when the program did not exit normally
 	std::string out; // its standard output
+	int signal = 0; // the signal that ended it, 0 when none did
+	bool timed_out = false; // ended because it ran past the time limit
+};
+
+// What a started program may use.
+struct ProgramLimits {
+	long long time_msec = 30000; // ended (SIGKILL) past this
+	unsigned long long address_space = 0; // bytes of address space (RLIMIT_AS); 0: no limit
+	bool error_output_too = false; // its error output is read with its standard output
 };
 
 // Environment settings that keep a started program off the display and the sound device.
@@ -28,10 +38,10 @@ inline std::vector<std::pair<std::string, std::string> > dummy_sdl_drivers() {
 
 // Starts the program file with the argument vector (entry 0 included) in the
 // working directory, with the environment settings added to this process's
-// own; ends it when it runs longer than half a minute. Its error output stays
-// this process's.
+// own; ends it when it runs longer than the limit (half a minute unless
+// given). Its error output stays this process's unless the limits say.
 inline ProgramRun run_program(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,
-		const std::vector<std::pair<std::string, std::string> > &p_env = {}) {
+		const std::vector<std::pair<std::string, std::string> > &p_env = {}, const ProgramLimits &p_limits = ProgramLimits()) {
 	std::vector<char *> argv;
 	for (const std::string &a : p_args) {
 		argv.push_back(const_cast<char *>(a.c_str()));
@@ -50,6 +60,13 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 	}
 	if (pid == 0) {
 		dup2(fds[1], 1);
+		if (p_limits.error_output_too) {
+			dup2(fds[1], 2);
+		}
+		if (p_limits.address_space > 0) {
+			struct rlimit limit = { (rlim_t)p_limits.address_space, (rlim_t)p_limits.address_space };
+			setrlimit(RLIMIT_AS, &limit);
+		}
 		close(fds[0]);
 		close(fds[1]);
 		if (chdir(p_cwd.c_str()) != 0) {
@@ -62,13 +79,14 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 		_exit(127);
 	}
 	close(fds[1]);
-	long long deadline = now_msec() + 30000;
+	long long deadline = now_msec() + p_limits.time_msec;
 	char buffer[4096];
 	for (;;) {
 		struct pollfd pfd = { fds[0], POLLIN, 0 };
 		int left = (int)(deadline - now_msec());
 		if (left <= 0) {
 			kill(pid, SIGKILL);
+			result.timed_out = true;
 			break;
 		}
 		if (poll(&pfd, 1, left) <= 0) {
@@ -84,6 +102,7 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 	int status = 0;
 	waitpid(pid, &status, 0);
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 	return result;
 }
 

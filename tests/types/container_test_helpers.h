@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "os/memory.h"
+#include "support/engine_state.h"
 #include "support/forwarding_pool.h"
 
 namespace container_test {
 
 // Wraps the installed static pool: forwards everything, counts the calls and
-// refuses the next allocations or reallocations on request. Installed once per
-// process (it becomes the singleton) and left in place, since it only forwards.
+// refuses the next allocations or reallocations on request. Made once per
+// process and made the static pool again by each case that asks for it.
 class CountingStaticPool : public test_support::ForwardingStaticPool {
 public:
 	int allocs = 0;
@@ -61,9 +62,10 @@ public:
 	}
 };
 
-// The counting pool, installed on first use and reset for the caller.
+// The counting pool, the static pool until the case ends, reset for the caller.
 inline CountingStaticPool &counting_pool() {
 	static CountingStaticPool *pool = new CountingStaticPool(MemoryPoolStatic::get_singleton());
+	test_support::use_static_pool(pool);
 	pool->reset();
 	return *pool;
 }

@@ -18,7 +18,12 @@ struct SentDatagrams : UDPConnection {
 	static std::vector<Peer> peers;
 
 	static UDPConnection *make() { return new SentDatagrams; }
-	static void install() { create_func = make; }
+	// Installs the driver with nothing recorded yet.
+	static void install() {
+		create_func = make;
+		sent.clear();
+		peers.clear();
+	}
 
 	Error listen(int) override { return OK; }
 	Error send(const Peer &p_peer, const uint8_t *p_data, int p_count) override {

@@ -47,6 +47,9 @@ public:
 	}
 };
 
+// The peer lookups asked for since the driver was installed.
+int peer_lookups = 0;
+
 // A UDP driver that records datagrams and keeps a queue of waiting ones.
 struct RecordingUDP : UDPConnection {
 	static std::vector<std::string> sent;
@@ -57,7 +60,16 @@ struct RecordingUDP : UDPConnection {
 	static const char *print_while_sending;
 
 	static UDPConnection *make() { return new RecordingUDP; }
-	static void install() { create_func = make; }
+	// Installs the driver with nothing recorded, waiting or looked up yet.
+	static void install() {
+		create_func = make;
+		sent.clear();
+		peers.clear();
+		waiting = 0;
+		dropped = 0;
+		print_while_sending = nullptr;
+		peer_lookups = 0;
+	}
 
 	Error listen(int p_port) override {
 		(void)p_port;
@@ -91,8 +103,6 @@ std::vector<UDPConnection::Peer> RecordingUDP::peers;
 int RecordingUDP::waiting = 0;
 int RecordingUDP::dropped = 0;
 const char *RecordingUDP::print_while_sending = nullptr;
-
-int peer_lookups = 0;
 
 bool no_address(uint32_t *r_address, int32_t *r_port) {
 	peer_lookups++;
@@ -204,5 +214,30 @@ TEST(OutputHelpers, UdpPrintfSendsNumberedDatagramsAndDropsWaitingOnes) {
 	EXPECT_EQ(RecordingUDP::sent.back(), "3: outer");
 	EXPECT_EQ(udp_printf("after"), 5);
 	EXPECT_EQ(RecordingUDP::sent.back(), "4: after") << "the flag was cleared";
+	udp_printf_set_peer_lookup(nullptr);
+}
+
+TEST(OutputHelpers, ResetPutsBothHelpersBackAsTheProcessStartedThem) {
+	RecordingUDP::install();
+	udp_printf_set_peer_lookup(local_peer);
+	udp_printf("first");
+	udp_printf("second");
+	ld_fputs("a line\n", stdout);
+	ld_fputs("half", stdout);
+	output_helpers_reset();
+	EXPECT_STREQ(ld_fputs_line_buffer(), "");
+
+	// The installed lookup again: without a registry the message is printed.
+	{
+		StdoutCapture out;
+		EXPECT_EQ(udp_printf("no registry\n"), 12);
+		EXPECT_EQ(out.text(), "no registry\n");
+	}
+	// No peer kept and the count from 0: the peer is looked up afresh.
+	peer_lookups = 0;
+	udp_printf_set_peer_lookup(local_peer);
+	udp_printf("third");
+	EXPECT_EQ(peer_lookups, 1);
+	EXPECT_EQ(RecordingUDP::sent, (std::vector<std::string>{ "0: first", "1: second", "0: third" }));
 	udp_printf_set_peer_lookup(nullptr);
 }

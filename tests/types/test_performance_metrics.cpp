@@ -168,11 +168,29 @@ TEST(PerformanceMetrics, ListsEveryAreaOfASection) {
 	for (List<String>::Iterator *it = list.begin(); it; it = it->next(), count++) {
 		listed.insert(it->get().utf8().get_data());
 	}
-	EXPECT_TRUE(listed.count("kept"));
-	for (const std::string &n : names) {
-		EXPECT_TRUE(listed.count(n)) << n;
-	}
+	std::set<std::string> expected = names;
+	expected.insert("kept");
+	EXPECT_EQ(listed, expected) << "the section's areas after what the list held";
 	EXPECT_EQ(count, (int)listed.size()) << "each name once";
+}
+
+TEST(PerformanceMetrics, ResetForgetsEveryAreaAndSectionTime) {
+	FakeTime clock;
+	PM::begin_section_frame(PM::SECTION_PHYSICS);
+	measure(clock, PM::SECTION_PHYSICS, "before_reset", 40);
+	PM::end_section_frame(PM::SECTION_PHYSICS);
+	ASSERT_EQ(PM::get_section_total_time(PM::SECTION_PHYSICS), 40u);
+	PM::reset();
+	for (PM::Section section : { PM::SECTION_PROCESS, PM::SECTION_PHYSICS, PM::SECTION_DRAW }) {
+		EXPECT_EQ(PM::get_section_frame_time(section), 0u) << section;
+		EXPECT_EQ(PM::get_section_total_time(section), 0u) << section;
+		List<String> list;
+		PM::get_area_list(section, &list);
+		EXPECT_EQ(list.size(), 0) << section;
+	}
+	ReportCapture capture;
+	EXPECT_EQ(PM::get_area_total_time(PM::SECTION_PHYSICS, "before_reset"), 0u);
+	EXPECT_EQ(capture.single(), "Condition ' !m ' failed. returned: 0");
 }
 
 TEST(PerformanceMetrics, NamesWithoutAnAreaAreReported) {

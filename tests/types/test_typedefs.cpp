@@ -56,11 +56,14 @@ TEST(ErrorCodes, NumbersAreTheScriptVisibleOnes) {
 }
 
 TEST(Reporting, WithoutHookNothingHappens) {
-	PrintErrorFunc saved = print_error_func;
-	print_error_func = nullptr;
+	print_error_func = nullptr; // put back after the case (support/engine_state.h)
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	EXPECT_EQ(fail_cond(true), -1);
 	print_error("x", 1, "y");
-	print_error_func = saved;
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(print_error_func, nullptr) << "no hook is installed on the way";
 }
 
 TEST(Reporting, CheckFormsProduceTheirFixedTexts) {

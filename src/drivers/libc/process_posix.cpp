@@ -78,6 +78,68 @@ int wait_for(pid_t p_pid) {
 	return status;
 }
 
+// Both pipes the call needs, close-on-exec so that other children never
+// inherit these ends and keep a pipe open. False, with none left open, when
+// one cannot be had.
+bool open_pipes(bool p_input, bool p_output, int r_in_pipe[2], int r_out_pipe[2]) {
+	if (p_input && pipe2(r_in_pipe, O_CLOEXEC) != 0) {
+		return false;
+	}
+	if (p_output && pipe2(r_out_pipe, O_CLOEXEC) != 0) {
+		close_fd(r_in_pipe[0]);
+		close_fd(r_in_pipe[1]);
+		return false;
+	}
+	return true;
+}
+
+// The child's standard streams: the pipes where the caller gives input or
+// takes output, /dev/null for input otherwise, and for output and errors
+// when quiet.
+void set_child_streams(posix_spawn_file_actions_t *r_actions, int p_in_fd, int p_out_fd, bool p_quiet) {
+	if (p_in_fd >= 0) {
+		posix_spawn_file_actions_adddup2(r_actions, p_in_fd, 0);
+	} else {
+		posix_spawn_file_actions_addopen(r_actions, 0, "/dev/null", O_RDONLY, 0);
+	}
+	if (p_out_fd >= 0) {
+		posix_spawn_file_actions_adddup2(r_actions, p_out_fd, 1);
+	} else if (p_quiet) {
+		posix_spawn_file_actions_addopen(r_actions, 1, "/dev/null", O_WRONLY, 0);
+	}
+	if (p_quiet) {
+		posix_spawn_file_actions_addopen(r_actions, 2, "/dev/null", O_WRONLY, 0);
+	}
+}
+
+// The child starts with no blocked signals and SIGPIPE at its default,
+// whatever this thread had at the time.
+void set_child_signals(posix_spawnattr_t *r_attr) {
+	sigset_t none, defaults;
+	sigemptyset(&none);
+	sigemptyset(&defaults);
+	sigaddset(&defaults, SIGPIPE);
+	posix_spawnattr_setsigmask(r_attr, &none);
+	posix_spawnattr_setsigdefault(r_attr, &defaults);
+	posix_spawnattr_setflags(r_attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+// Starts the program with its streams on the given child ends (-1: none);
+// 0, or the error of posix_spawnp.
+int spawn_child(const char *const *p_argv, int p_in_fd, int p_out_fd, bool p_quiet, pid_t *r_pid) {
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	set_child_streams(&actions, p_in_fd, p_out_fd, p_quiet);
+	posix_spawnattr_t attr;
+	posix_spawnattr_init(&attr);
+	set_child_signals(&attr);
+
+	int err = posix_spawnp(r_pid, p_argv[0], &actions, &attr, (char *const *)p_argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attr);
+	return err;
+}
+
 } // namespace
 
 ProcessResult run_process(const char *const *p_argv, const char *p_input, size_t p_input_len, std::string *r_output,
@@ -87,49 +149,12 @@ ProcessResult run_process(const char *const *p_argv, const char *p_input, size_t
 	}
 	int in_pipe[2] = { -1, -1 };
 	int out_pipe[2] = { -1, -1 };
-	// Close-on-exec, so that other children never inherit these ends and keep a pipe open.
-	if (p_input && pipe2(in_pipe, O_CLOEXEC) != 0) {
+	if (!open_pipes(p_input != nullptr, r_output != nullptr, in_pipe, out_pipe)) {
 		return PROCESS_NOT_STARTED;
 	}
-	if (r_output && pipe2(out_pipe, O_CLOEXEC) != 0) {
-		close_fd(in_pipe[0]);
-		close_fd(in_pipe[1]);
-		return PROCESS_NOT_STARTED;
-	}
-
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	if (p_input) {
-		posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-	} else {
-		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-	}
-	if (r_output) {
-		posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-	} else if (p_quiet) {
-		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	}
-	if (p_quiet) {
-		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	}
-
-	// The child starts with no blocked signals and SIGPIPE at its default,
-	// whatever this thread had at the time.
-	posix_spawnattr_t attr;
-	posix_spawnattr_init(&attr);
-	sigset_t none, defaults;
-	sigemptyset(&none);
-	sigemptyset(&defaults);
-	sigaddset(&defaults, SIGPIPE);
-	posix_spawnattr_setsigmask(&attr, &none);
-	posix_spawnattr_setsigdefault(&attr, &defaults);
-	posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
 	pid_t pid = -1;
-	int err = posix_spawnp(&pid, p_argv[0], &actions, &attr, (char *const *)p_argv, environ);
-	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attr);
-
+	int err = spawn_child(p_argv, in_pipe[0], out_pipe[1], p_quiet, &pid);
 	// This process keeps only its own ends.
 	close_fd(in_pipe[0]);
 	close_fd(out_pipe[1]);

@@ -1,5 +1,10 @@
 // Translation of SDL 1.2 events into InputEvent records, with the table from key codes to SDL key symbols.
+// Sections, in order:
+//   Key codes to SDL key symbols
+//   Event translation
 #include "drivers/sdl/event_translator_sdl.h"
+
+/* Key codes to SDL key symbols */
 
 // Indexed by key code. Codes 0 and 1 both hold symbol 0; the translator takes the
 // highest matching code, so symbol 0 arrives as KEY_FIRST.
@@ -238,6 +243,8 @@ const SDLKey EventTranslator_SDL::sdl_key_table[KEY_MAX] = {
 	SDLK_EURO,
 	SDLK_UNDO,
 };
+
+/* Event translation */
 
 uint32_t EventTranslator_SDL::last_click_tick = 0;
 bool EventTranslator_SDL::has_last_click = false;

@@ -125,6 +125,9 @@ void Main_SDL::check_events() {
 		if (event.type == SDL_QUIT) {
 			if (main_loop) {
 				main_loop->request_quit();
+				if (is_stop_requested()) {
+					return;
+				}
 			}
 			continue;
 		}
@@ -146,6 +149,9 @@ void Main_SDL::check_events() {
 		}
 		if (main_loop) {
 			main_loop->event(input);
+			if (is_stop_requested()) {
+				return; // the rest of the events are not delivered
+			}
 		}
 	}
 }
@@ -155,20 +161,34 @@ void Main_SDL::run() {
 	const Time *time = Time::get_singleton();
 	ERR_FAIL_COND(!time);
 
+	// A stop request ends the run after the call that made it, without finish.
+	clear_stop_request();
 	main_loop->init();
+	if (is_stop_requested()) {
+		return;
+	}
 	uint64_t previous_usec = time->get_ticks_usec();
 	while (true) {
 		check_events();
+		if (is_stop_requested()) {
+			return;
+		}
 
 		uint64_t now_usec = time->get_ticks_usec();
 		float frame_time = (float)((now_usec - previous_usec) * 0.000001);
 		bool quit = main_loop->iteration(frame_time);
+		if (is_stop_requested()) {
+			return;
+		}
 
 		// Without a window surface (SDL refused the mode) there is nothing to draw on.
 		if (renderer && screen && renderer->can_render()) {
 			renderer->set_viewport(0, 0, screen->w, screen->h);
 			main_loop->draw();
 			SDL_GL_SwapBuffers();
+			if (is_stop_requested()) {
+				return;
+			}
 		}
 		if (quit) {
 			break;

@@ -25,9 +25,10 @@
 #include "fileio/image_loader.h"
 #include "fileio/image_loader_png.h"
 #include "lua/lua_manager.h"
-#include "os/dir_access.h"
+#include "os/access_owner.h"
 #include "os/memory.h"
 #include "os/resolver.h"
+#include "os/resource_path.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/variant.h"
@@ -183,20 +184,17 @@ bool gather_cmdline_arguments(int *r_argc, char ***r_argv) {
 // Step 14: "path/resources" joined under the base directory and made
 // absolute; a directory that cannot be entered gives the working directory.
 void make_resources_absolute(const String &p_base) {
-	DirAccess *dir = DirAccess::create();
+	DirAccessRef dir(DirAccess::create());
 	if (!dir) {
 		return;
 	}
 	dir->change_dir(p_base + "/" + GlobalVars::get_singleton()->get("path/resources").get_string());
 	GlobalVars::get_singleton()->set("path/resources", dir->get_current_dir());
-	memdelete(dir);
 }
 
 // The key the script-side require caches a script under.
 String script_cache_key(const String &p_name) {
-	int len = p_name.length();
-	bool rooted = (len > 0 && p_name[0] == '/') || (len > 1 && p_name[1] == ':') || p_name.left(6) == "res://";
-	return rooted ? p_name : "res://" + p_name;
+	return resource_path_is_rooted(p_name) ? p_name : "res://" + p_name;
 }
 
 // Whether require ran the main script to its end: only then is it cached. A

@@ -15,6 +15,7 @@
 
 #include <tolua++.h>
 
+#include "lua/bindings/object_life.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/tolua_base.h"
 #include "types/iapi/iobj.h"
@@ -66,6 +67,25 @@ inline int tolua_kestrin_return(lua_State *L, int p_results) {
 	return ToluaBase::raise_deferred(L, p_results);
 }
 
+// The return of a wrapper that gave the engine counted objects (its own
+// object among them): a script object the engine kept keeps its instance
+// whole (ToluaBase::note_engine_holders), then as tolua_kestrin_return.
+inline int tolua_kestrin_return_holding(lua_State *L, int p_results) {
+	ToluaBase::note_engine_holders(L, lua_gettop(L) - p_results);
+	return ToluaBase::raise_deferred(L, p_results);
+}
+
+// A hook object as the counted object it is; null for a class that is none.
+template <class T>
+IObj *tolua_hook_iobj(T *p_object) {
+	if constexpr (std::is_base_of<IObj, T>::value) {
+		return p_object;
+	} else {
+		(void)p_object;
+		return nullptr;
+	}
+}
+
 // The errors of a hand-written wrapper, in the texts tolua++'s own give
 // ("#ferror in function 'NAME'." with the argument record, "invalid 'self'
 // in function 'NAME'"). They raise a Lua error and do not return.
@@ -75,7 +95,7 @@ inline int tolua_kestrin_return(lua_State *L, int p_results) {
 // Argument 1 as the object a method runs on; the 'self' error when it is none.
 template <class T>
 T *tolua_kestrin_self(lua_State *L, const char *p_function) {
-	T *self = (T *)tolua_tousertype(L, 1, nullptr);
+	T *self = (T *)tolua_kestrin_tousertype(L, 1, nullptr);
 	if (!self) {
 		tolua_kestrin_self_error(L, p_function);
 	}
@@ -98,6 +118,9 @@ void tolua_kestrin_detach(lua_State *L, int p_index);
 void tolua_kestrin_release_iobj(lua_State *L, int p_index);
 // The collector of a value type, also before its class is registered.
 void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector);
+// Gives the type (and its const form) Lua's unary minus: the unary overload of
+// the class's ".sub", which takes the operand once where Lua passes it twice.
+void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type);
 // The hand-written end of the registration.
 void tolua_kestrin_register_tail(lua_State *L);
 
@@ -132,6 +155,10 @@ T tolua_hook_number(lua_State *L, int p_index) {
 // something else.
 template <class T>
 T tolua_hook_value(lua_State *L, int p_index, const char *p_type) {
+	// (tolua's type test pushes values: it needs an absolute index)
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
+		p_index = lua_gettop(L) + p_index + 1;
+	}
 	tolua_Error err;
 	if (lua_isuserdata(L, p_index) && tolua_isusertype(L, p_index, p_type, 0, &err)) {
 		T *p = (T *)tolua_tousertype(L, p_index, 0);

@@ -20,8 +20,12 @@ foreach(i RANGE ${last_part})
        ${KESTRIN_BINDINGS_OUT}/hook_classes_${i}.cpp)
 endforeach()
 
+# The generator's last file, written once all the others are whole (tolua++'s
+# exit status alone does not show a failure).
+set(KESTRIN_BINDINGS_STAMP ${KESTRIN_BINDINGS_OUT}/kestrin_bindings.complete)
+
 add_custom_command(
-  OUTPUT ${KESTRIN_BINDINGS_GENERATED}
+  OUTPUT ${KESTRIN_BINDINGS_GENERATED} ${KESTRIN_BINDINGS_STAMP}
   COMMAND ${Python3_EXECUTABLE} ${KESTRIN_BINDINGS_DIR}/gen_bindings.py ${TOLUA_PROGRAM}
           ${KESTRIN_BINDINGS_DIR}/kestrin.pkg ${KESTRIN_BINDINGS_DIR}/hooks.def ${KESTRIN_BINDINGS_OUT}
           ${KESTRIN_BINDINGS_PARTS}

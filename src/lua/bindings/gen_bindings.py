@@ -6,6 +6,9 @@ import sys
 
 import gen_hooks
 
+# Named alike in kestrin_ext.lua.
+COMPLETE_STAMP = 'kestrin_bindings.complete'
+
 
 def main(argv):
     if len(argv) != 6:
@@ -22,25 +25,31 @@ def main(argv):
 
     outputs = [os.path.join(outdir, 'kestrin_bindings.h'), os.path.join(outdir, 'kestrin_bindings_open.cpp')]
     outputs += [os.path.join(outdir, 'kestrin_bindings_%d.cpp' % i) for i in range(int(parts))]
-    for o in outputs:
+    # The extension writes this after every other file (see post_output_hook).
+    stamp = os.path.join(outdir, COMPLETE_STAMP)
+    for o in outputs + [stamp]:
         if os.path.exists(o):
             os.remove(o)
     # Package includes ($pfile) are relative to the package's folder.
     cmd = [tolua, '-n', 'kestrin', '-L', os.path.join(here, 'kestrin_ext.lua'),
            '-E', 'hooks=' + os.path.abspath(os.path.join(outdir, 'hook_pkg.lua')),
            '-E', 'outdir=' + os.path.abspath(outdir), '-E', 'parts=' + parts, os.path.basename(package)]
-    run = subprocess.run(cmd, cwd=os.path.dirname(os.path.abspath(package)), capture_output=True, text=True)
+    try:
+        run = subprocess.run(cmd, cwd=os.path.dirname(os.path.abspath(package)), capture_output=True, text=True)
+    except OSError as e:
+        sys.stderr.write('gen_bindings: cannot run %s: %s\n' % (tolua, e))
+        return 1
     sys.stdout.write(run.stdout)
     sys.stderr.write(run.stderr)
-    # tolua++ reports its errors on the streams and still exits with 0.
-    failed = run.returncode != 0 or '** tolua:' in run.stderr or 'tolua internal error' in run.stdout \
-        or '** tolua:' in run.stdout or 'error' in run.stdout.lower()
-    missing = [o for o in outputs if not os.path.exists(o)]
-    if failed or missing:
-        for o in outputs:
+    # tolua++ ends with status 0 after most of its errors: a run counts only
+    # when it also wrote every file, the stamp last.
+    incomplete = [o for o in outputs + [stamp] if not os.path.isfile(o) or os.path.getsize(o) == 0]
+    if run.returncode != 0 or incomplete:
+        for o in outputs + [stamp]:
             if os.path.exists(o):
                 os.remove(o)
-        sys.stderr.write('gen_bindings: tolua++ failed on %s\n' % package)
+        why = 'status %d' % run.returncode if run.returncode != 0 else 'no complete output'
+        sys.stderr.write('gen_bindings: tolua++ failed on %s (%s)\n' % (package, why))
         return 1
     return 0
 

@@ -14,6 +14,10 @@
         base NAME ...           operations scripts reach as ENGINE__NAME
         new (ARGS)              a constructor (one line per overload)
         delete                  scripts may delete the object
+        stop NAME=VALUE ...     what an abstract operation answers when the
+                                override is missing or fails, where the
+                                neutral value would keep an engine loop over
+                                the object going (eof_reached=true)
     end
 
     numbers TYPE ...            types (enumerations) passed as Lua numbers
@@ -124,6 +128,11 @@ class Type:
 
 class Param:
     def __init__(self, text, numbers):
+        # The package's parameter marks ("tolua_nil": the engine takes a null
+        # pointer; "tolua_kept": it keeps the object) are the package's alone.
+        m = re.match(r'^\s*((?:tolua_(?:nil|kept)\s+)*)(.*)$', text, re.S)
+        self.marks = m.group(1).split()
+        text = m.group(2)
         default = None
         if '=' in text:
             text, default = text.split('=', 1)
@@ -146,6 +155,8 @@ class Param:
         if with_default and self.package_form:
             return self.package_form
         s = '%s %s' % (self.type.text, self.name)
+        if with_default and self.marks:
+            s = ' '.join(self.marks) + ' ' + s
         if with_default and self.default is not None:
             s += '=' + self.default
         return s
@@ -208,6 +219,7 @@ class HookClass:
         self.base = []
         self.ctors = []
         self.delete = False
+        self.stop = {}
 
     def hook(self, name):
         """Every overload of the hook named so, in declaration order."""
@@ -264,6 +276,12 @@ def read_table(path):
                 target.ctors.append([Param(p, numbers) for p in split_top(rest.strip()[1:-1])])
             elif word == 'delete':
                 target.delete = True
+            elif word == 'stop':
+                for item in rest.split():
+                    name, eq, value = item.partition('=')
+                    if not eq or not value:
+                        raise DefError('stop "%s" names no value' % item)
+                    target.stop[name] = value
             else:
                 target.hooks.append(Method(line, numbers))
         except DefError as e:
@@ -273,6 +291,9 @@ def read_table(path):
     for c in classes:
         for n in c.pure:
             c.hook(n)
+        for n in c.stop:
+            if n not in c.pure:
+                raise DefError('%s: stop value of "%s", which is no abstract operation' % (c.engine, n))
         for n in c.base:
             if n in c.pure:
                 raise DefError('%s: base call "%s" of an abstract operation' % (c.engine, n))
@@ -302,13 +323,19 @@ def push_code(p):
         return 'tolua_pushIRef(L, %s);' % n
     if t.kind == 'userdata':
         return 'lua_pushlightuserdata(L, (void *)%s);' % n
+    # Objects are lent to the override for the call only (see object_life.h).
     if t.kind == 'pointer':
-        return 'tolua_pushusertype(L, (void *)%s, "%s");' % (n, t.usertype())
+        return 'tolua_kestrin_push_lent(L, (void *)%s, "%s");' % (n, t.usertype())
     if t.kind == 'reference':
-        return 'tolua_pushusertype(L, (void *)&%s, "%s");' % (n, t.usertype())
+        return 'tolua_kestrin_push_lent(L, (void *)&%s, "%s");' % (n, t.usertype())
     if t.kind == 'value':
-        return 'tolua_pushusertype(L, (void *)&%s, "const %s");' % (n, t.name)
+        return 'tolua_kestrin_push_lent(L, (void *)&%s, "const %s");' % (n, t.name)
     raise DefError('cannot pass "%s" to a script' % t.text)
+
+
+def lends(params):
+    """True when the override is lent objects (they end with the hook)."""
+    return any(p.type.kind in ('pointer', 'reference', 'value') for p in params)
 
 
 def result_code(t, i=-1):
@@ -376,11 +403,14 @@ def hook_tail(out, c, h, nret):
     out.append('\t\t\treturn%s;' % (' r' if nret else ''))
     out.append('\t\t}')
     if h.name in c.pure:
-        out.append('\t\treturn %s;' % neutral(ret) if nret else '\t\treturn;')
+        # A missing or failing override answers the stop value where one is
+        # declared, so that an engine loop over the object ends.
+        answer = c.stop.get(h.name) or (neutral(ret) if nret else '')
+        out.append('\t\treturn %s;' % answer if nret else '\t\treturn;')
         out.append('\t}')
         out.append('\tpure_method("%s", "%s");' % (c.engine, h.name))
         if nret:
-            out.append('\treturn %s;' % neutral(ret))
+            out.append('\treturn %s;' % answer)
     else:
         out.append('\t}')
         out.append('\t%s%s::%s(%s);' % ('return ' if nret else '', c.bare, h.name, args))
@@ -397,6 +427,8 @@ def hook_body(c, h):
     out = hook_head(c, h)
     if ins or nres:
         out.append('\t\tlua_State *L = tolua_hook_state();')
+    if lends(ins):
+        out.append('\t\tToluaKestrinLoans loans(L);')
     for p in ins:
         out.append('\t\t' + push_code(p))
     out.append('\t\tif (call_method(top, %d, %d)) {' % (len(ins), nres))
@@ -425,6 +457,8 @@ def special_hook_body(c, h):
     count_of = dict((p.name, p.count) for p in h.params)
     out = hook_head(c, h)
     out.append('\t\tlua_State *L = tolua_hook_state();')
+    if lends(h.params):
+        out.append('\t\tToluaKestrinLoans loans(L);')
     for p in h.params:
         if p.type.kind == 'array_out':
             # The room table, kept below the override for after the call.
@@ -465,7 +499,9 @@ def class_decl(c):
     for args in c.ctors:
         out.append('\t%s(%s);' % (c.name, ', '.join(p.decl(False) for p in args)))
     out.append('\t~%s();' % c.name)
-    out.append('\tvoid tolua__set_instance(lua_State *L, int p_index) { ToluaBase::tolua__set_instance(L, p_index); }')
+    out.append('\tvoid tolua__set_instance(lua_State *L, int p_index) {')
+    out.append('\t\tToluaBase::tolua__set_instance(L, p_index, tolua_hook_iobj(this));')
+    out.append('\t}')
     out.append('')
     for h in c.hooks:
         out.append('\t%s override;' % h.signature(False))

@@ -13,13 +13,29 @@
 --    object through it (or free it a second time through the collector).
 --  * A wrapper checks self before it converts its arguments, so no converted
 --    argument is left behind when it raises that error.
+--  * Object life (object_life.h): the type tests and readings of usertype
+--    arguments and 'self' raise for a gone object; a pointer parameter refuses
+--    nil unless marked "tolua_nil"; pointer and reference results, members and
+--    array elements are pushed as the engine's (views of 'self' where they
+--    point into it); a non-const method of a value class ends its element
+--    views; "tolua_kept" parameters are recorded as kept by 'self', the new
+--    object or the engine; delete is refused for what the engine owns, keeps
+--    or is running an override of.
 --  * Every wrapper returns through tolua_kestrin_return, which raises an error
---    that a hook deferred (a hook never raises through engine code).
+--    that a hook deferred (a hook never raises through engine code); one that
+--    gives the engine counted objects returns through
+--    tolua_kestrin_return_holding, so that a script object the engine kept
+--    keeps its script instance whole.
+--  * A class whose operator- has a unary form (its own or a base's) answers
+--    Lua's unary minus: tolua++ installs no __unm event.
 --  * The output is split into several translation units with one header.
 
 local raw_output = output
 local kestrin = {}
 _kestrin = kestrin
+
+-- The file post_output_hook writes once everything else is written.
+kestrin.COMPLETE_STAMP = 'kestrin_bindings.complete'
 
 -- Basic kinds ----------------------------------------------------------------
 
@@ -54,6 +70,17 @@ end
 
 local orig_checktype = classDeclaration.checktype
 function classDeclaration:checktype()
+	-- The parameter marks of our packages: "tolua_kept" (the engine keeps the
+	-- object after the call) and "tolua_nil" (the engine takes a null pointer).
+	if self.mod then
+		for _, mark in ipairs({ 'tolua_kept', 'tolua_nil' }) do
+			local found
+			self.mod, found = string.gsub(self.mod, '%f[%w_]' .. mark .. '%f[^%w_]%s*', '')
+			if found > 0 then
+				self['kestrin_' .. string.sub(mark, 7)] = true
+			end
+		end
+	end
 	local was_const = self.mod and string.find(' ' .. self.mod .. ' ', '[^%w_]const[^%w_]')
 	orig_checktype(self)
 	if self.is_parameter and was_const and self.ret == '&' then
@@ -95,15 +122,189 @@ function get_push_function(t)
 	return orig_get_push_function(t)
 end
 
+-- Unary minus ----------------------------------------------------------------
+
+-- Classes that declare a unary operator- (registered by tolua++ as an
+-- overload of ".sub" without a second operand), by type.
+kestrin.unary_minus = {}
+
+local orig_operator_register = classOperator.register
+function classOperator:register(pre)
+	local a = self.args and self.args[1]
+	if self.kind == '-' and self.parent and (not a or a.type == 'void') then
+		kestrin.unary_minus[self.parent.type] = true
+	end
+	return orig_operator_register(self, pre)
+end
+
+-- True when the class or one of its bases declares a unary operator-.
+function kestrin.has_unary_minus(t)
+	local seen = {}
+	while t and t ~= '' and not seen[t] do
+		if kestrin.unary_minus[t] then
+			return true
+		end
+		seen[t] = true
+		local c = _global_classes[t]
+		t = c and c.btype
+	end
+	return false
+end
+
+-- Object life (see object_life.h) ---------------------------------------------
+
+-- Every type test of a usertype argument or 'self' also refuses a userdata
+-- whose object is gone, and every reading of one raises instead of answering
+-- a null pointer.
+local orig_get_is_function = get_is_function
+function get_is_function(t)
+	local f = orig_get_is_function(t)
+	if f == 'tolua_isusertype' then
+		return 'tolua_kestrin_isusertype'
+	end
+	return f
+end
+
+local orig_get_to_function = get_to_function
+function get_to_function(t)
+	local f = orig_get_to_function(t)
+	if f == 'tolua_tousertype' then
+		return 'tolua_kestrin_tousertype'
+	end
+	return f
+end
+
+-- nil for a pointer parameter: the type test fails (and the next overload is
+-- tried), unless the parameter has a default or the package marks it
+-- "tolua_nil".
+local orig_outchecktype = classDeclaration.outchecktype
+function classDeclaration:outchecktype(narg)
+	local test = orig_outchecktype(self, narg)
+	test = string.gsub(test, '^!tolua_isVariant%(', '!tolua_kestrin_isVariant(')
+	if self.dim == '' and self.ptr == '*' and not isbasic(self.type) and self.def == '' and not self.kestrin_nil then
+		test = '(tolua_kestrin_isnil(tolua_S,' .. narg .. ',"' .. self.type .. '",&tolua_err) || ' .. test .. ')'
+	end
+	return test
+end
+
+local function is_static(fn)
+	return string.find(fn.mod or '', '^%s*static') ~= nil
+end
+
+-- Functions whose pointer result the caller owns.
+-- (A hook class's base call is named CLASS__NAME.)
+local function gives_result(fn)
+	local name = string.gsub(fn.name, '^[%w_]-__', '')
+	return fn.name == 'new' or string.find(name, '^create') ~= nil or string.find(name, '^open_') ~= nil
+end
+
+-- How a pointer or reference result of a usertype is handed over: a
+-- factory's is the caller's; a reference, or a pointer that a container (a
+-- template class or one nested in it) or a class answers of its own nested
+-- type, is a view into 'self'; anything else is the engine's.
+function kestrin.result_mode(fn, t)
+	if gives_result(fn) then
+		return 'TOLUA_KESTRIN_GIVEN'
+	end
+	local class = fn.parent and fn.parent.type
+	if class and not is_static(fn) and not kestrin.is_iobj(class) then
+		local bare = strip_const(t)
+		if fn.ptr == '&' or string.find(class, '<', 1, true) or string.sub(bare, 1, string.len(class) + 2) == class .. '::' then
+			return 'TOLUA_KESTRIN_ELEMENT_VIEW'
+		end
+	end
+	return 'TOLUA_KESTRIN_BORROWED'
+end
+
+-- The arguments' stack positions (self or the class table is 1), by name.
+local function argument_positions(fn)
+	local positions = {}
+	local narg = fn.parent and fn.parent.type and 2 or 1
+	local i = 1
+	while fn.args[i] do
+		local a = fn.args[i]
+		if a.type ~= 'void' and isbasic(a.type) ~= 'state' then
+			positions[i] = narg
+			narg = narg + 1
+		end
+		i = i + 1
+	end
+	return positions
+end
+
+-- Parameters the engine keeps: who keeps them is 'self', else the new object
+-- (a constructor's or a static function's result), else the engine for good.
+local function kept_parameters(fn)
+	local kept = {}
+	local positions = argument_positions(fn)
+	local i = 1
+	while fn.args[i] do
+		if fn.args[i].kestrin_kept and positions[i] then
+			table.insert(kept, { narg = positions[i], name = fn.args[i].name })
+		end
+		i = i + 1
+	end
+	return kept
+end
+
+local function keeper_is_result(fn)
+	return fn.name == 'new' or (is_static(fn) and fn.type ~= 'void' and fn.ptr == '*')
+end
+
+-- A non-const method of a value class invalidates its element views first;
+-- kept parameters are recorded once the call is made.
+function pre_call_hook(fn)
+	local class = fn.parent and fn.parent.type
+	local kept = kept_parameters(fn)
+	if table.getn(kept) > 0 and keeper_is_result(fn) then
+		output('  int tolua_kestrin_top = lua_gettop(tolua_S);')
+	end
+	if class and fn.name ~= 'new' and fn.name ~= 'delete' and not is_static(fn) and (fn.const or '') == ''
+			and not kestrin.is_iobj(class) then
+		output('  tolua_kestrin_changing(tolua_S,1);')
+	end
+end
+
+function post_call_hook(fn)
+	local class = fn.parent and fn.parent.type
+	for _, k in ipairs(kept_parameters(fn)) do
+		local keeper = '0'
+		if keeper_is_result(fn) then
+			keeper = 'tolua_kestrin_top+1'
+		elseif class then
+			keeper = '1'
+		end
+		output('  tolua_kestrin_keep(tolua_S,' .. keeper .. ',' .. k.narg .. ',"' .. fn.name .. ':' .. k.name .. '");')
+	end
+end
+
 -- Wrapper filters ------------------------------------------------------------
 
 local self_check_pattern = "^%s*if %(!self%) tolua_error%(tolua_S,\"invalid 'self' in function '"
+
+-- True when the function may give the engine a counted object that a script
+-- made: it is a method of such a class, or takes one by pointer or reference.
+function kestrin.gives_objects(fn)
+	if fn.parent and fn.parent.type and kestrin.is_iobj(fn.parent.type) then
+		return true
+	end
+	local i = 1
+	while fn.args and fn.args[i] do
+		local a = fn.args[i]
+		if a.type and a.ptr and a.ptr ~= '' and kestrin.is_iobj(a.type) then
+			return true
+		end
+		i = i + 1
+	end
+	return false
+end
 
 local function function_filter(fn, local_constructor)
 	local class_type = fn.parent and fn.parent.type
 	local iobj = class_type and kestrin.is_iobj(class_type)
 	local self_check = nil
 	local self_declared = false
+	local return_function = kestrin.gives_objects(fn) and 'tolua_kestrin_return_holding' or 'tolua_kestrin_return'
 	-- (tolua++ loads this file with a rewrite of vararg parameter lists, so the
 	-- arguments are taken into a table first.)
 	return function(...)
@@ -117,6 +318,8 @@ local function function_filter(fn, local_constructor)
 				end
 			end
 			if first == '  Mtolua_delete(self);' then
+				-- (refused for what the engine owns, keeps or is inside of)
+				raw_output('  tolua_kestrin_check_delete(tolua_S,1,tolua_kestrin_in_use(self));')
 				if iobj then
 					raw_output('  tolua_kestrin_release_iobj(tolua_S,1);')
 				else
@@ -135,9 +338,16 @@ local function function_filter(fn, local_constructor)
 			end
 			local nret = string.match(first, '^ return (%d+);$')
 			if nret then
-				raw_output(' return tolua_kestrin_return(tolua_S,' .. nret .. ');')
+				raw_output(' return ' .. return_function .. '(tolua_S,' .. nret .. ');')
 				return
 			end
+		end
+		-- a pointer or reference result of a usertype
+		if n == 5 and args[2] == 'tolua_pushusertype' and fn.name ~= 'new' and
+				(args[3] == '(tolua_S,(void*)tolua_ret,"' or args[3] == '(tolua_S,(void*)&tolua_ret,"') then
+			raw_output(args[1], 'tolua_kestrin_push_result', args[3], args[4],
+					'",' .. kestrin.result_mode(fn, args[4]) .. ');')
+			return
 		end
 		-- self is read by output(<to_func>, "(tolua_S,1,0);"), the last piece of its declaration
 		if n == 2 and args[2] == '(tolua_S,1,0);' and not self_declared and fn.name ~= 'new' then
@@ -147,6 +357,25 @@ local function function_filter(fn, local_constructor)
 			raw_output('  if (!self) tolua_error(tolua_S,"' ..
 					output_error_hook("invalid \'self\' in function \'%s\'", fn.name) .. '", NULL);')
 			raw_output('#endif\n')
+			return
+		end
+		raw_output(unpack(args))
+	end
+end
+
+-- A class-typed member (or array element) is pushed as a view of its
+-- object; an array accessor reads its object through the owner's userdata.
+function variable_filter(var)
+	return function(...)
+		local args = { ... }
+		local n = table.getn(args)
+		if n == 1 and args[1] == 'lua_touserdata(tolua_S,-1);' and var.parent and var.parent.type then
+			raw_output('tolua_kestrin_array_self(tolua_S,"' .. var.parent.type .. '","' .. var.name .. '");')
+			return
+		end
+		if n == 5 and args[2] == 'tolua_pushusertype' and string.find(args[3], '^%(tolua_S,%(void%*%)') then
+			local owner = string.find(args[3], 'self->', 1, true) and '1' or '0'
+			raw_output(args[1], 'tolua_kestrin_push_member', args[3], args[4], '",' .. owner .. ');')
 			return
 		end
 		raw_output(unpack(args))
@@ -181,7 +410,7 @@ local function wrap_supcode(class, kind)
 		if kind == 'function' then
 			output = function_filter(self, local_constructor)
 		else
-			output = raw_output
+			output = variable_filter(self)
 		end
 		orig(self, local_constructor)
 		output = saved
@@ -207,6 +436,14 @@ local function sorted_keys(t)
 	return keys
 end
 
+-- Classes given a collector although none of their constructors, functions or
+-- a destructor asks tolua++ for one: $(collected "Math") in the package.
+kestrin.collected = {}
+function collected(name)
+	kestrin.collected[name] = true
+	return ''
+end
+
 -- Collectors of classes that derive from IObj never delete: such objects are
 -- held by counted references, and Lua's hold is the keep-alive box.
 function classPackage:preamble()
@@ -216,7 +453,12 @@ function classPackage:preamble()
 		i = i + 1
 	end
 	buffer:begin('collectors')
-	if self:requirecollection(_collect) then
+	local needed = self:requirecollection(_collect)
+	for _, t in ipairs(sorted_keys(kestrin.collected)) do
+		_collect[t] = 'tolua_collect_' .. clean_template(t)
+		needed = true
+	end
+	if needed then
 		for _, t in ipairs(sorted_keys(_collect)) do
 			local f = _collect[t]
 			raw_output('\nint ' .. f .. ' (lua_State* tolua_S)')
@@ -270,6 +512,15 @@ function classPackage:register(pre)
 	while self[i] do
 		self[i]:register('  ')
 		i = i + 1
+	end
+	local negated = {}
+	for _, c in pairs(_global_classes) do
+		if c.type and kestrin.has_unary_minus(c.type) then
+			negated[c.type] = true
+		end
+	end
+	for _, t in ipairs(sorted_keys(negated)) do
+		raw_output(' tolua_kestrin_set_unary_minus(tolua_S,"' .. t .. '");')
 	end
 	raw_output(' tolua_kestrin_register_tail(tolua_S);')
 	raw_output(' tolua_endmodule(tolua_S);')
@@ -354,7 +605,7 @@ function post_output_hook(package)
 	end
 
 	local banner = '// Generated from the binding package "' .. package.name .. '"; do not edit.\n'
-	local header = io.open(outdir .. '/kestrin_bindings.h', 'w')
+	local header = assert(io.open(outdir .. '/kestrin_bindings.h', 'w'))
 	header:write(banner)
 	header:write('#ifndef KESTRIN_BINDINGS_H\n#define KESTRIN_BINDINGS_H\n\n')
 	header:write('#include "lua/bindings/binding_support.h"\n\n')
@@ -381,15 +632,22 @@ function post_output_hook(package)
 		smallest.size = smallest.size + string.len(w)
 	end
 	for i = 1, parts do
-		local f = io.open(outdir .. '/kestrin_bindings_' .. (i - 1) .. '.cpp', 'w')
+		local f = assert(io.open(outdir .. '/kestrin_bindings_' .. (i - 1) .. '.cpp', 'w'))
 		f:write(banner)
 		f:write('#include "kestrin_bindings.h"\n\n')
 		f:write(table.concat(files[i].text))
 		f:close()
 	end
-	local f = io.open(outdir .. '/kestrin_bindings_open.cpp', 'w')
+	local f = assert(io.open(outdir .. '/kestrin_bindings_open.cpp', 'w'))
 	f:write(banner)
 	f:write('#include "kestrin_bindings.h"\n\n')
 	f:write(register or '')
 	f:close()
+
+	-- Written last: tolua++ ends with status 0 even when the package or this
+	-- file raised an error, so the build step takes this as the sign that
+	-- every file was written whole.
+	local done = assert(io.open(outdir .. '/' .. kestrin.COMPLETE_STAMP, 'w'))
+	done:write('complete\n')
+	done:close()
 end

@@ -1,17 +1,16 @@
-// The math, platform and application script functions written by hand: argument checks and errors as the generated wrappers make them, bytes as Lua strings, arrays as Lua tables.
+// The platform script functions written by hand: argument checks and errors as the generated wrappers make them, bytes as Lua strings, raw static memory recorded with its pool.
 #include "lua/bindings/platform_wrappers.h"
 
-#include <string.h>
-
 #include "hook_classes.h"
-#include "lua/bindings/binding_support.h"
-#include "main/main.h"
+#include "lua/bindings/wrapper_support.h"
 #include "os/file_access.h"
 #include "os/http_client.h"
 #include "os/memory.h"
 #include "os/tcp_client.h"
-#include "types/math/convex_group.h"
-#include "types/math/face3.h"
+
+using wrapper_support::clamped;
+using wrapper_support::delete_object;
+using wrapper_support::number_to_int;
 
 namespace {
 
@@ -20,9 +19,7 @@ enum {
 	// body; a larger request reads this many.
 	FILE_BUFFER_MAX = 16 * 1024 * 1024,
 	NET_BUFFER_MAX = 65536,
-	// What split_by_plane and get_support write at most.
-	SPLIT_FACES_MAX = 4,
-	SUPPORT_POINTS_MAX = 3,
+	HTTP_READ_MAX = 256,
 };
 
 // The registry table of the raw blocks scripts allocated: block -> its pool.
@@ -48,17 +45,6 @@ const char *string_bytes(lua_State *L, int p_index, int *r_limit) {
 	return bytes;
 }
 
-// A Lua number as an int within [p_min, p_max] (NaN gives p_min).
-int clamped(lua_Number p_value, int p_min, int p_max) {
-	if (!(p_value >= (lua_Number)p_min)) {
-		return p_min;
-	}
-	if (p_value >= (lua_Number)p_max) {
-		return p_max;
-	}
-	return (int)p_value;
-}
-
 uint32_t clamped_size(lua_Number p_value) {
 	if (!(p_value > 0)) {
 		return 0;
@@ -67,54 +53,6 @@ uint32_t clamped_size(lua_Number p_value) {
 		return 0xFFFFFFFFu;
 	}
 	return (uint32_t)p_value;
-}
-
-// The element count of an array argument: the table's length, or the count
-// given at p_count_index when it is smaller.
-int array_count(lua_State *L, int p_table, int p_count_index) {
-	int len = (int)lua_objlen(L, p_table);
-	if (lua_isnumber(L, p_count_index)) {
-		int count = clamped(lua_tonumber(L, p_count_index), -1, len);
-		if (count >= 0) {
-			return count;
-		}
-	}
-	return len;
-}
-
-// True when elements 1..p_count of the table are objects of the type;
-// otherwise fills the error record for the array argument.
-bool check_array(lua_State *L, int p_table, int p_count, const char *p_type, tolua_Error *r_error) {
-	for (int i = 1; i <= p_count; i++) {
-		lua_rawgeti(L, p_table, i);
-		int at = lua_gettop(L);
-		tolua_Error element;
-		bool ok = !lua_isnil(L, at) && tolua_isusertype(L, at, p_type, 0, &element);
-		lua_pop(L, 1);
-		if (!ok) {
-			r_error->index = p_table;
-			r_error->array = 1;
-			r_error->type = p_type;
-			return false;
-		}
-	}
-	return true;
-}
-
-template <class T>
-T *array_element(lua_State *L, int p_table, int p_index) {
-	lua_rawgeti(L, p_table, p_index + 1);
-	T *value = (T *)tolua_tousertype(L, lua_gettop(L), nullptr);
-	lua_pop(L, 1);
-	return value;
-}
-
-// Pushes a Lua-owned copy of a value.
-template <class T>
-void push_copy(lua_State *L, const T &p_value, const char *p_type) {
-	T *copy = memnew(T(p_value));
-	tolua_pushusertype(L, (void *)copy, p_type);
-	tolua_kestrin_register_gc(L, lua_gettop(L));
 }
 
 // The bytes of a buffer as a string; nil for a negative count.
@@ -143,41 +81,6 @@ void free_transfer_buffer(uint8_t *p_buffer) {
 	}
 }
 
-// A boolean query of an object (argument 1) over an array of values:
-// argument 2 a table of them, argument 3 an optional count. False when there
-// is no room for the values' copies.
-template <class T, class E>
-int array_query(lua_State *L, const char *p_self_type, const char *p_function, const char *p_element_type,
-		const char *p_description, bool (T::*p_query)(const E *, int) const) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_istable(L, 2, 0, &err) ||
-			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
-		return tolua_kestrin_argument_error(L, p_function, &err);
-	}
-	const T *self = tolua_kestrin_self<const T>(L, p_function);
-	if (!self) {
-		return 0;
-	}
-	int count = array_count(L, 2, 3);
-	if (!check_array(L, 2, count, p_element_type, &err)) {
-		return tolua_kestrin_argument_error(L, p_function, &err);
-	}
-	E *values = count ? memnew_arr_template<E>((uint32_t)count, p_description) : nullptr;
-	if (count && !values) {
-		lua_pushboolean(L, 0);
-		return tolua_kestrin_return(L, 1);
-	}
-	for (int i = 0; i < count; i++) {
-		values[i] = *array_element<E>(L, 2, i);
-	}
-	bool result = (self->*p_query)(values, count);
-	if (values) {
-		memdelete_arr(values);
-	}
-	lua_pushboolean(L, result);
-	return tolua_kestrin_return(L, 1);
-}
-
 // A read of at most p_length bytes (already limited) through
 // p_read(buffer): the count and the bytes (nil when the count is negative),
 // or -1 and nil when there is no room for them.
@@ -197,27 +100,6 @@ int read_bytes(lua_State *L, int p_length, Read p_read) {
 		free_transfer_buffer(buffer);
 	}
 	return tolua_kestrin_return(L, 2);
-}
-
-// delete of an object a script holds, refused with the script error
-// p_refusal for the object p_kept(self) names.
-template <class T, class Kept>
-int delete_object(lua_State *L, const char *p_type, Kept p_kept, const char *p_refusal) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
-		return tolua_kestrin_argument_error(L, "delete", &err);
-	}
-	T *self = tolua_kestrin_self<T>(L, "delete");
-	if (!self) {
-		return 0;
-	}
-	if (p_kept(self)) {
-		tolua_error(L, p_refusal, nullptr);
-		return 0;
-	}
-	tolua_kestrin_detach(L, 1);
-	memdelete(self);
-	return tolua_kestrin_return(L, 0);
 }
 
 // Script blocks --------------------------------------------------------------------
@@ -380,80 +262,6 @@ int file_store_buffer(lua_State *L, const char *p_type, const char *p_function, 
 
 } // namespace
 
-// Math -------------------------------------------------------------------------------
-
-int tolua_kestrin_ConvexGroup_intersects00(lua_State *L) {
-	return array_query(L, "const ConvexGroup", "intersects", "const Vector3", "script points", &ConvexGroup::intersects);
-}
-
-int tolua_kestrin_Rect3_intersects_convex_poly00(lua_State *L) {
-	return array_query(L, "const Rect3", "intersects_convex_poly", "const Plane", "script planes",
-			&Rect3::intersects_convex_poly);
-}
-
-int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "const Face3", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
-			!tolua_isusertype(L, 2, "const Plane", 0, &err) || !tolua_isnumber(L, 3, 1, &err) ||
-			!tolua_isnoobj(L, 4, &err)) {
-		return tolua_kestrin_argument_error(L, "split_by_plane", &err);
-	}
-	const Face3 *self = tolua_kestrin_self<const Face3>(L, "split_by_plane");
-	if (!self) {
-		return 0;
-	}
-	const Plane *plane = (const Plane *)tolua_tousertype(L, 2, nullptr);
-	double epsilon = tolua_tonumber(L, 3, 1e-5);
-	Face3 faces[SPLIT_FACES_MAX];
-	bool over[SPLIT_FACES_MAX] = {};
-	int count = self->split_by_plane(*plane, faces, over, epsilon);
-	if (count < 0 || count > SPLIT_FACES_MAX) {
-		count = 0;
-	}
-	lua_pushnumber(L, count);
-	lua_createtable(L, count, 0);
-	for (int i = 0; i < count; i++) {
-		push_copy(L, faces[i], "Face3");
-		lua_rawseti(L, -2, i + 1);
-	}
-	lua_createtable(L, count, 0);
-	for (int i = 0; i < count; i++) {
-		lua_pushboolean(L, over[i]);
-		lua_rawseti(L, -2, i + 1);
-	}
-	return tolua_kestrin_return(L, 3);
-}
-
-int tolua_kestrin_Face3_get_support00(lua_State *L) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "const Face3", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
-			!tolua_isusertype(L, 2, "const Vector3", 0, &err) || tolua_isvaluenil(L, 3, &err) ||
-			!tolua_isusertype(L, 3, "const Matrix4", 0, &err) || !tolua_isnumber(L, 4, 1, &err) ||
-			!tolua_isnoobj(L, 5, &err)) {
-		return tolua_kestrin_argument_error(L, "get_support", &err);
-	}
-	const Face3 *self = tolua_kestrin_self<const Face3>(L, "get_support");
-	if (!self) {
-		return 0;
-	}
-	const Vector3 *direction = (const Vector3 *)tolua_tousertype(L, 2, nullptr);
-	const Matrix4 *transform = (const Matrix4 *)tolua_tousertype(L, 3, nullptr);
-	int max = clamped(tolua_tonumber(L, 4, SUPPORT_POINTS_MAX), 0, SUPPORT_POINTS_MAX);
-	Vector3 points[SUPPORT_POINTS_MAX];
-	int count = 0;
-	self->get_support(*direction, *transform, points, count, max);
-	if (count < 0 || count > max) {
-		count = 0;
-	}
-	lua_pushnumber(L, count);
-	lua_createtable(L, count, 0);
-	for (int i = 0; i < count; i++) {
-		push_copy(L, points[i], "Vector3");
-		lua_rawseti(L, -2, i + 1);
-	}
-	return tolua_kestrin_return(L, 2);
-}
-
 // Files --------------------------------------------------------------------------------
 
 int tolua_kestrin_FileAccess_get_buffer00(lua_State *L) {
@@ -485,6 +293,34 @@ int tolua_kestrin_HTTPClient_get_data00(lua_State *L) {
 	}
 	int length = clamped(lua_tonumber(L, 2), 0, NET_BUFFER_MAX);
 	return read_bytes(L, length, [&](uint8_t *p_buffer) { return self->get_data(p_buffer, length); });
+}
+
+int tolua_kestrin_HTTPClient_read00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "HTTPClient", 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+		tolua_error(L, "#ferror in function 'read'.", &err);
+		return 0;
+	}
+	HTTPClient *self = (HTTPClient *)tolua_tousertype(L, 1, nullptr);
+	int count = number_to_int(tolua_tonumber(L, 2, 0));
+	if (!self) {
+		tolua_error(L, "invalid 'self' in function 'read'", nullptr);
+		return 0;
+	}
+	if (count > HTTP_READ_MAX) {
+		count = HTTP_READ_MAX;
+	}
+	if (count < 0) {
+		count = 0;
+	}
+	uint8_t buffer[HTTP_READ_MAX];
+	int got = self->get_data(buffer, count);
+	if (got < 0) {
+		lua_pushnil(L);
+	} else {
+		lua_pushlstring(L, (const char *)buffer, (size_t)got);
+	}
+	return 1;
 }
 
 int tolua_kestrin_TCP_Client_send_data00(lua_State *L) {
@@ -631,63 +467,4 @@ int tolua_kestrin_Lua__MemoryPoolStatic_new00(lua_State *L) {
 
 int tolua_kestrin_Lua__MemoryPoolStatic_new00_local(lua_State *L) {
 	return refuse_script_pool(L);
-}
-
-// The application ------------------------------------------------------------------------
-
-namespace {
-
-// The registry table of every loop a script installed: loop userdata -> true.
-const char *const INSTALLED_LOOPS = "kestrin_installed_loops";
-
-void keep_loop(lua_State *L, int p_index) {
-	lua_getfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
-	if (!lua_istable(L, -1)) {
-		lua_pop(L, 1);
-		lua_newtable(L);
-		lua_pushvalue(L, -1);
-		lua_setfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
-	}
-	lua_pushvalue(L, p_index);
-	lua_pushboolean(L, 1);
-	lua_rawset(L, -3);
-	lua_pop(L, 1);
-}
-
-int delete_loop(lua_State *L, const char *p_type) {
-	return delete_object<MainLoop>(
-			L, p_type,
-			[](MainLoop *p_loop) {
-				Main *main = Main::get_singleton();
-				return main && main->get_main_loop() == p_loop;
-			},
-			"the application object's main loop cannot be deleted");
-}
-
-} // namespace
-
-int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "Main", 0, &err) || !tolua_isusertype(L, 2, "MainLoop", 0, &err) ||
-			!tolua_isnoobj(L, 3, &err)) {
-		return tolua_kestrin_argument_error(L, "set_main_loop", &err);
-	}
-	Main *self = tolua_kestrin_self<Main>(L, "set_main_loop");
-	if (!self) {
-		return 0;
-	}
-	MainLoop *loop = (MainLoop *)tolua_tousertype(L, 2, nullptr);
-	if (loop) {
-		keep_loop(L, 2);
-	}
-	self->set_main_loop(loop);
-	return tolua_kestrin_return(L, 0);
-}
-
-int tolua_kestrin_MainLoop_delete00(lua_State *L) {
-	return delete_loop(L, "MainLoop");
-}
-
-int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L) {
-	return delete_loop(L, "Lua__MainLoop");
 }

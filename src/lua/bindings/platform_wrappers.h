@@ -1,4 +1,4 @@
-// The math, platform and application script functions written by hand: bytes as Lua strings, arrays as Lua tables, raw memory only where a script allocated it, main loops kept while installed.
+// The platform script functions written by hand: bytes of files, HTTP and TCP as Lua strings, raw memory only where a script allocated it.
 #ifndef PLATFORM_WRAPPERS_H
 #define PLATFORM_WRAPPERS_H
 
@@ -9,23 +9,6 @@
 enum {
 	JOY_AXIS_MAX = 1024
 };
-
-// ConvexGroup:intersects(points [, count]) and Rect3:intersects_convex_poly(
-// planes [, count]): a table of Vector3 (Plane) values; the count, when given,
-// is limited to the table's length.
-#define TOLUA_DISABLE_tolua_kestrin_ConvexGroup_intersects00
-#define TOLUA_DISABLE_tolua_kestrin_Rect3_intersects_convex_poly00
-int tolua_kestrin_ConvexGroup_intersects00(lua_State *L);
-int tolua_kestrin_Rect3_intersects_convex_poly00(lua_State *L);
-
-// Face3:split_by_plane(plane [, epsilon]) -> count, faces, over: the new
-// faces (at most four, Lua-owned copies) and for each whether it lies over
-// the plane. Face3:get_support(direction, transform [, max]) -> count,
-// points: at most three points.
-#define TOLUA_DISABLE_tolua_kestrin_Face3_split_by_plane00
-#define TOLUA_DISABLE_tolua_kestrin_Face3_get_support00
-int tolua_kestrin_Face3_split_by_plane00(lua_State *L);
-int tolua_kestrin_Face3_get_support00(lua_State *L);
 
 // FileAccess:get_buffer(length) -> the bytes read (at most 16 MiB), as a string;
 // FileAccess:store_buffer(bytes [, length]) writes the string's first
@@ -42,9 +25,12 @@ int tolua_kestrin_Lua__FileAccess_FileAccess__get_buffer00(lua_State *L);
 int tolua_kestrin_Lua__FileAccess_FileAccess__store_buffer00(lua_State *L);
 
 // HTTPClient:get_data(length) -> count, bytes (nil when the count is -1); at
-// most 65536 bytes a call, as for TCP_Client:read.
+// most 65536 bytes a call, as for TCP_Client:read. HTTPClient:read(count): at
+// most 256 body bytes as a string, nil when the client has no data ready.
 #define TOLUA_DISABLE_tolua_kestrin_HTTPClient_get_data00
+#define TOLUA_DISABLE_tolua_kestrin_HTTPClient_read00
 int tolua_kestrin_HTTPClient_get_data00(lua_State *L);
+int tolua_kestrin_HTTPClient_read00(lua_State *L);
 
 // TCP_Client:send_data(bytes, length, blocking) -> count sent;
 // TCP_Client:read(length, blocking) -> count, bytes (nil when negative).
@@ -78,16 +64,5 @@ int tolua_kestrin_MemoryPoolStatic_free00(lua_State *L);
 int tolua_kestrin_MemoryPoolStatic_delete00(lua_State *L);
 int tolua_kestrin_Lua__MemoryPoolStatic_new00(lua_State *L);
 int tolua_kestrin_Lua__MemoryPoolStatic_new00_local(lua_State *L);
-
-// Main:set_main_loop(loop): the application object keeps a plain pointer to
-// the loop, so the loop's userdata is kept alive by the state from then on
-// (Lua does not collect an installed loop). Deleting the installed loop of
-// the application object is refused.
-#define TOLUA_DISABLE_tolua_kestrin_Main_set_main_loop00
-#define TOLUA_DISABLE_tolua_kestrin_MainLoop_delete00
-#define TOLUA_DISABLE_tolua_kestrin_Lua__MainLoop_delete00
-int tolua_kestrin_Main_set_main_loop00(lua_State *L);
-int tolua_kestrin_MainLoop_delete00(lua_State *L);
-int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L);
 
 #endif

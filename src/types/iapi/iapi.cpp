@@ -3,6 +3,7 @@
 
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
+#include "types/reentry_guard.h"
 
 IAPI::PropertyHint IAPI::get_property_hint(String p_path) const {
 	(void)p_path;
@@ -21,14 +22,10 @@ void IAPI::get_method_list(List<MethodInfo> *p_list) const {
 
 namespace {
 
-// The objects whose dependencies are being collected on this thread,
-// innermost first. Objects without an id are entered, so two of them that
-// reference each other would otherwise recurse until the stack runs out.
-struct DependencyFrame {
-	const IAPI *obj;
-	const DependencyFrame *outer;
-};
-thread_local const DependencyFrame *dependency_frames = nullptr;
+// The objects whose dependencies are being collected on this thread. Objects
+// without an id are entered, so two of them that reference each other would
+// otherwise recurse until the stack runs out.
+thread_local ReentryStack<const IAPI *> dependency_walk;
 
 bool is_object_value(const Variant &p_value) {
 	return p_value.get_type() == Variant::IOBJ || p_value.get_type() == Variant::IOBJ_OD;
@@ -57,14 +54,11 @@ void add_dependency(const Variant &p_value, List<int> *p_list) {
 } // namespace
 
 void IAPI::get_dependency_list(List<int> *p_list) {
-	for (const DependencyFrame *f = dependency_frames; f; f = f->outer) {
-		if (f->obj == this) {
-			ERR_PRINT("Dependency cycle among objects without an id: not entered again.");
-			return;
-		}
+	if (dependency_walk.has(this)) {
+		ERR_PRINT("Dependency cycle among objects without an id: not entered again.");
+		return;
 	}
-	DependencyFrame frame = { this, dependency_frames };
-	dependency_frames = &frame;
+	ReentryGuard<const IAPI *> scope(dependency_walk, this);
 
 	List<PropertyInfo> properties;
 	get_property_list(&properties);
@@ -83,8 +77,6 @@ void IAPI::get_dependency_list(List<int> *p_list) {
 			}
 		}
 	}
-
-	dependency_frames = frame.outer;
 }
 
 Error IAPI::serialize_creation_params(Serializer *p_serializer) const {

@@ -126,6 +126,7 @@ public:
 	// "sqlite" opens the SQL database on "res://" + "sqlite_db_file",
 	// "local" the file database on "res://" + "local_db_path"; any other value
 	// changes nothing, silently. The database it replaces is not destroyed.
+	// Defined with the start-up (main/), which links the databases it builds.
 	void load_db();
 	// Saves the object under a path through the database.
 	Error save(IAPIRef p_obj, String p_path);

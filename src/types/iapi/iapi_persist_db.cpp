@@ -1,36 +1,18 @@
 // IAPI_Persist: saving and loading through the object database, and the instance cache of the shared types.
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/reentry_guard.h"
 
 namespace {
 
-// The ids being loaded on this thread, innermost first. Reading an object's
-// properties loads the objects it references; stored objects that reference
-// each other would otherwise load each other again until the stack runs out.
-struct LoadFrame {
-	int id;
-	const LoadFrame *outer;
-};
-thread_local const LoadFrame *load_frames = nullptr;
+// The ids being loaded on this thread. Reading an object's properties loads
+// the objects it references; stored objects that reference each other would
+// otherwise load each other again until the stack runs out.
+thread_local ReentryStack<int> nested_loads;
 
 bool is_loading(int p_id) {
-	for (const LoadFrame *f = load_frames; f; f = f->outer) {
-		if (f->id == p_id) {
-			return true;
-		}
-	}
-	return false;
+	return nested_loads.has(p_id);
 }
-
-// Enters an id for the life of one load.
-class LoadScope {
-	LoadFrame frame;
-
-public:
-	explicit LoadScope(int p_id) :
-			frame{ p_id, load_frames } { load_frames = &frame; }
-	~LoadScope() { load_frames = frame.outer; }
-};
 
 // The outermost load session of this thread, null outside any load.
 thread_local IAPI_Persist::LoadSession *load_session = nullptr;
@@ -120,7 +102,7 @@ IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 			return shared;
 		}
 	}
-	LoadScope scope(p_id);
+	ReentryGuard<int> scope(nested_loads, p_id);
 
 	String type;
 	Error err = db->get_type(p_id, type);

@@ -1,4 +1,8 @@
 // GeometryTools: separating a triangle soup into closed objects and wrapping it into a voxel hull.
+// Sections, in order:
+//   Face grouping
+//   Geometry wrapping
+//   The cell grid and wrap_geometry
 #include "types/math/geometry_tools.h"
 
 #include "os/memory.h"
@@ -386,6 +390,8 @@ void GeometryTools::_build_faces(uint8_t ***p_cell_status, int x, int y, int z, 
 		r_count += 2;
 	}
 }
+
+/* The cell grid and wrap_geometry */
 
 // The cell grid: len_x arrays of len_y arrays of len_z bytes, all 0.
 static uint8_t ***alloc_cells(int p_len_x, int p_len_y, int p_len_z) {

@@ -1,4 +1,13 @@
 // String and CharString: shared blocks, comparison, searching and slicing, number text, UTF-8.
+// Sections, in order:
+//   CharString
+//   String: blocks and sharing
+//   String: construction and access
+//   String: comparison
+//   String: concatenation
+//   String: searching and pieces
+//   String: numbers and hashing
+//   String: encodings
 #include "types/string/rstring.h"
 
 #include <math.h>

@@ -253,71 +253,61 @@ TEST(DirAccessDirent, RemoveTakesFilesEmptyDirectoriesAndLinks) {
 	EXPECT_FALSE(tmp.exists("dangling"));
 }
 
-TEST(DirAccessDirent, CopyIsExact) {
-	FileAccessPosix::set_as_default();
-	TempFolder tmp;
-	std::string data;
+namespace {
+
+// One copy on a real folder: what is there before, the destination, and what must follow.
+struct DirentCopyCase {
+	const char *name;
+	enum { FILE, DIRECTORY, NOTHING } source;
+	std::string source_bytes;
+	const char *old_destination; // the destination file's contents before the copy; null when none
+	const char *to; // under the folder
+	Error result;
+	std::vector<std::string> reports;
+	bool made; // whether the destination exists after the copy
+	std::string destination; // its contents then
+};
+
+} // namespace
+
+TEST(DirAccessDirent, CopyMakesAnExactFileOrNothing) {
+	std::string large;
 	for (int i = 0; i < 70000; i++) {
-		data += (char)(i * 31 + i / 256);
+		large += (char)(i * 31 + i / 256);
 	}
-	tmp.write("src", data);
-	DirAccessDirent d;
-	ReportCapture capture;
-	EXPECT_EQ(d.copy(S(tmp / "src"), S(tmp / "dst")), OK);
-	EXPECT_EQ(tmp.read("dst"), data);
-	EXPECT_TRUE(capture.reports().empty());
-}
-
-TEST(DirAccessDirent, CopyOfAnEmptyFileMakesAnEmptyFile) {
+	const char *const open_failed = "Condition ' err ' failed. returned: err";
+	const DirentCopyCase cases[] = {
+		{ "70000 bytes", DirentCopyCase::FILE, large, nullptr, "dst", OK, {}, true, large },
+		{ "an empty file", DirentCopyCase::FILE, "", nullptr, "dst", OK, {}, true, "" },
+		{ "over an existing destination", DirentCopyCase::FILE, "new", "much older contents", "dst", OK, {}, true, "new" },
+		{ "a missing source", DirentCopyCase::NOTHING, "", nullptr, "dst", ERR_FILE_CANT_OPEN, { open_failed }, false, "" },
+		{ "a directory", DirentCopyCase::DIRECTORY, "", nullptr, "dst", ERR_FILE_CANT_OPEN, { open_failed }, false, "" },
+		{ "to an unwritable place", DirentCopyCase::FILE, "x", nullptr, "no/such/dst", ERR_FILE_CANT_OPEN, { open_failed }, false, "" },
+	};
 	FileAccessPosix::set_as_default();
-	TempFolder tmp;
-	tmp.write("empty", "");
-	DirAccessDirent d;
-	EXPECT_EQ(d.copy(S(tmp / "empty"), S(tmp / "copy")), OK);
-	EXPECT_TRUE(tmp.exists("copy"));
-	EXPECT_EQ(tmp.read("copy"), "");
-}
-
-TEST(DirAccessDirent, CopyReplacesAnExistingDestination) {
-	FileAccessPosix::set_as_default();
-	TempFolder tmp;
-	tmp.write("src", "new");
-	tmp.write("dst", "much older contents");
-	DirAccessDirent d;
-	EXPECT_EQ(d.copy(S(tmp / "src"), S(tmp / "dst")), OK);
-	EXPECT_EQ(tmp.read("dst"), "new");
-}
-
-TEST(DirAccessDirent, CopyOfAMissingSourceCreatesNothing) {
-	FileAccessPosix::set_as_default();
-	TempFolder tmp;
-	DirAccessDirent d;
-	ReportCapture capture;
-	EXPECT_EQ(d.copy(S(tmp / "missing"), S(tmp / "dst")), ERR_FILE_CANT_OPEN);
-	EXPECT_EQ(capture.single(), "Condition ' err ' failed. returned: err");
-	EXPECT_FALSE(tmp.exists("dst"));
-}
-
-TEST(DirAccessDirent, CopyOfADirectoryIsRefused) {
-	FileAccessPosix::set_as_default();
-	TempFolder tmp;
-	tmp.make_dir("dir");
-	DirAccessDirent d;
-	ReportCapture capture;
-	EXPECT_EQ(d.copy(S(tmp / "dir"), S(tmp / "dst")), ERR_FILE_CANT_OPEN);
-	EXPECT_EQ(capture.single(), "Condition ' err ' failed. returned: err");
-	EXPECT_FALSE(tmp.exists("dst"));
-}
-
-TEST(DirAccessDirent, CopyToAnUnwritablePlaceReports) {
-	FileAccessPosix::set_as_default();
-	TempFolder tmp;
-	tmp.write("src", "x");
-	DirAccessDirent d;
-	ReportCapture capture;
-	EXPECT_EQ(d.copy(S(tmp / "src"), S(tmp / "no/such/dst")), ERR_FILE_CANT_OPEN);
-	EXPECT_EQ(capture.single(), "Condition ' err ' failed. returned: err");
-	EXPECT_EQ(tmp.read("src"), "x");
+	for (const DirentCopyCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempFolder tmp;
+		if (c.source == DirentCopyCase::FILE) {
+			tmp.write("src", c.source_bytes);
+		} else if (c.source == DirentCopyCase::DIRECTORY) {
+			tmp.make_dir("src");
+		}
+		if (c.old_destination) {
+			tmp.write(c.to, c.old_destination);
+		}
+		DirAccessDirent d;
+		ReportCapture capture;
+		EXPECT_EQ(d.copy(S(tmp / "src"), S(tmp / c.to)), c.result);
+		EXPECT_EQ(capture.texts(), c.reports);
+		EXPECT_EQ(tmp.exists(c.to), c.made);
+		if (c.made) {
+			EXPECT_TRUE(tmp.read(c.to) == c.destination) << "the destination holds exactly the source's bytes";
+		}
+		if (c.source == DirentCopyCase::FILE) {
+			EXPECT_TRUE(tmp.read("src") == c.source_bytes) << "the source is left as it was";
+		}
+	}
 }
 
 TEST(DirAccessDirent, FreeSpaceIsTheFileSystemsFreeBytesIn64Bits) {

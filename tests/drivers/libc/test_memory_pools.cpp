@@ -5,6 +5,7 @@
 
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
+#include "support/engine_state.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
@@ -134,8 +135,6 @@ TEST(StaticPool, RefusalsAndReallocForms) {
 		EXPECT_EQ(pool.get_total_mem_used(), 0u);
 		EXPECT_STREQ(pool.get_alloc_description(0), "");
 	}
-	// Restore the process's pool as the singleton for the other tests.
-	struct Restore : MemoryPoolStaticMalloc {};
-	(void)saved;
-	new Restore;
+	// The destroyed pool is still the singleton: put the process's pool back.
+	test_support::use_static_pool(saved);
 }

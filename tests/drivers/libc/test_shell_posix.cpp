@@ -8,8 +8,10 @@
 
 #include "drivers/libc/shell_posix.h"
 #include "support/temp_folder.h"
+#include "support/test_support.h"
 #include "support/text.h"
 
+using test_support::ReportCapture;
 using test_support::TempFolder;
 
 namespace {
@@ -168,6 +170,11 @@ TEST(ShellPosix, ExecuteHandsOverOnePathEvenWithSpaces) {
 TEST(ShellPosix, ExecuteWithoutTheToolDoesNothing) {
 	FakeTools no_tools(false);
 	ShellPosix shell;
+	ReportCapture capture;
+	testing::internal::CaptureStdout();
 	shell.execute("/tmp/anything");
 	shell.print_clip();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "print_clip shows nothing";
+	EXPECT_TRUE(capture.reports().empty());
+	EXPECT_EQ(str(shell.clipget()), "") << "nothing was put on the clipboard";
 }

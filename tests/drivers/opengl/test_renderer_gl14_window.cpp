@@ -31,6 +31,12 @@ protected:
 		ASSERT_NE(renderer, nullptr);
 		ASSERT_EQ(Renderer_GL14::get_singleton(), renderer);
 	}
+	// The application object owns the renderer.
+	void TearDown() override {
+		if (main) {
+			memdelete(main);
+		}
+	}
 };
 
 GLint get_int(GLenum p_name) {
@@ -109,6 +115,7 @@ TEST_F(RendererGL14Window, ASecondGLRendererIsRefused) {
 
 TEST_F(RendererGL14Window, DeletingTheApplicationObjectFreesTheRendererForANewOne) {
 	memdelete(main);
+	main = nullptr;
 	EXPECT_EQ(Renderer::get_singleton(), nullptr);
 	EXPECT_EQ(Renderer_GL14::get_singleton(), nullptr);
 	// The window and its context stay, so a new renderer starts fully.

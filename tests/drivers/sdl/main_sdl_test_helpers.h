@@ -102,8 +102,9 @@ inline SDL_Event resize_event(int p_width, int p_height) {
 }
 
 // The application-object tests' base: the SDL application object as the
-// default, the clock, and events pushed into SDL's queue. Each test runs in
-// its own process: the window and SDL are never torn down.
+// default, the clock, and events pushed into SDL's queue. The application
+// object a case makes in main is deleted after it (its renderer with it); the
+// SDL subsystems it started stop after the case (tests/support/engine_state.h).
 class MainSDLTest : public ::testing::Test {
 protected:
 	TimePosix time;
@@ -112,6 +113,12 @@ protected:
 	void SetUp() override {
 		test_support::ensure_memory_pools();
 		Main_SDL::set_as_default();
+	}
+	void TearDown() override {
+		if (main) {
+			memdelete(main);
+			main = nullptr;
+		}
 	}
 	void push(SDL_Event p_event) { ASSERT_EQ(SDL_PushEvent(&p_event), 0); }
 };

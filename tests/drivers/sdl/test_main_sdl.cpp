@@ -25,11 +25,6 @@ protected:
 		MainSDLTest::SetUp();
 		Renderer::create_func = make_fake_renderer;
 	}
-	void TearDown() override {
-		if (main) {
-			memdelete(main);
-		}
-	}
 	Main *make_main() {
 		ReportCapture quiet;
 		main = Main::create();

@@ -89,9 +89,12 @@ TEST(ThreadSDL, WaitingTwiceIsHarmless) {
 	Thread *t = Thread::create(Method(&w, &Worker::run));
 	ASSERT_NE(t, nullptr);
 	Thread::wait_to_finish(t);
+	ReportCapture capture;
 	Thread::wait_to_finish(t);
+	EXPECT_TRUE(capture.reports().empty()) << "a joined thread is simply joined";
 	EXPECT_EQ(w.calls, 1);
 	memdelete(t);
+	EXPECT_EQ(w.calls, 1) << "deleting it runs nothing again";
 }
 
 TEST(ThreadSDL, WaitingForNoThreadOrAForeignOneReports) {

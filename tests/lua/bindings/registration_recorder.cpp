@@ -105,6 +105,7 @@ void __wrap_tolua_cclass(lua_State *L, const char *lname, const char *name, cons
 		registration::Registered::Class &c = recording->classes[registration::child(lname)];
 		c.type = name;
 		c.base = base && base[0] ? base : "-";
+		c.collected = col != nullptr;
 		c.count++;
 	}
 	__real_tolua_cclass(L, lname, name, base, col);

@@ -17,6 +17,7 @@ struct Registered {
 		std::string type;
 		std::string base;
 		int count = 0; // tolua_cclass calls for the path
+		bool collected = false; // given a collector
 	};
 	std::map<std::string, Class> classes; // by path
 	std::map<std::string, std::map<std::string, int>> functions; // table path -> name -> registrations

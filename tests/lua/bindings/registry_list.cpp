@@ -129,6 +129,8 @@ Expected read_expected(const std::string &p_file) {
 					c.members.functions[".call"] = n;
 				} else if (w[i] == "delete") {
 					c.members.functions["delete"] = 1;
+				} else if (w[i] == "uncollected" && !c.hook) {
+					c.collected = false;
 				} else {
 					e.errors.push_back(where + "unknown word " + w[i]);
 				}

@@ -24,6 +24,7 @@ struct ExpectedClass {
 	std::string type;
 	std::string base; // "-" for none
 	bool hook = false;
+	bool collected = true; // registered with a collector (not listed for hook classes)
 	Members members;
 };
 

@@ -98,6 +98,30 @@ TEST_F(ScriptApiTest, TheEngineSeesTheOverridesOfAScriptSubclass) {
 	EXPECT_EQ(global("result"), "x2");
 }
 
+TEST_F(ScriptApiTest, ADependencyListReachesScriptsAsAListOfIds) {
+	EXPECT_EQ(run(L, "obj = Lua__IAPI()\n"
+					 "obj:tolua__set_instance({\n"
+					 "  get_property_list = function(self, list) end,\n"
+					 "  get_dependency_list = function(self, list)\n"
+					 "    seen = tolua.type(list)\n"
+					 "    obj:IAPI__get_dependency_list(list)\n"
+					 "  end,\n"
+					 "})"),
+			"");
+	IObjRef ref = lua_test::global_iobj(L, "obj");
+	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
+	ASSERT_NE(object, nullptr);
+	List<ObjID> ids;
+	object->get_dependency_list(&ids);
+	EXPECT_EQ(global("seen"), "List<ObjID>");
+	EXPECT_EQ(ids.size(), 0);
+	// The base call and the engine class's own take that list, and no other.
+	for (const char *call : { "obj:IAPI__get_dependency_list(List_int_())", "IAPI.get_dependency_list(obj, List_int_())" }) {
+		EXPECT_EQ(run(L, std::string("local ok, err = pcall(function() ") + call + " end)\nresult = err"), "");
+		EXPECT_NE(global("result").find("'List<ObjID>' expected"), std::string::npos) << call << "\n" << global("result");
+	}
+}
+
 TEST_F(ScriptApiTest, AnAbstractOperationWithoutOverrideRaisesInTheScript) {
 	EXPECT_EQ(run(L, "obj = Lua__IAPI()\nobj:tolua__set_instance({})\n"
 					 "local ok, err = pcall(function() return obj:get('x') end)\nresult = err"),

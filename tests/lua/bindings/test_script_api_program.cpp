@@ -172,6 +172,44 @@ TEST(ScriptApiProgram, ChecksumsTakeTheBytesOfAString) {
 					 "false\n");
 }
 
+// A script main loop that lacks one of the operations the application calls,
+// and what it prints before the run stops.
+struct MissingLoopCase {
+	const char *missing;
+	const char *printed;
+};
+
+// Its error ends the run at the first call without an override (nothing
+// after it in the frame, no finish) and the program with status 1.
+TEST(ScriptApiProgram, AMainLoopWithoutAnOperationEndsTheProgramWithItsError) {
+	const MissingLoopCase cases[] = {
+		{ "init", "" },
+		{ "iteration", "init\n" },
+	};
+	for (const MissingLoopCase &c : cases) {
+		std::string script = "local main = Main:create(VideoMode(64, 48, false, false))\n"
+							 "local loop = Lua__MainLoop:new()\n"
+							 "local methods = {\n"
+							 "  init = function(self) print('init') end,\n"
+							 "  event = function(self, ev) end,\n"
+							 "  request_quit = function(self) end,\n"
+							 "  iteration = function(self, t) print('iteration') return false end,\n"
+							 "  draw = function(self) print('draw') end,\n"
+							 "  finish = function(self) print('finish') end,\n"
+							 "}\n"
+							 "methods." + std::string(c.missing) + " = nil\n"
+							 "loop:tolua__set_instance(methods)\n"
+							 "main:set_main_loop(loop)\n"
+							 "main:run()\n"
+							 "print('after the run')\n";
+		ProgramRun r = run_script(script);
+		EXPECT_EQ(r.status, 1) << c.missing << "\n" << r.out;
+		std::string report = "pure-virtual method MainLoop::" + std::string(c.missing) + " not implemented.\n";
+		EXPECT_EQ(r.out.substr(0, r.out.find("stack traceback")), c.printed + report) << c.missing;
+		EXPECT_EQ(r.out.find("after the run"), std::string::npos) << c.missing;
+	}
+}
+
 TEST(ScriptApiProgram, TheExampleUsesTheScriptAPI) {
 	ProgramRun r = run_program(std::string(KESTRIN_SOURCE_DIR) + "/examples/hello");
 	EXPECT_EQ(r.status, 0) << r.out;

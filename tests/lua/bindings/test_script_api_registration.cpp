@@ -28,8 +28,12 @@ void open_state(void *p_manager) {
 const Registered &registered() {
 	static Registered r = [] {
 		lua_test::ensure_services();
-		LuaManager *manager = new LuaManager; // lives on, as the program's does
-		return registration::record(open_state, manager);
+		// The state stays open after the manager goes, as in the program; the
+		// manager's factory would otherwise outlive the case as a singleton.
+		LuaManager *manager = new LuaManager;
+		Registered recorded = registration::record(open_state, manager);
+		delete manager;
+		return recorded;
 	}();
 	return r;
 }
@@ -208,6 +212,21 @@ TEST(ScriptApiRegistration, EveryRegisteredClassIsExpectedOnceWithItsTypeAndBase
 		}
 		if (c.count != 1) {
 			problems.push_back("class " + path + " registered " + std::to_string(c.count) + " times");
+		}
+	}
+	EXPECT_TRUE(problems.empty()) << listing(problems);
+}
+
+TEST(ScriptApiRegistration, EveryClassHasTheCollectorItsListingGives) {
+	std::vector<std::string> problems;
+	for (const auto &entry : registered().classes) {
+		const ExpectedClass *e = expected().find_class(entry.first);
+		// (A partial class may still lack the destructor that gives its collector.)
+		if (!e || e->hook || expected().partial.count(entry.first)) {
+			continue;
+		}
+		if (entry.second.collected != e->collected) {
+			problems.push_back("class " + entry.first + (e->collected ? " has no collector" : " must have no collector"));
 		}
 	}
 	EXPECT_TRUE(problems.empty()) << listing(problems);

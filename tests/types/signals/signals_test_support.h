@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "os/memory.h"
+#include "support/engine_state.h"
 #include "support/forwarding_pool.h"
 #include "types/signals/signals.h"
 
 namespace signals_test {
 
 // Wraps the installed static pool, counting the blocks it hands out, and can be
-// told to refuse allocations. Installed once per process; it forwards
-// everything, so other code keeps working unchanged.
+// told to refuse allocations. Made once per process and made the static pool
+// again by each case that asks for it; it forwards everything, so other code
+// keeps working unchanged.
 class CountingPool : public test_support::ForwardingStaticPool {
 public:
 	long live = 0;
@@ -39,12 +41,10 @@ public:
 		inner->free(p_ptr);
 	}
 
+	// The pool, the static pool until the case ends.
 	static CountingPool *get() {
-		static CountingPool *pool = nullptr;
-		if (!pool) {
-			MemoryPoolStatic *previous = MemoryPoolStatic::get_singleton();
-			pool = new CountingPool(previous); // becomes the singleton
-		}
+		static CountingPool *pool = new CountingPool(MemoryPoolStatic::get_singleton());
+		test_support::use_static_pool(pool);
 		return pool;
 	}
 };

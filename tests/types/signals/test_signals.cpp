@@ -716,30 +716,30 @@ TEST_F(SignalTest, CopiedTargetIsNotConnected) {
 	EXPECT_EQ(calls, Calls{ "r.on0()" });
 }
 
-TEST_F(SignalTest, ConnectFailsCleanlyWhenTheConnectionCannotBeAllocated) {
-	Recorder r("r");
-	Signal<Method> s;
-	long before = blocks();
-	ReportCapture capture;
-	pool->fail_in = 0;
-	EXPECT_EQ(s.connect(Method(&r, &Recorder::on0)), -1);
-	EXPECT_EQ(capture.single(), "Condition ' !connection ' failed. returned: -1");
-	EXPECT_EQ(blocks(), before);
-	s.call();
-	EXPECT_TRUE(calls.empty());
-}
-
-TEST_F(SignalTest, ConnectFailsCleanlyWhenTheRegistryEntryCannotBeAllocated) {
-	Recorder *r = memnew(Recorder("r"));
-	Signal<Method> s;
-	long before = blocks();
-	ReportCapture capture;
-	pool->fail_in = 1; // the connection is allocated, the entry is not
-	EXPECT_EQ(s.connect(Method(r, &Recorder::on0)), -1);
-	EXPECT_EQ(capture.single(), "Condition ' !entry ' failed. returned: false");
-	EXPECT_EQ(blocks(), before);
-	s.call();
-	memdelete(r);
-	s.call();
-	EXPECT_TRUE(calls.empty());
+TEST_F(SignalTest, ConnectFailsCleanlyWhenAnyOfItsBlocksCannotBeAllocated) {
+	const struct {
+		const char *block;
+		int fail_in; // the allocation refused, counted from the connect's first
+		const char *report;
+	} cases[] = {
+		{ "the connection", 0, "Condition ' !connection ' failed. returned: -1" },
+		{ "the target's registry entry", 1, "Condition ' !entry ' failed. returned: false" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.block);
+		calls.clear();
+		Recorder *r = memnew(Recorder("r"));
+		Signal<Method> s;
+		long before = blocks();
+		ReportCapture capture;
+		pool->fail_in = c.fail_in;
+		EXPECT_EQ(s.connect(Method(r, &Recorder::on0)), -1);
+		pool->fail_in = -1;
+		EXPECT_EQ(capture.single(), c.report);
+		EXPECT_EQ(blocks(), before) << "nothing of the connection is kept";
+		s.call();
+		memdelete(r); // the target knows of no connection to undo
+		s.call();
+		EXPECT_TRUE(calls.empty());
+	}
 }

@@ -32,8 +32,11 @@ TEST(GuiPrintError, HighBytesPassThroughUnchanged) {
 }
 
 TEST(GuiPrintError, WithoutHookNothingHappens) {
-	PrintErrorFunc saved = print_error_func;
-	print_error_func = nullptr;
+	print_error_func = nullptr; // put back after the case (support/engine_state.h)
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
 	GUI::__print_error("f", 1, "t");
-	print_error_func = saved;
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(print_error_func, nullptr) << "no hook is installed on the way";
 }

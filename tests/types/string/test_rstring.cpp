@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "drivers/libc/memory_pool_static_malloc.h"
 #include "os/memory.h"
+#include "support/engine_state.h"
 #include "support/test_support.h"
 #include "types/string/string_test_helpers.h"
 
@@ -56,12 +56,17 @@ public:
 	void debug_print_all_memory() override {}
 };
 
-// Makes a recording pool the static pool for the scope of a test. Both pools sit
-// on malloc, so blocks may cross between them.
+// Makes a recording pool the static pool for the scope of a test, then puts the
+// one before it back. Both pools sit on malloc, so blocks may cross between them.
 class ScopedRecordingPool {
+	MemoryPoolStatic *previous = MemoryPoolStatic::get_singleton();
+
 public:
-	RecordingPool *pool = new RecordingPool;
-	~ScopedRecordingPool() { new MemoryPoolStaticMalloc; } // becomes the singleton again
+	RecordingPool *pool = new RecordingPool; // becomes the singleton
+	~ScopedRecordingPool() {
+		test_support::use_static_pool(previous);
+		delete pool;
+	}
 };
 
 } // namespace

@@ -1,6 +1,6 @@
-// The script API functions of the byte streams, the SQL client and the SQL object database that are written by hand: their generated wrappers are switched off here.
-#ifndef HAND_WRITTEN_STREAMS_H
-#define HAND_WRITTEN_STREAMS_H
+// The byte-stream script functions written by hand: their generated wrappers are switched off here.
+#ifndef STREAMS_WRAPPERS_H
+#define STREAMS_WRAPPERS_H
 
 #include <lua.hpp>
 
@@ -59,35 +59,16 @@ KESTRIN_ARRAY_KINDS(KESTRIN_DECLARE_ARRAYS)
 #define TOLUA_DISABLE_tolua_kestrin_Lua__Deserializer_File_Deserializer_File__get_float_array00
 #define TOLUA_DISABLE_tolua_kestrin_Lua__Deserializer_File_Deserializer_File__get_double_array00
 
-// SQL_Client:query(statement[, values]): the values a table (1 to n) of
-// anything a Variant holds, bound in order; Variant() binds NULL.
-// make_blob(data, length): the bytes of a string or a table, the length cut
-// to what it holds. The same for the SQLite client and its base calls.
-#define TOLUA_DISABLE_tolua_kestrin_SQL_Client_query00
-#define TOLUA_DISABLE_tolua_kestrin_SQL_Client_make_blob00
-#define TOLUA_DISABLE_tolua_kestrin_SQL_Client_SQLite_query00
-#define TOLUA_DISABLE_tolua_kestrin_SQL_Client_SQLite_make_blob00
-#define TOLUA_DISABLE_tolua_kestrin_Lua__SQL_Client_SQLite_SQL_Client_SQLite__query00
-#define TOLUA_DISABLE_tolua_kestrin_Lua__SQL_Client_SQLite_SQL_Client_SQLite__make_blob00
-int tolua_kestrin_SQL_Client_query00(lua_State *tolua_S);
-int tolua_kestrin_SQL_Client_make_blob00(lua_State *tolua_S);
-int tolua_kestrin_SQL_Client_SQLite_query00(lua_State *tolua_S);
-int tolua_kestrin_SQL_Client_SQLite_make_blob00(lua_State *tolua_S);
-int tolua_kestrin_Lua__SQL_Client_SQLite_SQL_Client_SQLite__query00(lua_State *tolua_S);
-int tolua_kestrin_Lua__SQL_Client_SQLite_SQL_Client_SQLite__make_blob00(lua_State *tolua_S);
-
-// Constructors of objects that keep a pointer to another script object (the
-// file a stream reads or writes, the client a database queries): the new
-// object's Lua value keeps that object's Lua value alive, so that the
-// collector never frees it first.
-#define KESTRIN_KEEPING_CLASSES(X) \
-	X(Serializer_File) X(Deserializer_File) X(Lua__Serializer_File) X(Lua__Deserializer_File) X(IAPI_DB_SQL) \
-	X(Lua__IAPI_DB_SQL)
+// Constructors of the file streams, which keep a pointer to the file: the new
+// stream's Lua value keeps the file's Lua value alive, so that the collector
+// never frees it first.
+#define KESTRIN_STREAM_KEEPING_CLASSES(X) \
+	X(Serializer_File) X(Deserializer_File) X(Lua__Serializer_File) X(Lua__Deserializer_File)
 
 #define KESTRIN_DECLARE_CONSTRUCTORS(CLASS) \
 	int tolua_kestrin_##CLASS##_new00(lua_State *tolua_S); \
 	int tolua_kestrin_##CLASS##_new00_local(lua_State *tolua_S);
-KESTRIN_KEEPING_CLASSES(KESTRIN_DECLARE_CONSTRUCTORS)
+KESTRIN_STREAM_KEEPING_CLASSES(KESTRIN_DECLARE_CONSTRUCTORS)
 #undef KESTRIN_DECLARE_CONSTRUCTORS
 
 #define TOLUA_DISABLE_tolua_kestrin_Serializer_File_new00
@@ -98,9 +79,5 @@ KESTRIN_KEEPING_CLASSES(KESTRIN_DECLARE_CONSTRUCTORS)
 #define TOLUA_DISABLE_tolua_kestrin_Lua__Serializer_File_new00_local
 #define TOLUA_DISABLE_tolua_kestrin_Lua__Deserializer_File_new00
 #define TOLUA_DISABLE_tolua_kestrin_Lua__Deserializer_File_new00_local
-#define TOLUA_DISABLE_tolua_kestrin_IAPI_DB_SQL_new00
-#define TOLUA_DISABLE_tolua_kestrin_IAPI_DB_SQL_new00_local
-#define TOLUA_DISABLE_tolua_kestrin_Lua__IAPI_DB_SQL_new00
-#define TOLUA_DISABLE_tolua_kestrin_Lua__IAPI_DB_SQL_new00_local
 
 #endif

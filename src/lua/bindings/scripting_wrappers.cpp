@@ -1,68 +1,23 @@
-// The hand-written script functions. None of them raises a Lua error while it holds an engine object that needs destruction.
-#include "lua/lua_package_functions.h"
+// The scripting-bridge script functions written by hand. None of them raises a Lua error while it holds an engine object that needs destruction.
+#include "lua/bindings/scripting_wrappers.h"
 
-#include <math.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <tolua++.h>
-
+#include "lua/bindings/binding_support.h"
+#include "lua/bindings/wrapper_support.h"
 #include "lua/lua_manager.h"
-#include "lua/lua_value_bridge.h"
-#include "os/http_client.h"
+#include "lua/lua_signal_handler.h"
+#include "os/memory.h"
 #include "types/signals/signals.h"
 
-namespace {
+using wrapper_support::number_to_int;
 
-enum {
-	HTTP_READ_MAX = 256,
-};
+namespace {
 
 // The process-wide reference of take_ref, and the registry it lives in (its state).
 int stored_ref = LUA_NOREF;
 const void *stored_registry = nullptr;
-
-// Toward zero, clamped to the int range (NaN gives 0).
-int number_to_int(lua_Number p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 2147483647.0) {
-		return INT32_MAX;
-	}
-	if (p_value <= -2147483648.0) {
-		return INT32_MIN;
-	}
-	return (int)p_value;
-}
-
-// Toward zero, then the low 32 bits, so that 4294967295 is all bits set;
-// values that are not finite give 0.
-int32_t number_to_bits(lua_Number p_value) {
-	if (!isfinite(p_value)) {
-		return 0;
-	}
-	const double limit = 9223372036854775807.0;
-	if (p_value >= limit || p_value <= -limit) {
-		return 0; // no low bits are left at this size
-	}
-	return (int32_t)(uint32_t)(uint64_t)(int64_t)p_value;
-}
-
-int combine_bits(lua_State *L, int32_t p_start, bool p_and) {
-	int32_t result = p_start;
-	int count = lua_gettop(L);
-	for (int i = 1; i <= count; i++) {
-		if (!lua_isnumber(L, i)) {
-			return luaL_typerror(L, i, "number");
-		}
-		int32_t bits = number_to_bits(lua_tonumber(L, i));
-		result = p_and ? (result & bits) : (result | bits);
-	}
-	lua_pushnumber(L, (lua_Number)result);
-	return 1;
-}
 
 // Pushes (code, chunk) or (code, error text). The engine objects live only in
 // this frame, which raises nothing.
@@ -102,40 +57,57 @@ void push_variant_text(lua_State *L, int p_index) {
 
 } // namespace
 
-int tolua_kestrin_bw_and00(lua_State *L) {
-	return combine_bits(L, -1, true);
-}
-
-int tolua_kestrin_bw_or00(lua_State *L) {
-	return combine_bits(L, 0, false);
-}
-
-int tolua_kestrin_HTTPClient_read00(lua_State *L) {
-	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "HTTPClient", 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
-		tolua_error(L, "#ferror in function 'read'.", &err);
+int tolua_kestrin_LuaSignalHandler_create00(lua_State *tolua_S) {
+	tolua_Error tolua_err;
+	if (!tolua_isusertable(tolua_S, 1, "LuaSignalHandler", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+		tolua_error(tolua_S, "#ferror in function 'create'.", &tolua_err);
 		return 0;
 	}
-	HTTPClient *self = (HTTPClient *)tolua_tousertype(L, 1, nullptr);
-	int count = number_to_int(tolua_tonumber(L, 2, 0));
-	if (!self) {
-		tolua_error(L, "invalid 'self' in function 'read'", nullptr);
-		return 0;
+	LuaSignalHandler *handler = LuaSignalHandler::create_handler();
+	if (!handler) {
+		lua_pushnil(tolua_S);
+		return 1;
 	}
-	if (count > HTTP_READ_MAX) {
-		count = HTTP_READ_MAX;
-	}
-	if (count < 0) {
-		count = 0;
-	}
-	uint8_t buffer[HTTP_READ_MAX];
-	int got = self->get_data(buffer, count);
-	if (got < 0) {
-		lua_pushnil(L);
-	} else {
-		lua_pushlstring(L, (const char *)buffer, (size_t)got);
-	}
+	tolua_pushusertype_and_takeownership(tolua_S, handler, "LuaSignalHandler");
 	return 1;
+}
+
+int tolua_kestrin_LuaManager_load_args00(lua_State *tolua_S) {
+	tolua_Error tolua_err;
+	if (!tolua_isusertype(tolua_S, 1, "LuaManager", 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err) ||
+			!tolua_istable(tolua_S, 3, 0, &tolua_err) || !tolua_isusertype(tolua_S, 4, "lua_State", 1, &tolua_err) ||
+			!tolua_isnoobj(tolua_S, 5, &tolua_err)) {
+		tolua_error(tolua_S, "#ferror in function 'load_args'.", &tolua_err);
+		return 0;
+	}
+	LuaManager *self = (LuaManager *)tolua_tousertype(tolua_S, 1, 0);
+	if (!self) {
+		tolua_error(tolua_S, "invalid 'self' in function 'load_args'", NULL);
+		return 0;
+	}
+	double wanted = tolua_tonumber(tolua_S, 2, 0);
+	int given = (int)lua_objlen(tolua_S, 3);
+	int count = wanted > 0 ? (wanted < given ? (int)wanted : given) : 0;
+	lua_State *state = (lua_State *)tolua_tousertype(tolua_S, 4, 0);
+	// The strings stay on the stack, and so alive, while the table is made.
+	lua_settop(tolua_S, 4);
+	if (!lua_checkstack(tolua_S, count + 1)) {
+		return 0;
+	}
+	char **argv = (char **)Memory::alloc_static(sizeof(char *) * (uint32_t)(count + 1), "load_args");
+	if (!argv) {
+		return 0;
+	}
+	for (int i = 0; i < count; i++) {
+		lua_rawgeti(tolua_S, 3, i + 1);
+		const char *text = lua_isstring(tolua_S, -1) ? lua_tostring(tolua_S, -1) : "";
+		argv[i] = (char *)text;
+	}
+	argv[count] = nullptr;
+	self->load_args(count, argv, state);
+	Memory::free_static(argv);
+	lua_settop(tolua_S, 4);
+	return tolua_kestrin_return(tolua_S, 0);
 }
 
 int tolua_kestrin_LuaManager_load_file00(lua_State *L) {

@@ -1,4 +1,5 @@
 // IAPI_Persist::load_db: the object database chosen by the configuration, SQL over SQLite or a directory of object files.
+// It lives with the start-up rather than with the store because it builds fileio's databases.
 #include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"

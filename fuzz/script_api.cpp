@@ -1,0 +1,268 @@
+// Fuzz target: the script API driven by generated call sequences (make objects, call their functions with values from a pool that holds deleted objects and nil, delete, collect); a crash is what it finds.
+#include <string.h>
+
+#include <string>
+
+#include "fuzz_support.h"
+#include "lua/lua_manager.h"
+#include "os/memory.h"
+
+// The input is a program of steps read by the driver below, one byte each
+// (its value modulo the step count) and its operands, bytes that pick from
+// lists modulo their length:
+//   MAKE c n a... k    an object of the c-th class, made with n (mod 4)
+//                      arguments from the pool (none when they fit no
+//                      constructor), left to the script (k even) or to the
+//                      collector; it joins the pool
+//   CALL o f n a...    the f-th function of the o-th pool value's class with
+//                      the value as 'self' and n (mod 4) pool arguments; the
+//                      results join the pool
+//   STATIC c f n a...  the f-th function of the c-th class table, as above
+//   DELETE o           o:delete()
+//   FORGET o           the pool lets go of the value
+//   COLLECT            a full collection
+//   OVERRIDE o f v     a script instance whose function f (a hook name)
+//                      answers the pool value v, or deletes o, or raises
+// Every step runs protected: a Lua error is an answer, not a finding. The
+// pool starts with nil, numbers, strings, a table and a function, and never
+// holds more than 64 values; a program has at most 96 steps.
+namespace {
+
+const char *const DRIVER = R"lua(
+local input = ...
+local pos = 0
+local function byte()
+	pos = pos + 1
+	return string.byte(input, pos)
+end
+
+local classes = {
+	'Quat', 'Face3', 'Plane', 'Vector3', 'Matrix4', 'Rect3', 'Color', 'Image', 'Spline',
+	'List_int_', 'List_String_', 'List_IAPI__PropertyInfo_', 'List_IAPI__MethodInfo_', 'List_IAPIRef_',
+	'Table_String_Variant_', 'DVector_Uint8_', 'DVector_int_', 'DVector_Variant_',
+	'IAPIData', 'Lua__IAPIData', 'Lua__IAPI', 'InputEvent', 'VideoMode', 'IObjOnDemand',
+	'FileAccessMemory', 'Lua__FileAccess', 'Lua__SQL_Client', 'IAPI_DB_SQL', 'ConfigFile',
+	'Lua__Serializer', 'Lua__Deserializer', 'Serializer_File', 'Deserializer_File',
+	'LuaSignalHandler', 'KeycodeTranslator',
+}
+local nested = { PropertyInfo = IAPI.PropertyInfo, PropertyHint = IAPI.PropertyHint, MethodInfo = IAPI.MethodInfo,
+	ParamInfo = IAPI.MethodInfo.ParamInfo, Digest = MD5Checksum.Digest, Pair = Table_String_Variant_.Pair }
+local class_tables = {}
+for _, name in ipairs(classes) do
+	if type(_G[name]) == 'table' then
+		class_tables[#class_tables + 1] = _G[name]
+	end
+end
+for _, t in pairs(nested) do
+	class_tables[#class_tables + 1] = t
+end
+
+-- Functions that wait, touch files, the network, the clipboard or raw memory,
+-- or end the program are left out: their findings would not be the API's.
+local left_out = { open = true, save = true, set_path = true, load = true, wait = true, run = true, delay = true,
+	lock = true, execute = true, clipget = true, clipput = true, print_clip = true, connect_to_host = true,
+	load_from_file = true, set_as_default = true, debug_print_all_memory = true, tolua__set_instance = true }
+
+-- The functions of a class table, in a fixed order.
+local function functions_of(t)
+	local names = {}
+	local seen = {}
+	local mt = t
+	while type(mt) == 'table' and not seen[mt] do
+		seen[mt] = true
+		for k, v in pairs(mt) do
+			if type(k) == 'string' and type(v) == 'function' and string.sub(k, 1, 1) ~= '.' and
+					string.sub(k, 1, 2) ~= '__' and not left_out[k] then
+				names[#names + 1] = k
+			end
+		end
+		mt = getmetatable(mt)
+	end
+	table.sort(names)
+	return names
+end
+
+local pool = { n = 0 }
+local function add(v)
+	if pool.n < 64 then
+		pool.n = pool.n + 1
+		pool[pool.n] = v
+	end
+end
+local function pick()
+	local b = byte() or 0
+	if pool.n == 0 then
+		return nil
+	end
+	return pool[b % pool.n + 1]
+end
+local function args(n)
+	local a = { n = n }
+	for i = 1, n do
+		a[i] = pick()
+	end
+	return a
+end
+
+for _, v in ipairs({ 0, 1, 2, 3, -1, 7, 255, 65536, 0.5, 1e9, -1e9, '', 'a', 'res://x', 'k', true, false }) do
+	add(v)
+end
+add({})
+add(function() return 1 end)
+
+local hooks = { 'get', 'set', 'get_property_list', 'get_property_hint', 'get_8', 'eof_reached', 'query',
+	'cursor_is_at_end', 'cursor_next', 'cursor_get_column', 'add_string', 'get_string', 'serialize', 'get_type' }
+
+local function call(f, self, a)
+	local results = { pcall(f, self, unpack(a, 1, a.n)) }
+	if results[1] then
+		for i = 2, #results do
+			add(results[i])
+		end
+	end
+end
+
+local steps = 0
+while steps < 96 do
+	local s = byte()
+	if not s then
+		break
+	end
+	steps = steps + 1
+	s = s % 7
+	if s == 0 then
+		local t = class_tables[(byte() or 0) % #class_tables + 1]
+		local a = args((byte() or 0) % 4)
+		local make = (byte() or 0) % 2 == 0 and 'new' or 'new_local' -- left to the script, or to the collector
+		local ok, v = pcall(function() return t[make](t, unpack(a, 1, a.n)) end)
+		if not ok then
+			ok, v = pcall(function() return t[make](t) end) -- the arguments fit no constructor
+		end
+		if ok then
+			add(v)
+		end
+	elseif s == 1 then
+		local o = pick()
+		local t = type(o) == 'userdata' and getmetatable(o)
+		if t then
+			local names = functions_of(t)
+			local name = names[(byte() or 0) % math.max(#names, 1) + 1]
+			local f = name and t[name]
+			if type(f) == 'function' then
+				call(f, o, args((byte() or 0) % 4))
+			end
+		end
+	elseif s == 2 then
+		local t = class_tables[(byte() or 0) % #class_tables + 1]
+		local names = functions_of(t)
+		local name = names[(byte() or 0) % math.max(#names, 1) + 1]
+		local f = name and t[name]
+		if type(f) == 'function' then
+			call(f, t, args((byte() or 0) % 4))
+		end
+	elseif s == 3 then
+		local o = pick()
+		if type(o) == 'userdata' then
+			pcall(function() o:delete() end)
+		end
+	elseif s == 4 then
+		local i = (byte() or 0) % math.max(pool.n, 1) + 1
+		if pool.n > 0 then
+			pool[i] = pool[pool.n]
+			pool[pool.n] = nil
+			pool.n = pool.n - 1
+		end
+	elseif s == 5 then
+		collectgarbage('collect')
+	else
+		local o = pick()
+		local hook = hooks[(byte() or 0) % #hooks + 1]
+		local answer = pick()
+		local how = (byte() or 0) % 3
+		if type(o) == 'userdata' then
+			pcall(function()
+				o:tolua__set_instance({ [hook] = function(self)
+					if how == 1 then
+						o:delete()
+					elseif how == 2 then
+						error('raised by the override')
+					end
+					return answer
+				end })
+			end)
+		end
+	end
+end
+pool = nil
+)lua";
+
+lua_State *L = nullptr;
+int driver_ref = LUA_NOREF;
+
+// The driver's steps as bytes, for the seeds.
+struct ProgramWriter {
+	fuzz::Bytes bytes;
+	ProgramWriter &u8(int p_value) {
+		bytes.push_back((uint8_t)p_value);
+		return *this;
+	}
+};
+
+enum Step {
+	STEP_MAKE,
+	STEP_CALL,
+	STEP_STATIC,
+	STEP_DELETE,
+	STEP_FORGET,
+	STEP_COLLECT,
+	STEP_OVERRIDE,
+};
+
+} // namespace
+
+void kestrin_fuzz_init() {
+	fuzz::start_engine();
+	LuaManager *manager = memnew(LuaManager); // the script API, kept until the process ends
+	L = manager->get_lua_state();
+	if (luaL_loadbuffer(L, DRIVER, strlen(DRIVER), "=script api driver") == 0) {
+		driver_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+	}
+}
+
+void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
+	// Pool entries 0..18 are the starting values; made objects follow from 19.
+	ProgramWriter use_after_delete; // a quaternion, deleted, then given to another's dot
+	use_after_delete.u8(STEP_MAKE).u8(0).u8(0).u8(0).u8(STEP_MAKE).u8(0).u8(0).u8(1);
+	use_after_delete.u8(STEP_DELETE).u8(19).u8(STEP_CALL).u8(20).u8(0).u8(1).u8(19);
+	p_writer.seed("use_after_delete", use_after_delete.bytes);
+
+	ProgramWriter views; // a list, an iterator, the list cleared, the iterator used
+	views.u8(STEP_MAKE).u8(9).u8(0).u8(0);
+	for (int f = 0; f < 24; f++) {
+		views.u8(STEP_CALL).u8(19).u8(f).u8(1).u8(1).u8(STEP_CALL).u8(20).u8(f).u8(0);
+	}
+	views.u8(STEP_COLLECT);
+	p_writer.seed("list_views", views.bytes);
+
+	ProgramWriter overrides; // a script object whose hooks delete it or raise
+	overrides.u8(STEP_MAKE).u8(19).u8(0).u8(1);
+	for (int h = 0; h < 14; h++) {
+		overrides.u8(STEP_OVERRIDE).u8(19).u8(h).u8(h).u8(h % 3).u8(STEP_CALL).u8(19).u8(h * 3).u8(2).u8(10).u8(11);
+	}
+	p_writer.seed("overrides", overrides.bytes);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
+	if (driver_ref == LUA_NOREF) {
+		return 0;
+	}
+	int top = lua_gettop(L);
+	lua_rawgeti(L, LUA_REGISTRYINDEX, driver_ref);
+	lua_pushlstring(L, (const char *)p_data, p_size);
+	lua_pcall(L, 1, 0, 0);
+	lua_settop(L, top);
+	// Everything the input made goes now, so that no object outlives its input.
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	return 0;
+}

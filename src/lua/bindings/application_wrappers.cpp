@@ -1,0 +1,65 @@
+// The application script functions written by hand: an installed main loop is kept alive by the state, and the application's own loop cannot be deleted.
+#include "lua/bindings/application_wrappers.h"
+
+#include "hook_classes.h"
+#include "lua/bindings/wrapper_support.h"
+#include "main/main.h"
+
+using wrapper_support::delete_object;
+
+namespace {
+
+// The registry table of every loop a script installed: loop userdata -> true.
+const char *const INSTALLED_LOOPS = "kestrin_installed_loops";
+
+void keep_loop(lua_State *L, int p_index) {
+	lua_getfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_newtable(L);
+		lua_pushvalue(L, -1);
+		lua_setfield(L, LUA_REGISTRYINDEX, INSTALLED_LOOPS);
+	}
+	lua_pushvalue(L, p_index);
+	lua_pushboolean(L, 1);
+	lua_rawset(L, -3);
+	lua_pop(L, 1);
+}
+
+int delete_loop(lua_State *L, const char *p_type) {
+	return delete_object<MainLoop>(
+			L, p_type,
+			[](MainLoop *p_loop) {
+				Main *main = Main::get_singleton();
+				return main && main->get_main_loop() == p_loop;
+			},
+			"the application object's main loop cannot be deleted");
+}
+
+} // namespace
+
+int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, "Main", 0, &err) || !tolua_isusertype(L, 2, "MainLoop", 0, &err) ||
+			!tolua_isnoobj(L, 3, &err)) {
+		return tolua_kestrin_argument_error(L, "set_main_loop", &err);
+	}
+	Main *self = tolua_kestrin_self<Main>(L, "set_main_loop");
+	if (!self) {
+		return 0;
+	}
+	MainLoop *loop = (MainLoop *)tolua_tousertype(L, 2, nullptr);
+	if (loop) {
+		keep_loop(L, 2);
+	}
+	self->set_main_loop(loop);
+	return tolua_kestrin_return(L, 0);
+}
+
+int tolua_kestrin_MainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "MainLoop");
+}
+
+int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "Lua__MainLoop");
+}

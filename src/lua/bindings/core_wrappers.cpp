@@ -1,0 +1,57 @@
+// The object-model script functions written by hand: IAPI's call with its arguments written out, and the change signal emitted from a script.
+#include "lua/bindings/core_wrappers.h"
+
+#include "lua/bindings/binding_support.h"
+#include "types/iapi/iapi.h"
+#include "types/list.h"
+
+int tolua_kestrin_IAPI_call00(lua_State *tolua_S) {
+	tolua_Error tolua_err;
+	if (!tolua_isusertype(tolua_S, 1, "IAPI", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err)) {
+		tolua_error(tolua_S, "#ferror in function 'call'.", &tolua_err);
+		return 0;
+	}
+	IAPI *self = (IAPI *)tolua_tousertype(tolua_S, 1, 0);
+	if (!self) {
+		tolua_error(tolua_S, "invalid 'self' in function 'call'", NULL);
+		return 0;
+	}
+	// Every argument is checked before anything is converted, so that raising
+	// the error leaves no list behind.
+	int top = lua_gettop(tolua_S);
+	for (int i = 3; i <= top; i++) {
+		if (!tolua_isVariant(tolua_S, i, 0, &tolua_err)) {
+			tolua_error(tolua_S, "#ferror in function 'call'.", &tolua_err);
+			return 0;
+		}
+	}
+	{
+		String method = tolua_toString(tolua_S, 2, "");
+		List<Variant> args;
+		for (int i = 3; i <= top; i++) {
+			args.push_back(tolua_toVariant(tolua_S, i));
+		}
+		Variant result = self->call(method, args);
+		tolua_pushVariant(tolua_S, result);
+	}
+	return tolua_kestrin_return(tolua_S, 1);
+}
+
+int tolua_kestrin_IAPI_call_changed_signal00(lua_State *tolua_S) {
+	tolua_Error tolua_err;
+	if (!tolua_isusertype(tolua_S, 1, "IAPI", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 1, &tolua_err) ||
+			!tolua_isnoobj(tolua_S, 3, &tolua_err)) {
+		tolua_error(tolua_S, "#ferror in function 'call_changed_signal'.", &tolua_err);
+		return 0;
+	}
+	IAPI *self = (IAPI *)tolua_tousertype(tolua_S, 1, 0);
+	if (!self) {
+		tolua_error(tolua_S, "invalid 'self' in function 'call_changed_signal'", NULL);
+		return 0;
+	}
+	{
+		String path = tolua_toString(tolua_S, 2, "");
+		self->property_changed_signal.call(path);
+	}
+	return tolua_kestrin_return(tolua_S, 0);
+}

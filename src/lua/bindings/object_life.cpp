@@ -1,0 +1,536 @@
+// The life records of script-visible objects: gone objects, views and their owners, borrowed, lent, kept and in-use objects (see object_life.h).
+#include "lua/bindings/object_life.h"
+
+#include "lua/lua_value_bridge.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const char *const LIFE = "kestrin_life"; // userdata -> record (weak keys)
+const char *const LIFE_FUNCTIONS = "kestrin_life_functions";
+
+// The record operations, written in Lua: they only move references between
+// tables. A record: owner (the value a view keeps alive), kind ("member" or
+// "element" for views), views (weak set), borrowed, lent, keeps (slot -> kept
+// value), kept_by (weak set), for_good, gone (why the object is gone).
+const char *const LIFE_CODE = R"lua(
+local forget_box = ...
+local weak_k = { __mode = 'k' }
+local life = setmetatable({}, weak_k)
+local for_good = {} -- what the engine keeps for as long as the state lives
+local loans = {}
+local F = { life = life }
+
+local function record(u)
+	local r = life[u]
+	if not r then
+		r = {}
+		life[u] = r
+	end
+	return r
+end
+
+local function owner_of(o)
+	if type(o) == 'table' then
+		return rawget(o, '.owner')
+	end
+	return o
+end
+
+function F.mark(u, o, kind)
+	local r = record(u)
+	r.borrowed = true
+	o = owner_of(o)
+	if kind and type(o) == 'userdata' then
+		r.owner = o
+		r.kind = kind
+		local ro = record(o)
+		ro.views = ro.views or setmetatable({}, weak_k)
+		ro.views[u] = kind
+	end
+end
+
+-- The object is going (elements_only: its element views only).
+local function forget(u, reason, elements_only)
+	local r = life[u]
+	if not r then
+		if not elements_only then
+			life[u] = { gone = reason }
+		end
+		return
+	end
+	local views = r.views
+	if views then
+		local list = {}
+		for v, kind in pairs(views) do
+			if not elements_only or kind == 'element' then
+				list[#list + 1] = v
+			end
+		end
+		for _, v in ipairs(list) do
+			views[v] = nil
+			forget_box(v)
+			forget(v, 'part', false)
+		end
+	end
+	if not elements_only then
+		if r.keeps then
+			for _, kept in pairs(r.keeps) do
+				local rk = life[kept]
+				if rk and rk.kept_by then
+					rk.kept_by[u] = nil
+				end
+			end
+			r.keeps = nil
+		end
+		r.gone = r.gone or reason
+	end
+end
+F.forget = forget
+
+function F.changing(u)
+	local r = life[u]
+	if r and r.views then
+		forget(u, 'part', true)
+	end
+end
+
+function F.keep(keeper, kept, slot)
+	if keeper ~= nil and life[keeper] and life[keeper].borrowed then
+		keeper = nil -- the engine's own object: its userdata may go before it does
+	end
+	if keeper == nil then
+		if kept ~= nil then
+			for_good[kept] = true
+			record(kept).for_good = true
+		end
+		return
+	end
+	local rk = record(keeper)
+	rk.keeps = rk.keeps or {}
+	local old = rk.keeps[slot]
+	if old ~= nil and old ~= kept and life[old] and life[old].kept_by then
+		life[old].kept_by[keeper] = nil
+	end
+	rk.keeps[slot] = kept
+	if kept ~= nil then
+		local r = record(kept)
+		r.kept_by = r.kept_by or setmetatable({}, weak_k)
+		r.kept_by[keeper] = true
+	end
+end
+
+function F.refusal(u)
+	local r = life[u]
+	if not r then
+		return nil
+	end
+	if r.lent then
+		return 'the engine lent this object for one call: it cannot be deleted'
+	end
+	if r.borrowed then
+		return 'this object belongs to the engine: it cannot be deleted'
+	end
+	if r.for_good or (r.kept_by and next(r.kept_by) ~= nil) then
+		return 'the engine keeps this object: it cannot be deleted'
+	end
+	return nil
+end
+
+function F.lend(u)
+	local r = record(u)
+	r.lent = true
+	r.borrowed = true
+	loans[#loans + 1] = u
+end
+
+function F.loan_mark()
+	return #loans
+end
+
+function F.end_loans(mark)
+	for i = #loans, mark + 1, -1 do
+		local u = loans[i]
+		loans[i] = nil
+		forget_box(u)
+		forget(u, 'lent', false)
+	end
+end
+
+return F
+)lua";
+
+void **box_of(lua_State *L, int p_index) {
+	if (lua_type(L, p_index) != LUA_TUSERDATA) {
+		return nullptr;
+	}
+	return (void **)lua_touserdata(L, p_index);
+}
+
+int absolute(lua_State *L, int p_index) {
+	return (p_index < 0 && p_index > LUA_REGISTRYINDEX) ? lua_gettop(L) + p_index + 1 : p_index;
+}
+
+// Pushes the userdata table (ubox) of the class named p_type, or nil.
+void push_ubox(lua_State *L, const char *p_type) {
+	luaL_getmetatable(L, p_type);
+	if (lua_istable(L, -1)) {
+		lua_pushstring(L, "tolua_ubox");
+		lua_rawget(L, -2);
+		lua_remove(L, -2);
+		if (lua_istable(L, -1)) {
+			return;
+		}
+	}
+	lua_pop(L, 1);
+	lua_pushstring(L, "tolua_ubox");
+	lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the userdata tolua++ already has for the object as that class, or nil.
+void push_known(lua_State *L, void *p_object, const char *p_type) {
+	push_ubox(L, p_type);
+	if (!lua_istable(L, -1)) {
+		return;
+	}
+	lua_pushlightuserdata(L, p_object);
+	lua_rawget(L, -2);
+	lua_remove(L, -2);
+	void **box = box_of(L, -1);
+	if (!box || *box != p_object) {
+		lua_pop(L, 1);
+		lua_pushnil(L);
+	}
+}
+
+// The view at argument 1 no longer names its object: out of its class's
+// userdata table (another object may take the address) and null inside.
+int forget_box(lua_State *L) {
+	void **box = box_of(L, 1);
+	if (!box || !*box) {
+		return 0;
+	}
+	if (lua_getmetatable(L, 1)) {
+		lua_pushstring(L, "tolua_ubox");
+		lua_rawget(L, -2);
+		if (!lua_istable(L, -1)) {
+			lua_pop(L, 1);
+			lua_pushstring(L, "tolua_ubox");
+			lua_rawget(L, LUA_REGISTRYINDEX);
+		}
+		if (lua_istable(L, -1)) {
+			lua_pushlightuserdata(L, *box);
+			lua_rawget(L, -2);
+			bool same = lua_rawequal(L, -1, 1);
+			lua_pop(L, 1);
+			if (same) {
+				lua_pushlightuserdata(L, *box);
+				lua_pushnil(L);
+				lua_rawset(L, -3);
+			}
+		}
+	}
+	*box = nullptr;
+	return 0;
+}
+
+// Calls the record function p_name with the p_nargs values on top; its
+// results are dropped. Protected: a hook may call it, and no error of this
+// bookkeeping may unwind engine code.
+bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults = 0) {
+	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1 + p_nargs);
+		return false;
+	}
+	lua_getfield(L, -1, p_name);
+	lua_remove(L, -2);
+	lua_insert(L, -1 - p_nargs);
+	if (lua_pcall(L, p_nargs, p_nresults, 0) != 0) {
+		lua_pop(L, 1);
+		return false;
+	}
+	return true;
+}
+
+// Pushes the record of the value at the index, or nil.
+void push_record(lua_State *L, int p_index) {
+	p_index = absolute(L, p_index);
+	lua_getfield(L, LUA_REGISTRYINDEX, LIFE);
+	if (!lua_istable(L, -1)) {
+		return;
+	}
+	lua_pushvalue(L, p_index);
+	lua_rawget(L, -2);
+	lua_remove(L, -2);
+}
+
+[[noreturn]] void raise_gone(lua_State *L, int p_index, const char *p_reason) {
+	lua_Debug ar;
+	const char *function = "?";
+	if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name) {
+		function = ar.name;
+	}
+	if (p_index == 1) {
+		luaL_error(L, "%s: invalid 'self' in function '%s'", p_reason, function);
+	}
+	luaL_error(L, "%s: argument #%d in function '%s'", p_reason, p_index, function);
+	abort(); // luaL_error raises
+}
+
+} // namespace
+
+const char *tolua_kestrin_gone_reason(lua_State *L, int p_index) {
+	void **box = box_of(L, p_index);
+	if (!box || *box) {
+		return nullptr;
+	}
+	const char *text = "object was deleted";
+	push_record(L, p_index);
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, "gone");
+		const char *gone = lua_tostring(L, -1);
+		if (gone && strcmp(gone, "part") == 0) {
+			text = "object was deleted (it was part of an object that was deleted or changed)";
+		} else if (gone && strcmp(gone, "lent") == 0) {
+			text = "object was deleted (the engine lent it for one call only)";
+		}
+		lua_pop(L, 1);
+	}
+	lua_pop(L, 1);
+	return text;
+}
+
+int tolua_kestrin_isusertype(lua_State *L, int p_index, const char *p_type, int p_default, tolua_Error *r_error) {
+	if (!tolua_isusertype(L, p_index, p_type, p_default, r_error)) {
+		return 0;
+	}
+	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
+	if (gone) {
+		raise_gone(L, absolute(L, p_index), gone);
+	}
+	return 1;
+}
+
+int tolua_kestrin_isVariant(lua_State *L, int p_index, int p_default, tolua_Error *r_error) {
+	if (!tolua_isVariant(L, p_index, p_default, r_error)) {
+		return 0;
+	}
+	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
+	if (gone) {
+		raise_gone(L, absolute(L, p_index), gone);
+	}
+	return 1;
+}
+
+int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Error *r_error) {
+	if (!lua_isnoneornil(L, p_index)) {
+		return 0;
+	}
+	r_error->index = p_index;
+	r_error->array = 0;
+	r_error->type = p_type;
+	return 1;
+}
+
+void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default) {
+	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
+	if (gone) {
+		raise_gone(L, absolute(L, p_index), gone);
+	}
+	return tolua_tousertype(L, p_index, p_default);
+}
+
+void tolua_kestrin_push_result(lua_State *L, void *p_object, const char *p_type, int p_mode) {
+	if (!p_object) {
+		lua_pushnil(L);
+		return;
+	}
+	if (p_mode == TOLUA_KESTRIN_GIVEN) {
+		tolua_pushusertype(L, p_object, p_type);
+		return;
+	}
+	push_known(L, p_object, p_type);
+	bool known = !lua_isnil(L, -1);
+	lua_pop(L, 1);
+	tolua_pushusertype(L, p_object, p_type);
+	if (known || lua_type(L, -1) != LUA_TUSERDATA) {
+		return;
+	}
+	int result = lua_gettop(L);
+	lua_pushvalue(L, result);
+	if (p_mode == TOLUA_KESTRIN_ELEMENT_VIEW && lua_type(L, 1) == LUA_TUSERDATA) {
+		lua_pushvalue(L, 1);
+		lua_pushstring(L, "element");
+		call_life(L, "mark", 3);
+	} else {
+		call_life(L, "mark", 1);
+	}
+	lua_settop(L, result);
+}
+
+void tolua_kestrin_push_member(lua_State *L, void *p_object, const char *p_type, int p_owner) {
+	if (!p_object) {
+		lua_pushnil(L);
+		return;
+	}
+	push_known(L, p_object, p_type);
+	bool known = !lua_isnil(L, -1);
+	lua_pop(L, 1);
+	tolua_pushusertype(L, p_object, p_type);
+	if (known || lua_type(L, -1) != LUA_TUSERDATA) {
+		return;
+	}
+	int result = lua_gettop(L);
+	lua_pushvalue(L, result);
+	if (p_owner > 0) {
+		lua_pushvalue(L, p_owner);
+		lua_pushstring(L, "member");
+		call_life(L, "mark", 3);
+	} else {
+		call_life(L, "mark", 1);
+	}
+	lua_settop(L, result);
+}
+
+void *tolua_kestrin_array_self(lua_State *L, const char *p_type, const char *p_name) {
+	int top = lua_gettop(L);
+	void *self = nullptr;
+	if (lua_istable(L, 1)) {
+		lua_pushstring(L, ".self");
+		lua_rawget(L, 1);
+		self = lua_touserdata(L, -1);
+		lua_pushstring(L, ".owner");
+		lua_rawget(L, 1);
+		void **box = box_of(L, -1);
+		bool alive = box && *box == self;
+		if (!alive && self) {
+			// The first element read: the owner's userdata, while it is there.
+			lua_pop(L, 1);
+			push_known(L, self, p_type);
+			if (!lua_isnil(L, -1)) {
+				lua_pushstring(L, ".owner");
+				lua_pushvalue(L, -2);
+				lua_rawset(L, 1);
+				alive = true;
+			}
+		}
+		if (!alive) {
+			self = nullptr;
+		}
+	}
+	lua_settop(L, top);
+	if (!self) {
+		luaL_error(L, "object was deleted: in accessing array '%s'", p_name);
+	}
+	return self;
+}
+
+void tolua_kestrin_changing(lua_State *L, int p_index) {
+	if (lua_type(L, p_index) != LUA_TUSERDATA) {
+		return;
+	}
+	int top = lua_gettop(L);
+	push_record(L, p_index);
+	bool has_views = false;
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, "views");
+		has_views = lua_istable(L, -1);
+	}
+	lua_settop(L, top);
+	if (has_views) {
+		lua_pushvalue(L, p_index);
+		call_life(L, "changing", 1);
+	}
+	lua_settop(L, top);
+}
+
+void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_slot) {
+	int top = lua_gettop(L);
+	if (p_keeper > 0 && lua_type(L, p_keeper) == LUA_TUSERDATA) {
+		lua_pushvalue(L, p_keeper);
+	} else {
+		lua_pushnil(L);
+	}
+	if (lua_type(L, p_kept) == LUA_TUSERDATA) {
+		lua_pushvalue(L, p_kept);
+	} else {
+		lua_pushnil(L);
+	}
+	lua_pushstring(L, p_slot);
+	call_life(L, "keep", 3);
+	lua_settop(L, top);
+}
+
+void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use) {
+	if (p_in_use) {
+		luaL_error(L, "the engine is running an operation of this object: it cannot be deleted now");
+	}
+	int top = lua_gettop(L);
+	lua_pushvalue(L, p_index);
+	if (call_life(L, "refusal", 1, 1) && lua_isstring(L, -1)) {
+		lua_pushstring(L, lua_tostring(L, -1));
+		lua_error(L);
+	}
+	lua_settop(L, top);
+}
+
+void tolua_kestrin_forget_life(lua_State *L, int p_index) {
+	int top = lua_gettop(L);
+	lua_pushvalue(L, p_index);
+	lua_pushstring(L, "deleted");
+	lua_pushboolean(L, 0);
+	call_life(L, "forget", 3);
+	lua_settop(L, top);
+}
+
+void tolua_kestrin_push_lent(lua_State *L, void *p_object, const char *p_type) {
+	if (!p_object) {
+		lua_pushnil(L);
+		return;
+	}
+	push_known(L, p_object, p_type);
+	bool known = !lua_isnil(L, -1);
+	lua_pop(L, 1);
+	tolua_pushusertype(L, p_object, p_type);
+	if (known || lua_type(L, -1) != LUA_TUSERDATA) {
+		return;
+	}
+	lua_pushvalue(L, -1);
+	call_life(L, "lend", 1);
+}
+
+ToluaKestrinLoans::ToluaKestrinLoans(lua_State *L) :
+		state(L), mark(0) {
+	if (call_life(L, "loan_mark", 0, 1)) {
+		mark = (int)lua_tointeger(L, -1);
+		lua_pop(L, 1);
+	}
+}
+
+ToluaKestrinLoans::~ToluaKestrinLoans() {
+	int top = lua_gettop(state);
+	lua_pushinteger(state, mark);
+	call_life(state, "end_loans", 1);
+	lua_settop(state, top);
+}
+
+void tolua_kestrin_open_life(lua_State *L) {
+	int top = lua_gettop(L);
+	if (luaL_loadbuffer(L, LIFE_CODE, strlen(LIFE_CODE), "=object life") != 0) {
+		lua_settop(L, top);
+		return;
+	}
+	lua_pushcfunction(L, forget_box);
+	if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) {
+		lua_settop(L, top);
+		return;
+	}
+	lua_getfield(L, -1, "life");
+	lua_setfield(L, LUA_REGISTRYINDEX, LIFE);
+	lua_setfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	lua_settop(L, top);
+}

@@ -1,0 +1,104 @@
+// What keeps a script from reaching freed engine memory through the script API: gone objects, views, objects the engine lends or keeps, objects in use.
+#ifndef OBJECT_LIFE_H
+#define OBJECT_LIFE_H
+
+#include <type_traits>
+
+#include <tolua++.h>
+
+#include "lua/tolua_base.h"
+
+// tolua++ hands scripts raw pointers. The generated wrappers (and the hook
+// classes) go through the functions below, so that a script mistake ends in
+// a Lua error instead of a use of freed memory:
+//  * A userdata whose object is gone (deleted, or a view whose owner went)
+//    holds a null pointer; every type test of an argument or of 'self'
+//    raises "object was deleted ..." for it.
+//  * nil for a pointer parameter fails the type test, unless the package
+//    marks the parameter "tolua_nil" (the engine takes a null pointer there).
+//  * A pointer or reference that a method answers into its own object, and
+//    an object's class-typed member or array element, is a view: it keeps its
+//    owner alive, and it stops working when the owner is deleted (element
+//    views also when a non-const method of their owner runs).
+//  * What the engine answers and owns (a singleton, a view, a member
+//    pointer) cannot be deleted from a script; neither can what a script gave
+//    the engine to keep (parameters marked "tolua_kept") while the keeper
+//    lives, nor an object whose override the engine is running.
+//  * What a hook lends an override (its pointer and reference parameters)
+//    cannot be deleted during the call and stops working after it.
+// tolua++'s own tools (tolua.cast, tolua.takeownership, the raw registry)
+// stay as they are: a script that uses them takes the responsibility.
+
+// Type test of an argument (or 'self') of a usertype: tolua_isusertype, and
+// a Lua error when the userdata's object is gone.
+int tolua_kestrin_isusertype(lua_State *L, int p_index, const char *p_type, int p_default, tolua_Error *r_error);
+// tolua_isVariant, and a Lua error for a userdata whose object is gone.
+int tolua_kestrin_isVariant(lua_State *L, int p_index, int p_default, tolua_Error *r_error);
+// True (with the error record set) when the value is nil or missing: the
+// test of a pointer parameter that must name an object.
+int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Error *r_error);
+// tolua_tousertype, raising the gone-object error instead of answering null
+// for a userdata whose object is gone.
+void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default);
+// The text of the gone-object error for the value at the index, or null when
+// its object is there (or it is no userdata).
+const char *tolua_kestrin_gone_reason(lua_State *L, int p_index);
+
+// How a pointer result is handed to the script.
+enum ToluaKestrinResult {
+	TOLUA_KESTRIN_GIVEN, // the caller owns it (a factory's result)
+	TOLUA_KESTRIN_BORROWED, // the engine's: the script cannot delete it
+	TOLUA_KESTRIN_ELEMENT_VIEW, // a view into 'self' that its changes invalidate
+};
+// Pushes a pointer result (nil for null); a userdata made now gets the mark.
+void tolua_kestrin_push_result(lua_State *L, void *p_object, const char *p_type, int p_mode);
+// Pushes a member (or array element) of the object at p_owner (0: a static
+// one, which is only borrowed); p_owner may be an array accessor's table.
+void tolua_kestrin_push_member(lua_State *L, void *p_object, const char *p_type, int p_owner);
+// The object of an array accessor's table at index 1, checked alive through
+// its owner's userdata of class p_type (raises when it is gone).
+void *tolua_kestrin_array_self(lua_State *L, const char *p_type, const char *p_name);
+// A non-const method is about to run on the object at the index: its element
+// views stop working.
+void tolua_kestrin_changing(lua_State *L, int p_index);
+// The object at p_keeper (0: the engine for good) keeps the one at p_kept in
+// its slot; a nil p_kept empties the slot.
+void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_slot);
+// Raises the refusal when the object at the index may not be deleted now.
+void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use);
+// The object at the index is going: its views stop working, what it keeps
+// is let go, and the userdata remembers why its object is gone.
+void tolua_kestrin_forget_life(lua_State *L, int p_index);
+
+// True while the engine runs an override of the object (it is a hook object).
+template <class T>
+bool tolua_kestrin_in_use(T *p_object) {
+	if constexpr (std::is_polymorphic<T>::value) {
+		const ToluaBase *hook = dynamic_cast<const ToluaBase *>(p_object);
+		return hook && hook->tolua_in_use();
+	} else {
+		(void)p_object;
+		return false;
+	}
+}
+
+// Pushes what a hook lends an override for one call (pointer and reference
+// parameters): an object the script already holds is pushed as it is; a
+// userdata made now cannot be deleted and stops working when the loan ends.
+void tolua_kestrin_push_lent(lua_State *L, void *p_object, const char *p_type);
+// The loans made while it lives end with it (a hook's scope).
+class ToluaKestrinLoans {
+	lua_State *state;
+	int mark;
+
+public:
+	explicit ToluaKestrinLoans(lua_State *L);
+	~ToluaKestrinLoans();
+	ToluaKestrinLoans(const ToluaKestrinLoans &) = delete;
+	ToluaKestrinLoans &operator=(const ToluaKestrinLoans &) = delete;
+};
+
+// Sets up the tables and functions above in the state (at registration).
+void tolua_kestrin_open_life(lua_State *L);
+
+#endif

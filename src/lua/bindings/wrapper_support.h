@@ -1,0 +1,157 @@
+// Helpers the hand-written script API functions of several areas share: numbers cut to a range, argument records, arrays of numbers from Lua values, values kept alive by others, deletion with a refusal.
+#ifndef WRAPPER_SUPPORT_H
+#define WRAPPER_SUPPORT_H
+
+#include <limits.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "lua/bindings/array_bridge.h"
+#include "lua/bindings/binding_support.h"
+#include "lua/bindings/object_life.h"
+
+// Every check here only reads the stack; the raises happen before any C++
+// object exists, and scratch room is Lua memory, so a raise leaks nothing.
+namespace wrapper_support {
+
+// A Lua number as an int within [p_min, p_max] (NaN gives p_min).
+inline int clamped(lua_Number p_value, int p_min, int p_max) {
+	if (!(p_value >= (lua_Number)p_min)) {
+		return p_min;
+	}
+	if (p_value >= (lua_Number)p_max) {
+		return p_max;
+	}
+	return (int)p_value;
+}
+
+// Toward zero, clamped to the int range (NaN gives 0).
+inline int number_to_int(lua_Number p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	if (p_value >= 2147483647.0) {
+		return INT32_MAX;
+	}
+	if (p_value <= -2147483648.0) {
+		return INT32_MIN;
+	}
+	return (int)p_value;
+}
+
+inline void set_error(tolua_Error *r_error, int p_index, int p_array, const char *p_type) {
+	r_error->index = p_index;
+	r_error->array = p_array;
+	r_error->type = p_type;
+}
+
+// Elements the Lua value at p_index holds: a string's bytes or a table's length.
+inline int held_length(lua_State *L, int p_index) {
+	size_t n = lua_objlen(L, p_index);
+	return n > (size_t)INT_MAX ? INT_MAX : (int)n;
+}
+
+// The count asked for, cut to 0 … p_limit (NaN and negative give 0).
+inline int cut_count(lua_State *L, int p_index, int p_limit) {
+	double wanted = lua_tonumber(L, p_index);
+	if (!(wanted > 0)) {
+		return 0;
+	}
+	return wanted < (double)p_limit ? (int)wanted : p_limit;
+}
+
+// True when elements 1 … p_count of the table are numbers; else the record
+// names the table in tolua++'s array form.
+bool numbers_in(lua_State *L, int p_table, int p_count, tolua_Error *r_error);
+
+// The values of arguments 2 (string or table) and 3 (count) as p_count
+// elements of T: a string's bytes are used in place, a table's numbers are
+// copied into room that Lua owns. Raises the argument error for elements that
+// are no numbers.
+template <class T>
+const T *array_argument(lua_State *L, const char *p_function, int *r_count) {
+	static const T none[1] = { 0 };
+	int count = cut_count(L, 3, held_length(L, 2));
+	*r_count = count;
+	if (lua_type(L, 2) == LUA_TSTRING) {
+		return count > 0 ? (const T *)lua_tostring(L, 2) : none;
+	}
+	tolua_Error err;
+	if (!numbers_in(L, 2, count, &err)) {
+		tolua_kestrin_argument_error(L, p_function, &err);
+	}
+	if (count == 0) {
+		return none;
+	}
+	T *room = (T *)lua_newuserdata(L, sizeof(T) * (size_t)count);
+	for (int i = 0; i < count; i++) {
+		room[i] = tolua_array_element<T>(L, 2, i);
+	}
+	return room;
+}
+
+// Checks of (self, values, count): values a table, or for bytes also a string.
+template <class T>
+void check_array_arguments(lua_State *L, const char *p_self_type, const char *p_function) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_self_type, 0, &err)) {
+		tolua_kestrin_argument_error(L, p_function, &err);
+	}
+	bool values = lua_istable(L, 2) || (tolua_array_is_bytes<T>() && lua_type(L, 2) == LUA_TSTRING);
+	if (!values) {
+		set_error(&err, 2, 0, tolua_array_is_bytes<T>() ? "string or table" : "table");
+		tolua_kestrin_argument_error(L, p_function, &err);
+	}
+	if (!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+		tolua_kestrin_argument_error(L, p_function, &err);
+	}
+}
+
+// new / new_local(object): the class's constructor with the object at
+// argument 2 (nil passes: the engine reports it and the object does nothing).
+template <class T, class Arg>
+int construct_keeping(lua_State *L, const char *p_class, const char *p_arg_type, bool p_owned) {
+	tolua_Error err;
+	if (!tolua_isusertable(L, 1, p_class, 0, &err) || !tolua_isusertype(L, 2, p_arg_type, 0, &err) ||
+			!tolua_isnoobj(L, 3, &err)) {
+		tolua_kestrin_argument_error(L, "new", &err);
+	}
+	Arg *arg = (Arg *)tolua_tousertype(L, 2, 0);
+	T *object = memnew(T(arg));
+	if (!object) {
+		lua_pushnil(L);
+		return 1;
+	}
+	tolua_pushusertype(L, (void *)object, p_class);
+	if (p_owned) {
+		tolua_register_gc(L, lua_gettop(L));
+	}
+	// (kept: the object cannot be collected or deleted while this one lives)
+	tolua_kestrin_keep(L, lua_gettop(L), 2, "new:object");
+	return tolua_kestrin_return(L, 1);
+}
+
+// delete of an object a script holds, refused with the script error
+// p_refusal for the object p_kept(self) names.
+template <class T, class Kept>
+int delete_object(lua_State *L, const char *p_type, Kept p_kept, const char *p_refusal) {
+	tolua_Error err;
+	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		return tolua_kestrin_argument_error(L, "delete", &err);
+	}
+	T *self = tolua_kestrin_self<T>(L, "delete");
+	if (!self) {
+		return 0;
+	}
+	if (p_kept(self)) {
+		tolua_error(L, p_refusal, nullptr);
+		return 0;
+	}
+	tolua_kestrin_detach(L, 1);
+	memdelete(self);
+	return tolua_kestrin_return(L, 0);
+}
+
+} // namespace wrapper_support
+
+#endif

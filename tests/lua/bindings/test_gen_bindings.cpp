@@ -1,0 +1,104 @@
+// The binding build step: a tolua++ run counts as a failure by its exit status or by output it did not finish, never by the words it prints.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using test_support::run_tool;
+using test_support::TempFolder;
+
+const std::string SCRIPT = std::string(KESTRIN_SOURCE_DIR) + "/src/lua/bindings/gen_bindings.py";
+
+// What the step writes besides the hook classes, for two parts.
+const char *const OUTPUTS[] = { "kestrin_bindings.h", "kestrin_bindings_open.cpp", "kestrin_bindings_0.cpp",
+	"kestrin_bindings_1.cpp" };
+
+class GenBindingsTest : public testing::Test {
+protected:
+	TempFolder folder;
+
+	// Runs the step on the package text with the given tolua++ (the real one
+	// by default) and an empty hook table, into "out".
+	bool run_step(const std::string &p_package, const std::string &p_tolua = KESTRIN_TOLUA, std::string *r_out = nullptr) {
+		folder.write("test.pkg", p_package);
+		folder.write("hooks.def", "");
+		ProcessResult result;
+		std::string out = run_tool({ KESTRIN_TEST_PYTHON, SCRIPT, p_tolua, folder / "test.pkg", folder / "hooks.def",
+										   folder / "out", "2" },
+				"", &result);
+		if (r_out) {
+			*r_out = out;
+		}
+		return result == PROCESS_SUCCEEDED;
+	}
+
+	int outputs_left() {
+		int left = 0;
+		for (const char *o : OUTPUTS) {
+			left += folder.exists(std::string("out/") + o);
+		}
+		return left;
+	}
+
+	// A stand-in for tolua++: a script that runs the shell-free body given.
+	std::string fake_tolua(const std::string &p_body) {
+		std::string path = folder.write("fake_tolua", "#!" + std::string(KESTRIN_TEST_PYTHON) + "\nimport sys\n" + p_body);
+		chmod(path.c_str(), 0755);
+		return path;
+	}
+};
+
+TEST_F(GenBindingsTest, ACompleteRunSucceedsWhateverItPrints) {
+	std::string out;
+	// The package prints a line with "error" in it while tolua++ reads it, and
+	// names a function after errors.
+	EXPECT_TRUE(run_step("class Counter {\n\tint error_count();\n};\n"
+						 "$((function() print('no error here') return '' end)())\n",
+			KESTRIN_TOLUA, &out));
+	EXPECT_NE(out.find("no error here"), std::string::npos) << out;
+	EXPECT_EQ(outputs_left(), 4);
+	EXPECT_NE(folder.read("out/kestrin_bindings_open.cpp").find("\"error_count\""), std::string::npos);
+}
+
+TEST_F(GenBindingsTest, APackageThatCannotBeReadFailsThoughToluaEndsWithZero) {
+	EXPECT_FALSE(run_step("class Counter {\n\tint count(;\n};\n"));
+	EXPECT_EQ(outputs_left(), 0);
+}
+
+TEST_F(GenBindingsTest, AnErrorOfTheExtensionWhileWritingFails) {
+	// The extension's hook lookup raises for a class the table does not declare.
+	EXPECT_FALSE(run_step("class Counter {\n\tint count();\n};\n$(hook_class \"Counter\")\n"));
+	EXPECT_EQ(outputs_left(), 0);
+}
+
+TEST_F(GenBindingsTest, ANonZeroStatusFailsEvenWithEveryFileWritten) {
+	std::string writes_all = "import os\n"
+							 "out = [a.split('=', 1)[1] for a in sys.argv if a.startswith('outdir=')][0]\n"
+							 "for name in ['kestrin_bindings.h', 'kestrin_bindings_open.cpp', 'kestrin_bindings_0.cpp',\n"
+							 "             'kestrin_bindings_1.cpp', 'kestrin_bindings.complete']:\n"
+							 "    open(os.path.join(out, name), 'w').write('x\\n')\n";
+	EXPECT_TRUE(run_step("", fake_tolua(writes_all + "sys.exit(0)\n")));
+	EXPECT_FALSE(run_step("", fake_tolua(writes_all + "sys.exit(3)\n")));
+	EXPECT_EQ(outputs_left(), 0);
+}
+
+TEST_F(GenBindingsTest, ARunThatLeavesAFileUnwrittenFails) {
+	std::string writes_some = "import os\n"
+							  "out = [a.split('=', 1)[1] for a in sys.argv if a.startswith('outdir=')][0]\n"
+							  "for name in ['kestrin_bindings.h', 'kestrin_bindings_open.cpp', 'kestrin_bindings_0.cpp']:\n"
+							  "    open(os.path.join(out, name), 'w').write('x\\n')\n";
+	EXPECT_FALSE(run_step("", fake_tolua(writes_some + "sys.exit(0)\n")));
+	EXPECT_EQ(outputs_left(), 0);
+}
+
+TEST_F(GenBindingsTest, AToluaThatCannotStartFails) {
+	EXPECT_FALSE(run_step("class Counter {};\n", folder / "no_such_program"));
+}
+
+} // namespace

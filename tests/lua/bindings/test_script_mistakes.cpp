@@ -1,0 +1,230 @@
+// Script mistakes run by the real program, one process each: every one ends in a Lua error (or goes on safely), never in a signal, a hang or exhausted memory.
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/libc/temp_folder.h"
+#include "support/run_program.h"
+
+namespace {
+
+using test_support::ProgramLimits;
+using test_support::ProgramRun;
+
+// One mistake: the main script, and a text its run must print (the error's,
+// or the result of a script that goes on safely).
+struct Mistake {
+	const char *label;
+	const char *script;
+	const char *expected;
+};
+
+const char *const DELETED_SELF = "object was deleted: invalid 'self' in function";
+const char *const PART_GONE = "object was deleted (it was part of an object that was deleted or changed)";
+const char *const LENT = "object was deleted (the engine lent it for one call only)";
+const char *const ENGINE_OWNS = "this object belongs to the engine: it cannot be deleted";
+const char *const ENGINE_KEEPS = "the engine keeps this object: it cannot be deleted";
+
+const Mistake mistakes[] = {
+	// Deleted objects as arguments or 'self', value types and engine objects alike.
+	{ "deleted Quat as an argument", "local q = Quat(1,2,3,4) q:delete() print(Quat(1,2,3,4):dot(q))",
+			"object was deleted: argument #2 in function 'dot'" },
+	{ "deleted Quat as self", "local q = Quat(1,2,3,4) q:delete() print(q:dot(Quat(1,2,3,4)))", DELETED_SELF },
+	{ "Face3 deleted twice", "local f = Face3() f:delete() f:delete()", DELETED_SELF },
+	{ "deleted engine object as self", "local d = IAPIData() d:delete() d:set('a', 1)", DELETED_SELF },
+	{ "deleted engine object as a value", "local d = IAPIData() local e = IAPIData() e:delete() d:set('x', e)",
+			"object was deleted: argument #3 in function 'set'" },
+	{ "deleted engine object as a reference", "local e = IAPIData() e:delete() print(Variant(e):get_type())",
+			"object was deleted: argument #2" },
+	{ "deleted table as self", "local t = Table_String_Variant_() t:delete() print(t:size())", DELETED_SELF },
+	{ "deleted list copied", "local l = List_int_() l:push_back(1) l:delete() local c = List_int_(l)",
+			"object was deleted: argument #2" },
+	{ "deleted image in a Variant", "local i = Image(2,2,Image.FORMAT_RGBA) i:delete() print(Variant(i))",
+			"object was deleted: argument #2" },
+	{ "deleted file access given to a config file", "local fa = FileAccess:create() fa:delete() local cf = ConfigFile(fa)",
+			"object was deleted: argument #2" },
+	{ "field of a deleted quaternion", "local q = Quat(1,2,3,4) q:delete() print(q.x)", "object was deleted" },
+	{ "deleted list assigned to a field",
+			"local m = IAPI.MethodInfo() local l = List_IAPI__MethodInfo__ParamInfo_() l:delete() m.parameters = l",
+			"object was deleted: argument #2" },
+	{ "deleted image as a target", "local a = Image(2,2,Image.FORMAT_RGBA) local b = Image() b:delete() a:make_mipmap(b)",
+			"object was deleted: argument #2 in function 'make_mipmap'" },
+	// nil for a pointer the engine reads or fills.
+	{ "nil property list", "IAPI.get_property_list(GlobalVars:get_singleton(), nil)",
+			"argument #2 is 'nil'; 'List<IAPI::PropertyInfo>' expected." },
+	{ "nil serializer for a Variant", "Variant(5):serialize(nil)", "argument #2 is 'nil'; 'Serializer' expected." },
+	{ "nil deserializer for a Variant", "Variant(5):deserialize(nil)", "argument #2 is 'nil'; 'Deserializer' expected." },
+	{ "nil serializer for an engine object", "IAPIData():serialize(nil, 0)", "argument #2 is 'nil'; 'Serializer' expected." },
+	{ "nil dynamic pool", "Memory:add_dynamic_pool(nil) print(Memory:alloc_dynamic(16, 'x', 0))",
+			"argument #2 is 'nil'; 'MemoryPoolDynamic' expected." },
+	{ "nil list of registered types", "IAPI_Persist:get_singleton():get_registered_types(nil)",
+			"argument #2 is 'nil'; 'List<String>' expected." },
+	{ "nil thread", "Thread:wait_to_finish(nil)", "argument #2 is 'nil'; 'Thread' expected." },
+	{ "nil image to load into", "ImageLoader:load_image('x.png', nil)", "argument #3 is 'nil'; 'Image' expected." },
+	{ "nil area list", "PerformanceMetrics:get_area_list(0, nil)", "argument #3 is 'nil'; 'List<String>' expected." },
+	{ "nil method list", "IAPIData():get_method_list(nil)", "argument #2 is 'nil'; 'List<IAPI::MethodInfo>' expected." },
+	// Views keep their owner alive, or stop with it.
+	{ "plane normal after the plane is collected",
+			"local n = Plane(1,0,0,5).normal collectgarbage() collectgarbage() print('x=' .. n.x)", "x=1" },
+	{ "face vertices after the face is collected",
+			"local f = Face3() local v = f.vertex f = nil collectgarbage() collectgarbage() print(v[0].x)",
+			"object was deleted: in accessing array 'vertex'" },
+	{ "face vertex after the face is deleted", "local f = Face3() local e = f.vertex[1] f:delete() print(e.x)",
+			PART_GONE },
+	{ "face vertices kept by a read",
+			"local f = Face3() local v = f.vertex local e = v[0] f = nil collectgarbage() collectgarbage()\n"
+			"print('x=' .. e.x .. ',' .. v[2].x)",
+			"x=0,0" },
+	{ "signal member after its object is deleted",
+			"local d = IAPIData() local s = d.property_changed_signal d:delete() print(s:connect({}, function() end))",
+			"object was deleted (it was part of an object that was deleted or changed): the signal" },
+	{ "signal member after its object is collected",
+			"local s = IAPIData().property_changed_signal collectgarbage() collectgarbage()\n"
+			"print('kept ' .. tostring(s:connect({}, function() end)))",
+			"kept" },
+	{ "list iterator after clear", "local l = List_int_() l:push_back(5) local it = l:begin() l:clear() print(it:get())",
+			PART_GONE },
+	{ "list element after clear",
+			"local l = List_IAPI__PropertyInfo_() l:push_back(IAPI.PropertyInfo(Variant.INT, 'a'))\n"
+			"local e = l:begin():get() l:clear() print(e.path)",
+			PART_GONE },
+	{ "next iterator after clear",
+			"local l = List_String_() l:push_back('a') l:push_back('b') local it = l:begin() l:clear() print(it:next())",
+			PART_GONE },
+	{ "erased list iterator", "local l = List_int_() l:push_back(1) local it = l:begin() l:erase(it) print(it:get())",
+			PART_GONE },
+	{ "parameter list of a collected method record",
+			"local ps = IAPI.MethodInfo().parameters collectgarbage() collectgarbage() print('size ' .. ps:size())", "size 0" },
+	{ "key record of a collected event",
+			"local k = InputEvent().key collectgarbage() collectgarbage() print('pressed ' .. tostring(k.pressed))",
+			"pressed false" },
+	{ "deleting a member list", "IAPI.MethodInfo().parameters:delete()", ENGINE_OWNS },
+	// What the engine lends for one call.
+	{ "override deletes its own object",
+			"local fa = Lua__FileAccess()\n"
+			"fa:tolua__set_instance({ get_8 = function(self) fa:delete() return 65 end, eof_reached = function() return false end })\n"
+			"print('read ' .. fa:get_16())",
+			"the engine is running an operation of this object: it cannot be deleted now" },
+	{ "override deletes the engine's list",
+			"local o = Lua__IAPIData()\n"
+			"o:tolua__set_instance({ get_property_list = function(self, list) list:delete() end })\n"
+			"print(o:serialize(Lua__Serializer(), 11))",
+			"the engine lent this object for one call: it cannot be deleted" },
+	{ "override keeps the engine's list",
+			"local kept\n"
+			"local o = Lua__IAPIData()\n"
+			"o:tolua__set_instance({ get_property_list = function(self, list) kept = list end })\n"
+			"pcall(o.serialize, o, Lua__Serializer(), 11)\n"
+			"print(kept:size())",
+			LENT },
+	{ "creation function deletes the parameter table",
+			"LuaIAPIFactory:get_singleton():register_type('Made', function(type, params) params:delete() return IAPIData() end)\n"
+			"print(IAPI_Persist:get_singleton():instance_type('Made'))",
+			"the engine lent this object for one call: it cannot be deleted" },
+	{ "creation function keeps the parameter table",
+			"local kept\n"
+			"LuaIAPIFactory:get_singleton():register_type('Made', function(type, params) kept = params return IAPIData() end)\n"
+			"IAPI_Persist:get_singleton():instance_type('Made')\n"
+			"print(kept:size())",
+			LENT },
+	// What the engine keeps a plain pointer to.
+	{ "object store database deleted after set_db",
+			"local db = IAPI_DB_File('/tmp') IAPI_Persist:get_singleton():set_db(db) db:delete()", ENGINE_KEEPS },
+	{ "object store database collected after set_db",
+			"IAPI_Persist:get_singleton():set_db(IAPI_DB_File('/nonexistent-kestrin')) collectgarbage() collectgarbage()\n"
+			"print('loaded ' .. tostring(IAPI_Persist:get_singleton():load(3)))",
+			"loaded nil" },
+	{ "config file's file access deleted", "local fa = FileAccess:create() local cf = ConfigFile(fa) fa:delete()",
+			ENGINE_KEEPS },
+	{ "serializer's file deleted", "local fa = FileAccess:create() local s = Serializer_File(fa) fa:delete() s:add_int8(1)",
+			ENGINE_KEEPS },
+	{ "SQL database's client deleted",
+			"local c = SQL_Client_SQLite(':memory:') local db = IAPI_DB_SQL(c) c:delete() print(db:get_path(1))",
+			ENGINE_KEEPS },
+	{ "Lua manager deleted", "LuaManager:get_singleton():delete()", ENGINE_OWNS },
+	{ "script type factory deleted", "LuaIAPIFactory:get_singleton():delete()", ENGINE_OWNS },
+	{ "object store deleted", "IAPI_Persist:get_singleton():delete()", ENGINE_OWNS },
+	{ "object store database deleted",
+			"local p = IAPI_Persist:get_singleton() p:set_db(IAPI_DB_File('/tmp')) p:get_db():delete()", ENGINE_KEEPS },
+	{ "static memory pool deleted", "MemoryPoolStatic:get_singleton():delete()",
+			"the installed static memory pool cannot be deleted" },
+	{ "signal handler deleted", "local o = Lua__IAPIData() o._signal_handler:delete()", ENGINE_OWNS },
+	{ "signal handler used after its object",
+			"local o = Lua__IAPIData() local h = o._signal_handler o:delete() h:clear_connections()", PART_GONE },
+	// Stack arguments.
+	{ "do_buffer environment index naming no table",
+			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 0, '', 1))", "the environment index names no table" },
+	{ "do_buffer environment index below the frame",
+			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 0, '', -50))",
+			"the environment index names no table" },
+	{ "do_file environment index below the frame", "print(LuaManager:get_singleton():do_file('main.lua', 0, '', -50))",
+			"the environment index names no table" },
+	{ "do_buffer with too many results", "print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 100000000, ''))",
+			"the stack cannot hold the results asked for" },
+	{ "finalize below the frame", "LuaManager:finalize(-50) print('finalized')", "finalized" },
+	{ "retop overflow", "local r = LuaManager.retop(-2147483648) r:delete() print('restored')", "restored" },
+	// Engine loops over script objects that leave methods out.
+	{ "config file over a script file that overrides nothing",
+			"local fa = Lua__FileAccess() local cf = ConfigFile(fa) cf:set_path('x') print('loaded ' .. cf:load())",
+			"pure-virtual method FileAccess::open" },
+	{ "listing over a script client without a cursor",
+			"local c = Lua__SQL_Client() c:tolua__set_instance({ query = function() return OK end })\n"
+			"local db = IAPI_DB_SQL(c) local l = List_IAPI_DB__ListingElement_()\n"
+			"print('listed ' .. db:get_listing(l, IAPI_DB.LISTING_PATH) .. ' ' .. l:size())",
+			"pure-virtual method SQL_Client::cursor_is_at_end not implemented." },
+	{ "save over a client that reports every path taken",
+			"local c = Lua__SQL_Client()\n"
+			"c:tolua__set_instance({ query = function() return OK end, cursor_is_at_end = function() return false end,\n"
+			"  cursor_get_column = function(self, i, v) return OK, 7 end, cursor_close = function() end,\n"
+			"  cursor_next = function() return true end, transaction_begin = function() return OK end,\n"
+			"  transaction_end = function() return OK end, transaction_cancel = function() return OK end })\n"
+			"print('saved ' .. IAPI_DB_SQL(c):save(IAPIData(), 'a'))",
+			"saved" },
+	// Hook results of the wrong type.
+	{ "property hint answered with a color",
+			"local o = Lua__IAPIData() o:tolua__set_instance({ get_property_hint = function() return Color(1,2,3) end })\n"
+			"print('hint ' .. o:get_property_hint('x').type)",
+			"hint 0" },
+};
+
+void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
+	*r_out << p_mistake.label;
+}
+
+std::string case_name(const testing::TestParamInfo<Mistake> &p_info) {
+	std::string name;
+	for (const char *c = p_info.param.label; *c; c++) {
+		name += isalnum((unsigned char)*c) ? *c : '_';
+	}
+	return name;
+}
+
+class ScriptMistake : public testing::TestWithParam<Mistake> {};
+
+TEST_P(ScriptMistake, EndsInALuaErrorOrGoesOnSafely) {
+	const Mistake &m = GetParam();
+	TempFolder base;
+	base.write("main.lua", m.script);
+	std::string exe = KESTRIN_EXECUTABLE;
+	ProgramLimits limits;
+	limits.time_msec = 10000;
+	limits.error_output_too = true;
+#ifndef KESTRIN_UNDER_ASAN
+	limits.address_space = 2ull << 30; // the program needs far less: a runaway allocation fails
+#endif
+	ProgramRun r = test_support::run_program(exe, { exe, base.path() }, base.path(), test_support::dummy_sdl_drivers(), limits);
+	EXPECT_FALSE(r.timed_out) << m.label << "\n" << r.out;
+	EXPECT_EQ(r.signal, 0) << m.label << "\n" << r.out;
+	EXPECT_TRUE(r.status == 0 || r.status == 1) << m.label << ": status " << r.status << "\n" << r.out;
+	if (r.status == 1) {
+		EXPECT_NE(r.out.find("stack traceback"), std::string::npos) << m.label << "\n" << r.out;
+	}
+	EXPECT_NE(r.out.find(m.expected), std::string::npos) << m.label << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ScriptMistake, testing::ValuesIn(mistakes), case_name);
+
+} // namespace
