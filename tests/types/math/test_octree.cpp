@@ -892,6 +892,8 @@ TEST(Octree, AMoveWithinTheSameCellsAllocatesAndFreesNothing) {
 	for (BodyElement *e : { a, b, c }) {
 		tree.add_element(e);
 	}
+	// The first move makes the timing area; the metrics keep it from then on.
+	tree.move(b, b->aabb);
 	std::vector<const Octant *> before = octants_of(tree);
 	std::vector<const Octant *> c_owners = owners_of(c);
 	ASSERT_EQ(c_owners.size(), 8u);
