@@ -1,9 +1,11 @@
-// Octree per-frame work: moving 10k elements and culling them against a camera frustum, beside brute-force loops.
+// Octree per-frame work: moving 10k elements and culling them against a camera frustum, beside brute-force loops, and the ratio of the two in one run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
+#include "drivers/libc/time_posix.h"
 #include "support/bench_main.h"
 #include "types/math/octree.h"
 
@@ -35,13 +37,23 @@ struct Scene {
 	}
 
 	// Moves every box one frame; every 200 frames the drift turns round so boxes stay in the scene.
-	void step(int p_frame) {
+	void step(int p_frame) { step_some(p_frame, 0, ELEMENTS); }
+
+	// Moves p_count boxes from p_first on (wrapping round) one frame.
+	void step_some(int p_frame, int p_first, int p_count) {
 		real_t sign = (p_frame / 200) % 2 ? -1.0f : 1.0f;
-		for (int i = 0; i < ELEMENTS; i++) {
+		for (int n = 0; n < p_count; n++) {
+			int i = (p_first + n) % ELEMENTS;
 			boxes[i].pos += drift[i] * sign;
 		}
 	}
 };
+
+// The boxes that move in a frame when p_moving of ELEMENTS do: a window that
+// walks through the scene, so that every box moves now and then.
+int first_moving(int p_frame, int p_moving) {
+	return (int)(((int64_t)p_frame * p_moving) % ELEMENTS);
+}
 
 // A camera in the scene looking across it, 200 units deep.
 ConvexGroup camera_frustum(int p_frame) {
@@ -79,9 +91,13 @@ struct TreeScene {
 	}
 
 	// One frame of drift, every element moved in the tree after its box.
-	void move(int p_frame) {
-		scene.step(p_frame);
-		for (int i = 0; i < ELEMENTS; i++) {
+	void move(int p_frame) { move_some(p_frame, ELEMENTS); }
+
+	void move_some(int p_frame, int p_moving) {
+		int first = first_moving(p_frame, p_moving);
+		scene.step_some(p_frame, first, p_moving);
+		for (int n = 0; n < p_moving; n++) {
+			int i = (first + n) % ELEMENTS;
 			tree.move(elements[i], scene.boxes[i]);
 		}
 	}
@@ -169,8 +185,62 @@ void BM_BruteForce_Cull(benchmark::State &state) {
 	state.counters["visible"] = visible;
 }
 
+// One frame of each, interleaved, with p_moving elements moving per frame:
+// the octree's move and cull beside the brute-force update and scan of the
+// same boxes. Reports the time of each per frame and their ratio; the target
+// is a ratio below 1 with 1 % moving and at most 3 with all moving.
+//
+// Every move is timed as a metrics area, which reads the time service twice;
+// "clock_us" is what those readings alone cost per frame, measured in the
+// same run, and "ratio_without_clock" the ratio with that taken out.
+void BM_Octree_MoveAndCullRatio(benchmark::State &state) {
+	int moving = (int)state.range(0);
+	TreeScene s;
+	Scene brute;
+	std::vector<int> result(ELEMENTS);
+	const Time *time = Time::get_singleton();
+	int frame = 0;
+	double tree_seconds = 0;
+	double brute_seconds = 0;
+	double clock_seconds = 0;
+	int visible = 0;
+	int brute_visible = 0;
+	uint64_t ticks = 0;
+	for (auto _ : state) {
+		auto t0 = std::chrono::steady_clock::now();
+		s.move_some(frame, moving);
+		visible = s.cull(frame);
+		auto t1 = std::chrono::steady_clock::now();
+		brute.step_some(frame, first_moving(frame, moving), moving);
+		brute_visible = brute_force_cull(brute, frame, result);
+		auto t2 = std::chrono::steady_clock::now();
+		for (int i = 0; i < 2 * moving; i++) {
+			ticks += time->get_ticks_usec();
+		}
+		auto t3 = std::chrono::steady_clock::now();
+		benchmark::DoNotOptimize(result.data());
+		benchmark::DoNotOptimize(ticks);
+		tree_seconds += std::chrono::duration<double>(t1 - t0).count();
+		brute_seconds += std::chrono::duration<double>(t2 - t1).count();
+		clock_seconds += std::chrono::duration<double>(t3 - t2).count();
+		frame++;
+	}
+	double frames = (double)state.iterations();
+	state.counters["octree_us"] = tree_seconds / frames * 1e6;
+	state.counters["brute_us"] = brute_seconds / frames * 1e6;
+	state.counters["clock_us"] = clock_seconds / frames * 1e6;
+	state.counters["ratio"] = brute_seconds > 0 ? tree_seconds / brute_seconds : 0;
+	state.counters["ratio_without_clock"] = brute_seconds > 0 ? (tree_seconds - clock_seconds) / brute_seconds : 0;
+	state.counters["target"] = moving == ELEMENTS ? 3.0 : 1.0;
+	// The frame's counts; the tree may drop a few boxes the scan's
+	// conservative per-box test keeps.
+	state.counters["visible"] = visible;
+	state.counters["brute_visible"] = brute_visible;
+}
+
 } // namespace
 
+BENCHMARK(BM_Octree_MoveAndCullRatio)->Arg(ELEMENTS / 100)->Arg(ELEMENTS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Octree_MoveAndCull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForce_MoveAndCull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Octree_Move)->Unit(benchmark::kMicrosecond);
@@ -178,5 +248,11 @@ BENCHMARK(BM_Octree_Cull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForce_Cull)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-	return test_support::benchmark_main(argc, argv);
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	// Every move is timed through the metrics, as in the program.
+	TimePosix time;
+	test_support::run_benchmarks();
+	return 0;
 }

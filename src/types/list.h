@@ -86,6 +86,9 @@ public:
 	// The first element, null when the list is empty.
 	Iterator *begin() { return _data ? _data->first : nullptr; }
 	const Iterator *begin() const { return _data ? _data->first : nullptr; }
+	// The last element, null when the list is empty.
+	Iterator *back() { return _data ? _data->last : nullptr; }
+	const Iterator *back() const { return _data ? _data->last : nullptr; }
 
 	// Appends (prepends) a copy of the value and returns its element, null
 	// when no memory could be had.
@@ -95,6 +98,9 @@ public:
 	// Unlinks and destroys the element if it belongs to this list; any other
 	// element is left alone.
 	void erase(const Iterator *p_iter);
+	// Makes the element the last of this list by relinking it, without
+	// copying or allocating; an element of another list is left alone.
+	void move_to_back(Iterator *p_iter);
 	void clear() {
 		while (begin()) {
 			erase(begin());
@@ -223,6 +229,17 @@ void List<T>::erase(const Iterator *p_iter) {
 		_data->size_cache--;
 	}
 	release_data_if_empty();
+}
+
+template <class T>
+void List<T>::move_to_back(Iterator *p_iter) {
+	if (!_data || !p_iter || p_iter->data != _data || p_iter == _data->last) {
+		return;
+	}
+	unlink(p_iter);
+	p_iter->prev_ptr = _data->last;
+	_data->last->next_ptr = p_iter;
+	_data->last = p_iter;
 }
 
 template <class T>

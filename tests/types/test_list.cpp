@@ -121,6 +121,40 @@ TEST(List, ErasingAnotherListsElementChangesNeither) {
 	EXPECT_EQ(contents(b), (std::vector<int>{ 3 }));
 }
 
+TEST(List, MoveToBackRelinksTheElementAsTheLast) {
+	struct Case {
+		int position;
+		std::vector<int> after;
+	};
+	const Case cases[] = { { 0, { 2, 3, 1 } }, { 1, { 1, 3, 2 } }, { 2, { 1, 2, 3 } } };
+	for (const Case &c : cases) {
+		List<int> l = make({ 1, 2, 3 });
+		List<int>::Iterator *it = l.begin();
+		for (int i = 0; i < c.position; i++) {
+			it = it->next();
+		}
+		CountingStaticPool &pool = counting_pool();
+		l.move_to_back(it);
+		EXPECT_EQ(pool.allocs + pool.frees, 0) << c.position;
+		EXPECT_EQ(contents(l), c.after) << c.position;
+		EXPECT_EQ(l.size(), 3) << c.position;
+		EXPECT_EQ(&l.begin()->next()->next()->get(), &it->get()) << c.position << ": the same element, not a copy";
+		// Both ends must still be right.
+		l.push_front(0);
+		l.push_back(9);
+		std::vector<int> expected = c.after;
+		expected.insert(expected.begin(), 0);
+		expected.push_back(9);
+		EXPECT_EQ(contents(l), expected) << c.position;
+	}
+	List<int> a = make({ 1, 2 });
+	List<int> b = make({ 3, 4 });
+	a.move_to_back(b.begin());
+	a.move_to_back(nullptr);
+	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(contents(b), (std::vector<int>{ 3, 4 }));
+}
+
 TEST(List, ClearAndDestructionReleaseEveryElement) {
 	Counted::reset();
 	{

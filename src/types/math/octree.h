@@ -8,6 +8,7 @@
 #include "os/memory.h"
 #include "types/list.h"
 #include "types/math/convex_group.h"
+#include "types/performance_metrics.h"
 
 // A tree of cubic cells that grows around the origin on demand and prunes
 // cells as elements leave. An element is stored in every cell of one size that
@@ -21,6 +22,14 @@
 // Queries write pass marks into the elements, so no two operations on one
 // octree may overlap; main thread only. Queries allocate nothing and stop as
 // soon as the caller's array is full.
+//
+// A move costs what the element's change asks for. Each filing records the
+// range of boxes that would be filed into exactly the same cells (every
+// comparison the filing made keeps its answer); a new box inside that range
+// only relinks the element at the end of its cells' lists, as filing it again
+// would have left it. Otherwise the element is filed again from the nearest
+// cell around its new box where the cells tile their parents exactly (so
+// that the walk from the root would pass through it alone), else from the root.
 template <class T>
 class Octree {
 public:
@@ -34,12 +43,29 @@ public:
 		Octant *octant = nullptr;
 	};
 
+	// The boxes that file into the cells an element is in now, as closed
+	// ranges of the box's position, its far corner (pos + size) and its
+	// longest side; it holds while its epoch is the tree's (0: no range).
+	struct FilingRange {
+		real_t pos_min[3];
+		real_t pos_max[3];
+		real_t end_min[3];
+		real_t end_max[3];
+		real_t longest_min;
+		real_t longest_max;
+		uint32_t epoch = 0;
+	};
+
 	// The owner's object extended by the octree's bookkeeping: a T pointer and
 	// its element convert into each other with a static_cast.
 	struct Element : public T {
 		uint32_t last_pass = 0; // the pass of the last query that examined it
 		Rect3 aabb;
 		List<OctantOwner> octant_owners; // every cell that stores it, in storing order
+		FilingRange filing; // the octree's own, for move
+		// True only while it is the last element of every cell that stores it:
+		// a move within the same cells then touches none of them.
+		bool last_everywhere = false;
 	};
 
 	struct Octant {
@@ -51,6 +77,8 @@ public:
 		// this box (an old root adopted by a grown one, where float rounding
 		// moved it): only for these is the child's own box read.
 		uint8_t irregular_children = 0;
+		// Its children, as computed or adopted, do not tile it exactly.
+		bool inexact = false;
 
 		bool is_empty() const {
 			if (!elements.empty()) {
@@ -91,12 +119,36 @@ private:
 	static Rect3 box_of_child(const Octant *p_octant, int p_child);
 	static bool grow_box(const Rect3 &p_box, Rect3 &r_grown, int &r_old_child);
 	static bool outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count);
+	static bool tiles_exactly(const Rect3 &p_box);
+	static bool strictly_contains(const Rect3 &p_a, const Rect3 &p_b);
+
+	// The filing range: opened unbounded, narrowed by every comparison the
+	// filing makes, tested by move.
+	static void open_range(FilingRange &r_range);
+	static bool overlaps_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range);
+	bool descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const;
+	static bool in_range(const FilingRange &p_range, const Rect3 &p_box);
 
 	Octant *create_octant(Octant *p_parent, const Rect3 &p_aabb);
+	// Destroys one octant that has no children.
+	void destroy_octant(Octant *p_octant);
 	bool grow_root_to(const Rect3 &p_aabb);
-	void add_element_to_octant(Octant *p_octant, Element *p_element);
+	// Files the element from the root, or (p_start not null) from that cell,
+	// which the caller has found to hold the box as the root would reach it.
+	void file_element(Element *p_element, Octant *p_start);
+	// The nearest ancestor of p_from whose interior holds the box and below
+	// which filing gives what filing from the root gives; null for none.
+	Octant *local_start(Octant *p_from, const Rect3 &p_box) const;
+	// False, with the range dropped, when a cell or an entry could not be had.
+	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range);
 	void attempt_remove_octant(Octant *p_octant);
-	uint32_t next_pass();
+	// Ends every filing range made so far (0 is skipped: it marks none).
+	void next_epoch() {
+		if (++epoch == 0) {
+			epoch = 1;
+		}
+	}
+	void refile(Element *p_element, const Rect3 &p_aabb);
 	static void clear_marks(Octant *p_octant);
 
 	// The queries' walk: a new pass, then every element whose box p_touches
@@ -111,6 +163,10 @@ protected:
 	real_t split_ratio = 0.5;
 	real_t unit_size = 1.0;
 	uint32_t pass = 0;
+	// Changes whenever a filing range may stop holding: the root grows or
+	// goes, or an adopted child with a box of its own is pruned.
+	uint32_t epoch = 1;
+	int inexact_octants = 0;
 
 public:
 	// Stores a new element that is in no octant; its aabb must hold its box.
@@ -119,7 +175,9 @@ public:
 	// reported and not stored.
 	void add_element(Element *e);
 	// Gives the element a new box and files it again; octants it leaves and does
-	// not re-enter are pruned.
+	// not re-enter are pruned. Cells, lists and their order end as filing it
+	// again from the root leaves them: the element comes last in each of its
+	// cells. Timed as the area "octree_move" of SECTION_PROCESS.
 	void move(T *p_object, const Rect3 &p_aabb);
 	// Takes the element out of every octant; the owner frees it afterwards.
 	void remove_element(Element *p_element);
@@ -132,8 +190,20 @@ public:
 	// Elements not wholly over one of the planes (conservative, as ConvexGroup).
 	int cull_convex(const ConvexGroup &p_planes, T **p_result, int p_max);
 
+	// The collectors for owners that run the search themselves: start a pass,
+	// set the count to 0, then call one with the root (get_root). Each adds to
+	// p_result at *p_count, at most up to p_max, the elements of the cell and
+	// its subtree that the box overlaps or the segment crosses and that this
+	// pass has not examined yet, in the order the queries above give.
+	void cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, int *p_count, int p_max);
+	void cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result, int *p_count, int p_max);
+	// Starts a new pass of the collectors (the queries above start their own)
+	// and gives its number; every element counts as not yet examined in it.
+	uint32_t start_pass();
+
 	// The top cell, null while no element is stored.
 	const Octant *get_root() const { return root; }
+	Octant *get_root() { return root; }
 	// The number of queries run, modulo 2^32.
 	uint32_t get_pass() const { return pass; }
 
@@ -218,6 +288,112 @@ Rect3 Octree<T>::box_of_child(const Octant *p_octant, int p_child) {
 	return child_box(p_octant->aabb, p_child);
 }
 
+// Whether the box's two halves on each axis, as the child convention computes
+// them, meet exactly in its middle and end exactly at its far side.
+template <class T>
+bool Octree<T>::tiles_exactly(const Rect3 &p_box) {
+	const real_t *pos = &p_box.pos.x;
+	const real_t *size = &p_box.size.x;
+	for (int i = 0; i < 3; i++) {
+		real_t half = size[i] * 0.5f;
+		real_t mid = pos[i] + half;
+		real_t end = pos[i] + size[i];
+		// Differences of two floats are exact in double at the magnitudes where
+		// the halves are still distinct; where they are not, the test fails.
+		if (!(half > 0) || half + half != size[i] || (double)mid - (double)pos[i] != (double)half ||
+				(double)end - (double)mid != (double)half) {
+			return false;
+		}
+	}
+	return true;
+}
+
+template <class T>
+bool Octree<T>::strictly_contains(const Rect3 &p_a, const Rect3 &p_b) {
+	return p_a.pos.x < p_b.pos.x && p_b.pos.x + p_b.size.x < p_a.pos.x + p_a.size.x &&
+			p_a.pos.y < p_b.pos.y && p_b.pos.y + p_b.size.y < p_a.pos.y + p_a.size.y &&
+			p_a.pos.z < p_b.pos.z && p_b.pos.z + p_b.size.z < p_a.pos.z + p_a.size.z;
+}
+
+template <class T>
+void Octree<T>::open_range(FilingRange &r_range) {
+	for (int i = 0; i < 3; i++) {
+		r_range.pos_min[i] = -INFINITY;
+		r_range.pos_max[i] = INFINITY;
+		r_range.end_min[i] = -INFINITY;
+		r_range.end_max[i] = INFINITY;
+	}
+	r_range.longest_min = -INFINITY;
+	r_range.longest_max = INFINITY;
+	r_range.epoch = 0;
+}
+
+// overlaps(), with each of its six comparisons narrowing the range to the
+// boxes for which it answers the same. A strict bound becomes a closed one on
+// the next float.
+template <class T>
+bool Octree<T>::overlaps_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range) {
+	if (!p_range) {
+		return overlaps(p_cell, p_box);
+	}
+	const real_t *cell_pos = &p_cell.pos.x;
+	const real_t *cell_size = &p_cell.size.x;
+	const real_t *pos = &p_box.pos.x;
+	const real_t *size = &p_box.size.x;
+	bool result = true;
+	for (int i = 0; i < 3; i++) {
+		real_t cell_end = cell_pos[i] + cell_size[i];
+		real_t end = pos[i] + size[i];
+		if (pos[i] <= cell_end) {
+			p_range->pos_max[i] = fminf(p_range->pos_max[i], cell_end);
+		} else {
+			p_range->pos_min[i] = fmaxf(p_range->pos_min[i], nextafterf(cell_end, INFINITY));
+			result = false;
+		}
+		if (cell_pos[i] <= end) {
+			p_range->end_min[i] = fmaxf(p_range->end_min[i], cell_pos[i]);
+		} else {
+			p_range->end_max[i] = fminf(p_range->end_max[i], nextafterf(cell_pos[i], -INFINITY));
+			result = false;
+		}
+	}
+	return result;
+}
+
+// Whether filing goes below the octant, narrowing the range on the element's
+// longest side where the size decides.
+template <class T>
+bool Octree<T>::descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const {
+	if (!can_split(p_octant->aabb)) {
+		return false;
+	}
+	real_t limit = p_octant->aabb.get_longest_axis_size() * split_ratio;
+	bool descends = limit >= p_element->aabb.get_longest_axis_size();
+	if (p_range) {
+		if (descends) {
+			p_range->longest_max = fminf(p_range->longest_max, limit);
+		} else {
+			p_range->longest_min = fmaxf(p_range->longest_min, nextafterf(limit, INFINITY));
+		}
+	}
+	return descends;
+}
+
+template <class T>
+bool Octree<T>::in_range(const FilingRange &p_range, const Rect3 &p_box) {
+	const real_t *pos = &p_box.pos.x;
+	const real_t *size = &p_box.size.x;
+	for (int i = 0; i < 3; i++) {
+		real_t end = pos[i] + size[i];
+		if (!(pos[i] >= p_range.pos_min[i] && pos[i] <= p_range.pos_max[i] && end >= p_range.end_min[i] &&
+					end <= p_range.end_max[i])) {
+			return false;
+		}
+	}
+	real_t longest = p_box.get_longest_axis_size();
+	return longest >= p_range.longest_min && longest <= p_range.longest_max;
+}
+
 // The next larger root around the origin; only the x axis decides, for all
 // three. False when the grown box would leave the float range.
 template <class T>
@@ -243,7 +419,19 @@ typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rec
 	}
 	octant->parent = p_parent;
 	octant->aabb = p_aabb;
+	if (!tiles_exactly(p_aabb)) {
+		octant->inexact = true;
+		inexact_octants++;
+	}
 	return octant;
+}
+
+template <class T>
+void Octree<T>::destroy_octant(Octant *p_octant) {
+	if (p_octant->inexact) {
+		inexact_octants--;
+	}
+	memdelete(p_octant);
 }
 
 // Grows the root (or the first root's box) until it holds the box. The number
@@ -262,6 +450,7 @@ bool Octree<T>::grow_root_to(const Rect3 &p_aabb) {
 	}
 	if (!root) {
 		root = create_octant(nullptr, box);
+		next_epoch();
 		return root != nullptr;
 	}
 	while (!contains(root->aabb, p_aabb)) {
@@ -274,58 +463,121 @@ bool Octree<T>::grow_root_to(const Rect3 &p_aabb) {
 		new_root->children[old_child] = root;
 		if (child_box(new_root->aabb, old_child) != root->aabb) {
 			new_root->irregular_children |= (uint8_t)(1 << old_child);
+			if (!new_root->inexact) {
+				new_root->inexact = true;
+				inexact_octants++;
+			}
 		}
 		root->parent = new_root;
 		root = new_root;
+		next_epoch();
 	}
 	return true;
 }
 
 template <class T>
 void Octree<T>::add_element(Element *e) {
-	if (e->aabb.is_empty_area()) {
-		return;
-	}
-	// A box that cannot be held is refused by the checks below, the tree unchanged.
-	if (is_finite_box(e->aabb)) {
-		grow_root_to(e->aabb);
-	}
-	ERR_FAIL_COND(!root);
-	ERR_FAIL_COND(!root->aabb.contains( e->aabb));
-	add_element_to_octant(root, e);
+	file_element(e, nullptr);
 }
 
 template <class T>
-void Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element) {
-	real_t element_size = p_element->aabb.get_longest_axis_size();
-	if (p_octant->aabb.get_longest_axis_size() * split_ratio >= element_size && can_split(p_octant->aabb)) {
+void Octree<T>::file_element(Element *e, Octant *p_start) {
+	e->filing.epoch = 0;
+	e->last_everywhere = false;
+	if (e->aabb.is_empty_area()) {
+		return;
+	}
+	FilingRange range;
+	open_range(range);
+	if (p_start) {
+		// The box stays in the start cell's interior and the cell's parent goes
+		// on descending: then the walk from the root reaches only this cell.
+		const real_t *pos = &p_start->aabb.pos.x;
+		const real_t *size = &p_start->aabb.size.x;
+		for (int i = 0; i < 3; i++) {
+			range.pos_min[i] = nextafterf(pos[i], INFINITY);
+			range.end_max[i] = nextafterf(pos[i] + size[i], -INFINITY);
+		}
+		range.longest_max = p_start->parent->aabb.get_longest_axis_size() * split_ratio;
+	} else {
+		// A box that cannot be held is refused by the checks below, the tree unchanged.
+		if (is_finite_box(e->aabb)) {
+			grow_root_to(e->aabb);
+		}
+		ERR_FAIL_COND(!root);
+		ERR_FAIL_COND(!root->aabb.contains( e->aabb));
+		p_start = root;
+		const real_t *pos = &root->aabb.pos.x;
+		const real_t *size = &root->aabb.size.x;
+		for (int i = 0; i < 3; i++) {
+			range.pos_min[i] = pos[i];
+			range.end_max[i] = pos[i] + size[i];
+		}
+	}
+	if (add_element_to_octant(p_start, e, &range)) {
+		range.epoch = epoch;
+		e->filing = range;
+	}
+	e->last_everywhere = true; // appended last wherever it was stored
+}
+
+template <class T>
+typename Octree<T>::Octant *Octree<T>::local_start(Octant *p_from, const Rect3 &p_box) const {
+	// Only where every cell tiles its parent exactly does a cell's interior
+	// meet none of its ancestors' other children.
+	if (inexact_octants != 0 || p_box.is_empty_area()) {
+		return nullptr;
+	}
+	Octant *start = p_from;
+	while (start && start != root && !strictly_contains(start->aabb, p_box)) {
+		start = start->parent;
+	}
+	if (!start || start == root) {
+		return nullptr;
+	}
+	// Cells above the start descend when the box is small enough for its parent.
+	if (!(start->parent->aabb.get_longest_axis_size() * split_ratio >= p_box.get_longest_axis_size())) {
+		return nullptr;
+	}
+	return start;
+}
+
+template <class T>
+bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range) {
+	if (descends_recorded(p_octant, p_element, p_range)) {
+		bool whole = true;
 		for (int i = 0; i < 8; i++) {
 			Rect3 box = box_of_child(p_octant, i);
-			if (!overlaps(box, p_element->aabb)) {
+			if (!overlaps_recorded(box, p_element->aabb, p_range)) {
 				continue;
 			}
 			if (p_octant->children[i]) {
-				add_element_to_octant(p_octant->children[i], p_element);
+				whole = add_element_to_octant(p_octant->children[i], p_element, p_range) && whole;
 				continue;
 			}
 			Octant *child = create_octant(p_octant, box);
 			if (!child) {
+				whole = false;
 				continue;
 			}
 			p_octant->children[i] = child;
-			add_element_to_octant(child, p_element);
+			whole = add_element_to_octant(child, p_element, p_range) && whole;
 			if (child->is_empty()) {
 				// Nothing could be stored below it (out of memory): drop it again.
 				p_octant->children[i] = nullptr;
-				memdelete(child);
+				destroy_octant(child);
 			}
 		}
-		return;
+		return whole;
 	}
 
+	ElementEntry *previous = p_octant->elements.back();
 	ElementEntry *entry = p_octant->elements.push_back(p_element);
 	if (!entry) {
-		return;
+		return false;
+	}
+	if (previous) {
+		previous->get()->last_everywhere = false;
 	}
 	OctantOwner owner;
 	owner.list_entry = entry;
@@ -333,7 +585,9 @@ void Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element) {
 	if (!p_element->octant_owners.push_back(owner)) {
 		// Without its owner entry the element could never leave this cell.
 		p_octant->elements.erase(entry);
+		return false;
 	}
+	return true;
 }
 
 template <class T>
@@ -345,13 +599,18 @@ void Octree<T>::attempt_remove_octant(Octant *p_octant) {
 			for (int i = 0; i < 8; i++) {
 				if (parent->children[i] == p_octant) {
 					parent->children[i] = nullptr;
-					parent->irregular_children &= (uint8_t)~(1 << i);
+					if (parent->irregular_children & (1 << i)) {
+						// Made again, the child gets the computed box.
+						parent->irregular_children &= (uint8_t)~(1 << i);
+						next_epoch();
+					}
 				}
 			}
 		} else if (p_octant == root) {
 			root = nullptr;
+			next_epoch();
 		}
-		memdelete(p_octant);
+		destroy_octant(p_octant);
 		p_octant = parent;
 	}
 }
@@ -368,13 +627,62 @@ void Octree<T>::remove_element(Element *p_element) {
 		attempt_remove_octant(it->get().octant);
 	}
 	p_element->octant_owners.clear();
+	p_element->filing.epoch = 0;
+	p_element->last_everywhere = false;
+}
+
+// The name of move's timing area, made on the first move and kept for the
+// process as the metrics keep their areas; null (untimed) without memory.
+inline const String *octree_move_area() {
+	static String *name = nullptr;
+	if (!name) {
+		name = memnew(String);
+	}
+	if (name && name->empty()) {
+		*name = "octree_move";
+	}
+	return name && !name->empty() ? name : nullptr;
 }
 
 template <class T>
 void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
-	Element *element = static_cast<Element *>(p_object);
+	const String *area = octree_move_area();
+	if (area) {
+		PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, *area);
+	}
+	refile(static_cast<Element *>(p_object), p_aabb);
+	if (area) {
+		PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, *area);
+	}
+}
 
-	// No timing area yet: the engine has no performance metrics service.
+template <class T>
+void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
+	if (element->filing.epoch == epoch && !p_aabb.is_empty_area() && in_range(element->filing, p_aabb)) {
+		// Filed again it would land in the same cells, last in each list.
+		if (element->last_everywhere) {
+			element->aabb = p_aabb;
+			return;
+		}
+		element->aabb = p_aabb;
+		for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
+			// Read through the entry, which lies beside the element's other
+			// bookkeeping: a cell whose last element this is stays untouched.
+			ElementEntry *entry = it->get().list_entry;
+			if (entry->next()) {
+				List<Element *> &list = it->get().octant->elements;
+				list.back()->get()->last_everywhere = false;
+				list.move_to_back(entry);
+			}
+		}
+		element->last_everywhere = true;
+		return;
+	}
+
+	Octant *start = nullptr;
+	if (element->octant_owners.begin()) {
+		start = local_start(element->octant_owners.begin()->get().octant, p_aabb);
+	}
 	Octant *left[MOVE_LEFT_OCTANTS];
 	int left_count = 0;
 	List<Octant *> left_more;
@@ -389,8 +697,9 @@ void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
 	element->octant_owners.clear();
 	element->aabb = p_aabb;
 
-	// Re-insert before pruning, so that cells the element enters again survive.
-	add_element(element);
+	// Re-insert before pruning, so that cells the element enters again survive
+	// (the start cell among them: it is an ancestor of a cell left).
+	file_element(element, start);
 
 	for (int i = 0; i < left_count; i++) {
 		attempt_remove_octant(left[i]);
@@ -415,10 +724,12 @@ void Octree<T>::clear_marks(Octant *p_octant) {
 // After 2^32 queries the counter would meet old marks again and skip elements
 // that no query has reached since: the marks start over instead, once.
 template <class T>
-uint32_t Octree<T>::next_pass() {
+uint32_t Octree<T>::start_pass() {
 	pass++;
 	if (pass == 0) {
-		clear_marks(root);
+		if (root) {
+			clear_marks(root);
+		}
 		pass = 1;
 	}
 	return pass;
@@ -430,7 +741,7 @@ int Octree<T>::cull(const Touches &p_touches, T **p_result, int p_max) {
 	if (!root) {
 		return 0;
 	}
-	next_pass();
+	start_pass();
 	int count = 0;
 	cull(root, p_touches, p_result, &count, p_max);
 	return count;
@@ -465,12 +776,36 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, i
 
 template <class T>
 int Octree<T>::cull_AABB(const Rect3 &p_aabb, T **p_result, int p_max) {
-	return cull([&p_aabb](const Rect3 &p_box) { return overlaps(p_box, p_aabb); }, p_result, p_max);
+	if (!root) {
+		return 0;
+	}
+	start_pass();
+	int count = 0;
+	cull_AABB(root, p_aabb, p_result, &count, p_max);
+	return count;
 }
 
 template <class T>
 int Octree<T>::cull_segment(const Vector3 &p_from, const Vector3 &p_to, T **p_result, int p_max) {
-	return cull([&p_from, &p_to](const Rect3 &p_box) { return p_box.intersect_segment(p_from, p_to); }, p_result, p_max);
+	if (!root) {
+		return 0;
+	}
+	start_pass();
+	int count = 0;
+	cull_segment(root, p_from, p_to, p_result, &count, p_max);
+	return count;
+}
+
+template <class T>
+void Octree<T>::cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, int *p_count, int p_max) {
+	ERR_FAIL_COND(!p_octant);
+	cull(p_octant, [&p_aabb](const Rect3 &p_box) { return overlaps(p_box, p_aabb); }, p_result, p_count, p_max);
+}
+
+template <class T>
+void Octree<T>::cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result, int *p_count, int p_max) {
+	ERR_FAIL_COND(!p_octant);
+	cull(p_octant, [&p_from, &p_to](const Rect3 &p_box) { return p_box.intersect_segment(p_from, p_to); }, p_result, p_count, p_max);
 }
 
 // Wholly over one plane. For each plane only the corner lowest along its normal

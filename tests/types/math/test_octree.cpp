@@ -7,11 +7,14 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "os/time.h"
 #include "support/test_support.h"
 #include "types/container_test_helpers.h"
 #include "types/math/octree.h"
+#include "types/performance_metrics.h"
 #include "types/string/rstring.h"
 
 using test_support::ReportCapture;
@@ -123,6 +126,88 @@ std::vector<const Octant *> owners_of(BodyElement *p_e) {
 	}
 	return ::testing::AssertionSuccess();
 }
+
+// A tree that files every move from the root, as if no filing were ever
+// known to stay or to be local: the model the octree's moves must match.
+class FromRootTree : public BodyTree {
+public:
+	void move_from_root(Body *p_object, const Rect3 &p_aabb) {
+		next_epoch_for_model();
+		inexact_octants++; // no cell counts as tiling exactly: no local filing
+		move(p_object, p_aabb);
+		inexact_octants--;
+	}
+
+private:
+	void next_epoch_for_model() {
+		if (++epoch == 0) {
+			epoch = 1;
+		}
+	}
+};
+
+// Both trees alike, depth first: each cell's box, its elements' ids in list
+// order and its children by index.
+::testing::AssertionResult same_cells(const Octant *p_a, const Octant *p_b) {
+	if (!p_a || !p_b) {
+		return p_a == p_b ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "a cell on one side only";
+	}
+	if (p_a->aabb != p_b->aabb) {
+		return ::testing::AssertionFailure() << "cell " << String(p_a->aabb).utf8().get_data() << " against "
+											 << String(p_b->aabb).utf8().get_data();
+	}
+	const auto *ea = p_a->elements.begin();
+	const auto *eb = p_b->elements.begin();
+	for (; ea && eb; ea = ea->next(), eb = eb->next()) {
+		if (ea->get()->id != eb->get()->id) {
+			return ::testing::AssertionFailure() << "cell " << String(p_a->aabb).utf8().get_data() << " lists element "
+												 << ea->get()->id << " where the other lists " << eb->get()->id;
+		}
+	}
+	if (ea || eb) {
+		return ::testing::AssertionFailure() << "cell " << String(p_a->aabb).utf8().get_data() << " holds another number of elements";
+	}
+	for (int i = 0; i < 8; i++) {
+		::testing::AssertionResult r = same_cells(p_a->children[i], p_b->children[i]);
+		if (!r) {
+			return r;
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// The element's cells, by box, in owner order.
+std::vector<Rect3> owner_boxes(BodyElement *p_e) {
+	std::vector<Rect3> out;
+	for (auto *it = p_e->octant_owners.begin(); it; it = it->next()) {
+		out.push_back(it->get().octant->aabb);
+	}
+	return out;
+}
+
+std::vector<int> id_sequence(Body **p_result, int p_count) {
+	std::vector<int> out;
+	for (int i = 0; i < p_count; i++) {
+		out.push_back(p_result[i]->id);
+	}
+	return out;
+}
+
+// A time service whose every reading is one microsecond after the last.
+struct SteppingTime : Time {
+	mutable uint64_t ticks = 1000;
+
+	void get_date(int &r_year, Month &r_month, int &r_day, Weekday &r_weekday, bool &r_dst) const override {
+		r_year = 109;
+		r_month = MONTH_JANUARY;
+		r_day = 1;
+		r_weekday = DAY_THURSDAY;
+		r_dst = false;
+	}
+	void get_time(int &r_hour, int &r_minute, int &r_second) const override { r_hour = r_minute = r_second = 0; }
+	void delay_usec(uint32_t) const override {}
+	uint64_t get_ticks_usec() const override { return ticks++; }
+};
 
 std::set<int> ids(Body **p_result, int p_count) {
 	std::set<int> out;
@@ -690,4 +775,226 @@ TEST(Octree, OutOfMemoryLeavesASoundTree) {
 		ASSERT_TRUE(tree_is_sound(p.tree)) << "pass " << pass;
 	}
 	pool.reset();
+}
+
+TEST(Octree, MoveIsTimedAsTheOctreeMoveArea) {
+	SteppingTime clock;
+	const String area = "octree_move";
+	BodyTree tree;
+	BodyElement *a = make_element(1, box(1, 1, 1, 1, 1, 1));
+	BodyElement *b = make_element(2, box(3, 3, 3, 1, 1, 1));
+	tree.add_element(a);
+	tree.add_element(b);
+	PerformanceMetrics::create_area(PerformanceMetrics::SECTION_PROCESS, area);
+	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PROCESS);
+	// Each move reads the clock at its start and its end: one microsecond each,
+	// whichever way it files the element.
+	const Rect3 targets[] = {
+		box(1.01f, 1, 1, 1, 1, 1), // the same cells
+		box(40, 1, 1, 1, 1, 1), // far: the root grows
+		box(40, 1, 1, 0, 1, 1), // out of the tree
+		box(2, 2, 2, 0.1f, 0.1f, 0.1f), // back in, smaller
+	};
+	for (const Rect3 &r : targets) {
+		tree.move(a, r);
+	}
+	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
+	ReportCapture capture;
+	EXPECT_EQ(PerformanceMetrics::get_area_frame_time(PerformanceMetrics::SECTION_PROCESS, area), 4u);
+	EXPECT_EQ(PerformanceMetrics::get_area_max(PerformanceMetrics::SECTION_PROCESS, area), 4u);
+	EXPECT_TRUE(capture.texts().empty());
+	remove_and_free(tree, { a, b });
+}
+
+TEST(Octree, CollectorsFromTheRootMatchABruteForceScanWithinTheCallersPass) {
+	Population p(404);
+	p.add(1500);
+	std::vector<Body *> result(p.elements.size() * 2);
+	std::vector<Body *> query_result(p.elements.size());
+	std::uniform_real_distribution<float> coord(-220, 220);
+	std::uniform_real_distribution<float> extent(0, 80);
+	for (int q = 0; q < 40; q++) {
+		Rect3 first = box(coord(p.rng), coord(p.rng), coord(p.rng), extent(p.rng), extent(p.rng), extent(p.rng));
+		Rect3 second = box(coord(p.rng), coord(p.rng), coord(p.rng), extent(p.rng), extent(p.rng), extent(p.rng));
+		Vector3 from(coord(p.rng), coord(p.rng), coord(p.rng));
+		Vector3 to(coord(p.rng), coord(p.rng), coord(p.rng));
+		std::set<int> in_first, in_second, crossed;
+		for (BodyElement *e : p.elements) {
+			if (e->aabb.is_empty_area()) {
+				continue;
+			}
+			if (overlaps(e->aabb, first)) {
+				in_first.insert(e->id);
+			}
+			if (overlaps(e->aabb, second)) {
+				in_second.insert(e->id);
+			}
+			if (e->aabb.intersect_segment(from, to)) {
+				crossed.insert(e->id);
+			}
+		}
+
+		// One pass, one collector: what the query gives, in the same order.
+		uint32_t pass = p.tree.start_pass();
+		EXPECT_EQ(p.tree.get_pass(), pass);
+		int count = 0;
+		p.tree.cull_AABB(p.tree.get_root(), first, result.data(), &count, (int)result.size());
+		ASSERT_EQ(ids(result.data(), count), in_first) << "box " << q;
+		ASSERT_EQ((size_t)count, in_first.size()) << "box " << q;
+		std::vector<int> collected = id_sequence(result.data(), count);
+		int n = p.tree.cull_AABB(first, query_result.data(), (int)query_result.size());
+		EXPECT_EQ(id_sequence(query_result.data(), n), collected) << "box " << q;
+
+		// Two collectors in one pass add after what is there, and never an
+		// element the pass has examined already (whether it was taken or not).
+		p.tree.start_pass();
+		count = 0;
+		p.tree.cull_AABB(p.tree.get_root(), first, result.data(), &count, (int)result.size());
+		int after_first = count;
+		p.tree.cull_AABB(p.tree.get_root(), second, result.data(), &count, (int)result.size());
+		EXPECT_EQ(ids(result.data(), after_first), in_first) << "boxes " << q;
+		std::set<int> added = ids(result.data() + after_first, count - after_first);
+		ASSERT_EQ(added.size(), (size_t)(count - after_first)) << "boxes " << q << ": an element reported twice";
+		for (int id : added) {
+			EXPECT_TRUE(in_second.count(id) && !in_first.count(id)) << "boxes " << q << ": element " << id;
+		}
+
+		// The segment collector, stopping at the caller's maximum.
+		p.tree.start_pass();
+		count = 0;
+		p.tree.cull_segment(p.tree.get_root(), from, to, result.data(), &count, (int)result.size());
+		ASSERT_EQ(ids(result.data(), count), crossed) << "segment " << q;
+		ASSERT_EQ((size_t)count, crossed.size()) << "segment " << q;
+		int limit = (int)crossed.size() / 2;
+		p.tree.start_pass();
+		count = 0;
+		p.tree.cull_segment(p.tree.get_root(), from, to, result.data(), &count, limit);
+		EXPECT_EQ(count, limit) << "segment " << q;
+		for (int id : ids(result.data(), count)) {
+			EXPECT_TRUE(crossed.count(id)) << "segment " << q << ": element " << id;
+		}
+		// A count already at the maximum adds nothing.
+		p.tree.cull_AABB(p.tree.get_root(), first, result.data(), &count, limit);
+		EXPECT_EQ(count, limit) << "segment " << q;
+	}
+	ReportCapture capture;
+	int count = 0;
+	p.tree.cull_AABB(nullptr, box(0, 0, 0, 1, 1, 1), result.data(), &count, 4);
+	EXPECT_EQ(capture.single(), "Condition ' !p_octant ' failed.");
+	EXPECT_EQ(count, 0);
+}
+
+TEST(Octree, AMoveWithinTheSameCellsAllocatesAndFreesNothing) {
+	BodyTree tree;
+	BodyElement *a = make_element(1, box(10.2f, 10.2f, 10.2f, 0.6f, 0.6f, 0.6f));
+	BodyElement *b = make_element(2, box(10.1f, 10.1f, 10.1f, 0.7f, 0.7f, 0.7f));
+	BodyElement *c = make_element(3, box(9.8f, 9.8f, 9.8f, 0.6f, 0.6f, 0.6f)); // on boundaries: eight cells
+	for (BodyElement *e : { a, b, c }) {
+		tree.add_element(e);
+	}
+	// The first move makes the timing area; the metrics keep it from then on.
+	tree.move(b, b->aabb);
+	std::vector<const Octant *> before = octants_of(tree);
+	std::vector<const Octant *> c_owners = owners_of(c);
+	ASSERT_EQ(c_owners.size(), 8u);
+	container_test::CountingStaticPool &pool = container_test::counting_pool();
+	tree.move(a, box(10.25f, 10.2f, 10.2f, 0.6f, 0.6f, 0.6f));
+	tree.move(c, box(9.75f, 9.85f, 9.8f, 0.5f, 0.6f, 0.55f));
+	tree.move(c, box(9.8f, 9.8f, 9.8f, 0.6f, 0.6f, 0.6f));
+	EXPECT_EQ(pool.allocs, 0);
+	EXPECT_EQ(pool.frees, 0);
+	EXPECT_EQ(octants_of(tree), before);
+	EXPECT_EQ(owners_of(c), c_owners);
+	for (const Octant *o : c_owners) {
+		const auto *last = o->elements.begin();
+		while (last->next()) {
+			last = last->next();
+		}
+		EXPECT_EQ(last->get(), c) << "the moved element comes last in each of its cells";
+	}
+	EXPECT_TRUE(tree_is_sound(tree));
+	remove_and_free(tree, { a, b, c });
+}
+
+// Many rounds of moves of every kind on two trees from one population: the
+// octree's own moves and moves that always file from the root. The two must
+// agree on every cell, every list order and every query answer, and the
+// answers must be the brute-force ones.
+TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
+	struct World {
+		const char *name;
+		float spread;
+		float size;
+	};
+	const World worlds[] = {
+		{ "scene", 200, 8 },
+		{ "far from the origin, tiny", 1e5f, 0.02f }, // cells past float precision
+		{ "huge", 4e8f, 5e6f }, // grown roots whose boxes round
+	};
+	for (const World &w : worlds) {
+		SCOPED_TRACE(w.name);
+		std::mt19937 rng(99);
+		std::uniform_real_distribution<float> pos(-w.spread, w.spread);
+		std::uniform_real_distribution<float> size(w.size * 0.05f, w.size);
+		std::uniform_real_distribution<float> unit(-1, 1);
+		std::uniform_int_distribution<int> kind(0, 99);
+		const int count = 800;
+		BodyTree tree;
+		FromRootTree model;
+		std::vector<BodyElement *> mine, theirs;
+		for (int i = 0; i < count; i++) {
+			Rect3 r = box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng));
+			mine.push_back(make_element(i, r));
+			theirs.push_back(make_element(i, r));
+			tree.add_element(mine.back());
+			model.add_element(theirs.back());
+		}
+		std::vector<Body *> result(count), model_result(count);
+		for (int round = 0; round < 25; round++) {
+			for (int i = 0; i < count; i++) {
+				int k = kind(rng);
+				Rect3 r = mine[i]->aabb;
+				if (r.is_empty_area() || k < 3) {
+					r = box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng)); // anywhere
+				} else if (k < 5) {
+					r.size.y = 0; // out of the tree
+				} else if (k < 7) {
+					r.pos = Vector3(pos(rng), pos(rng), pos(rng)) * 3.0f; // far, perhaps past the root
+				} else if (k < 12) {
+					r.size = Vector3(size(rng), size(rng), size(rng)); // grows or shrinks
+				} else {
+					real_t step = k < 40 ? w.size * 0.5f : w.size * 0.01f; // into other cells, or within them
+					r.pos += Vector3(unit(rng), unit(rng), unit(rng)) * step;
+				}
+				tree.move(mine[i], r);
+				model.move_from_root(theirs[i], r);
+			}
+			ASSERT_TRUE(tree_is_sound(tree)) << "round " << round;
+			ASSERT_TRUE(same_cells(tree.get_root(), model.get_root())) << "round " << round;
+			for (int i = 0; i < count; i++) {
+				ASSERT_TRUE(owner_boxes(mine[i]) == owner_boxes(theirs[i])) << "round " << round << ", element " << i;
+			}
+			for (int q = 0; q < 5; q++) {
+				Rect3 query = box(pos(rng), pos(rng), pos(rng), w.spread * 0.3f, w.spread * 0.3f, w.spread * 0.3f);
+				std::set<int> expected;
+				for (BodyElement *e : mine) {
+					if (!e->aabb.is_empty_area() && overlaps(e->aabb, query)) {
+						expected.insert(e->id);
+					}
+				}
+				int n = tree.cull_AABB(query, result.data(), count);
+				int m = model.cull_AABB(query, model_result.data(), count);
+				ASSERT_EQ(ids(result.data(), n), expected) << "round " << round << ", query " << q;
+				ASSERT_EQ((size_t)n, expected.size()) << "round " << round << ", query " << q;
+				ASSERT_EQ(id_sequence(result.data(), n), id_sequence(model_result.data(), m)) << "round " << round << ", query " << q;
+			}
+		}
+		for (int i = 0; i < count; i++) {
+			tree.remove_element(mine[i]);
+			model.remove_element(theirs[i]);
+			memdelete(mine[i]);
+			memdelete(theirs[i]);
+		}
+		EXPECT_EQ(tree.get_root(), nullptr);
+	}
 }
