@@ -88,20 +88,9 @@ const char *tolua_hook_cstring(lua_State *L, int p_index) {
 
 namespace {
 
-// Removes the userdata's entry from the table the registry keeps under p_name
-// (keyed by the object's address or by the userdata).
-void forget_in(lua_State *L, int p_table, int p_key) {
-	if (!lua_istable(L, p_table)) {
-		return;
-	}
-	lua_pushvalue(L, p_key);
-	lua_pushnil(L);
-	lua_rawset(L, p_table);
-}
-
 // The userdata at the index no longer names its object: tolua's table of
 // userdata by address and its table of owned objects drop it, and the
-// pointer inside becomes null (later calls raise the invalid-self error).
+// pointer inside becomes null (later calls raise the gone-object error).
 void forget_object(lua_State *L, int p_index) {
 	void **box = (void **)lua_touserdata(L, p_index);
 	if (!box || !*box) {
@@ -109,25 +98,17 @@ void forget_object(lua_State *L, int p_index) {
 	}
 	// Its views go with it, and what it kept is let go.
 	tolua_kestrin_forget_life(L, p_index);
+	void *object = *box;
+	tolua_kestrin_unbox(L, p_index);
 	int top = lua_gettop(L);
-	lua_pushlightuserdata(L, *box);
-	int key = lua_gettop(L);
-	// The userdata table of the object's class (or tolua's shared one).
-	if (lua_getmetatable(L, p_index)) {
-		lua_pushstring(L, "tolua_ubox");
-		lua_rawget(L, -2);
-		if (!lua_istable(L, -1)) {
-			lua_pop(L, 1);
-			lua_pushstring(L, "tolua_ubox");
-			lua_rawget(L, LUA_REGISTRYINDEX);
-		}
-		forget_in(L, lua_gettop(L), key);
-	}
 	lua_pushstring(L, "tolua_gc");
 	lua_rawget(L, LUA_REGISTRYINDEX);
-	forget_in(L, lua_gettop(L), key);
+	if (lua_istable(L, -1)) {
+		lua_pushlightuserdata(L, object);
+		lua_pushnil(L);
+		lua_rawset(L, -3);
+	}
 	lua_settop(L, top);
-	*box = nullptr;
 }
 
 } // namespace
