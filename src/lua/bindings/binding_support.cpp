@@ -147,23 +147,29 @@ void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 	}
 }
 
-void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector) {
+namespace {
+
+// Sets the metatable field p_key of the type and of its const form (those
+// that are registered) to the function.
+void set_in_both_forms(lua_State *L, const char *p_type, const char *p_key, lua_CFunction p_function) {
 	for (int i = 0; i < 2; i++) {
-		if (i == 0) {
-			luaL_getmetatable(L, p_type);
-		} else {
-			lua_pushstring(L, "const ");
-			lua_pushstring(L, p_type);
-			lua_concat(L, 2);
-			lua_rawget(L, LUA_REGISTRYINDEX);
-		}
+		lua_pushstring(L, i == 0 ? "" : "const ");
+		lua_pushstring(L, p_type);
+		lua_concat(L, 2);
+		lua_rawget(L, LUA_REGISTRYINDEX);
 		if (lua_istable(L, -1)) {
-			lua_pushstring(L, ".collector");
-			lua_pushcfunction(L, p_collector);
+			lua_pushstring(L, p_key);
+			lua_pushcfunction(L, p_function);
 			lua_rawset(L, -3);
 		}
 		lua_pop(L, 1);
 	}
+}
+
+} // namespace
+
+void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector) {
+	set_in_both_forms(L, p_type, ".collector", p_collector);
 }
 
 namespace {
@@ -192,18 +198,7 @@ int unary_minus_event(lua_State *L) {
 } // namespace
 
 void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type) {
-	for (int i = 0; i < 2; i++) {
-		lua_pushstring(L, i == 0 ? "" : "const ");
-		lua_pushstring(L, p_type);
-		lua_concat(L, 2);
-		lua_rawget(L, LUA_REGISTRYINDEX);
-		if (lua_istable(L, -1)) {
-			lua_pushstring(L, "__unm");
-			lua_pushcfunction(L, unary_minus_event);
-			lua_rawset(L, -3);
-		}
-		lua_pop(L, 1);
-	}
+	set_in_both_forms(L, p_type, "__unm", unary_minus_event);
 }
 
 void tolua_kestrin_register_tail(lua_State *L) {

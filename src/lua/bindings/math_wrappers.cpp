@@ -61,12 +61,17 @@ T *array_element(lua_State *L, int p_table, int p_index) {
 	return value;
 }
 
-// Pushes a Lua-owned copy of a value.
+// Pushes the count, then a table of Lua-owned copies of the values.
 template <class T>
-void push_copy(lua_State *L, const T &p_value, const char *p_type) {
-	T *copy = memnew(T(p_value));
-	tolua_pushusertype(L, (void *)copy, p_type);
-	tolua_kestrin_register_gc(L, lua_gettop(L));
+void push_copies(lua_State *L, const T *p_values, int p_count, const char *p_type) {
+	lua_pushnumber(L, p_count);
+	lua_createtable(L, p_count, 0);
+	for (int i = 0; i < p_count; i++) {
+		T *copy = memnew(T(p_values[i]));
+		tolua_pushusertype(L, (void *)copy, p_type);
+		tolua_kestrin_register_gc(L, lua_gettop(L));
+		lua_rawseti(L, -2, i + 1);
+	}
 }
 
 // A boolean query of an object (argument 1) over an array of values:
@@ -155,12 +160,7 @@ int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
 	if (count < 0 || count > SPLIT_FACES_MAX) {
 		count = 0;
 	}
-	lua_pushnumber(L, count);
-	lua_createtable(L, count, 0);
-	for (int i = 0; i < count; i++) {
-		push_copy(L, faces[i], "Face3");
-		lua_rawseti(L, -2, i + 1);
-	}
+	push_copies(L, faces, count, "Face3");
 	lua_createtable(L, count, 0);
 	for (int i = 0; i < count; i++) {
 		lua_pushboolean(L, over[i]);
@@ -187,12 +187,7 @@ int tolua_kestrin_Face3_get_support00(lua_State *L) {
 	if (count < 0 || count > max) {
 		count = 0;
 	}
-	lua_pushnumber(L, count);
-	lua_createtable(L, count, 0);
-	for (int i = 0; i < count; i++) {
-		push_copy(L, points[i], "Vector3");
-		lua_rawseti(L, -2, i + 1);
-	}
+	push_copies(L, points, count, "Vector3");
 	return tolua_kestrin_return(L, 2);
 }
 

@@ -8,9 +8,10 @@
 
 #include "lua/tolua_base.h"
 
-// tolua++ hands scripts raw pointers. The generated wrappers (and the hook
-// classes) go through the functions below, so that a script mistake ends in
-// a Lua error instead of a use of freed memory:
+// tolua++ hands scripts raw pointers. The generated wrappers, the ones written
+// by hand (through tolua_kestrin_isobject and tolua_kestrin_toobject) and the
+// hook classes go through the functions below, so that a script mistake ends
+// in a Lua error instead of a use of freed memory:
 //  * A userdata whose object is gone (deleted, or a view whose owner went)
 //    holds a null pointer; every type test of an argument or of 'self'
 //    raises "object was deleted ..." for it.

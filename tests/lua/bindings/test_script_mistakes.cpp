@@ -29,6 +29,8 @@ const char *const ENGINE_OWNS = "this object belongs to the engine: it cannot be
 const char *const ENGINE_KEEPS = "the engine keeps this object: it cannot be deleted";
 const char *const DELETED_ARGUMENT_2 = "object was deleted: argument #2";
 const char *const ENGINE_RUNS_IT = "the engine is running an operation of this object: it cannot be deleted now";
+// The type error of nil for an argument that must name an object.
+#define NIL_FOR(ARGUMENT, TYPE) "argument #" #ARGUMENT " is 'nil'; '" TYPE "' expected."
 // A serializer whose override keeps the Plane or Vector3 the engine lends it.
 #define KEEPING_SERIALIZER(METHOD) \
 	"local kept local s = Lua__Serializer() s:tolua__set_instance({ add_uint8 = function() end, " \
@@ -60,18 +62,18 @@ const Mistake mistakes[] = {
 			"object was deleted: argument #2 in function 'make_mipmap'" },
 	// nil for a pointer the engine reads or fills.
 	{ "nil property list", "IAPI.get_property_list(GlobalVars:get_singleton(), nil)",
-			"argument #2 is 'nil'; 'List<IAPI::PropertyInfo>' expected." },
-	{ "nil serializer for a Variant", "Variant(5):serialize(nil)", "argument #2 is 'nil'; 'Serializer' expected." },
-	{ "nil deserializer for a Variant", "Variant(5):deserialize(nil)", "argument #2 is 'nil'; 'Deserializer' expected." },
-	{ "nil serializer for an engine object", "IAPIData():serialize(nil, 0)", "argument #2 is 'nil'; 'Serializer' expected." },
+			NIL_FOR(2, "List<IAPI::PropertyInfo>") },
+	{ "nil serializer for a Variant", "Variant(5):serialize(nil)", NIL_FOR(2, "Serializer") },
+	{ "nil deserializer for a Variant", "Variant(5):deserialize(nil)", NIL_FOR(2, "Deserializer") },
+	{ "nil serializer for an engine object", "IAPIData():serialize(nil, 0)", NIL_FOR(2, "Serializer") },
 	{ "nil dynamic pool", "Memory:add_dynamic_pool(nil) print(Memory:alloc_dynamic(16, 'x', 0))",
-			"argument #2 is 'nil'; 'MemoryPoolDynamic' expected." },
+			NIL_FOR(2, "MemoryPoolDynamic") },
 	{ "nil list of registered types", "IAPI_Persist:get_singleton():get_registered_types(nil)",
-			"argument #2 is 'nil'; 'List<String>' expected." },
-	{ "nil thread", "Thread:wait_to_finish(nil)", "argument #2 is 'nil'; 'Thread' expected." },
-	{ "nil image to load into", "ImageLoader:load_image('x.png', nil)", "argument #3 is 'nil'; 'Image' expected." },
-	{ "nil area list", "PerformanceMetrics:get_area_list(0, nil)", "argument #3 is 'nil'; 'List<String>' expected." },
-	{ "nil method list", "IAPIData():get_method_list(nil)", "argument #2 is 'nil'; 'List<IAPI::MethodInfo>' expected." },
+			NIL_FOR(2, "List<String>") },
+	{ "nil thread", "Thread:wait_to_finish(nil)", NIL_FOR(2, "Thread") },
+	{ "nil image to load into", "ImageLoader:load_image('x.png', nil)", NIL_FOR(3, "Image") },
+	{ "nil area list", "PerformanceMetrics:get_area_list(0, nil)", NIL_FOR(3, "List<String>") },
+	{ "nil method list", "IAPIData():get_method_list(nil)", NIL_FOR(2, "List<IAPI::MethodInfo>") },
 	// Views keep their owner alive, or stop with it.
 	{ "plane normal after the plane is collected",
 			"local n = Plane(1,0,0,5).normal collectgarbage() collectgarbage() print('x=' .. n.x)", "x=1" },
@@ -224,7 +226,7 @@ const Mistake mistakes[] = {
 			"object was deleted: argument #2 in function 'load_buffer'" },
 	{ "deleted main loop installed", "local l = Lua__MainLoop() l:delete() Main:create():set_main_loop(l)",
 			"object was deleted: argument #2 in function 'set_main_loop'" },
-	{ "nil main loop installed", "Main:create():set_main_loop(nil)", "argument #2 is 'nil'; 'MainLoop' expected." },
+	{ "nil main loop installed", "Main:create():set_main_loop(nil)", NIL_FOR(2, "MainLoop") },
 	{ "main loop override deletes its own loop",
 			"local l = Lua__MainLoop() l:tolua__set_instance({ init = function(self) l:delete() end }) l:init()",
 			ENGINE_RUNS_IT },
