@@ -180,17 +180,18 @@ TEST_F(RenderDB, ALightOfTheInitialValuesComesBackAsItWas) {
 	}
 	next_run();
 	IAPIRef loaded = store->load("/lights/plain");
-	ASSERT_FALSE(loaded.is_null());
+	const Light *light = dynamic_cast<const Light *>(loaded.ptr());
+	ASSERT_NE(light, nullptr);
 	Light_GL fresh;
-	List<IAPI::PropertyInfo> list;
-	fresh.get_property_list(&list);
-	for (const List<IAPI::PropertyInfo>::Iterator *it = list.begin(); it; it = it->next()) {
-		String path = it->get().path;
-		Variant a = loaded->get(path);
-		Variant b = fresh.get(path);
-		EXPECT_EQ(a.get_type(), b.get_type()) << text(path);
-		EXPECT_EQ(text(a.get_string()), text(b.get_string())) << text(path);
-	}
+	EXPECT_TRUE(same(light->get_matrix(), fresh.get_matrix()));
+	EXPECT_EQ(light->get_mode(), fresh.get_mode());
+	EXPECT_TRUE(same(light->get_ambient(), fresh.get_ambient()));
+	EXPECT_TRUE(same(light->get_diffuse(), fresh.get_diffuse()));
+	EXPECT_TRUE(same(light->get_specular(), fresh.get_specular()));
+	EXPECT_EQ(light->get_spot_angle(), fresh.get_spot_angle());
+	EXPECT_EQ(light->get_range(), fresh.get_range());
+	EXPECT_EQ(light->get_attenuation(), fresh.get_attenuation());
+	EXPECT_EQ(light->get_cast_shadows(), fresh.get_cast_shadows());
 }
 
 TEST_F(RenderDB, EverySkeletonBoneComesBackInTheNextRun) {
