@@ -920,6 +920,11 @@ void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 
 template <class T>
 void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
+	// The cells lie far apart in memory: all are asked for before the walk up
+	// from the first one, so that their fetches overlap.
+	for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
+		__builtin_prefetch(it->get().octant, 1);
+	}
 	Octant *start = nullptr;
 	if (element->octant_owners.begin()) {
 		start = local_start(element->octant_owners.begin()->get().octant, p_aabb);
