@@ -3,10 +3,44 @@
 
 #include <GL/glew.h>
 
+#include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
+#include "types/iapi/iapi_persist.h"
 #include "types/typedefs.h"
 
 Renderer_GL14 *Renderer_GL14::singleton = nullptr;
+
+namespace {
+
+// Registers one persistent render type, cached (one live instance per stored
+// object). A later renderer of the same process finds it registered already.
+void register_render_type(IAPI_Persist *p_store, const String &p_type, IAPI_InstanceFunc p_func,
+		const IAPI::MethodInfo &p_creation_params = IAPI::MethodInfo()) {
+	if (!p_store->is_type_registered(p_type)) {
+		p_store->register_type(p_type, p_func, true, p_creation_params, "");
+	}
+}
+
+IAPI::MethodInfo texture_creation_params() {
+	IAPI::MethodInfo params;
+	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::STRING, "file",
+			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FILE, ".png;.tga")));
+	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::INT, "flags",
+			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FLAGS, "Scissor, Mipmaps, Repeat, Compress, Filters, Intensity, Normalmap",
+					(int)Texture::FLAGS_DEFAULT)));
+	return params;
+}
+
+// The persistent render types, in their registration order.
+void register_persistent_types() {
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	if (!store) {
+		return;
+	}
+	register_render_type(store, "Texture", Texture_GL::_iapi_default_instance_func, texture_creation_params());
+}
+
+} // namespace
 
 Renderer *Renderer_GL14::create_func_GL14() {
 	return memnew(Renderer_GL14);
@@ -98,6 +132,7 @@ Renderer_GL14::Renderer_GL14() {
 	// Rows of images and read-backs are packed without padding.
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	register_persistent_types();
 	gl_ready = true;
 }
 
