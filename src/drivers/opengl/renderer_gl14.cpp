@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include "drivers/opengl/material_gl.h"
 #include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
@@ -38,6 +39,8 @@ void register_persistent_types() {
 		return;
 	}
 	register_render_type(store, "Texture", Texture_GL::_iapi_default_instance_func, texture_creation_params());
+	register_render_type(store, "Material", Material_GL::_iapi_default_instance_func);
+	// No "Shader": shaders are made by the renderer only and never stored by type.
 }
 
 } // namespace
