@@ -70,3 +70,15 @@ TEST_F(MaterialGLWindow, AnUploadedTextureWithAlphaMakesTheMaterialTransparent) 
 	material->set("textures/diffuse", Variant(gray));
 	EXPECT_FALSE(material->has_alpha());
 }
+
+TEST_F(MaterialGLWindow, TheRendererMakesMaterialsAndShadersOfItsOwnClasses) {
+	IRef<Material> material = Renderer::get_singleton()->create_material();
+	ASSERT_FALSE(material.is_null());
+	EXPECT_EQ(material->get_type(), String("Material_GL"));
+	EXPECT_EQ(material_test::describe_all(*material.ptr()), material_test::describe_all(Material_GL()));
+	IRef<Shader> shader = Renderer::get_singleton()->create_shader();
+	ASSERT_FALSE(shader.is_null());
+	EXPECT_EQ(shader->get_type(), String("Shader_GL2"));
+	EXPECT_EQ(shader->get_code(Shader::TYPE_VERTEX), String(""));
+	EXPECT_EQ(shader->get_storage_mode(), 1);
+}
