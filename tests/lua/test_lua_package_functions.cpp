@@ -175,7 +175,7 @@ TEST_F(LuaTest, HttpReadGivesAtMost256BytesAPiece) {
 	tolua_pushusertype(L, &client, "HTTPClient");
 	lua_setglobal(L, "client");
 	std::string body;
-	long long deadline = net_test::now_msec() + 10000;
+	long long deadline = net_test::now_msec() + net_test::WAIT_MSEC;
 	while (body.size() < 1000 && net_test::now_msec() < deadline) {
 		lua("piece = client:read(1000)");
 		lua_getglobal(L, "piece");

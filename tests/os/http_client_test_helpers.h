@@ -20,9 +20,9 @@ protected:
 };
 
 // Polls until the request has left the connected, sending and waiting states;
-// at most ten seconds. Gives the status it ended in.
+// at most WAIT_MSEC. Gives the status it ended in.
 inline int poll_reply(HTTPClient &p_client) {
-	long long deadline = now_msec() + 10000;
+	long long deadline = now_msec() + WAIT_MSEC;
 	while (now_msec() < deadline) {
 		int s = p_client.get_status();
 		if (s != HTTPClient::STATUS_SENDING && s != HTTPClient::STATUS_WAITING_REPLY && s != HTTPClient::STATUS_CONNECTED) {

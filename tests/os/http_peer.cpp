@@ -84,7 +84,7 @@ bool HttpPeer::start() {
 	}
 
 	std::string line;
-	long long deadline = now_msec() + 10000;
+	long long deadline = now_msec() + WAIT_MSEC;
 	while (line.find('\n') == std::string::npos) {
 		long long left = deadline - now_msec();
 		if (left <= 0) {
@@ -107,7 +107,7 @@ bool HttpPeer::start() {
 
 std::string HttpPeer::request(int p_index) const {
 	std::string path = dump_dir + "/request-" + std::to_string(p_index) + ".bin";
-	long long deadline = now_msec() + 5000;
+	long long deadline = now_msec() + WAIT_MSEC;
 	while (access(path.c_str(), F_OK) != 0) {
 		if (now_msec() > deadline) {
 			return std::string();

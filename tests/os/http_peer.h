@@ -26,6 +26,11 @@ void nap();
 // Milliseconds on a monotonic clock, for bounded waiting loops.
 using test_support::now_msec;
 
+// How long a waiting loop waits for the peer or the network before it fails:
+// generous, since a loaded machine can take seconds to start Python or to
+// schedule the peer; a passing case never waits this long.
+const long long WAIT_MSEC = 30000;
+
 // The test peer (tests/os/http_peer.py) listening on 127.0.0.1. It ends with
 // this object, or by itself after a few minutes.
 class HttpPeer {
@@ -36,7 +41,7 @@ class HttpPeer {
 	std::string dump_dir;
 
 public:
-	// False when the peer did not report its port within ten seconds.
+	// False when the peer did not report its port within WAIT_MSEC.
 	bool start();
 	int port() const { return peer_port; }
 	// The bytes of the index-th request the peer received (from 0), as they

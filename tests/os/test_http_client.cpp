@@ -41,11 +41,11 @@ String path_of(const std::string &p_path) {
 
 class HttpClientTest : public net_test::HttpPeerTest {
 protected:
-	// Reads the body in pieces of the given size until the connection ends; at most ten seconds.
+	// Reads the body in pieces of the given size until the connection ends; at most WAIT_MSEC.
 	static std::string read_body(HTTPClient &p_client, int p_piece = 64) {
 		std::string body;
 		uint8_t buf[1024];
-		long long deadline = now_msec() + 10000;
+		long long deadline = now_msec() + net_test::WAIT_MSEC;
 		while (now_msec() < deadline) {
 			int n = p_client.get_data(buf, p_piece);
 			if (n < 0) {
@@ -301,7 +301,7 @@ TEST_F(HttpClientTest, AHeaderArrivingByteByByteIsCompletedAcrossPolls) {
 		ASSERT_EQ(connect(client), OK);
 		client.get(path_of("/trickle?" + hex(c.reply)), -1, -1, false);
 		int polls = 0;
-		long long deadline = now_msec() + 10000;
+		long long deadline = now_msec() + net_test::WAIT_MSEC;
 		while (client.get_status() != HTTPClient::STATUS_DATA_READY && client.get_status() != HTTPClient::STATUS_ERROR && now_msec() < deadline) {
 			client.poll();
 			polls++;
@@ -369,7 +369,7 @@ TEST_F(HttpClientTest, ProgressFollowsSendingWaitingAndReading) {
 
 	uint8_t buf[75];
 	int got = 0;
-	long long deadline = now_msec() + 10000;
+	long long deadline = now_msec() + net_test::WAIT_MSEC;
 	while (got < 75 && now_msec() < deadline) {
 		int n = client.get_data(buf + got, 75 - got);
 		ASSERT_GE(n, 0);
@@ -381,7 +381,7 @@ TEST_F(HttpClientTest, ProgressFollowsSendingWaitingAndReading) {
 	HTTPClient waiting;
 	ASSERT_EQ(connect(waiting), OK);
 	waiting.get("/silent", -1, -1, false);
-	deadline = now_msec() + 10000;
+	deadline = now_msec() + net_test::WAIT_MSEC;
 	while (waiting.get_status() == HTTPClient::STATUS_SENDING && now_msec() < deadline) {
 		waiting.poll();
 		nap();

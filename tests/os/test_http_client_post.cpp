@@ -75,7 +75,7 @@ TEST_F(HttpPostTest, ATextFieldIsAPartWithItsValue) {
 	EXPECT_EQ(posted(client, fields), post_header("/upload", "127.0.0.1", body.size()) + body);
 
 	uint8_t reply[8];
-	long long deadline = now_msec() + 5000;
+	long long deadline = now_msec() + net_test::WAIT_MSEC;
 	int n = 0;
 	while (n == 0 && now_msec() < deadline) {
 		n = client.get_data(reply, 8);

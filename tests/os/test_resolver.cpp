@@ -43,9 +43,9 @@ uint32_t ipv4(const char *p_dotted) {
 	return inet_addr(p_dotted);
 }
 
-// Waits (at most ten seconds) until the lookup thread has answered the query.
+// Waits (at most WAIT_MSEC) until the lookup thread has answered the query.
 int wait_answer(const Resolver &p_resolver, int p_id) {
-	long long deadline = net_test::now_msec() + 10000;
+	long long deadline = net_test::now_msec() + net_test::WAIT_MSEC;
 	while (p_resolver.poll(p_id) == Resolver::STATUS_WAITING && net_test::now_msec() < deadline) {
 		net_test::nap();
 	}

@@ -87,9 +87,9 @@ class TcpClientTest : public ::testing::Test {
 protected:
 	void SetUp() override { net_test::ensure_network_services(); }
 
-	// Polls until the client is connected or has given up; at most ten seconds.
+	// Polls until the client is connected or has given up; at most WAIT_MSEC.
 	static void wait_connected(TcpClientPosix &p_client) {
-		long long deadline = now_msec() + 10000;
+		long long deadline = now_msec() + net_test::WAIT_MSEC;
 		while ((p_client.get_state() == TcpClientPosix::STATE_RESOLVING || p_client.get_state() == TcpClientPosix::STATE_CONNECTING) &&
 				now_msec() < deadline) {
 			p_client.poll_data();
@@ -171,7 +171,7 @@ TEST_F(TcpClientTest, AfterThePeerClosesThePendingBytesComeThenNothing) {
 
 	uint8_t buf[16];
 	int got = 0;
-	long long deadline = now_msec() + 5000;
+	long long deadline = now_msec() + net_test::WAIT_MSEC;
 	while (client.get_state() == TcpClientPosix::STATE_CONNECTED && now_msec() < deadline) {
 		int n = client.read(buf + got, 16 - got, false);
 		ASSERT_GE(n, 0);
@@ -225,7 +225,7 @@ TEST_F(TcpClientTest, ANameThatDoesNotResolveEndsIdle) {
 	ReportCapture capture;
 	ASSERT_EQ(client.connect_to_host("no-such-host.invalid", 80), OK);
 	Error err = OK;
-	long long deadline = now_msec() + 10000;
+	long long deadline = now_msec() + net_test::WAIT_MSEC;
 	while (err == OK && now_msec() < deadline) {
 		err = client.poll_data();
 		nap();
@@ -261,7 +261,7 @@ TEST_F(TcpClientTest, SendingToAClosedConnectionFailsWithoutASignal) {
 	ReportCapture capture;
 	const uint8_t data[1024] = {};
 	int result = 0;
-	long long deadline = now_msec() + 5000;
+	long long deadline = now_msec() + net_test::WAIT_MSEC;
 	while (result != -1 && now_msec() < deadline) {
 		result = client.send_data(data, sizeof(data), false);
 		nap();
