@@ -1,9 +1,12 @@
-// The OpenGL renderer's set-up, viewport and buffer clears.
+// The OpenGL renderer's set-up, persistent types, resource creation, viewport and buffer clears.
 #include "drivers/opengl/renderer_gl14.h"
 
 #include <GL/glew.h>
 
+#include "drivers/opengl/light_gl.h"
+#include "drivers/opengl/skeleton_gl.h"
 #include "os/memory.h"
+#include "types/iapi/iapi_persist.h"
 #include "types/typedefs.h"
 
 Renderer_GL14 *Renderer_GL14::singleton = nullptr;
@@ -18,6 +21,45 @@ void Renderer_GL14::set_as_default() {
 
 Renderer_GL14 *Renderer_GL14::get_singleton() {
 	return singleton;
+}
+
+namespace {
+
+// Every render type is cached: one live instance per stored object.
+void register_render_type(IAPI_Persist *p_store, const char *p_name, IAPI_InstanceFunc p_func,
+		const IAPI::MethodInfo &p_creation_params = IAPI::MethodInfo()) {
+	// A renderer made again in the same process (a new window) finds the
+	// types of the first one; registering them twice would only be refused.
+	if (p_store->is_type_registered(p_name)) {
+		return;
+	}
+	p_store->register_type(p_name, p_func, true, p_creation_params, "");
+}
+
+} // namespace
+
+void Renderer_GL14::register_persistent_types() {
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	if (!store) {
+		return;
+	}
+	// In the fixed order "Texture", "Material", "Surface", "Skeleton", "Mesh",
+	// "Light"; each row joins with its class.
+	register_render_type(store, "Skeleton", Skeleton_GL::_iapi_default_instance_func);
+	register_render_type(store, "Light", Light_GL::_iapi_default_instance_func);
+	// Skeletons and lights answer persist_as with their class names, so that is
+	// what the databases hold for them: these names load them back, and the
+	// instance cache's keys match what their persist_as gives on release.
+	register_render_type(store, "Skeleton_GL", Skeleton_GL::_iapi_default_instance_func);
+	register_render_type(store, "Light_GL", Light_GL::_iapi_default_instance_func);
+}
+
+IRef<Light> Renderer_GL14::create_light() {
+	return iref_from_new<Light>(memnew(Light_GL));
+}
+
+IRef<Skeleton> Renderer_GL14::create_skeleton() {
+	return iref_from_new<Skeleton>(memnew(Skeleton_GL));
 }
 
 void Renderer_GL14::render_clear(unsigned int p_flags, const Color &p_color, float p_depth) {
@@ -98,6 +140,7 @@ Renderer_GL14::Renderer_GL14() {
 	// Rows of images and read-backs are packed without padding.
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	register_persistent_types();
 	gl_ready = true;
 }
 
