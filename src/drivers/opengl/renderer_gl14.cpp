@@ -4,12 +4,28 @@
 #include <GL/glew.h>
 
 #include "drivers/opengl/light_gl.h"
+#include "drivers/opengl/material_gl.h"
 #include "drivers/opengl/skeleton_gl.h"
+#include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/typedefs.h"
 
 Renderer_GL14 *Renderer_GL14::singleton = nullptr;
+
+namespace {
+
+IAPI::MethodInfo texture_creation_params() {
+	IAPI::MethodInfo params;
+	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::STRING, "file",
+			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FILE, ".png;.tga")));
+	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::INT, "flags",
+			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FLAGS, "Scissor, Mipmaps, Repeat, Compress, Filters, Intensity, Normalmap",
+					(int)Texture::FLAGS_DEFAULT)));
+	return params;
+}
+
+} // namespace
 
 Renderer *Renderer_GL14::create_func_GL14() {
 	return memnew(Renderer_GL14);
@@ -44,7 +60,10 @@ void Renderer_GL14::register_persistent_types() {
 		return;
 	}
 	// In the fixed order "Texture", "Material", "Surface", "Skeleton", "Mesh",
-	// "Light"; each row joins with its class.
+	// "Light"; each row joins with its class. No "Shader": shaders are made by
+	// the renderer only and never stored by type.
+	register_render_type(store, "Texture", Texture_GL::_iapi_default_instance_func, texture_creation_params());
+	register_render_type(store, "Material", Material_GL::_iapi_default_instance_func);
 	register_render_type(store, "Skeleton", Skeleton_GL::_iapi_default_instance_func);
 	register_render_type(store, "Light", Light_GL::_iapi_default_instance_func);
 	// Skeletons and lights answer persist_as with their class names, so that is
@@ -52,6 +71,14 @@ void Renderer_GL14::register_persistent_types() {
 	// instance cache's keys match what their persist_as gives on release.
 	register_render_type(store, "Skeleton_GL", Skeleton_GL::_iapi_default_instance_func);
 	register_render_type(store, "Light_GL", Light_GL::_iapi_default_instance_func);
+}
+
+IRef<Material> Renderer_GL14::create_material() {
+	return iref_from_new<Material>(memnew(Material_GL));
+}
+
+IRef<Shader> Renderer_GL14::create_shader() {
+	return iref_from_new<Shader>(memnew(Shader_GL2));
 }
 
 IRef<Light> Renderer_GL14::create_light() {

@@ -27,6 +27,8 @@ public:
 	static void register_persistent_types();
 
 	// Neither needs a GL context.
+	IRef<Material> create_material() override;
+	IRef<Shader> create_shader() override;
 	IRef<Light> create_light() override;
 	IRef<Skeleton> create_skeleton() override;
 	void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) override;

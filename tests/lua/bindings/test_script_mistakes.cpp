@@ -52,6 +52,7 @@ const Mistake mistakes[] = {
 			"object was deleted: argument #3 in function 'set'" },
 	{ "deleted engine object as a reference", "local e = IAPIData() e:delete() print(Variant(e):get_type())",
 			DELETED_ARGUMENT_2 },
+	{ "deleted material as self", "local m = Lua__Material() m:delete() print(m:get_layer())", DELETED_SELF },
 	{ "deleted table as self", "local t = Table_String_Variant_() t:delete() print(t:size())", DELETED_SELF },
 	{ "deleted list copied", "local l = List_int_() l:push_back(1) l:delete() local c = List_int_(l)",
 			DELETED_ARGUMENT_2 },
