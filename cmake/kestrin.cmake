@@ -1,14 +1,24 @@
 # Helpers shared by the engine's libraries, tests and benchmarks.
 
-# kestrin_area(<name> <folder>...): one static library from every source under
-# the given folders of src/ (not recursing into a folder that is its own area).
+# kestrin_area(<name> <folder>... [ALSO <file>...] [NOT <file>...]): one static
+# library from every source under the given folders of src/ (not recursing into a
+# folder that is its own area). ALSO adds files of other folders and NOT leaves
+# files out (both relative to src/): a file kept where the layout puts it is
+# built with the library of the level it calls at.
 function(kestrin_area name)
+  cmake_parse_arguments(A "" "" "ALSO;NOT" ${ARGN})
   set(sources)
-  foreach(dir ${ARGN})
+  foreach(dir ${A_UNPARSED_ARGUMENTS})
     file(GLOB found CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(file ${A_NOT})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(file ${A_ALSO})
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   if(NOT sources)
     # An area without sources yet still gives a target, so links stay stable.

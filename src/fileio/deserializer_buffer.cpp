@@ -69,6 +69,27 @@ bool DeserializerBuffer::array_fits(int p_count, int p_size) {
 	return true;
 }
 
+bool DeserializerBuffer::take_whole(void *p_values, int p_count, int p_size) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	// The stored order is the machine's: the bits as they stand, unless a
+	// subclass changes the single reads.
+	if (typeid(*this) != typeid(DeserializerBuffer)) {
+		return false;
+	}
+	if (p_count > 0) {
+		memcpy(p_values, buffer, (size_t)p_count * p_size);
+	}
+	buffer += (size_t)p_count * p_size;
+	buffer_len -= p_count * p_size;
+	return true;
+#else
+	(void)p_values;
+	(void)p_count;
+	(void)p_size;
+	return false;
+#endif
+}
+
 int8_t DeserializerBuffer::get_int8() {
 	READ_FAIL_COND_V(buffer_len<1, 0);
 	return (int8_t)take(1);
@@ -120,28 +141,12 @@ uint32_t DeserializerBuffer::get_uint32() {
 }
 
 void DeserializerBuffer::get_uint32_array(uint32_t *p_values, int p_count) {
-	if (!array_fits(p_count, 4)) {
+	if (!array_fits(p_count, 4) || take_whole(p_values, p_count, 4)) {
 		return;
 	}
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	// The stored order is the machine's: the bits as they stand, unless a
-	// subclass changes the single reads.
-	if (typeid(*this) != typeid(DeserializerBuffer)) {
-		for (int i = 0; i < p_count; i++) {
-			p_values[i] = get_uint32();
-		}
-		return;
-	}
-	if (p_count > 0) {
-		memcpy(p_values, buffer, (size_t)p_count * 4);
-	}
-	buffer += (size_t)p_count * 4;
-	buffer_len -= p_count * 4;
-#else
 	for (int i = 0; i < p_count; i++) {
 		p_values[i] = get_uint32();
 	}
-#endif
 }
 
 int64_t DeserializerBuffer::get_int64() {
@@ -189,28 +194,12 @@ double DeserializerBuffer::get_double() {
 }
 
 void DeserializerBuffer::get_double_array(double *p_values, int p_count) {
-	if (!array_fits(p_count, 8)) {
+	if (!array_fits(p_count, 8) || take_whole(p_values, p_count, 8)) {
 		return;
 	}
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	// The stored order is the machine's: the bits as they stand, unless a
-	// subclass changes the single reads.
-	if (typeid(*this) != typeid(DeserializerBuffer)) {
-		for (int i = 0; i < p_count; i++) {
-			p_values[i] = get_double();
-		}
-		return;
-	}
-	if (p_count > 0) {
-		memcpy(p_values, buffer, (size_t)p_count * 8);
-	}
-	buffer += (size_t)p_count * 8;
-	buffer_len -= p_count * 8;
-#else
 	for (int i = 0; i < p_count; i++) {
 		p_values[i] = get_double();
 	}
-#endif
 }
 
 String DeserializerBuffer::get_string() {

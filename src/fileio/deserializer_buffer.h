@@ -14,6 +14,11 @@ class DeserializerBuffer : public Deserializer {
 
 	uint64_t take(int p_bytes);
 	bool array_fits(int p_count, int p_size);
+	// Reads p_count elements of p_size bytes in one copy, once array_fits has
+	// passed them, where the stored order is the machine's and no subclass
+	// changes the single reads; false, with nothing read, where the caller
+	// must read them one by one.
+	bool take_whole(void *p_values, int p_count, int p_size);
 
 protected:
 	Error get_truncation_error() const override { return ERR_INVALID_DATA; }

@@ -35,7 +35,6 @@ const char *const empty_image_name = "empty";
 
 thread_local int write_depth = 0;
 thread_local int read_depth = 0;
-thread_local uint32_t write_refusals = 0;
 
 // The variant arrays being written on this thread: an array that holds itself
 // is written as nil where it recurs.
@@ -52,7 +51,7 @@ public:
 
 void refuse_write(Serializer *p_serializer, const char *p_why) {
 	ERR_PRINT(p_why);
-	write_refusals++;
+	VariantSerialize::count_write_refusal();
 	p_serializer->add_uint8(Variant::NIL);
 }
 
@@ -138,7 +137,7 @@ void write_object(Serializer *p_serializer, const IObjRef &p_ref) {
 	const IAPI *obj = api.ptr();
 	if (VariantSerialize::ObjectScope::is_entered(obj)) {
 		ERR_PRINT("Object holds itself: written as a null reference where it recurs.");
-		write_refusals++;
+		VariantSerialize::count_write_refusal();
 		p_serializer->add_uint8(IOBJ_MODE_NULL);
 		return;
 	}
@@ -148,7 +147,7 @@ void write_object(Serializer *p_serializer, const IObjRef &p_ref) {
 	p_serializer->add_string(obj->persist_as());
 	obj->serialize_creation_params(p_serializer);
 	if (obj->serialize(p_serializer, IAPI::PropertyInfo::USAGE_SERIALIZE) != OK) {
-		write_refusals++; // a block its class could not write whole
+		VariantSerialize::count_write_refusal(); // a block its class could not write whole
 	}
 }
 
@@ -454,10 +453,6 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 } // namespace
 
 // ---------------------------------------------------------------- entry points
-
-uint32_t VariantSerialize::get_write_refusals() {
-	return write_refusals;
-}
 
 void Variant::serialize(Serializer *p_serializer) const {
 	if (write_depth >= VariantSerialize::MAX_NESTING) {

@@ -10,6 +10,11 @@
 // Variants, an inline object holds a property block of Variants, and a
 // reference by id loads an object whose block is read in turn.
 class VariantSerialize {
+	static uint32_t &write_refusals() {
+		static thread_local uint32_t refusals = 0;
+		return refusals;
+	}
+
 public:
 	enum {
 		// Values nested deeper than this (arrays, inline objects and the loads
@@ -25,8 +30,11 @@ public:
 	// How many values the writers on this thread have refused so far (nested
 	// too deep, or a value that holds itself), each written as an empty value.
 	// A writer that must know whether its output is whole compares the count
-	// before and after.
-	static uint32_t get_write_refusals();
+	// before and after. Counted in this header, not in the writers' library: the
+	// property block of the basic types reads it, and they link below it.
+	static uint32_t get_write_refusals() { return write_refusals(); }
+	// Counts one more refused value on this thread.
+	static void count_write_refusal() { write_refusals()++; }
 
 	// Enters an object as being written on this thread for the life of the
 	// scope. A reference to it met meanwhile is written as a null reference

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/counting_serializer.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/deserializer_file.h"
 #include "fileio/serializer_array.h"
@@ -293,34 +294,7 @@ TEST(SerializerArray, AnArrayTakenEarlierKeepsItsBytes) {
 namespace {
 
 // Counts the primitive calls the composite writes and the arrays make.
-class CountingSerializer : public SerializerArray {
-public:
-	int floats = 0, doubles = 0, uint8s = 0, uint16s = 0, uint32s = 0, uint64s = 0;
-	void add_float(float p_value) override {
-		floats++;
-		SerializerArray::add_float(p_value);
-	}
-	void add_double(double p_value) override {
-		doubles++;
-		SerializerArray::add_double(p_value);
-	}
-	void add_uint8(uint8_t p_value) override {
-		uint8s++;
-		SerializerArray::add_uint8(p_value);
-	}
-	void add_uint16(uint16_t p_value) override {
-		uint16s++;
-		SerializerArray::add_uint16(p_value);
-	}
-	void add_uint32(uint32_t p_value) override {
-		uint32s++;
-		SerializerArray::add_uint32(p_value);
-	}
-	void add_uint64(uint64_t p_value) override {
-		uint64s++;
-		SerializerArray::add_uint64(p_value);
-	}
-};
+using fileio_test::CountingSerializer;
 
 class CountingDeserializer : public DeserializerBuffer {
 public:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/counting_serializer.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 #include "support/bytes.h"
@@ -22,22 +23,7 @@ using test_support::operator+;
 namespace {
 
 // Subclasses take the one-call-per-element path: they may change single values.
-class CountingSerializer : public SerializerArray {
-public:
-	int calls = 0;
-	void add_uint8(uint8_t p_value) override {
-		calls++;
-		SerializerArray::add_uint8(p_value);
-	}
-	void add_uint32(uint32_t p_value) override {
-		calls++;
-		SerializerArray::add_uint32(p_value);
-	}
-	void add_double(double p_value) override {
-		calls++;
-		SerializerArray::add_double(p_value);
-	}
-};
+using fileio_test::CountingSerializer;
 
 class ElementDeserializer : public DeserializerBuffer {
 public:
@@ -96,7 +82,7 @@ TEST(VariantBytesWholeArrays, WritesTheBytesOfOneWritePerElement) {
 		CountingSerializer each;
 		each.add_variant(c.value);
 		EXPECT_EQ(bytes_of(each.get_array()), c.expected) << c.name;
-		EXPECT_EQ(each.calls, 2 + c.elements) << c.name << ": a subclass sees the type byte, the count and each element";
+		EXPECT_EQ(each.calls(), 2 + c.elements) << c.name << ": a subclass sees the type byte, the count and each element";
 	}
 }
 

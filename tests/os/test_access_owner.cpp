@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/access_owner.h"
+#include "os/bare_dir_access.h"
 #include "os/file_access_memory.h"
 #include "os/memory.h"
 
@@ -28,20 +29,8 @@ public:
 };
 
 // A directory accessor that only notes its deletion.
-class TracedDir : public DirAccess {
+class TracedDir : public os_test::BareDir {
 public:
-	bool list_dir_begin() override { return true; }
-	String get_next(bool *) override { return ""; }
-	void list_dir_end() override {}
-	int get_drive_count() override { return 0; }
-	String get_drive(int) override { return ""; }
-	bool change_dir(String) override { return true; }
-	String get_current_dir() override { return ""; }
-	bool make_dir(String) override { return true; }
-	bool file_exists(String) override { return false; }
-	uint64_t get_space_left() override { return 0; }
-	Error rename(String, String) override { return FAILED; }
-	Error remove(String) override { return FAILED; }
 	~TracedDir() override { events.push_back("delete dir"); }
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "os/bare_dir_access.h"
 #include "os/dir_access.h"
 #include "os/file_access.h"
 #include "os/memory.h"
@@ -13,22 +14,7 @@ using test_support::ReportCapture;
 
 namespace {
 
-// A directory service with nothing of its own, to reach the base's copy.
-class BareDir : public DirAccess {
-public:
-	bool list_dir_begin() override { return true; }
-	String get_next(bool *) override { return ""; }
-	void list_dir_end() override {}
-	int get_drive_count() override { return 0; }
-	String get_drive(int) override { return ""; }
-	bool change_dir(String) override { return true; }
-	String get_current_dir() override { return ""; }
-	bool make_dir(String) override { return true; }
-	bool file_exists(String) override { return false; }
-	uint64_t get_space_left() override { return 0; }
-	Error rename(String, String) override { return FAILED; }
-	Error remove(String) override { return FAILED; }
-};
+using os_test::BareDir;
 
 // In-memory files by name; the factory can be told to run dry or fail writes.
 struct Disk {

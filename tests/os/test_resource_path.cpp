@@ -1,6 +1,9 @@
 // The resource path layer: the one rule for a name used as given, and the order of the installed expansions.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "os/resource_path.h"
 #include "support/text.h"
 
@@ -42,7 +45,26 @@ String registry_expand(const void *p_registry, const String &p_path) {
 const char first_registry[] = "first:";
 const char second_registry[] = "second:";
 
-class ResourcePathHooks : public testing::Test {
+// One change to the installed expansions, then what a path expands to.
+struct HookStep {
+	enum Action {
+		NOTHING,
+		INSTALL, // the registry below
+		CLEAR, // the registry below
+		OVERRIDE,
+		NO_OVERRIDE,
+	} action;
+	const char *registry;
+	const char *path;
+	const char *expanded;
+};
+
+struct HookCase {
+	const char *name;
+	std::vector<HookStep> steps;
+};
+
+class ResourcePathHooks : public testing::TestWithParam<HookCase> {
 protected:
 	void TearDown() override {
 		resource_path_set_translator(nullptr);
@@ -51,31 +73,45 @@ protected:
 	}
 };
 
-TEST_F(ResourcePathHooks, WithoutARegistryPathsPassUnchanged) {
-	EXPECT_EQ(str(resource_path_fix("res://a")), "res://a");
+TEST_P(ResourcePathHooks, ExpandsThroughTheHooksInstalled) {
+	int index = 0;
+	for (const HookStep &step : GetParam().steps) {
+		switch (step.action) {
+			case HookStep::NOTHING:
+				break;
+			case HookStep::INSTALL:
+				resource_path_set_registry(registry_expand, step.registry);
+				break;
+			case HookStep::CLEAR:
+				resource_path_clear_registry(step.registry);
+				break;
+			case HookStep::OVERRIDE:
+				resource_path_set_translator(override_expand);
+				break;
+			case HookStep::NO_OVERRIDE:
+				resource_path_set_translator(nullptr);
+				break;
+		}
+		EXPECT_EQ(str(resource_path_fix(step.path)), step.expanded) << "step " << index;
+		index++;
+	}
 }
 
-TEST_F(ResourcePathHooks, TheRegistryInstalledLastExpands) {
-	resource_path_set_registry(registry_expand, first_registry);
-	EXPECT_EQ(str(resource_path_fix("res://a")), "first:res://a");
-	resource_path_set_registry(registry_expand, second_registry);
-	EXPECT_EQ(str(resource_path_fix("res://a")), "second:res://a");
-}
-
-TEST_F(ResourcePathHooks, OnlyTheInstalledRegistryCanClearItself) {
-	resource_path_set_registry(registry_expand, second_registry);
-	resource_path_clear_registry(first_registry);
-	EXPECT_EQ(str(resource_path_fix("a")), "second:a");
-	resource_path_clear_registry(second_registry);
-	EXPECT_EQ(str(resource_path_fix("res://a")), "res://a");
-}
-
-TEST_F(ResourcePathHooks, AnOverrideWinsUntilItIsTakenAway) {
-	resource_path_set_registry(registry_expand, first_registry);
-	resource_path_set_translator(override_expand);
-	EXPECT_EQ(str(resource_path_fix("a")), "override:a");
-	resource_path_set_translator(nullptr);
-	EXPECT_EQ(str(resource_path_fix("a")), "first:a");
-}
+INSTANTIATE_TEST_SUITE_P(Order, ResourcePathHooks,
+		testing::Values(
+				HookCase{ "WithoutARegistryPathsPassUnchanged",
+						{ { HookStep::NOTHING, nullptr, "res://a", "res://a" } } },
+				HookCase{ "TheRegistryInstalledLastExpands",
+						{ { HookStep::INSTALL, first_registry, "res://a", "first:res://a" },
+								{ HookStep::INSTALL, second_registry, "res://a", "second:res://a" } } },
+				HookCase{ "OnlyTheInstalledRegistryCanClearItself",
+						{ { HookStep::INSTALL, second_registry, "a", "second:a" },
+								{ HookStep::CLEAR, first_registry, "a", "second:a" },
+								{ HookStep::CLEAR, second_registry, "res://a", "res://a" } } },
+				HookCase{ "AnOverrideWinsUntilItIsTakenAway",
+						{ { HookStep::INSTALL, first_registry, "a", "first:a" },
+								{ HookStep::OVERRIDE, nullptr, "a", "override:a" },
+								{ HookStep::NO_OVERRIDE, nullptr, "a", "first:a" } } }),
+		[](const testing::TestParamInfo<HookCase> &p_info) { return std::string(p_info.param.name); });
 
 } // namespace

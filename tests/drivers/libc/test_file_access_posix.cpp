@@ -268,18 +268,6 @@ TEST(FileAccessPosix, WritesIgnoreTheScramblingFlag) {
 	EXPECT_TRUE(f.get_encrypt());
 }
 
-TEST(FileAccessPosix, AFailedWriteIsRecorded) {
-	TempFolder tmp;
-	tmp.write("ro", "abc");
-	FileAccessPosix f;
-	ASSERT_EQ(f.open(S(tmp / "ro"), FileAccess::READ), OK);
-	f.store_8('z'); // a stream opened for reading cannot be written
-	EXPECT_EQ(f.get_error(), ERR_FILE_CANT_WRITE);
-	EXPECT_FALSE(f.eof_reached());
-	f.close();
-	EXPECT_EQ(tmp.read("ro"), "abc");
-}
-
 TEST(FileAccessPosix, OperationsWithoutAStreamReport) {
 	FileAccessPosix f;
 	ReportCapture capture;

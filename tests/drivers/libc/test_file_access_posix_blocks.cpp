@@ -164,16 +164,29 @@ TEST(FileAccessPosixBlocks, BlocksTurnBetweenWritingAndReading) {
 	EXPECT_FALSE(f.eof_reached());
 }
 
-TEST(FileAccessPosixBlocks, AFailedBlockWriteIsRecorded) {
-	TempFolder tmp;
-	tmp.write("ro", "abc");
-	FileAccessPosix f;
-	ASSERT_EQ(f.open(S(tmp / "ro"), FileAccess::READ), OK);
-	const uint8_t bytes[] = { 'x', 'y', 'z' };
-	f.store_buffer(bytes, 3);
-	EXPECT_EQ(f.get_error(), ERR_FILE_CANT_WRITE);
-	f.close();
-	EXPECT_EQ(tmp.read("ro"), "abc");
+TEST(FileAccessPosixBlocks, AFailedWriteIsRecordedForAByteAndABlock) {
+	struct Write {
+		const char *name;
+		void (*write)(FileAccessPosix &p_file);
+	};
+	const Write writes[] = {
+		{ "a byte", [](FileAccessPosix &p_file) { p_file.store_8('z'); } },
+		{ "a block", [](FileAccessPosix &p_file) {
+			 const uint8_t bytes[] = { 'x', 'y', 'z' };
+			 p_file.store_buffer(bytes, 3);
+		 } },
+	};
+	for (const Write &w : writes) {
+		TempFolder tmp;
+		tmp.write("ro", "abc");
+		FileAccessPosix f;
+		ASSERT_EQ(f.open(S(tmp / "ro"), FileAccess::READ), OK) << w.name;
+		w.write(f); // a stream opened for reading cannot be written
+		EXPECT_EQ(f.get_error(), ERR_FILE_CANT_WRITE) << w.name;
+		EXPECT_FALSE(f.eof_reached()) << w.name;
+		f.close();
+		EXPECT_EQ(tmp.read("ro"), "abc") << w.name;
+	}
 }
 
 TEST(FileAccessPosixBlocks, BlocksWithoutAStreamReportOncePerByte) {

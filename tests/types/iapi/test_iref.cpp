@@ -45,6 +45,19 @@ public:
 			Probe(p_log) {}
 };
 
+// The slot one strong handle had, and its serial while the handle held it;
+// the handle is dropped before hold_once returns.
+struct HeldOnce {
+	IObjShared *slot;
+	int32_t serial;
+};
+
+template <class T>
+HeldOnce hold_once(T *p_obj) {
+	IRef<T> handle(p_obj);
+	return HeldOnce{ handle.get_ishared(), handle.get_ishared()->serial };
+}
+
 } // namespace
 
 typedef StoreTest IRefTest;
@@ -125,19 +138,13 @@ TEST_F(IRefTest, PredeleteMayReviveTheObject) {
 	IAPIRef rescued;
 	Probe *p = memnew(Probe(&log));
 	p->revive_into = &rescued;
-	IObjShared *slot;
-	int32_t serial;
-	{
-		IRef<Probe> a(p);
-		slot = a.get_ishared();
-		serial = slot->serial;
-	}
+	HeldOnce held = hold_once(p);
 	EXPECT_EQ(log.predeletes, 1);
 	EXPECT_EQ(log.destroyed, 0);
 	ASSERT_FALSE(rescued.is_null());
-	EXPECT_EQ(rescued.get_ishared(), slot);
-	EXPECT_EQ(slot->serial, serial);
-	EXPECT_EQ(slot->refcount, 1);
+	EXPECT_EQ(rescued.get_ishared(), held.slot);
+	EXPECT_EQ(held.slot->serial, held.serial);
+	EXPECT_EQ(held.slot->refcount, 1);
 
 	rescued.clear();
 	EXPECT_EQ(log.inits, 1);
@@ -147,19 +154,12 @@ TEST_F(IRefTest, PredeleteMayReviveTheObject) {
 
 TEST_F(IRefTest, HandleTakenAndDroppedInPredeleteDoesNotEndTheObjectAgain) {
 	LifeLog log;
-	SelfSaver *p = memnew(SelfSaver(&log));
-	IObjShared *slot;
-	int32_t serial;
-	{
-		IRef<SelfSaver> a(p);
-		slot = a.get_ishared();
-		serial = slot->serial;
-	}
+	HeldOnce held = hold_once(memnew(SelfSaver(&log)));
 	EXPECT_EQ(log.predeletes, 1);
 	EXPECT_EQ(log.destroyed, 1);
-	EXPECT_EQ(slot->obj, nullptr);
-	EXPECT_EQ(slot->refcount, 0);
-	EXPECT_EQ(slot->serial, serial + 1) << "the slot is freed once";
+	EXPECT_EQ(held.slot->obj, nullptr);
+	EXPECT_EQ(held.slot->refcount, 0);
+	EXPECT_EQ(held.slot->serial, held.serial + 1) << "the slot is freed once";
 }
 
 TEST_F(IRefTest, WeakHandleTurnsNullWithTheLastStrongOne) {
