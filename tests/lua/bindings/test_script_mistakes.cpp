@@ -35,6 +35,7 @@ const Mistake mistakes[] = {
 	{ "deleted Quat as self", "local q = Quat(1,2,3,4) q:delete() print(q:dot(Quat(1,2,3,4)))", DELETED_SELF },
 	{ "Face3 deleted twice", "local f = Face3() f:delete() f:delete()", DELETED_SELF },
 	{ "deleted engine object as self", "local d = IAPIData() d:delete() d:set('a', 1)", DELETED_SELF },
+	{ "deleted texture as self", "local t = Lua__Texture() t:delete() print(t:get_width())", DELETED_SELF },
 	{ "deleted engine object as a value", "local d = IAPIData() local e = IAPIData() e:delete() d:set('x', e)",
 			"object was deleted: argument #3 in function 'set'" },
 	{ "deleted engine object as a reference", "local e = IAPIData() e:delete() print(Variant(e):get_type())",
