@@ -2,7 +2,11 @@
 #ifndef RENDERER_H
 #define RENDERER_H
 
+#include "render/light.h"
+#include "render/skeleton.h"
+#include "render/texture.h"
 #include "types/color.h"
+#include "types/iapi/iref.h"
 #include "types/signals/signal_target.h"
 #include "types/string/rstring.h"
 
@@ -64,6 +68,13 @@ public:
 	// with a report, while a renderer exists or when no factory is installed.
 	static Renderer *create();
 
+	// A new, empty texture of the driver's class.
+	virtual IRef<Texture> create_texture() = 0;
+	// A new light of the driver's class with the light defaults; a null handle
+	// (after the object store's report) when no object slot is free.
+	virtual IRef<Light> create_light() = 0;
+	// A new skeleton of the driver's class, without bones until its create.
+	virtual IRef<Skeleton> create_skeleton() = 0;
 	// Clears the buffers named by the CLEAR_ bits: colour to p_color, depth to p_depth.
 	virtual void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) = 0;
 	// Starts a frame, forgetting the previous frame's commands.

@@ -6,9 +6,12 @@
 
 namespace test_support {
 
-// Always able to render and never idle; its viewport is all zeros and it is named "Fake".
+// Makes no resources (null handles); always able to render and never idle; its viewport is all zeros and it is named "Fake".
 class FakeRenderer : public Renderer {
 public:
+	IRef<Texture> create_texture() override { return IRef<Texture>(); }
+	IRef<Light> create_light() override { return IRef<Light>(); }
+	IRef<Skeleton> create_skeleton() override { return IRef<Skeleton>(); }
 	void render_clear(unsigned int, const Color &, float) override {}
 	void frame_begin() override {}
 	void frame_end() override {}

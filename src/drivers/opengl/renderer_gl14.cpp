@@ -1,8 +1,10 @@
-// The OpenGL renderer's set-up, viewport and buffer clears.
+// The OpenGL renderer's set-up, persistent types, resource creation, viewport and buffer clears.
 #include "drivers/opengl/renderer_gl14.h"
 
 #include <GL/glew.h>
 
+#include "drivers/opengl/light_gl.h"
+#include "drivers/opengl/skeleton_gl.h"
 #include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
@@ -10,15 +12,29 @@
 
 Renderer_GL14 *Renderer_GL14::singleton = nullptr;
 
+Renderer *Renderer_GL14::create_func_GL14() {
+	return memnew(Renderer_GL14);
+}
+
+void Renderer_GL14::set_as_default() {
+	Renderer::create_func = create_func_GL14;
+}
+
+Renderer_GL14 *Renderer_GL14::get_singleton() {
+	return singleton;
+}
+
 namespace {
 
-// Registers one persistent render type, cached (one live instance per stored
-// object). A later renderer of the same process finds it registered already.
-void register_render_type(IAPI_Persist *p_store, const String &p_type, IAPI_InstanceFunc p_func,
+// Every render type is cached: one live instance per stored object.
+void register_render_type(IAPI_Persist *p_store, const char *p_name, IAPI_InstanceFunc p_func,
 		const IAPI::MethodInfo &p_creation_params = IAPI::MethodInfo()) {
-	if (!p_store->is_type_registered(p_type)) {
-		p_store->register_type(p_type, p_func, true, p_creation_params, "");
+	// A renderer made again in the same process (a new window) finds the
+	// types of the first one; registering them twice would only be refused.
+	if (p_store->is_type_registered(p_name)) {
+		return;
 	}
+	p_store->register_type(p_name, p_func, true, p_creation_params, "");
 }
 
 IAPI::MethodInfo texture_creation_params() {
@@ -31,27 +47,35 @@ IAPI::MethodInfo texture_creation_params() {
 	return params;
 }
 
-// The persistent render types, in their registration order.
-void register_persistent_types() {
+} // namespace
+
+void Renderer_GL14::register_persistent_types() {
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	if (!store) {
 		return;
 	}
+	// In the fixed order "Texture", "Material", "Surface", "Skeleton", "Mesh",
+	// "Light"; each row joins with its class.
 	register_render_type(store, "Texture", Texture_GL::_iapi_default_instance_func, texture_creation_params());
+	register_render_type(store, "Skeleton", Skeleton_GL::_iapi_default_instance_func);
+	register_render_type(store, "Light", Light_GL::_iapi_default_instance_func);
+	// Skeletons and lights answer persist_as with their class names, so that is
+	// what the databases hold for them: these names load them back, and the
+	// instance cache's keys match what their persist_as gives on release.
+	register_render_type(store, "Skeleton_GL", Skeleton_GL::_iapi_default_instance_func);
+	register_render_type(store, "Light_GL", Light_GL::_iapi_default_instance_func);
 }
 
-} // namespace
-
-Renderer *Renderer_GL14::create_func_GL14() {
-	return memnew(Renderer_GL14);
+IRef<Texture> Renderer_GL14::create_texture() {
+	return iref_from_new<Texture>(memnew(Texture_GL));
 }
 
-void Renderer_GL14::set_as_default() {
-	Renderer::create_func = create_func_GL14;
+IRef<Light> Renderer_GL14::create_light() {
+	return iref_from_new<Light>(memnew(Light_GL));
 }
 
-Renderer_GL14 *Renderer_GL14::get_singleton() {
-	return singleton;
+IRef<Skeleton> Renderer_GL14::create_skeleton() {
+	return iref_from_new<Skeleton>(memnew(Skeleton_GL));
 }
 
 void Renderer_GL14::render_clear(unsigned int p_flags, const Color &p_color, float p_depth) {

@@ -1,4 +1,4 @@
-// Renderer_GL14: the OpenGL renderer, so far its GL set-up, viewport and buffer clears.
+// Renderer_GL14: the OpenGL renderer, so far its GL set-up, persistent types, texture, light and skeleton creation, viewport and buffer clears.
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
@@ -19,6 +19,18 @@ public:
 	// The one constructed OpenGL renderer, or null.
 	static Renderer_GL14 *get_singleton();
 
+	// The persistent render types, each registered once in the object store
+	// (cached): "Texture" with its creation parameters "file" and "flags",
+	// "Skeleton" and "Light" without any, then
+	// "Skeleton_GL" and "Light_GL", the names those two are stored under.
+	// Construction calls it; nothing happens without a store, and a type
+	// already registered (by an earlier renderer) is left as it is.
+	static void register_persistent_types();
+
+	// None needs a GL context.
+	IRef<Texture> create_texture() override;
+	IRef<Light> create_light() override;
+	IRef<Skeleton> create_skeleton() override;
 	void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) override;
 	void frame_begin() override;
 	void frame_end() override;

@@ -1,6 +1,7 @@
-// The OpenGL renderer without a GL context: construction stops at the entry points and the renderer draws nothing.
+// The OpenGL renderer without a GL context: construction stops at the entry points and the renderer draws nothing, but still makes its resources.
 #include <gtest/gtest.h>
 
+#include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "os/memory.h"
 #include "support/test_support.h"
@@ -27,5 +28,34 @@ TEST(RendererGL14NoContext, StopsAtTheEntryPointsAndCannotRender) {
 	EXPECT_EQ(w, 0);
 	memdelete(r);
 	EXPECT_EQ(Renderer::get_singleton(), nullptr);
+	Renderer::create_func = nullptr;
+}
+
+// The resources are plain records: they need no context.
+using RendererGL14NoContextResources = render_test::RenderStore;
+
+TEST_F(RendererGL14NoContextResources, MakesLightsAndSkeletonsAllTheSame) {
+	Renderer_GL14::set_as_default();
+	Renderer *r = nullptr;
+	{
+		ReportCapture capture;
+		r = Renderer::create();
+	}
+	ASSERT_NE(r, nullptr);
+	{
+		ReportCapture capture;
+		IRef<Light> light = r->create_light();
+		IRef<Skeleton> skeleton = r->create_skeleton();
+		EXPECT_TRUE(capture.reports().empty());
+		ASSERT_FALSE(light.is_null());
+		ASSERT_FALSE(skeleton.is_null());
+		EXPECT_EQ(light->get_type(), "Light_GL");
+		EXPECT_EQ(light->get_mode(), Light::MODE_DIRECTIONAL);
+		EXPECT_EQ(light->get_diffuse().r, 50);
+		EXPECT_EQ(skeleton->get_type(), "Skeleton_GL");
+		EXPECT_EQ(skeleton->get_bone_count(), 0);
+		EXPECT_NE(r->create_light().ptr(), light.ptr());
+	}
+	memdelete(r);
 	Renderer::create_func = nullptr;
 }

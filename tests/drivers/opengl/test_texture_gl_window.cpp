@@ -576,3 +576,13 @@ TEST_F(TexturesWindow, BuiltInTextureComesBackInAFreshProcessWithoutItsFile) {
 	ASSERT_EQ(got.size(), want.samples.size());
 	EXPECT_TRUE(std::equal(want.samples.begin(), want.samples.end(), (const uint8_t *)got.data()));
 }
+
+TEST_F(TexturesWindow, TheRendererMakesEmptyGLTextures) {
+	IRef<Texture> texture = Renderer::get_singleton()->create_texture();
+	ASSERT_FALSE(texture.is_null());
+	EXPECT_EQ(texture->get_type(), "Texture_GL");
+	EXPECT_EQ(texture->get_width(), 0);
+	IRef<Texture_GL> gl = texture;
+	ASSERT_FALSE(gl.is_null());
+	EXPECT_FALSE(gl->is_active());
+}

@@ -1,0 +1,174 @@
+// Lights and skeletons seen from Lua scripts: the engine's own objects driven through their classes' functions, and script subclasses that the engine calls through the hook classes.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "drivers/opengl/light_gl.h"
+#include "drivers/opengl/skeleton_gl.h"
+#include "lua/lua_test_support.h"
+#include "lua/lua_value_bridge.h"
+
+namespace {
+
+using lua_test::LuaTest;
+using test_support::ReportCapture;
+
+// The Lua expression of a matrix whose element i is p_base + i / 4.
+std::string lua_matrix(int p_base) {
+	std::string code = "Matrix4(";
+	for (int i = 0; i < 16; i++) {
+		code += std::to_string(p_base) + " + " + std::to_string(i) + " / 4" + (i < 15 ? ", " : ")");
+	}
+	return code;
+}
+
+Matrix4 matrix(int p_base) {
+	Matrix4 m;
+	for (int i = 0; i < 16; i++) {
+		m.elements[i] = (float)p_base + (float)i / 4.0f;
+	}
+	return m;
+}
+
+bool same(const Matrix4 &p_a, const Matrix4 &p_b) {
+	return memcmp(p_a.elements, p_b.elements, sizeof(p_a.elements)) == 0;
+}
+
+class ScriptRender : public LuaTest {
+protected:
+	// Hands the engine object to the script under the name, as the class the
+	// renderer's creation functions give it as.
+	template <class T>
+	void give(const char *p_name, const IRef<T> &p_object, const char *p_class) {
+		tolua_pushiobj(L, p_object, p_class);
+		lua_setglobal(L, p_name);
+	}
+	void TearDown() override {
+		lua("light = nil skeleton = nil");
+		collect();
+		LuaTest::TearDown();
+	}
+};
+
+} // namespace
+
+TEST_F(ScriptRender, TheModeConstantsAreTheEnginesValues) {
+	EXPECT_EQ(eval("Light.MODE_DIRECTIONAL .. Light.MODE_SPOT .. Light.MODE_POINT"), "012");
+}
+
+TEST_F(ScriptRender, AScriptReadsAndWritesEverySettingOfALight) {
+	IRef<Light> light = iref_from_new<Light>(memnew(Light_GL));
+	give("light", light, "Light");
+	EXPECT_EQ(eval("tolua.type(light)"), "Light");
+	EXPECT_EQ(eval("table.concat({ light:get_mode(), light:get_ambient().r, light:get_diffuse().g, light:get_specular().a,\n"
+				   "  light:get_spot_angle(), light:get_range(), light:get_attenuation(), tostring(light:get_cast_shadows()),\n"
+				   "  tostring(light:get_matrix():is_identity()) }, ' ')"),
+			"0 20 50 255 45 1 0.5 false true");
+	lua("light:set_matrix(" + lua_matrix(3) + ")\n"
+		"light:set_mode(Light.MODE_SPOT)\n"
+		"light:set_ambient(Color(1, 2, 3, 4))\n"
+		"light:set_diffuse(Color(5, 6, 7, 8))\n"
+		"light:set_specular(Color(9, 10, 11, 12))\n"
+		"light:set_spot_angle(22.5)\n"
+		"light:set_range(600)\n"
+		"light:set_attenuation(0.25)\n"
+		"light:set_cast_shadows(true)\n");
+	EXPECT_TRUE(same(light->get_matrix(), matrix(3)));
+	EXPECT_EQ(light->get_mode(), Light::MODE_SPOT);
+	EXPECT_EQ(light->get_ambient().b, 3);
+	EXPECT_EQ(light->get_diffuse().a, 8);
+	EXPECT_EQ(light->get_specular().r, 9);
+	EXPECT_EQ(light->get_spot_angle(), 22.5f);
+	EXPECT_EQ(light->get_range(), 600.0f);
+	EXPECT_EQ(light->get_attenuation(), 0.25f);
+	EXPECT_TRUE(light->get_cast_shadows());
+	// The script reads back what it wrote, the properties included.
+	EXPECT_EQ(eval("light:get_mode() .. ' ' .. light:get('mode') .. ' ' .. light:get('color/specular').g .. ' ' .. "
+				   "light:get_matrix():get(3, 3)"),
+			"1 1 10 6.75");
+}
+
+TEST_F(ScriptRender, AScriptSetsTheModeThroughThePropertyOnlyToAMode) {
+	IRef<Light> light = iref_from_new<Light>(memnew(Light_GL));
+	give("light", light, "Light");
+	lua("light:set('mode', 2) light:set('mode', 3)");
+	EXPECT_EQ(light->get_mode(), Light::MODE_POINT);
+	lua("light:set_mode(3)");
+	EXPECT_EQ((int)light->get_mode(), 3);
+	EXPECT_EQ(eval("light:get_property_hint('mode').hint"), "Directional,Point,Spot");
+}
+
+TEST_F(ScriptRender, AScriptPosesASkeleton) {
+	IRef<Skeleton> skeleton = iref_from_new<Skeleton>(memnew(Skeleton_GL));
+	give("skeleton", skeleton, "Skeleton");
+	lua("skeleton:create(3)\n"
+		"skeleton:set_bone_matrix(1, " + lua_matrix(5) + ")\n"
+		"skeleton:set('bone[2]', Variant(" + lua_matrix(7) + "))");
+	ASSERT_EQ(skeleton->get_bone_count(), 3);
+	EXPECT_TRUE(same(skeleton->get_bone_matrix(0), Matrix4()));
+	EXPECT_TRUE(same(skeleton->get_bone_matrix(1), matrix(5)));
+	EXPECT_TRUE(same(skeleton->get_bone_matrix(2), matrix(7)));
+	EXPECT_EQ(eval("skeleton:get_bone_count() .. ' ' .. skeleton:get_bone_matrix(1):get(0, 1) .. ' ' .. "
+				   "skeleton:get('bone_count')"),
+			"3 5.25 3");
+}
+
+// A script mistake on a bone is the engine's report, not a Lua error.
+TEST_F(ScriptRender, ABadBoneFromAScriptIsReportedAndChangesNothing) {
+	IRef<Skeleton> skeleton = iref_from_new<Skeleton>(memnew(Skeleton_GL));
+	give("skeleton", skeleton, "Skeleton");
+	ReportCapture capture;
+	lua("skeleton:create(0)\n"
+		"skeleton:create(2)\n"
+		"skeleton:set_bone_matrix(2, Matrix4())\n"
+		"ok = skeleton:get_bone_matrix(-1):is_identity()");
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' p_bone_count<=0 || p_bone_count >0xFFF ' failed.",
+										 "Index p_bone_idx out of size (bone_count).",
+										 "Index p_bone_idx out of size (bone_count)." }));
+	EXPECT_EQ(eval("ok"), "true");
+	EXPECT_EQ(skeleton->get_bone_count(), 2);
+}
+
+// The engine asks a script light through the hook class.
+TEST_F(ScriptRender, TheEngineSeesAScriptLight) {
+	lua("light = Lua__Light()\n"
+		"light:tolua__set_instance({\n"
+		"  mode = Light.MODE_POINT, range = 8,\n"
+		"  get_mode = function(self) return self.mode end,\n"
+		"  set_range = function(self, r) self.range = r * 2 end,\n"
+		"  get_range = function(self) return self.range end,\n"
+		"  get_diffuse = function(self) return Color(7, 8, 9, 10) end,\n"
+		"  get_matrix = function(self) return " + lua_matrix(1) + " end,\n"
+		"  get = function(self, path) return path == 'range' and self.range or nil end,\n"
+		"  set = function(self, path, value) end,\n"
+		"  get_property_list = function(self, list) list:push_back(IAPI.PropertyInfo(Variant.REAL, 'range')) end,\n"
+		"})");
+	IObjRef ref = lua_test::global_iobj(L, "light");
+	Light *light = dynamic_cast<Light *>(ref.ptr());
+	ASSERT_NE(light, nullptr);
+	EXPECT_TRUE(light->is_type("Light"));
+	EXPECT_EQ(light->get_mode(), Light::MODE_POINT);
+	light->set_range(4);
+	EXPECT_EQ(light->get_range(), 8.0f);
+	EXPECT_EQ(light->get_diffuse().b, 9);
+	EXPECT_TRUE(same(light->get_matrix(), matrix(1)));
+	EXPECT_EQ(light->get("range").get_real(), 8.0);
+}
+
+TEST_F(ScriptRender, TheEngineSeesAScriptSkeleton) {
+	lua("skeleton = Lua__Skeleton()\n"
+		"skeleton:tolua__set_instance({\n"
+		"  count = 0,\n"
+		"  create = function(self, n) self.count = n end,\n"
+		"  get_bone_count = function(self) return self.count end,\n"
+		"  get_bone_matrix = function(self, i) return " + lua_matrix(2) + " end,\n"
+		"})");
+	IObjRef ref = lua_test::global_iobj(L, "skeleton");
+	Skeleton *skeleton = dynamic_cast<Skeleton *>(ref.ptr());
+	ASSERT_NE(skeleton, nullptr);
+	skeleton->create(6);
+	EXPECT_EQ(skeleton->get_bone_count(), 6);
+	EXPECT_TRUE(same(skeleton->get_bone_matrix(4), matrix(2)));
+}
