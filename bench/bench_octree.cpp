@@ -1,19 +1,39 @@
 // Octree per-frame work: moving 10k elements and culling them against a camera frustum, beside brute-force loops, and the ratio of the two in one run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "drivers/libc/time_posix.h"
-#include "support/bench_main.h"
+#include "support/bench_ratio.h"
+#include "support/forwarding_pool.h"
 #include "types/math/octree.h"
+#include "types/performance_metrics.h"
 
 namespace {
 
 struct Drawable {
 	int id = 0;
 };
+
+// Counts the static pool's allocations (octants, list entries), so that the
+// ratio benchmark can show what moves allocate once the scene is built.
+class CountingPool : public test_support::ForwardingStaticPool {
+public:
+	uint64_t allocs = 0;
+
+	explicit CountingPool(MemoryPoolStatic *p_inner) :
+			ForwardingStaticPool(p_inner) {}
+	void *alloc(uint32_t p_bytes, const char *p_description) override {
+		allocs++;
+		return inner->alloc(p_bytes, p_description);
+	}
+};
+
+CountingPool *counting_pool = nullptr;
 
 typedef Octree<Drawable> DrawTree;
 
@@ -185,53 +205,78 @@ void BM_BruteForce_Cull(benchmark::State &state) {
 	state.counters["visible"] = visible;
 }
 
+// The processor time this thread has run: unlike the wall clock it leaves out
+// the time other processes of a loaded machine hold the processor.
+double thread_seconds() {
+	struct timespec ts;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+double median(std::vector<double> p_values) {
+	if (p_values.empty()) {
+		return 0;
+	}
+	std::sort(p_values.begin(), p_values.end());
+	size_t n = p_values.size();
+	return n % 2 ? p_values[n / 2] : (p_values[n / 2 - 1] + p_values[n / 2]) / 2;
+}
+
 // One frame of each, interleaved, with p_moving elements moving per frame:
 // the octree's move and cull beside the brute-force update and scan of the
-// same boxes. Reports the time of each per frame and their ratio; the target
-// is a ratio below 1 with 1 % moving and at most 3 with all moving.
-//
-// Every move is timed as a metrics area, which reads the time service twice;
-// "clock_us" is what those readings alone cost per frame, measured in the
-// same run, and "ratio_without_clock" the ratio with that taken out.
+// same boxes, in processor time. "ratio" is the median of the frames' ratios
+// (a frame that a burst of machine load falls on moves it no more than any
+// other); the target is below 1 with 1 % moving and at most 3 with all moving.
+// The per-frame figures are means: "move_us" and "cull_us" make up
+// "octree_us"; "area_us" is what the metrics' "octree_move" area reported for
+// the same moves (its timing included), and "allocs" how many allocations
+// the moves made per frame once the scene was built.
 void BM_Octree_MoveAndCullRatio(benchmark::State &state) {
 	int moving = (int)state.range(0);
 	TreeScene s;
 	Scene brute;
 	std::vector<int> result(ELEMENTS);
-	const Time *time = Time::get_singleton();
+	const String area = "octree_move";
 	int frame = 0;
-	double tree_seconds = 0;
+	double move_seconds = 0;
+	double cull_seconds = 0;
 	double brute_seconds = 0;
-	double clock_seconds = 0;
+	uint64_t area_usec = 0;
+	uint64_t allocs = 0;
+	std::vector<double> ratios;
 	int visible = 0;
 	int brute_visible = 0;
-	uint64_t ticks = 0;
 	for (auto _ : state) {
-		auto t0 = std::chrono::steady_clock::now();
+		PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PROCESS);
+		uint64_t allocs_before = counting_pool->allocs;
+		double t0 = thread_seconds();
 		s.move_some(frame, moving);
+		double t1 = thread_seconds();
 		visible = s.cull(frame);
-		auto t1 = std::chrono::steady_clock::now();
+		double t2 = thread_seconds();
 		brute.step_some(frame, first_moving(frame, moving), moving);
 		brute_visible = brute_force_cull(brute, frame, result);
-		auto t2 = std::chrono::steady_clock::now();
-		for (int i = 0; i < 2 * moving; i++) {
-			ticks += time->get_ticks_usec();
-		}
-		auto t3 = std::chrono::steady_clock::now();
+		double t3 = thread_seconds();
 		benchmark::DoNotOptimize(result.data());
-		benchmark::DoNotOptimize(ticks);
-		tree_seconds += std::chrono::duration<double>(t1 - t0).count();
-		brute_seconds += std::chrono::duration<double>(t2 - t1).count();
-		clock_seconds += std::chrono::duration<double>(t3 - t2).count();
+		PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
+		allocs += counting_pool->allocs - allocs_before;
+		area_usec += PerformanceMetrics::get_area_frame_time(PerformanceMetrics::SECTION_PROCESS, area);
+		move_seconds += t1 - t0;
+		cull_seconds += t2 - t1;
+		brute_seconds += t3 - t2;
+		if (t3 > t2) {
+			ratios.push_back((t2 - t0) / (t3 - t2));
+		}
 		frame++;
 	}
 	double frames = (double)state.iterations();
-	state.counters["octree_us"] = tree_seconds / frames * 1e6;
+	state.counters["move_us"] = move_seconds / frames * 1e6;
+	state.counters["cull_us"] = cull_seconds / frames * 1e6;
+	state.counters["octree_us"] = (move_seconds + cull_seconds) / frames * 1e6;
 	state.counters["brute_us"] = brute_seconds / frames * 1e6;
-	state.counters["clock_us"] = clock_seconds / frames * 1e6;
-	state.counters["ratio"] = brute_seconds > 0 ? tree_seconds / brute_seconds : 0;
-	state.counters["ratio_without_clock"] = brute_seconds > 0 ? (tree_seconds - clock_seconds) / brute_seconds : 0;
-	state.counters["target"] = moving == ELEMENTS ? 3.0 : 1.0;
+	state.counters["area_us"] = (double)area_usec / frames;
+	state.counters["allocs"] = (double)allocs / frames;
+	state.counters["ratio"] = median(ratios);
 	// The frame's counts; the tree may drop a few boxes the scan's
 	// conservative per-box test keeps.
 	state.counters["visible"] = visible;
@@ -240,7 +285,8 @@ void BM_Octree_MoveAndCullRatio(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Octree_MoveAndCullRatio)->Arg(ELEMENTS / 100)->Arg(ELEMENTS)->Unit(benchmark::kMicrosecond);
+// Enough frames that the drift turns round several times.
+BENCHMARK(BM_Octree_MoveAndCullRatio)->Arg(ELEMENTS / 100)->Arg(ELEMENTS)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Octree_MoveAndCull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForce_MoveAndCull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Octree_Move)->Unit(benchmark::kMicrosecond);
@@ -253,6 +299,11 @@ int main(int argc, char **argv) {
 	}
 	// Every move is timed through the metrics, as in the program.
 	TimePosix time;
-	test_support::run_benchmarks();
+	counting_pool = new CountingPool(MemoryPoolStatic::get_singleton());
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		const std::string suffix = "/min_time:2.000";
+		checks.counter_at_most("octree move + cull / brute force, 1 % moving", "BM_Octree_MoveAndCullRatio/" + std::to_string(ELEMENTS / 100) + suffix, "ratio", 1.0);
+		checks.counter_at_most("octree move + cull / brute force, all moving", "BM_Octree_MoveAndCullRatio/" + std::to_string(ELEMENTS) + suffix, "ratio", 3.0);
+	});
 	return 0;
 }

@@ -7,10 +7,14 @@
 // (run BM_ProcessStartOnly to see that part alone).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -173,20 +177,26 @@ bool raw_libpng_read(const std::string &p_path, std::unique_ptr<png_byte[]> &r_p
 	return true;
 }
 
-void BM_LoadPngFile(benchmark::State &state) {
-	const std::string &path = ratio_files[(size_t)state.range(0)];
+// Loads the file by path once per iteration, as the engine's loader does,
+// and reports the pixels per second of the last image.
+void load_by_path(benchmark::State &state, const std::string &p_path) {
 	ImageLoader_PNG loader;
 	FileAccessPosix f;
 	Image img;
-	String upath(path.c_str());
+	String path(p_path.c_str());
 	for (auto _ : state) {
-		if (loader.load_image(upath, &img, &f) != OK) {
+		if (loader.load_image(path, &img, &f) != OK) {
 			state.SkipWithError("the image did not load");
 			break;
 		}
 	}
-	state.SetLabel(path);
 	set_pixels_processed(state, img);
+}
+
+void BM_LoadPngFile(benchmark::State &state) {
+	const std::string &path = ratio_files[(size_t)state.range(0)];
+	load_by_path(state, path);
+	state.SetLabel(path);
 }
 BENCHMARK(BM_LoadPngFile)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
@@ -204,66 +214,125 @@ void BM_RawLibpngFile(benchmark::State &state) {
 }
 BENCHMARK(BM_RawLibpngFile)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
-// Both reads of one file in turn, each timed: machine load that comes and
-// goes falls on both sides alike. The ratio is the counter "load_per_raw".
-void BM_PngLoadBesideRawLibpng(benchmark::State &state) {
-	const std::string &path = ratio_files[(size_t)state.range(0)];
-	ImageLoader_PNG loader;
-	FileAccessPosix f;
-	String upath(path.c_str());
-	double load_seconds = 0;
-	double raw_seconds = 0;
-	bool raw_first = false;
-	for (auto _ : state) {
-		// The order turns every time, so that neither side always meets the
-		// memory the other has just given back.
-		raw_first = !raw_first;
-		Image img;
-		std::unique_ptr<png_byte[]> pixels;
-		Error err = OK;
-		bool raw = true;
-		auto t0 = std::chrono::steady_clock::now();
-		if (raw_first) {
-			raw = raw_libpng_read(path, pixels);
-		} else {
-			err = loader.load_image(upath, &img, &f);
-		}
-		auto t1 = std::chrono::steady_clock::now();
-		if (raw_first) {
-			err = loader.load_image(upath, &img, &f);
-		} else {
-			raw = raw_libpng_read(path, pixels);
-		}
-		auto t2 = std::chrono::steady_clock::now();
-		if (err != OK || !raw) {
-			state.SkipWithError("the image did not load");
-			break;
-		}
-		benchmark::DoNotOptimize(pixels.get());
-		double first = std::chrono::duration<double>(t1 - t0).count();
-		double second = std::chrono::duration<double>(t2 - t1).count();
-		load_seconds += raw_first ? second : first;
-		raw_seconds += raw_first ? first : second;
-	}
-	state.SetLabel(path);
-	if (raw_seconds > 0) {
-		state.counters["load_per_raw"] = load_seconds / raw_seconds;
-	}
+// The processor time this thread has run: unlike the wall clock it leaves out
+// the time other processes of a loaded machine hold the processor.
+double thread_seconds() {
+	struct timespec ts;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
-BENCHMARK(BM_PngLoadBesideRawLibpng)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadPngByPath(benchmark::State &state) {
+double median(std::vector<double> p_values) {
+	if (p_values.empty()) {
+		return 0;
+	}
+	std::sort(p_values.begin(), p_values.end());
+	size_t n = p_values.size();
+	return n % 2 ? p_values[n / 2] : (p_values[n / 2 - 1] + p_values[n / 2]) / 2;
+}
+
+// The two reads of one file, each timed in processor and wall time.
+struct PairTimes {
+	double load_cpu = 0;
+	double raw_cpu = 0;
+	double load_wall = 0;
+	double raw_wall = 0;
+};
+
+// Each image the reads make replaces the one before, as a loaded image
+// replaces the last in the engine, so neither side pays for fresh pages
+// while the other reuses memory given back.
+struct PairReader {
+	const std::string &path;
+	String upath;
 	ImageLoader_PNG loader;
 	FileAccessPosix f;
 	Image img;
-	String path(bench_path.c_str());
+	std::unique_ptr<png_byte[]> pixels;
+
+	explicit PairReader(const std::string &p_path) :
+			path(p_path), upath(p_path.c_str()) {}
+
+	// False when either read failed. p_raw_first says which side goes first.
+	bool read(bool p_raw_first, PairTimes &r_times) {
+		double cpu[3];
+		std::chrono::steady_clock::time_point wall[3];
+		bool ok = true;
+		cpu[0] = thread_seconds();
+		wall[0] = std::chrono::steady_clock::now();
+		for (int side = 0; side < 2; side++) {
+			if ((side == 0) == p_raw_first) {
+				ok = raw_libpng_read(path, pixels) && ok;
+			} else {
+				ok = loader.load_image(upath, &img, &f) == OK && ok;
+			}
+			cpu[side + 1] = thread_seconds();
+			wall[side + 1] = std::chrono::steady_clock::now();
+		}
+		benchmark::DoNotOptimize(pixels.get());
+		int load = p_raw_first ? 1 : 0;
+		int raw = 1 - load;
+		r_times.load_cpu = cpu[load + 1] - cpu[load];
+		r_times.raw_cpu = cpu[raw + 1] - cpu[raw];
+		r_times.load_wall = std::chrono::duration<double>(wall[load + 1] - wall[load]).count();
+		r_times.raw_wall = std::chrono::duration<double>(wall[raw + 1] - wall[raw]).count();
+		return ok;
+	}
+};
+
+// Both reads of one file in turn, pair after pair, after one pair that warms
+// the file and the memory up: at least MIN_PAIRS pairs and PAIR_SECONDS of
+// them in one iteration. The order turns every pair, so that neither side
+// always runs on the caches the other leaves. The ratio "load_per_raw" is the
+// median of the pairs' ratios of processor time: a pair that a burst of
+// machine load falls on moves it no more than any other pair.
+// "load_per_raw_wall" is the ratio of the summed wall times.
+const int MIN_PAIRS = 15;
+const double PAIR_SECONDS = 2.0;
+
+void BM_PngLoadBesideRawLibpng(benchmark::State &state) {
+	const std::string &path = ratio_files[(size_t)state.range(0)];
+	PairReader reader(path);
+	std::vector<double> ratios;
+	double load_wall = 0;
+	double raw_wall = 0;
 	for (auto _ : state) {
-		if (loader.load_image(path, &img, &f) != OK) {
+		PairTimes times;
+		if (!reader.read(false, times)) {
 			state.SkipWithError("the image did not load");
 			break;
 		}
+		ratios.clear();
+		load_wall = raw_wall = 0;
+		auto start = std::chrono::steady_clock::now();
+		bool raw_first = false;
+		while ((int)ratios.size() < MIN_PAIRS ||
+				std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < PAIR_SECONDS) {
+			raw_first = !raw_first;
+			if (!reader.read(raw_first, times)) {
+				state.SkipWithError("the image did not load");
+				break;
+			}
+			if (times.raw_cpu > 0) {
+				ratios.push_back(times.load_cpu / times.raw_cpu);
+			}
+			load_wall += times.load_wall;
+			raw_wall += times.raw_wall;
+		}
 	}
-	set_pixels_processed(state, img);
+	state.SetLabel(path);
+	state.counters["pairs"] = (double)ratios.size();
+	if (!ratios.empty()) {
+		state.counters["load_per_raw"] = median(ratios);
+	}
+	if (raw_wall > 0) {
+		state.counters["load_per_raw_wall"] = load_wall / raw_wall;
+	}
+}
+BENCHMARK(BM_PngLoadBesideRawLibpng)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPngByPath(benchmark::State &state) {
+	load_by_path(state, bench_path);
 }
 BENCHMARK(BM_LoadPngByPath)->Unit(benchmark::kMillisecond);
 
@@ -332,6 +401,12 @@ int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
+	// Blocks of a 2048² image come from the heap and stay there when freed,
+	// for both sides alike: otherwise the C library maps and unmaps them, and
+	// the first touch of fresh pages (slow under a hypervisor) swamps the
+	// decoding being compared.
+	mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+	mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 	if (!prepare_image()) {
 		fprintf(stderr, "bench_png: the benchmark image could not be made (netpbm missing?)\n");
 		return 1;

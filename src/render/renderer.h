@@ -3,6 +3,8 @@
 #define RENDERER_H
 
 #include "render/light.h"
+#include "render/material.h"
+#include "render/shader.h"
 #include "render/skeleton.h"
 #include "render/texture.h"
 #include "types/color.h"
@@ -70,6 +72,11 @@ public:
 
 	// A new, empty texture of the driver's class.
 	virtual IRef<Texture> create_texture() = 0;
+	// A new material of the driver's class with the material defaults; a null
+	// handle (after the object store's report) when no object slot is free.
+	virtual IRef<Material> create_material() = 0;
+	// A new shader of the driver's class, without texts or program.
+	virtual IRef<Shader> create_shader() = 0;
 	// A new light of the driver's class with the light defaults; a null handle
 	// (after the object store's report) when no object slot is free.
 	virtual IRef<Light> create_light() = 0;

@@ -1,17 +1,203 @@
 // PerformanceMetrics: the section clocks and the per-area tables with their statistics.
 #include "types/performance_metrics.h"
 
+#include <time.h>
+
+#include <typeinfo>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 #include "os/memory.h"
 #include "os/time.h"
 #include "types/typedefs.h"
 
 PerformanceMetrics::SectionTime PerformanceMetrics::section_time[SECTION_MAX];
 PerformanceMetrics::AreaTable *PerformanceMetrics::section_perf[SECTION_MAX] = {};
+uint32_t PerformanceMetrics::generation = 1;
+
+namespace {
+
+// The time service's ticks, read for the metrics. Areas bracket steps as short
+// as an octree move, thousands per frame, and one reading of the service (the
+// monotonic clock, about 27 ns here; its coarse form ticks every 4 ms) costs
+// as much as the step. So once a service has been seen to follow the
+// monotonic clock, its ticks are interpolated from the processor's cycle
+// counter (about 11 ns) between readings of the service at least every
+// RECHECK_USEC, each of which also checks the interpolation; a service that
+// does not follow the clock (a test's hand-driven one) is read on every call.
+// Readings never go backwards while the service stays the same.
+class TickClock {
+	enum : uint64_t {
+		// How long the service is watched beside the clock before its ticks
+		// are interpolated, and how often it is read again after that.
+		CALIBRATION_USEC = 20000,
+		RECHECK_USEC = 100000,
+		// A sample whose clock readings lie further apart than this was
+		// interrupted, and is not used to calibrate.
+		SAMPLE_MAX_USEC = 20,
+	};
+
+	const Time *service = nullptr;
+	const std::type_info *service_type = nullptr;
+	uint64_t last = 0; // the last reading given out for this service
+
+	// The start of the calibration: the service's ticks, the cycle counter
+	// and the monotonic clock at one moment.
+	bool calibrating = false;
+	uint64_t start_ticks = 0;
+	uint64_t start_cycles = 0;
+	uint64_t start_clock = 0;
+
+	bool interpolating = false;
+	uint64_t anchor_ticks = 0;
+	uint64_t anchor_cycles = 0;
+	uint64_t recheck_cycles = 0;
+	double usec_per_cycle = 0;
+
+	static bool has_cycles() {
+#if defined(__x86_64__) || defined(__i386__)
+		return true;
+#else
+		return false;
+#endif
+	}
+	static uint64_t cycles() {
+#if defined(__x86_64__) || defined(__i386__)
+		return __rdtsc();
+#else
+		return 0;
+#endif
+	}
+	static uint64_t clock_usec() {
+		struct timespec ts;
+		clock_gettime(CLOCK_MONOTONIC, &ts);
+		return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)(ts.tv_nsec / 1000);
+	}
+
+	uint64_t give(uint64_t p_ticks) {
+		if (p_ticks < last) {
+			p_ticks = last;
+		}
+		last = p_ticks;
+		return p_ticks;
+	}
+
+	// A new service: forget what was learnt about the last one.
+	void adopt(const Time *p_service) {
+		*this = TickClock();
+		service = p_service;
+		service_type = &typeid(*p_service);
+	}
+
+	bool same_service(const Time *p_service) const {
+		return p_service == service && service_type && typeid(*p_service) == *service_type;
+	}
+
+	uint64_t read_and_calibrate(const Time *p_service);
+	uint64_t read_and_recheck(uint64_t p_cycles);
+
+public:
+	uint64_t now(const Time *p_service) {
+		if (interpolating && same_service(p_service)) {
+			uint64_t now_cycles = cycles();
+			uint64_t elapsed = now_cycles - anchor_cycles;
+			if (elapsed < recheck_cycles) {
+				return give(anchor_ticks + (uint64_t)((double)elapsed * usec_per_cycle));
+			}
+			return read_and_recheck(now_cycles);
+		}
+		return read_and_calibrate(p_service);
+	}
+
+	void reset() { *this = TickClock(); }
+};
+
+uint64_t TickClock::read_and_calibrate(const Time *p_service) {
+	if (!same_service(p_service)) {
+		adopt(p_service);
+	}
+	if (!has_cycles()) {
+		return give(p_service->get_ticks_usec());
+	}
+	uint64_t clock_before = clock_usec();
+	uint64_t ticks = p_service->get_ticks_usec();
+	uint64_t now_cycles = cycles();
+	uint64_t clock_after = clock_usec();
+	if (clock_after - clock_before > SAMPLE_MAX_USEC) {
+		return give(ticks);
+	}
+	uint64_t clock = clock_before + (clock_after - clock_before) / 2;
+	if (!calibrating || ticks < start_ticks || now_cycles <= start_cycles) {
+		calibrating = true;
+		start_ticks = ticks;
+		start_cycles = now_cycles;
+		start_clock = clock;
+		return give(ticks);
+	}
+	uint64_t span = clock - start_clock;
+	if (span < CALIBRATION_USEC) {
+		return give(ticks);
+	}
+	// The service follows the clock when both advanced alike (within a few
+	// microseconds of rounding and 0.1 %); otherwise watching starts over.
+	uint64_t advanced = ticks - start_ticks;
+	uint64_t difference = advanced > span ? advanced - span : span - advanced;
+	if (difference > 4 + span / 1000) {
+		start_ticks = ticks;
+		start_cycles = now_cycles;
+		start_clock = clock;
+		return give(ticks);
+	}
+	usec_per_cycle = (double)advanced / (double)(now_cycles - start_cycles);
+	recheck_cycles = (uint64_t)((double)RECHECK_USEC / usec_per_cycle);
+	anchor_ticks = ticks;
+	anchor_cycles = now_cycles;
+	interpolating = recheck_cycles > 0;
+	return give(ticks);
+}
+
+uint64_t TickClock::read_and_recheck(uint64_t p_cycles) {
+	uint64_t ticks = service->get_ticks_usec();
+	uint64_t elapsed = p_cycles - anchor_cycles;
+	uint64_t after = cycles();
+	// The counter went back (another processor's) or the service's reading was
+	// interrupted: interpolate on, and check at the next call.
+	if (elapsed > 4 * recheck_cycles || (double)(after - p_cycles) * usec_per_cycle > SAMPLE_MAX_USEC) {
+		if (elapsed > 4 * recheck_cycles) {
+			// Too far from the anchor to trust either way: calibrate again.
+			interpolating = false;
+			calibrating = false;
+		}
+		return give(ticks);
+	}
+	uint64_t predicted = anchor_ticks + (uint64_t)((double)elapsed * usec_per_cycle);
+	uint64_t difference = predicted > ticks ? predicted - ticks : ticks - predicted;
+	if (difference > 20 + RECHECK_USEC / 100) {
+		// The interpolation drifted more than 1 %: the counter's rate changed.
+		interpolating = false;
+		calibrating = false;
+		return give(ticks);
+	}
+	// The longer the span since the calibration began, the closer the rate.
+	if (ticks > start_ticks && p_cycles > start_cycles) {
+		usec_per_cycle = (double)(ticks - start_ticks) / (double)(p_cycles - start_cycles);
+		recheck_cycles = (uint64_t)((double)RECHECK_USEC / usec_per_cycle);
+	}
+	anchor_ticks = ticks;
+	anchor_cycles = p_cycles;
+	return give(ticks);
+}
+
+TickClock tick_clock;
+
+} // namespace
 
 uint64_t PerformanceMetrics::now() {
 	// The time service is made at start-up; without it every tick reads 0.
 	ERR_FAIL_COND_V(!Time::get_singleton(), 0);
-	return Time::get_singleton()->get_ticks_usec();
+	return tick_clock.now(Time::get_singleton());
 }
 
 PerformanceMetrics::Area *PerformanceMetrics::find_area(Section p_section, const String &p_name) {
@@ -87,6 +273,10 @@ void PerformanceMetrics::begin_area(Section p_section, const String &p_name) {
 			return;
 		}
 	}
+	start_measure(m);
+}
+
+void PerformanceMetrics::start_measure(Area *m) {
 	ERR_FAIL_COND(m->from!=0);
 	m->from = now();
 }
@@ -95,6 +285,10 @@ void PerformanceMetrics::end_area(Section p_section, const String &p_name) {
 	ERR_FAIL_INDEX(p_section, SECTION_MAX);
 	Area *m = find_area(p_section, p_name);
 	ERR_FAIL_COND(!m);
+	end_measure(m);
+}
+
+void PerformanceMetrics::end_measure(Area *m) {
 	ERR_FAIL_COND(m->from==0);
 
 	m->frame_accum += now() - m->from;
@@ -173,7 +367,41 @@ void PerformanceMetrics::get_area_list(Section p_section, List<String> *p_list) 
 void PerformanceMetrics::print() {
 }
 
+PerformanceMetrics::Area *PerformanceMetrics::AreaTimer::cached_area() {
+	if (area && area_generation == generation) {
+		return area;
+	}
+	// Looked up again after a reset, and while the area does not exist yet.
+	area = nullptr;
+	if (section >= 0 && section < SECTION_MAX && section_perf[section]) {
+		area = find_area(section, String(name));
+	}
+	area_generation = generation;
+	return area;
+}
+
+void PerformanceMetrics::AreaTimer::begin() {
+	Area *m = cached_area();
+	if (m) {
+		start_measure(m);
+	} else {
+		// Reports, or makes the area, as begin_area does.
+		begin_area(section, String(name));
+	}
+}
+
+void PerformanceMetrics::AreaTimer::end() {
+	Area *m = cached_area();
+	if (m) {
+		end_measure(m);
+	} else {
+		end_area(section, String(name));
+	}
+}
+
 void PerformanceMetrics::reset() {
+	generation++;
+	tick_clock.reset();
 	for (int i = 0; i < SECTION_MAX; i++) {
 		section_time[i] = SectionTime();
 		if (section_perf[i]) {

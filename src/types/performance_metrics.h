@@ -49,10 +49,34 @@ private:
 	static SectionTime section_time[SECTION_MAX];
 	// Made on the section's first area.
 	static AreaTable *section_perf[SECTION_MAX];
+	// Counts the resets, so that an AreaTimer knows its area may be gone.
+	static uint32_t generation;
 
 	static uint64_t now();
 	// The area, or null when the section has none of that name.
 	static Area *find_area(Section p_section, const String &p_name);
+	static void start_measure(Area *m);
+	static void end_measure(Area *m);
+
+public:
+	// Times one area of one section as begin_area and end_area with its name
+	// do, finding the area by name once instead of on every call: for steps
+	// short and frequent enough that the lookup would cost more than the step.
+	// Holds no memory of its own, so it can be a static that is never destroyed.
+	class AreaTimer {
+		Section section;
+		const char *name;
+		Area *area = nullptr;
+		uint32_t area_generation = 0;
+
+		Area *cached_area();
+
+	public:
+		constexpr AreaTimer(Section p_section, const char *p_name) :
+				section(p_section), name(p_name) {}
+		void begin();
+		void end();
+	};
 
 public:
 	static void begin_section_frame(Section p_section);

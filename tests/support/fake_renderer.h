@@ -10,6 +10,8 @@ namespace test_support {
 class FakeRenderer : public Renderer {
 public:
 	IRef<Texture> create_texture() override { return IRef<Texture>(); }
+	IRef<Material> create_material() override { return IRef<Material>(); }
+	IRef<Shader> create_shader() override { return IRef<Shader>(); }
 	IRef<Light> create_light() override { return IRef<Light>(); }
 	IRef<Skeleton> create_skeleton() override { return IRef<Skeleton>(); }
 	void render_clear(unsigned int, const Color &, float) override {}

@@ -2,36 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <time.h>
 
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "drivers/libc/time_posix.h"
 #include "os/time.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
 #include "types/performance_metrics.h"
 
+using test_support::FakeTime;
 using test_support::ReportCapture;
 typedef PerformanceMetrics PM;
 
 namespace {
-
-// A time service whose ticks the test sets.
-struct FakeTime : Time {
-	uint64_t ticks = 1000;
-
-	void get_date(int &r_year, Month &r_month, int &r_day, Weekday &r_weekday, bool &r_dst) const override {
-		r_year = 109;
-		r_month = MONTH_JANUARY;
-		r_day = 1;
-		r_weekday = DAY_THURSDAY;
-		r_dst = false;
-	}
-	void get_time(int &r_hour, int &r_minute, int &r_second) const override { r_hour = r_minute = r_second = 0; }
-	void delay_usec(uint32_t p_usec) const override { (void)p_usec; }
-	uint64_t get_ticks_usec() const override { return ticks; }
-};
 
 // Runs one measurement of p_usec microseconds.
 void measure(FakeTime &p_clock, PM::Section p_section, const String &p_name, uint64_t p_usec) {
@@ -251,4 +239,84 @@ TEST(PerformanceMetrics, WithoutATimeServiceEveryTickReadsZero) {
 	ReportCapture capture;
 	PM::begin_section_frame(PM::SECTION_PROCESS);
 	EXPECT_EQ(capture.single(), "Condition ' !Time::get_singleton() ' failed. returned: 0");
+}
+
+TEST(PerformanceMetrics, AnAreaTimerTimesItsAreaAsBeginAndEndWithTheNameDo) {
+	FakeTime clock;
+	static PM::AreaTimer timer(PM::SECTION_PHYSICS, "timer_area");
+	const String name = "timer_area";
+	PM::begin_section_frame(PM::SECTION_PHYSICS);
+	timer.begin();
+	clock.ticks += 4;
+	timer.end();
+	measure(clock, PM::SECTION_PHYSICS, name, 2);
+	timer.begin();
+	clock.ticks += 3;
+	timer.end();
+	PM::end_section_frame(PM::SECTION_PHYSICS);
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PHYSICS, name), 9u);
+	EXPECT_EQ(PM::get_area_max(PM::SECTION_PHYSICS, name), 9u);
+
+	ReportCapture capture;
+	timer.end();
+	EXPECT_EQ(capture.single(), "Condition ' m->from==0 ' failed.");
+	capture.clear();
+	timer.begin();
+	timer.begin();
+	EXPECT_EQ(capture.single(), "Condition ' m->from!=0 ' failed.");
+}
+
+TEST(PerformanceMetrics, AnAreaTimerFindsItsAreaAgainAfterAReset) {
+	FakeTime clock;
+	static PM::AreaTimer timer(PM::SECTION_DRAW, "reset_timer_area");
+	const String name = "reset_timer_area";
+	timer.begin();
+	clock.ticks += 5;
+	timer.end();
+	PM::reset();
+	ReportCapture capture;
+	timer.end();
+	EXPECT_EQ(capture.single(), "Condition ' !m ' failed.") << "the area went with the reset";
+	capture.clear();
+	timer.begin();
+	clock.ticks += 6;
+	timer.end();
+	PM::end_section_frame(PM::SECTION_DRAW);
+	EXPECT_TRUE(capture.texts().empty());
+	EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_DRAW, name), 6u);
+}
+
+// Microseconds of the monotonic clock, read directly.
+uint64_t monotonic_usec() {
+	struct timespec ts;
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)(ts.tv_nsec / 1000);
+}
+
+TEST(PerformanceMetrics, WithTheEngineTimeServiceAreasMeasureTheMonotonicClock) {
+	TimePosix time;
+	const String name = "monotonic_area";
+	// Long enough for the metrics to have watched the service beside the clock.
+	uint64_t start = monotonic_usec();
+	while (monotonic_usec() - start < 60000) {
+		PM::begin_area(PM::SECTION_PROCESS, name);
+		PM::end_area(PM::SECTION_PROCESS, name);
+	}
+	PM::end_section_frame(PM::SECTION_PROCESS);
+	// Another process may take the processor between two readings: the
+	// closest of a few attempts counts.
+	uint64_t best = UINT64_MAX;
+	for (int attempt = 0; attempt < 5; attempt++) {
+		uint64_t before = monotonic_usec();
+		PM::begin_area(PM::SECTION_PROCESS, name);
+		while (monotonic_usec() - before < 3000) {
+		}
+		PM::end_area(PM::SECTION_PROCESS, name);
+		uint64_t measured = monotonic_usec() - before;
+		PM::end_section_frame(PM::SECTION_PROCESS);
+		uint64_t area = PM::get_area_frame_time(PM::SECTION_PROCESS, name);
+		uint64_t difference = area > measured ? area - measured : measured - area;
+		best = difference < best ? difference : best;
+	}
+	EXPECT_LE(best, 60u) << "the area's time of a 3 ms wait, against the clock's";
 }

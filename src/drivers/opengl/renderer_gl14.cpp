@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "drivers/opengl/light_gl.h"
+#include "drivers/opengl/material_gl.h"
 #include "drivers/opengl/skeleton_gl.h"
 #include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
@@ -55,8 +56,10 @@ void Renderer_GL14::register_persistent_types() {
 		return;
 	}
 	// In the fixed order "Texture", "Material", "Surface", "Skeleton", "Mesh",
-	// "Light"; each row joins with its class.
+	// "Light"; each row joins with its class. No "Shader": shaders are made by
+	// the renderer only and never stored by type.
 	register_render_type(store, "Texture", Texture_GL::_iapi_default_instance_func, texture_creation_params());
+	register_render_type(store, "Material", Material_GL::_iapi_default_instance_func);
 	register_render_type(store, "Skeleton", Skeleton_GL::_iapi_default_instance_func);
 	register_render_type(store, "Light", Light_GL::_iapi_default_instance_func);
 	// Skeletons and lights answer persist_as with their class names, so that is
@@ -68,6 +71,14 @@ void Renderer_GL14::register_persistent_types() {
 
 IRef<Texture> Renderer_GL14::create_texture() {
 	return iref_from_new<Texture>(memnew(Texture_GL));
+}
+
+IRef<Material> Renderer_GL14::create_material() {
+	return iref_from_new<Material>(memnew(Material_GL));
+}
+
+IRef<Shader> Renderer_GL14::create_shader() {
+	return iref_from_new<Shader>(memnew(Shader_GL2));
 }
 
 IRef<Light> Renderer_GL14::create_light() {

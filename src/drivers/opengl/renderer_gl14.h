@@ -29,6 +29,8 @@ public:
 
 	// None needs a GL context.
 	IRef<Texture> create_texture() override;
+	IRef<Material> create_material() override;
+	IRef<Shader> create_shader() override;
 	IRef<Light> create_light() override;
 	IRef<Skeleton> create_skeleton() override;
 	void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) override;

@@ -40,18 +40,13 @@ int delete_loop(lua_State *L, const char *p_type) {
 
 int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "Main", 0, &err) || !tolua_isusertype(L, 2, "MainLoop", 0, &err) ||
-			!tolua_isnoobj(L, 3, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, "Main", TOLUA_KESTRIN_NIL_OK, &err) ||
+			!tolua_kestrin_isobject(L, 2, "MainLoop", TOLUA_KESTRIN_NOT_NIL, &err) || !tolua_isnoobj(L, 3, &err)) {
 		return tolua_kestrin_argument_error(L, "set_main_loop", &err);
 	}
 	Main *self = tolua_kestrin_self<Main>(L, "set_main_loop");
-	if (!self) {
-		return 0;
-	}
-	MainLoop *loop = (MainLoop *)tolua_tousertype(L, 2, nullptr);
-	if (loop) {
-		keep_loop(L, 2);
-	}
+	MainLoop *loop = tolua_kestrin_toobject<MainLoop>(L, 2);
+	keep_loop(L, 2);
 	self->set_main_loop(loop);
 	return tolua_kestrin_return(L, 0);
 }

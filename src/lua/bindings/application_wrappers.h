@@ -4,8 +4,9 @@
 
 #include <lua.hpp>
 
-// Main:set_main_loop(loop): the application object keeps a plain pointer to
-// the loop, so the loop's userdata is kept alive by the state from then on
+// Main:set_main_loop(loop): the loop must be given (nil is refused, as for
+// any pointer the engine reads). The application object keeps a plain pointer
+// to the loop, so the loop's userdata is kept alive by the state from then on
 // (Lua does not collect an installed loop). Deleting the installed loop of
 // the application object is refused.
 #define TOLUA_DISABLE_tolua_kestrin_Main_set_main_loop00

@@ -88,20 +88,9 @@ const char *tolua_hook_cstring(lua_State *L, int p_index) {
 
 namespace {
 
-// Removes the userdata's entry from the table the registry keeps under p_name
-// (keyed by the object's address or by the userdata).
-void forget_in(lua_State *L, int p_table, int p_key) {
-	if (!lua_istable(L, p_table)) {
-		return;
-	}
-	lua_pushvalue(L, p_key);
-	lua_pushnil(L);
-	lua_rawset(L, p_table);
-}
-
 // The userdata at the index no longer names its object: tolua's table of
 // userdata by address and its table of owned objects drop it, and the
-// pointer inside becomes null (later calls raise the invalid-self error).
+// pointer inside becomes null (later calls raise the gone-object error).
 void forget_object(lua_State *L, int p_index) {
 	void **box = (void **)lua_touserdata(L, p_index);
 	if (!box || !*box) {
@@ -109,25 +98,17 @@ void forget_object(lua_State *L, int p_index) {
 	}
 	// Its views go with it, and what it kept is let go.
 	tolua_kestrin_forget_life(L, p_index);
+	void *object = *box;
+	tolua_kestrin_unbox(L, p_index);
 	int top = lua_gettop(L);
-	lua_pushlightuserdata(L, *box);
-	int key = lua_gettop(L);
-	// The userdata table of the object's class (or tolua's shared one).
-	if (lua_getmetatable(L, p_index)) {
-		lua_pushstring(L, "tolua_ubox");
-		lua_rawget(L, -2);
-		if (!lua_istable(L, -1)) {
-			lua_pop(L, 1);
-			lua_pushstring(L, "tolua_ubox");
-			lua_rawget(L, LUA_REGISTRYINDEX);
-		}
-		forget_in(L, lua_gettop(L), key);
-	}
 	lua_pushstring(L, "tolua_gc");
 	lua_rawget(L, LUA_REGISTRYINDEX);
-	forget_in(L, lua_gettop(L), key);
+	if (lua_istable(L, -1)) {
+		lua_pushlightuserdata(L, object);
+		lua_pushnil(L);
+		lua_rawset(L, -3);
+	}
 	lua_settop(L, top);
-	*box = nullptr;
 }
 
 } // namespace
@@ -166,23 +147,29 @@ void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 	}
 }
 
-void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector) {
+namespace {
+
+// Sets the metatable field p_key of the type and of its const form (those
+// that are registered) to the function.
+void set_in_both_forms(lua_State *L, const char *p_type, const char *p_key, lua_CFunction p_function) {
 	for (int i = 0; i < 2; i++) {
-		if (i == 0) {
-			luaL_getmetatable(L, p_type);
-		} else {
-			lua_pushstring(L, "const ");
-			lua_pushstring(L, p_type);
-			lua_concat(L, 2);
-			lua_rawget(L, LUA_REGISTRYINDEX);
-		}
+		lua_pushstring(L, i == 0 ? "" : "const ");
+		lua_pushstring(L, p_type);
+		lua_concat(L, 2);
+		lua_rawget(L, LUA_REGISTRYINDEX);
 		if (lua_istable(L, -1)) {
-			lua_pushstring(L, ".collector");
-			lua_pushcfunction(L, p_collector);
+			lua_pushstring(L, p_key);
+			lua_pushcfunction(L, p_function);
 			lua_rawset(L, -3);
 		}
 		lua_pop(L, 1);
 	}
+}
+
+} // namespace
+
+void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector) {
+	set_in_both_forms(L, p_type, ".collector", p_collector);
 }
 
 namespace {
@@ -211,18 +198,7 @@ int unary_minus_event(lua_State *L) {
 } // namespace
 
 void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type) {
-	for (int i = 0; i < 2; i++) {
-		lua_pushstring(L, i == 0 ? "" : "const ");
-		lua_pushstring(L, p_type);
-		lua_concat(L, 2);
-		lua_rawget(L, LUA_REGISTRYINDEX);
-		if (lua_istable(L, -1)) {
-			lua_pushstring(L, "__unm");
-			lua_pushcfunction(L, unary_minus_event);
-			lua_rawset(L, -3);
-		}
-		lua_pop(L, 1);
-	}
+	set_in_both_forms(L, p_type, "__unm", unary_minus_event);
 }
 
 void tolua_kestrin_register_tail(lua_State *L) {

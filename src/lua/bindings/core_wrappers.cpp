@@ -7,22 +7,17 @@
 
 int tolua_kestrin_IAPI_call00(lua_State *tolua_S) {
 	tolua_Error tolua_err;
-	if (!tolua_isusertype(tolua_S, 1, "IAPI", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err)) {
-		tolua_error(tolua_S, "#ferror in function 'call'.", &tolua_err);
-		return 0;
+	if (!tolua_kestrin_isobject(tolua_S, 1, "IAPI", TOLUA_KESTRIN_NIL_OK, &tolua_err) ||
+			!tolua_isstring(tolua_S, 2, 0, &tolua_err)) {
+		return tolua_kestrin_argument_error(tolua_S, "call", &tolua_err);
 	}
-	IAPI *self = (IAPI *)tolua_tousertype(tolua_S, 1, 0);
-	if (!self) {
-		tolua_error(tolua_S, "invalid 'self' in function 'call'", NULL);
-		return 0;
-	}
+	IAPI *self = tolua_kestrin_self<IAPI>(tolua_S, "call");
 	// Every argument is checked before anything is converted, so that raising
 	// the error leaves no list behind.
 	int top = lua_gettop(tolua_S);
 	for (int i = 3; i <= top; i++) {
-		if (!tolua_isVariant(tolua_S, i, 0, &tolua_err)) {
-			tolua_error(tolua_S, "#ferror in function 'call'.", &tolua_err);
-			return 0;
+		if (!tolua_kestrin_isVariant(tolua_S, i, 0, &tolua_err)) {
+			return tolua_kestrin_argument_error(tolua_S, "call", &tolua_err);
 		}
 	}
 	{
@@ -39,16 +34,11 @@ int tolua_kestrin_IAPI_call00(lua_State *tolua_S) {
 
 int tolua_kestrin_IAPI_call_changed_signal00(lua_State *tolua_S) {
 	tolua_Error tolua_err;
-	if (!tolua_isusertype(tolua_S, 1, "IAPI", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 1, &tolua_err) ||
-			!tolua_isnoobj(tolua_S, 3, &tolua_err)) {
-		tolua_error(tolua_S, "#ferror in function 'call_changed_signal'.", &tolua_err);
-		return 0;
+	if (!tolua_kestrin_isobject(tolua_S, 1, "IAPI", TOLUA_KESTRIN_NIL_OK, &tolua_err) ||
+			!tolua_isstring(tolua_S, 2, 1, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
+		return tolua_kestrin_argument_error(tolua_S, "call_changed_signal", &tolua_err);
 	}
-	IAPI *self = (IAPI *)tolua_tousertype(tolua_S, 1, 0);
-	if (!self) {
-		tolua_error(tolua_S, "invalid 'self' in function 'call_changed_signal'", NULL);
-		return 0;
-	}
+	IAPI *self = tolua_kestrin_self<IAPI>(tolua_S, "call_changed_signal");
 	{
 		String path = tolua_toString(tolua_S, 2, "");
 		self->property_changed_signal.call(path);

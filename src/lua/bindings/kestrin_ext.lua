@@ -91,22 +91,23 @@ end
 
 -- Counted engine objects -----------------------------------------------------
 
--- True when the class (an engine type name) derives from IObj.
-function kestrin.is_iobj(t)
-	t = strip_const(t or '')
+-- True when the class (an engine type name) or one of its bases passes the test.
+local function class_or_base(t, test)
 	local seen = {}
 	while t and t ~= '' and not seen[t] do
-		if t == 'IObj' then
+		if test(t) then
 			return true
 		end
 		seen[t] = true
 		local c = _global_classes[t]
-		if not c then
-			return false
-		end
-		t = c.btype
+		t = c and c.btype
 	end
 	return false
+end
+
+-- True when the class (an engine type name) derives from IObj.
+function kestrin.is_iobj(t)
+	return class_or_base(strip_const(t or ''), function(n) return n == 'IObj' end)
 end
 
 local orig_get_push_function = get_push_function
@@ -139,16 +140,7 @@ end
 
 -- True when the class or one of its bases declares a unary operator-.
 function kestrin.has_unary_minus(t)
-	local seen = {}
-	while t and t ~= '' and not seen[t] do
-		if kestrin.unary_minus[t] then
-			return true
-		end
-		seen[t] = true
-		local c = _global_classes[t]
-		t = c and c.btype
-	end
-	return false
+	return class_or_base(t, function(n) return kestrin.unary_minus[n] end)
 end
 
 -- Object life (see object_life.h) ---------------------------------------------
@@ -156,23 +148,18 @@ end
 -- Every type test of a usertype argument or 'self' also refuses a userdata
 -- whose object is gone, and every reading of one raises instead of answering
 -- a null pointer.
-local orig_get_is_function = get_is_function
-function get_is_function(t)
-	local f = orig_get_is_function(t)
-	if f == 'tolua_isusertype' then
-		return 'tolua_kestrin_isusertype'
+local function answer_instead(name, from, to)
+	local orig = _G[name]
+	_G[name] = function(t)
+		local f = orig(t)
+		if f == from then
+			return to
+		end
+		return f
 	end
-	return f
 end
-
-local orig_get_to_function = get_to_function
-function get_to_function(t)
-	local f = orig_get_to_function(t)
-	if f == 'tolua_tousertype' then
-		return 'tolua_kestrin_tousertype'
-	end
-	return f
-end
+answer_instead('get_is_function', 'tolua_isusertype', 'tolua_kestrin_isusertype')
+answer_instead('get_to_function', 'tolua_tousertype', 'tolua_kestrin_tousertype')
 
 -- nil for a pointer parameter: the type test fails (and the next overload is
 -- tried), unless the parameter has a default or the package marks it

@@ -31,13 +31,17 @@ int array_count(lua_State *L, int p_table, int p_count_index) {
 }
 
 // True when elements 1..p_count of the table are objects of the type;
-// otherwise fills the error record for the array argument.
+// otherwise fills the error record for the array argument. A deleted element
+// raises, named as the array argument.
 bool check_array(lua_State *L, int p_table, int p_count, const char *p_type, tolua_Error *r_error) {
 	for (int i = 1; i <= p_count; i++) {
 		lua_rawgeti(L, p_table, i);
 		int at = lua_gettop(L);
 		tolua_Error element;
 		bool ok = !lua_isnil(L, at) && tolua_isusertype(L, at, p_type, 0, &element);
+		if (ok) {
+			tolua_kestrin_check_alive(L, at, p_table);
+		}
 		lua_pop(L, 1);
 		if (!ok) {
 			r_error->index = p_table;
@@ -52,17 +56,22 @@ bool check_array(lua_State *L, int p_table, int p_count, const char *p_type, tol
 template <class T>
 T *array_element(lua_State *L, int p_table, int p_index) {
 	lua_rawgeti(L, p_table, p_index + 1);
-	T *value = (T *)tolua_tousertype(L, lua_gettop(L), nullptr);
+	T *value = tolua_kestrin_toobject<T>(L, lua_gettop(L));
 	lua_pop(L, 1);
 	return value;
 }
 
-// Pushes a Lua-owned copy of a value.
+// Pushes the count, then a table of Lua-owned copies of the values.
 template <class T>
-void push_copy(lua_State *L, const T &p_value, const char *p_type) {
-	T *copy = memnew(T(p_value));
-	tolua_pushusertype(L, (void *)copy, p_type);
-	tolua_kestrin_register_gc(L, lua_gettop(L));
+void push_copies(lua_State *L, const T *p_values, int p_count, const char *p_type) {
+	lua_pushnumber(L, p_count);
+	lua_createtable(L, p_count, 0);
+	for (int i = 0; i < p_count; i++) {
+		T *copy = memnew(T(p_values[i]));
+		tolua_pushusertype(L, (void *)copy, p_type);
+		tolua_kestrin_register_gc(L, lua_gettop(L));
+		lua_rawseti(L, -2, i + 1);
+	}
 }
 
 // A boolean query of an object (argument 1) over an array of values:
@@ -72,14 +81,11 @@ template <class T, class E>
 int array_query(lua_State *L, const char *p_self_type, const char *p_function, const char *p_element_type,
 		const char *p_description, bool (T::*p_query)(const E *, int) const) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_istable(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, p_self_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_istable(L, 2, 0, &err) ||
 			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return tolua_kestrin_argument_error(L, p_function, &err);
 	}
 	const T *self = tolua_kestrin_self<const T>(L, p_function);
-	if (!self) {
-		return 0;
-	}
 	int count = array_count(L, 2, 3);
 	if (!check_array(L, 2, count, p_element_type, &err)) {
 		return tolua_kestrin_argument_error(L, p_function, &err);
@@ -140,16 +146,13 @@ int tolua_kestrin_Rect3_intersects_convex_poly00(lua_State *L) {
 
 int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "const Face3", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
-			!tolua_isusertype(L, 2, "const Plane", 0, &err) || !tolua_isnumber(L, 3, 1, &err) ||
-			!tolua_isnoobj(L, 4, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, "const Face3", TOLUA_KESTRIN_NIL_OK, &err) ||
+			!tolua_kestrin_isobject(L, 2, "const Plane", TOLUA_KESTRIN_REFERENCE, &err) ||
+			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return tolua_kestrin_argument_error(L, "split_by_plane", &err);
 	}
 	const Face3 *self = tolua_kestrin_self<const Face3>(L, "split_by_plane");
-	if (!self) {
-		return 0;
-	}
-	const Plane *plane = (const Plane *)tolua_tousertype(L, 2, nullptr);
+	const Plane *plane = tolua_kestrin_toobject<const Plane>(L, 2);
 	double epsilon = tolua_tonumber(L, 3, 1e-5);
 	Face3 faces[SPLIT_FACES_MAX];
 	bool over[SPLIT_FACES_MAX] = {};
@@ -157,12 +160,7 @@ int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
 	if (count < 0 || count > SPLIT_FACES_MAX) {
 		count = 0;
 	}
-	lua_pushnumber(L, count);
-	lua_createtable(L, count, 0);
-	for (int i = 0; i < count; i++) {
-		push_copy(L, faces[i], "Face3");
-		lua_rawseti(L, -2, i + 1);
-	}
+	push_copies(L, faces, count, "Face3");
 	lua_createtable(L, count, 0);
 	for (int i = 0; i < count; i++) {
 		lua_pushboolean(L, over[i]);
@@ -173,18 +171,15 @@ int tolua_kestrin_Face3_split_by_plane00(lua_State *L) {
 
 int tolua_kestrin_Face3_get_support00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "const Face3", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
-			!tolua_isusertype(L, 2, "const Vector3", 0, &err) || tolua_isvaluenil(L, 3, &err) ||
-			!tolua_isusertype(L, 3, "const Matrix4", 0, &err) || !tolua_isnumber(L, 4, 1, &err) ||
-			!tolua_isnoobj(L, 5, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, "const Face3", TOLUA_KESTRIN_NIL_OK, &err) ||
+			!tolua_kestrin_isobject(L, 2, "const Vector3", TOLUA_KESTRIN_REFERENCE, &err) ||
+			!tolua_kestrin_isobject(L, 3, "const Matrix4", TOLUA_KESTRIN_REFERENCE, &err) ||
+			!tolua_isnumber(L, 4, 1, &err) || !tolua_isnoobj(L, 5, &err)) {
 		return tolua_kestrin_argument_error(L, "get_support", &err);
 	}
 	const Face3 *self = tolua_kestrin_self<const Face3>(L, "get_support");
-	if (!self) {
-		return 0;
-	}
-	const Vector3 *direction = (const Vector3 *)tolua_tousertype(L, 2, nullptr);
-	const Matrix4 *transform = (const Matrix4 *)tolua_tousertype(L, 3, nullptr);
+	const Vector3 *direction = tolua_kestrin_toobject<const Vector3>(L, 2);
+	const Matrix4 *transform = tolua_kestrin_toobject<const Matrix4>(L, 3);
 	int max = clamped(tolua_tonumber(L, 4, SUPPORT_POINTS_MAX), 0, SUPPORT_POINTS_MAX);
 	Vector3 points[SUPPORT_POINTS_MAX];
 	int count = 0;
@@ -192,12 +187,7 @@ int tolua_kestrin_Face3_get_support00(lua_State *L) {
 	if (count < 0 || count > max) {
 		count = 0;
 	}
-	lua_pushnumber(L, count);
-	lua_createtable(L, count, 0);
-	for (int i = 0; i < count; i++) {
-		push_copy(L, points[i], "Vector3");
-		lua_rawseti(L, -2, i + 1);
-	}
+	push_copies(L, points, count, "Vector3");
 	return tolua_kestrin_return(L, 2);
 }
 

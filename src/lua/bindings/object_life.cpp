@@ -190,6 +190,23 @@ void push_ubox(lua_State *L, const char *p_type) {
 	lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// Pushes the userdata table that holds the userdata at the index: its class's,
+// or tolua++'s shared one.
+void push_ubox_of(lua_State *L, int p_index) {
+	if (!lua_getmetatable(L, p_index)) {
+		lua_pushnil(L);
+		return;
+	}
+	lua_pushstring(L, "tolua_ubox");
+	lua_rawget(L, -2);
+	lua_remove(L, -2);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_pushstring(L, "tolua_ubox");
+		lua_rawget(L, LUA_REGISTRYINDEX);
+	}
+}
+
 // Pushes the userdata tolua++ already has for the object as that class, or nil.
 void push_known(lua_State *L, void *p_object, const char *p_type) {
 	push_ubox(L, p_type);
@@ -206,34 +223,9 @@ void push_known(lua_State *L, void *p_object, const char *p_type) {
 	}
 }
 
-// The view at argument 1 no longer names its object: out of its class's
-// userdata table (another object may take the address) and null inside.
+// The record code's way to tolua_kestrin_unbox (the view at argument 1).
 int forget_box(lua_State *L) {
-	void **box = box_of(L, 1);
-	if (!box || !*box) {
-		return 0;
-	}
-	if (lua_getmetatable(L, 1)) {
-		lua_pushstring(L, "tolua_ubox");
-		lua_rawget(L, -2);
-		if (!lua_istable(L, -1)) {
-			lua_pop(L, 1);
-			lua_pushstring(L, "tolua_ubox");
-			lua_rawget(L, LUA_REGISTRYINDEX);
-		}
-		if (lua_istable(L, -1)) {
-			lua_pushlightuserdata(L, *box);
-			lua_rawget(L, -2);
-			bool same = lua_rawequal(L, -1, 1);
-			lua_pop(L, 1);
-			if (same) {
-				lua_pushlightuserdata(L, *box);
-				lua_pushnil(L);
-				lua_rawset(L, -3);
-			}
-		}
-	}
-	*box = nullptr;
+	tolua_kestrin_unbox(L, 1);
 	return 0;
 }
 
@@ -281,7 +273,66 @@ void push_record(lua_State *L, int p_index) {
 	abort(); // luaL_error raises
 }
 
+// Pushes the object's userdata (nil for no object); true when the userdata
+// is made now, so that no record speaks of it yet.
+bool push_new_box(lua_State *L, void *p_object, const char *p_type) {
+	if (!p_object) {
+		lua_pushnil(L);
+		return false;
+	}
+	push_known(L, p_object, p_type);
+	bool known = !lua_isnil(L, -1);
+	lua_pop(L, 1);
+	tolua_pushusertype(L, p_object, p_type);
+	return !known && lua_type(L, -1) == LUA_TUSERDATA;
+}
+
+// Marks the userdata on top as the engine's; with an owner (a userdata, or an
+// array accessor's table) it is a view of the given kind into that owner.
+void mark_top(lua_State *L, int p_owner, const char *p_kind) {
+	int result = lua_gettop(L);
+	lua_pushvalue(L, result);
+	if (p_owner > 0) {
+		lua_pushvalue(L, p_owner);
+		lua_pushstring(L, p_kind);
+		call_life(L, "mark", 3);
+	} else {
+		call_life(L, "mark", 1);
+	}
+	lua_settop(L, result);
+}
+
 } // namespace
+
+void tolua_kestrin_unbox(lua_State *L, int p_index) {
+	p_index = absolute(L, p_index);
+	void **box = box_of(L, p_index);
+	if (!box || !*box) {
+		return;
+	}
+	int top = lua_gettop(L);
+	push_ubox_of(L, p_index);
+	if (lua_istable(L, -1)) {
+		lua_pushlightuserdata(L, *box);
+		lua_rawget(L, -2);
+		bool same = lua_rawequal(L, -1, p_index);
+		lua_pop(L, 1);
+		if (same) {
+			lua_pushlightuserdata(L, *box);
+			lua_pushnil(L);
+			lua_rawset(L, -3);
+		}
+	}
+	lua_settop(L, top);
+	*box = nullptr;
+}
+
+void tolua_kestrin_check_alive(lua_State *L, int p_index, int p_argument) {
+	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
+	if (gone) {
+		raise_gone(L, p_argument, gone);
+	}
+}
 
 const char *tolua_kestrin_gone_reason(lua_State *L, int p_index) {
 	void **box = box_of(L, p_index);
@@ -308,10 +359,7 @@ int tolua_kestrin_isusertype(lua_State *L, int p_index, const char *p_type, int 
 	if (!tolua_isusertype(L, p_index, p_type, p_default, r_error)) {
 		return 0;
 	}
-	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
-	if (gone) {
-		raise_gone(L, absolute(L, p_index), gone);
-	}
+	tolua_kestrin_check_alive(L, p_index, absolute(L, p_index));
 	return 1;
 }
 
@@ -319,10 +367,7 @@ int tolua_kestrin_isVariant(lua_State *L, int p_index, int p_default, tolua_Erro
 	if (!tolua_isVariant(L, p_index, p_default, r_error)) {
 		return 0;
 	}
-	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
-	if (gone) {
-		raise_gone(L, absolute(L, p_index), gone);
-	}
+	tolua_kestrin_check_alive(L, p_index, absolute(L, p_index));
 	return 1;
 }
 
@@ -337,63 +382,40 @@ int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Err
 }
 
 void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default) {
-	const char *gone = tolua_kestrin_gone_reason(L, absolute(L, p_index));
-	if (gone) {
-		raise_gone(L, absolute(L, p_index), gone);
-	}
+	tolua_kestrin_check_alive(L, p_index, absolute(L, p_index));
 	return tolua_tousertype(L, p_index, p_default);
 }
 
+int tolua_kestrin_isobject(lua_State *L, int p_index, const char *p_type, int p_parameter, tolua_Error *r_error) {
+	p_index = absolute(L, p_index);
+	if (p_parameter == TOLUA_KESTRIN_NOT_NIL && tolua_kestrin_isnil(L, p_index, p_type, r_error)) {
+		return 0;
+	}
+	if (p_parameter == TOLUA_KESTRIN_REFERENCE && tolua_isvaluenil(L, p_index, r_error)) {
+		return 0;
+	}
+	return tolua_kestrin_isusertype(L, p_index, p_type, p_parameter == TOLUA_KESTRIN_OPTIONAL, r_error);
+}
+
 void tolua_kestrin_push_result(lua_State *L, void *p_object, const char *p_type, int p_mode) {
-	if (!p_object) {
-		lua_pushnil(L);
-		return;
-	}
 	if (p_mode == TOLUA_KESTRIN_GIVEN) {
-		tolua_pushusertype(L, p_object, p_type);
+		if (p_object) {
+			tolua_pushusertype(L, p_object, p_type);
+		} else {
+			lua_pushnil(L);
+		}
 		return;
 	}
-	push_known(L, p_object, p_type);
-	bool known = !lua_isnil(L, -1);
-	lua_pop(L, 1);
-	tolua_pushusertype(L, p_object, p_type);
-	if (known || lua_type(L, -1) != LUA_TUSERDATA) {
-		return;
+	if (push_new_box(L, p_object, p_type)) {
+		bool view = p_mode == TOLUA_KESTRIN_ELEMENT_VIEW && lua_type(L, 1) == LUA_TUSERDATA;
+		mark_top(L, view ? 1 : 0, "element");
 	}
-	int result = lua_gettop(L);
-	lua_pushvalue(L, result);
-	if (p_mode == TOLUA_KESTRIN_ELEMENT_VIEW && lua_type(L, 1) == LUA_TUSERDATA) {
-		lua_pushvalue(L, 1);
-		lua_pushstring(L, "element");
-		call_life(L, "mark", 3);
-	} else {
-		call_life(L, "mark", 1);
-	}
-	lua_settop(L, result);
 }
 
 void tolua_kestrin_push_member(lua_State *L, void *p_object, const char *p_type, int p_owner) {
-	if (!p_object) {
-		lua_pushnil(L);
-		return;
+	if (push_new_box(L, p_object, p_type)) {
+		mark_top(L, p_owner, "member");
 	}
-	push_known(L, p_object, p_type);
-	bool known = !lua_isnil(L, -1);
-	lua_pop(L, 1);
-	tolua_pushusertype(L, p_object, p_type);
-	if (known || lua_type(L, -1) != LUA_TUSERDATA) {
-		return;
-	}
-	int result = lua_gettop(L);
-	lua_pushvalue(L, result);
-	if (p_owner > 0) {
-		lua_pushvalue(L, p_owner);
-		lua_pushstring(L, "member");
-		call_life(L, "mark", 3);
-	} else {
-		call_life(L, "mark", 1);
-	}
-	lua_settop(L, result);
 }
 
 void *tolua_kestrin_array_self(lua_State *L, const char *p_type, const char *p_name) {
@@ -488,19 +510,10 @@ void tolua_kestrin_forget_life(lua_State *L, int p_index) {
 }
 
 void tolua_kestrin_push_lent(lua_State *L, void *p_object, const char *p_type) {
-	if (!p_object) {
-		lua_pushnil(L);
-		return;
+	if (push_new_box(L, p_object, p_type)) {
+		lua_pushvalue(L, -1);
+		call_life(L, "lend", 1);
 	}
-	push_known(L, p_object, p_type);
-	bool known = !lua_isnil(L, -1);
-	lua_pop(L, 1);
-	tolua_pushusertype(L, p_object, p_type);
-	if (known || lua_type(L, -1) != LUA_TUSERDATA) {
-		return;
-	}
-	lua_pushvalue(L, -1);
-	call_life(L, "lend", 1);
 }
 
 ToluaKestrinLoans::ToluaKestrinLoans(lua_State *L) :

@@ -8,9 +8,10 @@
 
 #include "lua/tolua_base.h"
 
-// tolua++ hands scripts raw pointers. The generated wrappers (and the hook
-// classes) go through the functions below, so that a script mistake ends in
-// a Lua error instead of a use of freed memory:
+// tolua++ hands scripts raw pointers. The generated wrappers, the ones written
+// by hand (through tolua_kestrin_isobject and tolua_kestrin_toobject) and the
+// hook classes go through the functions below, so that a script mistake ends
+// in a Lua error instead of a use of freed memory:
 //  * A userdata whose object is gone (deleted, or a view whose owner went)
 //    holds a null pointer; every type test of an argument or of 'self'
 //    raises "object was deleted ..." for it.
@@ -43,6 +44,31 @@ void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default);
 // The text of the gone-object error for the value at the index, or null when
 // its object is there (or it is no userdata).
 const char *tolua_kestrin_gone_reason(lua_State *L, int p_index);
+// Raises the gone-object error when the value at the index is a userdata
+// whose object is gone, naming argument p_argument (a table's element is
+// reported as the table argument).
+void tolua_kestrin_check_alive(lua_State *L, int p_index, int p_argument);
+// The userdata at the index no longer names its object: it leaves its class's
+// userdata table (another object may take the address) and holds null.
+void tolua_kestrin_unbox(lua_State *L, int p_index);
+
+// Object parameters of the wrappers written by hand, tested and read as the
+// generated wrappers test and read the same declaration.
+enum ToluaKestrinParameter {
+	TOLUA_KESTRIN_NOT_NIL, // a pointer that must name an object
+	TOLUA_KESTRIN_NIL_OK, // a pointer marked "tolua_nil" (the engine takes null), or 'self'
+	TOLUA_KESTRIN_OPTIONAL, // a pointer with a default: nil or left out
+	TOLUA_KESTRIN_REFERENCE, // a reference: nil refused
+};
+// The type test: false with the error record set for another type or a
+// refused nil; a Lua error for a userdata whose object is gone.
+int tolua_kestrin_isobject(lua_State *L, int p_index, const char *p_type, int p_parameter, tolua_Error *r_error);
+// The object after its test: null for nil or nothing; a Lua error for a
+// userdata whose object is gone.
+template <class T>
+T *tolua_kestrin_toobject(lua_State *L, int p_index) {
+	return static_cast<T *>(tolua_kestrin_tousertype(L, p_index, nullptr));
+}
 
 // How a pointer result is handed to the script.
 enum ToluaKestrinResult {

@@ -29,22 +29,27 @@ int tolua_kestrin_MD5Checksum_compute01(lua_State *tolua_S) {
 	return 1;
 }
 
-int tolua_get_MD5Checksum__Digest_digest(lua_State *tolua_S) {
-	MD5Checksum::Digest *self = (MD5Checksum::Digest *)tolua_tousertype(tolua_S, 1, 0);
+namespace {
+
+// The digest whose "digest" is read or assigned (a gone one raises).
+MD5Checksum::Digest *digest_self(lua_State *L) {
+	MD5Checksum::Digest *self = tolua_kestrin_toobject<MD5Checksum::Digest>(L, 1);
 	if (!self) {
-		tolua_error(tolua_S, "invalid 'self' in accessing variable 'digest'", NULL);
-		return 0;
+		tolua_error(L, "invalid 'self' in accessing variable 'digest'", nullptr);
 	}
+	return self;
+}
+
+} // namespace
+
+int tolua_get_MD5Checksum__Digest_digest(lua_State *tolua_S) {
+	MD5Checksum::Digest *self = digest_self(tolua_S);
 	lua_pushlstring(tolua_S, (const char *)self->digest, sizeof(self->digest));
 	return 1;
 }
 
 int tolua_set_MD5Checksum__Digest_digest(lua_State *tolua_S) {
-	MD5Checksum::Digest *self = (MD5Checksum::Digest *)tolua_tousertype(tolua_S, 1, 0);
-	if (!self) {
-		tolua_error(tolua_S, "invalid 'self' in accessing variable 'digest'", NULL);
-		return 0;
-	}
+	MD5Checksum::Digest *self = digest_self(tolua_S);
 	tolua_Error tolua_err;
 	size_t size = 0;
 	if (!tolua_isstring(tolua_S, 2, 0, &tolua_err)) {
@@ -65,15 +70,11 @@ int tolua_set_MD5Checksum__Digest_digest(lua_State *tolua_S) {
 
 int tolua_kestrin_MD5Checksum_Digest__const__userdata00(lua_State *tolua_S) {
 	tolua_Error tolua_err;
-	if (!tolua_isusertype(tolua_S, 1, "const MD5Checksum::Digest", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
-		tolua_error(tolua_S, "#ferror in function '.const _userdata'.", &tolua_err);
-		return 0;
+	if (!tolua_kestrin_isobject(tolua_S, 1, "const MD5Checksum::Digest", TOLUA_KESTRIN_NIL_OK, &tolua_err) ||
+			!tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+		return tolua_kestrin_argument_error(tolua_S, ".const _userdata", &tolua_err);
 	}
-	const MD5Checksum::Digest *self = (const MD5Checksum::Digest *)tolua_tousertype(tolua_S, 1, 0);
-	if (!self) {
-		tolua_error(tolua_S, "invalid 'self' in function 'operatorconst _userdata'", NULL);
-		return 0;
-	}
+	const MD5Checksum::Digest *self = tolua_kestrin_self<const MD5Checksum::Digest>(tolua_S, "operatorconst _userdata");
 	lua_pushlightuserdata(tolua_S, (void *)self->digest);
 	return 1;
 }

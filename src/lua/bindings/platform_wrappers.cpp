@@ -213,13 +213,10 @@ int free_block(lua_State *L, const char *p_function, MemoryPoolStatic *p_pool, i
 
 int file_get_buffer(lua_State *L, const char *p_type, const char *p_function, bool p_engine_own) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, p_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
 		return tolua_kestrin_argument_error(L, p_function, &err);
 	}
 	FileAccess *self = tolua_kestrin_self<FileAccess>(L, p_function);
-	if (!self) {
-		return 0;
-	}
 	int length = clamped(lua_tonumber(L, 2), 0, FILE_BUFFER_MAX);
 	uint8_t *buffer = transfer_buffer(length);
 	if (length > 0 && !buffer) {
@@ -238,14 +235,11 @@ int file_get_buffer(lua_State *L, const char *p_type, const char *p_function, bo
 
 int file_store_buffer(lua_State *L, const char *p_type, const char *p_function, bool p_engine_own) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
+	if (!tolua_kestrin_isobject(L, 1, p_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
 			!tolua_isnumber(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return bytes_argument_error(L, p_function, &err);
 	}
 	FileAccess *self = tolua_kestrin_self<FileAccess>(L, p_function);
-	if (!self) {
-		return 0;
-	}
 	int limit = 0;
 	const char *bytes = string_bytes(L, 2, &limit);
 	int length = lua_isnumber(L, 3) ? clamped(lua_tonumber(L, 3), -1, limit) : -1;
@@ -284,29 +278,21 @@ int tolua_kestrin_Lua__FileAccess_FileAccess__store_buffer00(lua_State *L) {
 
 int tolua_kestrin_HTTPClient_get_data00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "HTTPClient", 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, "HTTPClient", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
 		return tolua_kestrin_argument_error(L, "get_data", &err);
 	}
 	HTTPClient *self = tolua_kestrin_self<HTTPClient>(L, "get_data");
-	if (!self) {
-		return 0;
-	}
 	int length = clamped(lua_tonumber(L, 2), 0, NET_BUFFER_MAX);
 	return read_bytes(L, length, [&](uint8_t *p_buffer) { return self->get_data(p_buffer, length); });
 }
 
 int tolua_kestrin_HTTPClient_read00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "HTTPClient", 0, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
-		tolua_error(L, "#ferror in function 'read'.", &err);
-		return 0;
+	if (!tolua_kestrin_isobject(L, 1, "HTTPClient", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnumber(L, 2, 0, &err) || !tolua_isnoobj(L, 3, &err)) {
+		return tolua_kestrin_argument_error(L, "read", &err);
 	}
-	HTTPClient *self = (HTTPClient *)tolua_tousertype(L, 1, nullptr);
+	HTTPClient *self = tolua_kestrin_self<HTTPClient>(L, "read");
 	int count = number_to_int(tolua_tonumber(L, 2, 0));
-	if (!self) {
-		tolua_error(L, "invalid 'self' in function 'read'", nullptr);
-		return 0;
-	}
 	if (count > HTTP_READ_MAX) {
 		count = HTTP_READ_MAX;
 	}
@@ -320,19 +306,16 @@ int tolua_kestrin_HTTPClient_read00(lua_State *L) {
 	} else {
 		lua_pushlstring(L, (const char *)buffer, (size_t)got);
 	}
-	return 1;
+	return tolua_kestrin_return(L, 1);
 }
 
 int tolua_kestrin_TCP_Client_send_data00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "TCP_Client", 0, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
+	if (!tolua_kestrin_isobject(L, 1, "TCP_Client", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isstring(L, 2, 0, &err) || lua_isnil(L, 2) ||
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isboolean(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
 		return bytes_argument_error(L, "send_data", &err);
 	}
 	TCP_Client *self = tolua_kestrin_self<TCP_Client>(L, "send_data");
-	if (!self) {
-		return 0;
-	}
 	int limit = 0;
 	const char *bytes = string_bytes(L, 2, &limit);
 	int length = clamped(lua_tonumber(L, 3), 0, limit);
@@ -344,14 +327,11 @@ int tolua_kestrin_TCP_Client_send_data00(lua_State *L) {
 
 int tolua_kestrin_TCP_Client_read00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "TCP_Client", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, "TCP_Client", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnumber(L, 2, 0, &err) ||
 			!tolua_isboolean(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return tolua_kestrin_argument_error(L, "read", &err);
 	}
 	TCP_Client *self = tolua_kestrin_self<TCP_Client>(L, "read");
-	if (!self) {
-		return 0;
-	}
 	int length = clamped(lua_tonumber(L, 2), 0, NET_BUFFER_MAX);
 	bool blocking = lua_toboolean(L, 3) != 0;
 	return read_bytes(L, length, [&](uint8_t *p_buffer) { return self->read(p_buffer, length, blocking); });
@@ -404,41 +384,32 @@ int tolua_kestrin_Memory_free_static00(lua_State *L) {
 
 int tolua_kestrin_MemoryPoolStatic_alloc00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, "MemoryPoolStatic", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnumber(L, 2, 0, &err) ||
 			!tolua_isstring(L, 3, 1, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return tolua_kestrin_argument_error(L, "alloc", &err);
 	}
 	MemoryPoolStatic *self = tolua_kestrin_self<MemoryPoolStatic>(L, "alloc");
-	if (!self) {
-		return 0;
-	}
 	void *block = self->alloc(clamped_size(lua_tonumber(L, 2)), description(L, 3));
 	return push_block(L, block, pool_key(self));
 }
 
 int tolua_kestrin_MemoryPoolStatic_realloc00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, "MemoryPoolStatic", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
 			!tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
 		return tolua_kestrin_argument_error(L, "realloc", &err);
 	}
 	MemoryPoolStatic *self = tolua_kestrin_self<MemoryPoolStatic>(L, "realloc");
-	if (!self) {
-		return 0;
-	}
 	return realloc_block(L, "realloc", self, 2, 3);
 }
 
 int tolua_kestrin_MemoryPoolStatic_free00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "MemoryPoolStatic", 0, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, "MemoryPoolStatic", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isuserdata(L, 2, 0, &err) ||
 			!tolua_isnoobj(L, 3, &err)) {
 		return tolua_kestrin_argument_error(L, "free", &err);
 	}
 	MemoryPoolStatic *self = tolua_kestrin_self<MemoryPoolStatic>(L, "free");
-	if (!self) {
-		return 0;
-	}
 	return free_block(L, "free", self, 2);
 }
 

@@ -60,8 +60,7 @@ void push_variant_text(lua_State *L, int p_index) {
 int tolua_kestrin_LuaSignalHandler_create00(lua_State *tolua_S) {
 	tolua_Error tolua_err;
 	if (!tolua_isusertable(tolua_S, 1, "LuaSignalHandler", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
-		tolua_error(tolua_S, "#ferror in function 'create'.", &tolua_err);
-		return 0;
+		return tolua_kestrin_argument_error(tolua_S, "create", &tolua_err);
 	}
 	LuaSignalHandler *handler = LuaSignalHandler::create_handler();
 	if (!handler) {
@@ -74,21 +73,17 @@ int tolua_kestrin_LuaSignalHandler_create00(lua_State *tolua_S) {
 
 int tolua_kestrin_LuaManager_load_args00(lua_State *tolua_S) {
 	tolua_Error tolua_err;
-	if (!tolua_isusertype(tolua_S, 1, "LuaManager", 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err) ||
-			!tolua_istable(tolua_S, 3, 0, &tolua_err) || !tolua_isusertype(tolua_S, 4, "lua_State", 1, &tolua_err) ||
+	if (!tolua_kestrin_isobject(tolua_S, 1, "LuaManager", TOLUA_KESTRIN_NIL_OK, &tolua_err) ||
+			!tolua_isnumber(tolua_S, 2, 0, &tolua_err) || !tolua_istable(tolua_S, 3, 0, &tolua_err) ||
+			!tolua_kestrin_isobject(tolua_S, 4, "lua_State", TOLUA_KESTRIN_OPTIONAL, &tolua_err) ||
 			!tolua_isnoobj(tolua_S, 5, &tolua_err)) {
-		tolua_error(tolua_S, "#ferror in function 'load_args'.", &tolua_err);
-		return 0;
+		return tolua_kestrin_argument_error(tolua_S, "load_args", &tolua_err);
 	}
-	LuaManager *self = (LuaManager *)tolua_tousertype(tolua_S, 1, 0);
-	if (!self) {
-		tolua_error(tolua_S, "invalid 'self' in function 'load_args'", NULL);
-		return 0;
-	}
+	LuaManager *self = tolua_kestrin_self<LuaManager>(tolua_S, "load_args");
 	double wanted = tolua_tonumber(tolua_S, 2, 0);
 	int given = (int)lua_objlen(tolua_S, 3);
 	int count = wanted > 0 ? (wanted < given ? (int)wanted : given) : 0;
-	lua_State *state = (lua_State *)tolua_tousertype(tolua_S, 4, 0);
+	lua_State *state = tolua_kestrin_toobject<lua_State>(tolua_S, 4);
 	// The strings stay on the stack, and so alive, while the table is made.
 	lua_settop(tolua_S, 4);
 	if (!lua_checkstack(tolua_S, count + 1)) {
@@ -112,48 +107,36 @@ int tolua_kestrin_LuaManager_load_args00(lua_State *tolua_S) {
 
 int tolua_kestrin_LuaManager_load_file00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "LuaManager", 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, "LuaManager", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isstring(L, 2, 0, &err) ||
 			!tolua_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-		tolua_error(L, "#ferror in function 'load_file'.", &err);
-		return 0;
+		return tolua_kestrin_argument_error(L, "load_file", &err);
 	}
-	LuaManager *self = (LuaManager *)tolua_tousertype(L, 1, nullptr);
+	LuaManager *self = tolua_kestrin_self<LuaManager>(L, "load_file");
 	const char *path = tolua_tostring(L, 2, nullptr);
 	const char *error = tolua_tostring(L, 3, nullptr);
-	if (!self) {
-		tolua_error(L, "invalid 'self' in function 'load_file'", nullptr);
-		return 0;
-	}
 	return push_load_file_results(L, self, path, error);
 }
 
 int tolua_kestrin_LuaManager_load_buffer00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, "LuaManager", 0, &err) || tolua_isvaluenil(L, 2, &err) ||
-			!tolua_isusertype(L, 2, "const DVector<Uint8>", 0, &err) || !tolua_isstring(L, 3, 0, &err) ||
-			!tolua_isstring(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
-		tolua_error(L, "#ferror in function 'load_buffer'.", &err);
-		return 0;
+	if (!tolua_kestrin_isobject(L, 1, "LuaManager", TOLUA_KESTRIN_NIL_OK, &err) ||
+			!tolua_kestrin_isobject(L, 2, "const DVector<Uint8>", TOLUA_KESTRIN_REFERENCE, &err) ||
+			!tolua_isstring(L, 3, 0, &err) || !tolua_isstring(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
+		return tolua_kestrin_argument_error(L, "load_buffer", &err);
 	}
-	LuaManager *self = (LuaManager *)tolua_tousertype(L, 1, nullptr);
-	const DVector<Uint8> *code = (const DVector<Uint8> *)tolua_tousertype(L, 2, nullptr);
+	LuaManager *self = tolua_kestrin_self<LuaManager>(L, "load_buffer");
+	const DVector<Uint8> *code = tolua_kestrin_toobject<const DVector<Uint8> >(L, 2);
 	const char *name = tolua_tostring(L, 3, nullptr);
 	const char *error = tolua_tostring(L, 4, nullptr);
-	if (!self) {
-		tolua_error(L, "invalid 'self' in function 'load_buffer'", nullptr);
-		return 0;
-	}
-	if (!code) {
-		tolua_error(L, "#ferror in function 'load_buffer'.", &err);
-		return 0;
-	}
 	return push_load_buffer_results(L, self, code, name, error);
 }
 
 int tolua_kestrin_variant_tostring00(lua_State *L) {
 	int type = lua_type(L, 1);
 	tolua_Error err;
-	if (type != LUA_TNONE && type != LUA_TNIL && type != LUA_TTABLE && tolua_isVariant(L, 1, 0, &err)) {
+	// (a userdata whose object is gone has only Lua's own text)
+	if (type != LUA_TNONE && type != LUA_TNIL && type != LUA_TTABLE && !tolua_kestrin_gone_reason(L, 1) &&
+			tolua_isVariant(L, 1, 0, &err)) {
 		push_variant_text(L, 1);
 		return 1;
 	}
@@ -168,8 +151,7 @@ int tolua_kestrin_variant_tostring00(lua_State *L) {
 int tolua_kestrin_get_registry00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isnoobj(L, 1, &err)) {
-		tolua_error(L, "#ferror in function 'get_registry'.", &err);
-		return 0;
+		return tolua_kestrin_argument_error(L, "get_registry", &err);
 	}
 	lua_pushvalue(L, LUA_REGISTRYINDEX);
 	return 1;
@@ -178,8 +160,7 @@ int tolua_kestrin_get_registry00(lua_State *L) {
 int tolua_kestrin_take_ref00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isnoobj(L, 2, &err)) {
-		tolua_error(L, "#ferror in function 'take_ref'.", &err);
-		return 0;
+		return tolua_kestrin_argument_error(L, "take_ref", &err);
 	}
 	const void *registry = lua_topointer(L, LUA_REGISTRYINDEX);
 	if (stored_ref != LUA_NOREF) {
@@ -198,8 +179,7 @@ int tolua_kestrin_take_ref00(lua_State *L) {
 int tolua_kestrin_use_ref00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isnoobj(L, 1, &err)) {
-		tolua_error(L, "#ferror in function 'use_ref'.", &err);
-		return 0;
+		return tolua_kestrin_argument_error(L, "use_ref", &err);
 	}
 	if (stored_ref == LUA_NOREF || stored_registry != lua_topointer(L, LUA_REGISTRYINDEX)) {
 		lua_pushnil(L);
@@ -217,7 +197,7 @@ int global_disconnect_signal(lua_State *L) {
 		// views ("const Signal<...>") are not.
 		const char *name = tolua_typename(L, 1);
 		if (strncmp(name, "Signal<", 7) == 0) {
-			signal = (SignalBase *)tolua_tousertype(L, 1, nullptr);
+			signal = (SignalBase *)tolua_kestrin_tousertype(L, 1, nullptr);
 		}
 		lua_pop(L, 1);
 	}

@@ -8,7 +8,6 @@
 
 using wrapper_support::array_argument;
 using wrapper_support::check_array_arguments;
-using wrapper_support::construct_keeping;
 using wrapper_support::held_length;
 using wrapper_support::set_error;
 
@@ -18,7 +17,7 @@ namespace {
 template <class Self, Error (Self::*Op)(String, const Vector<Variant> &)>
 int query(lua_State *L, const char *p_self_type, const char *p_function) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, p_self_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isstring(L, 2, 0, &err) ||
 			!(lua_isnil(L, 3) || tolua_istable(L, 3, 1, &err)) || !tolua_isnoobj(L, 4, &err)) {
 		tolua_kestrin_argument_error(L, p_function, &err);
 	}
@@ -27,6 +26,9 @@ int query(lua_State *L, const char *p_self_type, const char *p_function) {
 	for (int i = 1; i <= count; i++) {
 		lua_rawgeti(L, 3, i);
 		bool value = tolua_isVariant(L, lua_gettop(L), 0, &err) != 0;
+		if (value) {
+			tolua_kestrin_check_alive(L, -1, 3); // (named as the table argument)
+		}
 		lua_pop(L, 1);
 		if (!value) {
 			set_error(&err, 3, 1, "Variant");
@@ -82,13 +84,5 @@ KESTRIN_SQL_WRAPPER(tolua_kestrin_Lua__SQL_Client_SQLite_SQL_Client_SQLite__quer
 KESTRIN_SQL_WRAPPER(tolua_kestrin_Lua__SQL_Client_SQLite_SQL_Client_SQLite__make_blob00, Lua__SQL_Client_SQLite,
 		make_blob, SQL_Client_SQLite__make_blob, "SQL_Client_SQLite__make_blob")
 
-#define KESTRIN_CONSTRUCTORS(CLASS, ARG) \
-	int tolua_kestrin_##CLASS##_new00(lua_State *tolua_S) { \
-		return construct_keeping<CLASS, ARG>(tolua_S, #CLASS, #ARG, false); \
-	} \
-	int tolua_kestrin_##CLASS##_new00_local(lua_State *tolua_S) { \
-		return construct_keeping<CLASS, ARG>(tolua_S, #CLASS, #ARG, true); \
-	}
-
-KESTRIN_CONSTRUCTORS(IAPI_DB_SQL, SQL_Client)
-KESTRIN_CONSTRUCTORS(Lua__IAPI_DB_SQL, SQL_Client)
+KESTRIN_KEEPING_CONSTRUCTORS(IAPI_DB_SQL, SQL_Client)
+KESTRIN_KEEPING_CONSTRUCTORS(Lua__IAPI_DB_SQL, SQL_Client)

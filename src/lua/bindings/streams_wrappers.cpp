@@ -8,7 +8,6 @@
 
 using wrapper_support::array_argument;
 using wrapper_support::check_array_arguments;
-using wrapper_support::construct_keeping;
 using wrapper_support::cut_count;
 
 namespace {
@@ -32,7 +31,7 @@ int get_array(lua_State *L, const char *p_self_type, const char *p_function) {
 	tolua_Error err;
 	bool into_table = lua_istable(L, 2);
 	int count_at = into_table ? 3 : 2;
-	if (!tolua_isusertype(L, 1, p_self_type, 0, &err) || !tolua_isnumber(L, count_at, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, p_self_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnumber(L, count_at, 0, &err) ||
 			!tolua_isnoobj(L, count_at + 1, &err)) {
 		tolua_kestrin_argument_error(L, p_function, &err);
 	}
@@ -97,15 +96,7 @@ KESTRIN_ARRAY_KINDS(KESTRIN_DEFINE_ARRAYS)
 
 // Constructors ---------------------------------------------------------------------
 
-#define KESTRIN_CONSTRUCTORS(CLASS, ARG) \
-	int tolua_kestrin_##CLASS##_new00(lua_State *tolua_S) { \
-		return construct_keeping<CLASS, ARG>(tolua_S, #CLASS, #ARG, false); \
-	} \
-	int tolua_kestrin_##CLASS##_new00_local(lua_State *tolua_S) { \
-		return construct_keeping<CLASS, ARG>(tolua_S, #CLASS, #ARG, true); \
-	}
-
-KESTRIN_CONSTRUCTORS(Serializer_File, FileAccess)
-KESTRIN_CONSTRUCTORS(Deserializer_File, FileAccess)
-KESTRIN_CONSTRUCTORS(Lua__Serializer_File, FileAccess)
-KESTRIN_CONSTRUCTORS(Lua__Deserializer_File, FileAccess)
+KESTRIN_KEEPING_CONSTRUCTORS(Serializer_File, FileAccess)
+KESTRIN_KEEPING_CONSTRUCTORS(Deserializer_File, FileAccess)
+KESTRIN_KEEPING_CONSTRUCTORS(Lua__Serializer_File, FileAccess)
+KESTRIN_KEEPING_CONSTRUCTORS(Lua__Deserializer_File, FileAccess)

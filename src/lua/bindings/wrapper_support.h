@@ -94,7 +94,7 @@ const T *array_argument(lua_State *L, const char *p_function, int *r_count) {
 template <class T>
 void check_array_arguments(lua_State *L, const char *p_self_type, const char *p_function) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_self_type, 0, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, p_self_type, TOLUA_KESTRIN_NIL_OK, &err)) {
 		tolua_kestrin_argument_error(L, p_function, &err);
 	}
 	bool values = lua_istable(L, 2) || (tolua_array_is_bytes<T>() && lua_type(L, 2) == LUA_TSTRING);
@@ -108,15 +108,16 @@ void check_array_arguments(lua_State *L, const char *p_self_type, const char *p_
 }
 
 // new / new_local(object): the class's constructor with the object at
-// argument 2 (nil passes: the engine reports it and the object does nothing).
+// argument 2 (nil passes: the engine reports it and the object does nothing;
+// a deleted object raises).
 template <class T, class Arg>
 int construct_keeping(lua_State *L, const char *p_class, const char *p_arg_type, bool p_owned) {
 	tolua_Error err;
-	if (!tolua_isusertable(L, 1, p_class, 0, &err) || !tolua_isusertype(L, 2, p_arg_type, 0, &err) ||
-			!tolua_isnoobj(L, 3, &err)) {
+	if (!tolua_isusertable(L, 1, p_class, 0, &err) ||
+			!tolua_kestrin_isobject(L, 2, p_arg_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnoobj(L, 3, &err)) {
 		tolua_kestrin_argument_error(L, "new", &err);
 	}
-	Arg *arg = (Arg *)tolua_tousertype(L, 2, 0);
+	Arg *arg = tolua_kestrin_toobject<Arg>(L, 2);
 	T *object = memnew(T(arg));
 	if (!object) {
 		lua_pushnil(L);
@@ -132,26 +133,34 @@ int construct_keeping(lua_State *L, const char *p_class, const char *p_arg_type,
 }
 
 // delete of an object a script holds, refused with the script error
-// p_refusal for the object p_kept(self) names.
+// p_refusal for the object p_kept(self) names, and otherwise as the generated
+// delete refuses it (what the engine owns, lends, keeps or is running).
 template <class T, class Kept>
 int delete_object(lua_State *L, const char *p_type, Kept p_kept, const char *p_refusal) {
 	tolua_Error err;
-	if (!tolua_isusertype(L, 1, p_type, 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, p_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnoobj(L, 2, &err)) {
 		return tolua_kestrin_argument_error(L, "delete", &err);
 	}
 	T *self = tolua_kestrin_self<T>(L, "delete");
-	if (!self) {
-		return 0;
-	}
 	if (p_kept(self)) {
 		tolua_error(L, p_refusal, nullptr);
 		return 0;
 	}
+	tolua_kestrin_check_delete(L, 1, tolua_kestrin_in_use(self));
 	tolua_kestrin_detach(L, 1);
 	memdelete(self);
 	return tolua_kestrin_return(L, 0);
 }
 
 } // namespace wrapper_support
+
+// The wrappers new and new_local of CLASS, made over an ARG object it keeps.
+#define KESTRIN_KEEPING_CONSTRUCTORS(CLASS, ARG) \
+	int tolua_kestrin_##CLASS##_new00(lua_State *tolua_S) { \
+		return wrapper_support::construct_keeping<CLASS, ARG>(tolua_S, #CLASS, #ARG, false); \
+	} \
+	int tolua_kestrin_##CLASS##_new00_local(lua_State *tolua_S) { \
+		return wrapper_support::construct_keeping<CLASS, ARG>(tolua_S, #CLASS, #ARG, true); \
+	}
 
 #endif

@@ -4,6 +4,9 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
+
+#include <limits>
 
 #include "os/memory.h"
 #include "types/list.h"
@@ -69,16 +72,23 @@ public:
 	};
 
 	struct Octant {
-		Octant *parent = nullptr;
-		Octant *children[8] = {};
-		List<Element *> elements; // in the order they were stored
+		// What filing and pruning read of every octant they pass comes first,
+		// the child pointers after it.
 		Rect3 aabb;
+		Octant *parent = nullptr;
+		List<Element *> elements; // in the order they were stored
+		// Only while a move files its element again, in the cells that stored
+		// it: the element's entry in `elements`, and the next of those cells.
+		// A spare cell taken for a new cell brings its entry here too.
+		ElementEntry *leaving = nullptr;
+		Octant *next_leaving = nullptr;
 		// Children whose box is not the one the child convention computes from
 		// this box (an old root adopted by a grown one, where float rounding
 		// moved it): only for these is the child's own box read.
 		uint8_t irregular_children = 0;
 		// Its children, as computed or adopted, do not tile it exactly.
 		bool inexact = false;
+		Octant *children[8] = {};
 
 		bool is_empty() const {
 			if (!elements.empty()) {
@@ -104,8 +114,21 @@ public:
 
 private:
 	enum {
-		// Octants left by a move that are remembered without allocating.
-		MOVE_LEFT_OCTANTS = 16,
+		// Octants kept out of the tree for the next cells made, so that moves
+		// which change cells (leaving some, entering as many) allocate none:
+		// empty ones, and cells that held only the moved element, which keep
+		// their element list with its one entry for the next element stored
+		// in a new cell.
+		MAX_SPARE_OCTANTS = 64,
+		MAX_SPARE_CELLS = 256,
+	};
+
+	// What a move lends the filing of its element: the element's owner
+	// entries, overwritten in storing order, and the cells it was in (chained
+	// through next_leaving), where it keeps its entry when filed again.
+	struct Refiling {
+		typename List<OctantOwner>::Iterator *next_owner = nullptr;
+		Octant *left = nullptr;
 	};
 
 	Octree(const Octree &) = delete;
@@ -121,26 +144,47 @@ private:
 	static bool outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count);
 	static bool tiles_exactly(const Rect3 &p_box);
 	static bool strictly_contains(const Rect3 &p_a, const Rect3 &p_b);
+	static real_t next_up(real_t p_value);
+	static real_t next_down(real_t p_value) { return -next_up(-p_value); }
+	static real_t min_of(real_t p_a, real_t p_b) { return p_b < p_a ? p_b : p_a; }
+	static real_t max_of(real_t p_a, real_t p_b) { return p_b > p_a ? p_b : p_a; }
 
 	// The filing range: opened unbounded, narrowed by every comparison the
 	// filing makes, tested by move.
 	static void open_range(FilingRange &r_range);
 	static bool overlaps_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range);
+	// The children (bit i for child i) whose boxes, as the child convention
+	// computes them, the box overlaps: overlaps_recorded of all eight, from
+	// the four comparisons per axis they share.
+	static uint8_t overlapped_children_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range);
 	bool descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const;
+	// Whether filing stores the element in a cell of that box (rather than below it).
+	bool stores_in(const Rect3 &p_cell, const Element *p_element) const;
 	static bool in_range(const FilingRange &p_range, const Rect3 &p_box);
 
 	Octant *create_octant(Octant *p_parent, const Rect3 &p_aabb);
-	// Destroys one octant that has no children.
+	// Destroys one octant that has no children (keeping it as a spare).
 	void destroy_octant(Octant *p_octant);
+	// Sets an octant's box, counting it among the inexact ones or not.
+	void set_octant_box(Octant *p_octant, const Rect3 &p_aabb);
+	// A new cell in which filing stores the element: a spare cell whose entry
+	// then holds the element (as the cell's leaving entry), else as create_octant.
+	Octant *create_cell(Octant *p_parent, const Rect3 &p_aabb, Element *p_element);
+	// Takes a cell that the moved element leaves, and that held nothing else,
+	// out of the tree as a spare cell; false when it cannot be kept.
+	bool keep_left_cell(Octant *p_cell);
 	bool grow_root_to(const Rect3 &p_aabb);
 	// Files the element from the root, or (p_start not null) from that cell,
 	// which the caller has found to hold the box as the root would reach it.
-	void file_element(Element *p_element, Octant *p_start);
+	void file_element(Element *p_element, Octant *p_start, Refiling *p_refiling);
 	// The nearest ancestor of p_from whose interior holds the box and below
 	// which filing gives what filing from the root gives; null for none.
 	Octant *local_start(Octant *p_from, const Rect3 &p_box) const;
 	// False, with the range dropped, when a cell or an entry could not be had.
-	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range);
+	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Refiling *p_refiling);
+	// Stores the element in the octant: its entry is kept when it was there
+	// already (moved to the end of the list), else appended.
+	bool store_in_octant(Octant *p_octant, Element *p_element, Refiling *p_refiling);
 	void attempt_remove_octant(Octant *p_octant);
 	// Ends every filing range made so far (0 is skipped: it marks none).
 	void next_epoch() {
@@ -149,6 +193,7 @@ private:
 		}
 	}
 	void refile(Element *p_element, const Rect3 &p_aabb);
+	void refile_cells(Element *p_element, const Rect3 &p_aabb);
 	static void clear_marks(Octant *p_octant);
 
 	// The queries' walk: a new pass, then every element whose box p_touches
@@ -167,6 +212,11 @@ protected:
 	// goes, or an adopted child with a box of its own is pruned.
 	uint32_t epoch = 1;
 	int inexact_octants = 0;
+	// Both chained through their parent pointers.
+	Octant *spare_octants = nullptr;
+	int spare_count = 0;
+	Octant *spare_cells = nullptr;
+	int spare_cell_count = 0;
 
 public:
 	// Stores a new element that is in no octant; its aabb must hold its box.
@@ -211,6 +261,13 @@ public:
 	~Octree() {
 		if (root) {
 			memdelete(root);
+		}
+		for (Octant *spare : { spare_octants, spare_cells }) {
+			while (spare) {
+				Octant *next = spare->parent;
+				memdelete(spare);
+				spare = next;
+			}
 		}
 	}
 };
@@ -315,6 +372,24 @@ bool Octree<T>::strictly_contains(const Rect3 &p_a, const Rect3 &p_b) {
 			p_a.pos.z < p_b.pos.z && p_b.pos.z + p_b.size.z < p_a.pos.z + p_a.size.z;
 }
 
+// The next float above the value (nextafterf towards +infinity, inline: filing
+// takes several per level).
+template <class T>
+real_t Octree<T>::next_up(real_t p_value) {
+	if (p_value != p_value || p_value == INFINITY) {
+		return p_value;
+	}
+	if (p_value == 0) {
+		return std::numeric_limits<real_t>::denorm_min();
+	}
+	uint32_t bits;
+	memcpy(&bits, &p_value, sizeof(bits));
+	bits = p_value > 0 ? bits + 1 : bits - 1;
+	real_t result;
+	memcpy(&result, &bits, sizeof(result));
+	return result;
+}
+
 template <class T>
 void Octree<T>::open_range(FilingRange &r_range) {
 	for (int i = 0; i < 3; i++) {
@@ -345,19 +420,74 @@ bool Octree<T>::overlaps_recorded(const Rect3 &p_cell, const Rect3 &p_box, Filin
 		real_t cell_end = cell_pos[i] + cell_size[i];
 		real_t end = pos[i] + size[i];
 		if (pos[i] <= cell_end) {
-			p_range->pos_max[i] = fminf(p_range->pos_max[i], cell_end);
+			p_range->pos_max[i] = min_of(p_range->pos_max[i], cell_end);
 		} else {
-			p_range->pos_min[i] = fmaxf(p_range->pos_min[i], nextafterf(cell_end, INFINITY));
+			p_range->pos_min[i] = max_of(p_range->pos_min[i], next_up(cell_end));
 			result = false;
 		}
 		if (cell_pos[i] <= end) {
-			p_range->end_min[i] = fmaxf(p_range->end_min[i], cell_pos[i]);
+			p_range->end_min[i] = max_of(p_range->end_min[i], cell_pos[i]);
 		} else {
-			p_range->end_max[i] = fminf(p_range->end_max[i], nextafterf(cell_pos[i], -INFINITY));
+			p_range->end_max[i] = min_of(p_range->end_max[i], next_down(cell_pos[i]));
 			result = false;
 		}
 	}
 	return result;
+}
+
+template <class T>
+uint8_t Octree<T>::overlapped_children_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range) {
+	const real_t *cell_pos = &p_cell.pos.x;
+	const real_t *cell_size = &p_cell.size.x;
+	const real_t *pos = &p_box.pos.x;
+	const real_t *size = &p_box.size.x;
+	uint8_t lower = 0;
+	uint8_t upper = 0;
+	for (int i = 0; i < 3; i++) {
+		// The same sums as child_box and overlaps(): the lower half ends where
+		// the upper one starts, at pos + half; the upper one ends at that + half.
+		real_t half = cell_size[i] * 0.5f;
+		real_t mid = cell_pos[i] + half;
+		real_t upper_end = mid + half;
+		real_t end = pos[i] + size[i];
+		bool in_lower = true;
+		bool in_upper = true;
+		if (pos[i] <= mid) {
+			p_range->pos_max[i] = min_of(p_range->pos_max[i], mid);
+		} else {
+			p_range->pos_min[i] = max_of(p_range->pos_min[i], next_up(mid));
+			in_lower = false;
+		}
+		if (cell_pos[i] <= end) {
+			p_range->end_min[i] = max_of(p_range->end_min[i], cell_pos[i]);
+		} else {
+			p_range->end_max[i] = min_of(p_range->end_max[i], next_down(cell_pos[i]));
+			in_lower = false;
+		}
+		if (pos[i] <= upper_end) {
+			p_range->pos_max[i] = min_of(p_range->pos_max[i], upper_end);
+		} else {
+			p_range->pos_min[i] = max_of(p_range->pos_min[i], next_up(upper_end));
+			in_upper = false;
+		}
+		if (mid <= end) {
+			p_range->end_min[i] = max_of(p_range->end_min[i], mid);
+		} else {
+			p_range->end_max[i] = min_of(p_range->end_max[i], next_down(mid));
+			in_upper = false;
+		}
+		lower |= (uint8_t)(in_lower << i);
+		upper |= (uint8_t)(in_upper << i);
+	}
+	uint8_t mask = 0;
+	for (int c = 0; c < 8; c++) {
+		// Child c takes the upper half on each axis whose bit is set.
+		uint8_t halves = (uint8_t)((upper & c) | (lower & ~c & 7));
+		if (halves == 7) {
+			mask |= (uint8_t)(1 << c);
+		}
+	}
+	return mask;
 }
 
 // Whether filing goes below the octant, narrowing the range on the element's
@@ -371,12 +501,17 @@ bool Octree<T>::descends_recorded(const Octant *p_octant, const Element *p_eleme
 	bool descends = limit >= p_element->aabb.get_longest_axis_size();
 	if (p_range) {
 		if (descends) {
-			p_range->longest_max = fminf(p_range->longest_max, limit);
+			p_range->longest_max = min_of(p_range->longest_max, limit);
 		} else {
-			p_range->longest_min = fmaxf(p_range->longest_min, nextafterf(limit, INFINITY));
+			p_range->longest_min = max_of(p_range->longest_min, next_up(limit));
 		}
 	}
 	return descends;
+}
+
+template <class T>
+bool Octree<T>::stores_in(const Rect3 &p_cell, const Element *p_element) const {
+	return !can_split(p_cell) || !(p_cell.get_longest_axis_size() * split_ratio >= p_element->aabb.get_longest_axis_size());
 }
 
 template <class T>
@@ -412,26 +547,100 @@ bool Octree<T>::grow_box(const Rect3 &p_box, Rect3 &r_grown, int &r_old_child) {
 
 template <class T>
 typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rect3 &p_aabb) {
-	Octant *octant = new ("") Octant;
-	if (!octant) {
-		ERR_PRINT("Condition ' !octant ' failed.");
-		return nullptr;
+	Octant *octant = spare_octants;
+	if (octant) {
+		spare_octants = octant->parent;
+		spare_count--;
+	} else {
+		octant = new ("") Octant;
+		if (!octant) {
+			ERR_PRINT("Condition ' !octant ' failed.");
+			return nullptr;
+		}
 	}
 	octant->parent = p_parent;
-	octant->aabb = p_aabb;
-	if (!tiles_exactly(p_aabb)) {
-		octant->inexact = true;
-		inexact_octants++;
-	}
+	set_octant_box(octant, p_aabb);
 	return octant;
+}
+
+template <class T>
+void Octree<T>::set_octant_box(Octant *p_octant, const Rect3 &p_aabb) {
+	p_octant->aabb = p_aabb;
+	bool inexact = !tiles_exactly(p_aabb);
+	if (inexact != p_octant->inexact) {
+		p_octant->inexact = inexact;
+		inexact_octants += inexact ? 1 : -1;
+	}
 }
 
 template <class T>
 void Octree<T>::destroy_octant(Octant *p_octant) {
 	if (p_octant->inexact) {
+		p_octant->inexact = false;
 		inexact_octants--;
 	}
+	if (spare_count < MAX_SPARE_OCTANTS) {
+		// Childless and without elements: only its links need clearing.
+		p_octant->irregular_children = 0;
+		p_octant->leaving = nullptr;
+		p_octant->next_leaving = nullptr;
+		p_octant->parent = spare_octants;
+		spare_octants = p_octant;
+		spare_count++;
+		return;
+	}
 	memdelete(p_octant);
+}
+
+template <class T>
+typename Octree<T>::Octant *Octree<T>::create_cell(Octant *p_parent, const Rect3 &p_aabb, Element *p_element) {
+	Octant *cell = spare_cells;
+	if (!cell || !stores_in(p_aabb, p_element)) {
+		return create_octant(p_parent, p_aabb);
+	}
+	spare_cells = cell->parent;
+	spare_cell_count--;
+	cell->parent = p_parent;
+	set_octant_box(cell, p_aabb);
+	cell->leaving = cell->elements.begin();
+	cell->leaving->set(p_element);
+	return cell;
+}
+
+template <class T>
+bool Octree<T>::keep_left_cell(Octant *p_cell) {
+	Octant *parent = p_cell->parent;
+	if (spare_cell_count >= MAX_SPARE_CELLS || !parent || p_cell->elements.begin() != p_cell->elements.back()) {
+		return false;
+	}
+	int slot = -1;
+	for (int i = 0; i < 8; i++) {
+		if (p_cell->children[i]) {
+			return false;
+		}
+		if (parent->children[i] == p_cell) {
+			slot = i;
+		}
+	}
+	// An adopted old root keeps its own box: pruned as any other.
+	if (slot < 0 || (parent->irregular_children & (1 << slot))) {
+		return false;
+	}
+	parent->children[slot] = nullptr;
+	if (p_cell->inexact) {
+		p_cell->inexact = false;
+		inexact_octants--;
+	}
+	// The entry is never read while the cell is a spare.
+	p_cell->irregular_children = 0;
+	p_cell->leaving->set(nullptr);
+	p_cell->leaving = nullptr;
+	p_cell->next_leaving = nullptr;
+	p_cell->parent = spare_cells;
+	spare_cells = p_cell;
+	spare_cell_count++;
+	attempt_remove_octant(parent);
+	return true;
 }
 
 // Grows the root (or the first root's box) until it holds the box. The number
@@ -477,11 +686,11 @@ bool Octree<T>::grow_root_to(const Rect3 &p_aabb) {
 
 template <class T>
 void Octree<T>::add_element(Element *e) {
-	file_element(e, nullptr);
+	file_element(e, nullptr, nullptr);
 }
 
 template <class T>
-void Octree<T>::file_element(Element *e, Octant *p_start) {
+void Octree<T>::file_element(Element *e, Octant *p_start, Refiling *p_refiling) {
 	e->filing.epoch = 0;
 	e->last_everywhere = false;
 	if (e->aabb.is_empty_area()) {
@@ -495,8 +704,8 @@ void Octree<T>::file_element(Element *e, Octant *p_start) {
 		const real_t *pos = &p_start->aabb.pos.x;
 		const real_t *size = &p_start->aabb.size.x;
 		for (int i = 0; i < 3; i++) {
-			range.pos_min[i] = nextafterf(pos[i], INFINITY);
-			range.end_max[i] = nextafterf(pos[i] + size[i], -INFINITY);
+			range.pos_min[i] = next_up(pos[i]);
+			range.end_max[i] = next_down(pos[i] + size[i]);
 		}
 		range.longest_max = p_start->parent->aabb.get_longest_axis_size() * split_ratio;
 	} else {
@@ -514,7 +723,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start) {
 			range.end_max[i] = pos[i] + size[i];
 		}
 	}
-	if (add_element_to_octant(p_start, e, &range)) {
+	if (add_element_to_octant(p_start, e, &range, p_refiling)) {
 		range.epoch = epoch;
 		e->filing = range;
 	}
@@ -543,45 +752,82 @@ typename Octree<T>::Octant *Octree<T>::local_start(Octant *p_from, const Rect3 &
 }
 
 template <class T>
-bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range) {
-	if (descends_recorded(p_octant, p_element, p_range)) {
-		bool whole = true;
+bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Refiling *p_refiling) {
+	if (!descends_recorded(p_octant, p_element, p_range)) {
+		return store_in_octant(p_octant, p_element, p_refiling);
+	}
+	bool whole = true;
+	// Children with boxes of their own are compared one by one.
+	uint8_t overlapped = 0;
+	if (p_octant->irregular_children || !p_range) {
 		for (int i = 0; i < 8; i++) {
-			Rect3 box = box_of_child(p_octant, i);
-			if (!overlaps_recorded(box, p_element->aabb, p_range)) {
-				continue;
-			}
-			if (p_octant->children[i]) {
-				whole = add_element_to_octant(p_octant->children[i], p_element, p_range) && whole;
-				continue;
-			}
-			Octant *child = create_octant(p_octant, box);
-			if (!child) {
-				whole = false;
-				continue;
-			}
-			p_octant->children[i] = child;
-			whole = add_element_to_octant(child, p_element, p_range) && whole;
-			if (child->is_empty()) {
-				// Nothing could be stored below it (out of memory): drop it again.
-				p_octant->children[i] = nullptr;
-				destroy_octant(child);
+			if (overlaps_recorded(box_of_child(p_octant, i), p_element->aabb, p_range)) {
+				overlapped |= (uint8_t)(1 << i);
 			}
 		}
-		return whole;
+	} else {
+		overlapped = overlapped_children_recorded(p_octant->aabb, p_element->aabb, p_range);
 	}
+	// The children are far apart in memory: ask for all of them before
+	// descending into the first.
+	for (int i = 0; i < 8; i++) {
+		if ((overlapped & (1 << i)) && p_octant->children[i]) {
+			__builtin_prefetch(p_octant->children[i]);
+		}
+	}
+	for (int i = 0; i < 8; i++) {
+		if (!(overlapped & (1 << i))) {
+			continue;
+		}
+		if (p_octant->children[i]) {
+			whole = add_element_to_octant(p_octant->children[i], p_element, p_range, p_refiling) && whole;
+			continue;
+		}
+		Rect3 box = child_box(p_octant->aabb, i);
+		Octant *child = create_cell(p_octant, box, p_element);
+		if (!child) {
+			whole = false;
+			continue;
+		}
+		p_octant->children[i] = child;
+		whole = add_element_to_octant(child, p_element, p_range, p_refiling) && whole;
+		if (child->is_empty()) {
+			// Nothing could be stored below it (out of memory): drop it again.
+			p_octant->children[i] = nullptr;
+			destroy_octant(child);
+		}
+	}
+	return whole;
+}
 
-	ElementEntry *previous = p_octant->elements.back();
-	ElementEntry *entry = p_octant->elements.push_back(p_element);
-	if (!entry) {
-		return false;
-	}
-	if (previous) {
-		previous->get()->last_everywhere = false;
+template <class T>
+bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, Refiling *p_refiling) {
+	ElementEntry *entry = p_octant->leaving;
+	if (entry) {
+		// Filed again where it was: as unlinking it and appending it again.
+		p_octant->leaving = nullptr;
+		if (entry->next()) {
+			p_octant->elements.back()->get()->last_everywhere = false;
+			p_octant->elements.move_to_back(entry);
+		}
+	} else {
+		ElementEntry *previous = p_octant->elements.back();
+		entry = p_octant->elements.push_back(p_element);
+		if (!entry) {
+			return false;
+		}
+		if (previous) {
+			previous->get()->last_everywhere = false;
+		}
 	}
 	OctantOwner owner;
 	owner.list_entry = entry;
 	owner.octant = p_octant;
+	if (p_refiling && p_refiling->next_owner) {
+		p_refiling->next_owner->set(owner);
+		p_refiling->next_owner = p_refiling->next_owner->next();
+		return true;
+	}
 	if (!p_element->octant_owners.push_back(owner)) {
 		// Without its owner entry the element could never leave this cell.
 		p_octant->elements.erase(entry);
@@ -631,29 +877,19 @@ void Octree<T>::remove_element(Element *p_element) {
 	p_element->last_everywhere = false;
 }
 
-// The name of move's timing area, made on the first move and kept for the
-// process as the metrics keep their areas; null (untimed) without memory.
-inline const String *octree_move_area() {
-	static String *name = nullptr;
-	if (!name) {
-		name = memnew(String);
-	}
-	if (name && name->empty()) {
-		*name = "octree_move";
-	}
-	return name && !name->empty() ? name : nullptr;
+// Move's timing area, found once for the process (and again after the
+// metrics forget their areas).
+inline PerformanceMetrics::AreaTimer &octree_move_timer() {
+	static PerformanceMetrics::AreaTimer timer(PerformanceMetrics::SECTION_PROCESS, "octree_move");
+	return timer;
 }
 
 template <class T>
 void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
-	const String *area = octree_move_area();
-	if (area) {
-		PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, *area);
-	}
+	PerformanceMetrics::AreaTimer &timer = octree_move_timer();
+	timer.begin();
 	refile(static_cast<Element *>(p_object), p_aabb);
-	if (area) {
-		PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, *area);
-	}
+	timer.end();
 }
 
 template <class T>
@@ -679,33 +915,57 @@ void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 		return;
 	}
 
+	refile_cells(element, p_aabb);
+}
+
+template <class T>
+void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
+	// The cells lie far apart in memory: all are asked for before the walk up
+	// from the first one, so that their fetches overlap.
+	for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
+		__builtin_prefetch(it->get().octant, 1);
+	}
 	Octant *start = nullptr;
 	if (element->octant_owners.begin()) {
 		start = local_start(element->octant_owners.begin()->get().octant, p_aabb);
 	}
-	Octant *left[MOVE_LEFT_OCTANTS];
-	int left_count = 0;
-	List<Octant *> left_more;
+	// Every cell of the element is a distinct cell of one level: each is
+	// chained once, in storing order.
+	Refiling refiling;
+	Octant **chain_end = &refiling.left;
 	for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
-		it->get().octant->elements.erase(it->get().list_entry);
-		if (left_count < MOVE_LEFT_OCTANTS) {
-			left[left_count++] = it->get().octant;
-		} else {
-			left_more.push_back(it->get().octant);
-		}
+		Octant *cell = it->get().octant;
+		cell->leaving = it->get().list_entry;
+		*chain_end = cell;
+		chain_end = &cell->next_leaving;
 	}
-	element->octant_owners.clear();
+	refiling.next_owner = element->octant_owners.begin();
 	element->aabb = p_aabb;
 
-	// Re-insert before pruning, so that cells the element enters again survive
-	// (the start cell among them: it is an ancestor of a cell left).
-	file_element(element, start);
+	// Filed before anything is pruned, so that cells the element enters again
+	// survive (the start cell among them: it is an ancestor of a cell left).
+	file_element(element, start, &refiling);
 
-	for (int i = 0; i < left_count; i++) {
-		attempt_remove_octant(left[i]);
+	while (refiling.next_owner) {
+		typename List<OctantOwner>::Iterator *next = refiling.next_owner->next();
+		element->octant_owners.erase(refiling.next_owner);
+		refiling.next_owner = next;
 	}
-	for (typename List<Octant *>::Iterator *it = left_more.begin(); it; it = it->next()) {
-		attempt_remove_octant(it->get());
+	// Pruning climbs only through octants that hold nothing, so it never takes
+	// a cell of the chain still to be visited: each holds its entry until then.
+	Octant *cell = refiling.left;
+	while (cell) {
+		Octant *next = cell->next_leaving;
+		cell->next_leaving = nullptr;
+		if (!cell->leaving || !keep_left_cell(cell)) {
+			if (cell->leaving) {
+				cell->elements.erase(cell->leaving);
+				cell->leaving = nullptr;
+			}
+			// Also a cell filed in again that lost the entry for want of memory.
+			attempt_remove_octant(cell);
+		}
+		cell = next;
 	}
 }
 

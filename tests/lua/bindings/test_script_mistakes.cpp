@@ -27,6 +27,14 @@ const char *const PART_GONE = "object was deleted (it was part of an object that
 const char *const LENT = "object was deleted (the engine lent it for one call only)";
 const char *const ENGINE_OWNS = "this object belongs to the engine: it cannot be deleted";
 const char *const ENGINE_KEEPS = "the engine keeps this object: it cannot be deleted";
+const char *const DELETED_ARGUMENT_2 = "object was deleted: argument #2";
+const char *const ENGINE_RUNS_IT = "the engine is running an operation of this object: it cannot be deleted now";
+// The type error of nil for an argument that must name an object.
+#define NIL_FOR(ARGUMENT, TYPE) "argument #" #ARGUMENT " is 'nil'; '" TYPE "' expected."
+// A serializer whose override keeps the Plane or Vector3 the engine lends it.
+#define KEEPING_SERIALIZER(METHOD) \
+	"local kept local s = Lua__Serializer() s:tolua__set_instance({ add_uint8 = function() end, " \
+	"add_float = function() end, " METHOD " = function(self, v) kept = v end }) "
 
 const Mistake mistakes[] = {
 	// Deleted objects as arguments or 'self', value types and engine objects alike.
@@ -44,34 +52,35 @@ const Mistake mistakes[] = {
 	{ "deleted engine object as a value", "local d = IAPIData() local e = IAPIData() e:delete() d:set('x', e)",
 			"object was deleted: argument #3 in function 'set'" },
 	{ "deleted engine object as a reference", "local e = IAPIData() e:delete() print(Variant(e):get_type())",
-			"object was deleted: argument #2" },
+			DELETED_ARGUMENT_2 },
+	{ "deleted material as self", "local m = Lua__Material() m:delete() print(m:get_layer())", DELETED_SELF },
 	{ "deleted table as self", "local t = Table_String_Variant_() t:delete() print(t:size())", DELETED_SELF },
 	{ "deleted list copied", "local l = List_int_() l:push_back(1) l:delete() local c = List_int_(l)",
-			"object was deleted: argument #2" },
+			DELETED_ARGUMENT_2 },
 	{ "deleted image in a Variant", "local i = Image(2,2,Image.FORMAT_RGBA) i:delete() print(Variant(i))",
-			"object was deleted: argument #2" },
+			DELETED_ARGUMENT_2 },
 	{ "deleted file access given to a config file", "local fa = FileAccess:create() fa:delete() local cf = ConfigFile(fa)",
-			"object was deleted: argument #2" },
+			DELETED_ARGUMENT_2 },
 	{ "field of a deleted quaternion", "local q = Quat(1,2,3,4) q:delete() print(q.x)", "object was deleted" },
 	{ "deleted list assigned to a field",
 			"local m = IAPI.MethodInfo() local l = List_IAPI__MethodInfo__ParamInfo_() l:delete() m.parameters = l",
-			"object was deleted: argument #2" },
+			DELETED_ARGUMENT_2 },
 	{ "deleted image as a target", "local a = Image(2,2,Image.FORMAT_RGBA) local b = Image() b:delete() a:make_mipmap(b)",
 			"object was deleted: argument #2 in function 'make_mipmap'" },
 	// nil for a pointer the engine reads or fills.
 	{ "nil property list", "IAPI.get_property_list(GlobalVars:get_singleton(), nil)",
-			"argument #2 is 'nil'; 'List<IAPI::PropertyInfo>' expected." },
-	{ "nil serializer for a Variant", "Variant(5):serialize(nil)", "argument #2 is 'nil'; 'Serializer' expected." },
-	{ "nil deserializer for a Variant", "Variant(5):deserialize(nil)", "argument #2 is 'nil'; 'Deserializer' expected." },
-	{ "nil serializer for an engine object", "IAPIData():serialize(nil, 0)", "argument #2 is 'nil'; 'Serializer' expected." },
+			NIL_FOR(2, "List<IAPI::PropertyInfo>") },
+	{ "nil serializer for a Variant", "Variant(5):serialize(nil)", NIL_FOR(2, "Serializer") },
+	{ "nil deserializer for a Variant", "Variant(5):deserialize(nil)", NIL_FOR(2, "Deserializer") },
+	{ "nil serializer for an engine object", "IAPIData():serialize(nil, 0)", NIL_FOR(2, "Serializer") },
 	{ "nil dynamic pool", "Memory:add_dynamic_pool(nil) print(Memory:alloc_dynamic(16, 'x', 0))",
-			"argument #2 is 'nil'; 'MemoryPoolDynamic' expected." },
+			NIL_FOR(2, "MemoryPoolDynamic") },
 	{ "nil list of registered types", "IAPI_Persist:get_singleton():get_registered_types(nil)",
-			"argument #2 is 'nil'; 'List<String>' expected." },
-	{ "nil thread", "Thread:wait_to_finish(nil)", "argument #2 is 'nil'; 'Thread' expected." },
-	{ "nil image to load into", "ImageLoader:load_image('x.png', nil)", "argument #3 is 'nil'; 'Image' expected." },
-	{ "nil area list", "PerformanceMetrics:get_area_list(0, nil)", "argument #3 is 'nil'; 'List<String>' expected." },
-	{ "nil method list", "IAPIData():get_method_list(nil)", "argument #2 is 'nil'; 'List<IAPI::MethodInfo>' expected." },
+			NIL_FOR(2, "List<String>") },
+	{ "nil thread", "Thread:wait_to_finish(nil)", NIL_FOR(2, "Thread") },
+	{ "nil image to load into", "ImageLoader:load_image('x.png', nil)", NIL_FOR(3, "Image") },
+	{ "nil area list", "PerformanceMetrics:get_area_list(0, nil)", NIL_FOR(3, "List<String>") },
+	{ "nil method list", "IAPIData():get_method_list(nil)", NIL_FOR(2, "List<IAPI::MethodInfo>") },
 	// Views keep their owner alive, or stop with it.
 	{ "plane normal after the plane is collected",
 			"local n = Plane(1,0,0,5).normal collectgarbage() collectgarbage() print('x=' .. n.x)", "x=1" },
@@ -113,7 +122,7 @@ const Mistake mistakes[] = {
 			"local fa = Lua__FileAccess()\n"
 			"fa:tolua__set_instance({ get_8 = function(self) fa:delete() return 65 end, eof_reached = function() return false end })\n"
 			"print('read ' .. fa:get_16())",
-			"the engine is running an operation of this object: it cannot be deleted now" },
+			ENGINE_RUNS_IT },
 	{ "override deletes the engine's list",
 			"local o = Lua__IAPIData()\n"
 			"o:tolua__set_instance({ get_property_list = function(self, list) list:delete() end })\n"
@@ -194,6 +203,41 @@ const Mistake mistakes[] = {
 			"local o = Lua__IAPIData() o:tolua__set_instance({ get_property_hint = function() return Color(1,2,3) end })\n"
 			"print('hint ' .. o:get_property_hint('x').type)",
 			"hint 0" },
+	// The wrappers written by hand check and read their objects as the generated ones do.
+	{ "gone vertex in a point array",
+			"local f = Face3() local v = f.vertex[0] f:delete() print(ConvexGroup():intersects({ v }))",
+			"object was deleted (it was part of an object that was deleted or changed): argument #2 in function 'intersects'" },
+	{ "lent plane in a plane array", KEEPING_SERIALIZER("add_plane") "Variant(Plane(1,0,0,1)):serialize(s) "
+			"print(Rect3():intersects_convex_poly({ kept }))",
+			"object was deleted (the engine lent it for one call only): argument #2 in function 'intersects_convex_poly'" },
+	{ "lent plane to split by", KEEPING_SERIALIZER("add_plane") "Variant(Plane(1,0,0,1)):serialize(s) "
+			"print(Face3():split_by_plane(kept))",
+			"object was deleted (the engine lent it for one call only): argument #2 in function 'split_by_plane'" },
+	{ "lent support direction", KEEPING_SERIALIZER("add_vector3") "Variant(Vector3(1,0,0)):serialize(s) "
+			"print(Face3():get_support(kept, Matrix4()))",
+			"object was deleted (the engine lent it for one call only): argument #2 in function 'get_support'" },
+	{ "deleted file access given to a serializer", "local fa = FileAccess:create() fa:delete() local s = Serializer_File(fa)",
+			DELETED_ARGUMENT_2 },
+	{ "deleted client given to an SQL database",
+			"local c = SQL_Client_SQLite(':memory:') c:delete() print(IAPI_DB_SQL(c):get_path(1))", DELETED_ARGUMENT_2 },
+	{ "deleted value bound to a query",
+			"local q = Quat() q:delete() print(SQL_Client_SQLite(':memory:'):query('SELECT ?', { q }))",
+			"object was deleted: argument #3 in function 'query'" },
+	{ "deleted value in an object call", "local q = Quat() q:delete() print(IAPIData():call('set', 'x', q))",
+			"object was deleted: argument #4 in function 'call'" },
+	{ "change signal of a deleted object", "local d = IAPIData() d:delete() d:call_changed_signal('x')",
+			"object was deleted: invalid 'self' in function 'call_changed_signal'" },
+	{ "signal disconnected after its object is deleted",
+			"local d = IAPIData() local s = d.property_changed_signal d:delete() s:disconnect(1)", PART_GONE },
+	{ "deleted code buffer loaded", "local b = DVector_Uint8_() b:delete() LuaManager:get_singleton():load_buffer(b, 'x', '')",
+			"object was deleted: argument #2 in function 'load_buffer'" },
+	{ "deleted main loop installed", "local l = Lua__MainLoop() l:delete() Main:create():set_main_loop(l)",
+			"object was deleted: argument #2 in function 'set_main_loop'" },
+	{ "nil main loop installed", "Main:create():set_main_loop(nil)", NIL_FOR(2, "MainLoop") },
+	{ "main loop override deletes its own loop",
+			"local l = Lua__MainLoop() l:tolua__set_instance({ init = function(self) l:delete() end }) l:init()",
+			ENGINE_RUNS_IT },
+	{ "deleted quaternion printed", "local q = Quat() q:delete() print('text ' .. tostring(q))", "text userdata: " },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

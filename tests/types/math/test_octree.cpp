@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "os/time.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
 #include "types/container_test_helpers.h"
 #include "types/math/octree.h"
@@ -192,22 +192,6 @@ std::vector<int> id_sequence(Body **p_result, int p_count) {
 	}
 	return out;
 }
-
-// A time service whose every reading is one microsecond after the last.
-struct SteppingTime : Time {
-	mutable uint64_t ticks = 1000;
-
-	void get_date(int &r_year, Month &r_month, int &r_day, Weekday &r_weekday, bool &r_dst) const override {
-		r_year = 109;
-		r_month = MONTH_JANUARY;
-		r_day = 1;
-		r_weekday = DAY_THURSDAY;
-		r_dst = false;
-	}
-	void get_time(int &r_hour, int &r_minute, int &r_second) const override { r_hour = r_minute = r_second = 0; }
-	void delay_usec(uint32_t) const override {}
-	uint64_t get_ticks_usec() const override { return ticks++; }
-};
 
 std::set<int> ids(Body **p_result, int p_count) {
 	std::set<int> out;
@@ -778,7 +762,8 @@ TEST(Octree, OutOfMemoryLeavesASoundTree) {
 }
 
 TEST(Octree, MoveIsTimedAsTheOctreeMoveArea) {
-	SteppingTime clock;
+	// Every reading one microsecond after the last.
+	test_support::FakeTime clock(1);
 	const String area = "octree_move";
 	BodyTree tree;
 	BodyElement *a = make_element(1, box(1, 1, 1, 1, 1, 1));
