@@ -6,6 +6,7 @@
 #include "render/material.h"
 #include "render/shader.h"
 #include "render/skeleton.h"
+#include "render/texture.h"
 #include "types/color.h"
 #include "types/iapi/iref.h"
 #include "types/signals/signal_target.h"
@@ -69,6 +70,8 @@ public:
 	// with a report, while a renderer exists or when no factory is installed.
 	static Renderer *create();
 
+	// A new, empty texture of the driver's class.
+	virtual IRef<Texture> create_texture() = 0;
 	// A new material of the driver's class with the material defaults; a null
 	// handle (after the object store's report) when no object slot is free.
 	virtual IRef<Material> create_material() = 0;

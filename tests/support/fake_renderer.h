@@ -9,6 +9,7 @@ namespace test_support {
 // Makes no resources (null handles); always able to render and never idle; its viewport is all zeros and it is named "Fake".
 class FakeRenderer : public Renderer {
 public:
+	IRef<Texture> create_texture() override { return IRef<Texture>(); }
 	IRef<Material> create_material() override { return IRef<Material>(); }
 	IRef<Shader> create_shader() override { return IRef<Shader>(); }
 	IRef<Light> create_light() override { return IRef<Light>(); }

@@ -13,20 +13,6 @@
 
 Renderer_GL14 *Renderer_GL14::singleton = nullptr;
 
-namespace {
-
-IAPI::MethodInfo texture_creation_params() {
-	IAPI::MethodInfo params;
-	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::STRING, "file",
-			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FILE, ".png;.tga")));
-	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::INT, "flags",
-			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FLAGS, "Scissor, Mipmaps, Repeat, Compress, Filters, Intensity, Normalmap",
-					(int)Texture::FLAGS_DEFAULT)));
-	return params;
-}
-
-} // namespace
-
 Renderer *Renderer_GL14::create_func_GL14() {
 	return memnew(Renderer_GL14);
 }
@@ -52,6 +38,16 @@ void register_render_type(IAPI_Persist *p_store, const char *p_name, IAPI_Instan
 	p_store->register_type(p_name, p_func, true, p_creation_params, "");
 }
 
+IAPI::MethodInfo texture_creation_params() {
+	IAPI::MethodInfo params;
+	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::STRING, "file",
+			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FILE, ".png;.tga")));
+	params.parameters.push_back(IAPI::MethodInfo::ParamInfo(Variant::INT, "flags",
+			IAPI::PropertyHint(IAPI::PropertyHint::HINT_FLAGS, "Scissor, Mipmaps, Repeat, Compress, Filters, Intensity, Normalmap",
+					(int)Texture::FLAGS_DEFAULT)));
+	return params;
+}
+
 } // namespace
 
 void Renderer_GL14::register_persistent_types() {
@@ -71,6 +67,10 @@ void Renderer_GL14::register_persistent_types() {
 	// instance cache's keys match what their persist_as gives on release.
 	register_render_type(store, "Skeleton_GL", Skeleton_GL::_iapi_default_instance_func);
 	register_render_type(store, "Light_GL", Light_GL::_iapi_default_instance_func);
+}
+
+IRef<Texture> Renderer_GL14::create_texture() {
+	return iref_from_new<Texture>(memnew(Texture_GL));
 }
 
 IRef<Material> Renderer_GL14::create_material() {

@@ -1,4 +1,4 @@
-// Renderer_GL14: the OpenGL renderer, so far its GL set-up, persistent types, light and skeleton creation, viewport and buffer clears.
+// Renderer_GL14: the OpenGL renderer, so far its GL set-up, persistent types, texture, light and skeleton creation, viewport and buffer clears.
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
@@ -20,13 +20,15 @@ public:
 	static Renderer_GL14 *get_singleton();
 
 	// The persistent render types, each registered once in the object store
-	// (cached, without creation parameters): "Skeleton" and "Light", then
+	// (cached): "Texture" with its creation parameters "file" and "flags",
+	// "Skeleton" and "Light" without any, then
 	// "Skeleton_GL" and "Light_GL", the names those two are stored under.
 	// Construction calls it; nothing happens without a store, and a type
 	// already registered (by an earlier renderer) is left as it is.
 	static void register_persistent_types();
 
-	// Neither needs a GL context.
+	// None needs a GL context.
+	IRef<Texture> create_texture() override;
 	IRef<Material> create_material() override;
 	IRef<Shader> create_shader() override;
 	IRef<Light> create_light() override;

@@ -47,7 +47,7 @@ int gl_pixel_size(unsigned int p_gl_format) {
 // The part of a path after its last "/" (all of it when it has none).
 String file_name_of(const String &p_path) {
 	int slash = p_path.find_last("/");
-	return slash < 0 ? p_path : p_path.right(slash + 1);
+	return slash < 0 ? p_path : p_path.substr(slash + 1, p_path.length() - slash - 1);
 }
 
 // A name that may follow "tex://": not empty, ".", "..", nor absolute.

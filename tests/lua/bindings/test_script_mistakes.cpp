@@ -43,6 +43,7 @@ const Mistake mistakes[] = {
 	{ "deleted Quat as self", "local q = Quat(1,2,3,4) q:delete() print(q:dot(Quat(1,2,3,4)))", DELETED_SELF },
 	{ "Face3 deleted twice", "local f = Face3() f:delete() f:delete()", DELETED_SELF },
 	{ "deleted engine object as self", "local d = IAPIData() d:delete() d:set('a', 1)", DELETED_SELF },
+	{ "deleted texture as self", "local t = Lua__Texture() t:delete() print(t:get_width())", DELETED_SELF },
 	{ "deleted light as self", "local l = Lua__Light() l:delete() print(l:get_mode())", DELETED_SELF },
 	{ "deleted light through its class", "local l = Lua__Light() l:delete() Light.set_range(l, 2)", DELETED_SELF },
 	{ "deleted skeleton as self", "local s = Lua__Skeleton() s:delete() s:create(3)", DELETED_SELF },
