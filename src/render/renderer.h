@@ -4,8 +4,10 @@
 
 #include "render/light.h"
 #include "render/material.h"
+#include "render/mesh.h"
 #include "render/shader.h"
 #include "render/skeleton.h"
+#include "render/surface.h"
 #include "render/texture.h"
 #include "types/color.h"
 #include "types/iapi/iref.h"
@@ -82,6 +84,10 @@ public:
 	virtual IRef<Light> create_light() = 0;
 	// A new skeleton of the driver's class, without bones until its create.
 	virtual IRef<Skeleton> create_skeleton() = 0;
+	// A new surface of the driver's class, unconfigured until its own create.
+	virtual IRef<Surface> create_surface() = 0;
+	// A new mesh of the driver's class, without surfaces.
+	virtual IRef<Mesh> create_mesh() = 0;
 	// Clears the buffers named by the CLEAR_ bits: colour to p_color, depth to p_depth.
 	virtual void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) = 0;
 	// Starts a frame, forgetting the previous frame's commands.

@@ -1,4 +1,4 @@
-// Renderer_GL14: the OpenGL renderer, so far its GL set-up, persistent types, texture, light and skeleton creation, viewport and buffer clears.
+// Renderer_GL14: the OpenGL renderer, so far its GL set-up, persistent types, resource creation, viewport and buffer clears.
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
@@ -21,7 +21,7 @@ public:
 
 	// The persistent render types, each registered once in the object store
 	// (cached): "Texture" with its creation parameters "file" and "flags",
-	// "Skeleton" and "Light" without any, then
+	// "Material", "Surface", "Skeleton", "Mesh" and "Light" without any, then
 	// "Skeleton_GL" and "Light_GL", the names those two are stored under.
 	// Construction calls it; nothing happens without a store, and a type
 	// already registered (by an earlier renderer) is left as it is.
@@ -33,6 +33,8 @@ public:
 	IRef<Shader> create_shader() override;
 	IRef<Light> create_light() override;
 	IRef<Skeleton> create_skeleton() override;
+	IRef<Surface> create_surface() override;
+	IRef<Mesh> create_mesh() override;
 	void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) override;
 	void frame_begin() override;
 	void frame_end() override;
