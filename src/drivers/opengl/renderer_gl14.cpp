@@ -5,7 +5,9 @@
 
 #include "drivers/opengl/light_gl.h"
 #include "drivers/opengl/material_gl.h"
+#include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/skeleton_gl.h"
+#include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
@@ -60,7 +62,9 @@ void Renderer_GL14::register_persistent_types() {
 	// the renderer only and never stored by type.
 	register_render_type(store, "Texture", Texture_GL::_iapi_default_instance_func, texture_creation_params());
 	register_render_type(store, "Material", Material_GL::_iapi_default_instance_func);
+	register_render_type(store, "Surface", Surface_GL14::_iapi_default_instance_func);
 	register_render_type(store, "Skeleton", Skeleton_GL::_iapi_default_instance_func);
+	register_render_type(store, "Mesh", Mesh_GL14::_iapi_default_instance_func);
 	register_render_type(store, "Light", Light_GL::_iapi_default_instance_func);
 	// Skeletons and lights answer persist_as with their class names, so that is
 	// what the databases hold for them: these names load them back, and the
@@ -87,6 +91,14 @@ IRef<Light> Renderer_GL14::create_light() {
 
 IRef<Skeleton> Renderer_GL14::create_skeleton() {
 	return iref_from_new<Skeleton>(memnew(Skeleton_GL));
+}
+
+IRef<Surface> Renderer_GL14::create_surface() {
+	return iref_from_new<Surface>(memnew(Surface_GL14));
+}
+
+IRef<Mesh> Renderer_GL14::create_mesh() {
+	return iref_from_new<Mesh>(memnew(Mesh_GL14));
 }
 
 void Renderer_GL14::render_clear(unsigned int p_flags, const Color &p_color, float p_depth) {

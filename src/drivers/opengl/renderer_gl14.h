@@ -30,7 +30,7 @@ public:
 
 	// The persistent render types, each registered once in the object store
 	// (cached): "Texture" with its creation parameters "file" and "flags",
-	// "Skeleton" and "Light" without any, then
+	// "Material", "Surface", "Skeleton", "Mesh" and "Light" without any, then
 	// "Skeleton_GL" and "Light_GL", the names those two are stored under.
 	// Construction calls it; nothing happens without a store, and a type
 	// already registered (by an earlier renderer) is left as it is.
@@ -42,6 +42,8 @@ public:
 	IRef<Shader> create_shader() override;
 	IRef<Light> create_light() override;
 	IRef<Skeleton> create_skeleton() override;
+	IRef<Surface> create_surface() override;
+	IRef<Mesh> create_mesh() override;
 	void render_set_fog(FogMode p_mode, float p_density, float p_start, float p_end, float p_index, Color p_color,
 			FogCoordSrc p_source) override;
 	void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) override;
