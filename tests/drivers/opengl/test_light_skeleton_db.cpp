@@ -12,6 +12,7 @@
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
+#include "support/object_tables.h"
 #include "support/temp_folder.h"
 
 using test_support::ReportCapture;
@@ -78,12 +79,7 @@ protected:
 	void SetUp() override {
 		RenderStore::SetUp();
 		db_file = folder / "objects.db";
-		sqlite3 *raw = nullptr;
-		ASSERT_EQ(sqlite3_open(db_file.c_str(), &raw), SQLITE_OK);
-		const char *schema = "CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB);"
-							 "CREATE TABLE dependencies (id INTEGER, depends_id INTEGER);";
-		EXPECT_EQ(sqlite3_exec(raw, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-		sqlite3_close(raw);
+		ASSERT_TRUE(test_support::make_object_database(db_file));
 		open_db();
 	}
 	void TearDown() override {
@@ -116,23 +112,7 @@ protected:
 		open_db();
 	}
 	// The type column of the row at the path, as the sqlite3 library reads it.
-	std::string stored_type(const std::string &p_path) {
-		sqlite3 *raw = nullptr;
-		std::string type = "(no row)";
-		if (sqlite3_open(db_file.c_str(), &raw) != SQLITE_OK) {
-			return type;
-		}
-		sqlite3_stmt *statement = nullptr;
-		if (sqlite3_prepare_v2(raw, "SELECT type FROM objects WHERE path=?", -1, &statement, nullptr) == SQLITE_OK) {
-			sqlite3_bind_text(statement, 1, p_path.c_str(), -1, SQLITE_TRANSIENT);
-			if (sqlite3_step(statement) == SQLITE_ROW) {
-				type = (const char *)sqlite3_column_text(statement, 0);
-			}
-		}
-		sqlite3_finalize(statement);
-		sqlite3_close(raw);
-		return type;
-	}
+	std::string stored_type(const std::string &p_path) { return test_support::stored_type(db_file, p_path); }
 };
 
 } // namespace
