@@ -69,51 +69,7 @@ void expect_every_light_property(const IAPIRef &p_light) {
 	EXPECT_TRUE(p_light->get("cast_shadows").get_bool());
 }
 
-class RenderDB : public render_test::RenderStore {
-protected:
-	TempFolder folder;
-	std::string db_file;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
-
-	void SetUp() override {
-		RenderStore::SetUp();
-		db_file = folder / "objects.db";
-		ASSERT_TRUE(test_support::make_object_database(db_file));
-		open_db();
-	}
-	void TearDown() override {
-		close_db();
-		RenderStore::TearDown();
-	}
-	void open_db() {
-		client = memnew(SQL_Client_SQLite(String::utf8(db_file.c_str())));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
-	}
-	void close_db() {
-		if (store) {
-			store->set_db(nullptr);
-		}
-		if (db) {
-			memdelete(db);
-			db = nullptr;
-		}
-		if (client) {
-			memdelete(client);
-			client = nullptr;
-		}
-	}
-	// A new store and database on the same file, as the next run of the
-	// program has; every handle must have been dropped.
-	void next_run() {
-		close_db();
-		new_store();
-		open_db();
-	}
-	// The type column of the row at the path, as the sqlite3 library reads it.
-	std::string stored_type(const std::string &p_path) { return test_support::stored_type(db_file, p_path); }
-};
+typedef render_test::RenderSQLStore RenderDB;
 
 } // namespace
 
