@@ -46,26 +46,28 @@ struct MaterialRow {
 	Variant value;
 };
 
-// Sets the rows in order; a material that refuses one reports it itself.
+// The cached material, or a new one from the factory with the rows set in
+// order (a material that refuses one reports it itself). The member holds it
+// as soon as the factory has made it; an empty reference reports itself.
 template <size_t N>
-void set_rows(const IRef<Material> &p_material, const MaterialRow (&p_rows)[N]) {
-	for (const MaterialRow &row : p_rows) {
-		p_material->set(row.name, row.value);
+IRef<Material> cached_material(IRef<Material> &r_member, Renderer *p_renderer, const MaterialRow (&p_rows)[N]) {
+	if (!r_member.is_null()) {
+		return r_member;
 	}
+	r_member = p_renderer->create_material();
+	if (!r_member.ptr()) {
+		return r_member;
+	}
+	for (const MaterialRow &row : p_rows) {
+		r_member->set(row.name, row.value);
+	}
+	return r_member;
 }
 
 } // namespace
 
 IRef<Material> Renderer::get_default_material() {
-	if (!default_material.is_null()) {
-		return default_material;
-	}
-	default_material = create_material();
-	// An empty reference reports itself.
-	if (!default_material.ptr()) {
-		return default_material;
-	}
-	const MaterialRow rows[] = {
+	static const MaterialRow rows[] = {
 		{ "color/ambient", Color(50, 50, 50, 255) },
 		{ "color/diffuse", Color(190, 190, 190, 255) },
 		{ "color/specular", Color(255, 255, 255, 255) },
@@ -82,20 +84,11 @@ IRef<Material> Renderer::get_default_material() {
 		{ "vars/line_thickness", 1.0f },
 		{ "vars/normalmap_depth", 0.5f },
 	};
-	set_rows(default_material, rows);
-	return default_material;
+	return cached_material(default_material, this, rows);
 }
 
 IRef<Material> Renderer::get_gui_material() {
-	if (!gui_material.is_null()) {
-		return gui_material;
-	}
-	gui_material = create_material();
-	// An empty reference reports itself.
-	if (!gui_material.ptr()) {
-		return gui_material;
-	}
-	const MaterialRow rows[] = {
+	static const MaterialRow rows[] = {
 		{ "color/ambient", Color(255, 255, 255, 255) },
 		{ "color/diffuse", Color(255, 255, 255, 255) },
 		{ "color/specular", Color(255, 255, 255, 255) },
@@ -113,21 +106,12 @@ IRef<Material> Renderer::get_gui_material() {
 		{ "vars/line_thickness", 1.0f },
 		{ "vars/normalmap_depth", 0.5f },
 	};
-	set_rows(gui_material, rows);
-	return gui_material;
+	return cached_material(gui_material, this, rows);
 }
 
 IRef<Material> Renderer::get_indicator_material() {
-	if (!indicator_material.is_null()) {
-		return indicator_material;
-	}
-	indicator_material = create_material();
-	// An empty reference reports itself.
-	if (!indicator_material.ptr()) {
-		return indicator_material;
-	}
 	// Colours, depth test and normal-map depth stay the material's own.
-	const MaterialRow rows[] = {
+	static const MaterialRow rows[] = {
 		{ "flags/visible", true },
 		{ "flags/double_sided", true },
 		{ "flags/invert_normals", false },
@@ -138,8 +122,7 @@ IRef<Material> Renderer::get_indicator_material() {
 		{ "vars/shininess", 0.0f },
 		{ "vars/line_thickness", 1.0f },
 	};
-	set_rows(indicator_material, rows);
-	return indicator_material;
+	return cached_material(indicator_material, this, rows);
 }
 
 IRef<Texture> Renderer::get_error_texture() {

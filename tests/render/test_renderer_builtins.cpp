@@ -12,6 +12,7 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
+#include "render/error_texture_pixels.h"
 #include "support/fake_renderer.h"
 #include "support/test_support.h"
 #include "types/image/image.h"
@@ -179,16 +180,7 @@ TEST_F(RendererBuiltins, TheErrorTextureIsAGriddedRampWithItsChannelsRotatedOnTh
 		EXPECT_EQ(image.get_pixel(k.x, k.y), k.color) << k.x << "," << k.y;
 	}
 	// Every pixel: the ramp value, and which channel holds what.
-	int wrong = 0;
-	for (int x = 0; x < 256; x++) {
-		for (int y = 0; y < 256; y++) {
-			int ramp = 255 - (x + y) / 2;
-			bool line = x % 32 <= 1 || y % 32 <= 1;
-			Color want = line ? Color(y, ramp, x) : Color(ramp, x, y);
-			wrong += image.get_pixel(x, y) != want;
-		}
-	}
-	EXPECT_EQ(wrong, 0);
+	EXPECT_EQ(render_test::error_texture_mismatches(image), 0);
 }
 
 TEST_F(RendererBuiltins, TheTestCubeMakesTheErrorTextureFirstAndWearsIt) {

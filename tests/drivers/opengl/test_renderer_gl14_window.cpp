@@ -8,6 +8,7 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "os/memory.h"
+#include "render/error_texture_pixels.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
@@ -126,32 +127,7 @@ TEST_F(RendererGL14Window, DeletingTheApplicationObjectFreesTheRendererForANewOn
 	memdelete(again);
 }
 
-namespace {
-
-// A window with the object store the resources need.
-class RendererGL14WindowStore : public render_test::RenderStore {
-protected:
-	TimePosix time;
-	Main *main = nullptr;
-
-	void SetUp() override {
-		render_test::RenderStore::SetUp();
-		Main_SDL::set_as_default();
-		Renderer_GL14::set_as_default();
-		ReportCapture capture;
-		main = Main::create();
-		ASSERT_NE(main, nullptr);
-		ASSERT_NE(Renderer_GL14::get_singleton(), nullptr);
-	}
-	void TearDown() override {
-		if (main) {
-			memdelete(main);
-		}
-		render_test::RenderStore::TearDown();
-	}
-};
-
-} // namespace
+using RendererGL14WindowStore = render_test::WindowStore;
 
 TEST_F(RendererGL14WindowStore, TheErrorTextureReadsBackAsItsRampAndGrid) {
 	IRef<Texture> texture = Renderer::get_singleton()->get_error_texture();
@@ -160,16 +136,6 @@ TEST_F(RendererGL14WindowStore, TheErrorTextureReadsBackAsItsRampAndGrid) {
 	ASSERT_EQ(texture->copy_area(0, 0, 256, 256, image), OK);
 	ASSERT_EQ(image.get_width(), 256);
 	ASSERT_EQ(image.get_height(), 256);
-	int wrong = 0;
-	for (int x = 0; x < 256; x++) {
-		for (int y = 0; y < 256; y++) {
-			int ramp = 255 - (x + y) / 2;
-			bool line = x % 32 <= 1 || y % 32 <= 1;
-			Color want = line ? Color(y, ramp, x) : Color(ramp, x, y);
-			Color got = image.get_pixel(x, y);
-			wrong += got.r != want.r || got.g != want.g || got.b != want.b;
-		}
-	}
-	EXPECT_EQ(wrong, 0);
+	EXPECT_EQ(render_test::error_texture_mismatches(image), 0);
 	EXPECT_EQ(texture->get_flags(), (unsigned int)Texture::FLAGS_DEFAULT);
 }
