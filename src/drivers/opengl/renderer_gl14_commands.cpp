@@ -6,9 +6,15 @@
 #include "types/typedefs.h"
 
 void Renderer_GL14::keep_for_frame(const IObjRef &p_object) {
-	if (!p_object.is_null()) {
-		frame_resources.push_back(p_object);
+	if (p_object.is_null()) {
+		return;
 	}
+	// Interface drawing names the same material or texture many times in a row.
+	int count = frame_resources.size();
+	if (count > 0 && frame_resources[count - 1] == p_object) {
+		return;
+	}
+	frame_resources.push_back(p_object);
 }
 
 void Renderer_GL14::render_set_fog(FogMode p_mode, float p_density, float p_start, float p_end, float p_index,
