@@ -173,6 +173,14 @@ TEST_F(RegistryTest, ANinthSeparatorIsRefused) {
 	EXPECT_EQ(registry.find_separator(a, b), nullptr);
 }
 
+TEST_F(RegistryTest, ANullSeparatorIsRefused) {
+	VolumeSeparatorManager registry;
+	ReportCapture capture;
+	registry.register_volume_separator(nullptr);
+	EXPECT_EQ(capture.single(), "Condition ' !p_separator ' failed.");
+	EXPECT_EQ(registry.get_volume_separator_count(), 0);
+}
+
 TEST_F(RegistryTest, APairNobodyHandlesIsReportedOnlyWhenSeparated) {
 	VolumeSeparatorManager registry;
 	SphereVolume a(1), b(1);
