@@ -14,6 +14,7 @@
 #include "support/fake_time.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/performance_metrics.h"
 
 namespace collision_test {
 
@@ -38,6 +39,18 @@ protected:
 	}
 	void TearDown() override { memdelete(store); }
 };
+
+// The physics section of the timing has an area of that name.
+inline bool has_area(const char *p_name) {
+	List<String> areas;
+	PerformanceMetrics::get_area_list(PerformanceMetrics::SECTION_PHYSICS, &areas);
+	for (int i = 0; i < areas.size(); i++) {
+		if (areas[i] == p_name) {
+			return true;
+		}
+	}
+	return false;
+}
 
 inline std::string text(const String &p_string) {
 	return p_string.utf8().get_data();
