@@ -9,9 +9,11 @@
 namespace separator_checks {
 
 // A range with a bound that is not a number (a radius or transform that is not
-// one) cannot be compared: every test on it would answer "overlapping".
+// one) cannot be compared: every test on it would answer "overlapping". One
+// that ends before it starts (a sphere made with a negative radius) has no
+// points to touch.
 inline bool is_bad_range(float p_min, float p_max) {
-	return std::isnan(p_min) || std::isnan(p_max);
+	return std::isnan(p_min) || std::isnan(p_max) || p_min > p_max;
 }
 
 // A support count outside the caller's array: only a volume that breaks its

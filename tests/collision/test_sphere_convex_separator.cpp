@@ -148,7 +148,7 @@ TEST_F(SphereConvexTest, AHullWithoutGeometryTestsNoAxisAndIsReported) {
 	EXPECT_EQ(contacts.size(), 0u);
 }
 
-TEST_F(SphereConvexTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
+TEST_F(SphereConvexTest, ARadiusOrPlacementThatIsNotANumberOrANegativeRadiusGivesNoContact) {
 	const float NaN = std::numeric_limits<float>::quiet_NaN();
 	struct {
 		const char *name;
@@ -156,6 +156,7 @@ TEST_F(SphereConvexTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
 		Matrix4 hull_transform;
 	} cases[] = {
 		{ "radius", NaN, Matrix4() },
+		{ "negative radius", -1, Matrix4() },
 		{ "hull placement", 1, translation(NaN, 0, 0) },
 	};
 	for (const auto &c : cases) {

@@ -128,7 +128,7 @@ TEST_F(SphereSeparatorTest, ASphereWithoutASupportPointStopsTheSeparation) {
 	}
 }
 
-TEST_F(SphereSeparatorTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
+TEST_F(SphereSeparatorTest, ARadiusOrPlacementThatIsNotANumberOrANegativeRadiusGivesNoContact) {
 	const float NaN = std::numeric_limits<float>::quiet_NaN();
 	struct {
 		const char *name;
@@ -136,6 +136,7 @@ TEST_F(SphereSeparatorTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
 		Matrix4 transform;
 	} cases[] = {
 		{ "radius", NaN, translation(0.5f, 0, 0) },
+		{ "negative radius", -0.5f, translation(0.5f, 0, 0) },
 		{ "placement", 1, translation(NaN, 0, 0) },
 		{ "infinite placement", 1, translation(std::numeric_limits<float>::infinity(), 0, 0) },
 	};
