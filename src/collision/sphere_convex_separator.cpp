@@ -34,6 +34,9 @@ struct SphereConvexSeparator::Test {
 	Vector3 best_axis;
 	bool bad = false; // a range that is not a number stopped the test
 
+	Test(const SphereConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const Volume &p_sphere, const Matrix4 &p_sphere_transform) :
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), sphere(p_sphere), sphere_transform(p_sphere_transform) {}
+
 	// False when the axis separates the two, or cannot be compared.
 	bool axis(const Vector3 &p_axis) {
 		float min_H = 0, max_H = 0, min_S = 0, max_S = 0;
@@ -97,8 +100,8 @@ bool SphereConvexSeparator::handles(const Volume &p_A, const Volume &p_B) const 
 void SphereConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
 	ERR_FAIL_COND(!handles(p_A, p_B));
 	bool sphere_is_A = p_A.get_volume_type() != Volume::CONVEX_POLYGON;
-	Test test{ *this, *as_hull(sphere_is_A ? p_B : p_A), sphere_is_A ? p_transform_B : p_transform_A, sphere_is_A ? p_A : p_B,
-		sphere_is_A ? p_transform_A : p_transform_B };
+	Test test(*this, *as_hull(sphere_is_A ? p_B : p_A), sphere_is_A ? p_transform_B : p_transform_A, sphere_is_A ? p_A : p_B,
+			sphere_is_A ? p_transform_A : p_transform_B);
 	if (!test.all_axes()) {
 		bool bad = test.bad;
 		ERR_FAIL_COND(bad);
