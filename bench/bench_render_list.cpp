@@ -138,7 +138,6 @@ struct Key {
 	int layer;
 	bool alpha;
 	float depth;
-	int index;
 };
 
 bool key_before(const Key &a, const Key &b) {
@@ -201,17 +200,17 @@ BENCHMARK(BM_RecordFrameUnsorted)->Unit(benchmark::kMicrosecond);
 // std::stable_sort over the keys the list computed, in recording order.
 void BM_StableSortSameKeys(benchmark::State &state) {
 	Fixture f;
-	f.scene->record(*f.list);
+	// The keys as the list computed them, in recording order: the list that
+	// does not sort holds them so.
+	f.scene->record(*f.unsorted);
 	std::vector<Key> recorded;
-	for (int i = 0; i < f.list->get_element_count(); i++) {
-		const BenchList::Element *e = f.list->get_element(i);
-		if (e->type == BenchList::TYPE_SURFACE) {
-			const BenchList::Visual *v = static_cast<const BenchList::Visual *>(e);
-			recorded.push_back(Key{ v->layer, v->alpha, v->depth, i });
+	for (int i = 0; i < f.unsorted->get_element_count(); i++) {
+		const UnsortedList::Element *e = f.unsorted->get_element(i);
+		if (e->type == UnsortedList::TYPE_SURFACE) {
+			const UnsortedList::Visual *v = static_cast<const UnsortedList::Visual *>(e);
+			recorded.push_back(Key{ v->layer, v->alpha, v->depth });
 		}
 	}
-	// Back in recording order, as the list sees them at scene end.
-	std::sort(recorded.begin(), recorded.end(), [](const Key &a, const Key &b) { return a.index < b.index; });
 	std::vector<Key> keys;
 	keys.reserve(recorded.size());
 	uint64_t heap_before = heap_allocations.load();

@@ -186,7 +186,9 @@ public:
 	// Visual a goes before visual b: the lower layer first; within a layer
 	// opaque before transparent; opaque near to far, transparent far to near.
 	struct _LAD_Comparator {
-		bool operator()(const Visual *a, const Visual *b) const {
+		// For visuals, and for anything else that carries their three keys.
+		template <class T>
+		bool operator()(const T *a, const T *b) const {
 			if (a->layer != b->layer) {
 				return a->layer < b->layer;
 			}
@@ -203,8 +205,16 @@ private:
 
 	uint8_t *buffer = nullptr;
 	Element **elements = nullptr;
-	// Scratch room for the merge passes of the scene sort, as large as the table.
-	Element **sort_scratch = nullptr;
+	// A visual's sort key copied beside it, so that sorting reads keys from
+	// one contiguous array instead of from records all over the buffer.
+	struct SortEntry {
+		int layer;
+		bool alpha;
+		float depth;
+		Element *element;
+	};
+	// Two arrays as long as the table, for the merge passes of the scene sort.
+	SortEntry *sort_entries = nullptr;
 
 	int element_count = 0;
 	uint32_t buffer_pos = 0;
@@ -332,13 +342,15 @@ private:
 		return false;
 	}
 
+	static bool goes_before(const SortEntry &a, const SortEntry &b) { return _LAD_Comparator()(&a, &b); }
 	static bool goes_before(const Element *a, const Element *b) {
 		return _LAD_Comparator()(static_cast<const Visual *>(a), static_cast<const Visual *>(b));
 	}
 
-	static void insertion_sort(Element **p_items, int p_count) {
+	template <class T>
+	static void insertion_sort(T *p_items, int p_count) {
 		for (int i = 1; i < p_count; i++) {
-			Element *item = p_items[i];
+			T item = p_items[i];
 			int j = i;
 			// Only a strictly earlier item moves past another: ties keep their order.
 			while (j > 0 && goes_before(item, p_items[j - 1])) {
@@ -349,9 +361,9 @@ private:
 		}
 	}
 
-	static void merge(Element **p_left, Element **p_mid, Element **p_end, Element **r_out) {
-		Element **l = p_left;
-		Element **r = p_mid;
+	static void merge(const SortEntry *p_left, const SortEntry *p_mid, const SortEntry *p_end, SortEntry *r_out) {
+		const SortEntry *l = p_left;
+		const SortEntry *r = p_mid;
 		while (l < p_mid && r < p_end) {
 			// The left run wins ties, which keeps the sort stable.
 			*r_out++ = goes_before(*r, *l) ? *r++ : *l++;
@@ -365,36 +377,37 @@ private:
 	}
 
 	// Stable: visuals the comparator leaves tied stay in recording order.
-	// Insertion-sorted runs, then merge passes through the scratch table.
+	// Insertion-sorted runs, then merge passes between the two key arrays.
 	void sort_visuals(Element **p_items, int p_count) {
 		if (p_count < 2) {
 			return;
 		}
-		for (int start = 0; start < p_count; start += SORT_RUN) {
-			int run = p_count - start < SORT_RUN ? p_count - start : SORT_RUN;
-			insertion_sort(p_items + start, run);
-		}
-		if (p_count <= SORT_RUN) {
-			return;
-		}
-		if (!sort_scratch) {
+		if (!sort_entries) {
 			insertion_sort(p_items, p_count);
 			return;
 		}
-		Element **from = p_items;
-		Element **to = sort_scratch;
+		SortEntry *from = sort_entries;
+		SortEntry *to = sort_entries + MAX_ELEMENTS;
+		for (int i = 0; i < p_count; i++) {
+			const Visual *v = static_cast<const Visual *>(p_items[i]);
+			from[i] = SortEntry{ v->layer, v->alpha, v->depth, p_items[i] };
+		}
+		for (int start = 0; start < p_count; start += SORT_RUN) {
+			int run = p_count - start < SORT_RUN ? p_count - start : SORT_RUN;
+			insertion_sort(from + start, run);
+		}
 		for (int width = SORT_RUN; width < p_count; width *= 2) {
 			for (int lo = 0; lo < p_count; lo += 2 * width) {
 				int mid = lo + width < p_count ? lo + width : p_count;
 				int hi = lo + 2 * width < p_count ? lo + 2 * width : p_count;
 				merge(from + lo, from + mid, from + hi, to + lo);
 			}
-			Element **swap = from;
+			SortEntry *swap = from;
 			from = to;
 			to = swap;
 		}
-		if (from != p_items) {
-			memcpy(p_items, from, sizeof(Element *) * (size_t)p_count);
+		for (int i = 0; i < p_count; i++) {
+			p_items[i] = from[i].element;
 		}
 	}
 
@@ -707,7 +720,7 @@ public:
 		}
 		if (MAX_ELEMENTS) {
 			elements = memnew_arr(Element *, (uint32_t)MAX_ELEMENTS);
-			sort_scratch = memnew_arr(Element *, (uint32_t)MAX_ELEMENTS);
+			sort_entries = memnew_arr(SortEntry, 2 * (uint32_t)MAX_ELEMENTS);
 		}
 	}
 
@@ -719,8 +732,8 @@ public:
 		if (elements) {
 			memdelete_arr(elements);
 		}
-		if (sort_scratch) {
-			memdelete_arr(sort_scratch);
+		if (sort_entries) {
+			memdelete_arr(sort_entries);
 		}
 	}
 };
