@@ -1,4 +1,4 @@
-// The OpenGL renderer's set-up, persistent types, resource creation, viewport and buffer clears.
+// The OpenGL renderer's set-up, persistent types, resource creation, viewport and buffer clears; the frame's commands are in renderer_gl14_commands.cpp.
 #include "drivers/opengl/renderer_gl14.h"
 
 #include <GL/glew.h>
@@ -107,16 +107,6 @@ void Renderer_GL14::render_clear(unsigned int p_flags, const Color &p_color, flo
 	}
 	glClear(mask);
 }
-
-void Renderer_GL14::frame_begin() {
-	if (!gl_ready) {
-		return;
-	}
-	glColor3f(1, 1, 1);
-	glDisable(GL_FOG);
-}
-
-void Renderer_GL14::frame_end() {}
 
 bool Renderer_GL14::can_render() const {
 	return gl_ready;
