@@ -4,9 +4,11 @@
 
 #include "render/light.h"
 #include "render/material.h"
+#include "render/mesh.h"
 #include "render/shader.h"
 #include "render/skeleton.h"
 #include "render/spatial_indexer.h"
+#include "render/surface.h"
 #include "render/texture.h"
 #include "types/color.h"
 #include "types/iapi/iref.h"
@@ -95,6 +97,10 @@ public:
 	virtual IRef<Light> create_light() = 0;
 	// A new skeleton of the driver's class, without bones until its create.
 	virtual IRef<Skeleton> create_skeleton() = 0;
+	// A new surface of the driver's class, unconfigured until its own create.
+	virtual IRef<Surface> create_surface() = 0;
+	// A new mesh of the driver's class, without surfaces.
+	virtual IRef<Mesh> create_mesh() = 0;
 	// Fog for what is drawn after it: the fixed-function equation with its
 	// density, start and end distances and colour-index value.
 	virtual void render_set_fog(FogMode p_mode, float p_density, float p_start, float p_end, float p_index,

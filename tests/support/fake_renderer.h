@@ -14,6 +14,8 @@ public:
 	IRef<Shader> create_shader() override { return IRef<Shader>(); }
 	IRef<Light> create_light() override { return IRef<Light>(); }
 	IRef<Skeleton> create_skeleton() override { return IRef<Skeleton>(); }
+	IRef<Surface> create_surface() override { return IRef<Surface>(); }
+	IRef<Mesh> create_mesh() override { return IRef<Mesh>(); }
 	void render_set_fog(FogMode, float, float, float, float, Color, FogCoordSrc) override {}
 	void render_clear(unsigned int, const Color &, float) override {}
 	void render_scene_begin() override {}

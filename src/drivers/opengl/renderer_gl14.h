@@ -2,10 +2,22 @@
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
+#include "drivers/opengl/light_gl.h"
+#include "drivers/opengl/material_gl.h"
+#include "drivers/opengl/skeleton_gl.h"
+#include "drivers/opengl/surface_gl14.h"
+#include "drivers/opengl/texture_gl.h"
 #include "render/renderer.h"
-#include "types/vector.h"
+#include "render/templates/render_list.h"
 
 class Renderer_GL14 : public Renderer {
+public:
+	// The command buffer of a frame, over this driver's resource classes.
+	typedef RenderList<Light_GL, Texture_GL, Surface_GL14, Skeleton_GL, Material_GL, 8,
+			RENDER_LIST_SORT_LAYER_ALPHA_DEPTH>
+			List;
+
+private:
 	static Renderer_GL14 *singleton;
 
 	// True once the GL entry points are loaded and the start state is set; a
@@ -14,13 +26,22 @@ class Renderer_GL14 : public Renderer {
 
 	static Renderer *create_func_GL14();
 
-	// The frame's state as the commands leave it (renderer_gl14_commands.cpp).
-	Matrix4 matrices[3];
-	bool matrix_set[3] = { false, false, false };
-	// Every resource a command of this frame named, held until frame_begin.
-	Vector<IObjRef> frame_resources;
-	// Holds p_object for the rest of the frame; nothing for an empty reference.
-	void keep_for_frame(const IObjRef &p_object);
+	// Every command of a frame is a record here, replayed at frame_end.
+	List list;
+	// True only while frame_end replays the list: commands made then are refused.
+	bool rasterizer_active = false;
+
+	// The list's sizes from the configuration ("render/render_list_elements",
+	// "render/render_list_size_kb"), or their built-in defaults without one.
+	static int list_elements_setting();
+	static int list_size_kb_setting();
+	// Reports a command made during replay, under the renderer's own source
+	// name; true when the command must not run.
+	bool refused_while_replaying() const;
+	bool matrix_query_refused_while_replaying() const;
+	bool texture_refused(const IRef<Texture> &p_texture) const;
+	// What frame_end runs while no rasteriser exists: the recorded buffer clears, in order.
+	void replay_clears();
 
 public:
 	// Installs this driver as the renderer's factory.
@@ -30,7 +51,7 @@ public:
 
 	// The persistent render types, each registered once in the object store
 	// (cached): "Texture" with its creation parameters "file" and "flags",
-	// "Skeleton" and "Light" without any, then
+	// "Material", "Surface", "Skeleton", "Mesh" and "Light" without any, then
 	// "Skeleton_GL" and "Light_GL", the names those two are stored under.
 	// Construction calls it; nothing happens without a store, and a type
 	// already registered (by an earlier renderer) is left as it is.
@@ -42,6 +63,8 @@ public:
 	IRef<Shader> create_shader() override;
 	IRef<Light> create_light() override;
 	IRef<Skeleton> create_skeleton() override;
+	IRef<Surface> create_surface() override;
+	IRef<Mesh> create_mesh() override;
 	void render_set_fog(FogMode p_mode, float p_density, float p_start, float p_end, float p_index, Color p_color,
 			FogCoordSrc p_source) override;
 	void render_clear(unsigned int p_flags, const Color &p_color = Color(0, 0, 0, 255), float p_depth = 1.0) override;
@@ -58,7 +81,8 @@ public:
 			const Color *p_colors, const float *p_uvs) override;
 	void render_scene_end() override;
 	void render_to_texture(IRef<Texture> p_texture) override;
-	// Forgets the previous frame's matrices and lets go of its resources.
+	// Empties the list: the previous frame's records go, and the resources
+	// only they kept alive are released.
 	void frame_begin() override;
 	void frame_end() override;
 	// False only for a renderer whose construction stopped (no GL context).
@@ -71,6 +95,9 @@ public:
 	String get_name() const override;
 	// None yet: null.
 	SpatialIndexer *get_spatial_indexer() override;
+
+	// The frame recorded since frame_begin, as the rasteriser replays it.
+	const List &get_render_list() const { return list; }
 
 	// Needs the window's GL context to be current: loads the extension entry
 	// points and sets the start state.

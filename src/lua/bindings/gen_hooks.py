@@ -31,7 +31,8 @@ returns it after its own result, in parameter order.
 
 Values that need more than one Lua value's worth of care:
   const uint8_t *p_values[p_count]  a pointer to numbers that holds as many
-                            elements as the parameter named in brackets says.
+                            elements as the parameter named in brackets says
+                            (or as the number in brackets, "p_values[8]").
                             The override gets them as a table (bytes as a
                             string); a non-const one is room the override fills:
                             it is given an empty table to fill, or returns a
@@ -137,9 +138,10 @@ class Param:
         if '=' in text:
             text, default = text.split('=', 1)
             default = default.strip()
-        # "p_values[p_count]": the pointer holds p_count elements.
+        # "p_values[p_count]": the pointer holds p_count elements ("p_values[8]":
+        # always that many).
         self.count = None
-        m = re.match(r'^(.*?)\[\s*([A-Za-z_][A-Za-z_0-9]*)\s*\]\s*$', text.strip())
+        m = re.match(r'^(.*?)\[\s*([A-Za-z_][A-Za-z_0-9]*|[0-9]+)\s*\]\s*$', text.strip())
         if m:
             text, self.count = m.group(1), m.group(2)
         # How the package declares the parameter, when not as the engine does.
@@ -188,7 +190,7 @@ def mark_special_params(m):
         if p.count:
             if not t.ptr or t.name not in NUMBER_TYPES or t.name == 'char':
                 raise DefError('%s: only a pointer to numbers holds elements ("%s")' % (m.name, p.name))
-            if p.count not in names:
+            if not p.count.isdigit() and p.count not in names:
                 raise DefError('%s: "%s" names no parameter of the operation' % (m.name, p.count))
             t.kind = 'array_in' if t.const else 'array_out'
         elif t.name == 'Vector<Variant>' and t.ref and t.const:

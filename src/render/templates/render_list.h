@@ -288,6 +288,19 @@ private:
 		return p_ref.ptr();
 	}
 
+	template <class T_Handle>
+	T_Light *cache_light(const IRef<T_Handle> &p_light) {
+		if (p_light.is_null()) {
+			return nullptr;
+		}
+		T_Light *light = dynamic_cast<T_Light *>(p_light.ptr());
+		if (!light) {
+			ERR_PRINT("Invalid Type Assignment (safe cast failed)");
+			return nullptr;
+		}
+		return cache_ref(p_light) ? light : nullptr;
+	}
+
 	// The record's distance in front of the camera for a point in the visual's own space.
 	float depth_of(Vector3 p_point) const {
 		if (current_matrix[Renderer::MATRIX_WORLD]) {
@@ -470,16 +483,19 @@ public:
 		clear->depth = p_depth;
 	}
 
-	// The array is read during the call. The count is kept in 8 bits; more
-	// than 255 lights keep 255 (drawing uses far fewer).
-	void cmd_set_lights(const IRef<T_Light> *p_lights, int p_count) {
+	// The array is read during the call; its handles may be of a base class
+	// of T_Light, and an object that is not a T_Light is reported and kept as
+	// a null entry. The count is kept in 8 bits; more than 255 lights keep 255
+	// (drawing uses far fewer).
+	template <class T_Handle>
+	void cmd_set_lights(const IRef<T_Handle> *p_lights, int p_count) {
 		ERR_FAIL_COND(p_count < 0);
 		ERR_FAIL_COND(p_count > 0 && !p_lights);
 		ERR_FAIL_COND(is_render_list_full());
 		T_Light **lights = (T_Light **)alloc_data(sizeof(T_Light *) * (uint64_t)p_count);
 		ERR_FAIL_COND(!lights);
 		for (int i = 0; i < p_count; i++) {
-			lights[i] = cache_ref(p_lights[i]);
+			lights[i] = cache_light(p_lights[i]);
 		}
 		current_lights = lights;
 		current_light_count = (uint8_t)(p_count > 255 ? 255 : p_count);
@@ -491,6 +507,8 @@ public:
 		set_lights->light_count = current_light_count;
 		set_lights->lights = lights;
 	}
+
+	void cmd_set_lights(const IRef<T_Light> *p_lights, int p_count) { cmd_set_lights<T_Light>(p_lights, p_count); }
 
 	void cmd_set_matrix(Renderer::MatrixMode p_matrix_mode, const Matrix4 &p_matrix) {
 		ERR_FAIL_INDEX(p_matrix_mode, 3);

@@ -801,6 +801,25 @@ TEST_F(RenderListTest, LightArraysAreCopiedAndNullEntriesStayNull) {
 	EXPECT_EQ(list.get_current_light_count(), 0);
 }
 
+TEST_F(RenderListTest, LightHandlesOfABaseClassAreTakenWhenTheyHoldLights) {
+	TestList list(20, 8);
+	IRef<IAPI> handles[3] = { make<TestLight>("light"), make<TestTexture>("not a light"), IRef<IAPI>() };
+	ReportCapture capture;
+	list.cmd_set_lights(handles, 3);
+	EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");
+	const TestList::SetLights *set = last_as<TestList::SetLights>(list);
+	EXPECT_EQ(set->light_count, 3);
+	EXPECT_EQ(set->lights[0]->name, "light");
+	EXPECT_EQ(set->lights[1], nullptr);
+	EXPECT_EQ(set->lights[2], nullptr);
+	handles[0].clear();
+	handles[1].clear();
+	// Only the light is held.
+	EXPECT_EQ(destroyed(), (std::vector<std::string>{ "not a light" }));
+	list.clear();
+	EXPECT_EQ(destroyed(), (std::vector<std::string>{ "not a light", "light" }));
+}
+
 TEST_F(RenderListTest, HostileArgumentsAreRefused) {
 	TestList list(20, 8);
 	IRef<TestSurface> none;
