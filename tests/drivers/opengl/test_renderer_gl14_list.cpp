@@ -245,3 +245,40 @@ TEST_F(RendererGL14List, WhatACommandNamedLivesUntilTheNextFrameBegin) {
 	renderer->frame_begin();
 	EXPECT_TRUE(watched.is_null());
 }
+
+TEST_F(RendererGL14List, ASceneIsPutInOrderByTheDriversOwnMaterialsAndSurfaces) {
+	IRef<Material> upper = renderer->create_material();
+	upper->set("layer", 1);
+	IRef<Material> clear_glass = renderer->create_material();
+	clear_glass->set("vars/transparency", 0.5);
+	IRef<Surface> glass = surface(-2);
+	glass->set_material(clear_glass);
+	IRef<Mesh> glass_mesh = renderer->create_mesh();
+	glass_mesh->add_surface(glass);
+
+	renderer->frame_begin();
+	renderer->render_set_matrix(Renderer::MATRIX_CAMERA, Matrix4());
+	renderer->render_scene_begin();
+	Vector3 near(0, 0, -1), far(0, 0, -9);
+	renderer->render_primitive_set_material(upper);
+	renderer->render_primitive(1, &near, nullptr, nullptr, nullptr, nullptr);
+	renderer->render_mesh(glass_mesh);
+	renderer->render_primitive_set_material(renderer->create_material());
+	renderer->render_primitive(1, &near, nullptr, nullptr, nullptr, nullptr);
+	renderer->render_primitive(1, &far, nullptr, nullptr, nullptr, nullptr);
+	renderer->render_scene_end();
+
+	// Camera, begin, then layer 0 opaque near to far, the glass, then layer 1.
+	ASSERT_EQ(records(), 7);
+	const RecordList::Visual *order[4];
+	for (int i = 0; i < 4; i++) {
+		order[i] = static_cast<const RecordList::Visual *>(list().get_element(2 + i));
+	}
+	EXPECT_EQ(order[0]->depth, 1.0f);
+	EXPECT_FALSE(order[0]->alpha);
+	EXPECT_EQ(order[1]->depth, 9.0f);
+	EXPECT_EQ(order[2]->type, RecordList::TYPE_SURFACE);
+	EXPECT_TRUE(order[2]->alpha);
+	EXPECT_FLOAT_EQ(order[2]->depth, 2.0f);
+	EXPECT_EQ(order[3]->layer, 1);
+}
