@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "render/templates/render_list_test_resources.h"
 #include "support/bench_main.h"
-#include "render/templates/render_list.h"
 #include "types/iapi/iapi_persist.h"
 
 // Every allocation of the process goes through malloc (operator new and the
@@ -36,49 +36,15 @@ extern "C" void *realloc(void *p_ptr, size_t p_size) {
 
 namespace {
 
-class BenchResource : public IAPI {
-	IOBJ_TYPE(BenchResource, IAPI);
+using render_list_test::SortKey;
+using render_list_test::TestList;
+using render_list_test::TestMaterial;
+using render_list_test::TestSkeleton;
+using render_list_test::TestSurface;
+using render_list_test::make;
 
-public:
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
-
-class BenchMaterial : public BenchResource {
-	IOBJ_TYPE(BenchMaterial, BenchResource);
-
-public:
-	int layer = 0;
-	bool alpha = false;
-	int get_layer() const { return layer; }
-	bool has_alpha() const { return alpha; }
-	bool has_scissor_enabled() const { return false; }
-};
-
-class BenchTexture : public BenchResource {
-	IOBJ_TYPE(BenchTexture, BenchResource);
-
-public:
-	bool has_alpha() const { return false; }
-};
-
-class BenchSurface : public BenchResource {
-	IOBJ_TYPE(BenchSurface, BenchResource);
-
-public:
-	bool alpha = false;
-	IRef<BenchMaterial> material;
-	Rect3 aabb = Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2));
-	bool has_alpha() const { return alpha; }
-	IRef<BenchMaterial> get_material() const { return material; }
-	Rect3 get_AABB() const { return aabb; }
-};
-
-typedef RenderList<BenchResource, BenchTexture, BenchSurface, BenchResource, BenchMaterial, 8,
-		RENDER_LIST_SORT_LAYER_ALPHA_DEPTH>
-		BenchList;
-typedef RenderList<BenchResource, BenchTexture, BenchSurface, BenchResource, BenchMaterial, 8, RENDER_LIST_SORT_NONE>
+typedef RenderList<render_list_test::TestLight, render_list_test::TestTexture, TestSurface, TestSkeleton, TestMaterial, 8,
+		RENDER_LIST_SORT_NONE>
 		UnsortedList;
 
 const int VISUALS = 10000;
@@ -86,8 +52,8 @@ const int VISUALS = 10000;
 // A scene as a game frame gives it: surfaces of a few materials and layers,
 // some transparent, each at its own place in front of the camera.
 struct Scene {
-	std::vector<IRef<BenchMaterial>> materials;
-	std::vector<IRef<BenchSurface>> surfaces;
+	std::vector<IRef<TestMaterial>> materials;
+	std::vector<IRef<TestSurface>> surfaces;
 	std::vector<Matrix4> placements;
 	std::vector<int> surface_of;
 	Matrix4 camera;
@@ -97,13 +63,14 @@ struct Scene {
 		std::uniform_real_distribution<float> xz(-200, 200);
 		std::uniform_real_distribution<float> y(-5, 5);
 		for (int m = 0; m < 8; m++) {
-			IRef<BenchMaterial> material(memnew(BenchMaterial));
+			IRef<TestMaterial> material = make<TestMaterial>("material");
 			material->layer = m % 3;
 			material->alpha = m % 4 == 3;
 			materials.push_back(material);
 		}
 		for (int s = 0; s < 32; s++) {
-			IRef<BenchSurface> surface(memnew(BenchSurface));
+			IRef<TestSurface> surface = make<TestSurface>("surface");
+			surface->aabb = Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2));
 			surface->material = materials[s % materials.size()];
 			surface->alpha = s % 7 == 0;
 			surfaces.push_back(surface);
@@ -128,32 +95,16 @@ struct Scene {
 		p_list.cmd_scene_begin();
 		for (int i = 0; i < VISUALS; i++) {
 			p_list.cmd_set_matrix(Renderer::MATRIX_WORLD, placements[i]);
-			p_list.cmd_add_surface(surfaces[surface_of[i]], IRef<BenchResource>(), IRef<BenchMaterial>());
+			p_list.cmd_add_surface(surfaces[surface_of[i]], IRef<TestSkeleton>(), IRef<TestMaterial>());
 		}
 		p_list.cmd_scene_end();
 	}
 };
 
-struct Key {
-	int layer;
-	bool alpha;
-	float depth;
-};
-
-bool key_before(const Key &a, const Key &b) {
-	if (a.layer != b.layer) {
-		return a.layer < b.layer;
-	}
-	if (a.alpha != b.alpha) {
-		return !a.alpha;
-	}
-	return a.alpha ? a.depth > b.depth : a.depth < b.depth;
-}
-
 struct Fixture {
 	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
 	Scene *scene = new Scene;
-	BenchList *list = new BenchList(32768, 6144);
+	TestList *list = new TestList(32768, 6144);
 	UnsortedList *unsorted = new UnsortedList(32768, 6144);
 	~Fixture() {
 		delete unsorted;
@@ -203,21 +154,21 @@ void BM_StableSortSameKeys(benchmark::State &state) {
 	// The keys as the list computed them, in recording order: the list that
 	// does not sort holds them so.
 	f.scene->record(*f.unsorted);
-	std::vector<Key> recorded;
+	std::vector<SortKey> recorded;
 	for (int i = 0; i < f.unsorted->get_element_count(); i++) {
 		const UnsortedList::Element *e = f.unsorted->get_element(i);
 		if (e->type == UnsortedList::TYPE_SURFACE) {
 			const UnsortedList::Visual *v = static_cast<const UnsortedList::Visual *>(e);
-			recorded.push_back(Key{ v->layer, v->alpha, v->depth });
+			recorded.push_back(SortKey{ v->layer, v->alpha, v->depth });
 		}
 	}
-	std::vector<Key> keys;
+	std::vector<SortKey> keys;
 	keys.reserve(recorded.size());
 	uint64_t heap_before = heap_allocations.load();
 	uint64_t frames = 0;
 	for (auto _ : state) {
 		keys = recorded;
-		std::stable_sort(keys.begin(), keys.end(), key_before);
+		std::stable_sort(keys.begin(), keys.end(), render_list_test::drawn_before);
 		benchmark::DoNotOptimize(keys.data());
 		frames++;
 	}

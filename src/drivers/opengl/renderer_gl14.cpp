@@ -102,22 +102,13 @@ IRef<Mesh> Renderer_GL14::create_mesh() {
 	return iref_from_new<Mesh>(memnew(Mesh_GL14));
 }
 
-int Renderer_GL14::list_elements_setting() {
+int Renderer_GL14::list_setting(const char *p_key, int p_default) {
 	GlobalVars *vars = GlobalVars::get_singleton();
 	if (!vars) {
-		return 32768;
+		return p_default;
 	}
-	Variant value = vars->get("render/render_list_elements");
-	return value.get_type() == Variant::NIL ? 32768 : (int)value;
-}
-
-int Renderer_GL14::list_size_kb_setting() {
-	GlobalVars *vars = GlobalVars::get_singleton();
-	if (!vars) {
-		return 6144;
-	}
-	Variant value = vars->get("render/render_list_size_kb");
-	return value.get_type() == Variant::NIL ? 6144 : (int)value;
+	Variant value = vars->get(p_key);
+	return value.get_type() == Variant::NIL ? p_default : (int)value;
 }
 
 bool Renderer_GL14::refused_while_replaying() const {
@@ -200,7 +191,7 @@ String Renderer_GL14::get_name() const {
 }
 
 Renderer_GL14::Renderer_GL14() :
-		list(list_elements_setting(), list_size_kb_setting()) {
+		list(list_setting("render/render_list_elements", 32768), list_setting("render/render_list_size_kb", 6144)) {
 	GLenum err = glewInit();
 	ERR_FAIL_COND(err!=0);
 	ERR_FAIL_COND(Renderer_GL14::singleton && Renderer_GL14::singleton!=this);

@@ -31,10 +31,9 @@ private:
 	// True only while frame_end replays the list: commands made then are refused.
 	bool rasterizer_active = false;
 
-	// The list's sizes from the configuration ("render/render_list_elements",
-	// "render/render_list_size_kb"), or their built-in defaults without one.
-	static int list_elements_setting();
-	static int list_size_kb_setting();
+	// One of the list's sizes from the configuration, or its built-in default
+	// without one.
+	static int list_setting(const char *p_key, int p_default);
 	// Reports a command made during replay, under the renderer's own source
 	// name; true when the command must not run.
 	bool refused_while_replaying() const;

@@ -1,4 +1,4 @@
-// Simple render resources for the render list's tests: settable sort inputs, and a log of when each one is destroyed.
+// Simple render resources for the render list's tests and benchmark: settable sort inputs, a log of when each one is destroyed, and a model of the drawing order.
 #ifndef RENDER_LIST_TEST_RESOURCES_H
 #define RENDER_LIST_TEST_RESOURCES_H
 
@@ -82,6 +82,28 @@ public:
 	Rect3 get_AABB() const { return aabb; }
 	using TestResource::TestResource;
 };
+
+// The key a visual is sorted by, as a model outside the list works it out.
+struct SortKey {
+	int layer;
+	bool alpha;
+	float depth;
+};
+
+// The drawing order the list promises: layer, then opaque before
+// transparent, opaque near to far, transparent far to near.
+inline bool drawn_before(const SortKey &a, const SortKey &b) {
+	if (a.layer != b.layer) {
+		return a.layer < b.layer;
+	}
+	if (a.alpha != b.alpha) {
+		return !a.alpha;
+	}
+	if (!a.alpha) {
+		return a.depth < b.depth;
+	}
+	return a.depth > b.depth;
+}
 
 // The list as the driver instantiates it, over the test resources.
 typedef RenderList<TestLight, TestTexture, TestSurface, TestSkeleton, TestMaterial, 8,

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "render/templates/render_list_test_resources.h"
-#include "support/engine_state.h"
-#include "support/forwarding_pool.h"
 #include "support/test_support.h"
+#include "types/container_test_helpers.h"
 #include "types/iapi/iapi_persist.h"
 
 using namespace render_list_test;
@@ -860,50 +859,18 @@ TEST_F(RenderListTest, SizesFromHostileSettingsStayInRange) {
 	EXPECT_EQ(no_table.get_element_count(), 0);
 }
 
-namespace {
-
-// Refuses every allocation; counts the calls.
-class RefusingPool : public test_support::ForwardingStaticPool {
-public:
-	int calls = 0;
-	explicit RefusingPool(MemoryPoolStatic *p_inner) :
-			ForwardingStaticPool(p_inner) {}
-	void *alloc(uint32_t, const char *) override {
-		calls++;
-		return nullptr;
-	}
-};
-
-// Passes every call on and counts the allocations.
-class CountingPool : public test_support::ForwardingStaticPool {
-public:
-	int allocs = 0;
-	explicit CountingPool(MemoryPoolStatic *p_inner) :
-			ForwardingStaticPool(p_inner) {}
-	void *alloc(uint32_t p_bytes, const char *p_description) override {
-		allocs++;
-		return inner->alloc(p_bytes, p_description);
-	}
-};
-
-} // namespace
-
 TEST_F(RenderListTest, AListWhoseAllocationsFailedRefusesAsIfFull) {
-	MemoryPoolStatic *previous = MemoryPoolStatic::get_singleton();
-	RefusingPool *pool = new RefusingPool(previous);
-	test_support::use_static_pool(pool);
+	container_test::CountingStaticPool &pool = container_test::counting_pool();
+	pool.fail_allocs = 3; // the buffer, the table and the sort keys
 	ReportCapture capture;
-	TestList *list = new TestList(100, 8);
-	test_support::use_static_pool(previous);
+	TestList list(100, 8);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>(3, "Condition ' !mem ' failed. returned: failptr"));
 	capture.clear();
-	EXPECT_TRUE(list->is_render_list_full());
-	list->cmd_clear(1, Color(), 1);
-	list->cmd_set_fog(Renderer::FOG_LINEAR, 1, 2, 3, 4, Color(), Renderer::SRC_FOG_COORD);
+	EXPECT_TRUE(list.is_render_list_full());
+	list.cmd_clear(1, Color(), 1);
+	list.cmd_set_fog(Renderer::FOG_LINEAR, 1, 2, 3, 4, Color(), Renderer::SRC_FOG_COORD);
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ FULL, GUARD, "Condition ' !csetfog ' failed." }));
-	EXPECT_EQ(list->get_element_count(), 0);
-	delete list;
-	delete pool;
+	EXPECT_EQ(list.get_element_count(), 0);
 }
 
 TEST_F(RenderListTest, RecordingAFrameAsksTheAllocatorForNothing) {
@@ -912,9 +879,7 @@ TEST_F(RenderListTest, RecordingAFrameAsksTheAllocatorForNothing) {
 	IRef<TestSurface> surface = make<TestSurface>("s");
 	IRef<TestLight> light = make<TestLight>("l");
 	TestList list(4096, 512);
-	MemoryPoolStatic *previous = MemoryPoolStatic::get_singleton();
-	CountingPool *pool = new CountingPool(previous);
-	test_support::use_static_pool(pool);
+	container_test::CountingStaticPool &pool = container_test::counting_pool();
 	for (int frame = 0; frame < 3; frame++) {
 		list.clear();
 		list.cmd_clear(3, Color(), 1);
@@ -933,9 +898,7 @@ TEST_F(RenderListTest, RecordingAFrameAsksTheAllocatorForNothing) {
 		}
 		list.cmd_scene_end();
 	}
-	test_support::use_static_pool(previous);
-	EXPECT_EQ(pool->allocs, 0);
+	EXPECT_EQ(pool.allocs, 0);
+	EXPECT_EQ(pool.reallocs, 0);
 	EXPECT_EQ(list.get_element_count(), 3 + 2 + 1000);
-	list.clear();
-	delete pool;
 }

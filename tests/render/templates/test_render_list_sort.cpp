@@ -20,24 +20,11 @@ namespace {
 struct Expected {
 	int order;
 	const TestList::Element *record;
-	int layer;
-	bool alpha;
-	float depth;
+	SortKey key;
 };
 
-// The drawing order the list promises: layer, then opaque before
-// transparent, opaque near to far, transparent far to near.
-bool drawn_before(const Expected &a, const Expected &b) {
-	if (a.layer != b.layer) {
-		return a.layer < b.layer;
-	}
-	if (a.alpha != b.alpha) {
-		return !a.alpha;
-	}
-	if (!a.alpha) {
-		return a.depth < b.depth;
-	}
-	return a.depth > b.depth;
+bool expected_before(const Expected &a, const Expected &b) {
+	return drawn_before(a.key, b.key);
 }
 
 // A rotation about a random unit axis followed by a translation, column-major.
@@ -122,12 +109,12 @@ std::vector<Expected> record_scene(TestList &p_list, std::mt19937 &p_rng, const 
 		if (coin(p_rng)) {
 			const IRef<TestSurface> &surface = p_surfaces[pick_surface(p_rng)];
 			p_list.cmd_add_surface(surface, IRef<TestSkeleton>(), p_materials[pick_material(p_rng)]);
-			e.layer = surface->material.is_null() ? 0 : surface->material->layer;
-			e.alpha = surface->alpha;
+			e.key.layer = surface->material.is_null() ? 0 : surface->material->layer;
+			e.key.alpha = surface->alpha;
 			Vector3 centre(surface->aabb.pos.x + surface->aabb.size.x * 0.5f,
 					surface->aabb.pos.y + surface->aabb.size.y * 0.5f,
 					surface->aabb.pos.z + surface->aabb.size.z * 0.5f);
-			e.depth = model_depth(centre, world, camera);
+			e.key.depth = model_depth(centre, world, camera);
 		} else {
 			const IRef<TestMaterial> &material = p_materials[pick_material(p_rng)];
 			p_list.cmd_set_material(material);
@@ -150,11 +137,11 @@ std::vector<Expected> record_scene(TestList &p_list, std::mt19937 &p_rng, const 
 			float uvs[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 			p_list.cmd_add_primitive(n, vertices, nullptr, nullptr, with_colors ? colors : nullptr,
 					with_uvs ? uvs : nullptr);
-			e.layer = material->layer;
-			e.alpha = (with_colors && translucent_color) || material->alpha ||
+			e.key.layer = material->layer;
+			e.key.alpha = (with_colors && translucent_color) || material->alpha ||
 					(with_uvs && p_texture->alpha && !material->scissor);
 			float inv = 1.0f / n;
-			e.depth = model_depth(Vector3(sx * inv, sy * inv, sz * inv), world, camera);
+			e.key.depth = model_depth(Vector3(sx * inv, sy * inv, sz * inv), world, camera);
 		}
 		e.record = p_list.get_element(p_list.get_element_count() - 1);
 		expected.push_back(e);
@@ -194,7 +181,7 @@ TEST_F(RenderListSort, RandomScenesComeOutInTheOrderOfAStableSortOnTheSameKeys) 
 			std::vector<Expected> expected = record_scene(list, rng, shape, visuals, materials, surfaces, texture);
 			ASSERT_TRUE(capture.texts().empty()) << shape.name << ", " << visuals << ": " << capture.texts()[0];
 
-			std::stable_sort(expected.begin(), expected.end(), drawn_before);
+			std::stable_sort(expected.begin(), expected.end(), expected_before);
 			// Camera matrix, scene begin, the visuals, scene end.
 			ASSERT_EQ(list.get_element_count(), visuals + 3) << shape.name;
 			EXPECT_EQ(list.get_element(1)->type, (int)TestList::TYPE_SCENE_BEGIN);
@@ -221,9 +208,9 @@ TEST_F(RenderListSort, EachVisualCarriesTheKeyTheTestWorkedOut) {
 	std::vector<Expected> expected = record_scene(list, rng, SHAPES[2], 300, materials, surfaces, texture);
 	for (const Expected &e : expected) {
 		const TestList::Visual *v = static_cast<const TestList::Visual *>(e.record);
-		EXPECT_EQ(v->layer, e.layer) << e.order;
-		EXPECT_EQ(v->alpha, e.alpha) << e.order;
-		EXPECT_NEAR(v->depth, e.depth, 1e-3f * (1 + std::fabs(e.depth))) << e.order;
+		EXPECT_EQ(v->layer, e.key.layer) << e.order;
+		EXPECT_EQ(v->alpha, e.key.alpha) << e.order;
+		EXPECT_NEAR(v->depth, e.key.depth, 1e-3f * (1 + std::fabs(e.key.depth))) << e.order;
 	}
 }
 
