@@ -10,6 +10,7 @@
 
 #include "render/templates/render_list_test_resources.h"
 #include "support/bench_main.h"
+#include "support/bench_ratio.h"
 #include "types/iapi/iapi_persist.h"
 
 // Every allocation of the process goes through malloc (operator new and the
@@ -149,19 +150,24 @@ void BM_RecordFrameUnsorted(benchmark::State &state) {
 BENCHMARK(BM_RecordFrameUnsorted)->Unit(benchmark::kMicrosecond);
 
 // std::stable_sort over the keys the list computed, in recording order.
-void BM_StableSortSameKeys(benchmark::State &state) {
-	Fixture f;
-	// The keys as the list computed them, in recording order: the list that
-	// does not sort holds them so.
-	f.scene->record(*f.unsorted);
+// The keys as the list computed them, in recording order: the list that does
+// not sort holds them so.
+std::vector<SortKey> recorded_keys(Fixture &p_fixture) {
+	p_fixture.scene->record(*p_fixture.unsorted);
 	std::vector<SortKey> recorded;
-	for (int i = 0; i < f.unsorted->get_element_count(); i++) {
-		const UnsortedList::Element *e = f.unsorted->get_element(i);
+	for (int i = 0; i < p_fixture.unsorted->get_element_count(); i++) {
+		const UnsortedList::Element *e = p_fixture.unsorted->get_element(i);
 		if (e->type == UnsortedList::TYPE_SURFACE) {
 			const UnsortedList::Visual *v = static_cast<const UnsortedList::Visual *>(e);
 			recorded.push_back(SortKey{ v->layer, v->alpha, v->depth });
 		}
 	}
+	return recorded;
+}
+
+void BM_StableSortSameKeys(benchmark::State &state) {
+	Fixture f;
+	std::vector<SortKey> recorded = recorded_keys(f);
 	std::vector<SortKey> keys;
 	keys.reserve(recorded.size());
 	uint64_t heap_before = heap_allocations.load();
@@ -177,8 +183,39 @@ void BM_StableSortSameKeys(benchmark::State &state) {
 }
 BENCHMARK(BM_StableSortSameKeys)->Unit(benchmark::kMicrosecond);
 
+// The list's scene sort beside std::stable_sort, frame by frame: the sort is
+// what recording into the sorting list costs over recording into the one that
+// does not sort; the ratio is the median of the frames' processor-time ratios.
+void BM_SceneSortBesideStableSort(benchmark::State &state) {
+	Fixture f;
+	std::vector<SortKey> recorded = recorded_keys(f);
+	std::vector<SortKey> keys;
+	keys.reserve(recorded.size());
+	std::vector<double> ratios;
+	for (auto _ : state) {
+		double t0 = test_support::thread_seconds();
+		f.scene->record(*f.list);
+		double t1 = test_support::thread_seconds();
+		f.scene->record(*f.unsorted);
+		double t2 = test_support::thread_seconds();
+		keys = recorded;
+		std::stable_sort(keys.begin(), keys.end(), render_list_test::drawn_before);
+		double t3 = test_support::thread_seconds();
+		benchmark::DoNotOptimize(keys.data());
+		ratios.push_back(((t1 - t0) - (t2 - t1)) / (t3 - t2));
+	}
+	state.counters["sort_ratio"] = test_support::median(ratios);
+}
+BENCHMARK(BM_SceneSortBesideStableSort)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv) {
-	return test_support::benchmark_main(argc, argv);
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &p_checks) {
+		p_checks.counter_at_most("scene sort / std::stable_sort, same keys", "BM_SceneSortBesideStableSort", "sort_ratio", 1.5);
+	});
+	return 0;
 }
