@@ -203,6 +203,9 @@ private:
 	int MAX_ELEMENTS = 0;
 	uint32_t BUFFER_SIZE = 0; // bytes
 
+	struct alignas(RECORD_ALIGN) BufferBlock {
+		uint8_t bytes[RECORD_ALIGN];
+	};
 	uint8_t *buffer = nullptr;
 	Element **elements = nullptr;
 	// A visual's sort key copied beside it, so that sorting reads keys from
@@ -393,10 +396,6 @@ private:
 	// Insertion-sorted runs, then merge passes between the two key arrays.
 	void sort_visuals(Element **p_items, int p_count) {
 		if (p_count < 2) {
-			return;
-		}
-		if (!sort_entries) {
-			insertion_sort(p_items, p_count);
 			return;
 		}
 		SortEntry *from = sort_entries;
@@ -727,25 +726,32 @@ public:
 
 	// The sizes are read once, here: the buffer of p_buffer_size_kb KiB and the
 	// table of p_max_elements records are allocated now and never again.
-	// Negative sizes count as 0; a buffer is at most what 32 bits can address.
+	// Negative sizes count as 0; a buffer is at most what 32 bits can address,
+	// and a table at most what its two arrays of sort keys let it be.
 	RenderList(int p_max_elements, int p_buffer_size_kb) {
-		MAX_ELEMENTS = p_max_elements > 0 ? p_max_elements : 0;
+		const int max_elements = (int)((0xFFFFFFFFull - RECORD_ALIGN) / (2 * sizeof(SortEntry)));
+		MAX_ELEMENTS = p_max_elements > 0 ? (p_max_elements < max_elements ? p_max_elements : max_elements) : 0;
 		const int max_kb = (int)((0xFFFFFFFFull - 2 * RECORD_ALIGN) / 1024);
 		int kb = p_buffer_size_kb > 0 ? (p_buffer_size_kb < max_kb ? p_buffer_size_kb : max_kb) : 0;
 		BUFFER_SIZE = (uint32_t)kb * 1024;
 		if (BUFFER_SIZE) {
-			buffer = memnew_arr(uint8_t, BUFFER_SIZE);
+			// Made of aligned blocks: the records start on the boundary.
+			buffer = (uint8_t *)memnew_arr(BufferBlock, BUFFER_SIZE / RECORD_ALIGN);
 		}
 		if (MAX_ELEMENTS) {
-			elements = memnew_arr(Element *, (uint32_t)MAX_ELEMENTS);
+			// The table comes only with its sort keys, so that every scene
+			// sorts in the same bounded time.
 			sort_entries = memnew_arr(SortEntry, 2 * (uint32_t)MAX_ELEMENTS);
+			if (sort_entries) {
+				elements = memnew_arr(Element *, (uint32_t)MAX_ELEMENTS);
+			}
 		}
 	}
 
 	~RenderList() {
 		clear();
 		if (buffer) {
-			memdelete_arr(buffer);
+			memdelete_arr((BufferBlock *)buffer);
 		}
 		if (elements) {
 			memdelete_arr(elements);

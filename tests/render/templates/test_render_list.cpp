@@ -861,15 +861,30 @@ TEST_F(RenderListTest, SizesFromHostileSettingsStayInRange) {
 
 TEST_F(RenderListTest, AListWhoseAllocationsFailedRefusesAsIfFull) {
 	container_test::CountingStaticPool &pool = container_test::counting_pool();
-	pool.fail_allocs = 3; // the buffer, the table and the sort keys
+	pool.fail_allocs = 2; // the buffer and the sort keys, without which the table is not made
 	ReportCapture capture;
 	TestList list(100, 8);
-	EXPECT_EQ(capture.texts(), std::vector<std::string>(3, "Condition ' !mem ' failed. returned: failptr"));
+	EXPECT_EQ(capture.texts(), std::vector<std::string>(2, "Condition ' !mem ' failed. returned: failptr"));
+	EXPECT_EQ(pool.allocs, 2);
 	capture.clear();
 	EXPECT_TRUE(list.is_render_list_full());
 	list.cmd_clear(1, Color(), 1);
 	list.cmd_set_fog(Renderer::FOG_LINEAR, 1, 2, 3, 4, Color(), Renderer::SRC_FOG_COORD);
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ FULL, GUARD, "Condition ' !csetfog ' failed." }));
+	EXPECT_EQ(list.get_element_count(), 0);
+}
+
+TEST_F(RenderListTest, WithoutRoomForTheSortKeysNoTableIsMade) {
+	container_test::CountingStaticPool &pool = container_test::counting_pool();
+	pool.pass_allocs = 1; // the buffer
+	pool.fail_allocs = 1; // the sort keys
+	ReportCapture capture;
+	TestList list(100, 8);
+	EXPECT_EQ(capture.single(), "Condition ' !mem ' failed. returned: failptr");
+	EXPECT_EQ(pool.allocs, 2);
+	capture.clear();
+	list.cmd_clear(1, Color(), 1);
+	EXPECT_EQ(capture.single(), "Condition ' !clear ' failed.");
 	EXPECT_EQ(list.get_element_count(), 0);
 }
 
