@@ -17,8 +17,6 @@
 #include "types/signals/signal_target.h"
 #include "types/string/rstring.h"
 
-class Mesh;
-
 // One renderer exists at a time. A driver installs its factory at start-up and
 // the application object calls create once its window and GL context exist.
 // Everything runs on the main thread.

@@ -29,6 +29,7 @@ void Renderer_GL14::render_set_matrix(MatrixMode p_mode, const Matrix4 &p_matrix
 	if (refused_while_replaying()) {
 		return;
 	}
+	ERR_FAIL_INDEX(p_mode, 3);
 	list.cmd_set_matrix(p_mode, p_matrix);
 }
 
@@ -36,6 +37,7 @@ Matrix4 Renderer_GL14::render_get_matrix(MatrixMode p_mode) const {
 	if (matrix_query_refused_while_replaying()) {
 		return Matrix4();
 	}
+	ERR_FAIL_INDEX_V(p_mode, 3, Matrix4());
 	return list.cmd_get_matrix(p_mode);
 }
 
@@ -52,6 +54,9 @@ void Renderer_GL14::render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IR
 	if (mesh.is_null()) {
 		return;
 	}
+	// The records hold the surfaces; the mesh itself is kept for the caller,
+	// who may drop it right after the command.
+	list.keep_until_clear(mesh);
 	const Vector<IRef<Surface_GL14> > &surfaces = mesh->get_surfaces();
 	for (int i = 0; i < surfaces.size(); i++) {
 		if (surfaces[i].is_null()) {

@@ -706,6 +706,17 @@ public:
 		surface_element->depth = depth_of(surface_element->aabb->pos + surface_element->aabb->size * 0.5f);
 	}
 
+	// Holds a resource that a command named but no record points to (a mesh
+	// beside its surfaces' records) until clear; nothing, quietly, when the
+	// list is full, where the command's own records report the refusal.
+	template <class T>
+	void keep_until_clear(const IRef<T> &p_ref) {
+		if (is_render_list_full()) {
+			return;
+		}
+		cache_ref(p_ref);
+	}
+
 	// Empties the list and releases every resource it kept alive. The buffer
 	// and the table stay allocated.
 	void clear() {

@@ -1,12 +1,14 @@
-// The OpenGL renderer in a real window under Xvfb: start state, viewport, clears, and the one-renderer rule.
+// The OpenGL renderer in a real window under Xvfb: start state, viewport, clears, the one-renderer rule and the error texture as the GL holds it.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include "drivers/libc/time_posix.h"
+#include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "os/memory.h"
+#include "render/error_texture_pixels.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
@@ -149,4 +151,17 @@ TEST_F(RendererGL14Window, DeletingTheApplicationObjectFreesTheRendererForANewOn
 	ASSERT_NE(again, nullptr);
 	EXPECT_TRUE(again->can_render());
 	memdelete(again);
+}
+
+using RendererGL14WindowStore = render_test::WindowStore;
+
+TEST_F(RendererGL14WindowStore, TheErrorTextureReadsBackAsItsRampAndGrid) {
+	IRef<Texture> texture = Renderer::get_singleton()->get_error_texture();
+	ASSERT_FALSE(texture.is_null());
+	Image image;
+	ASSERT_EQ(texture->copy_area(0, 0, 256, 256, image), OK);
+	ASSERT_EQ(image.get_width(), 256);
+	ASSERT_EQ(image.get_height(), 256);
+	EXPECT_EQ(render_test::error_texture_mismatches(image), 0);
+	EXPECT_EQ(texture->get_flags(), (unsigned int)Texture::FLAGS_DEFAULT);
 }

@@ -756,6 +756,22 @@ TEST_F(RenderListTest, ResourcesLiveUntilClearThenGoNewestFirst) {
 	EXPECT_EQ(list.get_buffer_used(), 0u);
 }
 
+TEST_F(RenderListTest, AResourceKeptBesideTheRecordsLivesUntilClear) {
+	TestList list(20, 8);
+	list.keep_until_clear(make<TestSkeleton>("kept"));
+	EXPECT_EQ(list.get_element_count(), 0);
+	EXPECT_TRUE(destroyed().empty());
+	list.clear();
+	EXPECT_EQ(destroyed(), (std::vector<std::string>{ "kept" }));
+
+	// A full list keeps nothing and says nothing: the command's records report.
+	TestList full(20, 0);
+	ReportCapture capture;
+	full.keep_until_clear(make<TestSkeleton>("dropped"));
+	EXPECT_TRUE(capture.texts().empty());
+	EXPECT_EQ(destroyed(), (std::vector<std::string>{ "kept", "dropped" }));
+}
+
 TEST_F(RenderListTest, EachCommandHoldsItsOwnReference) {
 	TestList list(40, 8);
 	IRef<TestTexture> texture = make<TestTexture>("t");
