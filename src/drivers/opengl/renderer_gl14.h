@@ -2,10 +2,22 @@
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
+#include "drivers/opengl/light_gl.h"
+#include "drivers/opengl/material_gl.h"
+#include "drivers/opengl/skeleton_gl.h"
+#include "drivers/opengl/surface_gl14.h"
+#include "drivers/opengl/texture_gl.h"
 #include "render/renderer.h"
-#include "types/vector.h"
+#include "render/templates/render_list.h"
 
 class Renderer_GL14 : public Renderer {
+public:
+	// The command buffer of a frame, over this driver's resource classes.
+	typedef RenderList<Light_GL, Texture_GL, Surface_GL14, Skeleton_GL, Material_GL, 8,
+			RENDER_LIST_SORT_LAYER_ALPHA_DEPTH>
+			List;
+
+private:
 	static Renderer_GL14 *singleton;
 
 	// True once the GL entry points are loaded and the start state is set; a
@@ -14,13 +26,21 @@ class Renderer_GL14 : public Renderer {
 
 	static Renderer *create_func_GL14();
 
-	// The frame's state as the commands leave it (renderer_gl14_commands.cpp).
-	Matrix4 matrices[3];
-	bool matrix_set[3] = { false, false, false };
-	// Every resource a command of this frame named, held until frame_begin.
-	Vector<IObjRef> frame_resources;
-	// Holds p_object for the rest of the frame; nothing for an empty reference.
-	void keep_for_frame(const IObjRef &p_object);
+	// Every command of a frame is a record here, replayed at frame_end.
+	List list;
+	// True only while frame_end replays the list: commands made then are refused.
+	bool rasterizer_active = false;
+
+	// One of the list's sizes from the configuration, or its built-in default
+	// without one.
+	static int list_setting(const char *p_key, int p_default);
+	// Reports a command made during replay, under the renderer's own source
+	// name; true when the command must not run.
+	bool refused_while_replaying() const;
+	bool matrix_query_refused_while_replaying() const;
+	bool texture_refused(const IRef<Texture> &p_texture) const;
+	// What frame_end runs while no rasteriser exists: the recorded buffer clears, in order.
+	void replay_clears();
 
 public:
 	// Installs this driver as the renderer's factory.
@@ -60,7 +80,8 @@ public:
 			const Color *p_colors, const float *p_uvs) override;
 	void render_scene_end() override;
 	void render_to_texture(IRef<Texture> p_texture) override;
-	// Forgets the previous frame's matrices and lets go of its resources.
+	// Empties the list: the previous frame's records go, and the resources
+	// only they kept alive are released.
 	void frame_begin() override;
 	void frame_end() override;
 	// False only for a renderer whose construction stopped (no GL context).
@@ -73,6 +94,9 @@ public:
 	String get_name() const override;
 	// None yet: null.
 	SpatialIndexer *get_spatial_indexer() override;
+
+	// The frame recorded since frame_begin, as the rasteriser replays it.
+	const List &get_render_list() const { return list; }
 
 	// Needs the window's GL context to be current: loads the extension entry
 	// points and sets the start state.

@@ -79,11 +79,19 @@ TEST_F(RendererGL14Window, ViewportReadsBackAsSet) {
 	EXPECT_EQ(h, 40);
 }
 
-TEST_F(RendererGL14Window, ClearsOnlyTheNamedBuffers) {
+TEST_F(RendererGL14Window, ClearsAreRecordedAndDoneAtFrameEndOnlyOnTheNamedBuffers) {
 	renderer->set_viewport(0, 0, 640, 480);
 	renderer->frame_begin();
-	renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(255, 0, 0), 0.25f);
+	renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(0, 0, 255), 1.0f);
+	renderer->frame_end();
 	uint8_t px[4] = { 0, 0, 0, 0 };
+
+	renderer->frame_begin();
+	renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(255, 0, 0), 0.25f);
+	// Only recorded so far: the frame before it is still there.
+	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	EXPECT_EQ(px[2], 255);
+	renderer->frame_end();
 	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
 	EXPECT_EQ(px[0], 255);
 	EXPECT_EQ(px[1], 0);
@@ -93,13 +101,31 @@ TEST_F(RendererGL14Window, ClearsOnlyTheNamedBuffers) {
 	EXPECT_NEAR(depth, 0.25f, 0.001f);
 
 	// Depth alone leaves the colour.
+	renderer->frame_begin();
 	renderer->render_clear(Renderer::CLEAR_DEPTH, Color(0, 255, 0), 1.0f);
+	renderer->frame_end();
 	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
 	EXPECT_EQ(px[0], 255);
 	EXPECT_EQ(px[1], 0);
 	glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
 	EXPECT_NEAR(depth, 1.0f, 0.001f);
+}
+
+TEST_F(RendererGL14Window, AClearInAnotherFrameIsForgottenAtFrameBegin) {
+	renderer->set_viewport(0, 0, 640, 480);
+	renderer->frame_begin();
+	renderer->render_clear(Renderer::CLEAR_COLOR, Color(0, 255, 0), 1.0f);
 	renderer->frame_end();
+	renderer->frame_begin();
+	renderer->render_clear(Renderer::CLEAR_COLOR, Color(255, 255, 255), 1.0f);
+	// Dropped unreplayed; the next frame records nothing.
+	renderer->frame_begin();
+	renderer->frame_end();
+	uint8_t px[4] = { 0, 0, 0, 0 };
+	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	EXPECT_EQ(px[0], 0);
+	EXPECT_EQ(px[1], 255);
+	EXPECT_EQ(px[2], 0);
 }
 
 TEST_F(RendererGL14Window, ASecondGLRendererIsRefused) {
