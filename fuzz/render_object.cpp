@@ -2,7 +2,6 @@
 #include <filesystem>
 
 #include "drivers/opengl/mesh_gl14.h"
-#include "drivers/opengl/renderer_gl14.h"
 #include "drivers/opengl/surface_gl14.h"
 #include "fileio/iapi_db_file.h"
 #include "fuzz_support.h"
@@ -89,8 +88,10 @@ fuzz::Bytes saved_file(IAPIRef p_object, const String &p_path) {
 
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
-	// Without a window the surfaces keep their stores in memory.
-	Renderer_GL14::register_persistent_types();
+	// As the OpenGL renderer registers them; without a window the surfaces
+	// keep their stores in memory.
+	IAPI_Persist::get_singleton()->register_type("Surface", Surface_GL14::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	IAPI_Persist::get_singleton()->register_type("Mesh", Mesh_GL14::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	std::filesystem::create_directories(objects_dir());
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	IAPI_DB_File *db = memnew(IAPI_DB_File(String::utf8(objects_dir().c_str())));

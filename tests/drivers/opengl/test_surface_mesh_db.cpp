@@ -13,8 +13,8 @@
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_sql.h"
-#include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
+#include "support/object_tables.h"
 #include "support/temp_folder.h"
 
 using namespace surface_test;
@@ -44,7 +44,7 @@ protected:
 		db_file = folder / "objects.db";
 		db_folder = folder / "objects";
 		if (GetParam() == DB_SQLITE) {
-			test_support::sqlite3_tool(db_file, iapi_db_test::OBJECT_TABLES);
+			ASSERT_TRUE(test_support::make_object_database(db_file));
 		} else {
 			ASSERT_EQ(mkdir(db_folder.c_str(), 0700), 0);
 		}
@@ -84,15 +84,15 @@ protected:
 		store->register_type("IAPIData", IAPIData::instance_func);
 		open_db();
 	}
-	// The type the row or file names, read by the sqlite3 tool for the SQL database.
+	// The type the row or file names, read by the sqlite3 library for the SQL database.
 	std::string stored_type(const std::string &p_path) {
 		if (GetParam() == DB_SQLITE) {
-			return test_support::sqlite3_tool(db_file, "SELECT type FROM objects WHERE path='" + p_path + "'");
+			return test_support::stored_type(db_file, p_path);
 		}
 		String type;
 		int id = db->get_ID(String::utf8(p_path.c_str()));
 		db->get_type(id, type);
-		return text(type) + "\n";
+		return text(type);
 	}
 
 	static IRef<Surface_GL14> made(const FormatCase &p_case, int p_seed, SurfaceArrays &r_arrays) {
@@ -131,7 +131,7 @@ TEST_P(SurfaceDB, EveryFormatComesBackInTheNextRun) {
 		EXPECT_TRUE(capture.reports().empty()) << cases[i].name << ": " << capture.texts()[0];
 	}
 	for (const FormatCase &c : cases) {
-		EXPECT_EQ(stored_type(std::string("/surfaces/") + c.name), "Surface\n") << c.name;
+		EXPECT_EQ(stored_type(std::string("/surfaces/") + c.name), "Surface") << c.name;
 	}
 	next_run();
 	for (size_t i = 0; i < cases.size(); i++) {
@@ -215,7 +215,7 @@ TEST_P(SurfaceDB, AMeshComesBackWithItsSlotsInOrder) {
 		ASSERT_EQ(store->save(mesh, "/meshes/model"), OK);
 		EXPECT_TRUE(capture.reports().empty()) << capture.texts()[0];
 	}
-	EXPECT_EQ(stored_type("/meshes/model"), "Mesh\n");
+	EXPECT_EQ(stored_type("/meshes/model"), "Mesh");
 	next_run();
 	ReportCapture capture;
 	IRef<Mesh> mesh = store->load("/meshes/model");
