@@ -40,6 +40,13 @@ inline bool write_file(const std::string &p_path, const Bytes &p_bytes) {
 	return write_file(p_path, p_bytes.data(), p_bytes.size());
 }
 
+// The bytes of an object file as the file object database reads them: its
+// scrambling undone, or done (it is its own inverse).
+Bytes scrambled(const uint8_t *p_data, size_t p_size);
+// Saves the object through the store into the file object database of the
+// folder and gives its file descrambled; exits when it cannot be saved.
+Bytes saved_object_file(IAPIRef p_object, const String &p_path, const std::string &p_dir);
+
 Bytes bytes_of(const DVector<uint8_t> &p_array);
 DVector<uint8_t> byte_array(const uint8_t *p_data, size_t p_size);
 // The value in the memory form, as SerializerArray writes it.

@@ -18,15 +18,6 @@ std::string objects_dir() {
 	return fuzz::scratch_dir() + "/render_objects";
 }
 
-// Scrambling is its own inverse: the same key byte is xored at each offset.
-fuzz::Bytes scrambled(const uint8_t *p_data, size_t p_size) {
-	fuzz::Bytes out(p_data, p_data + p_size);
-	for (size_t i = 0; i < out.size(); i++) {
-		out[i] = (uint8_t)FileAccess::unencrypt(out[i], (int)(i % FileAccess::SCRAMBLE_KEY_LENGTH));
-	}
-	return out;
-}
-
 Variant reals(int p_count, double p_scale) {
 	DVector<double> v;
 	v.resize(p_count);
@@ -75,13 +66,7 @@ IRef<Surface_GL14> surface(int p_format, int p_vertices, int p_indices) {
 
 // The object's file as the database writes it, descrambled.
 fuzz::Bytes saved_file(IAPIRef p_object, const String &p_path) {
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	if (store->save(p_object, p_path) != OK) {
-		fprintf(stderr, "cannot save the seed object\n");
-		exit(1);
-	}
-	fuzz::Bytes file = fuzz::read_file(objects_dir() + "/" + std::to_string(p_object->get_ID()));
-	return scrambled(file.data(), file.size());
+	return fuzz::saved_object_file(p_object, p_path, objects_dir());
 }
 
 } // namespace
@@ -126,7 +111,7 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	if (!fuzz::write_file(objects_dir() + "/" + std::to_string(INPUT_ID), scrambled(p_data, p_size))) {
+	if (!fuzz::write_file(objects_dir() + "/" + std::to_string(INPUT_ID), fuzz::scrambled(p_data, p_size))) {
 		return 0;
 	}
 	IAPI_Persist *store = IAPI_Persist::get_singleton();

@@ -146,13 +146,13 @@ TEST_F(SurfaceWindow, GLDrawsFromEitherStore) {
 	for (const Row &r : { Row{ "buffers", 0 }, Row{ "memory", Surface::FORMAT_ARRAY_WEIGHTS } }) {
 		IRef<Surface_GL14> s(memnew(Surface_GL14));
 		s->create(Surface::PRIMITIVE_TRIANGLES, V | Surface::FORMAT_ARRAY_COLOR | Surface::FORMAT_ARRAY_INDEX | r.extra_format, 0, 4, 6);
-		s->set_array(Surface::ARRAY_VERTEX, reals({ -1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0 }));
+		s->set_array(Surface::ARRAY_VERTEX, real_array({ -1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0 }));
 		const int green = (int)0xFF00FF00u; // r 0, g 255, b 0, a 255
-		s->set_array(Surface::ARRAY_COLOR, ints({ green, green, green, green }));
+		s->set_array(Surface::ARRAY_COLOR, int_array({ green, green, green, green }));
 		if (r.extra_format) {
-			s->set_array(Surface::ARRAY_WEIGHTS, bytes(std::vector<uint8_t>(32)));
+			s->set_array(Surface::ARRAY_WEIGHTS, byte_array(std::vector<uint8_t>(32)));
 		}
-		s->set_array(Surface::ARRAY_INDEX, ints({ 0, 1, 2, 0, 2, 3 }));
+		s->set_array(Surface::ARRAY_INDEX, int_array({ 0, 1, 2, 0, 2, 3 }));
 		ASSERT_EQ(s->uses_buffers(), r.extra_format == 0) << r.name;
 
 		glViewport(0, 0, 64, 64);
