@@ -17,11 +17,6 @@ using test_support::ReportCapture;
 
 class ScriptSurface : public LuaTest {
 protected:
-	template <class T>
-	void give(const char *p_name, const IRef<T> &p_object, const char *p_class) {
-		tolua_pushiobj(L, p_object, p_class);
-		lua_setglobal(L, p_name);
-	}
 	void TearDown() override {
 		lua("surface = nil mesh = nil other = nil");
 		collect();
