@@ -73,6 +73,20 @@ int color_int(const uint8_t *p_bytes) {
 	return (int)v;
 }
 
+// A new buffer object of the target sized to p_bytes, its contents undefined,
+// and left unbound; 0 when GL gives no name.
+unsigned int new_buffer(GLenum p_target, int64_t p_bytes) {
+	GLuint id = 0;
+	glGenBuffersARB(1, &id);
+	if (id == 0) {
+		return 0;
+	}
+	glBindBufferARB(p_target, id);
+	glBufferDataARB(p_target, (GLsizeiptrARB)p_bytes, nullptr, GL_STATIC_DRAW_ARB);
+	glBindBufferARB(p_target, 0);
+	return id;
+}
+
 } // namespace
 
 const char *const Surface_GL14::_array_name_str[ARRAY_TYPE_COUNT] = {
@@ -255,13 +269,8 @@ void Surface_GL14::create(PrimitiveType p_primitive, int p_format, int p_flags, 
 
 	if (index_store) {
 		if (buffers) {
-			GLuint id = 0;
-			glGenBuffersARB(1, &id);
-			index_id = id;
+			index_id = new_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, index_bytes);
 			ERR_FAIL_COND(index_id==0);
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, index_id);
-			glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, (GLsizeiptrARB)index_bytes, nullptr, GL_STATIC_DRAW_ARB);
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 		} else {
 			index_mem = Memory::alloc_dynamic((int)index_bytes, "Surface index store");
 		}
@@ -303,14 +312,9 @@ void Surface_GL14::create(PrimitiveType p_primitive, int p_format, int p_flags, 
 	configured = true;
 
 	if (use_VBO) {
-		GLuint id = 0;
-		glGenBuffersARB(1, &id);
-		vertex_id = id;
+		vertex_id = new_buffer(GL_ARRAY_BUFFER_ARB, vertex_bytes);
 		// Configured without a vertex store: has_vertex_store() keeps it from drawing.
 		ERR_FAIL_COND(vertex_id==0);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertex_id);
-		glBufferDataARB(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)vertex_bytes, nullptr, GL_STATIC_DRAW_ARB);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 	} else if (vertex_bytes > 0) {
 		vertex_mem = Memory::alloc_dynamic((int)vertex_bytes, "Surface vertex store");
 	}
