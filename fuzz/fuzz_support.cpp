@@ -122,6 +122,20 @@ bool write_file(const std::string &p_path, const uint8_t *p_data, size_t p_size)
 	return fclose(f) == 0 && whole;
 }
 
+FileDB::FileDB(const std::string &p_dir) :
+		db(memnew(IAPI_DB_File(String::utf8(p_dir.c_str())))) {
+	IAPI_Persist::get_singleton()->set_db(db);
+}
+
+FileDB::~FileDB() {
+	IAPI_Persist::get_singleton()->set_db(nullptr);
+	memdelete(db);
+}
+
+bool write_object_file(const std::string &p_dir, int p_id, const uint8_t *p_data, size_t p_size) {
+	return write_file(p_dir + "/" + std::to_string(p_id), scrambled(p_data, p_size));
+}
+
 Bytes scrambled(const uint8_t *p_data, size_t p_size) {
 	Bytes out(p_data, p_data + p_size);
 	for (size_t i = 0; i < out.size(); i++) {

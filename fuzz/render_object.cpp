@@ -5,7 +5,6 @@
 #include "drivers/opengl/surface_gl14.h"
 #include "fileio/iapi_db_file.h"
 #include "fuzz_support.h"
-#include "os/file_access.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -78,22 +77,16 @@ void kestrin_fuzz_init() {
 	IAPI_Persist::get_singleton()->register_type("Surface", Surface_GL14::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	IAPI_Persist::get_singleton()->register_type("Mesh", Mesh_GL14::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	std::filesystem::create_directories(objects_dir());
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	IAPI_DB_File *db = memnew(IAPI_DB_File(String::utf8(objects_dir().c_str())));
-	store->set_db(db);
+	fuzz::FileDB db(objects_dir());
 	IAPIRef stored = surface(Surface::FORMAT_ARRAY_VERTEX, 3, Surface::NO_INDEX_ARRAY);
-	if (store->save(stored, "/stored") != OK || stored->get_ID() != 0) {
+	if (IAPI_Persist::get_singleton()->save(stored, "/stored") != OK || stored->get_ID() != 0) {
 		fprintf(stderr, "cannot store object 0\n");
 		abort();
 	}
-	store->set_db(nullptr);
-	memdelete(db);
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	IAPI_DB_File *db = memnew(IAPI_DB_File(String::utf8(objects_dir().c_str())));
-	store->set_db(db);
+	fuzz::FileDB db(objects_dir());
 	const int V = Surface::FORMAT_ARRAY_VERTEX;
 	p_writer.seed("vertices", saved_file(surface(V, 4, Surface::NO_INDEX_ARRAY), "/vertices"));
 	p_writer.seed("every_array", saved_file(surface(V | Surface::FORMAT_ARRAY_NORMAL | Surface::FORMAT_ARRAY_COLOR |
@@ -104,22 +97,18 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	IRef<Mesh_GL14> mesh(memnew(Mesh_GL14));
 	mesh->add_surface(surface(V | Surface::FORMAT_ARRAY_INDEX, 4, 6));
 	mesh->add_surface(IRef<Surface>());
-	mesh->add_surface(store->load(0));
+	mesh->add_surface(IAPI_Persist::get_singleton()->load(0));
 	p_writer.seed("mesh", saved_file(mesh, "/mesh"));
-	store->set_db(nullptr);
-	memdelete(db);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	if (!fuzz::write_file(objects_dir() + "/" + std::to_string(INPUT_ID), fuzz::scrambled(p_data, p_size))) {
+	if (!fuzz::write_object_file(objects_dir(), INPUT_ID, p_data, p_size)) {
 		return 0;
 	}
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	// Opened anew for each input: the directory scan reads every file's path.
-	IAPI_DB_File *db = memnew(IAPI_DB_File(String::utf8(objects_dir().c_str())));
-	store->set_db(db);
+	fuzz::FileDB db(objects_dir());
 	{
-		IAPIRef loaded = store->load(INPUT_ID);
+		IAPIRef loaded = IAPI_Persist::get_singleton()->load(INPUT_ID);
 		// What drawing and the scene read of a loaded object.
 		if (Mesh *mesh = dynamic_cast<Mesh *>(loaded.is_null() ? nullptr : loaded.ptr())) {
 			mesh->get_AABB();
@@ -130,7 +119,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			s->has_alpha();
 		}
 	}
-	store->set_db(nullptr);
-	memdelete(db);
 	return 0;
 }
