@@ -1076,6 +1076,25 @@ CharString String::utf8() const {
 	return CharString((char *)bytes);
 }
 
+uint8_t *String::utf8_to(uint8_t *p_out) const {
+	const CharType *src = c_str();
+	const int len = length();
+	for (int i = 0; i < len; i++) {
+		CharType c = src[i];
+		if (c > 0 && c <= 0x7F) {
+			*p_out++ = (uint8_t)c;
+			continue;
+		}
+		// A one-byte character whose low byte is 0 (0 itself, or a negative
+		// one) is where utf8()'s text ends for its readers.
+		if (utf8_length(c) == 1 && (c & 0xFF) == 0) {
+			break;
+		}
+		p_out = encode_utf8(c, p_out);
+	}
+	return p_out;
+}
+
 bool String::parse_utf8(const char *p_utf8) {
 	ERR_FAIL_COND_V(!p_utf8, true);
 	const uint8_t *src = (const uint8_t *)p_utf8;

@@ -200,6 +200,10 @@ public:
 	CharString ascii(bool p_extended = false) const;
 	// UTF-8, 1 to 6 bytes per character on its signed value.
 	CharString utf8() const;
+	// The bytes of utf8() that come before its first 0 byte, written at p_out
+	// without making the CharString; p_out must have room for 6 bytes per
+	// character. Returns the end of what was written.
+	uint8_t *utf8_to(uint8_t *p_out) const;
 	// Decodes NUL-terminated UTF-8 into this string. False on success; true on
 	// malformed input, which leaves this string unchanged.
 	bool parse_utf8(const char *p_utf8);
