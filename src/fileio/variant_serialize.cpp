@@ -624,26 +624,33 @@ Error read_object(Deserializer *p_deserializer, Variant &r_variant, bool p_on_de
 	return ERR_INVALID_DATA;
 }
 
+// Stores a value read whole into r_variant through its own setter, straight
+// from the read: no Variant in between to copy from.
+template <class T, class Set>
+Error store_read(Deserializer *p_deserializer, const T &p_value, Set p_set) {
+	if (p_deserializer->get_error() != OK) {
+		return p_deserializer->get_error();
+	}
+	p_set(p_value);
+	return OK;
+}
+
 // Reads the payload of a type byte into r_variant, which changes only when
 // the whole value was read.
 Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_variant) {
 	Deserializer *d = p_deserializer;
-	Variant value;
+	Variant &v = r_variant;
 	switch (p_type) {
 		case Variant::NIL:
-			break;
+			return store_read(d, 0, [&v](int) { v.clear(); });
 		case Variant::BOOL:
-			value = Variant(d->get_uint8() != 0);
-			break;
+			return store_read(d, d->get_uint8(), [&v](uint8_t p_byte) { v.set_bool(p_byte != 0); });
 		case Variant::INT:
-			value = Variant((int)d->get_uint32());
-			break;
+			return store_read(d, d->get_uint32(), [&v](uint32_t p_word) { v.set_int((int)p_word); });
 		case Variant::REAL:
-			value = Variant(d->get_double());
-			break;
+			return store_read(d, d->get_double(), [&v](double p_real) { v.set_real(p_real); });
 		case Variant::STRING:
-			value = Variant(d->get_string());
-			break;
+			return store_read(d, d->get_string(), [&v](const String &p_string) { v.set_string(p_string); });
 		case Variant::INT_ARRAY:
 			return read_array_with<int>(d, r_variant, Variant::INT_ARRAY, 4, [d](int &r_int) { r_int = (int)d->get_uint32(); },
 					[](Deserializer *p_d, int *r_ints, int p_n) { p_d->get_uint32_array((uint32_t *)r_ints, p_n); });
@@ -659,23 +666,17 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 		case Variant::VARIANT_ARRAY:
 			return read_array<Variant>(d, r_variant, Variant::VARIANT_ARRAY, 1, [d](Variant &r_element) { d->get_variant(r_element); });
 		case Variant::VECTOR3:
-			value = Variant(d->get_vector3());
-			break;
+			return store_read(d, d->get_vector3(), [&v](const Vector3 &p_value) { v.set_vector3(p_value); });
 		case Variant::MATRIX4:
-			value = Variant(d->get_matrix4());
-			break;
+			return store_read(d, d->get_matrix4(), [&v](const Matrix4 &p_value) { v.set_matrix4(p_value); });
 		case Variant::PLANE:
-			value = Variant(d->get_plane());
-			break;
+			return store_read(d, d->get_plane(), [&v](const Plane &p_value) { v.set_plane(p_value); });
 		case Variant::RECT3:
-			value = Variant(d->get_rect3());
-			break;
+			return store_read(d, d->get_rect3(), [&v](const Rect3 &p_value) { v.set_rect3(p_value); });
 		case Variant::QUAT:
-			value = Variant(d->get_quat());
-			break;
+			return store_read(d, d->get_quat(), [&v](const Quat &p_value) { v.set_quat(p_value); });
 		case Variant::COLOR:
-			value = Variant(d->get_color());
-			break;
+			return store_read(d, d->get_color(), [&v](const Color &p_value) { v.set_color(p_value); });
 		case Variant::IMAGE:
 			return read_image(d, r_variant);
 		case Variant::IOBJ:
@@ -686,11 +687,6 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 			ERR_PRINT("Invalid Variant Type");
 			return ERR_INVALID_DATA;
 	}
-	if (d->get_error() != OK) {
-		return d->get_error();
-	}
-	r_variant = value;
-	return OK;
 }
 
 } // namespace
