@@ -120,24 +120,10 @@ public:
 // Only the decimal text of a non-negative integer, as String::num writes it,
 // names an object file: "17", but not "017", "17.bak" or "17.tmp". Gives the id.
 bool parse_object_file_name(const String &p_name, int &r_id) {
-	const int len = p_name.length();
-	if (len == 0 || len > 10 || (len > 1 && p_name[0] == '0')) {
+	if (p_name.length() > 1 && p_name[0] == '0') {
 		return false;
 	}
-	int64_t id = 0;
-	for (int i = 0; i < len; i++) {
-		String::CharType c = p_name[i];
-		if (c < '0' || c > '9') {
-			return false;
-		}
-		id = id * 10 + (c - '0');
-	}
-	// Larger texts do not come back from the 32-bit integer they are read as.
-	if (id > INT32_MAX) {
-		return false;
-	}
-	r_id = (int)id;
-	return true;
+	return p_name.to_plain_int(r_id);
 }
 
 void store_name(FileAccess *p_file, const CharString &p_utf8) {

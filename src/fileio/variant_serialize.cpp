@@ -182,20 +182,33 @@ class GatherSink {
 		memcpy(&bits, &p_value, 8);
 		return le64(w, bits);
 	}
+	static uint8_t *byte(uint8_t *w, uint8_t p_value) {
+		*w = p_value;
+		return w + 1;
+	}
+	// Numbers, each through p_put while gathered; too many of them go
+	// through the array's own write of them all, which gives the same bytes.
+	template <class U, class Put>
+	void numbers(const U *p_values, int p_count, Put p_put, void (SerializerArray::*p_direct)(const U *, int)) {
+		uint8_t *w = p_count <= DIRECT_BYTES / (int)sizeof(U) ? reserve((int)sizeof(U) * p_count) : nullptr;
+		if (!w) {
+			flush();
+			(out->*p_direct)(p_values, p_count);
+			return;
+		}
+		for (int i = 0; i < p_count; i++) {
+			w = p_put(w, p_values[i]);
+		}
+		commit(w);
+	}
 	// Doubles widened from the floats of a composite value, in order.
 	template <int N>
 	void widened(const real_t (&p_values)[N]) {
-		uint8_t *w = reserve(8 * N);
-		if (!w) {
-			for (int i = 0; i < N; i++) {
-				out->add_double((double)p_values[i]);
-			}
-			return;
-		}
+		double values[N];
 		for (int i = 0; i < N; i++) {
-			w = double_bits(w, (double)p_values[i]);
+			values[i] = (double)p_values[i];
 		}
-		commit(w);
+		numbers(values, N, double_bits, &SerializerArray::add_double_array);
 	}
 
 public:
@@ -215,31 +228,10 @@ public:
 		}
 	}
 
-	void u8(uint8_t p_value) {
-		uint8_t *w = reserve(1);
-		if (!w) {
-			out->add_uint8(p_value);
-			return;
-		}
-		*w++ = p_value;
-		commit(w);
-	}
-	void u32(uint32_t p_value) {
-		uint8_t *w = reserve(4);
-		if (!w) {
-			out->add_uint32(p_value);
-			return;
-		}
-		commit(le32(w, p_value));
-	}
-	void f64(double p_value) {
-		uint8_t *w = reserve(8);
-		if (!w) {
-			out->add_double(p_value);
-			return;
-		}
-		commit(double_bits(w, p_value));
-	}
+	// Single numbers as arrays of one: the same bytes.
+	void u8(uint8_t p_value) { numbers(&p_value, 1, byte, &SerializerArray::add_uint8_array); }
+	void u32(uint32_t p_value) { numbers(&p_value, 1, le32, &SerializerArray::add_uint32_array); }
+	void f64(double p_value) { numbers(&p_value, 1, double_bits, &SerializerArray::add_double_array); }
 	// The count (the text's bytes and the 0 after them), the bytes, the 0.
 	void string(const String &p_string) {
 		const int chars = p_string.length();
@@ -255,14 +247,8 @@ public:
 		commit(end);
 	}
 	void vector3(const Vector3 &p_value) {
-		uint8_t *w = reserve(12);
-		if (!w) {
-			out->add_vector3(p_value);
-			return;
-		}
-		w = float_bits(w, p_value.x);
-		w = float_bits(w, p_value.y);
-		commit(float_bits(w, p_value.z));
+		const float values[3] = { p_value.x, p_value.y, p_value.z };
+		numbers(values, 3, float_bits, &SerializerArray::add_float_array);
 	}
 	void matrix4(const Matrix4 &p_value) { widened(p_value.elements); }
 	void plane(const Plane &p_value) {
@@ -278,51 +264,12 @@ public:
 		widened(values);
 	}
 	void color(const Color &p_value) {
-		uint8_t *w = reserve(4);
-		if (!w) {
-			out->add_color(p_value);
-			return;
-		}
-		w[0] = p_value.r;
-		w[1] = p_value.g;
-		w[2] = p_value.b;
-		w[3] = p_value.a;
-		commit(w + 4);
+		const uint8_t values[4] = { p_value.r, p_value.g, p_value.b, p_value.a };
+		numbers(values, 4, byte, &SerializerArray::add_uint8_array);
 	}
-	void u8_array(const uint8_t *p_values, int p_count) {
-		uint8_t *w = p_count <= DIRECT_BYTES ? reserve(p_count) : nullptr;
-		if (!w) {
-			flush();
-			out->add_uint8_array(p_values, p_count);
-			return;
-		}
-		memcpy(w, p_values, (size_t)p_count);
-		commit(w + p_count);
-	}
-	void u32_array(const uint32_t *p_values, int p_count) {
-		uint8_t *w = p_count <= DIRECT_BYTES / 4 ? reserve(4 * p_count) : nullptr;
-		if (!w) {
-			flush();
-			out->add_uint32_array(p_values, p_count);
-			return;
-		}
-		for (int i = 0; i < p_count; i++) {
-			w = le32(w, p_values[i]);
-		}
-		commit(w);
-	}
-	void f64_array(const double *p_values, int p_count) {
-		uint8_t *w = p_count <= DIRECT_BYTES / 8 ? reserve(8 * p_count) : nullptr;
-		if (!w) {
-			flush();
-			out->add_double_array(p_values, p_count);
-			return;
-		}
-		for (int i = 0; i < p_count; i++) {
-			w = double_bits(w, p_values[i]);
-		}
-		commit(w);
-	}
+	void u8_array(const uint8_t *p_values, int p_count) { numbers(p_values, p_count, byte, &SerializerArray::add_uint8_array); }
+	void u32_array(const uint32_t *p_values, int p_count) { numbers(p_values, p_count, le32, &SerializerArray::add_uint32_array); }
+	void f64_array(const double *p_values, int p_count) { numbers(p_values, p_count, double_bits, &SerializerArray::add_double_array); }
 	void refuse(const char *p_why) {
 		flush(); // a hook that writes meanwhile comes after what went before
 		ERR_PRINT(p_why);

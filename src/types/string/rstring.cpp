@@ -895,6 +895,26 @@ String String::hex(int p_num, bool p_with_prefix) {
 	return String(text);
 }
 
+bool String::to_plain_int(int &r_value) const {
+	const int len = length();
+	if (len == 0) {
+		return false;
+	}
+	const CharType *src = c_str();
+	int64_t value = 0;
+	for (int i = 0; i < len; i++) {
+		if (src[i] < '0' || src[i] > '9') {
+			return false;
+		}
+		value = value * 10 + (src[i] - '0');
+		if (value > INT32_MAX) {
+			return false;
+		}
+	}
+	r_value = (int)value;
+	return true;
+}
+
 int String::to_int() const {
 	int len = length();
 	const CharType *src = c_str();

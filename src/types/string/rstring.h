@@ -190,6 +190,9 @@ public:
 	// Decimal digits before the first "." (others skipped, 32-bit wrapping); a "-"
 	// met while the value is still 0 flips the sign.
 	int to_int() const;
+	// The whole text as a decimal number of 0 to 2^31 - 1: digits only, no
+	// sign, space or point. False (r_value untouched) for anything else.
+	bool to_plain_int(int &r_value) const;
 	// As to_int, then the digits after the first "."; no exponent.
 	double to_double() const;
 	// djb2 over the characters in unsigned 32-bit arithmetic; 0 when empty.
