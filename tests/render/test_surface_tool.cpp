@@ -13,6 +13,7 @@
 #include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/opengl/surface_gl14.h"
+#include "drivers/opengl/surface_test_support.h"
 #include "os/memory.h"
 #include "render/surface_tool.h"
 #include "support/test_support.h"
@@ -175,12 +176,7 @@ Recording record(SurfaceTool &r_tool, int p_format, int p_count, unsigned p_seed
 }
 
 std::vector<double> reals(const Variant &p_array) {
-	std::vector<double> out;
-	DVector<double> a = p_array.get_real_array();
-	for (int i = 0; i < a.size(); i++) {
-		out.push_back(a.get(i));
-	}
-	return out;
+	return surface_test::elements(p_array.get_real_array());
 }
 
 // Equal to within a float's rounding of numbers near 1.
@@ -197,21 +193,11 @@ std::vector<double> reals(const Variant &p_array) {
 }
 
 std::vector<int> ints(const Variant &p_array) {
-	std::vector<int> out;
-	DVector<int> a = p_array.get_int_array();
-	for (int i = 0; i < a.size(); i++) {
-		out.push_back(a.get(i));
-	}
-	return out;
+	return surface_test::elements(p_array.get_int_array());
 }
 
 std::vector<uint8_t> bytes(const Variant &p_array) {
-	std::vector<uint8_t> out;
-	DVector<Uint8> a = p_array.get_byte_array();
-	for (int i = 0; i < a.size(); i++) {
-		out.push_back(a.get(i));
-	}
-	return out;
+	return surface_test::elements(p_array.get_byte_array());
 }
 
 // Each array of the format read back through the surface equals the model's
@@ -298,22 +284,8 @@ std::vector<FormatRow> format_rows() {
 }
 
 // The OpenGL renderer without a context: its surfaces keep their stores in memory.
-class SurfaceToolTest : public render_test::RenderStore {
+class SurfaceToolTest : public render_test::ContextlessRendererStore<Renderer_GL14> {
 protected:
-	Renderer *renderer = nullptr;
-
-	void SetUp() override {
-		render_test::RenderStore::SetUp();
-		ReportCapture capture; // the missing context
-		renderer = memnew(Renderer_GL14);
-	}
-	void TearDown() override {
-		if (renderer) {
-			memdelete(renderer);
-		}
-		render_test::RenderStore::TearDown();
-	}
-
 	static SurfaceTool tool(int p_format, Surface::PrimitiveType p_primitive = Surface::PRIMITIVE_TRIANGLES) {
 		return SurfaceTool(p_primitive, p_format, nullptr, DVector<SurfaceTool::Vertex>());
 	}
