@@ -88,13 +88,7 @@ const std::vector<SphereBoxPair> &sphere_box_pairs() {
 			p.at_box.set_translation(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
 			p.radius = size(rng);
 			p.at_sphere = at(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
-			for (int k = 0; k < 3; k++) {
-				p.ccd_box.centre[k] = p.at_box.elements[12 + k];
-				p.ccd_box.half[k] = (&p.half.x)[k];
-				for (int j = 0; j < 3; j++) {
-					p.ccd_box.axes[k][j] = p.at_box.elements[k * 4 + j];
-				}
-			}
+			p.ccd_box = ccd_shapes::box_at(p.at_box, p.half);
 			p.ccd_sphere = ccd_sphere(p.at_sphere, p.radius);
 			pairs.push_back(p);
 		}
@@ -215,7 +209,9 @@ void BM_SphereSphere_LibccdMPR(benchmark::State &state) {
 	ccd_penetration(state, sphere_pairs(), ccd, true, sphere_A, sphere_B);
 }
 
-void BM_SphereBox_Separator(benchmark::State &state) {
+// Every sphere-box placement through one separator.
+template <class Separator>
+void sphere_boxes(benchmark::State &state) {
 	const std::vector<SphereBoxPair> &pairs = sphere_box_pairs();
 	std::vector<ConvexPolygonVolume *> boxes;
 	std::vector<SphereVolume> spheres;
@@ -224,7 +220,7 @@ void BM_SphereBox_Separator(benchmark::State &state) {
 		boxes.push_back(memnew(ConvexPolygonVolume(Vector3(p.half.y, p.half.x, p.half.z))));
 		spheres.emplace_back(p.radius);
 	}
-	SphereConvexSeparator separator;
+	Separator separator;
 	Counter counter;
 	for (auto _ : state) {
 		for (int i = 0; i < PLACEMENTS; i++) {
@@ -235,6 +231,10 @@ void BM_SphereBox_Separator(benchmark::State &state) {
 	for (ConvexPolygonVolume *box : boxes) {
 		memdelete(box);
 	}
+}
+
+void BM_SphereBox_Separator(benchmark::State &state) {
+	sphere_boxes<SphereConvexSeparator>(state);
 }
 
 void BM_SphereBox_LibccdGJK(benchmark::State &state) {
@@ -284,24 +284,7 @@ void BM_EllipsoidEllipsoid_LibccdMPR(benchmark::State &state) {
 // The sphere-box placements through the support-mapping separator, beside the
 // separating-axis one above.
 void BM_SphereBox_SupportMapping(benchmark::State &state) {
-	const std::vector<SphereBoxPair> &pairs = sphere_box_pairs();
-	std::vector<ConvexPolygonVolume *> boxes;
-	std::vector<SphereVolume> spheres;
-	for (const SphereBoxPair &p : pairs) {
-		boxes.push_back(memnew(ConvexPolygonVolume(Vector3(p.half.y, p.half.x, p.half.z))));
-		spheres.emplace_back(p.radius);
-	}
-	GJK_Separator separator;
-	Counter counter;
-	for (auto _ : state) {
-		for (int i = 0; i < PLACEMENTS; i++) {
-			separator.separate(*boxes[i], pairs[i].at_box, spheres[i], pairs[i].at_sphere, &counter);
-		}
-	}
-	report(state, counter.contacts);
-	for (ConvexPolygonVolume *box : boxes) {
-		memdelete(box);
-	}
+	sphere_boxes<GJK_Separator>(state);
 }
 
 } // namespace

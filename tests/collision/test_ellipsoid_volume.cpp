@@ -73,14 +73,7 @@ const SegmentCase SEGMENTS[] = {
 
 TEST_F(EllipsoidVolumeTest, AnswersItsTypeAndEveryAncestor) {
 	EllipsoidVolume ellipsoid(Vector3(1, 2, 3));
-	EXPECT_EQ(text(ellipsoid.get_type()), "EllipsoidVolume");
-	for (const char *name : { "EllipsoidVolume", "Volume", "IAPI", "IObj" }) {
-		EXPECT_TRUE(ellipsoid.is_type(name)) << name;
-	}
-	EXPECT_FALSE(ellipsoid.is_type("SphereVolume"));
-	EXPECT_EQ(ellipsoid.get_volume_type(), Volume::ELLIPSOID);
-	EXPECT_EQ((int)Volume::ELLIPSOID, 5);
-	EXPECT_FALSE(ellipsoid.is_concave());
+	collision_test::expect_volume_identity(ellipsoid, "EllipsoidVolume", Volume::ELLIPSOID, 5);
 }
 
 TEST_F(EllipsoidVolumeTest, TheRadiusIsItsOnlyPropertyAndACreationParameter) {

@@ -165,14 +165,7 @@ TEST_F(GJKRandomPlacements, EllipsoidBoxPairsAgreeWithLibccdMPR) {
 		// The box builder takes its first two half sizes the other way round.
 		ConvexPolygonVolume b(Vector3(half.y, half.x, half.z));
 		ccd_ellipsoids::Ellipsoid ea = ccd_ellipsoids::from_placement(at_A, radius_A);
-		ccd_shapes::Box box;
-		for (int k = 0; k < 3; k++) {
-			box.centre[k] = at_B.elements[12 + k];
-			box.half[k] = (&half.x)[k];
-			for (int j = 0; j < 3; j++) {
-				box.axes[k][j] = at_B.elements[k * 4 + j];
-			}
-		}
+		ccd_shapes::Box box = ccd_shapes::box_at(at_B, half);
 		agreement.check(i, answer(a, at_A, b, at_B), [&](double p_scale, bool p_mpr) {
 			ccd_ellipsoids::Ellipsoid sa = scaled(ea, p_scale);
 			ccd_shapes::Box sb = box;

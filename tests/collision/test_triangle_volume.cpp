@@ -24,14 +24,7 @@ Face3 corner_face() {
 
 TEST_F(TriangleVolumeTest, AnswersItsTypeAndEveryAncestor) {
 	TriangleVolume triangle;
-	EXPECT_EQ(text(triangle.get_type()), "TriangleVolume");
-	for (const char *name : { "TriangleVolume", "Volume", "IAPI", "IObj" }) {
-		EXPECT_TRUE(triangle.is_type(name)) << name;
-	}
-	EXPECT_FALSE(triangle.is_type("EllipsoidVolume"));
-	EXPECT_EQ(triangle.get_volume_type(), Volume::TRIANGLE);
-	EXPECT_EQ((int)Volume::TRIANGLE, 3);
-	EXPECT_FALSE(triangle.is_concave());
+	collision_test::expect_volume_identity(triangle, "TriangleVolume", Volume::TRIANGLE, 3);
 }
 
 TEST_F(TriangleVolumeTest, HasNoProperties) {

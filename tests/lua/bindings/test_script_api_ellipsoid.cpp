@@ -1,42 +1,19 @@
 // Ellipsoids seen from Lua scripts: made and queried by scripts, built by the factory, subclassed through their hook class, and separated by the support-mapping separator.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "collision/gjk_separator.h"
 #include "collision/sphere_volume.h"
-#include "lua/lua_test_support.h"
-#include "support/fake_time.h"
+#include "lua/bindings/script_volume_test.h"
 
 namespace {
 
-using lua_test::LuaTest;
+using script_volume_test::Contacts;
 using test_support::ReportCapture;
 
-struct Contacts : VolumeContactHandler {
-	std::vector<VolumeContact> list;
-	void add_contact(const VolumeContact &p_contact, bool) override { list.push_back(p_contact); }
-};
-
-class ScriptEllipsoid : public LuaTest {
+class ScriptEllipsoid : public script_volume_test::ScriptVolumeTest {
 protected:
-	// The separators time their work.
-	test_support::FakeTime time{ 1 };
-
-	void TearDown() override {
-		lua("ellipsoid = nil unit = nil made = nil volume = nil");
-		collect();
-		LuaTest::TearDown();
-	}
-
-	Volume *global_volume(const char *p_name) {
-		held = lua_test::global_iobj(L, p_name);
-		return dynamic_cast<Volume *>(held.ptr());
-	}
-
-private:
-	IObjRef held;
+	ScriptEllipsoid() :
+			ScriptVolumeTest("ellipsoid, unit, made, volume") {}
 };
 
 } // namespace
