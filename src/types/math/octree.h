@@ -7,9 +7,10 @@
 #include <string.h>
 
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "os/memory.h"
-#include "types/list.h"
 #include "types/math/convex_group.h"
 #include "types/performance_metrics.h"
 
@@ -33,17 +34,103 @@
 // would have left it. Otherwise the element is filed again from the nearest
 // cell around its new box where the cells tile their parents exactly (so
 // that the walk from the root would pass through it alone), else from the root.
+//
+// Each place of an element in a cell is one record, linked both into the
+// cell's list and into the element's owner list. The first few records of an
+// element live inside it, so that walking a cell's list reads the elements
+// themselves and little else; further records and the cells come from blocks
+// the octree keeps, so that filing seldom allocates and the owner's own
+// allocations are not scattered among the octree's.
 template <class T>
 class Octree {
 public:
 	struct Octant;
 	struct Element;
-
-	typedef typename List<Element *>::Iterator ElementEntry;
+	struct ElementEntry;
+	struct OwnerEntry;
+	struct Membership;
 
 	struct OctantOwner {
 		ElementEntry *list_entry = nullptr;
 		Octant *octant = nullptr;
+	};
+
+	// An element's entry in a cell's list.
+	struct ElementEntry {
+		Element *get() const { return element; }
+		// The following entry of the cell, null after the last.
+		ElementEntry *next() { return cell_next; }
+		const ElementEntry *next() const { return cell_next; }
+
+	private:
+		friend class Octree;
+		Element *element = nullptr;
+		ElementEntry *cell_next = nullptr;
+		ElementEntry *cell_prev = nullptr;
+	};
+
+	// A cell's entry in an element's owner list.
+	struct OwnerEntry {
+		// The cell and the element's entry in its list.
+		OctantOwner get() const;
+		// The following owner of the element, null after the last.
+		OwnerEntry *next() { return owner_next; }
+		const OwnerEntry *next() const { return owner_next; }
+
+	private:
+		friend class Octree;
+		Octant *octant = nullptr;
+		OwnerEntry *owner_next = nullptr;
+	};
+
+	// One element in one cell: both entries in one record.
+	struct Membership : ElementEntry, OwnerEntry {};
+
+	// Every cell that stores an element, in storing order.
+	class OwnerList {
+		friend class Octree;
+		enum {
+			INLINE_ENTRIES = 2,
+		};
+		OwnerEntry *first = nullptr;
+		OwnerEntry *last = nullptr;
+		uint8_t inline_used = 0; // bit i: inline_entries[i] holds a place
+		Membership inline_entries[INLINE_ENTRIES];
+
+		bool holds_inline(const Membership *p_entry) const {
+			return p_entry >= inline_entries && p_entry < inline_entries + INLINE_ENTRIES;
+		}
+
+	public:
+		OwnerEntry *begin() { return first; }
+		const OwnerEntry *begin() const { return first; }
+		bool empty() const { return !first; }
+		int size() const {
+			int count = 0;
+			for (const OwnerEntry *it = first; it; it = it->next()) {
+				count++;
+			}
+			return count;
+		}
+
+		OwnerList() {}
+		// Its entries are linked into cells by address: never copied.
+		OwnerList(const OwnerList &) = delete;
+		OwnerList &operator=(const OwnerList &) = delete;
+	};
+
+	// The elements a cell stores, in the order they were stored.
+	class ElementList {
+		friend class Octree;
+		ElementEntry *first = nullptr;
+		ElementEntry *last = nullptr;
+
+	public:
+		ElementEntry *begin() { return first; }
+		const ElementEntry *begin() const { return first; }
+		ElementEntry *back() { return last; }
+		const ElementEntry *back() const { return last; }
+		bool empty() const { return !first; }
 	};
 
 	// The boxes that file into the cells an element is in now, as closed
@@ -64,11 +151,11 @@ public:
 	struct Element : public T {
 		uint32_t last_pass = 0; // the pass of the last query that examined it
 		Rect3 aabb;
-		List<OctantOwner> octant_owners; // every cell that stores it, in storing order
 		FilingRange filing; // the octree's own, for move
 		// True only while it is the last element of every cell that stores it:
 		// a move within the same cells then touches none of them.
 		bool last_everywhere = false;
+		OwnerList octant_owners; // every cell that stores it, in storing order
 	};
 
 	struct Octant {
@@ -76,11 +163,10 @@ public:
 		// the child pointers after it.
 		Rect3 aabb;
 		Octant *parent = nullptr;
-		List<Element *> elements; // in the order they were stored
+		ElementList elements; // in the order they were stored
 		// Only while a move files its element again, in the cells that stored
-		// it: the element's entry in `elements`, and the next of those cells.
-		// A spare cell taken for a new cell brings its entry here too.
-		ElementEntry *leaving = nullptr;
+		// it: the element's entry here, and the next of those cells.
+		Membership *leaving = nullptr;
 		Octant *next_leaving = nullptr;
 		// Children whose box is not the one the child convention computes from
 		// this box (an old root adopted by a grown one, where float rounding
@@ -101,34 +187,75 @@ public:
 			}
 			return true;
 		}
-
-		// Children first, then the element list; the elements themselves stay.
-		~Octant() {
-			for (int i = 0; i < 8; i++) {
-				if (children[i]) {
-					memdelete(children[i]);
-				}
-			}
-		}
 	};
 
 private:
-	enum {
-		// Octants kept out of the tree for the next cells made, so that moves
-		// which change cells (leaving some, entering as many) allocate none:
-		// empty ones, and cells that held only the moved element, which keep
-		// their element list with its one entry for the next element stored
-		// in a new cell.
-		MAX_SPARE_OCTANTS = 64,
-		MAX_SPARE_CELLS = 256,
+	// Records of one kind carved from blocks of the static pool and reused
+	// through a free list. Blocks go back only when no record is in use.
+	template <class N, int PER_BLOCK>
+	class Pool {
+		static_assert(std::is_trivially_destructible<N>::value, "blocks are freed without destroying their records");
+		union Slot {
+			Slot *next_free;
+			alignas(N) unsigned char bytes[sizeof(N)];
+		};
+		struct Block {
+			Block *next;
+			Slot slots[PER_BLOCK];
+		};
+		Block *blocks = nullptr;
+		Slot *free_slots = nullptr;
+		int used = 0;
+
+	public:
+		// A new record, null when no block could be had.
+		N *take() {
+			if (!free_slots) {
+				Block *block = (Block *)Memory::alloc_static(sizeof(Block), "");
+				if (!block) {
+					return nullptr;
+				}
+				block->next = blocks;
+				blocks = block;
+				// Handed out from the block's start on, neighbours in memory.
+				for (int i = PER_BLOCK - 1; i >= 0; i--) {
+					block->slots[i].next_free = free_slots;
+					free_slots = &block->slots[i];
+				}
+			}
+			Slot *slot = free_slots;
+			free_slots = slot->next_free;
+			used++;
+			return new (slot->bytes) N;
+		}
+		void give_back(N *p_record) {
+			Slot *slot = reinterpret_cast<Slot *>(p_record);
+			slot->next_free = free_slots;
+			free_slots = slot;
+			used--;
+		}
+		void release_if_unused() {
+			if (used != 0) {
+				return;
+			}
+			while (blocks) {
+				Block *next = blocks->next;
+				Memory::free_static(blocks);
+				blocks = next;
+			}
+			free_slots = nullptr;
+		}
+
+		Pool() {}
+		~Pool() {
+			used = 0;
+			release_if_unused();
+		}
 	};
 
-	// What a move lends the filing of its element: the element's owner
-	// entries, overwritten in storing order, and the cells it was in (chained
-	// through next_leaving), where it keeps its entry when filed again.
-	struct Refiling {
-		typename List<OctantOwner>::Iterator *next_owner = nullptr;
-		Octant *left = nullptr;
+	enum {
+		OCTANTS_PER_BLOCK = 64,
+		ENTRIES_PER_BLOCK = 128,
 	};
 
 	Octree(const Octree &) = delete;
@@ -158,33 +285,37 @@ private:
 	// the four comparisons per axis they share.
 	static uint8_t overlapped_children_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range);
 	bool descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const;
-	// Whether filing stores the element in a cell of that box (rather than below it).
-	bool stores_in(const Rect3 &p_cell, const Element *p_element) const;
 	static bool in_range(const FilingRange &p_range, const Rect3 &p_box);
 
+	// The two lists a record is linked into.
+	static void append_to_cell(Octant *p_cell, Membership *p_entry);
+	static void unlink_from_cell(Octant *p_cell, Membership *p_entry);
+	static void append_to_owners(Element *p_element, Membership *p_entry);
+	// A record for one more place of the element: a free one inside it, else
+	// its record in a cell it is leaving that the new box does not touch (a
+	// move passing from cell to cell thus keeps its records inside the
+	// element), else one from the blocks; null when none could be had.
+	Membership *take_entry(Element *p_element, Octant *p_leaving);
+	void give_back_entry(Membership *p_entry);
+
 	Octant *create_octant(Octant *p_parent, const Rect3 &p_aabb);
-	// Destroys one octant that has no children (keeping it as a spare).
+	// Destroys one octant that has no children and no elements.
 	void destroy_octant(Octant *p_octant);
 	// Sets an octant's box, counting it among the inexact ones or not.
 	void set_octant_box(Octant *p_octant, const Rect3 &p_aabb);
-	// A new cell in which filing stores the element: a spare cell whose entry
-	// then holds the element (as the cell's leaving entry), else as create_octant.
-	Octant *create_cell(Octant *p_parent, const Rect3 &p_aabb, Element *p_element);
-	// Takes a cell that the moved element leaves, and that held nothing else,
-	// out of the tree as a spare cell; false when it cannot be kept.
-	bool keep_left_cell(Octant *p_cell);
 	bool grow_root_to(const Rect3 &p_aabb);
 	// Files the element from the root, or (p_start not null) from that cell,
 	// which the caller has found to hold the box as the root would reach it.
-	void file_element(Element *p_element, Octant *p_start, Refiling *p_refiling);
+	// p_leaving chains the cells a move is taking the element out of.
+	void file_element(Element *p_element, Octant *p_start, Octant *p_leaving);
 	// The nearest ancestor of p_from whose interior holds the box and below
 	// which filing gives what filing from the root gives; null for none.
 	Octant *local_start(Octant *p_from, const Rect3 &p_box) const;
 	// False, with the range dropped, when a cell or an entry could not be had.
-	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Refiling *p_refiling);
+	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Octant *p_leaving);
 	// Stores the element in the octant: its entry is kept when it was there
 	// already (moved to the end of the list), else appended.
-	bool store_in_octant(Octant *p_octant, Element *p_element, Refiling *p_refiling);
+	bool store_in_octant(Octant *p_octant, Element *p_element, Octant *p_leaving);
 	void attempt_remove_octant(Octant *p_octant);
 	// Ends every filing range made so far (0 is skipped: it marks none).
 	void next_epoch() {
@@ -203,6 +334,9 @@ private:
 	template <class Touches>
 	void cull(Octant *p_octant, const Touches &p_touches, T **p_result, int *p_count, int p_max);
 
+	Pool<Octant, OCTANTS_PER_BLOCK> octant_pool;
+	Pool<Membership, ENTRIES_PER_BLOCK> entry_pool;
+
 protected:
 	Octant *root = nullptr;
 	real_t split_ratio = 0.5;
@@ -212,11 +346,6 @@ protected:
 	// goes, or an adopted child with a box of its own is pruned.
 	uint32_t epoch = 1;
 	int inexact_octants = 0;
-	// Both chained through their parent pointers.
-	Octant *spare_octants = nullptr;
-	int spare_count = 0;
-	Octant *spare_cells = nullptr;
-	int spare_cell_count = 0;
 
 public:
 	// Stores a new element that is in no octant; its aabb must hold its box.
@@ -258,19 +387,18 @@ public:
 	uint32_t get_pass() const { return pass; }
 
 	Octree() {}
-	~Octree() {
-		if (root) {
-			memdelete(root);
-		}
-		for (Octant *spare : { spare_octants, spare_cells }) {
-			while (spare) {
-				Octant *next = spare->parent;
-				memdelete(spare);
-				spare = next;
-			}
-		}
-	}
+	// The cells go with their blocks; the elements stay.
+	~Octree() {}
 };
+
+template <class T>
+typename Octree<T>::OctantOwner Octree<T>::OwnerEntry::get() const {
+	Membership *entry = static_cast<Membership *>(const_cast<OwnerEntry *>(this));
+	OctantOwner owner;
+	owner.list_entry = entry;
+	owner.octant = octant;
+	return owner;
+}
 
 // Closed box relations: touching counts.
 template <class T>
@@ -510,11 +638,6 @@ bool Octree<T>::descends_recorded(const Octant *p_octant, const Element *p_eleme
 }
 
 template <class T>
-bool Octree<T>::stores_in(const Rect3 &p_cell, const Element *p_element) const {
-	return !can_split(p_cell) || !(p_cell.get_longest_axis_size() * split_ratio >= p_element->aabb.get_longest_axis_size());
-}
-
-template <class T>
 bool Octree<T>::in_range(const FilingRange &p_range, const Rect3 &p_box) {
 	const real_t *pos = &p_box.pos.x;
 	const real_t *size = &p_box.size.x;
@@ -546,17 +669,88 @@ bool Octree<T>::grow_box(const Rect3 &p_box, Rect3 &r_grown, int &r_old_child) {
 }
 
 template <class T>
-typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rect3 &p_aabb) {
-	Octant *octant = spare_octants;
-	if (octant) {
-		spare_octants = octant->parent;
-		spare_count--;
+void Octree<T>::append_to_cell(Octant *p_cell, Membership *p_entry) {
+	ElementEntry *entry = p_entry;
+	entry->cell_next = nullptr;
+	entry->cell_prev = p_cell->elements.last;
+	if (p_cell->elements.last) {
+		p_cell->elements.last->cell_next = entry;
 	} else {
-		octant = new ("") Octant;
-		if (!octant) {
-			ERR_PRINT("Condition ' !octant ' failed.");
-			return nullptr;
+		p_cell->elements.first = entry;
+	}
+	p_cell->elements.last = entry;
+}
+
+template <class T>
+void Octree<T>::unlink_from_cell(Octant *p_cell, Membership *p_entry) {
+	ElementEntry *entry = p_entry;
+	if (entry->cell_prev) {
+		entry->cell_prev->cell_next = entry->cell_next;
+	} else {
+		p_cell->elements.first = entry->cell_next;
+	}
+	if (entry->cell_next) {
+		entry->cell_next->cell_prev = entry->cell_prev;
+	} else {
+		p_cell->elements.last = entry->cell_prev;
+	}
+	entry->cell_next = nullptr;
+	entry->cell_prev = nullptr;
+}
+
+template <class T>
+void Octree<T>::append_to_owners(Element *p_element, Membership *p_entry) {
+	OwnerList &owners = p_element->octant_owners;
+	OwnerEntry *entry = p_entry;
+	entry->owner_next = nullptr;
+	if (owners.last) {
+		owners.last->owner_next = entry;
+	} else {
+		owners.first = entry;
+	}
+	owners.last = entry;
+}
+
+template <class T>
+typename Octree<T>::Membership *Octree<T>::take_entry(Element *p_element, Octant *p_leaving) {
+	OwnerList &owners = p_element->octant_owners;
+	for (int i = 0; i < OwnerList::INLINE_ENTRIES; i++) {
+		if (!(owners.inline_used & (1 << i))) {
+			owners.inline_used |= (uint8_t)(1 << i);
+			return &owners.inline_entries[i];
 		}
+	}
+	// A cell the new box does not touch is never entered again by this filing:
+	// unlinked now, it is left as pruning would leave it, and pruned later.
+	for (Octant *cell = p_leaving; cell; cell = cell->next_leaving) {
+		Membership *entry = cell->leaving;
+		if (entry && owners.holds_inline(entry) && !overlaps(cell->aabb, p_element->aabb)) {
+			unlink_from_cell(cell, entry);
+			cell->leaving = nullptr;
+			return entry;
+		}
+	}
+	Membership *entry = entry_pool.take();
+	ERR_FAIL_COND_V(!entry, nullptr);
+	return entry;
+}
+
+template <class T>
+void Octree<T>::give_back_entry(Membership *p_entry) {
+	OwnerList &owners = p_entry->element->octant_owners;
+	if (owners.holds_inline(p_entry)) {
+		owners.inline_used &= (uint8_t) ~(1 << (p_entry - owners.inline_entries));
+		return;
+	}
+	entry_pool.give_back(p_entry);
+}
+
+template <class T>
+typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rect3 &p_aabb) {
+	Octant *octant = octant_pool.take();
+	if (!octant) {
+		ERR_PRINT("Condition ' !octant ' failed.");
+		return nullptr;
 	}
 	octant->parent = p_parent;
 	set_octant_box(octant, p_aabb);
@@ -579,68 +773,7 @@ void Octree<T>::destroy_octant(Octant *p_octant) {
 		p_octant->inexact = false;
 		inexact_octants--;
 	}
-	if (spare_count < MAX_SPARE_OCTANTS) {
-		// Childless and without elements: only its links need clearing.
-		p_octant->irregular_children = 0;
-		p_octant->leaving = nullptr;
-		p_octant->next_leaving = nullptr;
-		p_octant->parent = spare_octants;
-		spare_octants = p_octant;
-		spare_count++;
-		return;
-	}
-	memdelete(p_octant);
-}
-
-template <class T>
-typename Octree<T>::Octant *Octree<T>::create_cell(Octant *p_parent, const Rect3 &p_aabb, Element *p_element) {
-	Octant *cell = spare_cells;
-	if (!cell || !stores_in(p_aabb, p_element)) {
-		return create_octant(p_parent, p_aabb);
-	}
-	spare_cells = cell->parent;
-	spare_cell_count--;
-	cell->parent = p_parent;
-	set_octant_box(cell, p_aabb);
-	cell->leaving = cell->elements.begin();
-	cell->leaving->set(p_element);
-	return cell;
-}
-
-template <class T>
-bool Octree<T>::keep_left_cell(Octant *p_cell) {
-	Octant *parent = p_cell->parent;
-	if (spare_cell_count >= MAX_SPARE_CELLS || !parent || p_cell->elements.begin() != p_cell->elements.back()) {
-		return false;
-	}
-	int slot = -1;
-	for (int i = 0; i < 8; i++) {
-		if (p_cell->children[i]) {
-			return false;
-		}
-		if (parent->children[i] == p_cell) {
-			slot = i;
-		}
-	}
-	// An adopted old root keeps its own box: pruned as any other.
-	if (slot < 0 || (parent->irregular_children & (1 << slot))) {
-		return false;
-	}
-	parent->children[slot] = nullptr;
-	if (p_cell->inexact) {
-		p_cell->inexact = false;
-		inexact_octants--;
-	}
-	// The entry is never read while the cell is a spare.
-	p_cell->irregular_children = 0;
-	p_cell->leaving->set(nullptr);
-	p_cell->leaving = nullptr;
-	p_cell->next_leaving = nullptr;
-	p_cell->parent = spare_cells;
-	spare_cells = p_cell;
-	spare_cell_count++;
-	attempt_remove_octant(parent);
-	return true;
+	octant_pool.give_back(p_octant);
 }
 
 // Grows the root (or the first root's box) until it holds the box. The number
@@ -690,7 +823,7 @@ void Octree<T>::add_element(Element *e) {
 }
 
 template <class T>
-void Octree<T>::file_element(Element *e, Octant *p_start, Refiling *p_refiling) {
+void Octree<T>::file_element(Element *e, Octant *p_start, Octant *p_leaving) {
 	e->filing.epoch = 0;
 	e->last_everywhere = false;
 	if (e->aabb.is_empty_area()) {
@@ -723,7 +856,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start, Refiling *p_refiling) 
 			range.end_max[i] = pos[i] + size[i];
 		}
 	}
-	if (add_element_to_octant(p_start, e, &range, p_refiling)) {
+	if (add_element_to_octant(p_start, e, &range, p_leaving)) {
 		range.epoch = epoch;
 		e->filing = range;
 	}
@@ -752,9 +885,9 @@ typename Octree<T>::Octant *Octree<T>::local_start(Octant *p_from, const Rect3 &
 }
 
 template <class T>
-bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Refiling *p_refiling) {
+bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Octant *p_leaving) {
 	if (!descends_recorded(p_octant, p_element, p_range)) {
-		return store_in_octant(p_octant, p_element, p_refiling);
+		return store_in_octant(p_octant, p_element, p_leaving);
 	}
 	bool whole = true;
 	// Children with boxes of their own are compared one by one.
@@ -780,17 +913,16 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 			continue;
 		}
 		if (p_octant->children[i]) {
-			whole = add_element_to_octant(p_octant->children[i], p_element, p_range, p_refiling) && whole;
+			whole = add_element_to_octant(p_octant->children[i], p_element, p_range, p_leaving) && whole;
 			continue;
 		}
-		Rect3 box = child_box(p_octant->aabb, i);
-		Octant *child = create_cell(p_octant, box, p_element);
+		Octant *child = create_octant(p_octant, child_box(p_octant->aabb, i));
 		if (!child) {
 			whole = false;
 			continue;
 		}
 		p_octant->children[i] = child;
-		whole = add_element_to_octant(child, p_element, p_range, p_refiling) && whole;
+		whole = add_element_to_octant(child, p_element, p_range, p_leaving) && whole;
 		if (child->is_empty()) {
 			// Nothing could be stored below it (out of memory): drop it again.
 			p_octant->children[i] = nullptr;
@@ -801,38 +933,30 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 }
 
 template <class T>
-bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, Refiling *p_refiling) {
-	ElementEntry *entry = p_octant->leaving;
+bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, Octant *p_leaving) {
+	Membership *entry = p_octant->leaving;
 	if (entry) {
 		// Filed again where it was: as unlinking it and appending it again.
 		p_octant->leaving = nullptr;
-		if (entry->next()) {
-			p_octant->elements.back()->get()->last_everywhere = false;
-			p_octant->elements.move_to_back(entry);
+		if (entry->cell_next) {
+			p_octant->elements.last->element->last_everywhere = false;
+			unlink_from_cell(p_octant, entry);
+			append_to_cell(p_octant, entry);
 		}
 	} else {
-		ElementEntry *previous = p_octant->elements.back();
-		entry = p_octant->elements.push_back(p_element);
+		entry = take_entry(p_element, p_leaving);
 		if (!entry) {
 			return false;
 		}
+		entry->element = p_element;
+		entry->octant = p_octant;
+		ElementEntry *previous = p_octant->elements.last;
+		append_to_cell(p_octant, entry);
 		if (previous) {
-			previous->get()->last_everywhere = false;
+			previous->element->last_everywhere = false;
 		}
 	}
-	OctantOwner owner;
-	owner.list_entry = entry;
-	owner.octant = p_octant;
-	if (p_refiling && p_refiling->next_owner) {
-		p_refiling->next_owner->set(owner);
-		p_refiling->next_owner = p_refiling->next_owner->next();
-		return true;
-	}
-	if (!p_element->octant_owners.push_back(owner)) {
-		// Without its owner entry the element could never leave this cell.
-		p_octant->elements.erase(entry);
-		return false;
-	}
+	append_to_owners(p_element, entry);
 	return true;
 }
 
@@ -859,6 +983,11 @@ void Octree<T>::attempt_remove_octant(Octant *p_octant) {
 		destroy_octant(p_octant);
 		p_octant = parent;
 	}
+	if (!root) {
+		// An empty tree keeps no blocks.
+		octant_pool.release_if_unused();
+		entry_pool.release_if_unused();
+	}
 }
 
 template <class T>
@@ -868,11 +997,18 @@ void Octree<T>::remove_element(Element *p_element) {
 	}
 	// Every cell of the element is a distinct cell of one level, so pruning one
 	// never frees another that is still to be visited.
-	for (typename List<OctantOwner>::Iterator *it = p_element->octant_owners.begin(); it; it = it->next()) {
-		it->get().octant->elements.erase(it->get().list_entry);
-		attempt_remove_octant(it->get().octant);
+	OwnerEntry *it = p_element->octant_owners.first;
+	p_element->octant_owners.first = nullptr;
+	p_element->octant_owners.last = nullptr;
+	while (it) {
+		OwnerEntry *next = it->owner_next;
+		Membership *entry = static_cast<Membership *>(it);
+		Octant *cell = entry->octant;
+		unlink_from_cell(cell, entry);
+		give_back_entry(entry);
+		attempt_remove_octant(cell);
+		it = next;
 	}
-	p_element->octant_owners.clear();
 	p_element->filing.epoch = 0;
 	p_element->last_everywhere = false;
 }
@@ -896,19 +1032,19 @@ template <class T>
 void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 	if (element->filing.epoch == epoch && !p_aabb.is_empty_area() && in_range(element->filing, p_aabb)) {
 		// Filed again it would land in the same cells, last in each list.
+		element->aabb = p_aabb;
 		if (element->last_everywhere) {
-			element->aabb = p_aabb;
 			return;
 		}
-		element->aabb = p_aabb;
-		for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
-			// Read through the entry, which lies beside the element's other
-			// bookkeeping: a cell whose last element this is stays untouched.
-			ElementEntry *entry = it->get().list_entry;
-			if (entry->next()) {
-				List<Element *> &list = it->get().octant->elements;
-				list.back()->get()->last_everywhere = false;
-				list.move_to_back(entry);
+		for (OwnerEntry *it = element->octant_owners.first; it; it = it->owner_next) {
+			// The entry lies in or beside the element: a cell whose last
+			// element this is stays untouched.
+			Membership *entry = static_cast<Membership *>(it);
+			if (entry->cell_next) {
+				Octant *cell = entry->octant;
+				cell->elements.last->element->last_everywhere = false;
+				unlink_from_cell(cell, entry);
+				append_to_cell(cell, entry);
 			}
 		}
 		element->last_everywhere = true;
@@ -920,59 +1056,58 @@ void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 
 template <class T>
 void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
+	OwnerList &owners = element->octant_owners;
 	// The cells lie far apart in memory: all are asked for before the walk up
 	// from the first one, so that their fetches overlap.
-	for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
-		__builtin_prefetch(it->get().octant, 1);
+	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
+		__builtin_prefetch(it->octant, 1);
 	}
 	Octant *start = nullptr;
-	if (element->octant_owners.begin()) {
-		start = local_start(element->octant_owners.begin()->get().octant, p_aabb);
+	if (owners.first) {
+		start = local_start(owners.first->octant, p_aabb);
 	}
 	// Every cell of the element is a distinct cell of one level: each is
-	// chained once, in storing order.
-	Refiling refiling;
-	Octant **chain_end = &refiling.left;
-	for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
-		Octant *cell = it->get().octant;
-		cell->leaving = it->get().list_entry;
+	// chained once, in storing order, holding the element's entry until the
+	// filing takes it again or the cell is left.
+	Octant *left = nullptr;
+	Octant **chain_end = &left;
+	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
+		Octant *cell = it->octant;
+		cell->leaving = static_cast<Membership *>(it);
 		*chain_end = cell;
 		chain_end = &cell->next_leaving;
 	}
-	refiling.next_owner = element->octant_owners.begin();
+	// The owner list is built again in the new storing order.
+	owners.first = nullptr;
+	owners.last = nullptr;
 	element->aabb = p_aabb;
 
 	// Filed before anything is pruned, so that cells the element enters again
 	// survive (the start cell among them: it is an ancestor of a cell left).
-	file_element(element, start, &refiling);
+	file_element(element, start, left);
 
-	while (refiling.next_owner) {
-		typename List<OctantOwner>::Iterator *next = refiling.next_owner->next();
-		element->octant_owners.erase(refiling.next_owner);
-		refiling.next_owner = next;
-	}
 	// Pruning climbs only through octants that hold nothing, so it never takes
-	// a cell of the chain still to be visited: each holds its entry until then.
-	Octant *cell = refiling.left;
+	// a cell of the chain still to be visited: each holds its entry until then,
+	// or the element's entry was taken from it and it is pruned here.
+	Octant *cell = left;
 	while (cell) {
 		Octant *next = cell->next_leaving;
 		cell->next_leaving = nullptr;
-		if (!cell->leaving || !keep_left_cell(cell)) {
-			if (cell->leaving) {
-				cell->elements.erase(cell->leaving);
-				cell->leaving = nullptr;
-			}
-			// Also a cell filed in again that lost the entry for want of memory.
-			attempt_remove_octant(cell);
+		Membership *entry = cell->leaving;
+		if (entry) {
+			cell->leaving = nullptr;
+			unlink_from_cell(cell, entry);
+			give_back_entry(entry);
 		}
+		attempt_remove_octant(cell);
 		cell = next;
 	}
 }
 
 template <class T>
 void Octree<T>::clear_marks(Octant *p_octant) {
-	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->next()) {
-		it->get()->last_pass = 0;
+	for (ElementEntry *it = p_octant->elements.first; it; it = it->cell_next) {
+		it->element->last_pass = 0;
 	}
 	for (int i = 0; i < 8; i++) {
 		if (p_octant->children[i]) {
@@ -1013,8 +1148,8 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, i
 	if (*p_count == p_max) {
 		return;
 	}
-	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->next()) {
-		Element *e = it->get();
+	for (ElementEntry *it = p_octant->elements.first; it; it = it->cell_next) {
+		Element *e = it->element;
 		if (e->last_pass == pass) {
 			continue;
 		}
@@ -1026,10 +1161,19 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, i
 			p_result[(*p_count)++] = static_cast<T *>(e);
 		}
 	}
+	// The children that the walk enters are asked for before the first is
+	// entered, so that their fetches overlap.
+	uint8_t touched = 0;
 	for (int i = 0; i < 8; i++) {
 		Octant *child = p_octant->children[i];
 		if (child && p_touches(box_of_child(p_octant, i))) {
-			cull(child, p_touches, p_result, p_count, p_max);
+			touched |= (uint8_t)(1 << i);
+			__builtin_prefetch(child);
+		}
+	}
+	for (int i = 0; i < 8; i++) {
+		if (touched & (1 << i)) {
+			cull(p_octant->children[i], p_touches, p_result, p_count, p_max);
 		}
 	}
 }
