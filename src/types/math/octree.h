@@ -158,16 +158,17 @@ public:
 		OwnerList octant_owners; // every cell that stores it, in storing order
 	};
 
-	struct Octant {
+	// Two cache lines, aligned to a pair of them: a walk that reaches a cell
+	// waits for one fetch.
+	struct alignas(128) Octant {
 		// What filing and pruning read of every octant they pass comes first,
 		// the child pointers after it.
 		Rect3 aabb;
 		Octant *parent = nullptr;
 		ElementList elements; // in the order they were stored
-		// Only while a move files its element again, in the cells that stored
-		// it: the element's entry here, and the next of those cells.
+		// Only while a move files its element again, in a cell that stored
+		// it: the element's entry here.
 		Membership *leaving = nullptr;
-		Octant *next_leaving = nullptr;
 		// Children whose box is not the one the child convention computes from
 		// this box (an old root adopted by a grown one, where float rounding
 		// moved it): only for these is the child's own box read.
@@ -199,9 +200,13 @@ private:
 			Slot *next_free;
 			alignas(N) unsigned char bytes[sizeof(N)];
 		};
+		// The slots follow the header at their own alignment, which may be
+		// more than the static pool gives.
 		struct Block {
 			Block *next;
-			Slot slots[PER_BLOCK];
+		};
+		enum {
+			BLOCK_BYTES = sizeof(Block) + alignof(Slot) - 1 + PER_BLOCK * sizeof(Slot),
 		};
 		Block *blocks = nullptr;
 		Slot *free_slots = nullptr;
@@ -211,16 +216,18 @@ private:
 		// A new record, null when no block could be had.
 		N *take() {
 			if (!free_slots) {
-				Block *block = (Block *)Memory::alloc_static(sizeof(Block), "");
+				Block *block = (Block *)Memory::alloc_static(BLOCK_BYTES, "");
 				if (!block) {
 					return nullptr;
 				}
 				block->next = blocks;
 				blocks = block;
+				uintptr_t first = ((uintptr_t)(block + 1) + alignof(Slot) - 1) & ~(uintptr_t)(alignof(Slot) - 1);
+				Slot *slots = reinterpret_cast<Slot *>(first);
 				// Handed out from the block's start on, neighbours in memory.
 				for (int i = PER_BLOCK - 1; i >= 0; i--) {
-					block->slots[i].next_free = free_slots;
-					free_slots = &block->slots[i];
+					slots[i].next_free = free_slots;
+					free_slots = &slots[i];
 				}
 			}
 			Slot *slot = free_slots;
@@ -256,6 +263,16 @@ private:
 	enum {
 		OCTANTS_PER_BLOCK = 64,
 		ENTRIES_PER_BLOCK = 128,
+		// A move keeps the element's entries in the cells it stays in when it
+		// is in at most this many; beyond, it files the element with new ones.
+		MAX_KEPT_CELLS = 32,
+	};
+
+	// The cells a move is taking its element out of, each marked with the
+	// element's entry (Octant::leaving) until the filing takes it again.
+	struct Leaving {
+		Octant **cells = nullptr;
+		int count = 0;
 	};
 
 	Octree(const Octree &) = delete;
@@ -309,7 +326,7 @@ private:
 	// its record in a cell it is leaving that the new box does not touch (a
 	// move passing from cell to cell thus keeps its records inside the
 	// element), else one from the blocks; null when none could be had.
-	Membership *take_entry(Element *p_element, Octant *p_leaving);
+	Membership *take_entry(Element *p_element, const Leaving *p_leaving);
 	void give_back_entry(Membership *p_entry);
 
 	Octant *create_octant(Octant *p_parent, const Rect3 &p_aabb);
@@ -320,16 +337,16 @@ private:
 	bool grow_root_to(const Rect3 &p_aabb);
 	// Files the element from the root, or (p_start not null) from that cell,
 	// which the caller has found to hold the box as the root would reach it.
-	// p_leaving chains the cells a move is taking the element out of.
-	void file_element(Element *p_element, Octant *p_start, Octant *p_leaving);
+	// p_leaving: the cells a move is taking the element out of, or null.
+	void file_element(Element *p_element, Octant *p_start, const Leaving *p_leaving);
 	// The nearest ancestor of p_from whose interior holds the box and below
 	// which filing gives what filing from the root gives; null for none.
 	Octant *local_start(Octant *p_from, const Rect3 &p_box) const;
 	// False, with the range dropped, when a cell or an entry could not be had.
-	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Octant *p_leaving);
+	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, const Leaving *p_leaving);
 	// Stores the element in the octant: its entry is kept when it was there
 	// already (moved to the end of the list), else appended.
-	bool store_in_octant(Octant *p_octant, Element *p_element, Octant *p_leaving);
+	bool store_in_octant(Octant *p_octant, Element *p_element, const Leaving *p_leaving);
 	void attempt_remove_octant(Octant *p_octant);
 	// Ends every filing range made so far (0 is skipped: it marks none).
 	void next_epoch() {
@@ -726,7 +743,7 @@ void Octree<T>::append_to_owners(Element *p_element, Membership *p_entry) {
 }
 
 template <class T>
-typename Octree<T>::Membership *Octree<T>::take_entry(Element *p_element, Octant *p_leaving) {
+typename Octree<T>::Membership *Octree<T>::take_entry(Element *p_element, const Leaving *p_leaving) {
 	OwnerList &owners = p_element->octant_owners;
 	for (int i = 0; i < OwnerList::INLINE_ENTRIES; i++) {
 		if (!(owners.inline_used & (1 << i))) {
@@ -736,7 +753,8 @@ typename Octree<T>::Membership *Octree<T>::take_entry(Element *p_element, Octant
 	}
 	// A cell the new box does not touch is never entered again by this filing:
 	// unlinked now, it is left as pruning would leave it, and pruned later.
-	for (Octant *cell = p_leaving; cell; cell = cell->next_leaving) {
+	for (int i = 0; p_leaving && i < p_leaving->count; i++) {
+		Octant *cell = p_leaving->cells[i];
 		Membership *entry = cell->leaving;
 		if (entry && owners.holds_inline(entry) && !overlaps(cell->aabb, p_element->aabb)) {
 			unlink_from_cell(cell, entry);
@@ -837,7 +855,7 @@ void Octree<T>::add_element(Element *e) {
 }
 
 template <class T>
-void Octree<T>::file_element(Element *e, Octant *p_start, Octant *p_leaving) {
+void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leaving) {
 	e->filing.epoch = 0;
 	e->last_everywhere = false;
 	if (e->aabb.is_empty_area()) {
@@ -899,7 +917,7 @@ typename Octree<T>::Octant *Octree<T>::local_start(Octant *p_from, const Rect3 &
 }
 
 template <class T>
-bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Octant *p_leaving) {
+bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, const Leaving *p_leaving) {
 	if (!descends_recorded(p_octant, p_element, p_range)) {
 		return store_in_octant(p_octant, p_element, p_leaving);
 	}
@@ -947,7 +965,7 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 }
 
 template <class T>
-bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, Octant *p_leaving) {
+bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, const Leaving *p_leaving) {
 	Membership *entry = p_octant->leaving;
 	if (entry) {
 		// Filed again where it was: as unlinking it and appending it again.
@@ -1079,40 +1097,59 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	OwnerList &owners = element->octant_owners;
 	// The cells lie far apart in memory: all are asked for before the walk up
 	// from the first one, so that their fetches overlap.
+	int cell_count = 0;
 	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
 		__builtin_prefetch(it->octant, 1);
+		cell_count++;
 	}
 	Octant *start = nullptr;
 	if (owners.first) {
 		start = local_start(owners.first->octant, p_aabb);
 	}
-	// Every cell of the element is a distinct cell of one level: each is
-	// chained once, in storing order, holding the element's entry until the
-	// filing takes it again or the cell is left.
-	Octant *left = nullptr;
-	Octant **chain_end = &left;
-	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
-		Octant *cell = it->octant;
-		cell->leaving = static_cast<Membership *>(it);
-		*chain_end = cell;
-		chain_end = &cell->next_leaving;
-	}
+	OwnerEntry *old_owners = owners.first;
 	// The owner list is built again in the new storing order.
 	owners.first = nullptr;
 	owners.last = nullptr;
 	element->aabb = p_aabb;
 
+	if (cell_count > MAX_KEPT_CELLS) {
+		// Taken out of every cell, filed with new entries, then the cells left
+		// empty are pruned: filed before anything is pruned, so that cells the
+		// element enters again survive.
+		for (OwnerEntry *it = old_owners; it; it = it->owner_next) {
+			unlink_from_cell(it->octant, static_cast<Membership *>(it));
+		}
+		file_element(element, start, nullptr);
+		while (old_owners) {
+			OwnerEntry *next = old_owners->owner_next;
+			Octant *cell = old_owners->octant;
+			give_back_entry(static_cast<Membership *>(old_owners));
+			attempt_remove_octant(cell);
+			old_owners = next;
+		}
+		return;
+	}
+
+	// Every cell of the element is a distinct cell of one level: each is
+	// marked once, holding the element's entry until the filing takes it
+	// again or the cell is left.
+	Octant *cells[MAX_KEPT_CELLS];
+	Leaving leaving;
+	leaving.cells = cells;
+	for (OwnerEntry *it = old_owners; it; it = it->owner_next) {
+		it->octant->leaving = static_cast<Membership *>(it);
+		cells[leaving.count++] = it->octant;
+	}
+
 	// Filed before anything is pruned, so that cells the element enters again
 	// survive (the start cell among them: it is an ancestor of a cell left).
-	file_element(element, start, left);
+	file_element(element, start, &leaving);
 
 	// Pruning climbs only through octants that hold nothing, so it never takes
-	// a cell of the chain still to be visited: each holds its entry until then,
-	// or the element's entry was taken from it and it is pruned here.
-	Octant *cell = left;
-	while (cell) {
-		Octant *next = cell->next_leaving;
-		cell->next_leaving = nullptr;
+	// a cell still to be visited: each holds its entry until then, or the
+	// element's entry was taken from it and it is pruned here.
+	for (int i = 0; i < leaving.count; i++) {
+		Octant *cell = cells[i];
 		Membership *entry = cell->leaving;
 		if (entry) {
 			cell->leaving = nullptr;
@@ -1120,7 +1157,6 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 			give_back_entry(entry);
 		}
 		attempt_remove_octant(cell);
-		cell = next;
 	}
 }
 
