@@ -156,6 +156,9 @@ public:
 		// a move within the same cells then touches none of them.
 		bool last_everywhere = false;
 		OwnerList octant_owners; // every cell that stores it, in storing order
+		// The parent of its first cell when it was filed: only ever asked for
+		// ahead of a move's walk (a stale one costs a wasted fetch), never read.
+		const Octant *parent_hint = nullptr;
 	};
 
 	// Two cache lines, aligned to a pair of them: a walk that reaches a cell
@@ -892,6 +895,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 		range.epoch = epoch;
 		e->filing = range;
 	}
+	e->parent_hint = e->octant_owners.first ? e->octant_owners.first->octant->parent : nullptr;
 	e->last_everywhere = true; // appended last wherever it was stored
 }
 
@@ -1096,7 +1100,11 @@ template <class T>
 void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	OwnerList &owners = element->octant_owners;
 	// The cells lie far apart in memory: all are asked for before the walk up
-	// from the first one, so that their fetches overlap.
+	// from the first one, so that their fetches overlap, and so is the cell
+	// the walk most likely starts from, with its children.
+	const char *hint = reinterpret_cast<const char *>(element->parent_hint);
+	__builtin_prefetch(hint);
+	__builtin_prefetch(hint + 64);
 	int cell_count = 0;
 	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
 		__builtin_prefetch(it->octant, 1);
