@@ -90,7 +90,7 @@ public:
 	class OwnerList {
 		friend class Octree;
 		enum {
-			INLINE_ENTRIES = 2,
+			INLINE_ENTRIES = 4,
 		};
 		OwnerEntry *first = nullptr;
 		OwnerEntry *last = nullptr;
