@@ -268,7 +268,7 @@ private:
 		ENTRIES_PER_BLOCK = 128,
 		// A move keeps the element's entries in the cells it stays in when it
 		// is in at most this many; beyond, it files the element with new ones.
-		MAX_KEPT_CELLS = 32,
+		MAX_KEPT_CELLS = 16,
 	};
 
 	// The cells a move is taking its element out of, each marked with the
