@@ -357,6 +357,15 @@ private:
 			epoch = 1;
 		}
 	}
+	// Asks for the element's owner list with its inline entries, which a walk
+	// through them would otherwise fetch one after another.
+	static void prefetch_owners(const Element *p_element) {
+		const char *from = reinterpret_cast<const char *>(&p_element->octant_owners);
+		for (size_t offset = 0; offset < sizeof(OwnerList); offset += 64) {
+			__builtin_prefetch(from + offset);
+		}
+		__builtin_prefetch(from + sizeof(OwnerList) - 1);
+	}
 	void refile(Element *p_element, const Rect3 &p_aabb);
 	void refile_cells(Element *p_element, const Rect3 &p_aabb);
 	static void clear_marks(Octant *p_octant);
@@ -1078,6 +1087,7 @@ void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 		if (element->last_everywhere) {
 			return;
 		}
+		prefetch_owners(element);
 		for (OwnerEntry *it = element->octant_owners.first; it; it = it->owner_next) {
 			// The entry lies in or beside the element: a cell whose last
 			// element this is stays untouched.
@@ -1105,6 +1115,7 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	const char *hint = reinterpret_cast<const char *>(element->parent_hint);
 	__builtin_prefetch(hint);
 	__builtin_prefetch(hint + 64);
+	prefetch_owners(element);
 	int cell_count = 0;
 	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
 		__builtin_prefetch(it->octant, 1);
