@@ -16,7 +16,7 @@ const std::string GENERATOR = std::string(KESTRIN_SOURCE_DIR) + "/src/lua/bindin
 
 // Two hook classes: one with a shared set, an abstract hook, an out-parameter,
 // a base call, a constructor and delete; one with a hook of an enumeration
-// type and neither constructor nor delete.
+// type, one lent a template of references, and neither constructor nor delete.
 const char *const TABLE = "# a comment line\n"
 						  "numbers Sample::Mode\n"
 						  "set Common\n"
@@ -35,6 +35,7 @@ const char *const TABLE = "# a comment line\n"
 						  "hook GUI::Quiet\n"
 						  "\tinclude engine/sample.h\n"
 						  "\tSample::Mode get_mode()\n"
+						  "\tvoid visit(const Method2<const Face3 &, const Vector3 &> &p_callback)\n"
 						  "end\n";
 
 class GenHooksTest : public testing::Test {
@@ -98,6 +99,13 @@ TEST_F(GenHooksTest, AnOutParameterComesBackAfterTheResult) {
 	EXPECT_NE(impl.find("r_count = tolua_hook_number<int>(L, -1);"), std::string::npos);
 	// A listed enumeration crosses as a number.
 	EXPECT_NE(impl.find("tolua_hook_number<Sample::Mode>(L, -1)"), std::string::npos);
+}
+
+TEST_F(GenHooksTest, ALentTemplateOfReferencesIsNamedAsItsTypeIsRegistered) {
+	ASSERT_TRUE(generate(TABLE));
+	std::string impl = out("hook_classes_0.cpp") + out("hook_classes_1.cpp");
+	EXPECT_NE(impl.find("tolua_kestrin_push_lent(L, (void *)&p_callback, \"const Method2<const Face3&,const Vector3&>\");"),
+			std::string::npos);
 }
 
 TEST_F(GenHooksTest, ThePackageTextHasTheBindingMembersAndOnlyTheDeclaredConstruction) {
