@@ -178,19 +178,12 @@ public:
 		uint8_t irregular_children = 0;
 		// Its children, as computed or adopted, do not tile it exactly.
 		bool inexact = false;
+		// Bit i set while children[i] is: whether a cell has children, and
+		// which, is answered from the line that holds its box.
+		uint8_t child_mask = 0;
 		Octant *children[8] = {};
 
-		bool is_empty() const {
-			if (!elements.empty()) {
-				return false;
-			}
-			for (int i = 0; i < 8; i++) {
-				if (children[i]) {
-					return false;
-				}
-			}
-			return true;
-		}
+		bool is_empty() const { return elements.empty() && !child_mask; }
 	};
 
 private:
@@ -847,6 +840,7 @@ bool Octree<T>::grow_root_to(const Rect3 &p_aabb) {
 			return false;
 		}
 		new_root->children[old_child] = root;
+		new_root->child_mask |= (uint8_t)(1 << old_child);
 		if (child_box(new_root->aabb, old_child) != root->aabb) {
 			new_root->irregular_children |= (uint8_t)(1 << old_child);
 			if (!new_root->inexact) {
@@ -949,7 +943,7 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 	// The children are far apart in memory: ask for all of them before
 	// descending into the first.
 	for (int i = 0; i < 8; i++) {
-		if ((overlapped & (1 << i)) && p_octant->children[i]) {
+		if (overlapped & p_octant->child_mask & (1 << i)) {
 			__builtin_prefetch(p_octant->children[i]);
 		}
 	}
@@ -957,7 +951,7 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 		if (!(overlapped & (1 << i))) {
 			continue;
 		}
-		if (p_octant->children[i]) {
+		if (p_octant->child_mask & (1 << i)) {
 			whole = add_element_to_octant(p_octant->children[i], p_element, p_range, p_leaving) && whole;
 			continue;
 		}
@@ -967,10 +961,12 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 			continue;
 		}
 		p_octant->children[i] = child;
+		p_octant->child_mask |= (uint8_t)(1 << i);
 		whole = add_element_to_octant(child, p_element, p_range, p_leaving) && whole;
 		if (child->is_empty()) {
 			// Nothing could be stored below it (out of memory): drop it again.
 			p_octant->children[i] = nullptr;
+			p_octant->child_mask &= (uint8_t)~(1 << i);
 			destroy_octant(child);
 		}
 	}
@@ -1012,8 +1008,9 @@ void Octree<T>::attempt_remove_octant(Octant *p_octant) {
 		Octant *parent = p_octant->parent;
 		if (parent) {
 			for (int i = 0; i < 8; i++) {
-				if (parent->children[i] == p_octant) {
+				if ((parent->child_mask & (1 << i)) && parent->children[i] == p_octant) {
 					parent->children[i] = nullptr;
+					parent->child_mask &= (uint8_t)~(1 << i);
 					if (parent->irregular_children & (1 << i)) {
 						// Made again, the child gets the computed box.
 						parent->irregular_children &= (uint8_t)~(1 << i);
@@ -1185,7 +1182,7 @@ void Octree<T>::clear_marks(Octant *p_octant) {
 		it->element->last_pass = 0;
 	}
 	for (int i = 0; i < 8; i++) {
-		if (p_octant->children[i]) {
+		if (p_octant->child_mask & (1 << i)) {
 			clear_marks(p_octant->children[i]);
 		}
 	}
@@ -1240,10 +1237,9 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, i
 	// entered, so that their fetches overlap.
 	uint8_t touched = 0;
 	for (int i = 0; i < 8; i++) {
-		Octant *child = p_octant->children[i];
-		if (child && p_touches(box_of_child(p_octant, i))) {
+		if ((p_octant->child_mask & (1 << i)) && p_touches(box_of_child(p_octant, i))) {
 			touched |= (uint8_t)(1 << i);
-			__builtin_prefetch(child);
+			__builtin_prefetch(p_octant->children[i]);
 		}
 	}
 	for (int i = 0; i < 8; i++) {
