@@ -161,8 +161,8 @@ public:
 		const Octant *parent_hint = nullptr;
 	};
 
-	// Two cache lines, aligned to a pair of them: a walk that reaches a cell
-	// waits for one fetch.
+	// Two aligned cache lines: the first holds all that filing, storing and
+	// pruning read of a cell, the second its child pointers.
 	struct alignas(128) Octant {
 		// What filing and pruning read of every octant they pass comes first,
 		// the child pointers after it.
@@ -185,6 +185,8 @@ public:
 
 		bool is_empty() const { return elements.empty() && !child_mask; }
 	};
+
+	static_assert(sizeof(Octant) == 128, "a cell fills two cache lines");
 
 private:
 	// Records of one kind carved from blocks of the static pool and reused
