@@ -181,6 +181,9 @@ public:
 		// Bit i set while children[i] is: whether a cell has children, and
 		// which, is answered from the line that holds its box.
 		uint8_t child_mask = 0;
+		// Halving its box still gives distinct coordinates (can_split), kept
+		// with the box: filing asks at every cell it passes.
+		bool splits = false;
 		Octant *children[8] = {};
 
 		bool is_empty() const { return elements.empty() && !child_mask; }
@@ -660,7 +663,7 @@ uint8_t Octree<T>::overlapped_children_recorded(const Rect3 &p_cell, const Rect3
 // longest side where the size decides.
 template <class T>
 bool Octree<T>::descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const {
-	if (!can_split(p_octant->aabb)) {
+	if (!p_octant->splits) {
 		return false;
 	}
 	real_t limit = longest_side(p_octant->aabb) * split_ratio;
@@ -799,6 +802,7 @@ typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rec
 template <class T>
 void Octree<T>::set_octant_box(Octant *p_octant, const Rect3 &p_aabb) {
 	p_octant->aabb = p_aabb;
+	p_octant->splits = can_split(p_aabb);
 	bool inexact = !tiles_exactly(p_aabb);
 	if (inexact != p_octant->inexact) {
 		p_octant->inexact = inexact;
