@@ -823,6 +823,20 @@ static void add_distinct_plane(Vector<Plane> &r_planes, const Plane &p_plane, do
 	r_planes.push_back(p_plane);
 }
 
+// Vector3::snap moves negative values towards zero by a whole step (-1 becomes
+// -0.9999), which would shrink every shape on its negative sides. Negative
+// components are snapped as their mirror image instead, so the grid is
+// symmetric and positive components keep exactly the values snap gives.
+static real_t snapped_component(real_t p_c) {
+	Vector3 v(p_c < 0 ? -p_c : p_c, 0, 0);
+	v.snap(SNAP_STEP);
+	return p_c < 0 ? -v.x : v.x;
+}
+
+static Vector3 snapped_corner(const Vector3 &p_corner) {
+	return Vector3(snapped_component(p_corner.x), snapped_component(p_corner.y), snapped_component(p_corner.z));
+}
+
 ConvexPolygonVolume::ConvexPolygonVolume(const DVector<Face3> &p_faces) {
 	ERR_FAIL_COND(p_faces.size()>MAX_BUILD_TRIANGLES);
 	ERR_FAIL_COND(!all_finite(p_faces));
@@ -837,8 +851,7 @@ ConvexPolygonVolume::ConvexPolygonVolume(const DVector<Face3> &p_faces) {
 	Face3 *dst = snapped.write();
 	for (int i = 0; i < count; i++) {
 		for (int c = 0; c < 3; c++) {
-			dst[i].vertex[c] = src[i].vertex[c];
-			dst[i].vertex[c].snap(SNAP_STEP);
+			dst[i].vertex[c] = snapped_corner(src[i].vertex[c]);
 		}
 	}
 	snapped.write_unlock();
