@@ -74,6 +74,16 @@ void solve_edge_edge(const Vector3 *p_A, const Vector3 *p_B, VolumeContactHandle
 	report(p_handler, pA, get_closest_point_to_segment(pA, p_B), false);
 }
 
+bool is_repeated(const PolygonClipper &p_clipper, int p_index) {
+	Vector3 p = p_clipper.get_point(p_index);
+	for (int i = 0; i < p_index; i++) {
+		if (p_clipper.get_point(i) == p) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // What of the clipped feature C lies over the reference face F, each point
 // with its projection onto F.
 void solve_poly_poly(const Vector3 *p_A, int p_A_count, const Vector3 *p_B, int p_B_count, VolumeContactHandler *p_handler, bool p_swap) {
@@ -97,6 +107,11 @@ void solve_poly_poly(const Vector3 *p_A, int p_A_count, const Vector3 *p_B, int 
 		float dist = n.dot(p) - d;
 		if (dist > 1e-5f) {
 			continue; // in front of the face
+		}
+		// The clipper closes a two-point polygon on itself, so a cut edge comes
+		// back with its crossing twice; each end of the edge counts once.
+		if (p_A_count == 2 && is_repeated(clipper, i)) {
+			continue;
 		}
 		report(p_handler, p, p - n * dist, p_swap);
 	}

@@ -3,6 +3,7 @@
 #define VOLUME_SEPARATOR_MANAGER_H
 
 #include "collision/volume_separator.h"
+#include "types/performance_metrics.h"
 
 // Does not own the separators: their owner keeps them alive at least as long
 // as the registry. There is no removal; the order of registration decides.
@@ -13,8 +14,21 @@ public:
 	};
 
 private:
+	enum {
+		MAX_AREA_NAME = 96
+	};
+
 	VolumeSeparator *volume_separators[MAX_VOLUME_SEPARATORS];
 	int volume_separator_count = 0;
+	// Each separator's timing area, named once at registration so that a
+	// separation builds no name (the timers point into the names).
+	char area_names[MAX_VOLUME_SEPARATORS][MAX_AREA_NAME];
+	mutable PerformanceMetrics::AreaTimer area_timers[MAX_VOLUME_SEPARATORS];
+
+	int find_index(const Volume &p_A, const Volume &p_B) const;
+
+	VolumeSeparatorManager(const VolumeSeparatorManager &) = delete;
+	VolumeSeparatorManager &operator=(const VolumeSeparatorManager &) = delete;
 
 public:
 	// Appends; a ninth is reported and ignored.

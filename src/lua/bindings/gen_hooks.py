@@ -93,6 +93,9 @@ class Type:
             t = t[6:].strip()
         self.name = t.replace(' < ', '<').replace(' > ', '>').replace('< ', '<').replace(' >', '>')
         self.name = re.sub(r'\s*([<>,])\s*', r'\1', self.name).replace('>>', '> >')
+        # Inside template arguments the marks join their type ("const Face3&"),
+        # as the registered type names write them.
+        self.name = re.sub(r'\s+([&*])', r'\1', self.name)
         basic = 'bool' if self.name == 'bool' else 'number' if (self.name in NUMBER_TYPES or self.name in numbers) else None
         self.basic = basic
         if self.name == 'char' and self.ptr and self.const:
