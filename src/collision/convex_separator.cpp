@@ -3,6 +3,10 @@
 
 #include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/separator_checks.h"
+
+using separator_checks::is_bad_count;
+using separator_checks::is_bad_range;
 
 static const ConvexPolygonVolume *as_convex(const Volume &p_volume) {
 	if (p_volume.get_volume_type() != Volume::CONVEX_POLYGON) {
@@ -20,13 +24,19 @@ static Vector3 rotated(const Matrix4 &p_transform, Vector3 p_local) {
 	return p_transform.transform_no_translation(p_local);
 }
 
-// Projects both placed hulls on the axis; false when it separates them.
+// Projects both placed hulls on the axis; false when it separates them, or
+// (with r_bad set) when a range is not a number: a transform or a script's
+// override that gives one makes every axis look overlapping.
 static bool test_axis(const VolumeSeparator &p_separator, const Vector3 &p_axis, const ConvexPolygonVolume &p_A,
 		const Matrix4 &p_transform_A, const ConvexPolygonVolume &p_B, const Matrix4 &p_transform_B, float &r_best_depth,
-		Vector3 &r_best_axis) {
+		Vector3 &r_best_axis, bool &r_bad) {
 	float min_A = 0, max_A = 0, min_B = 0, max_B = 0;
 	p_A.project_range(p_axis, p_transform_A, min_A, max_A);
 	p_B.project_range(p_axis, p_transform_B, min_B, max_B);
+	if (is_bad_range(min_A, max_A) || is_bad_range(min_B, max_B)) {
+		r_bad = true;
+		return false;
+	}
 	return p_separator.test_projection(p_axis, r_best_depth, r_best_axis, min_A, max_A, min_B, max_B);
 }
 
@@ -40,17 +50,20 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 	const float start_depth = 1e15;
 	float best_depth = start_depth;
 	Vector3 best_axis;
+	bool bad = false;
 
 	// Face normals first: they separate most pairs that are apart.
 	for (int i = 0; i < A.get_face_count(); i++) {
 		Vector3 axis = rotated(p_transform_A, A.get_face_plane(i).normal);
-		if (!test_axis(*this, axis, A, p_transform_A, B, p_transform_B, best_depth, best_axis)) {
+		if (!test_axis(*this, axis, A, p_transform_A, B, p_transform_B, best_depth, best_axis, bad)) {
+			ERR_FAIL_COND(bad);
 			return;
 		}
 	}
 	for (int i = 0; i < B.get_face_count(); i++) {
 		Vector3 axis = -rotated(p_transform_B, B.get_face_plane(i).normal);
-		if (!test_axis(*this, axis, A, p_transform_A, B, p_transform_B, best_depth, best_axis)) {
+		if (!test_axis(*this, axis, A, p_transform_A, B, p_transform_B, best_depth, best_axis, bad)) {
+			ERR_FAIL_COND(bad);
 			return;
 		}
 	}
@@ -63,7 +76,8 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 				continue; // parallel edges
 			}
 			axis.normalize();
-			if (!test_axis(*this, axis, A, p_transform_A, B, p_transform_B, best_depth, best_axis)) {
+			if (!test_axis(*this, axis, A, p_transform_A, B, p_transform_B, best_depth, best_axis, bad)) {
+				ERR_FAIL_COND(bad);
 				return;
 			}
 		}
@@ -81,5 +95,7 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 	int count_B = 0;
 	A.get_support(-best_axis, p_transform_A, supports_A, count_A, Volume::MAX_SUPPORTS);
 	B.get_support(best_axis, p_transform_B, supports_B, count_B, Volume::MAX_SUPPORTS);
+	// Only a script's override can answer more points than there is room for.
+	ERR_FAIL_COND(is_bad_count(count_A, Volume::MAX_SUPPORTS) || is_bad_count(count_B, Volume::MAX_SUPPORTS));
 	ContactSolver::solve(supports_A, count_A, supports_B, count_B, p_handler);
 }

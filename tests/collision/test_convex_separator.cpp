@@ -249,3 +249,15 @@ TEST_F(ConvexSeparatorTest, PairWithoutAxesReportsNoContact) {
 	EXPECT_EQ(capture.single(), "Condition ' best_depth==1e15 ' failed.");
 	EXPECT_TRUE(collector.contacts.empty());
 }
+
+TEST_F(ConvexSeparatorTest, PlacementThatIsNotANumberGivesNoContact) {
+	ConvexSeparator separator;
+	ConvexPolygonVolume A(Vector3(H, H, H));
+	ConvexPolygonVolume B(Vector3(H, H, H));
+	Matrix4 broken;
+	broken.set_translation(Vector3(NAN, 0, 0));
+	ReportCapture capture;
+	Collector collector = separate(separator, A, Matrix4(), B, broken);
+	EXPECT_EQ(capture.single(), "Condition ' bad ' failed.");
+	EXPECT_TRUE(collector.contacts.empty());
+}
