@@ -1,13 +1,13 @@
-// Oriented boxes for libccd, the independent overlap oracle of the box-box tests and benchmark, and the random placements both use.
+// Random box-box placements for the tests and benchmark, and libccd's verdict on them where it is not too close to call.
 #ifndef CCD_BOXES_H
 #define CCD_BOXES_H
 
-#include <ccd/ccd.h>
 #include <math.h>
 
 #include <random>
 #include <vector>
 
+#include "collision/ccd_shapes.h"
 #include "types/math/matrix4.h"
 
 namespace ccd_boxes {
@@ -23,46 +23,24 @@ struct Pair {
 	Box b;
 };
 
-// The box's support point: the corner whose local signs follow the direction,
-// all in double precision.
-inline void support(const void *p_object, const ccd_vec3_t *p_direction, ccd_vec3_t *r_point) {
-	const Box &box = *(const Box *)p_object;
-	const float *m = box.transform.elements;
-	double half[3] = { box.half.x, box.half.y, box.half.z };
-	double out[3] = { m[12], m[13], m[14] };
+// The box described to libccd, grown by p_by on every side.
+inline ccd_shapes::Box as_ccd(const Box &p_box, float p_by) {
+	ccd_shapes::Box out;
+	const float *m = p_box.transform.elements;
 	for (int axis = 0; axis < 3; axis++) {
-		const float *col = m + 4 * axis;
-		double along = col[0] * p_direction->v[0] + col[1] * p_direction->v[1] + col[2] * p_direction->v[2];
-		double s = along >= 0 ? half[axis] : -half[axis];
-		out[0] += col[0] * s;
-		out[1] += col[1] * s;
-		out[2] += col[2] * s;
+		out.centre[axis] = m[12 + axis];
+		for (int i = 0; i < 3; i++) {
+			out.axes[axis][i] = m[4 * axis + i];
+		}
 	}
-	ccdVec3Set(r_point, out[0], out[1], out[2]);
-}
-
-inline void center(const void *p_object, ccd_vec3_t *r_center) {
-	const float *m = ((const Box *)p_object)->transform.elements;
-	ccdVec3Set(r_center, m[12], m[13], m[14]);
+	out.half[0] = (double)p_box.half.x + p_by;
+	out.half[1] = (double)p_box.half.y + p_by;
+	out.half[2] = (double)p_box.half.z + p_by;
+	return out;
 }
 
 inline ccd_t solver() {
-	ccd_t ccd;
-	CCD_INIT(&ccd);
-	ccd.support1 = support;
-	ccd.support2 = support;
-	ccd.center1 = center;
-	ccd.center2 = center;
-	ccd.max_iterations = 1000;
-	ccd.epa_tolerance = 1e-9;
-	ccd.mpr_tolerance = 1e-9;
-	return ccd;
-}
-
-inline Box grown(const Box &p_box, float p_by) {
-	Box b = p_box;
-	b.half = b.half + Vector3(p_by, p_by, p_by);
-	return b;
+	return ccd_shapes::setup(ccd_shapes::box_support, ccd_shapes::box_centre, ccd_shapes::box_support, ccd_shapes::box_centre);
 }
 
 enum Verdict {
@@ -75,8 +53,8 @@ enum Verdict {
 // when even the shrunk boxes meet, apart when even the grown ones do not.
 inline Verdict verdict(const Pair &p_pair, float p_margin) {
 	ccd_t ccd = solver();
-	Box small_a = grown(p_pair.a, -p_margin), small_b = grown(p_pair.b, -p_margin);
-	Box big_a = grown(p_pair.a, p_margin), big_b = grown(p_pair.b, p_margin);
+	ccd_shapes::Box small_a = as_ccd(p_pair.a, -p_margin), small_b = as_ccd(p_pair.b, -p_margin);
+	ccd_shapes::Box big_a = as_ccd(p_pair.a, p_margin), big_b = as_ccd(p_pair.b, p_margin);
 	if (ccdGJKIntersect(&small_a, &small_b, &ccd)) {
 		return OVERLAPPING;
 	}
