@@ -1,4 +1,4 @@
-// Convex polyhedron test helpers: placements, point-set comparison, an exact volume model and a contact collector.
+// Convex polyhedron test helpers: the unit cube's measures, point-set and contact comparison, and an exact volume model.
 #ifndef CONVEX_TEST_SUPPORT_H
 #define CONVEX_TEST_SUPPORT_H
 
@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "collision/collision_test_helpers.h"
 #include "collision/convex_polygon_volume.h"
 #include "support/test_support.h"
 #include "support/text.h"
 
 namespace convex_test {
+
+using collision_test::placement;
+
+// Half the side of the unit cube, and half its face diagonal.
+const float H = 0.5f;
+const float R2 = 0.70710678f;
 
 struct P3 {
 	double x, y, z;
@@ -27,16 +34,6 @@ inline std::string describe(const Vector3 &p) {
 	std::ostringstream s;
 	s << "(" << p.x << ", " << p.y << ", " << p.z << ")";
 	return s.str();
-}
-
-// A rigid placement: rotation about a unit axis by an angle, then the translation.
-inline Matrix4 placement(const Vector3 &p_axis, float p_angle, const Vector3 &p_origin) {
-	Matrix4 m;
-	if (p_angle != 0) {
-		m.load_rotate(p_axis, p_angle);
-	}
-	m.set_translation(p_origin);
-	return m;
 }
 
 inline std::vector<Vector3> vertices_of(const ConvexPolygonVolume &p_volume) {
@@ -91,19 +88,10 @@ inline double enclosed_volume(const ConvexPolygonVolume &p_volume) {
 	return -sum;
 }
 
+// An expected contact: the point on the first volume, then the one on the second.
 struct Contact {
 	Vector3 a;
 	Vector3 b;
-};
-
-class Collector : public VolumeContactHandler {
-public:
-	std::vector<Contact> contacts;
-	void add_contact(const VolumeContact &p_contact, bool p_flag) override {
-		if (p_flag) {
-			contacts.push_back({ p_contact.point_A, p_contact.point_B });
-		}
-	}
 };
 
 inline bool near(const Vector3 &p_a, const Vector3 &p_b, double p_tolerance) {
@@ -112,7 +100,11 @@ inline bool near(const Vector3 &p_a, const Vector3 &p_b, double p_tolerance) {
 
 // Empty when every reported contact matches an expected one and every expected
 // one was reported (duplicates of one point allowed); otherwise what differs.
-inline std::string same_contacts(const std::vector<Contact> &p_got, const std::vector<Contact> &p_expected, double p_tolerance) {
+inline std::string same_contacts(const std::vector<VolumeContact> &p_reported, const std::vector<Contact> &p_expected, double p_tolerance) {
+	std::vector<Contact> p_got;
+	for (const VolumeContact &c : p_reported) {
+		p_got.push_back({ c.point_A, c.point_B });
+	}
 	std::ostringstream s;
 	for (const Contact &g : p_got) {
 		bool found = false;

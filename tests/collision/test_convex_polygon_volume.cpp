@@ -8,6 +8,8 @@
 #include "collision/convex_test_support.h"
 #include "types/iapi/iapi_test_support.h"
 
+using convex_test::H;
+using convex_test::R2;
 using convex_test::describe;
 using convex_test::has_report;
 using convex_test::near;
@@ -18,8 +20,6 @@ using test_support::str;
 
 namespace {
 
-const float H = 0.5f;
-const float R2 = 0.70710678f;
 
 // The unit cube: vertices in the order the box builder gives them.
 const Vector3 CUBE[8] = {

@@ -8,10 +8,11 @@
 #include "collision/convex_separator.h"
 #include "collision/convex_test_support.h"
 #include "collision/volume_separator_manager.h"
-#include "support/fake_time.h"
 
-using convex_test::Collector;
+using collision_test::ContactList;
 using convex_test::Contact;
+using convex_test::H;
+using convex_test::R2;
 using convex_test::describe;
 using convex_test::near;
 using convex_test::placement;
@@ -20,8 +21,6 @@ using test_support::ReportCapture;
 
 namespace {
 
-const float H = 0.5f;
-const float R2 = 0.70710678f;
 const float ROOT2 = 1.41421356f;
 
 // Every combination of the signs for the two free coordinates of a face's corners.
@@ -47,6 +46,14 @@ std::vector<Contact> exchanged(const std::vector<Contact> &p_contacts) {
 	std::vector<Contact> out;
 	for (const Contact &c : p_contacts) {
 		out.push_back({ c.b, c.a });
+	}
+	return out;
+}
+
+std::vector<Contact> exchanged(const std::vector<VolumeContact> &p_contacts) {
+	std::vector<Contact> out;
+	for (const VolumeContact &c : p_contacts) {
+		out.push_back({ c.point_B, c.point_A });
 	}
 	return out;
 }
@@ -108,17 +115,17 @@ std::vector<Placement> placements() {
 	return p;
 }
 
-Collector separate(const ConvexSeparator &p_separator, const ConvexPolygonVolume &p_A, const Matrix4 &p_transform_A,
+ContactList separate(const ConvexSeparator &p_separator, const ConvexPolygonVolume &p_A, const Matrix4 &p_transform_A,
 		const ConvexPolygonVolume &p_B, const Matrix4 &p_transform_B) {
-	Collector collector;
+	ContactList collector;
 	p_separator.separate(p_A, p_transform_A, p_B, p_transform_B, &collector);
 	return collector;
 }
 
-std::string listed(const std::vector<Contact> &p_contacts) {
+std::string listed(const std::vector<VolumeContact> &p_contacts) {
 	std::string s;
-	for (const Contact &c : p_contacts) {
-		s += describe(c.a) + "-" + describe(c.b) + " ";
+	for (const VolumeContact &c : p_contacts) {
+		s += describe(c.point_A) + "-" + describe(c.point_B) + " ";
 	}
 	return s;
 }
@@ -159,11 +166,7 @@ public:
 			ConvexPolygonVolume(p_extents) {}
 };
 
-// The contact solver and the registry time their work: a clock must exist.
-class ConvexSeparatorTest : public ::testing::Test {
-protected:
-	test_support::FakeTime clock;
-};
+typedef collision_test::CollisionTest ConvexSeparatorTest;
 
 } // namespace
 
@@ -173,12 +176,12 @@ TEST_F(ConvexSeparatorTest, ContactTablesOfPlacements) {
 		ConvexPolygonVolume A(p.extents_A);
 		ConvexPolygonVolume B(p.extents_B);
 		ReportCapture capture;
-		Collector forward = separate(separator, A, p.transform_A, B, p.transform_B);
+		ContactList forward = separate(separator, A, p.transform_A, B, p.transform_B);
 		EXPECT_EQ(same_contacts(forward.contacts, p.expected, 2e-5), "") << p.name << ": got " << listed(forward.contacts);
 		EXPECT_TRUE(capture.texts().empty()) << p.name << ": " << (capture.texts().empty() ? "" : capture.reports()[0].file + " " + capture.texts()[0]);
 		// Every contact's point_A - point_B is the way B must move: along one direction for the whole pair.
-		for (const Contact &c : forward.contacts) {
-			EXPECT_GE((c.a - c.b).dot(p.transform_B.get_translation() - p.transform_A.get_translation()), -1e-6) << p.name;
+		for (const VolumeContact &c : forward.contacts) {
+			EXPECT_GE((c.point_A - c.point_B).dot(p.transform_B.get_translation() - p.transform_A.get_translation()), -1e-6) << p.name;
 		}
 	}
 }
@@ -189,8 +192,8 @@ TEST_F(ConvexSeparatorTest, SwappedPairGivesTheSameContactsExchanged) {
 	ConvexPolygonVolume A(Vector3(H, H, H));
 	ConvexPolygonVolume B(Vector3(H, H, H));
 	Matrix4 moved = placement(Vector3(0, 1, 0), 0, Vector3(0.9f, 0, 0));
-	Collector forward = separate(separator, A, Matrix4(), B, moved);
-	Collector backward = separate(separator, B, moved, A, Matrix4());
+	ContactList forward = separate(separator, A, Matrix4(), B, moved);
+	ContactList backward = separate(separator, B, moved, A, Matrix4());
 	EXPECT_EQ(forward.contacts.size(), 4u);
 	EXPECT_EQ(same_contacts(backward.contacts, exchanged(forward.contacts), 1e-6), "");
 	// Edge against edge and point against face are symmetric too.
@@ -200,7 +203,7 @@ TEST_F(ConvexSeparatorTest, SwappedPairGivesTheSameContactsExchanged) {
 		}
 		ConvexPolygonVolume pa(p.extents_A);
 		ConvexPolygonVolume pb(p.extents_B);
-		Collector back = separate(separator, pb, p.transform_B, pa, p.transform_A);
+		ContactList back = separate(separator, pb, p.transform_B, pa, p.transform_A);
 		EXPECT_EQ(same_contacts(back.contacts, exchanged(p.expected), 2e-5), "") << p.name << ": got " << listed(back.contacts);
 	}
 }
@@ -229,7 +232,7 @@ TEST_F(ConvexSeparatorTest, ClaimedPolyhedraGoToTheGeneralPath) {
 	EXPECT_EQ(registry.find_separator(cube, cube), &separator);
 	EXPECT_EQ(registry.find_separator(cube, impostor), &general);
 	EXPECT_EQ(registry.find_separator(impostor, cube), &general);
-	Collector collector;
+	ContactList collector;
 	registry.separate(impostor, Matrix4(), cube, Matrix4(), &collector);
 	EXPECT_EQ(general.calls, 1);
 
@@ -245,7 +248,7 @@ TEST_F(ConvexSeparatorTest, PairWithoutAxesReportsNoContact) {
 	ConvexPolygonVolume empty_A;
 	ConvexPolygonVolume empty_B;
 	ReportCapture capture;
-	Collector collector = separate(separator, empty_A, Matrix4(), empty_B, Matrix4());
+	ContactList collector = separate(separator, empty_A, Matrix4(), empty_B, Matrix4());
 	EXPECT_EQ(capture.single(), "Condition ' best_depth==1e15 ' failed.");
 	EXPECT_TRUE(collector.contacts.empty());
 }
@@ -257,7 +260,7 @@ TEST_F(ConvexSeparatorTest, PlacementThatIsNotANumberGivesNoContact) {
 	Matrix4 broken;
 	broken.set_translation(Vector3(NAN, 0, 0));
 	ReportCapture capture;
-	Collector collector = separate(separator, A, Matrix4(), B, broken);
+	ContactList collector = separate(separator, A, Matrix4(), B, broken);
 	EXPECT_EQ(capture.single(), "Condition ' bad ' failed.");
 	EXPECT_TRUE(collector.contacts.empty());
 }

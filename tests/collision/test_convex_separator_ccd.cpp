@@ -6,10 +6,10 @@
 #include "collision/ccd_boxes.h"
 #include "collision/convex_separator.h"
 #include "collision/convex_test_support.h"
-#include "support/fake_time.h"
 
-TEST(ConvexSeparatorAgainstLibccd, RandomBoxPairsGetTheSameOverlapDecision) {
-	test_support::FakeTime clock;
+typedef collision_test::CollisionTest ConvexSeparatorAgainstLibccd;
+
+TEST_F(ConvexSeparatorAgainstLibccd, RandomBoxPairsGetTheSameOverlapDecision) {
 	ConvexSeparator separator;
 	const std::vector<ccd_boxes::Pair> pairs = ccd_boxes::random_pairs(2026, 6000);
 	int counted[3] = { 0, 0, 0 };
@@ -23,7 +23,7 @@ TEST(ConvexSeparatorAgainstLibccd, RandomBoxPairsGetTheSameOverlapDecision) {
 		}
 		ConvexPolygonVolume a(ccd_boxes::builder_extents(p.a.half));
 		ConvexPolygonVolume b(ccd_boxes::builder_extents(p.b.half));
-		convex_test::Collector forward, backward;
+		collision_test::ContactList forward, backward;
 		separator.separate(a, p.a.transform, b, p.b.transform, &forward);
 		separator.separate(b, p.b.transform, a, p.a.transform, &backward);
 		bool overlapping = expected == ccd_boxes::OVERLAPPING;

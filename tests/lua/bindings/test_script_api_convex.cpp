@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "collision/collision_test_helpers.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/convex_separator.h"
 #include "lua/lua_test_support.h"
@@ -12,11 +13,6 @@ namespace {
 
 using lua_test::LuaTest;
 using test_support::ReportCapture;
-
-struct Contacts : VolumeContactHandler {
-	std::vector<VolumeContact> list;
-	void add_contact(const VolumeContact &p_contact, bool) override { list.push_back(p_contact); }
-};
 
 class ScriptConvex : public LuaTest {
 protected:
@@ -137,13 +133,13 @@ TEST_F(ScriptConvex, TheSeparatorReadsAScriptPolyhedron) {
 	EXPECT_TRUE(separator.handles(*volume, cube));
 	Matrix4 at;
 	at.load_translate(0.9f, 0, 0);
-	Contacts contacts;
+	collision_test::ContactList contacts;
 	separator.separate(*volume, Matrix4(), cube, at, &contacts);
 	EXPECT_EQ(eval("asked"), "1");
 	// The script's one point against the other cube's -X face (x = 0.4).
-	ASSERT_EQ(contacts.list.size(), 1u);
-	EXPECT_EQ(contacts.list[0].point_A, Vector3(0.5f, 0, 0));
-	EXPECT_NEAR(contacts.list[0].point_B.x, 0.4f, 1e-6);
+	ASSERT_EQ(contacts.contacts.size(), 1u);
+	EXPECT_EQ(contacts.contacts[0].point_A, Vector3(0.5f, 0, 0));
+	EXPECT_NEAR(contacts.contacts[0].point_B.x, 0.4f, 1e-6);
 }
 
 // A script volume that only answers CONVEX_POLYGON has no faces to read.
