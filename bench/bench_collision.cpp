@@ -104,25 +104,9 @@ void report(benchmark::State &state, int64_t p_contacts) {
 	state.counters["contacts"] = benchmark::Counter((double)p_contacts, benchmark::Counter::kIsRate);
 }
 
-void BM_SphereSphere_Separator(benchmark::State &state) {
-	const std::vector<SpherePair> &pairs = sphere_pairs();
-	std::vector<SphereVolume> a, b;
-	for (const SpherePair &p : pairs) {
-		a.emplace_back(p.radius_A);
-		b.emplace_back(p.radius_B);
-	}
-	SphereSeparator separator;
-	Counter counter;
-	for (auto _ : state) {
-		for (int i = 0; i < PLACEMENTS; i++) {
-			separator.separate(a[i], pairs[i].at_A, b[i], pairs[i].at_B, &counter);
-		}
-	}
-	report(state, counter.contacts);
-}
-
-// The same through the registry, as physics calls it: lookup and timing areas included.
-void BM_SphereSphere_Registry(benchmark::State &state) {
+// Every pair through the separator, or through a registry holding it as
+// physics calls it (the lookup and the timing areas included).
+void sphere_spheres(benchmark::State &state, bool p_through_registry) {
 	const std::vector<SpherePair> &pairs = sphere_pairs();
 	std::vector<SphereVolume> a, b;
 	for (const SpherePair &p : pairs) {
@@ -135,10 +119,22 @@ void BM_SphereSphere_Registry(benchmark::State &state) {
 	Counter counter;
 	for (auto _ : state) {
 		for (int i = 0; i < PLACEMENTS; i++) {
-			registry.separate(a[i], pairs[i].at_A, b[i], pairs[i].at_B, &counter);
+			if (p_through_registry) {
+				registry.separate(a[i], pairs[i].at_A, b[i], pairs[i].at_B, &counter);
+			} else {
+				separator.separate(a[i], pairs[i].at_A, b[i], pairs[i].at_B, &counter);
+			}
 		}
 	}
 	report(state, counter.contacts);
+}
+
+void BM_SphereSphere_Separator(benchmark::State &state) {
+	sphere_spheres(state, false);
+}
+
+void BM_SphereSphere_Registry(benchmark::State &state) {
+	sphere_spheres(state, true);
 }
 
 template <class Pair>

@@ -60,7 +60,8 @@ void solve_edge_edge(const Vector3 *p_A, const Vector3 *p_B, VolumeContactHandle
 	// The normal of the plane holding segment B and the common perpendicular.
 	Vector3 m = Vector3::cross(c, dB);
 	float w = dA.dot(m);
-	if (Math::absf(w) < 1e-5f) {
+	// The tolerances of this file are double constants: the float is widened to meet them.
+	if (Math::absf(w) < 1e-5) {
 		return; // parallel, or a segment without length
 	}
 	float t = (p_B[0].dot(m) - p_A[0].dot(m)) / w;
@@ -105,7 +106,7 @@ void solve_poly_poly(const Vector3 *p_A, int p_A_count, const Vector3 *p_B, int 
 	for (int i = 0; i < count; i++) {
 		Vector3 p = clipper.get_point(i);
 		float dist = n.dot(p) - d;
-		if (dist > 1e-5f) {
+		if (dist > 1e-5) {
 			continue; // in front of the face
 		}
 		// The clipper closes a two-point polygon on itself, so a cut edge comes

@@ -8,13 +8,8 @@ using separator_checks::is_bad_count;
 
 namespace {
 
-// The plane volume of the pair, when it is one: a volume that only answers
-// PLANE has no plane to read.
 const PlaneVolume *as_plane_volume(const Volume &p_volume) {
-	if (p_volume.get_volume_type() != Volume::PLANE) {
-		return nullptr;
-	}
-	return dynamic_cast<const PlaneVolume *>(&p_volume);
+	return separator_checks::as_concrete<PlaneVolume>(p_volume, Volume::PLANE);
 }
 
 } // namespace

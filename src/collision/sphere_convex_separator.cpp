@@ -1,20 +1,15 @@
 // SphereConvexSeparator: face, edge and vertex axes of the hull against the sphere, then the two support features to the contact solver.
 #include "collision/sphere_convex_separator.h"
 
-#include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/separator_checks.h"
 
-using separator_checks::is_bad_count;
 using separator_checks::is_bad_range;
 
 namespace {
 
 const ConvexPolygonVolume *as_hull(const Volume &p_volume) {
-	if (p_volume.get_volume_type() != Volume::CONVEX_POLYGON) {
-		return nullptr;
-	}
-	return dynamic_cast<const ConvexPolygonVolume *>(&p_volume);
+	return separator_checks::as_concrete<ConvexPolygonVolume>(p_volume, Volume::CONVEX_POLYGON);
 }
 
 // Axes shorter than this (squared) are taken as the centre lying on the
@@ -27,6 +22,66 @@ bool is_short(const Vector3 &p_axis) {
 }
 
 } // namespace
+
+// The working state of one separation: the roles, and the best way out so far.
+struct SphereConvexSeparator::Test {
+	const SphereConvexSeparator &separator;
+	const ConvexPolygonVolume &hull;
+	const Matrix4 &hull_transform;
+	const Volume &sphere;
+	const Matrix4 &sphere_transform;
+	float best_depth = 1e15f;
+	Vector3 best_axis;
+	bool bad = false; // a range that is not a number stopped the test
+
+	Test(const SphereConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const Volume &p_sphere, const Matrix4 &p_sphere_transform) :
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), sphere(p_sphere), sphere_transform(p_sphere_transform) {}
+
+	// False when the axis separates the two, or cannot be compared.
+	bool axis(const Vector3 &p_axis) {
+		float min_H = 0, max_H = 0, min_S = 0, max_S = 0;
+		hull.project_range(p_axis, hull_transform, min_H, max_H);
+		sphere.project_range(p_axis, sphere_transform, min_S, max_S);
+		if (is_bad_range(min_H, max_H) || is_bad_range(min_S, max_S)) {
+			bad = true;
+			return false;
+		}
+		return separator.test_projection(p_axis, best_depth, best_axis, min_H, max_H, min_S, max_S);
+	}
+
+	// A direction that may be too short to have one; normalised before the test.
+	bool direction(Vector3 p_axis) { return is_short(p_axis) || axis(p_axis.normalize()); }
+
+	// Faces, then edges, then vertices: of equal depths the first tested wins.
+	bool all_axes() {
+		Vector3 c = sphere_transform.get_translation();
+		for (int i = 0; i < hull.get_face_count(); i++) {
+			// The normals turned by the hull's axis columns, not renormalised.
+			Vector3 n = hull.get_face_plane(i).normal;
+			if (!axis(hull_transform.transform_no_translation(n))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < hull.get_edge_count(); i++) {
+			Vector3 a = hull.get_vertex(hull.get_edge_v1(i));
+			Vector3 b = hull.get_vertex(hull.get_edge_v2(i));
+			hull_transform.transform(a);
+			hull_transform.transform(b);
+			Vector3 e = b - a;
+			// From the edge's line towards the centre, at right angles to the edge.
+			if (!direction(Vector3::cross(Vector3::cross(e, b - c), e))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < hull.get_vertex_count(); i++) {
+			Vector3 v = hull.get_vertex(i);
+			if (!direction(c - hull_transform.transform(v))) {
+				return false;
+			}
+		}
+		return true;
+	}
+};
 
 String SphereConvexSeparator::get_name() const {
 	return "SphereConvexSeparator";
@@ -42,87 +97,27 @@ bool SphereConvexSeparator::handles(const Volume &p_A, const Volume &p_B) const 
 	return false;
 }
 
-bool SphereConvexSeparator::test_axis(const Vector3 &p_axis, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const Volume &p_sphere, const Matrix4 &p_sphere_transform, float &r_best_depth, Vector3 &r_best_axis, bool &r_bad) const {
-	float min_H = 0, max_H = 0, min_S = 0, max_S = 0;
-	p_hull.project_range(p_axis, p_hull_transform, min_H, max_H);
-	p_sphere.project_range(p_axis, p_sphere_transform, min_S, max_S);
-	if (is_bad_range(min_H, max_H) || is_bad_range(min_S, max_S)) {
-		r_bad = true;
-		return false;
-	}
-	return test_projection(p_axis, r_best_depth, r_best_axis, min_H, max_H, min_S, max_S);
-}
-
 void SphereConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
 	ERR_FAIL_COND(!handles(p_A, p_B));
 	bool sphere_is_A = p_A.get_volume_type() != Volume::CONVEX_POLYGON;
-	const Volume &sphere = sphere_is_A ? p_A : p_B;
-	const Matrix4 &sphere_transform = sphere_is_A ? p_transform_A : p_transform_B;
-	const ConvexPolygonVolume &hull = *as_hull(sphere_is_A ? p_B : p_A);
-	const Matrix4 &hull_transform = sphere_is_A ? p_transform_B : p_transform_A;
-	Vector3 c = sphere_transform.get_translation();
-
-	float best_depth = 1e15f;
-	Vector3 best_axis;
-	bool bad = false;
-
-	// Faces: the normals turned by the hull's axis columns, not renormalised.
-	for (int i = 0; i < hull.get_face_count(); i++) {
-		Vector3 axis = hull.get_face_plane(i).normal;
-		hull_transform.transform_no_translation(axis);
-		if (!test_axis(axis, hull, hull_transform, sphere, sphere_transform, best_depth, best_axis, bad)) {
-			ERR_FAIL_COND(bad);
-			return;
-		}
-	}
-	// Edges: from the edge's line towards the centre, at right angles to the edge.
-	for (int i = 0; i < hull.get_edge_count(); i++) {
-		Vector3 a = hull.get_vertex(hull.get_edge_v1(i));
-		Vector3 b = hull.get_vertex(hull.get_edge_v2(i));
-		hull_transform.transform(a);
-		hull_transform.transform(b);
-		Vector3 e = b - a;
-		Vector3 axis = Vector3::cross(Vector3::cross(e, b - c), e);
-		if (is_short(axis)) {
-			continue;
-		}
-		axis.normalize();
-		if (!test_axis(axis, hull, hull_transform, sphere, sphere_transform, best_depth, best_axis, bad)) {
-			ERR_FAIL_COND(bad);
-			return;
-		}
-	}
-	// Vertices: from the vertex towards the centre.
-	for (int i = 0; i < hull.get_vertex_count(); i++) {
-		Vector3 v = hull.get_vertex(i);
-		hull_transform.transform(v);
-		Vector3 axis = c - v;
-		if (is_short(axis)) {
-			continue;
-		}
-		axis.normalize();
-		if (!test_axis(axis, hull, hull_transform, sphere, sphere_transform, best_depth, best_axis, bad)) {
-			ERR_FAIL_COND(bad);
-			return;
-		}
+	Test test(*this, *as_hull(sphere_is_A ? p_B : p_A), sphere_is_A ? p_transform_B : p_transform_A, sphere_is_A ? p_A : p_B,
+			sphere_is_A ? p_transform_A : p_transform_B);
+	if (!test.all_axes()) {
+		bool bad = test.bad;
+		ERR_FAIL_COND(bad);
+		return;
 	}
 	// No axis was tested (a hull without faces whose every other axis is too
 	// short). The start value is compared as the float it was stored as.
-	if (best_depth == 1e15f) {
+	if (test.best_depth == 1e15f) {
 		ERR_REPORT("Condition ' best_depth==1e15 ' failed.");
 		return;
 	}
-
-	Vector3 hull_points[Volume::MAX_SUPPORTS];
-	Vector3 sphere_points[Volume::MAX_SUPPORTS];
-	int hull_count = 0;
-	int sphere_count = 0;
-	hull.get_support(-best_axis, hull_transform, hull_points, hull_count, Volume::MAX_SUPPORTS);
-	sphere.get_support(best_axis, sphere_transform, sphere_points, sphere_count, Volume::MAX_SUPPORTS);
-	ERR_FAIL_COND(is_bad_count(hull_count, Volume::MAX_SUPPORTS) || is_bad_count(sphere_count, Volume::MAX_SUPPORTS));
+	// The hull's feature towards the sphere, the sphere's point towards the hull,
+	// in the order of the call's volumes.
 	if (sphere_is_A) {
-		ContactSolver::solve(sphere_points, sphere_count, hull_points, hull_count, p_handler);
+		solve_supports(test.sphere, test.sphere_transform, test.best_axis, test.hull, test.hull_transform, -test.best_axis, p_handler);
 	} else {
-		ContactSolver::solve(hull_points, hull_count, sphere_points, sphere_count, p_handler);
+		solve_supports(test.hull, test.hull_transform, -test.best_axis, test.sphere, test.sphere_transform, test.best_axis, p_handler);
 	}
 }

@@ -24,6 +24,13 @@ public:
 	// take this axis's way out when it is strictly shallower. The best axis always
 	// points from B towards A. Callers start r_best_depth at 1e15.
 	bool test_projection(const Vector3 &p_axis, float &r_best_depth, Vector3 &r_best_axis, float p_min_A, float p_max_A, float p_min_B, float p_max_B) const;
+
+protected:
+	// The last step of a separating-axis test: A's support along p_direction_A
+	// and B's along p_direction_B, each with room for MAX_SUPPORTS points, to the
+	// contact solver with A's feature first. A volume that answers more points
+	// than it was given room for is reported and gives no contact.
+	void solve_supports(const Volume &p_A, const Matrix4 &p_transform_A, const Vector3 &p_direction_A, const Volume &p_B, const Matrix4 &p_transform_B, const Vector3 &p_direction_B, VolumeContactHandler *p_handler) const;
 };
 
 #endif

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "collision/volume.h"
+#include "collision/volume_separator.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "os/memory.h"
 #include "support/fake_time.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/performance_metrics.h"
 
 namespace collision_test {
 
@@ -38,6 +39,18 @@ protected:
 	}
 	void TearDown() override { memdelete(store); }
 };
+
+// The physics section of the timing has an area of that name.
+inline bool has_area(const char *p_name) {
+	List<String> areas;
+	PerformanceMetrics::get_area_list(PerformanceMetrics::SECTION_PHYSICS, &areas);
+	for (int i = 0; i < areas.size(); i++) {
+		if (areas[i] == p_name) {
+			return true;
+		}
+	}
+	return false;
+}
 
 inline std::string text(const String &p_string) {
 	return p_string.utf8().get_data();
@@ -128,6 +141,19 @@ inline void expect_contact_set(const ContactList &p_got, const std::vector<Expec
 						   << ", " << b.y << ", " << b.z << ")";
 		EXPECT_TRUE(p_got.flags[i]) << p_case << ", contact " << i;
 	}
+}
+
+// The separation is refused with the one report, from the source file, and gives no contact.
+inline void expect_refused(const VolumeSeparator &p_separator, const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B,
+		const Matrix4 &p_transform_B, const std::string &p_report, const std::string &p_source, const std::string &p_case = "") {
+	ContactList contacts;
+	test_support::ReportCapture capture;
+	p_separator.separate(p_A, p_transform_A, p_B, p_transform_B, &contacts);
+	EXPECT_EQ(capture.single(), p_report) << p_case;
+	if (!capture.reports().empty()) {
+		EXPECT_EQ(capture.reports()[0].file, p_source) << p_case;
+	}
+	EXPECT_EQ(contacts.size(), 0u) << p_case;
 }
 
 } // namespace collision_test

@@ -7,9 +7,9 @@
 #include "collision/collision_test_helpers.h"
 #include "collision/contact_solver.h"
 #include "support/test_support.h"
-#include "types/performance_metrics.h"
 
 using collision_test::ContactList;
+using collision_test::has_area;
 using collision_test::expect_contact_set;
 using collision_test::expect_contacts;
 using collision_test::ExpectedContact;
@@ -98,16 +98,6 @@ std::vector<SolverCase> solver_cases() {
 
 class ContactSolverTest : public collision_test::CollisionTest {};
 
-bool has_area(const char *p_name) {
-	List<String> areas;
-	PerformanceMetrics::get_area_list(PerformanceMetrics::SECTION_PHYSICS, &areas);
-	for (int i = 0; i < areas.size(); i++) {
-		if (areas[i] == p_name) {
-			return true;
-		}
-	}
-	return false;
-}
 
 } // namespace
 

@@ -15,6 +15,7 @@
 using collision_test::ContactList;
 using collision_test::expect_contact_set;
 using collision_test::expect_contacts;
+using collision_test::expect_refused;
 using collision_test::ExpectedContact;
 using collision_test::placement;
 using collision_test::TestBoxVolume;
@@ -160,23 +161,14 @@ TEST_F(PlaneSeparatorTest, APairItDoesNotHandleIsReported) {
 		const Volume *B;
 	} cases[] = { { &plane, &other_plane }, { &a, &b } };
 	for (const auto &c : cases) {
-		ContactList contacts;
-		ReportCapture capture;
-		separator.separate(*c.A, Matrix4(), *c.B, Matrix4(), &contacts);
-		EXPECT_EQ(capture.single(), REFUSED);
-		EXPECT_EQ(capture.reports()[0].file, SOURCE);
-		EXPECT_EQ(contacts.size(), 0u);
+		expect_refused(separator, *c.A, Matrix4(), *c.B, Matrix4(), REFUSED, SOURCE);
 	}
 }
 
 TEST_F(PlaneSeparatorTest, AVolumeThatOnlyAnswersPlaneIsNotReadAsOne) {
 	PretendPlane pretend;
 	SphereVolume sphere;
-	ContactList contacts;
-	ReportCapture capture;
-	separator.separate(pretend, Matrix4(), sphere, Matrix4(), &contacts);
-	EXPECT_EQ(capture.single(), "Condition ' !plane_volume ' failed.");
-	EXPECT_EQ(contacts.size(), 0u);
+	expect_refused(separator, pretend, Matrix4(), sphere, Matrix4(), "Condition ' !plane_volume ' failed.", SOURCE);
 }
 
 TEST_F(PlaneSeparatorTest, APlaneWithoutADirectionGivesNoContact) {
@@ -184,20 +176,12 @@ TEST_F(PlaneSeparatorTest, APlaneWithoutADirectionGivesNoContact) {
 	for (const Plane &p : { Plane(Vector3(0, 0, 0), 0.0f), Plane(Vector3(NaN, 1, 0), 0.0f) }) {
 		PlaneVolume plane(p);
 		SphereVolume sphere;
-		ContactList contacts;
-		ReportCapture capture;
-		separator.separate(plane, Matrix4(), sphere, Matrix4(), &contacts);
-		EXPECT_EQ(capture.single(), "Condition ' !(plane.normal.squared_length() > 0) ' failed.");
-		EXPECT_EQ(contacts.size(), 0u);
+		expect_refused(separator, plane, Matrix4(), sphere, Matrix4(), "Condition ' !(plane.normal.squared_length() > 0) ' failed.", SOURCE);
 	}
 }
 
 TEST_F(PlaneSeparatorTest, ASupportCountBeyondTheArrayIsRefused) {
 	PlaneVolume plane;
 	Overflowing other;
-	ContactList contacts;
-	ReportCapture capture;
-	separator.separate(plane, Matrix4(), other, Matrix4(), &contacts);
-	EXPECT_EQ(capture.single(), "Condition ' is_bad_count(count, Volume::MAX_SUPPORTS) ' failed.");
-	EXPECT_EQ(contacts.size(), 0u);
+	expect_refused(separator, plane, Matrix4(), other, Matrix4(), "Condition ' is_bad_count(count, Volume::MAX_SUPPORTS) ' failed.", SOURCE);
 }

@@ -21,6 +21,29 @@ const int PLACEMENTS = 5000;
 // Pairs whose gap or overlap is below this are left out: either answer is right there.
 const double TOUCHING = 1e-4;
 
+// Counts the placements compared and the overlapping ones, and checks each
+// answer against libccd's GJK and MPR and the exact gap.
+struct Agreement {
+	int compared = 0;
+	int overlapping = 0;
+
+	void check(int p_placement, double p_gap, bool p_ours, const void *p_a, const void *p_b, const ccd_t &p_ccd) {
+		bool gjk = ccdGJKIntersect(p_a, p_b, &p_ccd) != 0;
+		bool mpr = ccdMPRIntersect(p_a, p_b, &p_ccd) != 0;
+		EXPECT_EQ(p_ours, gjk) << "placement " << p_placement << ", gap " << p_gap;
+		EXPECT_EQ(p_ours, mpr) << "placement " << p_placement << ", gap " << p_gap;
+		EXPECT_EQ(p_ours, p_gap < 0) << "placement " << p_placement << ", gap " << p_gap;
+		compared++;
+		overlapping += p_ours ? 1 : 0;
+	}
+	// The placements must exercise both answers.
+	void expect_both_answers() const {
+		EXPECT_GT(compared, PLACEMENTS * 9 / 10);
+		EXPECT_GT(overlapping, compared / 10);
+		EXPECT_LT(overlapping, compared * 9 / 10);
+	}
+};
+
 class RandomPlacements : public collision_test::CollisionTest {};
 
 } // namespace
@@ -32,7 +55,7 @@ TEST_F(RandomPlacements, SphereSphereAgreesWithLibccd) {
 	SphereSeparator separator;
 	ccd_t ccd = ccd_shapes::setup(ccd_shapes::sphere_support, ccd_shapes::sphere_centre, ccd_shapes::sphere_support,
 			ccd_shapes::sphere_centre);
-	int compared = 0, overlapping = 0;
+	Agreement agreement;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		Vector3 ca(coordinate(rng), coordinate(rng), coordinate(rng));
 		Vector3 cb(coordinate(rng), coordinate(rng), coordinate(rng));
@@ -43,22 +66,12 @@ TEST_F(RandomPlacements, SphereSphereAgreesWithLibccd) {
 		}
 		ccd_shapes::Sphere sa = { { ca.x, ca.y, ca.z }, ra };
 		ccd_shapes::Sphere sb = { { cb.x, cb.y, cb.z }, rb };
-		bool gjk = ccdGJKIntersect(&sa, &sb, &ccd) != 0;
-		bool mpr = ccdMPRIntersect(&sa, &sb, &ccd) != 0;
-
 		SphereVolume a(ra), b(rb);
 		ContactList contacts;
 		separator.separate(a, translation(ca.x, ca.y, ca.z), b, translation(cb.x, cb.y, cb.z), &contacts);
-		bool ours = contacts.size() > 0;
-		EXPECT_EQ(ours, gjk) << "placement " << i << ", gap " << gap;
-		EXPECT_EQ(ours, mpr) << "placement " << i << ", gap " << gap;
-		compared++;
-		overlapping += ours ? 1 : 0;
+		agreement.check(i, gap, contacts.size() > 0, &sa, &sb, ccd);
 	}
-	// The placements must exercise both answers.
-	EXPECT_GT(compared, PLACEMENTS * 9 / 10);
-	EXPECT_GT(overlapping, compared / 10);
-	EXPECT_LT(overlapping, compared * 9 / 10);
+	agreement.expect_both_answers();
 }
 
 namespace {
@@ -95,7 +108,7 @@ TEST_F(RandomPlacements, SphereBoxAgreesWithLibccd) {
 	SphereConvexSeparator separator;
 	ccd_t ccd = ccd_shapes::setup(ccd_shapes::box_support, ccd_shapes::box_centre, ccd_shapes::sphere_support,
 			ccd_shapes::sphere_centre);
-	int compared = 0, overlapping = 0;
+	Agreement agreement;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		Vector3 half(size(rng), size(rng), size(rng));
 		Vector3 axis(coordinate(rng), coordinate(rng), coordinate(rng));
@@ -118,24 +131,14 @@ TEST_F(RandomPlacements, SphereBoxAgreesWithLibccd) {
 			}
 		}
 		ccd_shapes::Sphere s = { { centre.x, centre.y, centre.z }, radius };
-		bool gjk = ccdGJKIntersect(&b, &s, &ccd) != 0;
-		bool mpr = ccdMPRIntersect(&b, &s, &ccd) != 0;
-
 		// The box builder takes its first two half sizes the other way round.
 		ConvexPolygonVolume box(Vector3(half.y, half.x, half.z));
 		SphereVolume sphere(radius);
 		ContactList contacts;
 		separator.separate(box, box_transform, sphere, translation(centre.x, centre.y, centre.z), &contacts);
-		bool ours = contacts.size() > 0;
-		EXPECT_EQ(ours, gjk) << "placement " << i << ", gap " << gap;
-		EXPECT_EQ(ours, mpr) << "placement " << i << ", gap " << gap;
-		EXPECT_EQ(ours, gap < 0) << "placement " << i << ", gap " << gap;
-		compared++;
-		overlapping += ours ? 1 : 0;
+		agreement.check(i, gap, contacts.size() > 0, &b, &s, ccd);
 	}
-	EXPECT_GT(compared, PLACEMENTS * 9 / 10);
-	EXPECT_GT(overlapping, compared / 10);
-	EXPECT_LT(overlapping, compared * 9 / 10);
+	agreement.expect_both_answers();
 }
 
 TEST_F(RandomPlacements, TheBoxBuilderGivesTheHalfSizesTheOracleIsGiven) {

@@ -14,6 +14,7 @@
 
 using collision_test::ContactList;
 using collision_test::expect_contacts;
+using collision_test::expect_refused;
 using collision_test::ExpectedContact;
 using collision_test::placement;
 using collision_test::translation;
@@ -129,26 +130,16 @@ TEST_F(SphereConvexTest, APretendHullFallsToTheSeparatorsAfter) {
 
 TEST_F(SphereConvexTest, APairItDoesNotHandleIsReported) {
 	SphereVolume a, b;
-	ContactList contacts;
-	ReportCapture capture;
-	separator.separate(a, Matrix4(), b, Matrix4(), &contacts);
-	EXPECT_EQ(capture.single(), "Condition ' !handles(p_A, p_B) ' failed.");
-	EXPECT_EQ(capture.reports()[0].file, SOURCE);
-	EXPECT_EQ(contacts.size(), 0u);
+	expect_refused(separator, a, Matrix4(), b, Matrix4(), "Condition ' !handles(p_A, p_B) ' failed.", SOURCE);
 }
 
 TEST_F(SphereConvexTest, AHullWithoutGeometryTestsNoAxisAndIsReported) {
 	ConvexPolygonVolume empty;
 	SphereVolume sphere;
-	ContactList contacts;
-	ReportCapture capture;
-	separator.separate(sphere, Matrix4(), empty, Matrix4(), &contacts);
-	EXPECT_EQ(capture.single(), "Condition ' best_depth==1e15 ' failed.");
-	EXPECT_EQ(capture.reports()[0].file, SOURCE);
-	EXPECT_EQ(contacts.size(), 0u);
+	expect_refused(separator, sphere, Matrix4(), empty, Matrix4(), "Condition ' best_depth==1e15 ' failed.", SOURCE);
 }
 
-TEST_F(SphereConvexTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
+TEST_F(SphereConvexTest, ARadiusOrPlacementThatIsNotANumberOrANegativeRadiusGivesNoContact) {
 	const float NaN = std::numeric_limits<float>::quiet_NaN();
 	struct {
 		const char *name;
@@ -156,14 +147,11 @@ TEST_F(SphereConvexTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
 		Matrix4 hull_transform;
 	} cases[] = {
 		{ "radius", NaN, Matrix4() },
+		{ "negative radius", -1, Matrix4() },
 		{ "hull placement", 1, translation(NaN, 0, 0) },
 	};
 	for (const auto &c : cases) {
 		SphereVolume sphere(c.radius);
-		ContactList contacts;
-		ReportCapture capture;
-		separator.separate(cube, c.hull_transform, sphere, translation(0, 1, 0), &contacts);
-		EXPECT_EQ(capture.single(), "Condition ' bad ' failed.") << c.name;
-		EXPECT_EQ(contacts.size(), 0u) << c.name;
+		expect_refused(separator, cube, c.hull_transform, sphere, translation(0, 1, 0), "Condition ' bad ' failed.", SOURCE, c.name);
 	}
 }

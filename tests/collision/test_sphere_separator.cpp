@@ -13,6 +13,7 @@
 
 using collision_test::ContactList;
 using collision_test::expect_contacts;
+using collision_test::expect_refused;
 using collision_test::ExpectedContact;
 using collision_test::placement;
 using collision_test::translation;
@@ -104,31 +105,18 @@ TEST_F(SphereSeparatorTest, HandlesTwoSpheresOnly) {
 	EXPECT_FALSE(separator.handles(plane, a));
 	EXPECT_FALSE(separator.handles(plane, plane));
 
-	ContactList contacts;
-	ReportCapture capture;
-	separator.separate(a, Matrix4(), plane, Matrix4(), &contacts);
-	EXPECT_EQ(capture.single(), "Condition ' p_A.get_volume_type()!=Volume::SPHERE || p_B.get_volume_type()!=Volume::SPHERE ' failed.");
-	EXPECT_EQ(capture.reports()[0].file, SOURCE);
-	EXPECT_EQ(contacts.size(), 0u);
+	expect_refused(separator, a, Matrix4(), plane, Matrix4(),
+			"Condition ' p_A.get_volume_type()!=Volume::SPHERE || p_B.get_volume_type()!=Volume::SPHERE ' failed.", SOURCE);
 }
 
 TEST_F(SphereSeparatorTest, ASphereWithoutASupportPointStopsTheSeparation) {
 	SphereVolume a;
 	PointlessSphere b;
-	for (int order = 0; order < 2; order++) {
-		ContactList contacts;
-		ReportCapture capture;
-		if (order == 0) {
-			separator.separate(a, Matrix4(), b, translation(1, 0, 0), &contacts);
-		} else {
-			separator.separate(b, Matrix4(), a, translation(1, 0, 0), &contacts);
-		}
-		EXPECT_EQ(capture.single(), "Condition ' c!=1 ' failed.") << order;
-		EXPECT_EQ(contacts.size(), 0u) << order;
-	}
+	expect_refused(separator, a, Matrix4(), b, translation(1, 0, 0), "Condition ' c!=1 ' failed.", SOURCE, "sphere second");
+	expect_refused(separator, b, Matrix4(), a, translation(1, 0, 0), "Condition ' c!=1 ' failed.", SOURCE, "sphere first");
 }
 
-TEST_F(SphereSeparatorTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
+TEST_F(SphereSeparatorTest, ARadiusOrPlacementThatIsNotANumberOrANegativeRadiusGivesNoContact) {
 	const float NaN = std::numeric_limits<float>::quiet_NaN();
 	struct {
 		const char *name;
@@ -136,15 +124,13 @@ TEST_F(SphereSeparatorTest, ARadiusOrPlacementThatIsNotANumberGivesNoContact) {
 		Matrix4 transform;
 	} cases[] = {
 		{ "radius", NaN, translation(0.5f, 0, 0) },
+		{ "negative radius", -0.5f, translation(0.5f, 0, 0) },
 		{ "placement", 1, translation(NaN, 0, 0) },
 		{ "infinite placement", 1, translation(std::numeric_limits<float>::infinity(), 0, 0) },
 	};
 	for (const auto &c : cases) {
 		SphereVolume a(1), b(c.radius);
-		ContactList contacts;
-		ReportCapture capture;
-		separator.separate(a, Matrix4(), b, c.transform, &contacts);
-		EXPECT_EQ(capture.single(), "Condition ' is_bad_range(min_A, max_A) || is_bad_range(min_B, max_B) ' failed.") << c.name;
-		EXPECT_EQ(contacts.size(), 0u) << c.name;
+		expect_refused(separator, a, Matrix4(), b, c.transform,
+				"Condition ' is_bad_range(min_A, max_A) || is_bad_range(min_B, max_B) ' failed.", SOURCE, c.name);
 	}
 }

@@ -12,9 +12,9 @@
 #include "collision/sphere_volume.h"
 #include "collision/volume_separator_manager.h"
 #include "support/test_support.h"
-#include "types/performance_metrics.h"
 
 using collision_test::ContactList;
+using collision_test::has_area;
 using collision_test::translation;
 using test_support::ReportCapture;
 
@@ -95,16 +95,6 @@ const ProjectionCase PROJECTIONS[] = {
 
 class RegistryTest : public collision_test::CollisionTest {};
 
-bool has_area(const char *p_name) {
-	List<String> areas;
-	PerformanceMetrics::get_area_list(PerformanceMetrics::SECTION_PHYSICS, &areas);
-	for (int i = 0; i < areas.size(); i++) {
-		if (areas[i] == p_name) {
-			return true;
-		}
-	}
-	return false;
-}
 
 } // namespace
 

@@ -8,7 +8,9 @@
 
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
+#include "drivers/libc/time_posix.h"
 #include "drivers/opengl/renderer_gl14.h"
+#include "drivers/sdl/main_sdl.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
@@ -101,6 +103,32 @@ protected:
 	}
 	// The type column of the row at the path, as the sqlite3 library reads it.
 	std::string stored_type(const std::string &p_path) { return test_support::stored_type(db_file, p_path); }
+};
+
+// A window opened by the application object, whose OpenGL renderer finds a
+// store without the render types, as at start-up.
+class WindowStore : public RenderStore {
+protected:
+	TimePosix time;
+	Main *main = nullptr;
+
+	void SetUp() override {
+		RenderStore::SetUp();
+		new_store(false);
+		Main_SDL::set_as_default();
+		Renderer_GL14::set_as_default();
+		test_support::ReportCapture capture;
+		main = Main::create();
+		ASSERT_NE(main, nullptr);
+		ASSERT_NE(Renderer_GL14::get_singleton(), nullptr);
+	}
+	void TearDown() override {
+		if (main) {
+			memdelete(main);
+			main = nullptr;
+		}
+		RenderStore::TearDown();
+	}
 };
 
 } // namespace render_test
