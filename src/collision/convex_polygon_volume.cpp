@@ -980,8 +980,8 @@ void ConvexPolygonVolume::create_from_generated_hull(const DVector<Face3> &p_fac
 /* Boxes and prisms */
 
 ConvexPolygonVolume::ConvexPolygonVolume(const Vector3 &p_extents) {
-	// The first two extents bound the other axis: stored shapes and scripts
-	// have always been built this way.
+	// The first two extents bound the other axis; the callers' boxes are
+	// sized for this order, so it stays.
 	Plane planes[6] = {
 		Plane(Vector3(0, 1, 0), p_extents.x),
 		Plane(Vector3(0, -1, 0), p_extents.x),
