@@ -1,4 +1,4 @@
-// Overlap decisions of the support-mapping separator on thousands of random ellipsoid-ellipsoid, ellipsoid-sphere and ellipsoid-box placements against libccd's MPR (and GJK) on the same support mappings.
+// Overlap decisions of the support-mapping separator on thousands of random ellipsoid-ellipsoid, ellipsoid-sphere and ellipsoid-box placements against libccd's MPR (and GJK) on the same support mappings, and of triangle-sphere placements against their distance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "collision/ellipsoid_volume.h"
 #include "collision/gjk_separator.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_volume.h"
 #include "collision/xc_solver.h"
 
 using collision_test::ContactList;
@@ -176,4 +177,86 @@ TEST_F(GJKRandomPlacements, EllipsoidBoxPairsAgreeWithLibccdMPR) {
 		});
 	}
 	agreement.expect_both_answers();
+}
+
+namespace {
+
+struct Point {
+	double x, y, z;
+	Point operator-(const Point &p_o) const { return { x - p_o.x, y - p_o.y, z - p_o.z }; }
+	Point operator+(const Point &p_o) const { return { x + p_o.x, y + p_o.y, z + p_o.z }; }
+	Point operator*(double p_s) const { return { x * p_s, y * p_s, z * p_s }; }
+	double dot(const Point &p_o) const { return x * p_o.x + y * p_o.y + z * p_o.z; }
+};
+
+Point point(const Vector3 &p_v) {
+	return { p_v.x, p_v.y, p_v.z };
+}
+
+// The point of triangle (a, b, c) closest to p, by the regions of the
+// triangle's vertices, edges and face (worked in double).
+Point closest_on_triangle(const Point &p, const Point &a, const Point &b, const Point &c) {
+	Point ab = b - a, ac = c - a, ap = p - a;
+	double d1 = ab.dot(ap), d2 = ac.dot(ap);
+	if (d1 <= 0 && d2 <= 0) {
+		return a;
+	}
+	Point bp = p - b;
+	double d3 = ab.dot(bp), d4 = ac.dot(bp);
+	if (d3 >= 0 && d4 <= d3) {
+		return b;
+	}
+	double vc = d1 * d4 - d3 * d2;
+	if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+		return a + ab * (d1 / (d1 - d3));
+	}
+	Point cp = p - c;
+	double d5 = ab.dot(cp), d6 = ac.dot(cp);
+	if (d6 >= 0 && d5 <= d6) {
+		return c;
+	}
+	double vb = d5 * d2 - d1 * d6;
+	if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+		return a + ac * (d2 / (d2 - d6));
+	}
+	double va = d3 * d6 - d5 * d4;
+	if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+		return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+	}
+	double denominator = 1 / (va + vb + vc);
+	return a + ab * (vb * denominator) + ac * (vc * denominator);
+}
+
+} // namespace
+
+// The supports of a triangle and a ball are their farthest points, so the
+// answer is exact: contacts exactly when the centre is within the radius of
+// the triangle.
+TEST_F(GJKRandomPlacements, TriangleSpherePairsAgreeWithTheirDistance) {
+	std::mt19937 rng(18122026);
+	std::uniform_real_distribution<float> coordinate(-1.5f, 1.5f), size(0.1f, 1.2f);
+	const double TOUCHING = 1e-4;
+	int compared = 0, overlapping = 0;
+	for (int i = 0; i < PLACEMENTS; i++) {
+		Face3 face(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)), Vector3(coordinate(rng), coordinate(rng), coordinate(rng)),
+				Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
+		Vector3 centre(coordinate(rng), coordinate(rng), coordinate(rng));
+		float radius = size(rng);
+		Point on = closest_on_triangle(point(centre), point(face.vertex[0]), point(face.vertex[1]), point(face.vertex[2]));
+		Point apart = point(centre) - on;
+		double gap = std::sqrt(apart.dot(apart)) - radius;
+		if (std::fabs(gap) < TOUCHING) {
+			continue;
+		}
+		TriangleVolume triangle;
+		triangle.set_face(face);
+		SphereVolume ball(radius);
+		bool contacts = answer(triangle, Matrix4(), ball, collision_test::translation(centre.x, centre.y, centre.z)).contacts;
+		EXPECT_EQ(contacts, gap < 0) << "placement " << i << ", gap " << gap;
+		compared++;
+		overlapping += gap < 0 ? 1 : 0;
+	}
+	EXPECT_GT(compared, PLACEMENTS * 9 / 10);
+	EXPECT_GT(overlapping, compared / 10);
+	EXPECT_LT(overlapping, compared * 9 / 10);
 }
