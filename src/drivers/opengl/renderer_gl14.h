@@ -10,6 +10,8 @@
 #include "render/renderer.h"
 #include "render/templates/render_list.h"
 
+class Rasterizer_GL14;
+
 class Renderer_GL14 : public Renderer {
 public:
 	// The command buffer of a frame, over this driver's resource classes.
@@ -28,6 +30,8 @@ private:
 
 	// Every command of a frame is a record here, replayed at frame_end.
 	List list;
+	// Made last in construction, when the GL is ready; null otherwise.
+	Rasterizer_GL14 *rasterizer = nullptr;
 	// True only while frame_end replays the list: commands made then are refused.
 	bool rasterizer_active = false;
 
@@ -39,8 +43,10 @@ private:
 	bool refused_while_replaying() const;
 	bool matrix_query_refused_while_replaying() const;
 	bool texture_refused(const IRef<Texture> &p_texture) const;
-	// What frame_end runs while no rasteriser exists: the recorded buffer clears, in order.
-	void replay_clears();
+	// A mesh of another class (a script's) drawn through the Mesh interface:
+	// each of its surfaces that is this driver's is recorded, others are skipped.
+	void record_foreign_mesh(const IRef<Mesh> &p_mesh, const IRef<Skeleton> &p_skeleton,
+			const IRef<Material> &p_material);
 
 public:
 	// Installs this driver as the renderer's factory.

@@ -19,16 +19,43 @@ namespace {
 
 typedef Renderer_GL14::List RecordList;
 
-// A mesh of a class this driver does not make, as a script's own could be.
+// A mesh of a class this driver does not make, as a script's own could be:
+// its surfaces are reached only through the Mesh interface.
 class ForeignMesh : public Mesh {
 	IOBJ_TYPE(ForeignMesh, Mesh);
 
 public:
+	std::vector<IRef<Surface> > slots;
 	void set_surface_count(int) override {}
-	int get_surface_count() const override { return 1; }
-	void add_surface(IRef<Surface>) override {}
+	int get_surface_count() const override { return (int)slots.size(); }
+	void add_surface(IRef<Surface> p_surface) override { slots.push_back(p_surface); }
 	void set_surface(int, IRef<Surface>) override {}
-	IRef<Surface> get_surface(int) const override { return IRef<Surface>(); }
+	IRef<Surface> get_surface(int p_index) const override {
+		return p_index >= 0 && p_index < (int)slots.size() ? slots[(size_t)p_index] : IRef<Surface>();
+	}
+	void set(String, const Variant &) override {}
+	Variant get(String) const override { return Variant(); }
+	void get_property_list(List<PropertyInfo> *) const override {}
+};
+
+// A surface of a class this driver does not make: nothing to draw from.
+class ForeignSurface : public Surface {
+	IOBJ_TYPE(ForeignSurface, Surface);
+
+public:
+	void set_material(IRef<Material>) override {}
+	IRef<Material> get_material() const override { return IRef<Material>(); }
+	void set_array(ArrayType, const Variant &) override {}
+	Variant get_array(ArrayType) const override { return Variant(); }
+	int get_array_len() const override { return 0; }
+	int get_index_array_len() const override { return 0; }
+	int get_format() const override { return 0; }
+	int get_flags() const override { return 0; }
+	void get_custom_array_format_flags(Uint8 *) const override {}
+	PrimitiveType get_primitive_type() const override { return PRIMITIVE_POINTS; }
+	bool has_alpha() const override { return false; }
+	void create(PrimitiveType, int, int, int, int, const Uint8 *) override {}
+	Rect3 get_AABB() const override { return Rect3(); }
 	void set(String, const Variant &) override {}
 	Variant get(String) const override { return Variant(); }
 	void get_property_list(List<PropertyInfo> *) const override {}
@@ -181,19 +208,51 @@ TEST_F(RendererGL14List, AnOverrideOfAnotherClassIsReportedForEachSurfaceAndLeft
 	}
 }
 
-TEST_F(RendererGL14List, MeshesThatAreMissingOrNotTheDriversRecordNothing) {
+TEST_F(RendererGL14List, AMissingMeshRecordsNothing) {
+	renderer->frame_begin();
+	ReportCapture capture;
+	renderer->render_mesh(IRef<Mesh>());
+	EXPECT_EQ(capture.single(), "Condition ' p_other.is_null() ' failed.");
+	EXPECT_EQ(records(), 0);
+}
+
+TEST_F(RendererGL14List, AMeshOfAnotherClassIsDrawnThroughItsInterface) {
+	ForeignMesh *foreign = memnew(ForeignMesh);
+	IRef<Mesh> mesh(foreign);
+	IRef<Surface> first = surface(1), second = surface(2);
+	foreign->slots = { first, IRef<Surface>(), second };
 	renderer->frame_begin();
 	{
 		ReportCapture capture;
-		renderer->render_mesh(IRef<Mesh>());
-		EXPECT_EQ(capture.single(), "Condition ' p_other.is_null() ' failed.");
+		renderer->render_mesh(mesh);
+		EXPECT_TRUE(capture.reports().empty());
 	}
-	{
-		ReportCapture capture;
-		renderer->render_mesh(IRef<Mesh>(memnew(ForeignMesh)));
-		EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");
-	}
-	EXPECT_EQ(records(), 0);
+	ASSERT_EQ(records(), 2);
+	EXPECT_EQ((const void *)static_cast<const RecordList::SurfaceElement *>(list().get_element(0))->surface,
+			(const void *)first.ptr());
+	EXPECT_EQ((const void *)static_cast<const RecordList::SurfaceElement *>(list().get_element(1))->surface,
+			(const void *)second.ptr());
+	// The list keeps the mesh for the frame, as it keeps the driver's own.
+	WeakRef<Mesh> weak;
+	weak = mesh;
+	mesh.clear();
+	EXPECT_FALSE(weak.is_null());
+	renderer->frame_begin();
+	EXPECT_TRUE(weak.is_null());
+}
+
+TEST_F(RendererGL14List, SurfacesOfAnotherClassInAMeshAreSkipped) {
+	ForeignMesh *foreign = memnew(ForeignMesh);
+	IRef<Mesh> mesh(foreign);
+	IRef<Surface> own = surface(1);
+	foreign->slots = { IRef<Surface>(memnew(ForeignSurface)), own };
+	renderer->frame_begin();
+	ReportCapture capture;
+	renderer->render_mesh(mesh);
+	EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");
+	ASSERT_EQ(records(), 1);
+	EXPECT_EQ((const void *)static_cast<const RecordList::SurfaceElement *>(list().get_element(0))->surface,
+			(const void *)own.ptr());
 }
 
 TEST_F(RendererGL14List, ANullTextureIsRefusedByTheRendererItself) {
