@@ -76,7 +76,12 @@ void Renderer_GL14::render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IR
 void Renderer_GL14::record_foreign_mesh(const IRef<Mesh> &p_mesh, const IRef<Skeleton> &p_skeleton,
 		const IRef<Material> &p_material) {
 	list.keep_until_clear(p_mesh);
+	// A script may answer any count; no mesh of this driver holds more slots.
+	const int max_slots = 65536;
 	int count = p_mesh->get_surface_count();
+	if (count > max_slots) {
+		count = max_slots;
+	}
 	for (int i = 0; i < count; i++) {
 		IRef<Surface> surface = p_mesh->get_surface(i);
 		if (surface.is_null()) {

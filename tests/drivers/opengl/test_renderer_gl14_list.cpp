@@ -26,11 +26,14 @@ class ForeignMesh : public Mesh {
 
 public:
 	std::vector<IRef<Surface> > slots;
+	int claimed = -1; // a count to answer instead of the slots'
+	mutable int asked = 0;
 	void set_surface_count(int) override {}
-	int get_surface_count() const override { return (int)slots.size(); }
+	int get_surface_count() const override { return claimed >= 0 ? claimed : (int)slots.size(); }
 	void add_surface(IRef<Surface> p_surface) override { slots.push_back(p_surface); }
 	void set_surface(int, IRef<Surface>) override {}
 	IRef<Surface> get_surface(int p_index) const override {
+		asked++;
 		return p_index >= 0 && p_index < (int)slots.size() ? slots[(size_t)p_index] : IRef<Surface>();
 	}
 	void set(String, const Variant &) override {}
@@ -239,6 +242,16 @@ TEST_F(RendererGL14List, AMeshOfAnotherClassIsDrawnThroughItsInterface) {
 	EXPECT_FALSE(weak.is_null());
 	renderer->frame_begin();
 	EXPECT_TRUE(weak.is_null());
+}
+
+TEST_F(RendererGL14List, AMeshClaimingEndlessSlotsIsReadNoFurtherThanAMeshCanHold) {
+	ForeignMesh *foreign = memnew(ForeignMesh);
+	IRef<Mesh> mesh(foreign);
+	foreign->claimed = 0x7FFFFFFF;
+	renderer->frame_begin();
+	renderer->render_mesh(mesh);
+	EXPECT_EQ(foreign->asked, 65536);
+	EXPECT_EQ(records(), 0);
 }
 
 TEST_F(RendererGL14List, SurfacesOfAnotherClassInAMeshAreSkipped) {
