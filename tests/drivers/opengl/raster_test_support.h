@@ -84,6 +84,70 @@ inline std::vector<double> repeated(const std::vector<double> &p_item, int p_tim
 	return out;
 }
 
+// The cube [-1, 1]³ as twelve triangles, clockwise seen from outside.
+inline Geometry cube() {
+	Geometry g;
+	const int axes[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+	for (int axis = 0; axis < 3; axis++) {
+		for (int sign = -1; sign <= 1; sign += 2) {
+			double n[3] = { sign * (double)axes[axis][0], sign * (double)axes[axis][1], sign * (double)axes[axis][2] };
+			const int *ua = axes[(axis + 1) % 3];
+			const int *va = axes[(axis + 2) % 3];
+			// u × v = axis; flipped with the sign so that u × v = n.
+			double u[3] = { (double)ua[0] * sign, (double)ua[1] * sign, (double)ua[2] * sign };
+			double v[3] = { (double)va[0], (double)va[1], (double)va[2] };
+			double q[4][3];
+			const double su[4] = { -1, 1, 1, -1 }, sv[4] = { -1, -1, 1, 1 };
+			for (int c = 0; c < 4; c++) {
+				for (int i = 0; i < 3; i++) {
+					q[c][i] = n[i] + su[c] * u[i] + sv[c] * v[i];
+				}
+			}
+			const int order[6] = { 0, 3, 2, 0, 2, 1 };
+			for (int o : order) {
+				for (int i = 0; i < 3; i++) {
+					g.vertices.push_back(q[o][i]);
+					g.normals.push_back(n[i]);
+				}
+			}
+		}
+	}
+	return g;
+}
+
+// A surface of the renderer laid out for the geometry's arrays and filled with them.
+inline IRef<Surface> build_surface(Renderer *p_renderer, const Geometry &p_g, const IRef<Material> &p_material) {
+	int format = Surface::FORMAT_ARRAY_VERTEX;
+	format |= p_g.normals.empty() ? 0 : Surface::FORMAT_ARRAY_NORMAL;
+	format |= p_g.uvs.empty() ? 0 : Surface::FORMAT_ARRAY_TEX_UV_0;
+	format |= p_g.colors.empty() ? 0 : Surface::FORMAT_ARRAY_COLOR;
+	format |= p_g.weights.empty() ? 0 : Surface::FORMAT_ARRAY_WEIGHTS;
+	format |= p_g.indices.empty() ? 0 : Surface::FORMAT_ARRAY_INDEX;
+	IRef<Surface> s = p_renderer->create_surface();
+	int count = (int)p_g.vertices.size() / 3;
+	s->create(p_g.primitive, format, 0, count, p_g.indices.empty() ? Surface::NO_INDEX_ARRAY : (int)p_g.indices.size());
+	s->set_array(Surface::ARRAY_VERTEX, test_support::real_array(p_g.vertices));
+	if (!p_g.normals.empty()) {
+		s->set_array(Surface::ARRAY_NORMAL, test_support::real_array(p_g.normals));
+	}
+	if (!p_g.uvs.empty()) {
+		s->set_array(Surface::ARRAY_TEX_UV_0, test_support::real_array(p_g.uvs));
+	}
+	if (!p_g.colors.empty()) {
+		s->set_array(Surface::ARRAY_COLOR, test_support::int_array(p_g.colors));
+	}
+	if (!p_g.weights.empty()) {
+		s->set_array(Surface::ARRAY_WEIGHTS, test_support::byte_array(p_g.weights));
+	}
+	if (!p_g.indices.empty()) {
+		s->set_array(Surface::ARRAY_INDEX, test_support::int_array(p_g.indices));
+	}
+	if (!p_material.is_null()) {
+		s->set_material(p_material);
+	}
+	return s;
+}
+
 struct Pixel {
 	int r, g, b, a;
 };
@@ -115,35 +179,7 @@ protected:
 	}
 
 	IRef<Surface> surface(const Geometry &p_g, const IRef<Material> &p_material = IRef<Material>()) {
-		int format = Surface::FORMAT_ARRAY_VERTEX;
-		format |= p_g.normals.empty() ? 0 : Surface::FORMAT_ARRAY_NORMAL;
-		format |= p_g.uvs.empty() ? 0 : Surface::FORMAT_ARRAY_TEX_UV_0;
-		format |= p_g.colors.empty() ? 0 : Surface::FORMAT_ARRAY_COLOR;
-		format |= p_g.weights.empty() ? 0 : Surface::FORMAT_ARRAY_WEIGHTS;
-		format |= p_g.indices.empty() ? 0 : Surface::FORMAT_ARRAY_INDEX;
-		IRef<Surface> s = renderer->create_surface();
-		int count = (int)p_g.vertices.size() / 3;
-		s->create(p_g.primitive, format, 0, count, p_g.indices.empty() ? Surface::NO_INDEX_ARRAY : (int)p_g.indices.size());
-		s->set_array(Surface::ARRAY_VERTEX, test_support::real_array(p_g.vertices));
-		if (!p_g.normals.empty()) {
-			s->set_array(Surface::ARRAY_NORMAL, test_support::real_array(p_g.normals));
-		}
-		if (!p_g.uvs.empty()) {
-			s->set_array(Surface::ARRAY_TEX_UV_0, test_support::real_array(p_g.uvs));
-		}
-		if (!p_g.colors.empty()) {
-			s->set_array(Surface::ARRAY_COLOR, test_support::int_array(p_g.colors));
-		}
-		if (!p_g.weights.empty()) {
-			s->set_array(Surface::ARRAY_WEIGHTS, test_support::byte_array(p_g.weights));
-		}
-		if (!p_g.indices.empty()) {
-			s->set_array(Surface::ARRAY_INDEX, test_support::int_array(p_g.indices));
-		}
-		if (!p_material.is_null()) {
-			s->set_material(p_material);
-		}
-		return s;
+		return build_surface(renderer, p_g, p_material);
 	}
 
 	IRef<Mesh> mesh_of(const IRef<Surface> &p_surface) {

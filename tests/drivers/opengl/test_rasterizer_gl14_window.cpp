@@ -58,37 +58,6 @@ double inside_distance(const std::vector<P2> &p_hull, const P2 &p) {
 	return d;
 }
 
-// The cube [-1, 1]³ as twelve triangles, clockwise seen from outside.
-Geometry cube() {
-	Geometry g;
-	const int axes[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
-	for (int axis = 0; axis < 3; axis++) {
-		for (int sign = -1; sign <= 1; sign += 2) {
-			double n[3] = { sign * (double)axes[axis][0], sign * (double)axes[axis][1], sign * (double)axes[axis][2] };
-			const int *ua = axes[(axis + 1) % 3];
-			const int *va = axes[(axis + 2) % 3];
-			// u × v = axis; flipped with the sign so that u × v = n.
-			double u[3] = { (double)ua[0] * sign, (double)ua[1] * sign, (double)ua[2] * sign };
-			double v[3] = { (double)va[0], (double)va[1], (double)va[2] };
-			double q[4][3];
-			const double su[4] = { -1, 1, 1, -1 }, sv[4] = { -1, -1, 1, 1 };
-			for (int c = 0; c < 4; c++) {
-				for (int i = 0; i < 3; i++) {
-					q[c][i] = n[i] + su[c] * u[i] + sv[c] * v[i];
-				}
-			}
-			const int order[6] = { 0, 3, 2, 0, 2, 1 };
-			for (int o : order) {
-				for (int i = 0; i < 3; i++) {
-					g.vertices.push_back(q[o][i]);
-					g.normals.push_back(n[i]);
-				}
-			}
-		}
-	}
-	return g;
-}
-
 // Rotation about Y by a, then X by b (world = Ry · Rx), with a translation; row-major 3×3 plus t.
 struct Placement {
 	double r[3][3];
