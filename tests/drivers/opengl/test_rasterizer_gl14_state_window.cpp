@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/opengl/foreign_resources.h"
 #include "drivers/opengl/raster_test_support.h"
 
 using namespace raster_test;
@@ -393,34 +394,7 @@ TEST_F(RasterState, AListWithoutLightsKeepsThoseThePreviousListEnabled) {
 }
 
 TEST_F(RasterState, LightsOfAnotherClassAreSkipped) {
-	// A light the driver did not make has none of its fields: it is reported and left out.
-	class ForeignLight : public Light {
-		IOBJ_TYPE(ForeignLight, Light);
-
-	public:
-		void set_matrix(const Matrix4 &) override {}
-		Matrix4 get_matrix() const override { return Matrix4(); }
-		void set_mode(Mode) override {}
-		Mode get_mode() const override { return MODE_DIRECTIONAL; }
-		void set_ambient(const Color &) override {}
-		void set_diffuse(const Color &) override {}
-		void set_specular(const Color &) override {}
-		Color get_ambient() const override { return Color(); }
-		Color get_diffuse() const override { return Color(); }
-		Color get_specular() const override { return Color(); }
-		void set_spot_angle(float) override {}
-		float get_spot_angle() const override { return 0; }
-		void set_range(float) override {}
-		float get_range() const override { return 0; }
-		void set_attenuation(float) override {}
-		float get_attenuation() const override { return 0; }
-		void set_cast_shadows(bool) override {}
-		bool get_cast_shadows() const override { return false; }
-		void set(String, const Variant &) override {}
-		Variant get(String) const override { return Variant(); }
-		void get_property_list(List<IAPI::PropertyInfo> *) const override {}
-	};
-	IRef<Light> lights[3] = { light(Color(41, 0, 0)), IRef<Light>(memnew(ForeignLight)), light(Color(42, 0, 0)) };
+	IRef<Light> lights[3] = { light(Color(41, 0, 0)), IRef<Light>(memnew(render_test::ForeignLight)), light(Color(42, 0, 0)) };
 	ReportCapture capture;
 	renderer->frame_begin();
 	renderer->render_set_lights(lights, 3);

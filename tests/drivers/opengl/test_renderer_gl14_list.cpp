@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/opengl/foreign_resources.h"
 #include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
@@ -18,64 +19,9 @@ using test_support::ReportCapture;
 namespace {
 
 typedef Renderer_GL14::List RecordList;
-
-// A mesh of a class this driver does not make, as a script's own could be:
-// its surfaces are reached only through the Mesh interface.
-class ForeignMesh : public Mesh {
-	IOBJ_TYPE(ForeignMesh, Mesh);
-
-public:
-	std::vector<IRef<Surface> > slots;
-	int claimed = -1; // a count to answer instead of the slots'
-	mutable int asked = 0;
-	void set_surface_count(int) override {}
-	int get_surface_count() const override { return claimed >= 0 ? claimed : (int)slots.size(); }
-	void add_surface(IRef<Surface> p_surface) override { slots.push_back(p_surface); }
-	void set_surface(int, IRef<Surface>) override {}
-	IRef<Surface> get_surface(int p_index) const override {
-		asked++;
-		return p_index >= 0 && p_index < (int)slots.size() ? slots[(size_t)p_index] : IRef<Surface>();
-	}
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
-
-// A surface of a class this driver does not make: nothing to draw from.
-class ForeignSurface : public Surface {
-	IOBJ_TYPE(ForeignSurface, Surface);
-
-public:
-	void set_material(IRef<Material>) override {}
-	IRef<Material> get_material() const override { return IRef<Material>(); }
-	void set_array(ArrayType, const Variant &) override {}
-	Variant get_array(ArrayType) const override { return Variant(); }
-	int get_array_len() const override { return 0; }
-	int get_index_array_len() const override { return 0; }
-	int get_format() const override { return 0; }
-	int get_flags() const override { return 0; }
-	void get_custom_array_format_flags(Uint8 *) const override {}
-	PrimitiveType get_primitive_type() const override { return PRIMITIVE_POINTS; }
-	bool has_alpha() const override { return false; }
-	void create(PrimitiveType, int, int, int, int, const Uint8 *) override {}
-	Rect3 get_AABB() const override { return Rect3(); }
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
-
-// A material of a class this driver does not make.
-class ForeignMaterial : public Material {
-	IOBJ_TYPE(ForeignMaterial, Material);
-
-public:
-	int get_layer() const override { return 0; }
-	bool has_alpha() const override { return false; }
-	bool has_scissor_enabled() const override { return false; }
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
+using render_test::ForeignMaterial;
+using render_test::ForeignMesh;
+using render_test::ForeignSurface;
 
 class RendererGL14List : public render_test::RenderStore {
 protected:
