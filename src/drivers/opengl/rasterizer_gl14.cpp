@@ -177,7 +177,8 @@ void Rasterizer_GL14::update_lights(Light_GL *const *p_lights, int p_count) {
 	if (p_count < 0 || !p_lights) {
 		p_count = 0;
 	}
-	light_id++;
+	// Wraps instead of overflowing: a long-running program makes billions of updates.
+	light_id = (int)((uint32_t)light_id + 1u);
 	for (int i = 0; i < p_count; i++) {
 		if (p_lights[i]) {
 			p_lights[i]->rasterizer_stamp = light_id;

@@ -384,10 +384,13 @@ TEST_F(RasterWindow, IndicesIntoMoreThan65536VerticesDrawTheVerticesTheyName) {
 		const char *name;
 		int vertices;
 		int first;
+		bool in_memory; // weights keep a surface's stores in memory
 	};
 	const Case cases[] = {
-		{ "short_indices", 300, 200 },
-		{ "wide_indices_few_of_them", 70000, 66000 },
+		{ "short_indices", 300, 200, false },
+		{ "wide_indices_few_of_them", 70000, 66000, false },
+		{ "short_indices_in_memory", 300, 200, true },
+		{ "wide_indices_in_memory", 70000, 66000, true },
 	};
 	for (const Case &c : cases) {
 		Geometry g;
@@ -395,10 +398,14 @@ TEST_F(RasterWindow, IndicesIntoMoreThan65536VerticesDrawTheVerticesTheyName) {
 		const double tri[9] = { 10, 10, 0, 10, 100, 0, 100, 10, 0 };
 		std::copy(tri, tri + 9, g.vertices.begin() + (size_t)c.first * 3);
 		g.indices = { c.first, c.first + 1, c.first + 2 };
-		IRef<Mesh> mesh = mesh_of(surface(g, flat(Color(255, 255, 255))));
+		if (c.in_memory) {
+			g.weights.assign((size_t)c.vertices * 8, 0);
+		}
+		IRef<Surface> s = surface(g, flat(Color(255, 255, 255)));
+		ASSERT_EQ(static_cast<Surface_GL14 *>(s.ptr())->uses_buffers(), !c.in_memory) << c.name;
 		ReportCapture capture;
 		begin(pixel_space(), translation(0, 0, 5));
-		draw(mesh);
+		draw(mesh_of(s));
 		renderer->frame_end();
 		EXPECT_TRUE(capture.reports().empty()) << c.name;
 		EXPECT_TRUE(near_color(pixel(30, 30), 255, 255, 255)) << c.name;
