@@ -1,4 +1,4 @@
-// Renderer_GL14: the OpenGL renderer: its GL set-up, persistent types, resource creation, viewport, buffer clears and the frame's commands.
+// Renderer_GL14: the OpenGL renderer: its GL set-up, persistent types, resource creation, viewport, and the frame it records and hands to its rasteriser.
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
@@ -89,6 +89,8 @@ public:
 	// Empties the list: the previous frame's records go, and the resources
 	// only they kept alive are released.
 	void frame_begin() override;
+	// Replays the recorded frame in GL when it holds a record; commands made
+	// meanwhile are refused. The records stay until the next frame_begin.
 	void frame_end() override;
 	// False only for a renderer whose construction stopped (no GL context).
 	bool can_render() const override;
