@@ -206,12 +206,17 @@ Renderer_GL14::Renderer_GL14() :
 	// Rows of images and read-backs are packed without padding.
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	spatial_indexer = memnew(DefaultIndexer);
 	register_persistent_types();
 	gl_ready = true;
 }
 
 Renderer_GL14::~Renderer_GL14() {
 	list.clear();
+	if (spatial_indexer) {
+		memdelete(spatial_indexer);
+		spatial_indexer = nullptr;
+	}
 	// A later renderer may then take its place.
 	if (singleton == this) {
 		singleton = nullptr;
