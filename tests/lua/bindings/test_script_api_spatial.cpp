@@ -49,7 +49,7 @@ protected:
 			"function box(x, y, z) return Rect3(Vector3(x - 1, y - 1, z - 1), Vector3(2, 2, 2)) end");
 	}
 	void TearDown() override {
-		lua("r = nil indexer = nil a = nil b = nil light = nil found = nil");
+		lua("r = nil indexer = nil a = nil b = nil light = nil found = nil sub = nil");
 		collect();
 		memdelete(renderer);
 		LuaTest::TearDown();
@@ -179,4 +179,28 @@ TEST_F(ScriptSpatial, SegmentQueryFromAScript) {
 		"indexer:get_objects_in_segment(Vector3(-5, 0, 0), Vector3(15, 0, 0), found)\n"
 		"note(found:size())");
 	EXPECT_EQ(log(), "1 3");
+}
+
+TEST_F(ScriptSpatial, AScriptIndexerAnswersTheEnginesCalls) {
+	lua("sub = Lua__SpatialIndexer()\n"
+		"sub:tolua__set_instance({\n"
+		"  render = function(self) note('render') end,\n"
+		"  add_global_light = function(self, light) note('global ' .. tolua.type(light)) end,\n"
+		"  set_fog = function(self, mode, density, s, e, index, color, src) note('fog ' .. mode .. ' ' .. color.g) end,\n"
+		"  get_objects_in_segment = function(self, from, to, list) note('segment ' .. to.z) end,\n"
+		"})");
+	lua_getglobal(L, "sub");
+	SpatialIndexer *sub = static_cast<SpatialIndexer *>(tolua_tousertype(L, -1, nullptr));
+	lua_pop(L, 1);
+	ASSERT_NE(sub, nullptr);
+	sub->render();
+	sub->add_global_light(renderer->create_light());
+	sub->set_fog(Renderer::FOG_EXP2, 1, 2, 3, 4, Color(5, 6, 7, 8), Renderer::SRC_FOG_COORD);
+	List<IRef<IAPI> > found;
+	sub->get_objects_in_segment(Vector3(), Vector3(0, 0, 9), &found);
+	EXPECT_EQ(log(), "render global Light fog 3 6 segment 9");
+	// An operation the script left out is a Lua error.
+	EXPECT_NE(lua_test::run(L, "sub:create_spatial_object()").find("pure-virtual method SpatialIndexer::create_spatial_object not implemented."),
+			std::string::npos);
+	lua("sub:delete() sub = nil");
 }
