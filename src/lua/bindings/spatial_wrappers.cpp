@@ -29,9 +29,11 @@ public:
 	}
 };
 
+// Never destroyed: objects a script never removed may still hold connections
+// to it when the process ends.
 SpatialScriptCallbacks &script_callbacks() {
-	static SpatialScriptCallbacks callbacks;
-	return callbacks;
+	static SpatialScriptCallbacks *callbacks = memnew(SpatialScriptCallbacks);
+	return *callbacks;
 }
 
 typedef Method1<const SpatialRenderData &> Callback;
