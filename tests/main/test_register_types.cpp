@@ -5,6 +5,7 @@
 
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
 #include "main/main.h"
@@ -20,7 +21,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "TriangleMeshVolume" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -56,7 +57,7 @@ TEST_F(TypeRegistration, AnApplicationObjectRegistersTheEngineTypes) {
 
 TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters) {
 	StubMain main;
-	for (const char *type : { "PlaneVolume", "SphereVolume" }) {
+	for (const char *type : { "PlaneVolume", "SphereVolume", "TriangleMeshVolume" }) {
 		EXPECT_TRUE(store->is_type_cached(type)) << type;
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 	}
@@ -71,6 +72,11 @@ TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters)
 	IAPIRef plane = store->instance_type("PlaneVolume", plane_params);
 	ASSERT_FALSE(plane.is_null());
 	EXPECT_EQ(dynamic_cast<PlaneVolume *>(plane.ptr())->get_plane().d, 2.0f);
+
+	// A mesh needs no parameter: the store fills "triangles" in afterwards.
+	IAPIRef mesh = store->instance_type("TriangleMeshVolume", Table<String, Variant>());
+	ASSERT_FALSE(mesh.is_null());
+	EXPECT_FALSE(dynamic_cast<TriangleMeshVolume *>(mesh.ptr())->is_configured());
 }
 
 TEST_F(TypeRegistration, ABagMadeByNameIsFreshAndIgnoresItsParameters) {

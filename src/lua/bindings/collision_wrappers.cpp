@@ -3,6 +3,7 @@
 
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "hook_classes.h"
 #include "lua/bindings/wrapper_support.h"
 
@@ -49,6 +50,10 @@ void plane_base_support(const Lua__PlaneVolume *p_self, const Vector3 &p_directi
 	p_self->PlaneVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
 }
 
+void mesh_base_support(const Lua__TriangleMeshVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
+	p_self->TriangleMeshVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
+}
+
 } // namespace
 
 int tolua_kestrin_Volume_get_support00(lua_State *L) {
@@ -69,4 +74,12 @@ int tolua_kestrin_Lua__SphereVolume_SphereVolume__get_support00(lua_State *L) {
 
 int tolua_kestrin_Lua__PlaneVolume_PlaneVolume__get_support00(lua_State *L) {
 	return support_points<Lua__PlaneVolume>(L, "const Lua__PlaneVolume", "PlaneVolume__get_support", plane_base_support);
+}
+
+int tolua_kestrin_TriangleMeshVolume_get_support00(lua_State *L) {
+	return support_points<TriangleMeshVolume>(L, "const TriangleMeshVolume", "get_support", own_support<TriangleMeshVolume>);
+}
+
+int tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00(lua_State *L) {
+	return support_points<Lua__TriangleMeshVolume>(L, "const Lua__TriangleMeshVolume", "TriangleMeshVolume__get_support", mesh_base_support);
 }

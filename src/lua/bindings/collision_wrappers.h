@@ -17,5 +17,9 @@ int tolua_kestrin_SphereVolume_get_support00(lua_State *L);
 int tolua_kestrin_PlaneVolume_get_support00(lua_State *L);
 int tolua_kestrin_Lua__SphereVolume_SphereVolume__get_support00(lua_State *L);
 int tolua_kestrin_Lua__PlaneVolume_PlaneVolume__get_support00(lua_State *L);
+#define TOLUA_DISABLE_tolua_kestrin_TriangleMeshVolume_get_support00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00
+int tolua_kestrin_TriangleMeshVolume_get_support00(lua_State *L);
+int tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00(lua_State *L);
 
 #endif

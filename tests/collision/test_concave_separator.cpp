@@ -1,0 +1,218 @@
+// The concave separator: spheres against one triangle and spheres and boxes resting on a mesh floor, contacts worked out by hand in either order, and the pairs it leaves alone.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "collision/collision_test_helpers.h"
+#include "collision/concave_separator.h"
+#include "collision/convex_polygon_volume.h"
+#include "collision/mesh_test_support.h"
+#include "collision/plane_volume.h"
+#include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
+#include "collision/volume_separator_manager.h"
+
+using collision_test::ContactList;
+using collision_test::expect_contact_set;
+using collision_test::expect_contacts;
+using collision_test::expect_refused;
+using collision_test::ExpectedContact;
+using collision_test::translation;
+using mesh_test::to_dvector;
+using test_support::ReportCapture;
+
+namespace {
+
+const char *const SOURCE = "collision/concave_separator";
+
+struct SpherePlacement {
+	const char *name;
+	Vector3 centre;
+	float radius;
+	// With the mesh as A: point_A on the mesh, point_B on the sphere.
+	std::vector<ExpectedContact> contacts;
+};
+
+// Against the one triangle (0, 0, 0), (0, 1, 0), (1, 0, 0), normal (0, 0, 1).
+std::vector<SpherePlacement> triangle_placements() {
+	return {
+		{ "in front", Vector3(0.25f, 0.25f, 0.5f), 1, { { Vector3(0.25f, 0.25f, 0), Vector3(0.25f, 0.25f, -0.5f) } } },
+		{ "behind", Vector3(0.25f, 0.25f, -0.5f), 1, { { Vector3(0.25f, 0.25f, 0), Vector3(0.25f, 0.25f, -1.5f) } } },
+		{ "too far in front", Vector3(0.25f, 0.25f, 1.5f), 1, {} },
+		{ "beside the edge on the Y axis", Vector3(-0.5f, 0.25f, 0), 1, { { Vector3(0, 0.25f, 0), Vector3(0.5f, 0.25f, 0) } } },
+		{ "beyond the corner at the origin", Vector3(-0.5f, -0.5f, 0), 1,
+				{ { Vector3(0, 0, 0), Vector3(-0.5f + 0.70710678f, -0.5f + 0.70710678f, 0) } } },
+		{ "clear of the corner", Vector3(-0.8f, -0.8f, 0), 1, {} },
+		{ "over the long edge", Vector3(1, 1, 0), 1,
+				{ { Vector3(0.5f, 0.5f, 0), Vector3(1 - 0.70710678f, 1 - 0.70710678f, 0) } } },
+	};
+}
+
+// Two triangles facing up cover the square [-10, 10] of y = 0, split along x = z.
+std::vector<Face3> floor_faces() {
+	return {
+		Face3(Vector3(-10, 0, -10), Vector3(10, 0, -10), Vector3(10, 0, 10)),
+		Face3(Vector3(-10, 0, -10), Vector3(10, 0, 10), Vector3(-10, 0, 10)),
+	};
+}
+
+class ConcaveTest : public collision_test::CollisionTest {
+protected:
+	ConcaveSeparator separator;
+	TriangleMeshVolume triangle{ to_dvector({ Face3(Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0)) }) };
+	TriangleMeshVolume floor{ to_dvector(floor_faces()) };
+};
+
+std::vector<ExpectedContact> swapped(const std::vector<ExpectedContact> &p_contacts) {
+	std::vector<ExpectedContact> out;
+	for (const ExpectedContact &e : p_contacts) {
+		out.push_back({ e.point_B, e.point_A });
+	}
+	return out;
+}
+
+Matrix4 at(const Vector3 &p_v) {
+	return translation(p_v.x, p_v.y, p_v.z);
+}
+
+} // namespace
+
+TEST_F(ConcaveTest, SpheresAgainstOneTriangleGiveTheContactsWorkedOutByHand) {
+	for (const SpherePlacement &c : triangle_placements()) {
+		SphereVolume sphere(c.radius);
+		ContactList mesh_first, sphere_first;
+		ReportCapture capture;
+		separator.separate(triangle, Matrix4(), sphere, at(c.centre), &mesh_first);
+		separator.separate(sphere, at(c.centre), triangle, Matrix4(), &sphere_first);
+		expect_contacts(mesh_first, c.contacts, c.name);
+		expect_contacts(sphere_first, swapped(c.contacts), std::string(c.name) + ", sphere first");
+		EXPECT_TRUE(capture.texts().empty()) << c.name;
+	}
+}
+
+TEST_F(ConcaveTest, ASphereRestingOnTheFloorTouchesEachTriangleUnderIt) {
+	struct {
+		const char *name;
+		Vector3 centre;
+		std::vector<ExpectedContact> contacts;
+	} cases[] = {
+		// Sunk 0.05 into the first triangle, 0.84 from the second's nearest edge.
+		{ "inside one triangle", Vector3(2, 0.45f, 1), { { Vector3(2, 0, 1), Vector3(2, -0.05f, 1) } } },
+		// Over the shared edge: on the border of both, so each gives its contact.
+		{ "over the shared edge", Vector3(1, 0.45f, 1),
+				{ { Vector3(1, 0, 1), Vector3(1, -0.05f, 1) }, { Vector3(1, 0, 1), Vector3(1, -0.05f, 1) } } },
+		{ "just above", Vector3(2, 0.51f, 1), {} },
+	};
+	for (const auto &c : cases) {
+		SphereVolume ball(0.5f);
+		ContactList mesh_first, ball_first;
+		separator.separate(floor, Matrix4(), ball, at(c.centre), &mesh_first);
+		separator.separate(ball, at(c.centre), floor, Matrix4(), &ball_first);
+		expect_contacts(mesh_first, c.contacts, c.name);
+		expect_contacts(ball_first, swapped(c.contacts), std::string(c.name) + ", ball first");
+	}
+	// The floor moved down by 1 carries its contacts with it.
+	SphereVolume ball(0.5f);
+	ContactList placed;
+	separator.separate(floor, translation(0, -1, 0), ball, at(Vector3(2, -0.55f, 1)), &placed);
+	expect_contacts(placed, { { Vector3(2, -1, 1), Vector3(2, -1.05f, 1) } }, "moved floor");
+}
+
+TEST_F(ConcaveTest, ABoxRestingOnTheFloorTouchesAtItsFourLowCorners) {
+	// A unit cube sunk 0.05 into the first triangle; the diagonal edge's axis
+	// separates it from the second.
+	ConvexPolygonVolume cube(Vector3(0.5f, 0.5f, 0.5f));
+	ASSERT_TRUE(cube.is_valid());
+	std::vector<ExpectedContact> corners;
+	for (float x : { 2.5f, 3.5f }) {
+		for (float z : { -0.5f, 0.5f }) {
+			corners.push_back({ Vector3(x, 0, z), Vector3(x, -0.05f, z) });
+		}
+	}
+	ContactList mesh_first, cube_first;
+	ReportCapture capture;
+	separator.separate(floor, Matrix4(), cube, at(Vector3(3, 0.45f, 0)), &mesh_first);
+	separator.separate(cube, at(Vector3(3, 0.45f, 0)), floor, Matrix4(), &cube_first);
+	expect_contact_set(mesh_first, corners, "floor first");
+	expect_contact_set(cube_first, swapped(corners), "cube first");
+	EXPECT_TRUE(capture.texts().empty());
+
+	struct {
+		const char *name;
+		Vector3 centre;
+	} apart[] = {
+		{ "lifted", Vector3(3, 0.51f, 0) },
+		// Its middle behind the floor: triangles take polyhedra from their front only.
+		{ "sunk past its middle", Vector3(3, -0.1f, 0) },
+	};
+	for (const auto &c : apart) {
+		ContactList none;
+		separator.separate(floor, Matrix4(), cube, at(c.centre), &none);
+		EXPECT_EQ(none.size(), 0u) << c.name;
+	}
+}
+
+TEST_F(ConcaveTest, HandlesEveryPairWithAConcaveVolumeAfterThePlaneSeparator) {
+	SphereVolume ball;
+	EXPECT_EQ(collision_test::text(separator.get_name()), "ConcaveSeparator");
+	EXPECT_TRUE(separator.handles(floor, ball));
+	EXPECT_TRUE(separator.handles(ball, floor));
+	EXPECT_TRUE(separator.handles(floor, triangle));
+	EXPECT_FALSE(separator.handles(ball, ball));
+}
+
+TEST_F(ConcaveTest, TwoMeshesGiveNothingAndSayNothing) {
+	ContactList contacts;
+	ReportCapture capture;
+	separator.separate(floor, Matrix4(), triangle, Matrix4(), &contacts);
+	EXPECT_EQ(contacts.size(), 0u);
+	EXPECT_TRUE(capture.texts().empty());
+}
+
+TEST_F(ConcaveTest, RefusedPairs) {
+	SphereVolume ball;
+	PlaneVolume ground;
+	expect_refused(separator, ball, Matrix4(), ball, Matrix4(), "Condition ' !p_A.is_concave() && !p_B.is_concave() ' failed.", SOURCE,
+			"no concave volume");
+	// A plane reaches this separator only when called directly; it has no triangle test.
+	expect_refused(separator, floor, Matrix4(), ground, Matrix4(), "No triangle test for the type of the volume against the mesh.", SOURCE,
+			"plane");
+	SphereVolume hollow(-1);
+	expect_refused(separator, floor, Matrix4(), hollow, Matrix4(), "Condition ' !(sphere_radius > 0) ' failed.", SOURCE, "negative radius");
+}
+
+TEST_F(ConcaveTest, APlacementThatIsNotANumberGivesNoContact) {
+	const float NaN = std::numeric_limits<float>::quiet_NaN();
+	SphereVolume ball(0.5f);
+	ConvexPolygonVolume cube(Vector3(0.5f, 0.5f, 0.5f));
+	struct {
+		const char *name;
+		const Volume *other;
+		Matrix4 mesh_transform, other_transform;
+	} cases[] = {
+		{ "sphere", &ball, Matrix4(), translation(NaN, 0.45f, 0) },
+		{ "cube", &cube, Matrix4(), translation(3, NaN, 0) },
+		{ "mesh", &ball, translation(0, NaN, 0), translation(2, 0.45f, 1) },
+	};
+	for (const auto &c : cases) {
+		ContactList contacts;
+		ReportCapture capture;
+		separator.separate(floor, c.mesh_transform, *c.other, c.other_transform, &contacts);
+		EXPECT_EQ(contacts.size(), 0u) << c.name;
+		EXPECT_EQ(capture.single(), "Condition ' !finite ' failed.") << c.name;
+	}
+}
+
+TEST_F(ConcaveTest, TheRegistryBringsMeshPairsHere) {
+	ConcaveSeparator concave;
+	VolumeSeparatorManager registry;
+	registry.register_volume_separator(&concave);
+	SphereVolume ball(0.5f);
+	EXPECT_EQ(registry.find_separator(floor, ball), &concave);
+	EXPECT_EQ(registry.find_separator(ball, floor), &concave);
+	ContactList contacts;
+	registry.separate(ball, at(Vector3(2, 0.45f, 1)), floor, Matrix4(), &contacts);
+	expect_contacts(contacts, { { Vector3(2, -0.05f, 1), Vector3(2, 0, 1) } }, "through the registry");
+}
