@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <cfloat>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,15 @@ bool is_finite(const Matrix4 &p_m) {
 
 bool is_finite(const Rect3 &p_box) {
 	return is_finite(p_box.pos) && is_finite(p_box.size);
+}
+
+// A stored value beyond the float range becomes an infinity (the plain
+// conversion is undefined there), so that the build leaves its face out.
+float to_float(double p_value) {
+	if (std::isnan(p_value) || std::fabs(p_value) <= (double)FLT_MAX) {
+		return (float)p_value;
+	}
+	return p_value > 0 ? INFINITY : -INFINITY;
 }
 
 Vector3 clockwise_normal(const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2) {
@@ -295,18 +305,27 @@ void TriangleMeshVolume::set(String p_path, const Variant &p_value) {
 	}
 	clear();
 	int face_count = p_value.size() / 9;
+	// The stored form is an array of reals. A script may hand any array of
+	// numbers (a Lua table arrives as an array of variants): those are read
+	// element by element instead of being refused once per element.
+	bool reals = p_value.get_type() == Variant::REAL_ARRAY;
+	DVector<double> stored = reals ? p_value.get_real_array() : DVector<double>();
 	DVector<Face3> faces;
 	faces.resize(face_count);
 	if (face_count > 0) {
+		stored.read_lock();
+		const double *r = stored.read();
 		faces.write_lock();
 		Face3 *w = faces.write();
 		for (int i = 0; w && i < face_count; i++) {
-			for (int j = 0; j < 3; j++) {
-				int at = i * 9 + j * 3;
-				w[i].vertex[j] = Vector3((float)p_value.array_get_real(at), (float)p_value.array_get_real(at + 1), (float)p_value.array_get_real(at + 2));
+			for (int j = 0; j < 9; j++) {
+				int at = i * 9 + j;
+				double value = r ? r[at] : (reals ? 0.0 : p_value.array_get(at).get_real());
+				(&w[i].vertex[j / 3].x)[j % 3] = to_float(value);
 			}
 		}
 		faces.write_unlock();
+		stored.read_unlock();
 	}
 	root_idx = split_faces(faces);
 	configured = true;

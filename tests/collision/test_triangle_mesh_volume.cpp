@@ -235,6 +235,19 @@ TEST_F(MeshTest, TheStoredFormRebuildsTheMesh) {
 	EXPECT_EQ(list[0].usage_flags, (unsigned)IAPI::PropertyInfo::USAGE_DEFAULT);
 	EXPECT_TRUE(mesh.get("other").is_nil());
 
+	// Any array of numbers serves, a script's table (an array of variants) among them.
+	DVector<Variant> numbers;
+	for (int v : { 0, 0, 0, 1, 0, 0, 0, 1, 0 }) {
+		numbers.push_back(Variant(v));
+	}
+	Variant listed;
+	listed.set_variant_array(numbers);
+	TriangleMeshVolume from_list;
+	ReportCapture quiet;
+	from_list.set("triangles", listed);
+	EXPECT_TRUE(quiet.texts().empty());
+	EXPECT_EQ(reals(from_list.get("triangles")), std::vector<float>({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }));
+
 	// Setting again starts over.
 	mesh.set("triangles", real_array({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }));
 	EXPECT_EQ(mesh.get_triangle_count(), 1);
@@ -324,6 +337,19 @@ TEST_F(MeshTest, CoordinatesThatAreNotNumbersAreRefused) {
 			Face3(Vector3(0, 0, 0), Vector3(inf, 0, 0), Vector3(0, 1, 0)) }));
 	EXPECT_EQ(capture.single(), "Faces with a coordinate that is not a finite number were left out of the mesh.");
 	EXPECT_EQ(mesh.get_triangle_count(), 1);
+
+	// A stored value beyond the float range is an infinity to the build.
+	DVector<double> huge;
+	for (double v : { 0.0, 0.0, 0.0, 1e300, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0 }) {
+		huge.push_back(v);
+	}
+	Variant stored;
+	stored.set_real_array(huge);
+	ReportCapture beyond;
+	TriangleMeshVolume loaded;
+	loaded.set("triangles", stored);
+	EXPECT_EQ(beyond.single(), "Faces with a coordinate that is not a finite number were left out of the mesh.");
+	EXPECT_EQ(loaded.get_triangle_count(), 1);
 
 	struct {
 		const char *name;
