@@ -53,6 +53,15 @@ Vector3 clockwise_normal(const Vector3 &p_v0, const Vector3 &p_v1, const Vector3
 	return Vector3::cross(p_v0 - p_v2, p_v0 - p_v1).get_normalized();
 }
 
+// The box spanning the eight corners of p_box, each carried by p_carry.
+Rect3 corners_box(const Rect3 &p_box, const Matrix4 &p_transform, Vector3 (*p_carry)(const Matrix4 &, const Vector3 &)) {
+	Rect3 box(p_carry(p_transform, p_box.pos), Vector3());
+	for (int i = 1; i < 8; i++) {
+		box.expand_to(p_carry(p_transform, p_box.get_corner(i & 1, (i >> 1) & 1, (i >> 2) & 1)));
+	}
+	return box;
+}
+
 Rect3 face_box(const Face3 &p_face) {
 	Rect3 box(p_face.vertex[0], Vector3());
 	box.expand_to(p_face.vertex[1]);
@@ -511,17 +520,7 @@ Rect3 TriangleMeshVolume::compute_AABB(const Matrix4 &p_transform) const {
 	ERR_FAIL_COND_V(!configured, AABB());
 	ERR_FAIL_COND_V(aabb_tree.size()==0, AABB());
 	ERR_FAIL_INDEX_V(root_idx, aabb_tree.size(), Rect3());
-	Rect3 root = aabb_tree.get(root_idx).aabb;
-	Rect3 box;
-	for (int i = 0; i < 8; i++) {
-		Vector3 corner = to_world(p_transform, root.get_corner(i & 1, (i >> 1) & 1, (i >> 2) & 1));
-		if (i == 0) {
-			box = Rect3(corner, Vector3());
-		} else {
-			box.expand_to(corner);
-		}
-	}
-	return box;
+	return corners_box(aabb_tree.get(root_idx).aabb, p_transform, to_world);
 }
 
 Vector3 TriangleMeshVolume::get_center(const Matrix4 &p_transform) const {
@@ -535,15 +534,8 @@ void TriangleMeshVolume::intersect_AABB_with_faces(const Matrix4 &p_transform, c
 	bool finite = is_finite(p_transform) && is_finite(p_box);
 	ERR_FAIL_COND(!finite);
 	ArrayLock lock(*this);
-	Rect3 local;
-	for (int i = 0; i < 8; i++) {
-		Vector3 corner = to_local(p_transform, p_box.get_corner(i & 1, (i >> 1) & 1, (i >> 2) & 1));
-		if (i == 0) {
-			local = Rect3(corner, Vector3());
-		} else {
-			local.expand_to(corner);
-		}
-	}
+	// Conservative: the local box spans the world box's eight corners.
+	Rect3 local = corners_box(p_box, p_transform, to_local);
 	intersect_AABB_with_faces_find(p_transform, local, p_callback, root_idx);
 }
 

@@ -532,34 +532,31 @@ TEST_F(MeshTest, BoxQueriesFindWhatAScanOfEveryTriangleFinds) {
 		Rect3 world(lo, size);
 		FaceCollector got;
 		mesh.intersect_AABB_with_faces(m, world, got.method());
-		size_t inside = 0;
-		for (const Face3 &f : faces) {
-			bool corner_inside = false;
+		// A corner well inside the world box, the face already placed.
+		auto has_corner_inside = [&](const Face3 &p_face) {
 			for (int k = 0; k < 3; k++) {
-				Vector3 p = f.vertex[k];
-				m.transform(p);
 				bool in = true;
 				for (int a = 0; a < 3; a++) {
-					float c = (&p.x)[a];
+					float c = (&p_face.vertex[k].x)[a];
 					in = in && c > (&lo.x)[a] + 1e-3f && c < (&lo.x)[a] + (&size.x)[a] - 1e-3f;
 				}
-				corner_inside = corner_inside || in;
+				if (in) {
+					return true;
+				}
 			}
-			inside += corner_inside ? 1 : 0;
+			return false;
+		};
+		size_t inside = 0;
+		for (const Face3 &f : faces) {
+			Face3 placed = f;
+			for (int k = 0; k < 3; k++) {
+				m.transform(placed.vertex[k]);
+			}
+			inside += has_corner_inside(placed) ? 1 : 0;
 		}
 		size_t found_inside = 0;
 		for (const Face3 &f : got.faces) {
-			bool corner_inside = false;
-			for (int k = 0; k < 3; k++) {
-				const Vector3 &p = f.vertex[k];
-				bool in = true;
-				for (int a = 0; a < 3; a++) {
-					float c = (&p.x)[a];
-					in = in && c > (&lo.x)[a] + 1e-3f && c < (&lo.x)[a] + (&size.x)[a] - 1e-3f;
-				}
-				corner_inside = corner_inside || in;
-			}
-			found_inside += corner_inside ? 1 : 0;
+			found_inside += has_corner_inside(f) ? 1 : 0;
 		}
 		EXPECT_EQ(found_inside, inside) << "placed box " << i;
 	}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "collision/collision_test_helpers.h"
 #include "collision/concave_separator.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
@@ -14,11 +15,6 @@ namespace {
 
 using lua_test::LuaTest;
 using test_support::ReportCapture;
-
-struct Contacts : VolumeContactHandler {
-	std::vector<VolumeContact> list;
-	void add_contact(const VolumeContact &p_contact, bool) override { list.push_back(p_contact); }
-};
 
 class ScriptMesh : public LuaTest {
 protected:
@@ -92,9 +88,9 @@ TEST_F(ScriptMesh, TheSeparatorReadsAScriptMesh) {
 	Matrix4 at;
 	at.load_translate(0.5f, 0.5f, 1.25f);
 	ConcaveSeparator separator;
-	Contacts contacts;
+	collision_test::ContactList contacts;
 	separator.separate(*volume, Matrix4(), ball, at, &contacts);
-	ASSERT_EQ(contacts.list.size(), 1u);
-	EXPECT_EQ(contacts.list[0].point_A, Vector3(0.5f, 0.5f, 1));
-	EXPECT_EQ(contacts.list[0].point_B, Vector3(0.5f, 0.5f, 0.75f));
+	ASSERT_EQ(contacts.size(), 1u);
+	EXPECT_EQ(contacts.contacts[0].point_A, Vector3(0.5f, 0.5f, 1));
+	EXPECT_EQ(contacts.contacts[0].point_B, Vector3(0.5f, 0.5f, 0.75f));
 }
