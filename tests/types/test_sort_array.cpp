@@ -20,9 +20,8 @@ struct Descending {
 	bool operator()(int p_a, int p_b) const { return p_a > p_b; }
 };
 
-// Key patterns that reach each step: short ranges, the heap sort (many equal
-// keys and organ pipes exhaust the depth limit less often than sawtooth inputs,
-// so several are tried), and the insertion pass.
+// Lengths about the 16-element threshold and beyond it, each as random,
+// equal, sorted, reversed, few distinct and organ-pipe keys.
 std::vector<std::vector<Keyed>> patterns() {
 	std::vector<std::vector<Keyed>> out;
 	std::mt19937 random(7);
