@@ -118,6 +118,10 @@ TEST_F(ConcaveTest, ASphereRestingOnTheFloorTouchesEachTriangleUnderIt) {
 	ContactList placed;
 	separator.separate(floor, translation(0, -1, 0), ball, at(Vector3(2, -0.55f, 1)), &placed);
 	expect_contacts(placed, { { Vector3(2, -1, 1), Vector3(2, -1.05f, 1) } }, "moved floor");
+	// Turned a quarter about Z, the floor is a wall at x = 0 facing -X.
+	ContactList wall;
+	separator.separate(floor, collision_test::placement(Vector3(0, 0, 1), 1.5707963f, Vector3()), ball, at(Vector3(-0.45f, 2, 1)), &wall);
+	expect_contacts(wall, { { Vector3(0, 2, 1), Vector3(0.05f, 2, 1) } }, "turned floor");
 }
 
 TEST_F(ConcaveTest, ABoxRestingOnTheFloorTouchesAtItsFourLowCorners) {
