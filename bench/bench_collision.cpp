@@ -352,6 +352,11 @@ void BM_MeshContacts_Boxes(benchmark::State &state) {
 	mesh_contacts(state, []() -> Volume * { return memnew(ConvexPolygonVolume(Vector3(0.5f, 0.5f, 0.5f))); });
 }
 
+// Through the support-mapping separator, one triangle at a time.
+void BM_MeshContacts_Ellipsoids(benchmark::State &state) {
+	mesh_contacts(state, []() -> Volume * { return memnew(EllipsoidVolume(Vector3(0.5f, 0.5f, 0.5f))); });
+}
+
 void BM_EllipsoidEllipsoid_Separator(benchmark::State &state) {
 	const std::vector<EllipsoidPair> &pairs = ellipsoid_pairs();
 	std::vector<EllipsoidVolume> a, b;
@@ -406,6 +411,7 @@ BENCHMARK(BM_MeshSegments_Tree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshSegments_ScanEveryTriangle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshContacts_Spheres)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshContacts_Boxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshContacts_Ellipsoids)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_SupportMapping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_Separator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_LibccdGJK)->Unit(benchmark::kMicrosecond);

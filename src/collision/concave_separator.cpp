@@ -37,31 +37,26 @@ void ConcaveSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A,
 	const Volume &other = swapped ? p_A : p_B;
 	const Matrix4 &other_transform = swapped ? p_transform_A : p_transform_B;
 
+	// A volume that answers a type without being of its class (a script one)
+	// has none of the class's data to read: it goes through its support points.
+	const ConvexPolygonVolume *hull = separator_checks::as_concrete<ConvexPolygonVolume>(other, Volume::CONVEX_POLYGON);
+	const SphereVolume *ball = separator_checks::as_concrete<SphereVolume>(other, Volume::SPHERE);
 	Method2<const Face3 &, const Vector3 &> routine;
-	switch (other.get_volume_type()) {
-		case Volume::CONVEX_POLYGON: {
-			// Only a real polyhedron has the faces and edges the test reads.
-			const ConvexPolygonVolume *hull = separator_checks::as_concrete<ConvexPolygonVolume>(other, Volume::CONVEX_POLYGON);
-			ERR_FAIL_COND(!hull);
-			convex = hull;
-			convex_transform = other_transform;
-			routine = Method2<const Face3 &, const Vector3 &>(this, &ConcaveSeparator::triangle_callback_convex_polygon);
-		} break;
-		case Volume::SPHERE: {
-			const SphereVolume *ball = separator_checks::as_concrete<SphereVolume>(other, Volume::SPHERE);
-			ERR_FAIL_COND(!ball);
-			sphere = ball;
-			sphere_center = other_transform.get_translation();
-			sphere_radius = ball->get_radius();
-			// A radius that is not a positive number touches nothing.
-			ERR_FAIL_COND(!(sphere_radius > 0));
-			routine = Method2<const Face3 &, const Vector3 &>(this, &ConcaveSeparator::triangle_callback_sphere);
-		} break;
-		default: {
-			// Pills and the volumes without a test of their own are not separated from meshes.
-			ERR_PRINT("No triangle test for the type of the volume against the mesh.");
-			return;
-		}
+	if (hull) {
+		convex = hull;
+		convex_transform = other_transform;
+		routine = Method2<const Face3 &, const Vector3 &>(this, &ConcaveSeparator::triangle_callback_convex_polygon);
+	} else if (ball) {
+		sphere = ball;
+		sphere_center = other_transform.get_translation();
+		sphere_radius = ball->get_radius();
+		// A radius that is not a positive number touches nothing.
+		ERR_FAIL_COND(!(sphere_radius > 0));
+		routine = Method2<const Face3 &, const Vector3 &>(this, &ConcaveSeparator::triangle_callback_sphere);
+	} else {
+		generic = &other;
+		generic_transform = other_transform;
+		routine = Method2<const Face3 &, const Vector3 &>(this, &ConcaveSeparator::triangle_callback_generic);
 	}
 	Rect3 box = other.compute_AABB(other_transform);
 	concave.intersect_AABB_with_faces(concave_transform, box, routine);
@@ -221,4 +216,14 @@ void ConcaveSeparator::triangle_callback_convex_polygon(const Face3 &p_face, con
 	hull.get_support(-best_axis, T, hull_points, hull_count, Volume::MAX_SUPPORTS);
 	ERR_FAIL_COND(separator_checks::is_bad_count(hull_count, Volume::MAX_SUPPORTS));
 	solve(triangle_points, triangle_count, hull_points, hull_count);
+}
+
+void ConcaveSeparator::triangle_callback_generic(const Face3 &p_face, const Vector3 &p_normal) const {
+	(void)p_normal;
+	triangle_volume.set_face(p_face);
+	if (swapped) {
+		support_separator.separate(*generic, generic_transform, triangle_volume, IDENTITY, handler);
+	} else {
+		support_separator.separate(triangle_volume, IDENTITY, *generic, generic_transform, handler);
+	}
 }

@@ -1,6 +1,7 @@
 // The concave separator: spheres against one triangle and spheres and boxes resting on a mesh floor, contacts worked out by hand in either order, and the pairs it leaves alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "collision/concave_separator.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/mesh_test_support.h"
-#include "collision/plane_volume.h"
+#include "collision/ellipsoid_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
 #include "collision/volume_separator_manager.h"
@@ -177,12 +178,8 @@ TEST_F(ConcaveTest, TwoMeshesGiveNothingAndSayNothing) {
 
 TEST_F(ConcaveTest, RefusedPairs) {
 	SphereVolume ball;
-	PlaneVolume ground;
 	expect_refused(separator, ball, Matrix4(), ball, Matrix4(), "Condition ' !p_A.is_concave() && !p_B.is_concave() ' failed.", SOURCE,
 			"no concave volume");
-	// A plane reaches this separator only when called directly; it has no triangle test.
-	expect_refused(separator, floor, Matrix4(), ground, Matrix4(), "No triangle test for the type of the volume against the mesh.", SOURCE,
-			"plane");
 	SphereVolume hollow(-1);
 	expect_refused(separator, floor, Matrix4(), hollow, Matrix4(), "Condition ' !(sphere_radius > 0) ' failed.", SOURCE, "negative radius");
 }
@@ -219,4 +216,53 @@ TEST_F(ConcaveTest, TheRegistryBringsMeshPairsHere) {
 	ContactList contacts;
 	registry.separate(ball, at(Vector3(2, 0.45f, 1)), floor, Matrix4(), &contacts);
 	expect_contacts(contacts, { { Vector3(2, -0.05f, 1), Vector3(2, 0, 1) } }, "through the registry");
+}
+
+// Volumes without a test of their own go through the support-mapping
+// separator, one scratch triangle at a time.
+TEST_F(ConcaveTest, AnEllipsoidOnTheFloorTouchesAtItsLowestPoint) {
+	EllipsoidVolume egg(Vector3(0.5f, 0.25f, 0.5f));
+	ContactList mesh_first, egg_first;
+	ReportCapture capture;
+	separator.separate(floor, Matrix4(), egg, at(Vector3(2, 0.2f, 1)), &mesh_first);
+	separator.separate(egg, at(Vector3(2, 0.2f, 1)), floor, Matrix4(), &egg_first);
+	// Sunk 0.05 into the first triangle only. The support-mapping separator
+	// ends on an axis near the vertical, not on it exactly: the contact is a
+	// point of the floor and a point of the egg's surface below it, at most
+	// 0.05 apart, near the lowest point (2, -0.05, 1).
+	auto on_egg = [](const Vector3 &p) {
+		double x = (p.x - 2) / 0.5, y = (p.y - 0.2) / 0.25, z = (p.z - 1) / 0.5;
+		return std::fabs(x * x + y * y + z * z - 1) < 1e-3;
+	};
+	for (const ContactList *list : { &mesh_first, &egg_first }) {
+		std::string name = list == &mesh_first ? "floor first" : "egg first";
+		ASSERT_EQ(list->size(), 1u) << name;
+		const Vector3 &floor_point = list == &mesh_first ? list->contacts[0].point_A : list->contacts[0].point_B;
+		const Vector3 &egg_point = list == &mesh_first ? list->contacts[0].point_B : list->contacts[0].point_A;
+		EXPECT_EQ(floor_point.y, 0) << name;
+		EXPECT_TRUE(on_egg(egg_point)) << name;
+		EXPECT_GT(floor_point.y - egg_point.y, 0.04f) << name;
+		EXPECT_LE(floor_point.y - egg_point.y, 0.0501f) << name;
+		EXPECT_TRUE(collision_test::near(egg_point, Vector3(2, -0.05f, 1), 0.1f)) << name;
+		EXPECT_NEAR(floor_point.x, egg_point.x, 1e-3) << name;
+		EXPECT_NEAR(floor_point.z, egg_point.z, 1e-3) << name;
+	}
+	EXPECT_TRUE(capture.texts().empty());
+	ContactList lifted;
+	separator.separate(floor, Matrix4(), egg, at(Vector3(2, 0.3f, 1)), &lifted);
+	EXPECT_EQ(lifted.size(), 0u);
+}
+
+// A sphere of a script, or any volume that only answers SPHERE, has no radius
+// to read: its support points stand in for it.
+TEST_F(ConcaveTest, AVolumeThatOnlyAnswersSphereGoesThroughItsSupportPoints) {
+	class PretendBall : public EllipsoidVolume {
+	public:
+		PretendBall() :
+				EllipsoidVolume(Vector3(0.5f, 0.5f, 0.5f)) {}
+		VolumeType get_volume_type() const override { return SPHERE; }
+	} pretend;
+	ContactList contacts;
+	separator.separate(floor, Matrix4(), pretend, at(Vector3(2, 0.45f, 1)), &contacts);
+	expect_contacts(contacts, { { Vector3(2, 0, 1), Vector3(2, -0.05f, 1) } }, "pretend ball", 1e-3f);
 }
