@@ -20,6 +20,7 @@ using collision_test::expect_contact_set;
 using collision_test::expect_contacts;
 using collision_test::expect_refused;
 using collision_test::ExpectedContact;
+using collision_test::swapped;
 using collision_test::translation;
 using mesh_test::to_dvector;
 using test_support::ReportCapture;
@@ -65,14 +66,6 @@ protected:
 	TriangleMeshVolume triangle{ to_dvector({ Face3(Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0)) }) };
 	TriangleMeshVolume floor{ to_dvector(floor_faces()) };
 };
-
-std::vector<ExpectedContact> swapped(const std::vector<ExpectedContact> &p_contacts) {
-	std::vector<ExpectedContact> out;
-	for (const ExpectedContact &e : p_contacts) {
-		out.push_back({ e.point_B, e.point_A });
-	}
-	return out;
-}
 
 Matrix4 at(const Vector3 &p_v) {
 	return translation(p_v.x, p_v.y, p_v.z);
