@@ -5,6 +5,7 @@
 
 #include "collision/collision_test_helpers.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "fileio/iapi_db_sql.h"
@@ -122,4 +123,21 @@ TEST_F(VolumeDB, APolyhedronComesBackWholeInTheNextRun) {
 	}
 	// A shared shape: stored before the nodes that use it.
 	EXPECT_TRUE(loaded->call("needs_presave", List<Variant>()).get_bool());
+}
+
+TEST_F(VolumeDB, APillComesBackWithItsMeasuresInTheNextRun) {
+	{
+		IAPIRef pill = iref_from_new<IAPI>(memnew(PillVolume(1.75f, 0.35f)));
+		ASSERT_EQ(store->save(pill, "/volumes/capsule"), OK);
+	}
+	EXPECT_EQ(test_support::stored_type(db_file, "/volumes/capsule"), "PillVolume");
+	next_run();
+	ReportCapture capture;
+	IAPIRef loaded = store->load("/volumes/capsule");
+	EXPECT_TRUE(capture.texts().empty()) << (capture.texts().empty() ? "" : capture.texts()[0]);
+	const PillVolume *pill = dynamic_cast<const PillVolume *>(loaded.ptr());
+	ASSERT_NE(pill, nullptr);
+	EXPECT_EQ(pill->get_height(), 1.75f);
+	EXPECT_EQ(pill->get_radius(), 0.35f);
+	EXPECT_EQ(store->load("/volumes/capsule").ptr(), loaded.ptr());
 }
