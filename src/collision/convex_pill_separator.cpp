@@ -1,6 +1,8 @@
 // PillConvexSeparator: face, edge-and-axis and cap axes of the hull against the pill, then the two support features to the contact solver.
 #include "collision/convex_pill_separator.h"
 
+#include <typeinfo>
+
 #include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_volume.h"
@@ -74,13 +76,54 @@ struct PillConvexSeparator::Test {
 	Vector3 best_axis;
 	bool bad = false; // a range that is not a number stopped the test
 
+	// The hull's vertices placed once per call, with project_range's own
+	// arithmetic. A subclass (a hook class, whose project_range a script may
+	// answer) and a hull of more vertices than the room are asked instead.
+	enum {
+		ROOM = 64
+	};
+	Vector3 placed[ROOM];
+	int placed_count = -1; // -1: ask the hull
+
 	Test(const PillConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const PillVolume &p_pill, const Matrix4 &p_pill_transform) :
-			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform) {}
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform) {
+		if (typeid(p_hull) != typeid(ConvexPolygonVolume) || p_hull.get_vertex_count() > ROOM) {
+			return;
+		}
+		placed_count = p_hull.get_vertex_count();
+		for (int i = 0; i < placed_count; i++) {
+			p_hull_transform.transform_copy(p_hull.get_vertex(i), placed[i]);
+		}
+	}
+
+	Vector3 vertex(int p_which) const {
+		if (placed_count >= 0 && p_which >= 0 && p_which < placed_count) {
+			return placed[p_which];
+		}
+		Vector3 v = hull.get_vertex(p_which);
+		return hull_transform.transform(v);
+	}
+
+	void hull_range(const Vector3 &p_axis, float &r_min, float &r_max) const {
+		if (placed_count < 0) {
+			hull.project_range(p_axis, hull_transform, r_min, r_max);
+			return;
+		}
+		for (int i = 0; i < placed_count; i++) {
+			float d = p_axis.dot(placed[i]);
+			if (i == 0 || d < r_min) {
+				r_min = d;
+			}
+			if (i == 0 || d > r_max) {
+				r_max = d;
+			}
+		}
+	}
 
 	// False when the axis separates the two, or cannot be compared.
 	bool axis(const Vector3 &p_axis) {
 		float min_H = 0, max_H = 0, min_P = 0, max_P = 0;
-		hull.project_range(p_axis, hull_transform, min_H, max_H);
+		hull_range(p_axis, min_H, max_H);
 		pill.project_range(p_axis, pill_transform, min_P, max_P);
 		if (is_bad_range(min_H, max_H) || is_bad_range(min_P, max_P)) {
 			bad = true;
@@ -93,10 +136,8 @@ struct PillConvexSeparator::Test {
 	bool direction(Vector3 p_axis) { return is_short(p_axis) || axis(p_axis.normalize()); }
 
 	void edge(int p_which, Vector3 &r_a, Vector3 &r_b) const {
-		r_a = hull.get_vertex(hull.get_edge_v1(p_which));
-		r_b = hull.get_vertex(hull.get_edge_v2(p_which));
-		hull_transform.transform(r_a);
-		hull_transform.transform(r_b);
+		r_a = vertex(hull.get_edge_v1(p_which));
+		r_b = vertex(hull.get_edge_v2(p_which));
 	}
 
 	// The hull's feature towards the pill and the pill's towards the hull, to
@@ -114,8 +155,7 @@ struct PillConvexSeparator::Test {
 			}
 		}
 		for (int i = 0; i < hull.get_vertex_count(); i++) {
-			Vector3 v = hull.get_vertex(i);
-			if (!direction(p_centre - hull_transform.transform(v))) {
+			if (!direction(p_centre - vertex(i))) {
 				return false;
 			}
 		}
@@ -161,8 +201,7 @@ struct PillConvexSeparator::Test {
 			}
 		}
 		for (int i = 0; i < hull.get_vertex_count(); i++) {
-			Vector3 v = hull.get_vertex(i);
-			hull_transform.transform(v);
+			Vector3 v = vertex(i);
 			if (!direction(Vector3::cross(Vector3::cross(p_half_axis, p_centre - v), p_half_axis))) {
 				return false;
 			}

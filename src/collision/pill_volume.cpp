@@ -54,6 +54,12 @@ Volume::VolumeType PillVolume::get_volume_type() const {
 	return PILL;
 }
 
+Vector3 PillVolume::cap_point(const Matrix4 &p_transform, const Vector3 &p_local) const {
+	float half = get_half_height();
+	float h = p_local.y > 0 ? half : -half;
+	return placed(p_transform, Vector3(radius * p_local.x, (float)((double)(radius * p_local.y) + (double)h), radius * p_local.z));
+}
+
 void PillVolume::get_support(const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_supports, int &r_count, int p_max) const {
 	ERR_FAIL_COND(p_max==0);
 	// Callers pass 1 or more; a negative room has nothing to write into.
@@ -67,8 +73,7 @@ void PillVolume::get_support(const Vector3 &p_direction, const Matrix4 &p_transf
 	// ends of a side line would coincide, and a contact solver given such an
 	// edge finds no contact against another edge.
 	if (p_max < 2 || std::fabs((double)d.y) >= 0.02 || half == 0) {
-		float h = d.y > 0 ? half : -half;
-		p_supports[0] = placed(p_transform, Vector3(radius * d.x, (float)((double)(radius * d.y) + (double)h), radius * d.z));
+		p_supports[0] = cap_point(p_transform, d);
 		r_count = 1;
 		return;
 	}
@@ -81,12 +86,11 @@ void PillVolume::get_support(const Vector3 &p_direction, const Matrix4 &p_transf
 
 void PillVolume::project_range(const Vector3 &p_axis, const Matrix4 &p_transform, float &r_min, float &r_max) const {
 	Vector3 u = p_axis.get_normalized();
-	Vector3 top, bottom;
-	int count = 0;
-	PillVolume::get_support(p_axis, p_transform, &top, count, 1);
-	PillVolume::get_support(-p_axis, p_transform, &bottom, count, 1);
-	r_max = u.dot(top);
-	r_min = u.dot(bottom);
+	// The single supports along the axis and against it: the local direction
+	// against it is exactly the negated one, so it is worked out once.
+	Vector3 d = to_local(p_transform, p_axis).get_normalized();
+	r_max = u.dot(cap_point(p_transform, d));
+	r_min = u.dot(cap_point(p_transform, -d));
 }
 
 bool PillVolume::intersect_segment(const Matrix4 &p_transform, const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal) const {

@@ -13,6 +13,9 @@ class PillVolume : public Volume {
 	float height;
 	float radius;
 
+	// The placed point of the cap on the side of the unit local direction.
+	Vector3 cap_point(const Matrix4 &p_transform, const Vector3 &p_local) const;
+
 public:
 	// "radius" and "height" are creation parameters; set() ignores every name.
 	void set(String p_path, const Variant &p_value) override;
