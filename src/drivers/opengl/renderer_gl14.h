@@ -1,4 +1,4 @@
-// Renderer_GL14: the OpenGL renderer: its GL set-up, persistent types, resource creation, viewport, buffer clears and the frame's commands.
+// Renderer_GL14: the OpenGL renderer: its GL set-up, persistent types, resource creation, viewport, and the frame it records and hands to its rasteriser.
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
@@ -9,6 +9,8 @@
 #include "drivers/opengl/texture_gl.h"
 #include "render/renderer.h"
 #include "render/templates/render_list.h"
+
+class Rasterizer_GL14;
 
 class Renderer_GL14 : public Renderer {
 public:
@@ -28,6 +30,8 @@ private:
 
 	// Every command of a frame is a record here, replayed at frame_end.
 	List list;
+	// Made last in construction, when the GL is ready; null otherwise.
+	Rasterizer_GL14 *rasterizer = nullptr;
 	// True only while frame_end replays the list: commands made then are refused.
 	bool rasterizer_active = false;
 
@@ -39,8 +43,10 @@ private:
 	bool refused_while_replaying() const;
 	bool matrix_query_refused_while_replaying() const;
 	bool texture_refused(const IRef<Texture> &p_texture) const;
-	// What frame_end runs while no rasteriser exists: the recorded buffer clears, in order.
-	void replay_clears();
+	// A mesh of another class (a script's) drawn through the Mesh interface:
+	// each of its surfaces that is this driver's is recorded, others are skipped.
+	void record_foreign_mesh(const IRef<Mesh> &p_mesh, const IRef<Skeleton> &p_skeleton,
+			const IRef<Material> &p_material);
 
 public:
 	// Installs this driver as the renderer's factory.
@@ -83,6 +89,8 @@ public:
 	// Empties the list: the previous frame's records go, and the resources
 	// only they kept alive are released.
 	void frame_begin() override;
+	// Replays the recorded frame in GL when it holds a record; commands made
+	// meanwhile are refused. The records stay until the next frame_begin.
 	void frame_end() override;
 	// False only for a renderer whose construction stopped (no GL context).
 	bool can_render() const override;
