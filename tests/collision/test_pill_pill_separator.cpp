@@ -7,11 +7,14 @@
 
 #include "collision/collision_test_helpers.h"
 #include "collision/pill_pill_separator.h"
+#include "collision/pill_test_support.h"
 #include "collision/pill_volume.h"
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
 
+using collision_test::ClaimsPill;
 using collision_test::ContactList;
+using collision_test::exchanged;
 using collision_test::ExpectedContact;
 using collision_test::expect_contacts;
 using collision_test::placement;
@@ -79,19 +82,6 @@ std::vector<Case> cases() {
 	};
 }
 
-std::vector<ExpectedContact> exchanged(const std::vector<ExpectedContact> &p_contacts) {
-	std::vector<ExpectedContact> out;
-	for (const ExpectedContact &c : p_contacts) {
-		out.push_back({ c.point_B, c.point_A });
-	}
-	return out;
-}
-
-// Answers PILL without being a pill: it has no height to read.
-class ClaimsPill : public SphereVolume {
-public:
-	VolumeType get_volume_type() const override { return PILL; }
-};
 
 } // namespace
 

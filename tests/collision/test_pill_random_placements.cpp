@@ -1,4 +1,4 @@
-// Overlap decisions on thousands of random pill-pill and pill-box placements against libccd's MPR and the exact gap, wherever the pair is not within rounding of touching.
+// Overlap decisions on thousands of random pill-pill and pill-box placements against libccd's GJK and MPR and the exact gap, wherever the pair is not within rounding of touching.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "collision/collision_test_helpers.h"
 #include "collision/convex_pill_separator.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/overlap_agreement.h"
 #include "collision/pill_pill_separator.h"
 #include "collision/pill_volume.h"
 
@@ -19,24 +20,6 @@ const int PLACEMENTS = 5000;
 // Pairs whose gap or overlap is below this are left out: either answer is right there.
 const double TOUCHING = 1e-3;
 
-struct Agreement {
-	int compared = 0;
-	int overlapping = 0;
-
-	void check(int p_placement, double p_gap, bool p_ours, const void *p_a, const void *p_b, const ccd_t &p_ccd) {
-		bool mpr = ccdMPRIntersect(p_a, p_b, &p_ccd) != 0;
-		EXPECT_EQ(p_ours, mpr) << "placement " << p_placement << ", gap " << p_gap;
-		EXPECT_EQ(p_ours, p_gap < 0) << "placement " << p_placement << ", gap " << p_gap;
-		compared++;
-		overlapping += p_ours ? 1 : 0;
-	}
-	void expect_both_answers() const {
-		EXPECT_GT(compared, PLACEMENTS * 9 / 10);
-		EXPECT_GT(overlapping, compared / 10);
-		EXPECT_LT(overlapping, compared * 9 / 10);
-	}
-};
-
 class PillRandomPlacements : public collision_test::CollisionTest {};
 
 } // namespace
@@ -47,7 +30,7 @@ TEST_F(PillRandomPlacements, PillPillAgreesWithLibccd) {
 	std::vector<ccd_pills::Pill> b = ccd_pills::random_pills(rng, PLACEMENTS, 2.5f);
 	PillPillSeparator separator;
 	ccd_t ccd = ccd_pills::pill_pill_solver();
-	Agreement agreement;
+	collision_test::Agreement agreement;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		ccd_pills::Capsule ca = ccd_pills::as_ccd(a[i]), cb = ccd_pills::as_ccd(b[i]);
 		double gap = ccd_pills::pill_pill_gap(ca, cb);
@@ -65,7 +48,7 @@ TEST_F(PillRandomPlacements, PillPillAgreesWithLibccd) {
 			EXPECT_NEAR(d.length(), -gap, 1e-3) << "placement " << i;
 		}
 	}
-	agreement.expect_both_answers();
+	agreement.expect_both_answers(PLACEMENTS);
 }
 
 TEST_F(PillRandomPlacements, PillBoxAgreesWithLibccd) {
@@ -74,7 +57,7 @@ TEST_F(PillRandomPlacements, PillBoxAgreesWithLibccd) {
 	std::vector<ccd_boxes::Pair> boxes = ccd_boxes::random_pairs(4242, PLACEMENTS);
 	PillConvexSeparator separator;
 	ccd_t ccd = ccd_pills::box_pill_solver();
-	Agreement agreement;
+	collision_test::Agreement agreement;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		const ccd_boxes::Box &box = boxes[i].a;
 		ccd_shapes::Box cbox = ccd_boxes::as_ccd(box, 0);
@@ -93,5 +76,5 @@ TEST_F(PillRandomPlacements, PillBoxAgreesWithLibccd) {
 		}
 		agreement.check(i, gap, contacts.size() > 0, &cbox, &cpill, ccd);
 	}
-	agreement.expect_both_answers();
+	agreement.expect_both_answers(PLACEMENTS);
 }
