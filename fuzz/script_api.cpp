@@ -68,47 +68,53 @@ local left_out = { open = true, save = true, set_path = true, load = true, wait 
 	lock = true, execute = true, clipget = true, clipput = true, print_clip = true, connect_to_host = true,
 	load_from_file = true, set_as_default = true, debug_print_all_memory = true, tolua__set_instance = true }
 
--- The functions of a class table, in a fixed order.
-local function functions_of(t)
+-- The names along a class's metatable chain that names_in(mt, add) adds, once
+-- each, in a fixed order.
+local function names_along(t, names_in)
 	local names = {}
 	local seen = {}
+	local function add(k)
+		if not seen[k] then
+			seen[k] = true
+			names[#names + 1] = k
+		end
+	end
 	local mt = t
 	while type(mt) == 'table' and not seen[mt] do
 		seen[mt] = true
-		for k, v in pairs(mt) do
-			if type(k) == 'string' and type(v) == 'function' and string.sub(k, 1, 1) ~= '.' and
-					string.sub(k, 1, 2) ~= '__' and not left_out[k] then
-				names[#names + 1] = k
-			end
-		end
+		names_in(mt, add)
 		mt = getmetatable(mt)
 	end
 	table.sort(names)
 	return names
 end
 
--- The members of a class (what its ".set" and ".get" tables name), in a fixed order.
+-- The functions of a class table.
+local function functions_of(t)
+	return names_along(t, function(mt, add)
+		for k, v in pairs(mt) do
+			if type(k) == 'string' and type(v) == 'function' and string.sub(k, 1, 1) ~= '.' and
+					string.sub(k, 1, 2) ~= '__' and not left_out[k] then
+				add(k)
+			end
+		end
+	end)
+end
+
+-- The members of a class (what its ".set" and ".get" tables name).
 local function members_of(t)
-	local names = {}
-	local seen = {}
-	local mt = t
-	while type(mt) == 'table' and not seen[mt] do
-		seen[mt] = true
+	return names_along(t, function(mt, add)
 		for _, field in ipairs({ '.set', '.get' }) do
 			local members = rawget(mt, field)
 			if type(members) == 'table' then
 				for k in pairs(members) do
-					if type(k) == 'string' and not seen[k] then
-						seen[k] = true
-						names[#names + 1] = k
+					if type(k) == 'string' then
+						add(k)
 					end
 				end
 			end
 		end
-		mt = getmetatable(mt)
-	end
-	table.sort(names)
-	return names
+	end)
 end
 
 local pool = { n = 0 }
@@ -252,9 +258,11 @@ while steps < 96 do
 	end
 end
 pool = nil
--- An object another keeps cannot be deleted before its keeper: rounds until
--- a round deletes nothing more. A class without delete leaves its objects to
+-- An object another keeps cannot be deleted before its keeper: the keepers
+-- left to the collector go first, then rounds until a round deletes nothing
+-- more. A class without delete leaves its objects to
 -- the collector (tolua.takeownership, as a script would have to).
+collectgarbage('collect')
 local deleted = true
 while deleted do
 	deleted = false
