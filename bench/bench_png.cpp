@@ -214,22 +214,8 @@ void BM_RawLibpngFile(benchmark::State &state) {
 }
 BENCHMARK(BM_RawLibpngFile)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
-// The processor time this thread has run: unlike the wall clock it leaves out
-// the time other processes of a loaded machine hold the processor.
-double thread_seconds() {
-	struct timespec ts;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-	return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
-double median(std::vector<double> p_values) {
-	if (p_values.empty()) {
-		return 0;
-	}
-	std::sort(p_values.begin(), p_values.end());
-	size_t n = p_values.size();
-	return n % 2 ? p_values[n / 2] : (p_values[n / 2 - 1] + p_values[n / 2]) / 2;
-}
+using test_support::median;
+using test_support::thread_seconds;
 
 // The two reads of one file, each timed in processor and wall time.
 struct PairTimes {

@@ -11,6 +11,7 @@ packages=(
   netpbm libcaca-dev libogg-dev cmake-data  # PNG test fixtures ship in these
   xvfb xauth xdotool xclip xdg-utils python3
   clang-14 libclang-rt-14-dev  # test-only: the fuzz targets (libFuzzer and the sanitizer runtimes)
+  libccd-dev qhull-bin  # test-only: collision oracles (overlap decisions, convex hulls); never linked into the engine
 )
 
 missing=()

@@ -1,6 +1,8 @@
 // The engine's persistent types, registered in their fixed order when an application object is made.
 #include "main/register_types.h"
 
+#include "collision/plane_volume.h"
+#include "collision/sphere_volume.h"
 #include "fileio/iapi_data.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -40,4 +42,6 @@ void register_engine_types() {
 		return;
 	}
 	store->register_type("IAPIData", IAPIData::instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("PlaneVolume", PlaneVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	store->register_type("SphereVolume", SphereVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }

@@ -22,6 +22,7 @@
 #include "fileio/test_serializer_files.h"
 #include "os/memory.h"
 #include "support/bytes.h"
+#include "support/object_tables.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
@@ -85,9 +86,7 @@ inline std::vector<std::string> folder_names(const std::string &p_dir) {
 }
 
 // The two tables as the database's maker would create them.
-const char *const OBJECT_TABLES =
-		"CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, creation_params BLOB, data BLOB);"
-		"CREATE TABLE dependencies (id INTEGER, depends_id INTEGER);";
+using test_support::OBJECT_TABLES;
 
 // A small file system of its own mounted on a folder, in a mount namespace
 // private to this test process (it goes away with the process at the

@@ -33,7 +33,8 @@ Bytes object_file(const std::string &p_path, const std::string &p_type, const st
 		const Bytes &p_params, const Bytes &p_data) {
 	Bytes out = text("CXID") + name_field(p_path) + name_field(p_type) + u32((uint32_t)p_dependencies.size());
 	for (int32_t id : p_dependencies) {
-		out = out + u32((uint32_t)id);
+		const Bytes field = u32((uint32_t)id);
+		out.insert(out.end(), field.begin(), field.end());
 	}
 	return out + u32((uint32_t)p_params.size()) + p_params + u32((uint32_t)p_data.size()) + p_data;
 }

@@ -1,11 +1,11 @@
 // Materials from Lua scripts run by the real program under Xvfb: every property a script sets is stored in the SQLite object database and read back equal by the next run; the script sees the hints and the type-safe slots.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
 #include "drivers/libc/temp_folder.h"
+#include "support/object_tables.h"
 #include "support/run_program.h"
 
 namespace {
@@ -15,38 +15,7 @@ using test_support::ProgramRun;
 // The program on the base folder, on this test's display (the renderer that
 // registers "Material" needs a window), with the script's arguments after it.
 ProgramRun run_program(const std::string &p_base, const std::vector<std::string> &p_args) {
-	std::string exe = KESTRIN_EXECUTABLE;
-	std::vector<std::string> argv = { exe, p_base };
-	argv.insert(argv.end(), p_args.begin(), p_args.end());
-	test_support::ProgramLimits limits;
-	limits.time_msec = 60000;
-	return test_support::run_program(exe, argv, p_base, { { "SDL_VIDEODRIVER", "x11" }, { "SDL_AUDIODRIVER", "dummy" } }, limits);
-}
-
-void make_database(const std::string &p_path) {
-	sqlite3 *db = nullptr;
-	ASSERT_EQ(sqlite3_open(p_path.c_str(), &db), SQLITE_OK);
-	const char *schema = "CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, creation_params BLOB, data BLOB);"
-						 "CREATE TABLE dependencies (id INTEGER, depends_id INTEGER);";
-	EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-	sqlite3_close(db);
-}
-
-// One column of the stored row of a path.
-std::string stored(const std::string &p_db, const std::string &p_sql) {
-	sqlite3 *db = nullptr;
-	std::string value = "(none)";
-	if (sqlite3_open(p_db.c_str(), &db) != SQLITE_OK) {
-		return value;
-	}
-	sqlite3_stmt *statement = nullptr;
-	if (sqlite3_prepare_v2(db, p_sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
-		const unsigned char *text = sqlite3_column_text(statement, 0);
-		value = text ? (const char *)text : "(null)";
-	}
-	sqlite3_finalize(statement);
-	sqlite3_close(db);
-	return value;
+	return test_support::run_engine(KESTRIN_EXECUTABLE, p_base, p_args, true);
 }
 
 // The script's own text form of a property value.
@@ -64,7 +33,7 @@ const char *const DESCRIBE =
 
 TEST(MaterialScript, EveryPropertyASetsIsReadBackByTheNextRun) {
 	TempFolder base;
-	make_database(base / "sqlite.db");
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
 	base.write("main.lua",
 			std::string(DESCRIBE) +
 					"local main = Main:create(VideoMode(64, 64, false, false))\n"
@@ -120,7 +89,7 @@ TEST(MaterialScript, EveryPropertyASetsIsReadBackByTheNextRun) {
 	ProgramRun saved = run_program(base.path(), { "save" });
 	ASSERT_EQ(saved.status, 0) << saved.out;
 	EXPECT_EQ(saved.out, "0\t0\n");
-	EXPECT_EQ(stored(base / "sqlite.db", "SELECT type FROM objects WHERE path='/materials/rock'"), "Material");
+	EXPECT_EQ(test_support::stored_type(base / "sqlite.db", "/materials/rock"), "Material");
 
 	ProgramRun loaded = run_program(base.path(), { "load" });
 	ASSERT_EQ(loaded.status, 0) << loaded.out;

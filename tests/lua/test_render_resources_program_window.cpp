@@ -1,6 +1,5 @@
 // Lights and skeletons saved to the SQLite object database by a main script of the real program in one run and loaded by the next, in a window under Xvfb so that the renderer registers their types.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
 #include "lua/lua_test_support.h"
+#include "support/object_tables.h"
 #include "support/run_program.h"
 
 namespace {
@@ -19,41 +19,10 @@ using test_support::ProgramRun;
 // The program on the base folder with the script's arguments, in this
 // display, without sound.
 ProgramRun run_program(const std::string &p_base, const std::vector<std::string> &p_args) {
-	std::string exe = KESTRIN_EXECUTABLE;
-	std::vector<std::string> argv = { exe, p_base };
-	argv.insert(argv.end(), p_args.begin(), p_args.end());
-	test_support::ProgramLimits limits;
-	limits.time_msec = 60000;
-	return test_support::run_program(exe, argv, p_base, { { "SDL_VIDEODRIVER", "x11" }, { "SDL_AUDIODRIVER", "dummy" } }, limits);
+	return test_support::run_engine(KESTRIN_EXECUTABLE, p_base, p_args, true);
 }
 
-// The two tables of the object database, in the file start-up opens.
-void make_database(const std::string &p_path) {
-	sqlite3 *db = nullptr;
-	ASSERT_EQ(sqlite3_open(p_path.c_str(), &db), SQLITE_OK);
-	const char *schema = "CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB);"
-						 "CREATE TABLE dependencies (id INTEGER, depends_id INTEGER);";
-	EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-	sqlite3_close(db);
-}
-
-std::string stored_type(const std::string &p_db, const std::string &p_path) {
-	sqlite3 *db = nullptr;
-	std::string type = "(no row)";
-	if (sqlite3_open(p_db.c_str(), &db) != SQLITE_OK) {
-		return type;
-	}
-	sqlite3_stmt *statement = nullptr;
-	if (sqlite3_prepare_v2(db, "SELECT type FROM objects WHERE path=?", -1, &statement, nullptr) == SQLITE_OK) {
-		sqlite3_bind_text(statement, 1, p_path.c_str(), -1, SQLITE_TRANSIENT);
-		if (sqlite3_step(statement) == SQLITE_ROW) {
-			type = (const char *)sqlite3_column_text(statement, 0);
-		}
-	}
-	sqlite3_finalize(statement);
-	sqlite3_close(db);
-	return type;
-}
+using test_support::stored_type;
 
 // Opens the window (its renderer registers the render types) and lists the
 // settings of a light as text.
@@ -72,7 +41,7 @@ const char *const PRELUDE =
 
 TEST(RenderResourcesProgram, EveryLightSettingAScriptSavesComesBackInTheNextRun) {
 	TempFolder base;
-	make_database(base / "sqlite.db");
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
 	base.write("main.lua", std::string(PRELUDE) +
 								   "if arg[1] == 'save' then\n"
 								   "  local made = persist:instance_type('Light')\n"
@@ -111,7 +80,7 @@ TEST(RenderResourcesProgram, EveryLightSettingAScriptSavesComesBackInTheNextRun)
 // the skeleton it reshapes here was stored by the engine first.
 TEST(RenderResourcesProgram, EveryBoneAScriptSavesComesBackInTheNextRun) {
 	TempFolder base;
-	make_database(base / "sqlite.db");
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
 	{
 		lua_test::ensure_services();
 		SQL_Client_SQLite client(String::utf8((base / "sqlite.db").c_str()));

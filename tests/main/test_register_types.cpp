@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "collision/plane_volume.h"
+#include "collision/sphere_volume.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
 #include "main/main.h"
@@ -18,7 +20,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -50,6 +52,25 @@ TEST_F(TypeRegistration, AnApplicationObjectRegistersTheEngineTypes) {
 	EXPECT_TRUE(store->is_type_registered("IAPIData"));
 	EXPECT_FALSE(store->is_type_cached("IAPIData"));
 	EXPECT_EQ(store->get_creation_param_hints("IAPIData").parameters.size(), 0);
+}
+
+TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters) {
+	StubMain main;
+	for (const char *type : { "PlaneVolume", "SphereVolume" }) {
+		EXPECT_TRUE(store->is_type_cached(type)) << type;
+		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
+	}
+	Table<String, Variant> params;
+	params.set("radius", Variant(0.75));
+	IAPIRef sphere = store->instance_type("SphereVolume", params);
+	ASSERT_FALSE(sphere.is_null());
+	EXPECT_EQ(dynamic_cast<SphereVolume *>(sphere.ptr())->get_radius(), 0.75f);
+
+	Table<String, Variant> plane_params;
+	plane_params.set("plane", Variant(Plane(Vector3(1, 0, 0), 2.0f)));
+	IAPIRef plane = store->instance_type("PlaneVolume", plane_params);
+	ASSERT_FALSE(plane.is_null());
+	EXPECT_EQ(dynamic_cast<PlaneVolume *>(plane.ptr())->get_plane().d, 2.0f);
 }
 
 TEST_F(TypeRegistration, ABagMadeByNameIsFreshAndIgnoresItsParameters) {

@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <time.h>
+
+#include <algorithm>
 
 #include <map>
 #include <string>
@@ -12,6 +15,23 @@
 #include "support/bench_main.h"
 
 namespace test_support {
+
+// The processor time this thread has run: unlike the wall clock it leaves out
+// the time other processes of a loaded machine hold the processor.
+inline double thread_seconds() {
+	struct timespec ts;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+inline double median(std::vector<double> p_values) {
+	if (p_values.empty()) {
+		return 0;
+	}
+	std::sort(p_values.begin(), p_values.end());
+	size_t n = p_values.size();
+	return n % 2 ? p_values[n / 2] : (p_values[n / 2 - 1] + p_values[n / 2]) / 2;
+}
 
 // Keeps the seconds per iteration (real time) of every benchmark that ran,
 // by its full name ("BM_Name/10000"), while printing as the console does.

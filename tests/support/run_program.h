@@ -106,6 +106,23 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 	return result;
 }
 
+// The engine program file on the base folder, with the script's arguments
+// after it, in the base folder: on this process's display (a window test's own
+// X server) without sound when p_window, else off the display. A minute's
+// limit: the first window on a loaded machine can take long.
+inline ProgramRun run_engine(const std::string &p_exe, const std::string &p_base, const std::vector<std::string> &p_args,
+		bool p_window) {
+	std::vector<std::string> argv = { p_exe, p_base };
+	argv.insert(argv.end(), p_args.begin(), p_args.end());
+	ProgramLimits limits;
+	limits.time_msec = 60000;
+	std::vector<std::pair<std::string, std::string> > env = dummy_sdl_drivers();
+	if (p_window) {
+		env[0].second = "x11";
+	}
+	return run_program(p_exe, argv, p_base, env, limits);
+}
+
 } // namespace test_support
 
 #endif

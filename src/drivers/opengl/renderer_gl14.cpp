@@ -1,13 +1,16 @@
-// The OpenGL renderer's set-up, persistent types, resource creation, viewport and buffer clears.
+// The OpenGL renderer's set-up, its render list's sizes, persistent types, resource creation and viewport; the frame's commands are in renderer_gl14_commands.cpp.
 #include "drivers/opengl/renderer_gl14.h"
 
 #include <GL/glew.h>
 
 #include "drivers/opengl/light_gl.h"
 #include "drivers/opengl/material_gl.h"
+#include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/skeleton_gl.h"
+#include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/texture_gl.h"
 #include "os/memory.h"
+#include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/typedefs.h"
 
@@ -60,7 +63,9 @@ void Renderer_GL14::register_persistent_types() {
 	// the renderer only and never stored by type.
 	register_render_type(store, "Texture", Texture_GL::_iapi_default_instance_func, texture_creation_params());
 	register_render_type(store, "Material", Material_GL::_iapi_default_instance_func);
+	register_render_type(store, "Surface", Surface_GL14::_iapi_default_instance_func);
 	register_render_type(store, "Skeleton", Skeleton_GL::_iapi_default_instance_func);
+	register_render_type(store, "Mesh", Mesh_GL14::_iapi_default_instance_func);
 	register_render_type(store, "Light", Light_GL::_iapi_default_instance_func);
 	// Skeletons and lights answer persist_as with their class names, so that is
 	// what the databases hold for them: these names load them back, and the
@@ -89,34 +94,67 @@ IRef<Skeleton> Renderer_GL14::create_skeleton() {
 	return iref_from_new<Skeleton>(memnew(Skeleton_GL));
 }
 
-void Renderer_GL14::render_clear(unsigned int p_flags, const Color &p_color, float p_depth) {
-	if (!gl_ready) {
-		return;
-	}
-	GLbitfield mask = 0;
-	if (p_flags & CLEAR_COLOR) {
-		mask |= GL_COLOR_BUFFER_BIT;
-		glClearColor(p_color.r / 255.0f, p_color.g / 255.0f, p_color.b / 255.0f, p_color.a / 255.0f);
-	}
-	if (p_flags & CLEAR_DEPTH) {
-		mask |= GL_DEPTH_BUFFER_BIT;
-		glClearDepth(p_depth);
-	}
-	if (p_flags & CLEAR_STENCIL) {
-		mask |= GL_STENCIL_BUFFER_BIT;
-	}
-	glClear(mask);
+IRef<Surface> Renderer_GL14::create_surface() {
+	return iref_from_new<Surface>(memnew(Surface_GL14));
 }
 
-void Renderer_GL14::frame_begin() {
-	if (!gl_ready) {
-		return;
-	}
-	glColor3f(1, 1, 1);
-	glDisable(GL_FOG);
+IRef<Mesh> Renderer_GL14::create_mesh() {
+	return iref_from_new<Mesh>(memnew(Mesh_GL14));
 }
 
-void Renderer_GL14::frame_end() {}
+int Renderer_GL14::list_setting(const char *p_key, int p_default) {
+	GlobalVars *vars = GlobalVars::get_singleton();
+	if (!vars) {
+		return p_default;
+	}
+	Variant value = vars->get(p_key);
+	return value.get_type() == Variant::NIL ? p_default : (int)value;
+}
+
+bool Renderer_GL14::refused_while_replaying() const {
+	ERR_FAIL_COND_V(rasterizer_active, true);
+	return false;
+}
+
+bool Renderer_GL14::matrix_query_refused_while_replaying() const {
+	if (rasterizer_active) {
+		ERR_PRINT("Condition ' rasterizer_active ' failed. returned: Matrix4()");
+		return true;
+	}
+	return false;
+}
+
+bool Renderer_GL14::texture_refused(const IRef<Texture> &p_texture) const {
+	if (p_texture.is_null()) {
+		ERR_PRINT("Condition ' p_texture.is_null() ' failed.");
+		return true;
+	}
+	return false;
+}
+
+void Renderer_GL14::replay_clears() {
+	for (int i = 0; i < list.get_element_count(); i++) {
+		const List::Element *element = list.get_element(i);
+		if (element->type != List::TYPE_CLEAR) {
+			continue;
+		}
+		const List::Clear *clear = static_cast<const List::Clear *>(element);
+		GLbitfield mask = 0;
+		if (clear->flags & CLEAR_COLOR) {
+			mask |= GL_COLOR_BUFFER_BIT;
+			glClearColor(clear->color.r / 255.0f, clear->color.g / 255.0f, clear->color.b / 255.0f,
+					clear->color.a / 255.0f);
+		}
+		if (clear->flags & CLEAR_DEPTH) {
+			mask |= GL_DEPTH_BUFFER_BIT;
+			glClearDepth(clear->depth);
+		}
+		if (clear->flags & CLEAR_STENCIL) {
+			mask |= GL_STENCIL_BUFFER_BIT;
+		}
+		glClear(mask);
+	}
+}
 
 bool Renderer_GL14::can_render() const {
 	return gl_ready;
@@ -152,7 +190,8 @@ String Renderer_GL14::get_name() const {
 	return "OpenGL";
 }
 
-Renderer_GL14::Renderer_GL14() {
+Renderer_GL14::Renderer_GL14() :
+		list(list_setting("render/render_list_elements", 32768), list_setting("render/render_list_size_kb", 6144)) {
 	GLenum err = glewInit();
 	ERR_FAIL_COND(err!=0);
 	ERR_FAIL_COND(Renderer_GL14::singleton && Renderer_GL14::singleton!=this);
@@ -172,6 +211,7 @@ Renderer_GL14::Renderer_GL14() {
 }
 
 Renderer_GL14::~Renderer_GL14() {
+	list.clear();
 	// A later renderer may then take its place.
 	if (singleton == this) {
 		singleton = nullptr;

@@ -1,4 +1,4 @@
-// Arrays and value lists between the engine and scripts: numbers of a pointer and count as a Lua table (bytes as a string), a Vector<Variant> as a table.
+// Arrays and value lists between the engine and scripts: numbers, objects or values of a pointer and count as a Lua table (bytes as a string), a Vector<Variant> as a table.
 #ifndef ARRAY_BRIDGE_H
 #define ARRAY_BRIDGE_H
 
@@ -31,6 +31,34 @@ void tolua_hook_push_array(lua_State *L, const T *p_values, int p_count) {
 			lua_pushnumber(L, (lua_Number)p_values[i]);
 			lua_rawseti(L, -2, i + 1);
 		}
+	}
+}
+
+// Pushes p_count counted objects as a table (an empty slot as a hole); an
+// empty table for a null pointer or a count of 0 or less.
+template <class T>
+void tolua_hook_push_refs(lua_State *L, const IRef<T> *p_refs, int p_count) {
+	if (!p_refs || p_count < 0) {
+		p_count = 0;
+	}
+	lua_createtable(L, p_count, 0);
+	for (int i = 0; i < p_count; i++) {
+		tolua_pushIRef(L, p_refs[i]);
+		lua_rawseti(L, -2, i + 1);
+	}
+}
+
+// Pushes p_count values as a table of the engine's own elements, lent for
+// the call only (see object_life.h); an empty table for a null pointer.
+template <class T>
+void tolua_hook_push_lent_values(lua_State *L, const T *p_values, int p_count, const char *p_type) {
+	if (!p_values || p_count < 0) {
+		p_count = 0;
+	}
+	lua_createtable(L, p_count, 0);
+	for (int i = 0; i < p_count; i++) {
+		tolua_kestrin_push_lent(L, (void *)&p_values[i], p_type);
+		lua_rawseti(L, -2, i + 1);
 	}
 }
 

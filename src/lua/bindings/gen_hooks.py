@@ -31,13 +31,19 @@ returns it after its own result, in parameter order.
 
 Values that need more than one Lua value's worth of care:
   const uint8_t *p_values[p_count]  a pointer to numbers that holds as many
-                            elements as the parameter named in brackets says.
+                            elements as the parameter named in brackets says
+                            (or as the number in brackets, "p_values[8]").
                             The override gets them as a table (bytes as a
                             string); a non-const one is room the override fills:
                             it is given an empty table to fill, or returns a
                             table (bytes also as a string). What it leaves out
                             reads as 0. The script API's form of such a base
                             call is written by hand.
+  IRef<Light> *p_lights[p_count]  a pointer to objects (counted references or
+                            value types), read by the engine only: the override
+                            gets them as a table (value types lent for the call).
+                            A count may also be a parameter times a number
+                            ("p_uvs[p_points*2]").
   const Vector<Variant> &   the values as a table; the base call's script form
                             is written by hand.
   Variant &r_value          an in-out parameter: the override is given the value
@@ -93,6 +99,9 @@ class Type:
             t = t[6:].strip()
         self.name = t.replace(' < ', '<').replace(' > ', '>').replace('< ', '<').replace(' >', '>')
         self.name = re.sub(r'\s*([<>,])\s*', r'\1', self.name).replace('>>', '> >')
+        # Inside template arguments the marks join their type ("const Face3&"),
+        # as the registered type names write them.
+        self.name = re.sub(r'\s+([&*])', r'\1', self.name)
         basic = 'bool' if self.name == 'bool' else 'number' if (self.name in NUMBER_TYPES or self.name in numbers) else None
         self.basic = basic
         if self.name == 'char' and self.ptr and self.const:
@@ -137,11 +146,14 @@ class Param:
         if '=' in text:
             text, default = text.split('=', 1)
             default = default.strip()
-        # "p_values[p_count]": the pointer holds p_count elements.
+        # "p_values[p_count]": the pointer holds p_count elements ("p_values[8]":
+        # always that many; "p_uvs[p_points*2]": twice p_points).
         self.count = None
-        m = re.match(r'^(.*?)\[\s*([A-Za-z_][A-Za-z_0-9]*)\s*\]\s*$', text.strip())
+        m = re.match(r'^(.*?)\[\s*([A-Za-z_][A-Za-z_0-9]*|[0-9]+)\s*(?:\*\s*([0-9]+)\s*)?\]\s*$', text.strip())
+        self.count_param = None
         if m:
-            text, self.count = m.group(1), m.group(2)
+            text, self.count_param = m.group(1), m.group(2)
+            self.count = self.count_param + ('*' + m.group(3) if m.group(3) else '')
         # How the package declares the parameter, when not as the engine does.
         self.package_form = None
         m = re.match(r'^(.*?)([A-Za-z_][A-Za-z_0-9]*)\s*$', text.strip())
@@ -186,11 +198,18 @@ def mark_special_params(m):
     for p in m.params:
         t = p.type
         if p.count:
-            if not t.ptr or t.name not in NUMBER_TYPES or t.name == 'char':
-                raise DefError('%s: only a pointer to numbers holds elements ("%s")' % (m.name, p.name))
-            if p.count not in names:
-                raise DefError('%s: "%s" names no parameter of the operation' % (m.name, p.count))
-            t.kind = 'array_in' if t.const else 'array_out'
+            if not t.ptr or t.name == 'char' or t.name == 'void':
+                raise DefError('%s: only a pointer to numbers or objects holds elements ("%s")' % (m.name, p.name))
+            if not p.count_param.isdigit() and p.count_param not in names:
+                raise DefError('%s: "%s" names no parameter of the operation' % (m.name, p.count_param))
+            if t.name in NUMBER_TYPES:
+                t.kind = 'array_in' if t.const else 'array_out'
+            elif t.name.startswith('IRef<'):
+                t.kind = 'refs_in'
+            elif t.const:
+                t.kind = 'values_in'
+            else:
+                raise DefError('%s: an array of objects is read only ("%s")' % (m.name, p.name))
         elif t.name == 'Vector<Variant>' and t.ref and t.const:
             t.kind = 'variant_list'
             # (Vector<Variant> is no script type: the script form is written by hand.)
@@ -203,7 +222,7 @@ def is_special(h):
     return any(p.type.kind in SPECIAL_KINDS for p in h.params)
 
 
-SPECIAL_KINDS = ('array_in', 'array_out', 'variant_list', 'variant_out')
+SPECIAL_KINDS = ('array_in', 'array_out', 'refs_in', 'values_in', 'variant_list', 'variant_out')
 
 
 class HookClass:
@@ -335,7 +354,7 @@ def push_code(p):
 
 def lends(params):
     """True when the override is lent objects (they end with the hook)."""
-    return any(p.type.kind in ('pointer', 'reference', 'value') for p in params)
+    return any(p.type.kind in ('pointer', 'reference', 'value', 'values_in') for p in params)
 
 
 def result_code(t, i=-1):
@@ -468,6 +487,10 @@ def special_hook_body(c, h):
         k = p.type.kind
         if k == 'array_in':
             out.append('\t\ttolua_hook_push_array(L, %s, %s);' % (p.name, p.count))
+        elif k == 'refs_in':
+            out.append('\t\ttolua_hook_push_refs(L, %s, %s);' % (p.name, p.count))
+        elif k == 'values_in':
+            out.append('\t\ttolua_hook_push_lent_values(L, %s, %s, "const %s");' % (p.name, p.count, p.type.name))
         elif k == 'array_out':
             out.append('\t\tlua_pushvalue(L, top + 1);')
         elif k == 'variant_list':

@@ -8,6 +8,7 @@
 #include "types/math/face3.h"
 
 using wrapper_support::clamped;
+using wrapper_support::push_copies;
 
 namespace {
 
@@ -59,19 +60,6 @@ T *array_element(lua_State *L, int p_table, int p_index) {
 	T *value = tolua_kestrin_toobject<T>(L, lua_gettop(L));
 	lua_pop(L, 1);
 	return value;
-}
-
-// Pushes the count, then a table of Lua-owned copies of the values.
-template <class T>
-void push_copies(lua_State *L, const T *p_values, int p_count, const char *p_type) {
-	lua_pushnumber(L, p_count);
-	lua_createtable(L, p_count, 0);
-	for (int i = 0; i < p_count; i++) {
-		T *copy = memnew(T(p_values[i]));
-		tolua_pushusertype(L, (void *)copy, p_type);
-		tolua_kestrin_register_gc(L, lua_gettop(L));
-		lua_rawseti(L, -2, i + 1);
-	}
 }
 
 // A boolean query of an object (argument 1) over an array of values:

@@ -98,6 +98,19 @@ void check_array_arguments(lua_State *L, const char *p_self_type, const char *p_
 	}
 }
 
+// Pushes the count, then a table of Lua-owned copies of the values.
+template <class T>
+void push_copies(lua_State *L, const T *p_values, int p_count, const char *p_type) {
+	lua_pushnumber(L, p_count);
+	lua_createtable(L, p_count, 0);
+	for (int i = 0; i < p_count; i++) {
+		T *copy = memnew(T(p_values[i]));
+		tolua_pushusertype(L, (void *)copy, p_type);
+		tolua_kestrin_register_gc(L, lua_gettop(L));
+		lua_rawseti(L, -2, i + 1);
+	}
+}
+
 // new / new_local(object): the class's constructor with the object at
 // argument 2 (nil passes: the engine reports it and the object does nothing;
 // a deleted object raises).

@@ -1,14 +1,22 @@
-// Helpers of the render resource tests: an object store for one case, with or without the renderer's persistent types.
+// Helpers of the render resource tests: an object store for one case, with or without the renderer's persistent types, and one over a SQLite database file.
 #ifndef RENDER_STORE_H
 #define RENDER_STORE_H
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
+#include "drivers/libc/time_posix.h"
 #include "drivers/opengl/renderer_gl14.h"
+#include "drivers/sdl/main_sdl.h"
 #include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sql_client_sqlite.h"
 #include "os/memory.h"
+#include "support/object_tables.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -45,6 +53,81 @@ protected:
 		if (p_render_types) {
 			Renderer_GL14::register_persistent_types();
 		}
+	}
+};
+
+// RenderStore over a SQLite object database in a file of the case's own
+// folder, made with the sqlite3 library; next_run reopens it as the next run
+// of the program does.
+class RenderSQLStore : public RenderStore {
+protected:
+	test_support::TempFolder folder;
+	std::string db_file;
+	SQL_Client_SQLite *client = nullptr;
+	IAPI_DB_SQL *db = nullptr;
+
+	void SetUp() override {
+		RenderStore::SetUp();
+		db_file = folder / "objects.db";
+		ASSERT_TRUE(test_support::make_object_database(db_file));
+		open_db();
+	}
+	void TearDown() override {
+		close_db();
+		RenderStore::TearDown();
+	}
+	void open_db() {
+		client = memnew(SQL_Client_SQLite(String::utf8(db_file.c_str())));
+		db = memnew(IAPI_DB_SQL(client));
+		store->set_db(db);
+	}
+	void close_db() {
+		if (store) {
+			store->set_db(nullptr);
+		}
+		if (db) {
+			memdelete(db);
+			db = nullptr;
+		}
+		if (client) {
+			memdelete(client);
+			client = nullptr;
+		}
+	}
+	// A new store and database on the same file, as the next run of the
+	// program has; every handle must have been dropped.
+	void next_run() {
+		close_db();
+		new_store();
+		open_db();
+	}
+	// The type column of the row at the path, as the sqlite3 library reads it.
+	std::string stored_type(const std::string &p_path) { return test_support::stored_type(db_file, p_path); }
+};
+
+// A window opened by the application object, whose OpenGL renderer finds a
+// store without the render types, as at start-up.
+class WindowStore : public RenderStore {
+protected:
+	TimePosix time;
+	Main *main = nullptr;
+
+	void SetUp() override {
+		RenderStore::SetUp();
+		new_store(false);
+		Main_SDL::set_as_default();
+		Renderer_GL14::set_as_default();
+		test_support::ReportCapture capture;
+		main = Main::create();
+		ASSERT_NE(main, nullptr);
+		ASSERT_NE(Renderer_GL14::get_singleton(), nullptr);
+	}
+	void TearDown() override {
+		if (main) {
+			memdelete(main);
+			main = nullptr;
+		}
+		RenderStore::TearDown();
 	}
 };
 

@@ -12,6 +12,7 @@
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
+#include "support/object_tables.h"
 #include "support/temp_folder.h"
 
 using test_support::ReportCapture;
@@ -68,72 +69,7 @@ void expect_every_light_property(const IAPIRef &p_light) {
 	EXPECT_TRUE(p_light->get("cast_shadows").get_bool());
 }
 
-class RenderDB : public render_test::RenderStore {
-protected:
-	TempFolder folder;
-	std::string db_file;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
-
-	void SetUp() override {
-		RenderStore::SetUp();
-		db_file = folder / "objects.db";
-		sqlite3 *raw = nullptr;
-		ASSERT_EQ(sqlite3_open(db_file.c_str(), &raw), SQLITE_OK);
-		const char *schema = "CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB);"
-							 "CREATE TABLE dependencies (id INTEGER, depends_id INTEGER);";
-		EXPECT_EQ(sqlite3_exec(raw, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-		sqlite3_close(raw);
-		open_db();
-	}
-	void TearDown() override {
-		close_db();
-		RenderStore::TearDown();
-	}
-	void open_db() {
-		client = memnew(SQL_Client_SQLite(String::utf8(db_file.c_str())));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
-	}
-	void close_db() {
-		if (store) {
-			store->set_db(nullptr);
-		}
-		if (db) {
-			memdelete(db);
-			db = nullptr;
-		}
-		if (client) {
-			memdelete(client);
-			client = nullptr;
-		}
-	}
-	// A new store and database on the same file, as the next run of the
-	// program has; every handle must have been dropped.
-	void next_run() {
-		close_db();
-		new_store();
-		open_db();
-	}
-	// The type column of the row at the path, as the sqlite3 library reads it.
-	std::string stored_type(const std::string &p_path) {
-		sqlite3 *raw = nullptr;
-		std::string type = "(no row)";
-		if (sqlite3_open(db_file.c_str(), &raw) != SQLITE_OK) {
-			return type;
-		}
-		sqlite3_stmt *statement = nullptr;
-		if (sqlite3_prepare_v2(raw, "SELECT type FROM objects WHERE path=?", -1, &statement, nullptr) == SQLITE_OK) {
-			sqlite3_bind_text(statement, 1, p_path.c_str(), -1, SQLITE_TRANSIENT);
-			if (sqlite3_step(statement) == SQLITE_ROW) {
-				type = (const char *)sqlite3_column_text(statement, 0);
-			}
-		}
-		sqlite3_finalize(statement);
-		sqlite3_close(raw);
-		return type;
-	}
-};
+typedef render_test::RenderSQLStore RenderDB;
 
 } // namespace
 

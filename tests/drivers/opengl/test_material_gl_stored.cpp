@@ -59,21 +59,6 @@ protected:
 	std::string tool(const std::string &p_sql) { return test_support::sqlite3_tool(db_file, p_sql); }
 };
 
-// The lines of describe_all with the object values left out, which differ between runs.
-std::string without_objects(const std::string &p_lines) {
-	std::string out;
-	size_t start = 0;
-	while (start < p_lines.size()) {
-		size_t end = p_lines.find('\n', start);
-		std::string line = p_lines.substr(start, end - start);
-		if (line.find("=iobj:") == std::string::npos || line.find("=iobj:none") != std::string::npos) {
-			out += line + "\n";
-		}
-		start = end + 1;
-	}
-	return out;
-}
-
 } // namespace
 
 TEST_F(MaterialStored, EveryPropertyComesBackEqualInAFreshStore) {

@@ -4,6 +4,7 @@
 #include "drivers/libc/time_posix.h"
 #include "drivers/opengl/material_gl.h"
 #include "drivers/opengl/material_test_helpers.h"
+#include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "os/memory.h"
@@ -14,29 +15,8 @@ using test_support::ReportCapture;
 
 namespace {
 
-class MaterialGLWindow : public ::testing::Test {
-protected:
-	TimePosix time;
-	IAPI_Persist *store = nullptr;
-	Main *main = nullptr;
-
-	void SetUp() override {
-		test_support::ensure_memory_pools();
-		// The store exists before the renderer, as at start-up.
-		store = memnew(IAPI_Persist(nullptr));
-		Main_SDL::set_as_default();
-		Renderer_GL14::set_as_default();
-		main = Main::create();
-		ASSERT_NE(main, nullptr);
-		ASSERT_NE(Renderer_GL14::get_singleton(), nullptr);
-	}
-	void TearDown() override {
-		if (main) {
-			memdelete(main);
-		}
-		memdelete(store);
-	}
-};
+// The store exists before the renderer, as at start-up.
+using MaterialGLWindow = render_test::WindowStore;
 
 } // namespace
 

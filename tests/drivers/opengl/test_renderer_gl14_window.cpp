@@ -1,12 +1,14 @@
-// The OpenGL renderer in a real window under Xvfb: start state, viewport, clears, and the one-renderer rule.
+// The OpenGL renderer in a real window under Xvfb: start state, viewport, clears, the one-renderer rule and the error texture as the GL holds it.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include "drivers/libc/time_posix.h"
+#include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "os/memory.h"
+#include "render/error_texture_pixels.h"
 #include "support/test_support.h"
 
 using test_support::ReportCapture;
@@ -77,11 +79,19 @@ TEST_F(RendererGL14Window, ViewportReadsBackAsSet) {
 	EXPECT_EQ(h, 40);
 }
 
-TEST_F(RendererGL14Window, ClearsOnlyTheNamedBuffers) {
+TEST_F(RendererGL14Window, ClearsAreRecordedAndDoneAtFrameEndOnlyOnTheNamedBuffers) {
 	renderer->set_viewport(0, 0, 640, 480);
 	renderer->frame_begin();
-	renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(255, 0, 0), 0.25f);
+	renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(0, 0, 255), 1.0f);
+	renderer->frame_end();
 	uint8_t px[4] = { 0, 0, 0, 0 };
+
+	renderer->frame_begin();
+	renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(255, 0, 0), 0.25f);
+	// Only recorded so far: the frame before it is still there.
+	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	EXPECT_EQ(px[2], 255);
+	renderer->frame_end();
 	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
 	EXPECT_EQ(px[0], 255);
 	EXPECT_EQ(px[1], 0);
@@ -91,13 +101,31 @@ TEST_F(RendererGL14Window, ClearsOnlyTheNamedBuffers) {
 	EXPECT_NEAR(depth, 0.25f, 0.001f);
 
 	// Depth alone leaves the colour.
+	renderer->frame_begin();
 	renderer->render_clear(Renderer::CLEAR_DEPTH, Color(0, 255, 0), 1.0f);
+	renderer->frame_end();
 	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
 	EXPECT_EQ(px[0], 255);
 	EXPECT_EQ(px[1], 0);
 	glReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
 	EXPECT_NEAR(depth, 1.0f, 0.001f);
+}
+
+TEST_F(RendererGL14Window, AClearInAnotherFrameIsForgottenAtFrameBegin) {
+	renderer->set_viewport(0, 0, 640, 480);
+	renderer->frame_begin();
+	renderer->render_clear(Renderer::CLEAR_COLOR, Color(0, 255, 0), 1.0f);
 	renderer->frame_end();
+	renderer->frame_begin();
+	renderer->render_clear(Renderer::CLEAR_COLOR, Color(255, 255, 255), 1.0f);
+	// Dropped unreplayed; the next frame records nothing.
+	renderer->frame_begin();
+	renderer->frame_end();
+	uint8_t px[4] = { 0, 0, 0, 0 };
+	glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+	EXPECT_EQ(px[0], 0);
+	EXPECT_EQ(px[1], 255);
+	EXPECT_EQ(px[2], 0);
 }
 
 TEST_F(RendererGL14Window, ASecondGLRendererIsRefused) {
@@ -123,4 +151,17 @@ TEST_F(RendererGL14Window, DeletingTheApplicationObjectFreesTheRendererForANewOn
 	ASSERT_NE(again, nullptr);
 	EXPECT_TRUE(again->can_render());
 	memdelete(again);
+}
+
+using RendererGL14WindowStore = render_test::WindowStore;
+
+TEST_F(RendererGL14WindowStore, TheErrorTextureReadsBackAsItsRampAndGrid) {
+	IRef<Texture> texture = Renderer::get_singleton()->get_error_texture();
+	ASSERT_FALSE(texture.is_null());
+	Image image;
+	ASSERT_EQ(texture->copy_area(0, 0, 256, 256, image), OK);
+	ASSERT_EQ(image.get_width(), 256);
+	ASSERT_EQ(image.get_height(), 256);
+	EXPECT_EQ(render_test::error_texture_mismatches(image), 0);
+	EXPECT_EQ(texture->get_flags(), (unsigned int)Texture::FLAGS_DEFAULT);
 }

@@ -16,7 +16,7 @@ const std::string GENERATOR = std::string(KESTRIN_SOURCE_DIR) + "/src/lua/bindin
 
 // Two hook classes: one with a shared set, an abstract hook, an out-parameter,
 // a base call, a constructor and delete; one with a hook of an enumeration
-// type and neither constructor nor delete.
+// type, one lent a template of references, and neither constructor nor delete.
 const char *const TABLE = "# a comment line\n"
 						  "numbers Sample::Mode\n"
 						  "set Common\n"
@@ -35,6 +35,7 @@ const char *const TABLE = "# a comment line\n"
 						  "hook GUI::Quiet\n"
 						  "\tinclude engine/sample.h\n"
 						  "\tSample::Mode get_mode()\n"
+						  "\tvoid visit(const Method2<const Face3 &, const Vector3 &> &p_callback)\n"
 						  "end\n";
 
 class GenHooksTest : public testing::Test {
@@ -100,6 +101,13 @@ TEST_F(GenHooksTest, AnOutParameterComesBackAfterTheResult) {
 	EXPECT_NE(impl.find("tolua_hook_number<Sample::Mode>(L, -1)"), std::string::npos);
 }
 
+TEST_F(GenHooksTest, ALentTemplateOfReferencesIsNamedAsItsTypeIsRegistered) {
+	ASSERT_TRUE(generate(TABLE));
+	std::string impl = out("hook_classes_0.cpp") + out("hook_classes_1.cpp");
+	EXPECT_NE(impl.find("tolua_kestrin_push_lent(L, (void *)&p_callback, \"const Method2<const Face3&,const Vector3&>\");"),
+			std::string::npos);
+}
+
 TEST_F(GenHooksTest, ThePackageTextHasTheBindingMembersAndOnlyTheDeclaredConstruction) {
 	ASSERT_TRUE(generate(TABLE));
 	std::string pkg = out("hook_pkg.lua");
@@ -127,6 +135,23 @@ TEST_F(GenHooksTest, EachClassIsDefinedInExactlyOnePart) {
 	}
 }
 
+TEST_F(GenHooksTest, AnArrayOfObjectsOrOfACountTimesANumberReachesTheOverrideAsATable) {
+	ASSERT_TRUE(generate("hook Lights\n"
+						 "\tinclude engine/lights.h\n"
+						 "\tvoid shine(IRef<Light> *p_lights[p_count], int p_count, const Vector3 *p_points[p_n], int p_n, "
+						 "const float *p_uvs[p_n*2])\n"
+						 "end\n"));
+	std::string impl = out("hook_classes_0.cpp") + out("hook_classes_1.cpp");
+	EXPECT_NE(impl.find("tolua_hook_push_refs(L, p_lights, p_count);"), std::string::npos) << impl;
+	EXPECT_NE(impl.find("tolua_hook_push_lent_values(L, p_points, p_n, \"const Vector3\");"), std::string::npos);
+	EXPECT_NE(impl.find("tolua_hook_push_array(L, p_uvs, p_n*2);"), std::string::npos);
+	// Lent values end with the hook.
+	EXPECT_NE(impl.find("ToluaKestrinLoans loans(L);"), std::string::npos);
+	// The engine's operation keeps its plain pointers.
+	EXPECT_TRUE(has("hook_classes.h", "void shine(IRef<Light> * p_lights, int p_count, const Vector3 * p_points, int p_n, "
+									  "const float * p_uvs) override;"));
+}
+
 // A table with one mistake and the line and words the generator's report names.
 struct TableMistake {
 	const char *table;
@@ -143,6 +168,8 @@ TEST_F(GenHooksTest, AMistakeInTheTableIsRefusedWithItsPlace) {
 		{ "hooks A\n", "hooks.def:1: unknown directive \"hooks\"" },
 		{ "hook A\n\tnot a declaration\nend\n", "hooks.def:2: cannot read declaration \"not a declaration\"" },
 		{ "hook A\n\tvoid f(const int *p_v[p_n])\nend\n", "hooks.def:2: f: \"p_n\" names no parameter of the operation" },
+		{ "hook A\n\tvoid f(const int *p_v[p_n*2])\nend\n", "hooks.def:2: f: \"p_n\" names no parameter of the operation" },
+		{ "hook A\n\tvoid f(Vector3 *p_v[p_n], int p_n)\nend\n", "hooks.def:2: f: an array of objects is read only (\"p_v\")" },
 	};
 	for (const TableMistake &m : mistakes) {
 		std::string report;

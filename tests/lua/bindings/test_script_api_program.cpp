@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drivers/libc/temp_folder.h"
+#include "support/object_tables.h"
 #include "support/run_program.h"
 
 namespace {
@@ -217,19 +218,9 @@ TEST(ScriptApiProgram, TheExampleUsesTheScriptAPI) {
 			<< r.out;
 }
 
-// The two tables the SQL object database works on, as the program expects them.
-void make_database(const std::string &p_path) {
-	sqlite3 *db = nullptr;
-	ASSERT_EQ(sqlite3_open(p_path.c_str(), &db), SQLITE_OK);
-	const char *schema = "CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB);"
-						 "CREATE TABLE dependencies (id INTEGER, depends_id INTEGER);";
-	EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
-	sqlite3_close(db);
-}
-
 TEST(ScriptApiProgram, AnObjectSavedToTheSQLiteDatabaseLoadsInTheNextRun) {
 	TempFolder base;
-	make_database(base / "sqlite.db");
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
 	// Start-up opens the database the configuration names: "sqlite.db" here.
 	base.write("main.lua", "local persist = IAPI_Persist:get_singleton()\n"
 						   "if arg[1] == 'save' then\n"
@@ -275,7 +266,7 @@ std::string stored_row(const std::string &p_db, const std::string &p_path) {
 // itself, as a script may.)
 TEST(ScriptApiProgram, TheObjectStoreSavesWhatAScriptSubclassAnswers) {
 	TempFolder base;
-	make_database(base / "sqlite.db");
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
 	base.write("main.lua", "local persist = IAPI_Persist:get_singleton()\n"
 						   "persist:load_db()\n"
 						   "local store = { size = 3, name = 'box' }\n"

@@ -1,0 +1,230 @@
+// Contacts per second of the sphere-sphere and sphere-box separators, beside libccd's GJK and MPR penetration on the same placements.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "collision/ccd_shapes.h"
+#include "collision/convex_polygon_volume.h"
+#include "collision/sphere_convex_separator.h"
+#include "collision/sphere_separator.h"
+#include "collision/sphere_volume.h"
+#include "collision/volume_separator_manager.h"
+#include "drivers/libc/time_posix.h"
+#include "os/memory.h"
+#include "support/bench_main.h"
+
+namespace {
+
+const int PLACEMENTS = 1024;
+
+struct Counter : VolumeContactHandler {
+	int64_t contacts = 0;
+	void add_contact(const VolumeContact &p_contact, bool) override {
+		contacts++;
+		benchmark::DoNotOptimize(p_contact);
+	}
+};
+
+// One placed pair: the engine's form and libccd's, of the same shapes.
+struct SpherePair {
+	float radius_A, radius_B;
+	Matrix4 at_A, at_B;
+	ccd_shapes::Sphere ccd_A, ccd_B;
+};
+
+struct SphereBoxPair {
+	Vector3 half;
+	Matrix4 at_box;
+	float radius;
+	Matrix4 at_sphere;
+	ccd_shapes::Box ccd_box;
+	ccd_shapes::Sphere ccd_sphere;
+};
+
+Matrix4 at(const Vector3 &p_origin) {
+	Matrix4 m;
+	m.set_translation(p_origin);
+	return m;
+}
+
+ccd_shapes::Sphere ccd_sphere(const Matrix4 &p_at, float p_radius) {
+	return { { p_at.elements[12], p_at.elements[13], p_at.elements[14] }, p_radius };
+}
+
+// Centres in a box small enough that about half the pairs touch.
+const std::vector<SpherePair> &sphere_pairs() {
+	static std::vector<SpherePair> pairs;
+	if (pairs.empty()) {
+		std::mt19937 rng(7);
+		std::uniform_real_distribution<float> coordinate(-1.5f, 1.5f), size(0.2f, 1.0f);
+		for (int i = 0; i < PLACEMENTS; i++) {
+			SpherePair p;
+			p.radius_A = size(rng);
+			p.radius_B = size(rng);
+			p.at_A = at(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
+			p.at_B = at(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
+			p.ccd_A = ccd_sphere(p.at_A, p.radius_A);
+			p.ccd_B = ccd_sphere(p.at_B, p.radius_B);
+			pairs.push_back(p);
+		}
+	}
+	return pairs;
+}
+
+const std::vector<SphereBoxPair> &sphere_box_pairs() {
+	static std::vector<SphereBoxPair> pairs;
+	if (pairs.empty()) {
+		std::mt19937 rng(11);
+		std::uniform_real_distribution<float> coordinate(-1.5f, 1.5f), size(0.2f, 1.0f), angle(-3.1f, 3.1f);
+		for (int i = 0; i < PLACEMENTS; i++) {
+			SphereBoxPair p;
+			p.half = Vector3(size(rng), size(rng), size(rng));
+			Quat turn(Vector3(coordinate(rng), coordinate(rng), 1.0f).get_normalized(), angle(rng));
+			p.at_box = Matrix4(turn);
+			p.at_box.set_translation(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
+			p.radius = size(rng);
+			p.at_sphere = at(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
+			for (int k = 0; k < 3; k++) {
+				p.ccd_box.centre[k] = p.at_box.elements[12 + k];
+				p.ccd_box.half[k] = (&p.half.x)[k];
+				for (int j = 0; j < 3; j++) {
+					p.ccd_box.axes[k][j] = p.at_box.elements[k * 4 + j];
+				}
+			}
+			p.ccd_sphere = ccd_sphere(p.at_sphere, p.radius);
+			pairs.push_back(p);
+		}
+	}
+	return pairs;
+}
+
+void report(benchmark::State &state, int64_t p_contacts) {
+	state.SetItemsProcessed(state.iterations() * PLACEMENTS);
+	state.counters["contacts"] = benchmark::Counter((double)p_contacts, benchmark::Counter::kIsRate);
+}
+
+// Every pair through the separator, or through a registry holding it as
+// physics calls it (the lookup and the timing areas included).
+void sphere_spheres(benchmark::State &state, bool p_through_registry) {
+	const std::vector<SpherePair> &pairs = sphere_pairs();
+	std::vector<SphereVolume> a, b;
+	for (const SpherePair &p : pairs) {
+		a.emplace_back(p.radius_A);
+		b.emplace_back(p.radius_B);
+	}
+	SphereSeparator separator;
+	VolumeSeparatorManager registry;
+	registry.register_volume_separator(&separator);
+	Counter counter;
+	for (auto _ : state) {
+		for (int i = 0; i < PLACEMENTS; i++) {
+			if (p_through_registry) {
+				registry.separate(a[i], pairs[i].at_A, b[i], pairs[i].at_B, &counter);
+			} else {
+				separator.separate(a[i], pairs[i].at_A, b[i], pairs[i].at_B, &counter);
+			}
+		}
+	}
+	report(state, counter.contacts);
+}
+
+void BM_SphereSphere_Separator(benchmark::State &state) {
+	sphere_spheres(state, false);
+}
+
+void BM_SphereSphere_Registry(benchmark::State &state) {
+	sphere_spheres(state, true);
+}
+
+template <class Pair>
+void ccd_penetration(benchmark::State &state, const std::vector<Pair> &p_pairs, const ccd_t &p_ccd, bool p_mpr,
+		const void *(*p_first)(const Pair &), const void *(*p_second)(const Pair &)) {
+	int64_t contacts = 0;
+	for (auto _ : state) {
+		for (const Pair &p : p_pairs) {
+			ccd_real_t depth;
+			ccd_vec3_t dir, pos;
+			int r = p_mpr ? ccdMPRPenetration(p_first(p), p_second(p), &p_ccd, &depth, &dir, &pos)
+						  : ccdGJKPenetration(p_first(p), p_second(p), &p_ccd, &depth, &dir, &pos);
+			contacts += r == 0 ? 1 : 0;
+			benchmark::DoNotOptimize(depth);
+		}
+	}
+	report(state, contacts);
+}
+
+const void *sphere_A(const SpherePair &p) {
+	return &p.ccd_A;
+}
+const void *sphere_B(const SpherePair &p) {
+	return &p.ccd_B;
+}
+const void *box_of(const SphereBoxPair &p) {
+	return &p.ccd_box;
+}
+const void *sphere_of(const SphereBoxPair &p) {
+	return &p.ccd_sphere;
+}
+
+void BM_SphereSphere_LibccdGJK(benchmark::State &state) {
+	ccd_t ccd = ccd_shapes::setup(ccd_shapes::sphere_support, ccd_shapes::sphere_centre, ccd_shapes::sphere_support, ccd_shapes::sphere_centre);
+	ccd_penetration(state, sphere_pairs(), ccd, false, sphere_A, sphere_B);
+}
+
+void BM_SphereSphere_LibccdMPR(benchmark::State &state) {
+	ccd_t ccd = ccd_shapes::setup(ccd_shapes::sphere_support, ccd_shapes::sphere_centre, ccd_shapes::sphere_support, ccd_shapes::sphere_centre);
+	ccd_penetration(state, sphere_pairs(), ccd, true, sphere_A, sphere_B);
+}
+
+void BM_SphereBox_Separator(benchmark::State &state) {
+	const std::vector<SphereBoxPair> &pairs = sphere_box_pairs();
+	std::vector<ConvexPolygonVolume *> boxes;
+	std::vector<SphereVolume> spheres;
+	for (const SphereBoxPair &p : pairs) {
+		// The box builder takes its first two half sizes the other way round.
+		boxes.push_back(memnew(ConvexPolygonVolume(Vector3(p.half.y, p.half.x, p.half.z))));
+		spheres.emplace_back(p.radius);
+	}
+	SphereConvexSeparator separator;
+	Counter counter;
+	for (auto _ : state) {
+		for (int i = 0; i < PLACEMENTS; i++) {
+			separator.separate(*boxes[i], pairs[i].at_box, spheres[i], pairs[i].at_sphere, &counter);
+		}
+	}
+	report(state, counter.contacts);
+	for (ConvexPolygonVolume *box : boxes) {
+		memdelete(box);
+	}
+}
+
+void BM_SphereBox_LibccdGJK(benchmark::State &state) {
+	ccd_t ccd = ccd_shapes::setup(ccd_shapes::box_support, ccd_shapes::box_centre, ccd_shapes::sphere_support, ccd_shapes::sphere_centre);
+	ccd_penetration(state, sphere_box_pairs(), ccd, false, box_of, sphere_of);
+}
+
+void BM_SphereBox_LibccdMPR(benchmark::State &state) {
+	ccd_t ccd = ccd_shapes::setup(ccd_shapes::box_support, ccd_shapes::box_centre, ccd_shapes::sphere_support, ccd_shapes::sphere_centre);
+	ccd_penetration(state, sphere_box_pairs(), ccd, true, box_of, sphere_of);
+}
+
+} // namespace
+
+BENCHMARK(BM_SphereSphere_Separator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereSphere_Registry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereSphere_LibccdGJK)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereSphere_LibccdMPR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereBox_Separator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereBox_LibccdGJK)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereBox_LibccdMPR)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv) {
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	// The separations are timed through the metrics, as in the program.
+	TimePosix time;
+	test_support::run_benchmarks();
+	return 0;
+}

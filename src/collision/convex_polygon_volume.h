@@ -1,0 +1,136 @@
+// ConvexPolygonVolume: the convex polyhedron collision shape (vertices, edges and faces in local space) and its builders.
+#ifndef CONVEX_POLYGON_VOLUME_H
+#define CONVEX_POLYGON_VOLUME_H
+
+#include "collision/volume.h"
+#include "types/dvector.h"
+#include "types/math/face3.h"
+#include "types/vector.h"
+
+// The separators read faces, edges and vertices directly; everything else goes
+// through the Volume slots. A face lists its vertices clockwise seen from
+// outside, so its plane normal points out of the solid. The face planes and
+// edge directions are caches, rebuilt by the first query that needs them after
+// an edit, so one volume must not be queried from two threads at once.
+class ConvexPolygonVolume : public Volume {
+	IOBJ_TYPE(ConvexPolygonVolume, Volume);
+
+public:
+	struct Face {
+		int *indices = nullptr; // owned; null when index_count is 0
+		int index_count = 0;
+		Plane plane; // cache, derived from the indices
+	};
+
+	struct Edge {
+		int indices[2] = { 0, 0 }; // first and second vertex
+		Vector3 normal; // cache: normalize(first - second)
+	};
+
+	// Builders refuse inputs beyond these sizes: every builder is cubic or worse
+	// in its input, and the counts of a stored or scripted volume size its arrays.
+	enum {
+		MAX_BUILD_PLANES = 512,
+		MAX_BUILD_TRIANGLES = 4096,
+		MAX_HULL_POINTS = 256,
+		MAX_ELEMENTS = 65536, // faces, edges or vertices of one volume
+		MAX_TOTAL_INDICES = 1 << 20, // face indices of one volume, all faces together
+	};
+
+private:
+	Face *faces = nullptr;
+	int face_count = 0;
+	Edge *edges = nullptr;
+	int edge_count = 0;
+	Vector3 *vertices = nullptr;
+	int vertex_count = 0;
+	// The const queries rebuild the caches; the arrays themselves are reached
+	// through pointers, so only the flags need to be mutable.
+	mutable bool face_plane_caches_dirty = true;
+	mutable bool edge_normal_caches_dirty = true;
+
+	void clear();
+	void regenerate_face_plane_caches() const;
+	void regenerate_edge_normal_caches() const;
+	void regenerate_caches() const;
+	void place(const Matrix4 &p_transform, const Vector3 &p_local, Vector3 &r_world) const;
+	Rect3 local_box() const;
+
+	// Steps of create_from_planes.
+	void store_faces(const Vector<Plane> &p_planes, const Vector<Vector3> &p_vertices);
+	bool store_edges(const Vector<Plane> &p_planes);
+
+	ConvexPolygonVolume(const ConvexPolygonVolume &) = delete;
+	ConvexPolygonVolume &operator=(const ConvexPolygonVolume &) = delete;
+
+public:
+	// Empty geometry (invalid) until a builder fills it.
+	ConvexPolygonVolume();
+	// p_face_count faces with the given index counts, p_edge_count edges and
+	// p_vertex_count vertices, all zero: filled afterwards through set or the
+	// accessors. Counts below 3, index counts below 0 or above the vertex count,
+	// and sizes beyond the limits above leave the volume empty after a report.
+	ConvexPolygonVolume(int p_face_count, const int *p_face_indices, int p_edge_count, int p_vertex_count);
+	// The solid behind every plane (normals point out of it).
+	ConvexPolygonVolume(const Plane *p_planes, int p_count);
+	// Triangles of a closed convex mesh wound clockwise from outside give their
+	// planes directly; any other triangle list gives the hull of its corners.
+	ConvexPolygonVolume(const DVector<Face3> &p_faces);
+	// A box; extents (x, y, z) give the half sizes y along X, x along Y and z along Z.
+	ConvexPolygonVolume(const Vector3 &p_extents);
+	// No geometry: the arguments are ignored and the volume stays empty.
+	ConvexPolygonVolume(int p_ignored_a, int p_ignored_b, float p_ignored_c);
+	// A prism of p_sides sides about the local Y axis, touching the circle of the
+	// radius, from -p_half_height to p_half_height; the first side faces +Z.
+	ConvexPolygonVolume(int p_sides, float p_radius, float p_half_height);
+	~ConvexPolygonVolume() override;
+
+	// Builds the volume from half-space planes; on any failure the volume is
+	// left empty after a report. Not for use on a finished volume.
+	void create_from_planes(const Plane *p_planes, int p_count);
+	// Builds the convex hull of the triangles' corners, whatever their winding.
+	void create_from_generated_hull(const DVector<Face3> &p_faces);
+
+	// Every triangle's clockwise plane has every corner of the list on or behind it.
+	static bool is_geometry_convex(const DVector<Face3> &p_faces);
+	// Every directed edge is met by exactly one opposite edge of another triangle.
+	static bool is_geometry_closed(const DVector<Face3> &p_faces);
+
+	int get_face_count() const { return face_count; }
+	int get_face_index_count(int p_which) const;
+	int get_face_index(int p_which, int p_index) const;
+	void set_face_index(int p_which, int p_index, int p_vertex);
+	Plane get_face_plane(int p_which) const;
+	int get_edge_count() const { return edge_count; }
+	int get_edge_v1(int p_which) const;
+	int get_edge_v2(int p_which) const;
+	void set_edge_v1(int p_which, int p_vertex);
+	void set_edge_v2(int p_which, int p_vertex);
+	// The unit direction from the edge's second vertex to its first; a zero
+	// vector after a report for an index out of range.
+	Vector3 get_edge_normal(int p_which) const;
+	int get_vertex_count() const { return vertex_count; }
+	Vector3 get_vertex(int p_which) const;
+	void set_vertex(int p_which, const Vector3 &p_pos);
+	// Faces, edges and vertices all exist.
+	bool is_valid() const { return faces && edges && vertices; }
+
+	void set(String p_path, const Variant &p_value) override;
+	Variant get(String p_path) const override;
+	void get_property_list(List<PropertyInfo> *p_list) const override;
+	Variant call(String p_method, const List<Variant> &p_params) override;
+
+	VolumeType get_volume_type() const override { return CONVEX_POLYGON; }
+	void project_range(const Vector3 &p_axis, const Matrix4 &p_transform, float &r_min, float &r_max) const override;
+	void get_support(const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_supports, int &r_count, int p_max) const override;
+	bool intersect_segment(const Matrix4 &p_transform, const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal) const override;
+	Vector3 get_local_inertia(float p_mass) const override;
+	Rect3 compute_AABB(const Matrix4 &p_transform) const override;
+	Vector3 get_center(const Matrix4 &p_transform) const override;
+
+	// The stored form's factory: needs "face_count", "face_indices" (one index
+	// count per face), "vertex_count" and "edge_count"; null after a report.
+	static IAPIRef _iapi_default_instance_func(const String &p_type, const Table<String, Variant> &p_params);
+};
+
+#endif

@@ -1,0 +1,123 @@
+// SphereConvexSeparator: face, edge and vertex axes of the hull against the sphere, then the two support features to the contact solver.
+#include "collision/sphere_convex_separator.h"
+
+#include "collision/convex_polygon_volume.h"
+#include "collision/separator_checks.h"
+
+using separator_checks::is_bad_range;
+
+namespace {
+
+const ConvexPolygonVolume *as_hull(const Volume &p_volume) {
+	return separator_checks::as_concrete<ConvexPolygonVolume>(p_volume, Volume::CONVEX_POLYGON);
+}
+
+// Axes shorter than this (squared) are taken as the centre lying on the
+// edge's line or on the vertex: they have no direction to test.
+const double MIN_AXIS_SQUARED = 0.0001;
+
+bool is_short(const Vector3 &p_axis) {
+	// Not a number counts as short: it has no direction either.
+	return !((double)p_axis.squared_length() >= MIN_AXIS_SQUARED);
+}
+
+} // namespace
+
+// The working state of one separation: the roles, and the best way out so far.
+struct SphereConvexSeparator::Test {
+	const SphereConvexSeparator &separator;
+	const ConvexPolygonVolume &hull;
+	const Matrix4 &hull_transform;
+	const Volume &sphere;
+	const Matrix4 &sphere_transform;
+	float best_depth = 1e15f;
+	Vector3 best_axis;
+	bool bad = false; // a range that is not a number stopped the test
+
+	Test(const SphereConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const Volume &p_sphere, const Matrix4 &p_sphere_transform) :
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), sphere(p_sphere), sphere_transform(p_sphere_transform) {}
+
+	// False when the axis separates the two, or cannot be compared.
+	bool axis(const Vector3 &p_axis) {
+		float min_H = 0, max_H = 0, min_S = 0, max_S = 0;
+		hull.project_range(p_axis, hull_transform, min_H, max_H);
+		sphere.project_range(p_axis, sphere_transform, min_S, max_S);
+		if (is_bad_range(min_H, max_H) || is_bad_range(min_S, max_S)) {
+			bad = true;
+			return false;
+		}
+		return separator.test_projection(p_axis, best_depth, best_axis, min_H, max_H, min_S, max_S);
+	}
+
+	// A direction that may be too short to have one; normalised before the test.
+	bool direction(Vector3 p_axis) { return is_short(p_axis) || axis(p_axis.normalize()); }
+
+	// Faces, then edges, then vertices: of equal depths the first tested wins.
+	bool all_axes() {
+		Vector3 c = sphere_transform.get_translation();
+		for (int i = 0; i < hull.get_face_count(); i++) {
+			// The normals turned by the hull's axis columns, not renormalised.
+			Vector3 n = hull.get_face_plane(i).normal;
+			if (!axis(hull_transform.transform_no_translation(n))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < hull.get_edge_count(); i++) {
+			Vector3 a = hull.get_vertex(hull.get_edge_v1(i));
+			Vector3 b = hull.get_vertex(hull.get_edge_v2(i));
+			hull_transform.transform(a);
+			hull_transform.transform(b);
+			Vector3 e = b - a;
+			// From the edge's line towards the centre, at right angles to the edge.
+			if (!direction(Vector3::cross(Vector3::cross(e, b - c), e))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < hull.get_vertex_count(); i++) {
+			Vector3 v = hull.get_vertex(i);
+			if (!direction(c - hull_transform.transform(v))) {
+				return false;
+			}
+		}
+		return true;
+	}
+};
+
+String SphereConvexSeparator::get_name() const {
+	return "SphereConvexSeparator";
+}
+
+bool SphereConvexSeparator::handles(const Volume &p_A, const Volume &p_B) const {
+	if (p_A.get_volume_type() == Volume::SPHERE) {
+		return as_hull(p_B) != nullptr;
+	}
+	if (p_B.get_volume_type() == Volume::SPHERE) {
+		return as_hull(p_A) != nullptr;
+	}
+	return false;
+}
+
+void SphereConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
+	ERR_FAIL_COND(!handles(p_A, p_B));
+	bool sphere_is_A = p_A.get_volume_type() != Volume::CONVEX_POLYGON;
+	Test test(*this, *as_hull(sphere_is_A ? p_B : p_A), sphere_is_A ? p_transform_B : p_transform_A, sphere_is_A ? p_A : p_B,
+			sphere_is_A ? p_transform_A : p_transform_B);
+	if (!test.all_axes()) {
+		bool bad = test.bad;
+		ERR_FAIL_COND(bad);
+		return;
+	}
+	// No axis was tested (a hull without faces whose every other axis is too
+	// short). The start value is compared as the float it was stored as.
+	if (test.best_depth == 1e15f) {
+		ERR_REPORT("Condition ' best_depth==1e15 ' failed.");
+		return;
+	}
+	// The hull's feature towards the sphere, the sphere's point towards the hull,
+	// in the order of the call's volumes.
+	if (sphere_is_A) {
+		solve_supports(test.sphere, test.sphere_transform, test.best_axis, test.hull, test.hull_transform, -test.best_axis, p_handler);
+	} else {
+		solve_supports(test.hull, test.hull_transform, -test.best_axis, test.sphere, test.sphere_transform, test.best_axis, p_handler);
+	}
+}

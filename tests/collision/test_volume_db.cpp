@@ -1,0 +1,88 @@
+// Spheres and planes in the SQLite object database: stored by the store the application object fills, and rebuilt from their creation parameters by the next run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "collision/collision_test_helpers.h"
+#include "collision/plane_volume.h"
+#include "collision/sphere_volume.h"
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sql_client_sqlite.h"
+#include "main/register_types.h"
+#include "support/object_tables.h"
+#include "support/temp_folder.h"
+
+using test_support::ReportCapture;
+
+namespace {
+
+// The engine's types in a store over a database file of the case's own folder.
+class VolumeDB : public collision_test::CollisionTest {
+protected:
+	test_support::TempFolder folder;
+	std::string db_file;
+	IAPI_Persist *store = nullptr;
+	SQL_Client_SQLite *client = nullptr;
+	IAPI_DB_SQL *db = nullptr;
+
+	void SetUp() override {
+		CollisionTest::SetUp();
+		Mutex_SDL::set_as_default();
+		db_file = folder / "objects.db";
+		ASSERT_TRUE(test_support::make_object_database(db_file));
+		open();
+	}
+	void TearDown() override { close(); }
+
+	void open() {
+		store = memnew(IAPI_Persist(nullptr));
+		register_engine_types();
+		client = memnew(SQL_Client_SQLite(String::utf8(db_file.c_str())));
+		db = memnew(IAPI_DB_SQL(client));
+		store->set_db(db);
+	}
+	void close() {
+		store->set_db(nullptr);
+		memdelete(db);
+		memdelete(client);
+		memdelete(store);
+	}
+	// A new store and database on the same file, as the next run of the program has.
+	void next_run() {
+		close();
+		open();
+	}
+};
+
+} // namespace
+
+TEST_F(VolumeDB, ASphereComesBackWithItsRadiusInTheNextRun) {
+	{
+		IAPIRef sphere = iref_from_new<IAPI>(memnew(SphereVolume(0.3f)));
+		ASSERT_EQ(store->save(sphere, "/volumes/ball"), OK);
+	}
+	EXPECT_EQ(test_support::stored_type(db_file, "/volumes/ball"), "SphereVolume");
+	next_run();
+	ReportCapture capture;
+	IAPIRef loaded = store->load("/volumes/ball");
+	EXPECT_TRUE(capture.texts().empty());
+	const SphereVolume *sphere = dynamic_cast<const SphereVolume *>(loaded.ptr());
+	ASSERT_NE(sphere, nullptr);
+	EXPECT_EQ(sphere->get_radius(), 0.3f);
+	// Cached: while it is loaded, the same id gives the same sphere.
+	EXPECT_EQ(store->load("/volumes/ball").ptr(), loaded.ptr());
+}
+
+TEST_F(VolumeDB, APlaneComesBackWithItsPlaneInTheNextRun) {
+	Plane tilted(Vector3(0.6f, 0.8f, 0), -2.5f);
+	{
+		IAPIRef plane = iref_from_new<IAPI>(memnew(PlaneVolume(tilted)));
+		ASSERT_EQ(store->save(plane, "/volumes/slope"), OK);
+	}
+	next_run();
+	IAPIRef loaded = store->load("/volumes/slope");
+	const PlaneVolume *plane = dynamic_cast<const PlaneVolume *>(loaded.ptr());
+	ASSERT_NE(plane, nullptr);
+	EXPECT_EQ(plane->get_plane().normal, tilted.normal);
+	EXPECT_EQ(plane->get_plane().d, tilted.d);
+}

@@ -1,0 +1,184 @@
+// The volumes seen from Lua scripts: constants, spheres and planes made and queried by scripts, the factories, and script volumes that the separators read through the hook classes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "collision/plane_separator.h"
+#include "collision/sphere_separator.h"
+#include "collision/sphere_volume.h"
+#include "lua/lua_test_support.h"
+#include "support/fake_time.h"
+
+namespace {
+
+using lua_test::LuaTest;
+using test_support::ReportCapture;
+
+struct Contacts : VolumeContactHandler {
+	std::vector<VolumeContact> list;
+	void add_contact(const VolumeContact &p_contact, bool) override { list.push_back(p_contact); }
+};
+
+class ScriptCollision : public LuaTest {
+protected:
+	// The separators time their work.
+	test_support::FakeTime time{ 1 };
+
+	void TearDown() override {
+		lua("sphere = nil plane = nil volume = nil made = nil");
+		collect();
+		LuaTest::TearDown();
+	}
+};
+
+} // namespace
+
+TEST_F(ScriptCollision, TheVolumeConstantsAreTheEnginesValues) {
+	EXPECT_EQ(eval("table.concat({ Volume.MAX_SUPPORTS, Volume.SUPPORT_TYPE_CIRCLE, Volume.SPHERE, Volume.CONVEX_POLYGON,\n"
+				   "  Volume.PLANE, Volume.TRIANGLE, Volume.PILL, Volume.ELLIPSOID, Volume.TRIANGLE_MESH }, ' ')"),
+			"32 -1 0 1 2 3 4 5 6");
+}
+
+TEST_F(ScriptCollision, AScriptMakesAndReadsASphere) {
+	lua("sphere = SphereVolume()\n"
+		"big = SphereVolume(2.5)\n"
+		"m = Matrix4() m:set_translation(Vector3(1, 2, 3))\n"
+		"lo, hi = big:project_range(Vector3(1, 0, 0), m, 0, 0)\n"
+		"count, points = big:get_support(Vector3(0, 1, 0), m)\n"
+		"box = big:compute_AABB(m)\n"
+		"hit = big:intersect_segment(m, Vector3(-10, 2, 3), Vector3(10, 2, 3), Vector3(), Vector3())\n"
+		"p, n = Vector3(), Vector3()\n"
+		"big:intersect_segment(m, Vector3(-10, 2, 3), Vector3(10, 2, 3), p, n)\n");
+	EXPECT_EQ(eval("sphere:get_radius() .. ' ' .. big:get_radius() .. ' ' .. big:get('radius') .. ' ' .. big:get_volume_type()"),
+			"1 2.5 2.5 0");
+	EXPECT_EQ(eval("lo .. ' ' .. hi"), "-1.5 3.5");
+	EXPECT_EQ(eval("count .. ' ' .. #points .. ' ' .. points[1].x .. ' ' .. points[1].y .. ' ' .. points[1].z"), "1 1 1 4.5 3");
+	EXPECT_EQ(eval("box.pos.x .. ' ' .. box.size.y"), "-1.5 5");
+	EXPECT_EQ(eval("tostring(hit) .. ' ' .. p.x .. ' ' .. n.x"), "true -1.5 -1");
+	EXPECT_EQ(eval("big:get_center(m).z .. ' ' .. big:get_local_inertia(2).x"), "3 5");
+	lua("big:set_radius(4) big:set_radius(-1)");
+	EXPECT_EQ(eval("big:get_radius() .. ' ' .. tostring(big:is_concave())"), "4 false");
+}
+
+TEST_F(ScriptCollision, AScriptMakesAndReadsAPlane) {
+	lua("ground = PlaneVolume()\n"
+		"wall = PlaneVolume(Plane(Vector3(1, 0, 0), 3))\n"
+		"count, points = wall:get_support(Vector3(-1, 0, 0), Matrix4())\n");
+	EXPECT_EQ(eval("ground:get_plane().normal.y .. ' ' .. wall:get_plane().d .. ' ' .. wall:get('plane').d .. ' ' .. "
+				   "wall:get_volume_type()"),
+			"1 3 3 2");
+	EXPECT_EQ(eval("count .. ' ' .. #points .. ' ' .. wall:compute_AABB(Matrix4()).size.x"), "0 0 20000000000");
+	lua("wall:set_plane(Plane(Vector3(0, 0, 1), -2))");
+	EXPECT_EQ(eval("wall:get_plane().normal.z .. ' ' .. wall:get_plane().d"), "1 -2");
+}
+
+TEST_F(ScriptCollision, AScriptBuildsVolumesThroughTheFactories) {
+	lua("params = Table_String_Variant_()\n"
+		"params:set('radius', Variant(0.5))\n"
+		"made = SphereVolume:IAPI_DEFAULT_INSTANCE_FUNC('SphereVolume', params)\n"
+		"plane_params = Table_String_Variant_()\n"
+		"plane_params:set('plane', Variant(Plane(Vector3(0, 0, -1), 7)))\n"
+		"made_plane = PlaneVolume:IAPI_DEFAULT_INSTANCE_FUNC('PlaneVolume', plane_params)\n");
+	EXPECT_EQ(eval("made:get_type() .. ' ' .. made:get('radius') .. ' ' .. made_plane:get('plane').d"), "SphereVolume 0.5 7");
+	ReportCapture capture;
+	EXPECT_EQ(eval("tostring(SphereVolume:IAPI_DEFAULT_INSTANCE_FUNC('SphereVolume', Table_String_Variant_()))"), "nil");
+	EXPECT_EQ(capture.single(), "Condition ' !p_params.has(\"radius\") ' failed. returned: IRef<IAPI>()");
+}
+
+TEST_F(ScriptCollision, SupportRoomIsNeverMoreThanTheLargestSupport) {
+	lua("sphere = SphereVolume(1)\n"
+		"many, points = sphere:get_support(Vector3(1, 0, 0), Matrix4(), 1000)\n"
+		"none, empty = sphere:get_support(Vector3(1, 0, 0), Matrix4(), -4)\n");
+	EXPECT_EQ(eval("many .. ' ' .. #points"), "1 1");
+	EXPECT_EQ(eval("none .. ' ' .. #empty"), "0 0");
+}
+
+TEST_F(ScriptCollision, ScriptMistakesEndInLuaErrors) {
+	lua("sphere = SphereVolume(1)");
+	const lua_test::ArgumentCase cases[] = {
+		{ "sphere:get_support(nil, Matrix4())", "get_support" },
+		{ "sphere:get_support(Vector3(), 3)", "get_support" },
+		{ "sphere.get_support(nil, Vector3(), Matrix4())", "get_support" },
+		{ "sphere:project_range(nil, Matrix4(), 0, 0)", "project_range" },
+		{ "sphere:intersect_segment(Matrix4(), Vector3(), Vector3(), nil, Vector3())", "intersect_segment" },
+		{ "Volume.get_center(nil, Matrix4())", "get_center" },
+	};
+	for (const lua_test::ArgumentCase &c : cases) {
+		expect_raises(c);
+	}
+}
+
+// The engine reads a script volume only through its queries.
+TEST_F(ScriptCollision, TheSphereSeparatorReadsAScriptSphere) {
+	lua("volume = Lua__Volume()\n"
+		"volume:tolua__set_instance({\n"
+		"  get_volume_type = function(self) return Volume.SPHERE end,\n"
+		"  project_range = function(self, axis, m) local c = axis:dot(m:get_translation()) return c - 1, c + 1 end,\n"
+		"  get_support = function(self, dir, m, first, max)\n"
+		"    local p = m:get_translation() + dir * 1\n"
+		"    first.x, first.y, first.z = p.x, p.y, p.z\n"
+		"    return 1\n"
+		"  end,\n"
+		"})");
+	IObjRef ref = lua_test::global_iobj(L, "volume");
+	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
+	ASSERT_NE(volume, nullptr);
+	ASSERT_EQ(volume->get_volume_type(), Volume::SPHERE);
+	SphereVolume sphere(1);
+	SphereSeparator separator;
+	Matrix4 at;
+	at.load_translate(1.5f, 0, 0);
+	Contacts contacts;
+	separator.separate(*volume, Matrix4(), sphere, at, &contacts);
+	ASSERT_EQ(contacts.list.size(), 1u);
+	EXPECT_EQ(contacts.list[0].point_A, Vector3(1, 0, 0));
+	EXPECT_EQ(contacts.list[0].point_B, Vector3(0.5f, 0, 0));
+}
+
+TEST_F(ScriptCollision, AScriptSupportCountBeyondItsRoomIsRefused) {
+	lua("volume = Lua__Volume()\n"
+		"volume:tolua__set_instance({\n"
+		"  get_volume_type = function(self) return Volume.SPHERE end,\n"
+		"  project_range = function(self, axis, m) return -1, 1 end,\n"
+		"  get_support = function(self, dir, m, first, max) return 1000 end,\n"
+		"})");
+	IObjRef ref = lua_test::global_iobj(L, "volume");
+	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
+	ASSERT_NE(volume, nullptr);
+	SphereVolume sphere(1);
+	Contacts contacts;
+	ReportCapture capture;
+	SphereSeparator().separate(*volume, Matrix4(), sphere, Matrix4(), &contacts);
+	EXPECT_EQ(capture.single(), "Condition ' c!=1 ' failed.");
+	EXPECT_TRUE(contacts.list.empty());
+	EXPECT_EQ(eval("select('#', volume:get_support(Vector3(1, 0, 0), Matrix4())) .. ' ' .. "
+				   "volume:get_support(Vector3(1, 0, 0), Matrix4())"),
+			"2 0");
+}
+
+// A script sphere that answers PLANE has no plane to read: the plane separator leaves it alone.
+TEST_F(ScriptCollision, AScriptVolumeThatAnswersPlaneIsNotReadAsAPlane) {
+	lua("volume = Lua__SphereVolume(1)\n"
+		"volume:tolua__set_instance({ get_volume_type = function(self) return Volume.PLANE end })");
+	IObjRef ref = lua_test::global_iobj(L, "volume");
+	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
+	ASSERT_NE(volume, nullptr);
+	ASSERT_EQ(volume->get_volume_type(), Volume::PLANE);
+	SphereVolume sphere(1);
+	PlaneSeparator separator;
+	EXPECT_FALSE(separator.handles(*volume, sphere));
+	EXPECT_FALSE(separator.handles(sphere, *volume));
+}
+
+TEST_F(ScriptCollision, TheHookClassesReachTheEnginesOwnQueries) {
+	lua("sphere = Lua__SphereVolume(2)\n"
+		"count, points = sphere:SphereVolume__get_support(Vector3(0, 0, 1), Matrix4())\n"
+		"plane = Lua__PlaneVolume(Plane(Vector3(0, 1, 0), 1))\n"
+		"plane_count = plane:PlaneVolume__get_support(Vector3(0, -1, 0), Matrix4())\n");
+	EXPECT_EQ(eval("count .. ' ' .. points[1].z .. ' ' .. sphere:SphereVolume__get_volume_type() .. ' ' .. "
+				   "sphere:SphereVolume__get('radius')"),
+			"1 2 0 2");
+	EXPECT_EQ(eval("plane_count .. ' ' .. plane:PlaneVolume__get('plane').d .. ' ' .. plane:PlaneVolume__get_volume_type()"),
+			"0 1 2");
+	EXPECT_EQ(eval("tostring(Lua__Volume():Volume__is_concave())"), "false");
+}
