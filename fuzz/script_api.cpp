@@ -258,24 +258,37 @@ while steps < 96 do
 	end
 end
 pool = nil
--- An object another keeps cannot be deleted before its keeper: the keepers
--- left to the collector go first, then rounds until a round deletes nothing
--- more. A class without delete leaves its objects to
--- the collector (tolua.takeownership, as a script would have to).
-collectgarbage('collect')
-local deleted = true
-while deleted do
-	deleted = false
+-- An object another keeps cannot be deleted before its keeper is gone, and a
+-- keeper left to the collector lets go one cycle after its finaliser ran: the
+-- rounds delete what they can, collect twice when they delete nothing, and end
+-- when that frees nothing more either. A class without delete leaves its
+-- objects to the collector (tolua.takeownership, as a script would have to).
+local function delete_round()
+	local deleted = false
 	for i = #made, 1, -1 do
 		local o = made[i]
 		local has_delete = pcall(function() return assert(o.delete) end)
 		if not has_delete then
 			pcall(tolua.takeownership, o)
 			table.remove(made, i)
-		elseif pcall(function() o:delete() end) then
 			deleted = true
+		elseif pcall(function() o:delete() end) then
 			table.remove(made, i)
+			deleted = true
 		end
+	end
+	return deleted
+end
+local collected = false
+while #made > 0 do
+	if delete_round() then
+		collected = false
+	elseif collected then
+		break
+	else
+		collectgarbage('collect')
+		collectgarbage('collect')
+		collected = true
 	end
 end
 )lua";
