@@ -40,7 +40,7 @@ Variant inline_object() {
 	return Variant(bag);
 }
 
-// The memory form grows its array by each write's bytes; a plain array is one write.
+// The memory form grows its array once per value written, however many fields it has.
 void write_value(benchmark::State &state, const Variant &p_value) {
 	for (auto _ : state) {
 		SerializerArray out;

@@ -27,6 +27,7 @@
 #include "fileio/image_loader_png.h"
 #include "fileio/serializer_array.h"
 #include "fileio/serializer_file.h"
+#include "os/file_access.h"
 #include "os/memory.h"
 #include "os/resolver.h"
 #include "types/color.h"
@@ -119,6 +120,38 @@ bool write_file(const std::string &p_path, const uint8_t *p_data, size_t p_size)
 	}
 	bool whole = p_size == 0 || fwrite(p_data, 1, p_size, f) == p_size;
 	return fclose(f) == 0 && whole;
+}
+
+FileDB::FileDB(const std::string &p_dir) :
+		db(memnew(IAPI_DB_File(String::utf8(p_dir.c_str())))) {
+	IAPI_Persist::get_singleton()->set_db(db);
+}
+
+FileDB::~FileDB() {
+	IAPI_Persist::get_singleton()->set_db(nullptr);
+	memdelete(db);
+}
+
+bool write_object_file(const std::string &p_dir, int p_id, const uint8_t *p_data, size_t p_size) {
+	return write_file(p_dir + "/" + std::to_string(p_id), scrambled(p_data, p_size));
+}
+
+Bytes scrambled(const uint8_t *p_data, size_t p_size) {
+	Bytes out(p_data, p_data + p_size);
+	for (size_t i = 0; i < out.size(); i++) {
+		out[i] = (uint8_t)FileAccess::unencrypt(out[i], (int)(i % FileAccess::SCRAMBLE_KEY_LENGTH));
+	}
+	return out;
+}
+
+Bytes saved_object_file(IAPIRef p_object, const String &p_path, const std::string &p_dir) {
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	if (store->save(p_object, p_path) != OK) {
+		fprintf(stderr, "cannot save the seed object\n");
+		exit(1);
+	}
+	Bytes file = read_file(p_dir + "/" + std::to_string(p_object->get_ID()));
+	return scrambled(file.data(), file.size());
 }
 
 Bytes bytes_of(const DVector<uint8_t> &p_array) {

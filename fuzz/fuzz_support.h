@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/iapi_db_file.h"
 #include "types/dvector.h"
 #include "types/variant.h"
 
@@ -39,6 +40,28 @@ bool write_file(const std::string &p_path, const uint8_t *p_data, size_t p_size)
 inline bool write_file(const std::string &p_path, const Bytes &p_bytes) {
 	return write_file(p_path, p_bytes.data(), p_bytes.size());
 }
+
+// A file object database over the folder, installed in the store for as long
+// as this lives (a new one scans the folder, so each input's file is seen).
+class FileDB {
+	IAPI_DB_File *db;
+
+public:
+	explicit FileDB(const std::string &p_dir);
+	~FileDB();
+	IAPI_DB_File *operator->() const { return db; }
+};
+
+// Writes the input as the object file of the id in the folder, scrambled as
+// the database keeps it; false when it cannot be written.
+bool write_object_file(const std::string &p_dir, int p_id, const uint8_t *p_data, size_t p_size);
+
+// The bytes of an object file as the file object database reads them: its
+// scrambling undone, or done (it is its own inverse).
+Bytes scrambled(const uint8_t *p_data, size_t p_size);
+// Saves the object through the store into the file object database of the
+// folder and gives its file descrambled; exits when it cannot be saved.
+Bytes saved_object_file(IAPIRef p_object, const String &p_path, const std::string &p_dir);
 
 Bytes bytes_of(const DVector<uint8_t> &p_array);
 DVector<uint8_t> byte_array(const uint8_t *p_data, size_t p_size);

@@ -3,7 +3,6 @@
 
 #include "fileio/iapi_db_file.h"
 #include "fuzz_support.h"
-#include "os/file_access.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -17,24 +16,9 @@ std::string objects_dir() {
 	return fuzz::scratch_dir() + "/objects";
 }
 
-// Scrambling is its own inverse: the same key byte is xored at each offset.
-fuzz::Bytes scrambled(const uint8_t *p_data, size_t p_size) {
-	fuzz::Bytes out(p_data, p_data + p_size);
-	for (size_t i = 0; i < out.size(); i++) {
-		out[i] = (uint8_t)FileAccess::unencrypt(out[i], (int)(i % FileAccess::SCRAMBLE_KEY_LENGTH));
-	}
-	return out;
-}
-
 // The object's file as the database writes it, descrambled.
 fuzz::Bytes saved_file(IAPIRef p_object, const String &p_path) {
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	if (store->save(p_object, p_path) != OK) {
-		fprintf(stderr, "cannot save the seed object\n");
-		exit(1);
-	}
-	fuzz::Bytes file = fuzz::read_file(objects_dir() + "/" + std::to_string(p_object->get_ID()));
-	return scrambled(file.data(), file.size());
+	return fuzz::saved_object_file(p_object, p_path, objects_dir());
 }
 
 } // namespace
@@ -42,22 +26,16 @@ fuzz::Bytes saved_file(IAPIRef p_object, const String &p_path) {
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
 	std::filesystem::create_directories(objects_dir());
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	IAPI_DB_File *db = memnew(IAPI_DB_File(String::utf8(objects_dir().c_str())));
-	store->set_db(db);
+	fuzz::FileDB db(objects_dir());
 	IAPIRef stored = fuzz::bag_of(fuzz::sample_values());
-	if (store->save(stored, "/stored") != OK || stored->get_ID() != fuzz::STORED_ID) {
+	if (IAPI_Persist::get_singleton()->save(stored, "/stored") != OK || stored->get_ID() != fuzz::STORED_ID) {
 		fprintf(stderr, "cannot store object 0\n");
 		abort();
 	}
-	store->set_db(nullptr);
-	memdelete(db);
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	IAPI_DB_File *db = memnew(IAPI_DB_File(String::utf8(objects_dir().c_str())));
-	store->set_db(db);
+	fuzz::FileDB db(objects_dir());
 	std::vector<Variant> values = fuzz::sample_values();
 	p_writer.seed("every_kind", saved_file(fuzz::bag_of(values), "/every_kind"));
 	p_writer.seed("empty_bag", saved_file(fuzz::bag_of(std::vector<Variant>()), "/empty"));
@@ -66,26 +44,18 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	p_writer.seed("inline_object", saved_file(fuzz::bag_of(inner), "/inline"));
 	p_writer.repro("references_past_the_object_slots",
 			saved_file(fuzz::bag_of(std::vector<Variant>(1, fuzz::stored_references(32800))), "/many_refs"));
-	store->set_db(nullptr);
-	memdelete(db);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	if (!fuzz::write_file(objects_dir() + "/" + std::to_string(INPUT_ID), scrambled(p_data, p_size))) {
+	if (!fuzz::write_object_file(objects_dir(), INPUT_ID, p_data, p_size)) {
 		return 0;
 	}
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	// Opened anew for each input: the directory scan reads every file's path.
-	IAPI_DB_File *db = memnew(IAPI_DB_File(String::utf8(objects_dir().c_str())));
-	store->set_db(db);
-	{
-		String path = db->get_path(INPUT_ID);
-		db->get_ID(path);
-		Table<String, Variant> params;
-		db->get_creation_params(INPUT_ID, params);
-		IAPIRef loaded = store->load(INPUT_ID);
-	}
-	store->set_db(nullptr);
-	memdelete(db);
+	fuzz::FileDB db(objects_dir());
+	String path = db->get_path(INPUT_ID);
+	db->get_ID(path);
+	Table<String, Variant> params;
+	db->get_creation_params(INPUT_ID, params);
+	IAPIRef loaded = IAPI_Persist::get_singleton()->load(INPUT_ID);
 	return 0;
 }

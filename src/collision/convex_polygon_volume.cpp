@@ -567,8 +567,17 @@ Vector3 ConvexPolygonVolume::get_center(const Matrix4 &p_transform) const {
 
 // Corner candidates that lie outside a plane by more than the tolerance are
 // dropped; those just outside are moved onto it, and the later planes test the
-// moved point. A survivor that repeats an accepted corner is dropped too.
-static void accept_corner(Vector3 p_point, const Plane *p_planes, int p_count, Vector<Vector3> &r_corners) {
+// moved point. A survivor that repeats an accepted corner keeps that corner's
+// place, but the corner takes its position when the survivor comes from a
+// better conditioned plane triple: where many faces meet, the first triple can
+// be nearly dependent, and its point lies far enough off the other faces for
+// them to lose the corner.
+struct Corner {
+	Vector3 position;
+	double conditioning; // |det| of the triple's normals
+};
+
+static void accept_corner(Vector3 p_point, double p_conditioning, const Plane *p_planes, int p_count, Vector<Corner> &r_corners) {
 	for (int i = 0; i < p_count; i++) {
 		float e = p_planes[i].normal.dot(p_point) - p_planes[i].d;
 		if (e > 0.00001) {
@@ -579,11 +588,15 @@ static void accept_corner(Vector3 p_point, const Plane *p_planes, int p_count, V
 		}
 	}
 	for (int i = 0; i < r_corners.size(); i++) {
-		if (p_point.distance_to(r_corners[i]) < MERGE_DISTANCE) {
+		if (p_point.distance_to(r_corners[i].position) < MERGE_DISTANCE) {
+			if (p_conditioning > r_corners[i].conditioning) {
+				r_corners[i].position = p_point;
+				r_corners[i].conditioning = p_conditioning;
+			}
 			return;
 		}
 	}
-	r_corners.push_back(p_point);
+	r_corners.push_back({ p_point, p_conditioning });
 }
 
 static bool plane_holds(const Plane &p_plane, const Vector3 &p_point) {
@@ -609,21 +622,44 @@ static bool encloses_volume(const Vector<Plane> &p_planes, const Vector<Vector3>
 }
 
 void ConvexPolygonVolume::create_from_planes(const Plane *p_planes, int p_count) {
+	build_from_planes(p_planes, p_count, nullptr);
+}
+
+static bool on_three_planes(const Vector3 &p_point, const Plane *p_planes, int p_count) {
+	int on = 0;
+	for (int i = 0; i < p_count && on < 3; i++) {
+		on += plane_holds(p_planes[i], p_point) ? 1 : 0;
+	}
+	return on >= 3;
+}
+
+void ConvexPolygonVolume::build_from_planes(const Plane *p_planes, int p_count, const Vector<Vector3> *p_points) {
 	clear();
 	ERR_FAIL_COND(p_count>0 && !p_planes);
 	ERR_FAIL_COND(p_count>MAX_BUILD_PLANES);
 	ERR_FAIL_COND(!all_finite(p_planes, p_count));
 
-	Vector<Vector3> valid_vertices;
-	for (int i = 0; i < p_count; i++) {
+	Vector<Corner> corners;
+	for (int i = 0; p_points && i < p_points->size(); i++) {
+		if (on_three_planes((*p_points)[i], p_planes, p_count)) {
+			accept_corner((*p_points)[i], INFINITY, p_planes, p_count, corners);
+		}
+	}
+	for (int i = 0; !p_points && i < p_count; i++) {
 		for (int j = i + 1; j < p_count; j++) {
+			Vector3 cross_ij = Vector3::cross(p_planes[i].normal, p_planes[j].normal);
 			for (int k = j + 1; k < p_count; k++) {
 				Vector3 corner;
 				if (p_planes[i].get_intersection_with_planes(p_planes[j], p_planes[k], &corner)) {
-					accept_corner(corner, p_planes, p_count, valid_vertices);
+					accept_corner(corner, Math::absd(cross_ij.dot(p_planes[k].normal)), p_planes, p_count, corners);
 				}
 			}
 		}
+	}
+	Vector<Vector3> valid_vertices;
+	valid_vertices.resize(corners.size());
+	for (int i = 0; i < valid_vertices.size(); i++) {
+		valid_vertices[i] = corners[i].position;
 	}
 	ERR_FAIL_COND(valid_vertices.size()==0);
 
@@ -823,6 +859,20 @@ static void add_distinct_plane(Vector<Plane> &r_planes, const Plane &p_plane, do
 	r_planes.push_back(p_plane);
 }
 
+// Vector3::snap moves negative values towards zero by a whole step (-1 becomes
+// -0.9999), which would shrink every shape on its negative sides. Negative
+// components are snapped as their mirror image instead, so the grid is
+// symmetric and positive components keep exactly the values snap gives.
+static real_t snapped_component(real_t p_c) {
+	Vector3 v(p_c < 0 ? -p_c : p_c, 0, 0);
+	v.snap(SNAP_STEP);
+	return p_c < 0 ? -v.x : v.x;
+}
+
+static Vector3 snapped_corner(const Vector3 &p_corner) {
+	return Vector3(snapped_component(p_corner.x), snapped_component(p_corner.y), snapped_component(p_corner.z));
+}
+
 ConvexPolygonVolume::ConvexPolygonVolume(const DVector<Face3> &p_faces) {
 	ERR_FAIL_COND(p_faces.size()>MAX_BUILD_TRIANGLES);
 	ERR_FAIL_COND(!all_finite(p_faces));
@@ -837,8 +887,7 @@ ConvexPolygonVolume::ConvexPolygonVolume(const DVector<Face3> &p_faces) {
 	Face3 *dst = snapped.write();
 	for (int i = 0; i < count; i++) {
 		for (int c = 0; c < 3; c++) {
-			dst[i].vertex[c] = src[i].vertex[c];
-			dst[i].vertex[c].snap(SNAP_STEP);
+			dst[i].vertex[c] = snapped_corner(src[i].vertex[c]);
 		}
 	}
 	snapped.write_unlock();
@@ -921,14 +970,18 @@ void ConvexPolygonVolume::create_from_generated_hull(const DVector<Face3> &p_fac
 		}
 	}
 	ERR_FAIL_COND(valid_planes.size()==0);
-	create_from_planes(&valid_planes[0], valid_planes.size());
+	// Every corner of the hull is one of the points, lying on three or more of
+	// the planes. Taking the corners from there rather than from plane triples
+	// keeps corners where nearly coplanar faces meet: their triples are too
+	// close to dependent to give the point, or give it too far off.
+	build_from_planes(&valid_planes[0], valid_planes.size(), &points);
 }
 
 /* Boxes and prisms */
 
 ConvexPolygonVolume::ConvexPolygonVolume(const Vector3 &p_extents) {
-	// The first two extents bound the other axis: stored shapes and scripts
-	// have always been built this way.
+	// The first two extents bound the other axis; the callers' boxes are
+	// sized for this order, so it stays.
 	Plane planes[6] = {
 		Plane(Vector3(0, 1, 0), p_extents.x),
 		Plane(Vector3(0, -1, 0), p_extents.x),

@@ -56,6 +56,9 @@ private:
 	void place(const Matrix4 &p_transform, const Vector3 &p_local, Vector3 &r_world) const;
 	Rect3 local_box() const;
 
+	// create_from_planes, with the corners taken from p_points when given: the
+	// points that lie on three or more planes.
+	void build_from_planes(const Plane *p_planes, int p_count, const Vector<Vector3> *p_points);
 	// Steps of create_from_planes.
 	void store_faces(const Vector<Plane> &p_planes, const Vector<Vector3> &p_vertices);
 	bool store_edges(const Vector<Plane> &p_planes);

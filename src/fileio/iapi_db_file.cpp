@@ -118,12 +118,12 @@ public:
 };
 
 // Only the decimal text of a non-negative integer, as String::num writes it,
-// names an object file: "17", but not "017", "17.bak" or "17.tmp".
-bool is_object_file_name(const String &p_name) {
-	if (p_name.empty() || p_name[0] == '-') {
+// names an object file: "17", but not "017", "17.bak" or "17.tmp". Gives the id.
+bool parse_object_file_name(const String &p_name, int &r_id) {
+	if (p_name.length() > 1 && p_name[0] == '0') {
 		return false;
 	}
-	return String::num(p_name.to_int(), 0) == p_name;
+	return p_name.to_plain_int(r_id);
 }
 
 void store_name(FileAccess *p_file, const CharString &p_utf8) {
@@ -270,7 +270,10 @@ void IAPI_DB_File::scan_directory() {
 	bool err = d->change_dir(directory);
 	ERR_FAIL_COND(err);
 	ERR_FAIL_COND(d->list_dir_begin());
-	String dir = d->get_current_dir();
+	const String dir_prefix = d->get_current_dir() + "/";
+	// One file access and one name buffer serve every entry in turn.
+	FileAccessRef f(FileAccess::create());
+	Vector<uint8_t> tmpbuf;
 
 	while (true) {
 		bool is_dir = false;
@@ -278,27 +281,26 @@ void IAPI_DB_File::scan_directory() {
 		if (name.empty()) {
 			break;
 		}
-		if (is_dir || !is_object_file_name(name)) {
+		int id;
+		if (is_dir || !parse_object_file_name(name, id)) {
 			continue;
 		}
-		int id = name.to_int();
 		// Counted before the file is read: a new id must never be the name of
 		// a file that is already there, readable or not.
 		if (id > largest_id) {
 			largest_id = id;
 		}
 
-		FileAccessRef f(FileAccess::create());
 		ERR_CONTINUE(!f);
+		f->close();
 		f->set_encrypt(true);
-		Error err_open = f->open(dir + "/" + name, FileAccess::READ);
+		Error err_open = f->open(dir_prefix + name, FileAccess::READ);
 		ERR_CONTINUE(err_open);
 		char hdr[5] = { 0, 0, 0, 0, 0 };
 		f->get_buffer((uint8_t *)hdr, 4);
 		ERR_CONTINUE(String(hdr)!="CXID");
 		uint32_t len = f->get_32();
 		ERR_CONTINUE(len==0 || len>0xFFFF);
-		Vector<uint8_t> tmpbuf;
 		ERR_CONTINUE(tmpbuf.resize((int)len) != OK);
 		f->get_buffer(&tmpbuf[0], (int32_t)len);
 		// A cut file reads as zeros, which would pass for a terminated path.
@@ -313,6 +315,9 @@ void IAPI_DB_File::scan_directory() {
 		if (!holder || *holder < id) {
 			path_to_id.set(path, id);
 		}
+	}
+	if (f) {
+		f->close();
 	}
 	d->list_dir_end();
 }

@@ -8,7 +8,9 @@
 // Read back by DeserializerBuffer. Strings end in a 0 byte that their length
 // counts. The array holds exactly the bytes written so far and grows by
 // exactly each write's bytes (no spare room), so callers that write much
-// should expect one block resize per value.
+// should expect one block resize per write. A Variant is one write, its whole
+// byte form at once, but for the blocks of inline objects and for long arrays
+// and strings, which are writes of their own.
 class SerializerArray : public Serializer {
 	DVector<uint8_t> array;
 

@@ -6,6 +6,8 @@
 //   entry points
 #include "fileio/variant_serialize.h"
 
+#include <string.h>
+
 #include <typeinfo>
 
 #include "fileio/deserializer.h"
@@ -49,24 +51,7 @@ public:
 	~DepthScope() { depth--; }
 };
 
-void refuse_write(Serializer *p_serializer, const char *p_why) {
-	ERR_PRINT(p_why);
-	VariantSerialize::count_write_refusal();
-	p_serializer->add_uint8(Variant::NIL);
-}
-
 // ---------------------------------------------------------------- writing
-
-template <class T, class Write>
-void write_elements(const DVector<T> &p_array, Write p_write) {
-	int n = p_array.size();
-	p_array.read_lock();
-	const T *r = p_array.read();
-	for (int i = 0; r && i < n; i++) {
-		p_write(r[i]);
-	}
-	p_array.read_unlock();
-}
 
 // The memory form's own classes write and read arrays of plain values in one
 // step with the same bytes; any other stream, a script's subclass included,
@@ -79,74 +64,279 @@ bool reads_arrays_whole(const Deserializer *p_deserializer) {
 	return typeid(*p_deserializer) == typeid(DeserializerBuffer);
 }
 
-void write_bytes(Serializer *p_serializer, const DVector<uint8_t> &p_array) {
-	if (!writes_arrays_whole(p_serializer)) {
-		write_elements(p_array, [p_serializer](uint8_t p_byte) { p_serializer->add_uint8(p_byte); });
-		return;
-	}
+template <class T, class Write>
+void write_elements(const DVector<T> &p_array, Write p_write) {
 	int n = p_array.size();
 	p_array.read_lock();
-	const uint8_t *r = p_array.read();
-	if (r) {
-		p_serializer->add_uint8_array(r, n);
+	const T *r = p_array.read();
+	for (int i = 0; r && i < n; i++) {
+		p_write(r[i]);
 	}
 	p_array.read_unlock();
 }
 
-template <class T, class WriteAll>
-void write_elements_whole(const DVector<T> &p_array, WriteAll p_write_all) {
+// Writes through the stream's own operations, one call per value and per
+// array element, so that a subclass sees every one of them.
+class StreamSink {
+	Serializer *s;
+
+public:
+	enum { WRITES_ELEMENTS_ITSELF = false };
+
+	explicit StreamSink(Serializer *p_serializer) :
+			s(p_serializer) {}
+
+	Serializer *stream() { return s; }
+	void flush() {}
+
+	void u8(uint8_t p_value) { s->add_uint8(p_value); }
+	void u32(uint32_t p_value) { s->add_uint32(p_value); }
+	void f64(double p_value) { s->add_double(p_value); }
+	void string(const String &p_string) { s->add_string(p_string); }
+	void vector3(const Vector3 &p_value) { s->add_vector3(p_value); }
+	void matrix4(const Matrix4 &p_value) { s->add_matrix4(p_value); }
+	void plane(const Plane &p_value) { s->add_plane(p_value); }
+	void rect3(const Rect3 &p_value) { s->add_rect3(p_value); }
+	void quat(const Quat &p_value) { s->add_quat(p_value); }
+	void color(const Color &p_value) { s->add_color(p_value); }
+	void u8_array(const uint8_t *p_values, int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			s->add_uint8(p_values[i]);
+		}
+	}
+	void u32_array(const uint32_t *p_values, int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			s->add_uint32(p_values[i]);
+		}
+	}
+	void f64_array(const double *p_values, int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			s->add_double(p_values[i]);
+		}
+	}
+	void element(const Variant &p_element) { s->add_variant(p_element); }
+	void refuse(const char *p_why) {
+		ERR_PRINT(p_why);
+		VariantSerialize::count_write_refusal();
+		s->add_uint8(Variant::NIL);
+	}
+};
+
+// Gathers the memory form of a whole value in a block of the thread's own and
+// hands it to the SerializerArray a block at a time, so that the array (which
+// keeps no spare room) grows once per value instead of once per field. Large
+// arrays and strings go to the array directly, and whatever has been gathered
+// goes first whenever anything else writes to the array (an inline object's
+// blocks), so the bytes keep their order. The bytes are those of the stream's
+// own operations: SerializerArray overrides none of the composite writes.
+class GatherSink {
+	enum {
+		ROOM = 8192, // bytes of the thread's block
+		DIRECT_BYTES = 1024, // pieces larger than this bypass the block
+	};
+
+	// One block per thread, used as a stack: a sink started while another is
+	// gathering (a report's hook writing a value, say) takes the room above it.
+	static uint8_t *space() {
+		static thread_local uint8_t block[ROOM];
+		return block;
+	}
+	static int &top() {
+		static thread_local int used = 0;
+		return used;
+	}
+
+	SerializerArray *out;
+	const int base;
+
+	// Room for p_bytes at the top of the block, null when the block cannot hold them.
+	uint8_t *reserve(int p_bytes) {
+		if (top() + p_bytes > ROOM) {
+			flush();
+			if (top() + p_bytes > ROOM) {
+				return nullptr;
+			}
+		}
+		return space() + top();
+	}
+	void commit(const uint8_t *p_end) { top() = (int)(p_end - space()); }
+
+	static uint8_t *le32(uint8_t *w, uint32_t p_value) {
+		w[0] = (uint8_t)p_value;
+		w[1] = (uint8_t)(p_value >> 8);
+		w[2] = (uint8_t)(p_value >> 16);
+		w[3] = (uint8_t)(p_value >> 24);
+		return w + 4;
+	}
+	static uint8_t *le64(uint8_t *w, uint64_t p_value) {
+		w = le32(w, (uint32_t)p_value);
+		return le32(w, (uint32_t)(p_value >> 32));
+	}
+	static uint8_t *float_bits(uint8_t *w, float p_value) {
+		uint32_t bits;
+		memcpy(&bits, &p_value, 4);
+		return le32(w, bits);
+	}
+	static uint8_t *double_bits(uint8_t *w, double p_value) {
+		uint64_t bits;
+		memcpy(&bits, &p_value, 8);
+		return le64(w, bits);
+	}
+	static uint8_t *byte(uint8_t *w, uint8_t p_value) {
+		*w = p_value;
+		return w + 1;
+	}
+	// Numbers, each through p_put while gathered; too many of them go
+	// through the array's own write of them all, which gives the same bytes.
+	template <class U, class Put>
+	void numbers(const U *p_values, int p_count, Put p_put, void (SerializerArray::*p_direct)(const U *, int)) {
+		uint8_t *w = p_count <= DIRECT_BYTES / (int)sizeof(U) ? reserve((int)sizeof(U) * p_count) : nullptr;
+		if (!w) {
+			flush();
+			(out->*p_direct)(p_values, p_count);
+			return;
+		}
+		for (int i = 0; i < p_count; i++) {
+			w = p_put(w, p_values[i]);
+		}
+		commit(w);
+	}
+	// Doubles widened from the floats of a composite value, in order.
+	template <int N>
+	void widened(const real_t (&p_values)[N]) {
+		double values[N];
+		for (int i = 0; i < N; i++) {
+			values[i] = (double)p_values[i];
+		}
+		numbers(values, N, double_bits, &SerializerArray::add_double_array);
+	}
+
+public:
+	enum { WRITES_ELEMENTS_ITSELF = true };
+
+	explicit GatherSink(SerializerArray *p_out) :
+			out(p_out), base(top()) {}
+	~GatherSink() { flush(); }
+
+	Serializer *stream() { return out; }
+	// Hands what has been gathered to the array.
+	void flush() {
+		int gathered = top() - base;
+		top() = base;
+		if (gathered > 0) {
+			out->add_uint8_array(space() + base, gathered);
+		}
+	}
+
+	// Single numbers as arrays of one: the same bytes.
+	void u8(uint8_t p_value) { numbers(&p_value, 1, byte, &SerializerArray::add_uint8_array); }
+	void u32(uint32_t p_value) { numbers(&p_value, 1, le32, &SerializerArray::add_uint32_array); }
+	void f64(double p_value) { numbers(&p_value, 1, double_bits, &SerializerArray::add_double_array); }
+	// The count (the text's bytes and the 0 after them), the bytes, the 0.
+	void string(const String &p_string) {
+		const int chars = p_string.length();
+		uint8_t *w = chars <= (DIRECT_BYTES - 5) / 6 ? reserve(5 + 6 * chars) : nullptr;
+		if (!w) {
+			flush();
+			out->add_string(p_string);
+			return;
+		}
+		uint8_t *end = p_string.utf8_to(w + 4);
+		le32(w, (uint32_t)(end - (w + 4)) + 1);
+		*end++ = 0;
+		commit(end);
+	}
+	void vector3(const Vector3 &p_value) {
+		const float values[3] = { p_value.x, p_value.y, p_value.z };
+		numbers(values, 3, float_bits, &SerializerArray::add_float_array);
+	}
+	void matrix4(const Matrix4 &p_value) { widened(p_value.elements); }
+	void plane(const Plane &p_value) {
+		const real_t values[4] = { p_value.normal.x, p_value.normal.y, p_value.normal.z, p_value.d };
+		widened(values);
+	}
+	void rect3(const Rect3 &p_value) {
+		vector3(p_value.pos);
+		vector3(p_value.size);
+	}
+	void quat(const Quat &p_value) {
+		const real_t values[4] = { p_value.x, p_value.y, p_value.z, p_value.w };
+		widened(values);
+	}
+	void color(const Color &p_value) {
+		const uint8_t values[4] = { p_value.r, p_value.g, p_value.b, p_value.a };
+		numbers(values, 4, byte, &SerializerArray::add_uint8_array);
+	}
+	void u8_array(const uint8_t *p_values, int p_count) { numbers(p_values, p_count, byte, &SerializerArray::add_uint8_array); }
+	void u32_array(const uint32_t *p_values, int p_count) { numbers(p_values, p_count, le32, &SerializerArray::add_uint32_array); }
+	void f64_array(const double *p_values, int p_count) { numbers(p_values, p_count, double_bits, &SerializerArray::add_double_array); }
+	void refuse(const char *p_why) {
+		flush(); // a hook that writes meanwhile comes after what went before
+		ERR_PRINT(p_why);
+		VariantSerialize::count_write_refusal();
+		u8(Variant::NIL);
+	}
+};
+
+template <class T, class Sink, class WriteAll>
+void write_elements_whole(const DVector<T> &p_array, Sink &p_sink, WriteAll p_write_all) {
 	int n = p_array.size();
 	p_array.read_lock();
 	const T *r = p_array.read();
 	if (r) {
-		p_write_all(r, n);
+		p_write_all(p_sink, r, n);
 	}
 	p_array.read_unlock();
 }
 
-void write_image(Serializer *p_serializer, const Image &p_image) {
+template <class Sink>
+void write_image(Sink &p_sink, const Image &p_image) {
 	int format = (int)p_image.get_format();
 	if (p_image.empty() || format < 0 || format >= image_format_count) {
-		p_serializer->add_string(empty_image_name);
+		p_sink.string(empty_image_name);
 		return;
 	}
-	p_serializer->add_string(image_format_names[format]);
-	p_serializer->add_uint32((uint32_t)p_image.get_width());
-	p_serializer->add_uint32((uint32_t)p_image.get_height());
+	p_sink.string(image_format_names[format]);
+	p_sink.u32((uint32_t)p_image.get_width());
+	p_sink.u32((uint32_t)p_image.get_height());
 	DVector<uint8_t> data = p_image.get_data();
-	p_serializer->add_uint32((uint32_t)data.size());
-	write_bytes(p_serializer, data);
+	p_sink.u32((uint32_t)data.size());
+	write_elements_whole(data, p_sink, [](Sink &p_to, const uint8_t *p_bytes, int p_count) { p_to.u8_array(p_bytes, p_count); });
 }
 
-void write_object(Serializer *p_serializer, const IObjRef &p_ref) {
+template <class Sink>
+void write_object(Sink &p_sink, const IObjRef &p_ref) {
 	if (p_ref.is_null()) {
-		p_serializer->add_uint8(IOBJ_MODE_NULL);
+		p_sink.u8(IOBJ_MODE_NULL);
 		return;
 	}
 	if (p_ref->get_ID() != OBJ_INVALID_ID) {
-		p_serializer->add_uint8(IOBJ_MODE_ID);
-		p_serializer->add_uint32((uint32_t)p_ref->get_ID());
+		p_sink.u8(IOBJ_MODE_ID);
+		p_sink.u32((uint32_t)p_ref->get_ID());
 		return;
 	}
+	// The object writes its blocks through the stream itself.
+	p_sink.flush();
+	Serializer *s = p_sink.stream();
 	IAPIRef api(p_ref); // reports a failed conversion itself
 	if (api.is_null()) {
 		ERR_PRINT("INVALID IOBJ");
-		p_serializer->add_uint8(IOBJ_MODE_NULL);
+		s->add_uint8(IOBJ_MODE_NULL);
 		return;
 	}
 	const IAPI *obj = api.ptr();
 	if (VariantSerialize::ObjectScope::is_entered(obj)) {
 		ERR_PRINT("Object holds itself: written as a null reference where it recurs.");
 		VariantSerialize::count_write_refusal();
-		p_serializer->add_uint8(IOBJ_MODE_NULL);
+		s->add_uint8(IOBJ_MODE_NULL);
 		return;
 	}
 	// Also entered here for classes whose own serialize does not enter itself.
 	VariantSerialize::ObjectScope scope(obj);
-	p_serializer->add_uint8(IOBJ_MODE_INLINE);
-	p_serializer->add_string(obj->persist_as());
-	obj->serialize_creation_params(p_serializer);
-	if (obj->serialize(p_serializer, IAPI::PropertyInfo::USAGE_SERIALIZE) != OK) {
+	s->add_uint8(IOBJ_MODE_INLINE);
+	s->add_string(obj->persist_as());
+	obj->serialize_creation_params(s);
+	if (obj->serialize(s, IAPI::PropertyInfo::USAGE_SERIALIZE) != OK) {
 		VariantSerialize::count_write_refusal(); // a block its class could not write whole
 	}
 }
@@ -381,26 +571,33 @@ Error read_object(Deserializer *p_deserializer, Variant &r_variant, bool p_on_de
 	return ERR_INVALID_DATA;
 }
 
+// Stores a value read whole into r_variant through its own setter, straight
+// from the read: no Variant in between to copy from.
+template <class T, class Set>
+Error store_read(Deserializer *p_deserializer, const T &p_value, Set p_set) {
+	if (p_deserializer->get_error() != OK) {
+		return p_deserializer->get_error();
+	}
+	p_set(p_value);
+	return OK;
+}
+
 // Reads the payload of a type byte into r_variant, which changes only when
 // the whole value was read.
 Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_variant) {
 	Deserializer *d = p_deserializer;
-	Variant value;
+	Variant &v = r_variant;
 	switch (p_type) {
 		case Variant::NIL:
-			break;
+			return store_read(d, 0, [&v](int) { v.clear(); });
 		case Variant::BOOL:
-			value = Variant(d->get_uint8() != 0);
-			break;
+			return store_read(d, d->get_uint8(), [&v](uint8_t p_byte) { v.set_bool(p_byte != 0); });
 		case Variant::INT:
-			value = Variant((int)d->get_uint32());
-			break;
+			return store_read(d, d->get_uint32(), [&v](uint32_t p_word) { v.set_int((int)p_word); });
 		case Variant::REAL:
-			value = Variant(d->get_double());
-			break;
+			return store_read(d, d->get_double(), [&v](double p_real) { v.set_real(p_real); });
 		case Variant::STRING:
-			value = Variant(d->get_string());
-			break;
+			return store_read(d, d->get_string(), [&v](const String &p_string) { v.set_string(p_string); });
 		case Variant::INT_ARRAY:
 			return read_array_with<int>(d, r_variant, Variant::INT_ARRAY, 4, [d](int &r_int) { r_int = (int)d->get_uint32(); },
 					[](Deserializer *p_d, int *r_ints, int p_n) { p_d->get_uint32_array((uint32_t *)r_ints, p_n); });
@@ -416,23 +613,17 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 		case Variant::VARIANT_ARRAY:
 			return read_array<Variant>(d, r_variant, Variant::VARIANT_ARRAY, 1, [d](Variant &r_element) { d->get_variant(r_element); });
 		case Variant::VECTOR3:
-			value = Variant(d->get_vector3());
-			break;
+			return store_read(d, d->get_vector3(), [&v](const Vector3 &p_value) { v.set_vector3(p_value); });
 		case Variant::MATRIX4:
-			value = Variant(d->get_matrix4());
-			break;
+			return store_read(d, d->get_matrix4(), [&v](const Matrix4 &p_value) { v.set_matrix4(p_value); });
 		case Variant::PLANE:
-			value = Variant(d->get_plane());
-			break;
+			return store_read(d, d->get_plane(), [&v](const Plane &p_value) { v.set_plane(p_value); });
 		case Variant::RECT3:
-			value = Variant(d->get_rect3());
-			break;
+			return store_read(d, d->get_rect3(), [&v](const Rect3 &p_value) { v.set_rect3(p_value); });
 		case Variant::QUAT:
-			value = Variant(d->get_quat());
-			break;
+			return store_read(d, d->get_quat(), [&v](const Quat &p_value) { v.set_quat(p_value); });
 		case Variant::COLOR:
-			value = Variant(d->get_color());
-			break;
+			return store_read(d, d->get_color(), [&v](const Color &p_value) { v.set_color(p_value); });
 		case Variant::IMAGE:
 			return read_image(d, r_variant);
 		case Variant::IOBJ:
@@ -443,114 +634,119 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 			ERR_PRINT("Invalid Variant Type");
 			return ERR_INVALID_DATA;
 	}
-	if (d->get_error() != OK) {
-		return d->get_error();
-	}
-	r_variant = value;
-	return OK;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- entry points
 
-void Variant::serialize(Serializer *p_serializer) const {
+template <class Sink>
+void Variant::write_byte_form(Sink &p_sink) const {
 	if (write_depth >= VariantSerialize::MAX_NESTING) {
-		refuse_write(p_serializer, "Variant Nesting Too Deep");
+		p_sink.refuse("Variant Nesting Too Deep");
 		return;
 	}
 	DepthScope depth(write_depth);
-	Serializer *s = p_serializer;
 
 	if (_type == VARIANT_ARRAY) {
 		// A copy shares the block, so the elements stay put while they are written.
 		DVector<Variant> array = *box<DVector<Variant> >();
 		if (byte_form_arrays.has(array.get_mid())) {
-			refuse_write(s, "Variant array holds itself: written as nil where it recurs.");
+			p_sink.refuse("Variant array holds itself: written as nil where it recurs.");
 			return;
 		}
 		ReentryGuard<MID> scope(byte_form_arrays, array.get_mid());
-		s->add_uint8(VARIANT_ARRAY);
-		s->add_uint32((uint32_t)array.size());
-		write_elements(array, [s](const Variant &p_element) { s->add_variant(p_element); });
+		p_sink.u8(VARIANT_ARRAY);
+		p_sink.u32((uint32_t)array.size());
+		write_elements(array, [&p_sink](const Variant &p_element) {
+			if constexpr (Sink::WRITES_ELEMENTS_ITSELF) {
+				p_element.write_byte_form(p_sink);
+			} else {
+				p_sink.element(p_element);
+			}
+		});
 		return;
 	}
 
-	s->add_uint8((uint8_t)_type);
+	p_sink.u8((uint8_t)_type);
 	switch (_type) {
 		case NIL:
 			break;
 		case BOOL:
-			s->add_uint8(_t._bool ? 1 : 0);
+			p_sink.u8(_t._bool ? 1 : 0);
 			break;
 		case INT:
-			s->add_uint32((uint32_t)_t._int);
+			p_sink.u32((uint32_t)_t._int);
 			break;
 		case REAL:
-			s->add_double(_t._real);
+			p_sink.f64(_t._real);
 			break;
 		case STRING:
-			s->add_string(_string);
+			p_sink.string(_string);
 			break;
 		case INT_ARRAY: {
 			const DVector<int> &array = *box<DVector<int> >();
-			s->add_uint32((uint32_t)array.size());
-			if (writes_arrays_whole(s)) {
-				write_elements_whole(array, [s](const int *p_ints, int p_count) { s->add_uint32_array((const uint32_t *)p_ints, p_count); });
-			} else {
-				write_elements(array, [s](int p_int) { s->add_uint32((uint32_t)p_int); });
-			}
+			p_sink.u32((uint32_t)array.size());
+			write_elements_whole(array, p_sink, [](Sink &p_to, const int *p_ints, int p_count) { p_to.u32_array((const uint32_t *)p_ints, p_count); });
 		} break;
 		case REAL_ARRAY: {
 			const DVector<double> &array = *box<DVector<double> >();
-			s->add_uint32((uint32_t)array.size());
-			if (writes_arrays_whole(s)) {
-				write_elements_whole(array, [s](const double *p_reals, int p_count) { s->add_double_array(p_reals, p_count); });
-			} else {
-				write_elements(array, [s](double p_real) { s->add_double(p_real); });
-			}
+			p_sink.u32((uint32_t)array.size());
+			write_elements_whole(array, p_sink, [](Sink &p_to, const double *p_reals, int p_count) { p_to.f64_array(p_reals, p_count); });
 		} break;
 		case STRING_ARRAY: {
 			const DVector<String> &array = *box<DVector<String> >();
-			s->add_uint32((uint32_t)array.size());
-			write_elements(array, [s](const String &p_string) { s->add_string(p_string); });
+			p_sink.u32((uint32_t)array.size());
+			write_elements(array, [&p_sink](const String &p_string) { p_sink.string(p_string); });
 		} break;
 		case BYTE_ARRAY: {
 			const DVector<Uint8> &array = *box<DVector<Uint8> >();
-			s->add_uint32((uint32_t)array.size());
-			write_bytes(s, array);
+			p_sink.u32((uint32_t)array.size());
+			write_elements_whole(array, p_sink, [](Sink &p_to, const Uint8 *p_bytes, int p_count) { p_to.u8_array(p_bytes, p_count); });
 		} break;
 		case VECTOR3:
-			s->add_vector3(*box<Vector3>());
+			p_sink.vector3(*box<Vector3>());
 			break;
 		case MATRIX4:
-			s->add_matrix4(*box<Matrix4>());
+			p_sink.matrix4(*box<Matrix4>());
 			break;
 		case PLANE:
-			s->add_plane(*box<Plane>());
+			p_sink.plane(*box<Plane>());
 			break;
 		case RECT3:
-			s->add_rect3(*box<Rect3>());
+			p_sink.rect3(*box<Rect3>());
 			break;
 		case QUAT:
-			s->add_quat(*box<Quat>());
+			p_sink.quat(*box<Quat>());
 			break;
 		case COLOR:
-			s->add_color(*box<Color>());
+			p_sink.color(*box<Color>());
 			break;
 		case IMAGE:
-			write_image(s, *box<Image>());
+			write_image(p_sink, *box<Image>());
 			break;
 		case IOBJ:
-			write_object(s, *box<IObjRef>());
+			write_object(p_sink, *box<IObjRef>());
 			break;
 		case IOBJ_OD:
-			s->add_uint8(IOBJ_MODE_ID);
-			s->add_uint32((uint32_t)box<IObjOnDemand>()->get_ID());
+			p_sink.u8(IOBJ_MODE_ID);
+			p_sink.u32((uint32_t)box<IObjOnDemand>()->get_ID());
 			break;
 		default:
 			break;
 	}
+}
+
+// The memory form's own writer gathers each value whole; every other stream
+// sees its own operations.
+void Variant::serialize(Serializer *p_serializer) const {
+	if (writes_arrays_whole(p_serializer)) {
+		GatherSink sink(static_cast<SerializerArray *>(p_serializer));
+		write_byte_form(sink);
+		return;
+	}
+	StreamSink sink(p_serializer);
+	write_byte_form(sink);
 }
 
 Error Variant::deserialize(Deserializer *p_deserializer) {

@@ -1,6 +1,7 @@
 // The engine's persistent types, registered in their fixed order when an application object is made.
 #include "main/register_types.h"
 
+#include "collision/convex_polygon_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "fileio/iapi_data.h"
@@ -44,4 +45,5 @@ void register_engine_types() {
 	store->register_type("IAPIData", IAPIData::instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("PlaneVolume", PlaneVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("SphereVolume", SphereVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	store->register_type("ConvexPolygonVolume", ConvexPolygonVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }

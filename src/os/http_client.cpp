@@ -39,28 +39,6 @@ bool has_control_characters(const String &p_text) {
 	return false;
 }
 
-// The whole value as a decimal size that fits a 32-bit int; false for an
-// empty, signed, non-digit or too large value.
-bool parse_size(const String &p_value, int &r_size) {
-	int len = p_value.length();
-	if (len == 0) {
-		return false;
-	}
-	int64_t v = 0;
-	for (int i = 0; i < len; i++) {
-		String::CharType c = p_value[i];
-		if (c < '0' || c > '9') {
-			return false;
-		}
-		v = v * 10 + (c - '0');
-		if (v > 0x7FFFFFFF) {
-			return false;
-		}
-	}
-	r_size = (int)v;
-	return true;
-}
-
 // Every POST uses this one multipart boundary.
 const char boundary[] = "----------OmBFQEuUJClcPfXhe7MMMS";
 const int boundary_length = 32;
@@ -453,7 +431,7 @@ bool HTTPClient::read_header_field(const String &p_name, const String &p_value) 
 		content_type = p_value;
 	} else if (p_name.nocasecmp_to("content-length") == 0) {
 		int length = 0;
-		if (!parse_size(p_value, length)) {
+		if (!p_value.to_plain_int(length)) {
 			ERR_PRINT("Reply header refused: Content-Length is not a size");
 			return false;
 		}
@@ -466,7 +444,7 @@ bool HTTPClient::read_header_field(const String &p_name, const String &p_value) 
 		String total = slash == -1 ? String() : p_value.right(slash);
 		if (total != "*") {
 			int size = 0;
-			if (!parse_size(total, size)) {
+			if (!total.to_plain_int(size)) {
 				ERR_PRINT("Reply header refused: Content-Range total is not a size");
 				return false;
 			}

@@ -16,8 +16,9 @@ class Surface : public IAPI {
 	IOBJ_TYPE(Surface, IAPI);
 
 public:
-	// Each is drawn as the GL primitive of the same name.
-	enum PrimitiveType {
+	// Each is drawn as the GL primitive of the same name. Every int is a value
+	// of the type, so that numbers from stored data and scripts can be tested.
+	enum PrimitiveType : int {
 		PRIMITIVE_POINTS = 0,
 		PRIMITIVE_LINES = 1,
 		PRIMITIVE_LINE_STRIP = 2,
@@ -28,8 +29,8 @@ public:
 	};
 
 	// The values leave gaps (1, 6, 7, 17 to 21, 31 name no array): each is the
-	// bit number of its format constant.
-	enum ArrayType {
+	// bit number of its format constant. Every int is a value of the type.
+	enum ArrayType : int {
 		ARRAY_VERTEX = 0, // 3 floats
 		ARRAY_NORMAL = 2, // 3 floats
 		ARRAY_BINORMAL = 3, // 3 floats

@@ -90,6 +90,11 @@ private:
 	// Stores a copy of the other's value into this NIL Variant.
 	void copy_payload(const Variant &p_variant);
 	String array_text() const;
+	// The byte form through one of the writers' sinks (defined with them,
+	// which alone instantiate it): a stream's own operations, or the memory
+	// form's gathering of whole values.
+	template <class Sink>
+	void write_byte_form(Sink &p_sink) const;
 
 public:
 	Variant() { init(); }

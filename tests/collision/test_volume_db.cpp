@@ -1,9 +1,10 @@
-// Spheres and planes in the SQLite object database: stored by the store the application object fills, and rebuilt from their creation parameters by the next run.
+// Spheres, planes and convex polyhedra in the SQLite object database: stored by the store the application object fills, and rebuilt from their creation parameters by the next run.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "collision/collision_test_helpers.h"
+#include "collision/convex_polygon_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "fileio/iapi_db_sql.h"
@@ -85,4 +86,40 @@ TEST_F(VolumeDB, APlaneComesBackWithItsPlaneInTheNextRun) {
 	ASSERT_NE(plane, nullptr);
 	EXPECT_EQ(plane->get_plane().normal, tilted.normal);
 	EXPECT_EQ(plane->get_plane().d, tilted.d);
+}
+
+TEST_F(VolumeDB, APolyhedronComesBackWholeInTheNextRun) {
+	ConvexPolygonVolume prism(5, 1.25f, 0.5f);
+	ASSERT_TRUE(prism.is_valid());
+	{
+		IAPIRef stored = iref_from_new<IAPI>(memnew(ConvexPolygonVolume(5, 1.25f, 0.5f)));
+		ASSERT_EQ(store->save(stored, "/volumes/prism"), OK);
+	}
+	EXPECT_EQ(test_support::stored_type(db_file, "/volumes/prism"), "ConvexPolygonVolume");
+	next_run();
+	ReportCapture capture;
+	IAPIRef loaded = store->load("/volumes/prism");
+	EXPECT_TRUE(capture.texts().empty()) << (capture.texts().empty() ? "" : capture.texts()[0]);
+	const ConvexPolygonVolume *hull = dynamic_cast<const ConvexPolygonVolume *>(loaded.ptr());
+	ASSERT_NE(hull, nullptr);
+	ASSERT_TRUE(hull->is_valid());
+	ASSERT_EQ(hull->get_vertex_count(), prism.get_vertex_count());
+	ASSERT_EQ(hull->get_face_count(), prism.get_face_count());
+	ASSERT_EQ(hull->get_edge_count(), prism.get_edge_count());
+	for (int i = 0; i < prism.get_vertex_count(); i++) {
+		EXPECT_EQ(hull->get_vertex(i), prism.get_vertex(i)) << i;
+	}
+	for (int f = 0; f < prism.get_face_count(); f++) {
+		ASSERT_EQ(hull->get_face_index_count(f), prism.get_face_index_count(f)) << f;
+		for (int i = 0; i < prism.get_face_index_count(f); i++) {
+			EXPECT_EQ(hull->get_face_index(f, i), prism.get_face_index(f, i)) << f << " " << i;
+		}
+		EXPECT_EQ(hull->get_face_plane(f), prism.get_face_plane(f)) << f;
+	}
+	for (int e = 0; e < prism.get_edge_count(); e++) {
+		EXPECT_EQ(hull->get_edge_v1(e), prism.get_edge_v1(e)) << e;
+		EXPECT_EQ(hull->get_edge_v2(e), prism.get_edge_v2(e)) << e;
+	}
+	// A shared shape: stored before the nodes that use it.
+	EXPECT_TRUE(loaded->call("needs_presave", List<Variant>()).get_bool());
 }

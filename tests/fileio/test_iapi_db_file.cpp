@@ -127,6 +127,43 @@ TEST_F(FileDB, OnlyDecimalFileNamesAreObjectFilesAndTheLargestGivesTheNextId) {
 	EXPECT_EQ(db.get_new_id(), 11);
 }
 
+// A name is an object file only when it is the decimal text of its own
+// 32-bit integer value.
+TEST_F(FileDB, ObjectFileNamesAtTheEdgesOfTheirIntegers) {
+	struct Name {
+		const char *name;
+		int id; // -1: not an object file
+	};
+	const Name names[] = {
+		{ "0", 0 },
+		{ "9", 9 },
+		{ "2147483647", 2147483647 },
+		{ "00", -1 },
+		{ "2147483648", -1 },
+		{ "4294967296", -1 },
+		{ "12345678901", -1 },
+		{ "+5", -1 },
+		{ " 5", -1 },
+		{ "5 ", -1 },
+		{ "5a", -1 },
+		{ "a5", -1 },
+		{ "1.5", -1 },
+		{ "1e3", -1 },
+		{ "\xD9\xA3", -1 }, // an Arabic-Indic digit three
+	};
+	for (const Name &n : names) {
+		TempFolder one;
+		write_file(one / n.name, scramble(plain_object("p")));
+		IAPI_DB_File db(ustr(one.path()));
+		EXPECT_EQ(db.get_ID("p"), n.id) << n.name;
+		if (n.id >= 0 && n.id < 2147483647) {
+			EXPECT_EQ(db.get_new_id(), n.id + 1) << n.name;
+		} else if (n.id < 0) {
+			EXPECT_EQ(db.get_new_id(), 0) << n.name;
+		}
+	}
+}
+
 TEST_F(FileDB, AnObjectFileThatCannotBeReadStillCountsTowardTheLargestId) {
 	put("3", plain_object("three"));
 	Bytes not_an_object = text("JUNKJUNKJUNK");

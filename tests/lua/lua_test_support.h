@@ -114,6 +114,14 @@ protected:
 	// The state stays open, as in the program.
 	void TearDown() override { delete manager; }
 
+	// Hands the engine object to the script under the global name, as the
+	// class named (the class the engine's creation functions give it as).
+	template <class T>
+	void give(const char *p_name, const IRef<T> &p_object, const char *p_class) {
+		tolua_pushiobj(L, p_object, p_class);
+		lua_setglobal(L, p_name);
+	}
+
 	// Runs Lua text and fails the test with its error.
 	void lua(const std::string &p_code) { ASSERT_EQ(run(L, p_code), "") << p_code; }
 

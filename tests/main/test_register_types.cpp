@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "collision/convex_polygon_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "drivers/sdl/mutex_sdl.h"
@@ -20,7 +21,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -56,7 +57,7 @@ TEST_F(TypeRegistration, AnApplicationObjectRegistersTheEngineTypes) {
 
 TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters) {
 	StubMain main;
-	for (const char *type : { "PlaneVolume", "SphereVolume" }) {
+	for (const char *type : { "PlaneVolume", "SphereVolume", "ConvexPolygonVolume" }) {
 		EXPECT_TRUE(store->is_type_cached(type)) << type;
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 	}
@@ -71,6 +72,21 @@ TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters)
 	IAPIRef plane = store->instance_type("PlaneVolume", plane_params);
 	ASSERT_FALSE(plane.is_null());
 	EXPECT_EQ(dynamic_cast<PlaneVolume *>(plane.ptr())->get_plane().d, 2.0f);
+
+	DVector<int> counts;
+	for (int i = 0; i < 4; i++) {
+		counts.push_back(3);
+	}
+	Variant index_counts;
+	index_counts.set_int_array(counts);
+	Table<String, Variant> hull_params;
+	hull_params.set("face_count", Variant(4));
+	hull_params.set("face_indices", index_counts);
+	hull_params.set("vertex_count", Variant(4));
+	hull_params.set("edge_count", Variant(6));
+	IAPIRef hull = store->instance_type("ConvexPolygonVolume", hull_params);
+	ASSERT_FALSE(hull.is_null());
+	EXPECT_EQ(dynamic_cast<ConvexPolygonVolume *>(hull.ptr())->get_face_index_count(3), 3);
 }
 
 TEST_F(TypeRegistration, ABagMadeByNameIsFreshAndIgnoresItsParameters) {

@@ -11,12 +11,21 @@
 
 namespace test_support {
 
+// Sized once and filled in place: appending one by one resizes the block
+// each time, which large arrays cannot afford.
 template <class T>
 DVector<T> dvector_of(const std::vector<T> &p_values) {
 	DVector<T> a;
-	for (const T &v : p_values) {
-		a.push_back(v);
+	a.resize((int)p_values.size());
+	if (p_values.empty()) {
+		return a;
 	}
+	a.write_lock();
+	T *out = a.write();
+	for (size_t i = 0; i < p_values.size(); i++) {
+		out[i] = p_values[i];
+	}
+	a.write_unlock();
 	return a;
 }
 

@@ -1,8 +1,11 @@
 // The file driver over the C library's buffered streams; it descrambles what it reads when asked.
 #include "drivers/libc/file_access_posix.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <typeinfo>
 
@@ -58,6 +61,42 @@ void FileAccessPosix::turn_to(Direction p_direction) {
 	direction = p_direction;
 }
 
+// Opened without waiting (a FIFO would otherwise block until a writer came)
+// and examined through the descriptor: one look at the entry, which must be a
+// regular file. O_NONBLOCK changes nothing for the reads of a regular file.
+FILE *FileAccessPosix::open_regular_for_reading(const char *p_path, Error &r_error) {
+	int fd = ::open(p_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0) {
+		r_error = ERR_FILE_CANT_OPEN;
+		last_error = ERR_FILE_CANT_OPEN;
+		return nullptr;
+	}
+	struct stat st;
+	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		::close(fd);
+		r_error = ERR_FILE_CANT_OPEN; // as a directory: refused, the last error kept
+		return nullptr;
+	}
+	FILE *stream = fdopen(fd, "rb");
+	if (!stream) {
+		::close(fd);
+		r_error = ERR_FILE_CANT_OPEN;
+		last_error = ERR_FILE_CANT_OPEN;
+		return nullptr;
+	}
+	// Readers take small pieces (the digest 256 bytes, PNG rows, an object
+	// file's header): a buffer as large as the file, up to a limit, makes one
+	// system call of most reads. Given by us, the C library needs no look of
+	// its own at the file to size one.
+	size_t bytes = st.st_size >= (off_t)READ_BUFFER_BYTES ? READ_BUFFER_BYTES : (size_t)st.st_size + 1;
+	read_buffer = (char *)malloc(bytes);
+	if (read_buffer) {
+		setvbuf(stream, read_buffer, _IOFBF, bytes);
+	}
+	r_error = OK;
+	return stream;
+}
+
 Error FileAccessPosix::open(String p_path, int p_mode_flags) {
 	String path = fix_path(p_path);
 	ERR_FAIL_COND_V(f, ERR_ALREADY_IN_USE);
@@ -78,24 +117,27 @@ Error FileAccessPosix::open(String p_path, int p_mode_flags) {
 	}
 
 	CharString utf8_path = path.utf8();
-	// The C library opens a directory for reading without complaint: look first.
-	if (names_non_regular(utf8_path.get_data())) {
-		return ERR_FILE_CANT_OPEN;
-	}
-	f = fopen(utf8_path.get_data(), mode);
-	if (f && !stream_is_regular(f)) {
-		// Replaced by something else between the look and the open.
-		fclose(f);
-		f = nullptr;
-	}
-	if (!f) {
-		last_error = ERR_FILE_CANT_OPEN;
-		return ERR_FILE_CANT_OPEN;
-	}
 	if (p_mode_flags == READ) {
-		// Readers take small pieces (the digest 256 bytes, PNG rows): a larger
-		// buffer makes fewer system calls. The C library owns it.
-		setvbuf(f, nullptr, _IOFBF, READ_BUFFER_BYTES);
+		Error err;
+		f = open_regular_for_reading(utf8_path.get_data(), err);
+		if (!f) {
+			return err;
+		}
+	} else {
+		// The C library opens a directory without complaint: look first.
+		if (names_non_regular(utf8_path.get_data())) {
+			return ERR_FILE_CANT_OPEN;
+		}
+		f = fopen(utf8_path.get_data(), mode);
+		if (f && !stream_is_regular(f)) {
+			// Replaced by something else between the look and the open.
+			fclose(f);
+			f = nullptr;
+		}
+		if (!f) {
+			last_error = ERR_FILE_CANT_OPEN;
+			return ERR_FILE_CANT_OPEN;
+		}
 	}
 	last_error = OK;
 	flags = p_mode_flags;
@@ -110,6 +152,8 @@ void FileAccessPosix::close() {
 	}
 	fclose(f);
 	f = nullptr;
+	free(read_buffer); // the stream used it until its close
+	read_buffer = nullptr;
 	known_position = -1;
 }
 

@@ -24,6 +24,8 @@ class FileAccessPosix : public FileAccess {
 	// The stream's position as reads leave it, or -1 when only ftello knows it
 	// (after a write, a move from the end or an error).
 	off_t known_position = -1;
+	// The stream's buffer while a file is open for reading, freed after it closes.
+	char *read_buffer = nullptr;
 
 	static FileAccess *create_libc();
 
@@ -32,6 +34,9 @@ class FileAccessPosix : public FileAccess {
 	void turn_to(Direction p_direction);
 	// True for this class itself: blocks then skip get_8 and store_8.
 	bool bytes_are_ours() const;
+	// A buffered stream on the regular file at p_path; null, with r_error, when
+	// it cannot be opened or is not a regular file.
+	FILE *open_regular_for_reading(const char *p_path, Error &r_error);
 
 public:
 	// Makes FileAccess::create() give POSIX streams.

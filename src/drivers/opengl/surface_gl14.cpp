@@ -73,6 +73,20 @@ int color_int(const uint8_t *p_bytes) {
 	return (int)v;
 }
 
+// A new buffer object of the target sized to p_bytes, its contents undefined,
+// and left unbound; 0 when GL gives no name.
+unsigned int new_buffer(GLenum p_target, int64_t p_bytes) {
+	GLuint id = 0;
+	glGenBuffersARB(1, &id);
+	if (id == 0) {
+		return 0;
+	}
+	glBindBufferARB(p_target, id);
+	glBufferDataARB(p_target, (GLsizeiptrARB)p_bytes, nullptr, GL_STATIC_DRAW_ARB);
+	glBindBufferARB(p_target, 0);
+	return id;
+}
+
 } // namespace
 
 const char *const Surface_GL14::_array_name_str[ARRAY_TYPE_COUNT] = {
@@ -255,13 +269,8 @@ void Surface_GL14::create(PrimitiveType p_primitive, int p_format, int p_flags, 
 
 	if (index_store) {
 		if (buffers) {
-			GLuint id = 0;
-			glGenBuffersARB(1, &id);
-			index_id = id;
+			index_id = new_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, index_bytes);
 			ERR_FAIL_COND(index_id==0);
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, index_id);
-			glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, (GLsizeiptrARB)index_bytes, nullptr, GL_STATIC_DRAW_ARB);
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 		} else {
 			index_mem = Memory::alloc_dynamic((int)index_bytes, "Surface index store");
 		}
@@ -303,14 +312,9 @@ void Surface_GL14::create(PrimitiveType p_primitive, int p_format, int p_flags, 
 	configured = true;
 
 	if (use_VBO) {
-		GLuint id = 0;
-		glGenBuffersARB(1, &id);
-		vertex_id = id;
+		vertex_id = new_buffer(GL_ARRAY_BUFFER_ARB, vertex_bytes);
 		// Configured without a vertex store: has_vertex_store() keeps it from drawing.
 		ERR_FAIL_COND(vertex_id==0);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertex_id);
-		glBufferDataARB(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)vertex_bytes, nullptr, GL_STATIC_DRAW_ARB);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 	} else if (vertex_bytes > 0) {
 		vertex_mem = Memory::alloc_dynamic((int)vertex_bytes, "Surface vertex store");
 	}
@@ -318,23 +322,31 @@ void Surface_GL14::create(PrimitiveType p_primitive, int p_format, int p_flags, 
 
 /* Writing */
 
+template <class T, class F>
+void Surface_GL14::write_elements(ArrayTarget p_target, const DVector<T> &p_values, int p_count, int p_per, F p_write) {
+	p_values.read_lock();
+	const T *v = p_values.read();
+	array_lock(p_target);
+	for (int i = 0; v && i < p_count; i++) {
+		p_write(i, v + (size_t)i * p_per);
+	}
+	array_unlock(p_target);
+	p_values.read_unlock();
+}
+
 void Surface_GL14::write_vectors(const ArrayData &p_data, const Variant &p_array, int p_components) {
-	DVector<double> values = p_array.get_real_array();
 	bool is_vertex = p_data.type == ARRAY_VERTEX;
 	if (is_vertex) {
 		aabb = Rect3();
 	}
-	values.read_lock();
-	const double *v = values.read();
-	array_lock(ARRAY_TARGET_VERTEX);
-	for (int i = 0; v && i < array_len; i++) {
+	write_elements(ARRAY_TARGET_VERTEX, p_array.get_real_array(), array_len, p_components, [&](int i, const double *v) {
 		float element[3];
 		for (int c = 0; c < p_components; c++) {
-			element[c] = (float)v[i * p_components + c];
+			element[c] = (float)v[c];
 		}
 		copy_to_array(ARRAY_TARGET_VERTEX, element, i * stride + p_data.offset, p_data.size);
 		if (!is_vertex) {
-			continue;
+			return;
 		}
 		Vector3 point(element[0], element[1], element[2]);
 		if (i == 0) {
@@ -342,57 +354,38 @@ void Surface_GL14::write_vectors(const ArrayData &p_data, const Variant &p_array
 		} else {
 			aabb.expand_to(point);
 		}
-	}
-	array_unlock(ARRAY_TARGET_VERTEX);
-	values.read_unlock();
+	});
 }
 
 void Surface_GL14::write_colors(const ArrayData &p_data, const Variant &p_array) {
-	DVector<int> values = p_array.get_int_array();
 	color_alpha = false;
-	values.read_lock();
-	const int *v = values.read();
-	array_lock(ARRAY_TARGET_VERTEX);
-	for (int i = 0; v && i < array_len; i++) {
+	write_elements(ARRAY_TARGET_VERTEX, p_array.get_int_array(), array_len, 1, [&](int i, const int *v) {
 		uint8_t bytes[4];
-		color_bytes(v[i], bytes);
+		color_bytes(*v, bytes);
 		if (bytes[3] != 255) {
 			color_alpha = true;
 		}
 		copy_to_array(ARRAY_TARGET_VERTEX, bytes, i * stride + p_data.offset, 4);
-	}
-	array_unlock(ARRAY_TARGET_VERTEX);
-	values.read_unlock();
+	});
 }
 
 void Surface_GL14::write_weights(const ArrayData &p_data, const Variant &p_array) {
-	DVector<Uint8> values = p_array.get_byte_array();
-	values.read_lock();
-	const Uint8 *v = values.read();
-	array_lock(ARRAY_TARGET_VERTEX);
-	for (int i = 0; v && i < array_len; i++) {
-		copy_to_array(ARRAY_TARGET_VERTEX, v + i * MAX_WEIGHT_BYTES, i * stride + p_data.offset, MAX_WEIGHT_BYTES);
-	}
-	array_unlock(ARRAY_TARGET_VERTEX);
-	values.read_unlock();
+	write_elements(ARRAY_TARGET_VERTEX, p_array.get_byte_array(), array_len, MAX_WEIGHT_BYTES, [&](int i, const Uint8 *v) {
+		copy_to_array(ARRAY_TARGET_VERTEX, v, i * stride + p_data.offset, MAX_WEIGHT_BYTES);
+	});
 }
 
 void Surface_GL14::write_indices(const Variant &p_array) {
-	DVector<int> values = p_array.get_int_array();
-	values.read_lock();
-	const int *v = values.read();
-	array_lock(ARRAY_TARGET_INDEX);
-	for (int i = 0; v && i < index_array_len; i++) {
+	write_elements(ARRAY_TARGET_INDEX, p_array.get_int_array(), index_array_len, 1, [&](int i, const int *v) {
+		// Every index was checked against the vertex count, which the width holds.
 		if (index_width == 2) {
-			uint16_t index = (uint16_t)v[i];
+			uint16_t index = (uint16_t)*v;
 			copy_to_array(ARRAY_TARGET_INDEX, &index, i * 2, 2);
 		} else {
-			uint32_t index = (uint32_t)v[i];
+			uint32_t index = (uint32_t)*v;
 			copy_to_array(ARRAY_TARGET_INDEX, &index, i * 4, 4);
 		}
-	}
-	array_unlock(ARRAY_TARGET_INDEX);
-	values.read_unlock();
+	});
 }
 
 void Surface_GL14::set_array(ArrayType p_type, const Variant &p_array) {
@@ -469,81 +462,64 @@ void Surface_GL14::set_array(ArrayType p_type, const Variant &p_array) {
 
 /* Reading */
 
-Variant Surface_GL14::read_vectors(const ArrayData &p_data, int p_components) const {
-	DVector<double> values;
-	values.resize(array_len * p_components);
+template <class T, class F>
+DVector<T> Surface_GL14::read_elements(ArrayTarget p_target, int p_count, int p_per, F p_read) const {
+	DVector<T> values;
+	values.resize(p_count * p_per);
 	values.write_lock();
-	double *v = values.write();
-	array_lock(ARRAY_TARGET_VERTEX);
-	for (int i = 0; v && i < array_len; i++) {
+	T *v = values.write();
+	array_lock(p_target);
+	for (int i = 0; v && i < p_count; i++) {
+		p_read(i, v + (size_t)i * p_per);
+	}
+	array_unlock(p_target);
+	values.write_unlock();
+	return values;
+}
+
+Variant Surface_GL14::read_vectors(const ArrayData &p_data, int p_components) const {
+	Variant out;
+	out.set_real_array(read_elements<double>(ARRAY_TARGET_VERTEX, array_len, p_components, [&](int i, double *v) {
 		float element[3] = { 0, 0, 0 };
 		copy_from_array(ARRAY_TARGET_VERTEX, element, i * stride + p_data.offset, p_data.size);
 		for (int c = 0; c < p_components; c++) {
-			v[i * p_components + c] = element[c];
+			v[c] = element[c];
 		}
-	}
-	array_unlock(ARRAY_TARGET_VERTEX);
-	values.write_unlock();
-	Variant out;
-	out.set_real_array(values);
+	}));
 	return out;
 }
 
 Variant Surface_GL14::read_colors(const ArrayData &p_data) const {
-	DVector<int> values;
-	values.resize(array_len);
-	values.write_lock();
-	int *v = values.write();
-	array_lock(ARRAY_TARGET_VERTEX);
-	for (int i = 0; v && i < array_len; i++) {
+	Variant out;
+	out.set_int_array(read_elements<int>(ARRAY_TARGET_VERTEX, array_len, 1, [&](int i, int *v) {
 		uint8_t bytes[4] = { 0, 0, 0, 0 };
 		copy_from_array(ARRAY_TARGET_VERTEX, bytes, i * stride + p_data.offset, 4);
-		v[i] = color_int(bytes);
-	}
-	array_unlock(ARRAY_TARGET_VERTEX);
-	values.write_unlock();
-	Variant out;
-	out.set_int_array(values);
+		*v = color_int(bytes);
+	}));
 	return out;
 }
 
 Variant Surface_GL14::read_weights(const ArrayData &p_data) const {
-	DVector<Uint8> values;
-	values.resize(array_len * MAX_WEIGHT_BYTES);
-	values.write_lock();
-	Uint8 *v = values.write();
-	array_lock(ARRAY_TARGET_VERTEX);
-	for (int i = 0; v && i < array_len; i++) {
-		copy_from_array(ARRAY_TARGET_VERTEX, v + i * MAX_WEIGHT_BYTES, i * stride + p_data.offset, MAX_WEIGHT_BYTES);
-	}
-	array_unlock(ARRAY_TARGET_VERTEX);
-	values.write_unlock();
 	Variant out;
-	out.set_byte_array(values);
+	out.set_byte_array(read_elements<Uint8>(ARRAY_TARGET_VERTEX, array_len, MAX_WEIGHT_BYTES, [&](int i, Uint8 *v) {
+		copy_from_array(ARRAY_TARGET_VERTEX, v, i * stride + p_data.offset, MAX_WEIGHT_BYTES);
+	}));
 	return out;
 }
 
 Variant Surface_GL14::read_indices() const {
-	DVector<int> values;
-	values.resize(index_array_len);
-	values.write_lock();
-	int *v = values.write();
-	array_lock(ARRAY_TARGET_INDEX);
-	for (int i = 0; v && i < index_array_len; i++) {
+	Variant out;
+	out.set_int_array(read_elements<int>(ARRAY_TARGET_INDEX, index_array_len, 1, [&](int i, int *v) {
 		if (index_width == 2) {
 			uint16_t index = 0;
 			copy_from_array(ARRAY_TARGET_INDEX, &index, i * 2, 2);
-			v[i] = index;
+			*v = index;
 		} else {
 			uint32_t index = 0;
 			copy_from_array(ARRAY_TARGET_INDEX, &index, i * 4, 4);
-			v[i] = (int)index;
+			*v = (int)index;
 		}
-	}
-	array_unlock(ARRAY_TARGET_INDEX);
-	values.write_unlock();
-	Variant out;
-	out.set_int_array(values);
+	}));
 	return out;
 }
 

@@ -73,6 +73,15 @@ private:
 	// The array type whose property name is p_name, or -1.
 	static int array_type_of_property(const String &p_name);
 
+	// Runs p_write(i, element) for each of p_count vertices (or indices), the
+	// element being the p_per values of vertex i, with the values' block and
+	// the store held; for the array writers below.
+	template <class T, class F>
+	void write_elements(ArrayTarget p_target, const DVector<T> &p_values, int p_count, int p_per, F p_write);
+	// A new array of p_count × p_per values, p_read(i, element) filling the
+	// p_per values of vertex i with the store held; for the array readers below.
+	template <class T, class F>
+	DVector<T> read_elements(ArrayTarget p_target, int p_count, int p_per, F p_read) const;
 	void write_vectors(const ArrayData &p_data, const Variant &p_array, int p_components);
 	void write_colors(const ArrayData &p_data, const Variant &p_array);
 	void write_weights(const ArrayData &p_data, const Variant &p_array);

@@ -7,9 +7,10 @@
 #include <string.h>
 
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "os/memory.h"
-#include "types/list.h"
 #include "types/math/convex_group.h"
 #include "types/performance_metrics.h"
 
@@ -33,17 +34,103 @@
 // would have left it. Otherwise the element is filed again from the nearest
 // cell around its new box where the cells tile their parents exactly (so
 // that the walk from the root would pass through it alone), else from the root.
+//
+// Each place of an element in a cell is one record, linked both into the
+// cell's list and into the element's owner list. The first few records of an
+// element live inside it, so that walking a cell's list reads the elements
+// themselves and little else; further records and the cells come from blocks
+// the octree keeps, so that filing seldom allocates and the owner's own
+// allocations are not scattered among the octree's.
 template <class T>
 class Octree {
 public:
 	struct Octant;
 	struct Element;
-
-	typedef typename List<Element *>::Iterator ElementEntry;
+	struct ElementEntry;
+	struct OwnerEntry;
+	struct Membership;
 
 	struct OctantOwner {
 		ElementEntry *list_entry = nullptr;
 		Octant *octant = nullptr;
+	};
+
+	// An element's entry in a cell's list.
+	struct ElementEntry {
+		Element *get() const { return element; }
+		// The following entry of the cell, null after the last.
+		ElementEntry *next() { return cell_next; }
+		const ElementEntry *next() const { return cell_next; }
+
+	private:
+		friend class Octree;
+		Element *element = nullptr;
+		ElementEntry *cell_next = nullptr;
+		ElementEntry *cell_prev = nullptr;
+	};
+
+	// A cell's entry in an element's owner list.
+	struct OwnerEntry {
+		// The cell and the element's entry in its list.
+		OctantOwner get() const;
+		// The following owner of the element, null after the last.
+		OwnerEntry *next() { return owner_next; }
+		const OwnerEntry *next() const { return owner_next; }
+
+	private:
+		friend class Octree;
+		Octant *octant = nullptr;
+		OwnerEntry *owner_next = nullptr;
+	};
+
+	// One element in one cell: both entries in one record.
+	struct Membership : ElementEntry, OwnerEntry {};
+
+	// Every cell that stores an element, in storing order.
+	class OwnerList {
+		friend class Octree;
+		enum {
+			INLINE_ENTRIES = 4,
+		};
+		OwnerEntry *first = nullptr;
+		OwnerEntry *last = nullptr;
+		uint8_t inline_used = 0; // bit i: inline_entries[i] holds a place
+		Membership inline_entries[INLINE_ENTRIES];
+
+		bool holds_inline(const Membership *p_entry) const {
+			return p_entry >= inline_entries && p_entry < inline_entries + INLINE_ENTRIES;
+		}
+
+	public:
+		OwnerEntry *begin() { return first; }
+		const OwnerEntry *begin() const { return first; }
+		bool empty() const { return !first; }
+		int size() const {
+			int count = 0;
+			for (const OwnerEntry *it = first; it; it = it->next()) {
+				count++;
+			}
+			return count;
+		}
+
+		OwnerList() {}
+		// Its entries are linked into cells by address: never copied.
+		OwnerList(const OwnerList &) = delete;
+		OwnerList &operator=(const OwnerList &) = delete;
+	};
+
+	// The elements a cell stores, in the order they were stored.
+	class ElementList {
+		friend class Octree;
+		ElementEntry *first = nullptr;
+		ElementEntry *last = nullptr;
+
+	public:
+		ElementEntry *begin() { return first; }
+		const ElementEntry *begin() const { return first; }
+		ElementEntry *back() { return last; }
+		const ElementEntry *back() const { return last; }
+		bool empty() const { return !first; }
 	};
 
 	// The boxes that file into the cells an element is in now, as closed
@@ -64,71 +151,129 @@ public:
 	struct Element : public T {
 		uint32_t last_pass = 0; // the pass of the last query that examined it
 		Rect3 aabb;
-		List<OctantOwner> octant_owners; // every cell that stores it, in storing order
 		FilingRange filing; // the octree's own, for move
 		// True only while it is the last element of every cell that stores it:
 		// a move within the same cells then touches none of them.
 		bool last_everywhere = false;
+		OwnerList octant_owners; // every cell that stores it, in storing order
+		// The parent of its first cell when it was filed: only ever asked for
+		// ahead of a move's walk (a stale one costs a wasted fetch), never read.
+		const Octant *parent_hint = nullptr;
 	};
 
-	struct Octant {
+	// Two aligned cache lines: the first holds all that filing, storing and
+	// pruning read of a cell, the second its child pointers.
+	struct alignas(128) Octant {
 		// What filing and pruning read of every octant they pass comes first,
 		// the child pointers after it.
 		Rect3 aabb;
 		Octant *parent = nullptr;
-		List<Element *> elements; // in the order they were stored
-		// Only while a move files its element again, in the cells that stored
-		// it: the element's entry in `elements`, and the next of those cells.
-		// A spare cell taken for a new cell brings its entry here too.
-		ElementEntry *leaving = nullptr;
-		Octant *next_leaving = nullptr;
+		ElementList elements; // in the order they were stored
+		// Only while a move files its element again, in a cell that stored
+		// it: the element's entry here.
+		Membership *leaving = nullptr;
 		// Children whose box is not the one the child convention computes from
 		// this box (an old root adopted by a grown one, where float rounding
 		// moved it): only for these is the child's own box read.
 		uint8_t irregular_children = 0;
 		// Its children, as computed or adopted, do not tile it exactly.
 		bool inexact = false;
+		// Bit i set while children[i] is: whether a cell has children, and
+		// which, is answered from the line that holds its box.
+		uint8_t child_mask = 0;
+		// Halving its box still gives distinct coordinates (can_split), kept
+		// with the box: filing asks at every cell it passes.
+		bool splits = false;
 		Octant *children[8] = {};
 
-		bool is_empty() const {
-			if (!elements.empty()) {
-				return false;
-			}
-			for (int i = 0; i < 8; i++) {
-				if (children[i]) {
-					return false;
-				}
-			}
-			return true;
-		}
-
-		// Children first, then the element list; the elements themselves stay.
-		~Octant() {
-			for (int i = 0; i < 8; i++) {
-				if (children[i]) {
-					memdelete(children[i]);
-				}
-			}
-		}
+		bool is_empty() const { return elements.empty() && !child_mask; }
 	};
+
+	static_assert(sizeof(Octant) == 128, "a cell fills two cache lines");
 
 private:
-	enum {
-		// Octants kept out of the tree for the next cells made, so that moves
-		// which change cells (leaving some, entering as many) allocate none:
-		// empty ones, and cells that held only the moved element, which keep
-		// their element list with its one entry for the next element stored
-		// in a new cell.
-		MAX_SPARE_OCTANTS = 64,
-		MAX_SPARE_CELLS = 256,
+	// Records of one kind carved from blocks of the static pool and reused
+	// through a free list. Blocks go back only when no record is in use.
+	template <class N, int PER_BLOCK>
+	class Pool {
+		static_assert(std::is_trivially_destructible<N>::value, "blocks are freed without destroying their records");
+		union Slot {
+			Slot *next_free;
+			alignas(N) unsigned char bytes[sizeof(N)];
+		};
+		// The slots follow the header at their own alignment, which may be
+		// more than the static pool gives.
+		struct Block {
+			Block *next;
+		};
+		enum {
+			BLOCK_BYTES = sizeof(Block) + alignof(Slot) - 1 + PER_BLOCK * sizeof(Slot),
+		};
+		Block *blocks = nullptr;
+		Slot *free_slots = nullptr;
+		int used = 0;
+
+	public:
+		// A new record, null when no block could be had.
+		N *take() {
+			if (!free_slots) {
+				Block *block = (Block *)Memory::alloc_static(BLOCK_BYTES, "");
+				if (!block) {
+					return nullptr;
+				}
+				block->next = blocks;
+				blocks = block;
+				uintptr_t first = ((uintptr_t)(block + 1) + alignof(Slot) - 1) & ~(uintptr_t)(alignof(Slot) - 1);
+				Slot *slots = reinterpret_cast<Slot *>(first);
+				// Handed out from the block's start on, neighbours in memory.
+				for (int i = PER_BLOCK - 1; i >= 0; i--) {
+					slots[i].next_free = free_slots;
+					free_slots = &slots[i];
+				}
+			}
+			Slot *slot = free_slots;
+			free_slots = slot->next_free;
+			used++;
+			return new (slot->bytes) N;
+		}
+		void give_back(N *p_record) {
+			Slot *slot = reinterpret_cast<Slot *>(p_record);
+			slot->next_free = free_slots;
+			free_slots = slot;
+			used--;
+		}
+		void release_if_unused() {
+			if (used != 0) {
+				return;
+			}
+			while (blocks) {
+				Block *next = blocks->next;
+				Memory::free_static(blocks);
+				blocks = next;
+			}
+			free_slots = nullptr;
+		}
+
+		Pool() {}
+		~Pool() {
+			used = 0;
+			release_if_unused();
+		}
 	};
 
-	// What a move lends the filing of its element: the element's owner
-	// entries, overwritten in storing order, and the cells it was in (chained
-	// through next_leaving), where it keeps its entry when filed again.
-	struct Refiling {
-		typename List<OctantOwner>::Iterator *next_owner = nullptr;
-		Octant *left = nullptr;
+	enum {
+		OCTANTS_PER_BLOCK = 64,
+		ENTRIES_PER_BLOCK = 128,
+		// A move keeps the element's entries in the cells it stays in when it
+		// is in at most this many; beyond, it files the element with new ones.
+		MAX_KEPT_CELLS = 16,
+	};
+
+	// The cells a move is taking its element out of, each marked with the
+	// element's entry (Octant::leaving) until the filing takes it again.
+	struct Leaving {
+		Octant **cells = nullptr;
+		int count = 0;
 	};
 
 	Octree(const Octree &) = delete;
@@ -146,6 +291,20 @@ private:
 	static bool strictly_contains(const Rect3 &p_a, const Rect3 &p_b);
 	static real_t next_up(real_t p_value);
 	static real_t next_down(real_t p_value) { return -next_up(-p_value); }
+	// Rect3::get_longest_axis_size, inline: filing takes two per level.
+	static real_t longest_side(const Rect3 &p_box) {
+		real_t longest = p_box.size.x;
+		if (p_box.size.y > longest) {
+			longest = p_box.size.y;
+		}
+		if (p_box.size.z > longest) {
+			longest = p_box.size.z;
+		}
+		return longest;
+	}
+	// The longest side of the cell's parent where every cell tiles its parent
+	// exactly (a local filing): twice its own, without reading the parent.
+	static real_t parent_side(const Octant *p_cell) { return longest_side(p_cell->aabb) * 2.0f; }
 	static real_t min_of(real_t p_a, real_t p_b) { return p_b < p_a ? p_b : p_a; }
 	static real_t max_of(real_t p_a, real_t p_b) { return p_b > p_a ? p_b : p_a; }
 
@@ -158,39 +317,52 @@ private:
 	// the four comparisons per axis they share.
 	static uint8_t overlapped_children_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range);
 	bool descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const;
-	// Whether filing stores the element in a cell of that box (rather than below it).
-	bool stores_in(const Rect3 &p_cell, const Element *p_element) const;
 	static bool in_range(const FilingRange &p_range, const Rect3 &p_box);
 
+	// The two lists a record is linked into.
+	static void append_to_cell(Octant *p_cell, Membership *p_entry);
+	static void unlink_from_cell(Octant *p_cell, Membership *p_entry);
+	static void append_to_owners(Element *p_element, Membership *p_entry);
+	// A record for one more place of the element: a free one inside it, else
+	// its record in a cell it is leaving that the new box does not touch (a
+	// move passing from cell to cell thus keeps its records inside the
+	// element), else one from the blocks; null when none could be had.
+	Membership *take_entry(Element *p_element, const Leaving *p_leaving);
+	void give_back_entry(Membership *p_entry);
+
 	Octant *create_octant(Octant *p_parent, const Rect3 &p_aabb);
-	// Destroys one octant that has no children (keeping it as a spare).
+	// Destroys one octant that has no children and no elements.
 	void destroy_octant(Octant *p_octant);
 	// Sets an octant's box, counting it among the inexact ones or not.
 	void set_octant_box(Octant *p_octant, const Rect3 &p_aabb);
-	// A new cell in which filing stores the element: a spare cell whose entry
-	// then holds the element (as the cell's leaving entry), else as create_octant.
-	Octant *create_cell(Octant *p_parent, const Rect3 &p_aabb, Element *p_element);
-	// Takes a cell that the moved element leaves, and that held nothing else,
-	// out of the tree as a spare cell; false when it cannot be kept.
-	bool keep_left_cell(Octant *p_cell);
 	bool grow_root_to(const Rect3 &p_aabb);
 	// Files the element from the root, or (p_start not null) from that cell,
 	// which the caller has found to hold the box as the root would reach it.
-	void file_element(Element *p_element, Octant *p_start, Refiling *p_refiling);
+	// p_leaving: the cells a move is taking the element out of, or null.
+	void file_element(Element *p_element, Octant *p_start, const Leaving *p_leaving);
 	// The nearest ancestor of p_from whose interior holds the box and below
 	// which filing gives what filing from the root gives; null for none.
 	Octant *local_start(Octant *p_from, const Rect3 &p_box) const;
 	// False, with the range dropped, when a cell or an entry could not be had.
-	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Refiling *p_refiling);
+	bool add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, const Leaving *p_leaving);
 	// Stores the element in the octant: its entry is kept when it was there
 	// already (moved to the end of the list), else appended.
-	bool store_in_octant(Octant *p_octant, Element *p_element, Refiling *p_refiling);
+	bool store_in_octant(Octant *p_octant, Element *p_element, const Leaving *p_leaving);
 	void attempt_remove_octant(Octant *p_octant);
 	// Ends every filing range made so far (0 is skipped: it marks none).
 	void next_epoch() {
 		if (++epoch == 0) {
 			epoch = 1;
 		}
+	}
+	// Asks for the element's owner list with its inline entries, which a walk
+	// through them would otherwise fetch one after another.
+	static void prefetch_owners(const Element *p_element) {
+		const char *from = reinterpret_cast<const char *>(&p_element->octant_owners);
+		for (size_t offset = 0; offset < sizeof(OwnerList); offset += 64) {
+			__builtin_prefetch(from + offset);
+		}
+		__builtin_prefetch(from + sizeof(OwnerList) - 1);
 	}
 	void refile(Element *p_element, const Rect3 &p_aabb);
 	void refile_cells(Element *p_element, const Rect3 &p_aabb);
@@ -203,6 +375,9 @@ private:
 	template <class Touches>
 	void cull(Octant *p_octant, const Touches &p_touches, T **p_result, int *p_count, int p_max);
 
+	Pool<Octant, OCTANTS_PER_BLOCK> octant_pool;
+	Pool<Membership, ENTRIES_PER_BLOCK> entry_pool;
+
 protected:
 	Octant *root = nullptr;
 	real_t split_ratio = 0.5;
@@ -212,11 +387,6 @@ protected:
 	// goes, or an adopted child with a box of its own is pruned.
 	uint32_t epoch = 1;
 	int inexact_octants = 0;
-	// Both chained through their parent pointers.
-	Octant *spare_octants = nullptr;
-	int spare_count = 0;
-	Octant *spare_cells = nullptr;
-	int spare_cell_count = 0;
 
 public:
 	// Stores a new element that is in no octant; its aabb must hold its box.
@@ -258,19 +428,18 @@ public:
 	uint32_t get_pass() const { return pass; }
 
 	Octree() {}
-	~Octree() {
-		if (root) {
-			memdelete(root);
-		}
-		for (Octant *spare : { spare_octants, spare_cells }) {
-			while (spare) {
-				Octant *next = spare->parent;
-				memdelete(spare);
-				spare = next;
-			}
-		}
-	}
+	// The cells go with their blocks; the elements stay.
+	~Octree() {}
 };
+
+template <class T>
+typename Octree<T>::OctantOwner Octree<T>::OwnerEntry::get() const {
+	Membership *entry = static_cast<Membership *>(const_cast<OwnerEntry *>(this));
+	OctantOwner owner;
+	owner.list_entry = entry;
+	owner.octant = octant;
+	return owner;
+}
 
 // Closed box relations: touching counts.
 template <class T>
@@ -494,11 +663,11 @@ uint8_t Octree<T>::overlapped_children_recorded(const Rect3 &p_cell, const Rect3
 // longest side where the size decides.
 template <class T>
 bool Octree<T>::descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const {
-	if (!can_split(p_octant->aabb)) {
+	if (!p_octant->splits) {
 		return false;
 	}
-	real_t limit = p_octant->aabb.get_longest_axis_size() * split_ratio;
-	bool descends = limit >= p_element->aabb.get_longest_axis_size();
+	real_t limit = longest_side(p_octant->aabb) * split_ratio;
+	bool descends = limit >= longest_side(p_element->aabb);
 	if (p_range) {
 		if (descends) {
 			p_range->longest_max = min_of(p_range->longest_max, limit);
@@ -507,11 +676,6 @@ bool Octree<T>::descends_recorded(const Octant *p_octant, const Element *p_eleme
 		}
 	}
 	return descends;
-}
-
-template <class T>
-bool Octree<T>::stores_in(const Rect3 &p_cell, const Element *p_element) const {
-	return !can_split(p_cell) || !(p_cell.get_longest_axis_size() * split_ratio >= p_element->aabb.get_longest_axis_size());
 }
 
 template <class T>
@@ -525,7 +689,7 @@ bool Octree<T>::in_range(const FilingRange &p_range, const Rect3 &p_box) {
 			return false;
 		}
 	}
-	real_t longest = p_box.get_longest_axis_size();
+	real_t longest = longest_side(p_box);
 	return longest >= p_range.longest_min && longest <= p_range.longest_max;
 }
 
@@ -546,17 +710,89 @@ bool Octree<T>::grow_box(const Rect3 &p_box, Rect3 &r_grown, int &r_old_child) {
 }
 
 template <class T>
-typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rect3 &p_aabb) {
-	Octant *octant = spare_octants;
-	if (octant) {
-		spare_octants = octant->parent;
-		spare_count--;
+void Octree<T>::append_to_cell(Octant *p_cell, Membership *p_entry) {
+	ElementEntry *entry = p_entry;
+	entry->cell_next = nullptr;
+	entry->cell_prev = p_cell->elements.last;
+	if (p_cell->elements.last) {
+		p_cell->elements.last->cell_next = entry;
 	} else {
-		octant = new ("") Octant;
-		if (!octant) {
-			ERR_PRINT("Condition ' !octant ' failed.");
-			return nullptr;
+		p_cell->elements.first = entry;
+	}
+	p_cell->elements.last = entry;
+}
+
+template <class T>
+void Octree<T>::unlink_from_cell(Octant *p_cell, Membership *p_entry) {
+	ElementEntry *entry = p_entry;
+	if (entry->cell_prev) {
+		entry->cell_prev->cell_next = entry->cell_next;
+	} else {
+		p_cell->elements.first = entry->cell_next;
+	}
+	if (entry->cell_next) {
+		entry->cell_next->cell_prev = entry->cell_prev;
+	} else {
+		p_cell->elements.last = entry->cell_prev;
+	}
+	entry->cell_next = nullptr;
+	entry->cell_prev = nullptr;
+}
+
+template <class T>
+void Octree<T>::append_to_owners(Element *p_element, Membership *p_entry) {
+	OwnerList &owners = p_element->octant_owners;
+	OwnerEntry *entry = p_entry;
+	entry->owner_next = nullptr;
+	if (owners.last) {
+		owners.last->owner_next = entry;
+	} else {
+		owners.first = entry;
+	}
+	owners.last = entry;
+}
+
+template <class T>
+typename Octree<T>::Membership *Octree<T>::take_entry(Element *p_element, const Leaving *p_leaving) {
+	OwnerList &owners = p_element->octant_owners;
+	for (int i = 0; i < OwnerList::INLINE_ENTRIES; i++) {
+		if (!(owners.inline_used & (1 << i))) {
+			owners.inline_used |= (uint8_t)(1 << i);
+			return &owners.inline_entries[i];
 		}
+	}
+	// A cell the new box does not touch is never entered again by this filing:
+	// unlinked now, it is left as pruning would leave it, and pruned later.
+	for (int i = 0; p_leaving && i < p_leaving->count; i++) {
+		Octant *cell = p_leaving->cells[i];
+		Membership *entry = cell->leaving;
+		if (entry && owners.holds_inline(entry) && !overlaps(cell->aabb, p_element->aabb)) {
+			unlink_from_cell(cell, entry);
+			cell->leaving = nullptr;
+			return entry;
+		}
+	}
+	Membership *entry = entry_pool.take();
+	ERR_FAIL_COND_V(!entry, nullptr);
+	return entry;
+}
+
+template <class T>
+void Octree<T>::give_back_entry(Membership *p_entry) {
+	OwnerList &owners = p_entry->element->octant_owners;
+	if (owners.holds_inline(p_entry)) {
+		owners.inline_used &= (uint8_t) ~(1 << (p_entry - owners.inline_entries));
+		return;
+	}
+	entry_pool.give_back(p_entry);
+}
+
+template <class T>
+typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rect3 &p_aabb) {
+	Octant *octant = octant_pool.take();
+	if (!octant) {
+		ERR_PRINT("Condition ' !octant ' failed.");
+		return nullptr;
 	}
 	octant->parent = p_parent;
 	set_octant_box(octant, p_aabb);
@@ -566,6 +802,7 @@ typename Octree<T>::Octant *Octree<T>::create_octant(Octant *p_parent, const Rec
 template <class T>
 void Octree<T>::set_octant_box(Octant *p_octant, const Rect3 &p_aabb) {
 	p_octant->aabb = p_aabb;
+	p_octant->splits = can_split(p_aabb);
 	bool inexact = !tiles_exactly(p_aabb);
 	if (inexact != p_octant->inexact) {
 		p_octant->inexact = inexact;
@@ -579,68 +816,7 @@ void Octree<T>::destroy_octant(Octant *p_octant) {
 		p_octant->inexact = false;
 		inexact_octants--;
 	}
-	if (spare_count < MAX_SPARE_OCTANTS) {
-		// Childless and without elements: only its links need clearing.
-		p_octant->irregular_children = 0;
-		p_octant->leaving = nullptr;
-		p_octant->next_leaving = nullptr;
-		p_octant->parent = spare_octants;
-		spare_octants = p_octant;
-		spare_count++;
-		return;
-	}
-	memdelete(p_octant);
-}
-
-template <class T>
-typename Octree<T>::Octant *Octree<T>::create_cell(Octant *p_parent, const Rect3 &p_aabb, Element *p_element) {
-	Octant *cell = spare_cells;
-	if (!cell || !stores_in(p_aabb, p_element)) {
-		return create_octant(p_parent, p_aabb);
-	}
-	spare_cells = cell->parent;
-	spare_cell_count--;
-	cell->parent = p_parent;
-	set_octant_box(cell, p_aabb);
-	cell->leaving = cell->elements.begin();
-	cell->leaving->set(p_element);
-	return cell;
-}
-
-template <class T>
-bool Octree<T>::keep_left_cell(Octant *p_cell) {
-	Octant *parent = p_cell->parent;
-	if (spare_cell_count >= MAX_SPARE_CELLS || !parent || p_cell->elements.begin() != p_cell->elements.back()) {
-		return false;
-	}
-	int slot = -1;
-	for (int i = 0; i < 8; i++) {
-		if (p_cell->children[i]) {
-			return false;
-		}
-		if (parent->children[i] == p_cell) {
-			slot = i;
-		}
-	}
-	// An adopted old root keeps its own box: pruned as any other.
-	if (slot < 0 || (parent->irregular_children & (1 << slot))) {
-		return false;
-	}
-	parent->children[slot] = nullptr;
-	if (p_cell->inexact) {
-		p_cell->inexact = false;
-		inexact_octants--;
-	}
-	// The entry is never read while the cell is a spare.
-	p_cell->irregular_children = 0;
-	p_cell->leaving->set(nullptr);
-	p_cell->leaving = nullptr;
-	p_cell->next_leaving = nullptr;
-	p_cell->parent = spare_cells;
-	spare_cells = p_cell;
-	spare_cell_count++;
-	attempt_remove_octant(parent);
-	return true;
+	octant_pool.give_back(p_octant);
 }
 
 // Grows the root (or the first root's box) until it holds the box. The number
@@ -670,6 +846,7 @@ bool Octree<T>::grow_root_to(const Rect3 &p_aabb) {
 			return false;
 		}
 		new_root->children[old_child] = root;
+		new_root->child_mask |= (uint8_t)(1 << old_child);
 		if (child_box(new_root->aabb, old_child) != root->aabb) {
 			new_root->irregular_children |= (uint8_t)(1 << old_child);
 			if (!new_root->inexact) {
@@ -690,7 +867,7 @@ void Octree<T>::add_element(Element *e) {
 }
 
 template <class T>
-void Octree<T>::file_element(Element *e, Octant *p_start, Refiling *p_refiling) {
+void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leaving) {
 	e->filing.epoch = 0;
 	e->last_everywhere = false;
 	if (e->aabb.is_empty_area()) {
@@ -707,7 +884,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start, Refiling *p_refiling) 
 			range.pos_min[i] = next_up(pos[i]);
 			range.end_max[i] = next_down(pos[i] + size[i]);
 		}
-		range.longest_max = p_start->parent->aabb.get_longest_axis_size() * split_ratio;
+		range.longest_max = parent_side(p_start) * split_ratio;
 	} else {
 		// A box that cannot be held is refused by the checks below, the tree unchanged.
 		if (is_finite_box(e->aabb)) {
@@ -723,10 +900,11 @@ void Octree<T>::file_element(Element *e, Octant *p_start, Refiling *p_refiling) 
 			range.end_max[i] = pos[i] + size[i];
 		}
 	}
-	if (add_element_to_octant(p_start, e, &range, p_refiling)) {
+	if (add_element_to_octant(p_start, e, &range, p_leaving)) {
 		range.epoch = epoch;
 		e->filing = range;
 	}
+	e->parent_hint = e->octant_owners.first ? e->octant_owners.first->octant->parent : nullptr;
 	e->last_everywhere = true; // appended last wherever it was stored
 }
 
@@ -745,16 +923,16 @@ typename Octree<T>::Octant *Octree<T>::local_start(Octant *p_from, const Rect3 &
 		return nullptr;
 	}
 	// Cells above the start descend when the box is small enough for its parent.
-	if (!(start->parent->aabb.get_longest_axis_size() * split_ratio >= p_box.get_longest_axis_size())) {
+	if (!(parent_side(start) * split_ratio >= longest_side(p_box))) {
 		return nullptr;
 	}
 	return start;
 }
 
 template <class T>
-bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, Refiling *p_refiling) {
+bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, FilingRange *p_range, const Leaving *p_leaving) {
 	if (!descends_recorded(p_octant, p_element, p_range)) {
-		return store_in_octant(p_octant, p_element, p_refiling);
+		return store_in_octant(p_octant, p_element, p_leaving);
 	}
 	bool whole = true;
 	// Children with boxes of their own are compared one by one.
@@ -771,7 +949,7 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 	// The children are far apart in memory: ask for all of them before
 	// descending into the first.
 	for (int i = 0; i < 8; i++) {
-		if ((overlapped & (1 << i)) && p_octant->children[i]) {
+		if (overlapped & p_octant->child_mask & (1 << i)) {
 			__builtin_prefetch(p_octant->children[i]);
 		}
 	}
@@ -779,21 +957,22 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 		if (!(overlapped & (1 << i))) {
 			continue;
 		}
-		if (p_octant->children[i]) {
-			whole = add_element_to_octant(p_octant->children[i], p_element, p_range, p_refiling) && whole;
+		if (p_octant->child_mask & (1 << i)) {
+			whole = add_element_to_octant(p_octant->children[i], p_element, p_range, p_leaving) && whole;
 			continue;
 		}
-		Rect3 box = child_box(p_octant->aabb, i);
-		Octant *child = create_cell(p_octant, box, p_element);
+		Octant *child = create_octant(p_octant, child_box(p_octant->aabb, i));
 		if (!child) {
 			whole = false;
 			continue;
 		}
 		p_octant->children[i] = child;
-		whole = add_element_to_octant(child, p_element, p_range, p_refiling) && whole;
+		p_octant->child_mask |= (uint8_t)(1 << i);
+		whole = add_element_to_octant(child, p_element, p_range, p_leaving) && whole;
 		if (child->is_empty()) {
 			// Nothing could be stored below it (out of memory): drop it again.
 			p_octant->children[i] = nullptr;
+			p_octant->child_mask &= (uint8_t)~(1 << i);
 			destroy_octant(child);
 		}
 	}
@@ -801,38 +980,30 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 }
 
 template <class T>
-bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, Refiling *p_refiling) {
-	ElementEntry *entry = p_octant->leaving;
+bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, const Leaving *p_leaving) {
+	Membership *entry = p_octant->leaving;
 	if (entry) {
 		// Filed again where it was: as unlinking it and appending it again.
 		p_octant->leaving = nullptr;
-		if (entry->next()) {
-			p_octant->elements.back()->get()->last_everywhere = false;
-			p_octant->elements.move_to_back(entry);
+		if (entry->cell_next) {
+			p_octant->elements.last->element->last_everywhere = false;
+			unlink_from_cell(p_octant, entry);
+			append_to_cell(p_octant, entry);
 		}
 	} else {
-		ElementEntry *previous = p_octant->elements.back();
-		entry = p_octant->elements.push_back(p_element);
+		entry = take_entry(p_element, p_leaving);
 		if (!entry) {
 			return false;
 		}
+		entry->element = p_element;
+		entry->octant = p_octant;
+		ElementEntry *previous = p_octant->elements.last;
+		append_to_cell(p_octant, entry);
 		if (previous) {
-			previous->get()->last_everywhere = false;
+			previous->element->last_everywhere = false;
 		}
 	}
-	OctantOwner owner;
-	owner.list_entry = entry;
-	owner.octant = p_octant;
-	if (p_refiling && p_refiling->next_owner) {
-		p_refiling->next_owner->set(owner);
-		p_refiling->next_owner = p_refiling->next_owner->next();
-		return true;
-	}
-	if (!p_element->octant_owners.push_back(owner)) {
-		// Without its owner entry the element could never leave this cell.
-		p_octant->elements.erase(entry);
-		return false;
-	}
+	append_to_owners(p_element, entry);
 	return true;
 }
 
@@ -843,8 +1014,9 @@ void Octree<T>::attempt_remove_octant(Octant *p_octant) {
 		Octant *parent = p_octant->parent;
 		if (parent) {
 			for (int i = 0; i < 8; i++) {
-				if (parent->children[i] == p_octant) {
+				if ((parent->child_mask & (1 << i)) && parent->children[i] == p_octant) {
 					parent->children[i] = nullptr;
+					parent->child_mask &= (uint8_t)~(1 << i);
 					if (parent->irregular_children & (1 << i)) {
 						// Made again, the child gets the computed box.
 						parent->irregular_children &= (uint8_t)~(1 << i);
@@ -859,6 +1031,11 @@ void Octree<T>::attempt_remove_octant(Octant *p_octant) {
 		destroy_octant(p_octant);
 		p_octant = parent;
 	}
+	if (!root) {
+		// An empty tree keeps no blocks.
+		octant_pool.release_if_unused();
+		entry_pool.release_if_unused();
+	}
 }
 
 template <class T>
@@ -868,11 +1045,18 @@ void Octree<T>::remove_element(Element *p_element) {
 	}
 	// Every cell of the element is a distinct cell of one level, so pruning one
 	// never frees another that is still to be visited.
-	for (typename List<OctantOwner>::Iterator *it = p_element->octant_owners.begin(); it; it = it->next()) {
-		it->get().octant->elements.erase(it->get().list_entry);
-		attempt_remove_octant(it->get().octant);
+	OwnerEntry *it = p_element->octant_owners.first;
+	p_element->octant_owners.first = nullptr;
+	p_element->octant_owners.last = nullptr;
+	while (it) {
+		OwnerEntry *next = it->owner_next;
+		Membership *entry = static_cast<Membership *>(it);
+		Octant *cell = entry->octant;
+		unlink_from_cell(cell, entry);
+		give_back_entry(entry);
+		attempt_remove_octant(cell);
+		it = next;
 	}
-	p_element->octant_owners.clear();
 	p_element->filing.epoch = 0;
 	p_element->last_everywhere = false;
 }
@@ -886,6 +1070,14 @@ inline PerformanceMetrics::AreaTimer &octree_move_timer() {
 
 template <class T>
 void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
+	// The whole element (its owner list with it, which a move across cells
+	// walks) is asked for before the clock is read, so that its fetch
+	// overlaps the timing.
+	const char *bytes = reinterpret_cast<const char *>(static_cast<Element *>(p_object));
+	for (size_t offset = 0; offset < sizeof(Element); offset += 64) {
+		__builtin_prefetch(bytes + offset);
+	}
+	__builtin_prefetch(bytes + sizeof(Element) - 1);
 	PerformanceMetrics::AreaTimer &timer = octree_move_timer();
 	timer.begin();
 	refile(static_cast<Element *>(p_object), p_aabb);
@@ -896,19 +1088,20 @@ template <class T>
 void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 	if (element->filing.epoch == epoch && !p_aabb.is_empty_area() && in_range(element->filing, p_aabb)) {
 		// Filed again it would land in the same cells, last in each list.
+		element->aabb = p_aabb;
 		if (element->last_everywhere) {
-			element->aabb = p_aabb;
 			return;
 		}
-		element->aabb = p_aabb;
-		for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
-			// Read through the entry, which lies beside the element's other
-			// bookkeeping: a cell whose last element this is stays untouched.
-			ElementEntry *entry = it->get().list_entry;
-			if (entry->next()) {
-				List<Element *> &list = it->get().octant->elements;
-				list.back()->get()->last_everywhere = false;
-				list.move_to_back(entry);
+		prefetch_owners(element);
+		for (OwnerEntry *it = element->octant_owners.first; it; it = it->owner_next) {
+			// The entry lies in or beside the element: a cell whose last
+			// element this is stays untouched.
+			Membership *entry = static_cast<Membership *>(it);
+			if (entry->cell_next) {
+				Octant *cell = entry->octant;
+				cell->elements.last->element->last_everywhere = false;
+				unlink_from_cell(cell, entry);
+				append_to_cell(cell, entry);
 			}
 		}
 		element->last_everywhere = true;
@@ -920,62 +1113,84 @@ void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 
 template <class T>
 void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
+	OwnerList &owners = element->octant_owners;
 	// The cells lie far apart in memory: all are asked for before the walk up
-	// from the first one, so that their fetches overlap.
-	for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
-		__builtin_prefetch(it->get().octant, 1);
+	// from the first one, so that their fetches overlap, and so is the cell
+	// the walk most likely starts from, with its children.
+	const char *hint = reinterpret_cast<const char *>(element->parent_hint);
+	__builtin_prefetch(hint);
+	__builtin_prefetch(hint + 64);
+	prefetch_owners(element);
+	int cell_count = 0;
+	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
+		__builtin_prefetch(it->octant, 1);
+		cell_count++;
 	}
 	Octant *start = nullptr;
-	if (element->octant_owners.begin()) {
-		start = local_start(element->octant_owners.begin()->get().octant, p_aabb);
+	if (owners.first) {
+		start = local_start(owners.first->octant, p_aabb);
 	}
-	// Every cell of the element is a distinct cell of one level: each is
-	// chained once, in storing order.
-	Refiling refiling;
-	Octant **chain_end = &refiling.left;
-	for (typename List<OctantOwner>::Iterator *it = element->octant_owners.begin(); it; it = it->next()) {
-		Octant *cell = it->get().octant;
-		cell->leaving = it->get().list_entry;
-		*chain_end = cell;
-		chain_end = &cell->next_leaving;
-	}
-	refiling.next_owner = element->octant_owners.begin();
+	OwnerEntry *old_owners = owners.first;
+	// The owner list is built again in the new storing order.
+	owners.first = nullptr;
+	owners.last = nullptr;
 	element->aabb = p_aabb;
+
+	if (cell_count > MAX_KEPT_CELLS) {
+		// Taken out of every cell, filed with new entries, then the cells left
+		// empty are pruned: filed before anything is pruned, so that cells the
+		// element enters again survive.
+		for (OwnerEntry *it = old_owners; it; it = it->owner_next) {
+			unlink_from_cell(it->octant, static_cast<Membership *>(it));
+		}
+		file_element(element, start, nullptr);
+		while (old_owners) {
+			OwnerEntry *next = old_owners->owner_next;
+			Octant *cell = old_owners->octant;
+			give_back_entry(static_cast<Membership *>(old_owners));
+			attempt_remove_octant(cell);
+			old_owners = next;
+		}
+		return;
+	}
+
+	// Every cell of the element is a distinct cell of one level: each is
+	// marked once, holding the element's entry until the filing takes it
+	// again or the cell is left.
+	Octant *cells[MAX_KEPT_CELLS];
+	Leaving leaving;
+	leaving.cells = cells;
+	for (OwnerEntry *it = old_owners; it; it = it->owner_next) {
+		it->octant->leaving = static_cast<Membership *>(it);
+		cells[leaving.count++] = it->octant;
+	}
 
 	// Filed before anything is pruned, so that cells the element enters again
 	// survive (the start cell among them: it is an ancestor of a cell left).
-	file_element(element, start, &refiling);
+	file_element(element, start, &leaving);
 
-	while (refiling.next_owner) {
-		typename List<OctantOwner>::Iterator *next = refiling.next_owner->next();
-		element->octant_owners.erase(refiling.next_owner);
-		refiling.next_owner = next;
-	}
 	// Pruning climbs only through octants that hold nothing, so it never takes
-	// a cell of the chain still to be visited: each holds its entry until then.
-	Octant *cell = refiling.left;
-	while (cell) {
-		Octant *next = cell->next_leaving;
-		cell->next_leaving = nullptr;
-		if (!cell->leaving || !keep_left_cell(cell)) {
-			if (cell->leaving) {
-				cell->elements.erase(cell->leaving);
-				cell->leaving = nullptr;
-			}
-			// Also a cell filed in again that lost the entry for want of memory.
-			attempt_remove_octant(cell);
+	// a cell still to be visited: each holds its entry until then, or the
+	// element's entry was taken from it and it is pruned here.
+	for (int i = 0; i < leaving.count; i++) {
+		Octant *cell = cells[i];
+		Membership *entry = cell->leaving;
+		if (entry) {
+			cell->leaving = nullptr;
+			unlink_from_cell(cell, entry);
+			give_back_entry(entry);
 		}
-		cell = next;
+		attempt_remove_octant(cell);
 	}
 }
 
 template <class T>
 void Octree<T>::clear_marks(Octant *p_octant) {
-	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->next()) {
-		it->get()->last_pass = 0;
+	for (ElementEntry *it = p_octant->elements.first; it; it = it->cell_next) {
+		it->element->last_pass = 0;
 	}
 	for (int i = 0; i < 8; i++) {
-		if (p_octant->children[i]) {
+		if (p_octant->child_mask & (1 << i)) {
 			clear_marks(p_octant->children[i]);
 		}
 	}
@@ -1013,8 +1228,8 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, i
 	if (*p_count == p_max) {
 		return;
 	}
-	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->next()) {
-		Element *e = it->get();
+	for (ElementEntry *it = p_octant->elements.first; it; it = it->cell_next) {
+		Element *e = it->element;
 		if (e->last_pass == pass) {
 			continue;
 		}
@@ -1026,10 +1241,18 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, i
 			p_result[(*p_count)++] = static_cast<T *>(e);
 		}
 	}
+	// The children that the walk enters are asked for before the first is
+	// entered, so that their fetches overlap.
+	uint8_t touched = 0;
 	for (int i = 0; i < 8; i++) {
-		Octant *child = p_octant->children[i];
-		if (child && p_touches(box_of_child(p_octant, i))) {
-			cull(child, p_touches, p_result, p_count, p_max);
+		if ((p_octant->child_mask & (1 << i)) && p_touches(box_of_child(p_octant, i))) {
+			touched |= (uint8_t)(1 << i);
+			__builtin_prefetch(p_octant->children[i]);
+		}
+	}
+	for (int i = 0; i < 8; i++) {
+		if (touched & (1 << i)) {
+			cull(p_octant->children[i], p_touches, p_result, p_count, p_max);
 		}
 	}
 }

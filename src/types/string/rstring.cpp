@@ -895,6 +895,26 @@ String String::hex(int p_num, bool p_with_prefix) {
 	return String(text);
 }
 
+bool String::to_plain_int(int &r_value) const {
+	const int len = length();
+	if (len == 0) {
+		return false;
+	}
+	const CharType *src = c_str();
+	int64_t value = 0;
+	for (int i = 0; i < len; i++) {
+		if (src[i] < '0' || src[i] > '9') {
+			return false;
+		}
+		value = value * 10 + (src[i] - '0');
+		if (value > INT32_MAX) {
+			return false;
+		}
+	}
+	r_value = (int)value;
+	return true;
+}
+
 int String::to_int() const {
 	int len = length();
 	const CharType *src = c_str();
@@ -1074,6 +1094,25 @@ CharString String::utf8() const {
 	}
 	*out = 0;
 	return CharString((char *)bytes);
+}
+
+uint8_t *String::utf8_to(uint8_t *p_out) const {
+	const CharType *src = c_str();
+	const int len = length();
+	for (int i = 0; i < len; i++) {
+		CharType c = src[i];
+		if (c > 0 && c <= 0x7F) {
+			*p_out++ = (uint8_t)c;
+			continue;
+		}
+		// A one-byte character whose low byte is 0 (0 itself, or a negative
+		// one) is where utf8()'s text ends for its readers.
+		if (utf8_length(c) == 1 && (c & 0xFF) == 0) {
+			break;
+		}
+		p_out = encode_utf8(c, p_out);
+	}
+	return p_out;
 }
 
 bool String::parse_utf8(const char *p_utf8) {

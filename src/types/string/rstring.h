@@ -190,6 +190,9 @@ public:
 	// Decimal digits before the first "." (others skipped, 32-bit wrapping); a "-"
 	// met while the value is still 0 flips the sign.
 	int to_int() const;
+	// The whole text as a decimal number of 0 to 2^31 - 1: digits only, no
+	// sign, space or point. False (r_value untouched) for anything else.
+	bool to_plain_int(int &r_value) const;
 	// As to_int, then the digits after the first "."; no exponent.
 	double to_double() const;
 	// djb2 over the characters in unsigned 32-bit arithmetic; 0 when empty.
@@ -200,6 +203,10 @@ public:
 	CharString ascii(bool p_extended = false) const;
 	// UTF-8, 1 to 6 bytes per character on its signed value.
 	CharString utf8() const;
+	// The bytes of utf8() that come before its first 0 byte, written at p_out
+	// without making the CharString; p_out must have room for 6 bytes per
+	// character. Returns the end of what was written.
+	uint8_t *utf8_to(uint8_t *p_out) const;
 	// Decodes NUL-terminated UTF-8 into this string. False on success; true on
 	// malformed input, which leaves this string unchanged.
 	bool parse_utf8(const char *p_utf8);

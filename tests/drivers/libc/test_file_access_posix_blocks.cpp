@@ -107,6 +107,41 @@ TEST(FileAccessPosixBlocks, BlockReadsEqualByteReadsAndTheModel) {
 	}
 }
 
+// The stream's buffer is sized from the file when it is opened; files of
+// every size around it read whole, byte by byte or in one block, and end there.
+TEST(FileAccessPosixBlocks, FilesOfEverySizeReadWholeAndEndThere) {
+	TempFolder tmp;
+	std::string data = file_data();
+	for (int size : { 0, 1, 15, 4095, 4096, 65535, 65536, 65537, FILE_SIZE }) {
+		std::string name = "size " + std::to_string(size);
+		tmp.write("data", data.substr(0, (size_t)size));
+		for (bool byte_by_byte : { false, true }) {
+			Outcome o = read_block(tmp / "data", false, 0, size, byte_by_byte);
+			EXPECT_EQ(std::string(o.bytes.begin(), o.bytes.end()), data.substr(0, (size_t)size)) << name;
+			EXPECT_FALSE(o.eof) << name;
+			EXPECT_EQ(o.pos_after, (uint32_t)size) << name;
+		}
+		FileAccessPosix f;
+		ASSERT_EQ(f.open(S(tmp / "data"), FileAccess::READ), OK) << name;
+		f.seek((uint32_t)size);
+		EXPECT_EQ(f.get_8(), 0) << name;
+		EXPECT_TRUE(f.eof_reached()) << name;
+	}
+}
+
+TEST(FileAccessPosixBlocks, AFileThatGrowsWhileOpenReadsOnToItsNewEnd) {
+	TempFolder tmp;
+	std::string data = file_data();
+	tmp.write("data", data.substr(0, 10));
+	FileAccessPosix f;
+	ASSERT_EQ(f.open(S(tmp / "data"), FileAccess::READ), OK);
+	tmp.write("data", data); // the same file, rewritten longer
+	std::vector<uint8_t> got((size_t)FILE_SIZE);
+	f.get_buffer(got.data(), FILE_SIZE);
+	EXPECT_EQ(std::string(got.begin(), got.end()), data);
+	EXPECT_FALSE(f.eof_reached());
+}
+
 TEST(FileAccessPosixBlocks, BlockReadsFollowOneAnotherAcrossTheKeyPeriod) {
 	TempFolder tmp;
 	std::string data = file_data();

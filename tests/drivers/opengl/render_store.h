@@ -1,4 +1,4 @@
-// Helpers of the render resource tests: an object store for one case, with or without the renderer's persistent types, and one over a SQLite database file.
+// Helpers of the render resource tests: an object store for one case, with or without the renderer's persistent types, and one over a SQLite database file or a folder of object files.
 #ifndef RENDER_STORE_H
 #define RENDER_STORE_H
 
@@ -12,6 +12,7 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
 #include "os/memory.h"
@@ -56,20 +57,28 @@ protected:
 	}
 };
 
-// RenderStore over a SQLite object database in a file of the case's own
-// folder, made with the sqlite3 library; next_run reopens it as the next run
-// of the program does.
+// RenderStore over an object database of the case's own folder: a SQLite
+// file made with the sqlite3 library, or (with file_database set before
+// SetUp) a folder of object files; next_run reopens it as the next run of the
+// program does.
 class RenderSQLStore : public RenderStore {
 protected:
 	test_support::TempFolder folder;
 	std::string db_file;
+	std::string db_folder;
+	bool file_database = false;
 	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
+	IAPI_DB *db = nullptr;
 
 	void SetUp() override {
 		RenderStore::SetUp();
 		db_file = folder / "objects.db";
-		ASSERT_TRUE(test_support::make_object_database(db_file));
+		db_folder = folder / "objects";
+		if (file_database) {
+			folder.make_dir("objects");
+		} else {
+			ASSERT_TRUE(test_support::make_object_database(db_file));
+		}
 		open_db();
 	}
 	void TearDown() override {
@@ -77,8 +86,12 @@ protected:
 		RenderStore::TearDown();
 	}
 	void open_db() {
-		client = memnew(SQL_Client_SQLite(String::utf8(db_file.c_str())));
-		db = memnew(IAPI_DB_SQL(client));
+		if (file_database) {
+			db = memnew(IAPI_DB_File(String::utf8(db_folder.c_str())));
+		} else {
+			client = memnew(SQL_Client_SQLite(String::utf8(db_file.c_str())));
+			db = memnew(IAPI_DB_SQL(client));
+		}
 		store->set_db(db);
 	}
 	void close_db() {
@@ -101,8 +114,16 @@ protected:
 		new_store();
 		open_db();
 	}
-	// The type column of the row at the path, as the sqlite3 library reads it.
-	std::string stored_type(const std::string &p_path) { return test_support::stored_type(db_file, p_path); }
+	// The type of the object at the path: the row's type column as the sqlite3
+	// library reads it, or the object file's type as the database reads it.
+	std::string stored_type(const std::string &p_path) {
+		if (!file_database) {
+			return test_support::stored_type(db_file, p_path);
+		}
+		String type;
+		db->get_type(db->get_ID(String::utf8(p_path.c_str())), type);
+		return type.utf8().get_data();
+	}
 };
 
 // A window opened by the application object, whose OpenGL renderer finds a

@@ -11,41 +11,15 @@
 #include <vector>
 
 #include "drivers/opengl/surface_gl14.h"
+#include "support/variant_arrays.h"
 #include "types/dvector.h"
 #include "types/variant.h"
 
 namespace surface_test {
 
-// DVector::push_back resizes the block every time; these fill it once.
-template <class T>
-DVector<T> dvector(const std::vector<T> &p_values) {
-	DVector<T> a;
-	a.resize((int)p_values.size());
-	if (!p_values.empty()) {
-		a.write_lock();
-		memcpy(a.write(), p_values.data(), p_values.size() * sizeof(T));
-		a.write_unlock();
-	}
-	return a;
-}
-
-inline Variant reals(const std::vector<double> &p_values) {
-	Variant v;
-	v.set_real_array(dvector(p_values));
-	return v;
-}
-
-inline Variant ints(const std::vector<int> &p_values) {
-	Variant v;
-	v.set_int_array(dvector(p_values));
-	return v;
-}
-
-inline Variant bytes(const std::vector<uint8_t> &p_values) {
-	Variant v;
-	v.set_byte_array(dvector(p_values));
-	return v;
-}
+using test_support::byte_array;
+using test_support::int_array;
+using test_support::real_array;
 
 template <class T>
 std::vector<T> elements(const DVector<T> &p_array) {
@@ -132,20 +106,20 @@ inline SurfaceArrays arrays_for(int p_format, int p_vertices, int p_indices, int
 				// Exact in a float: a multiple of 1/8 below 2^20.
 				v[i] = (double)(int)((i * 37 + (size_t)k.type * 11 + (size_t)p_seed * 5) % 4001) / 8.0 - 250.0;
 			}
-			out.arrays.push_back({ k.type, reals(v) });
+			out.arrays.push_back({ k.type, real_array(v) });
 		} else if (k.type == Surface::ARRAY_COLOR) {
 			std::vector<int> v((size_t)p_vertices);
 			for (size_t i = 0; i < v.size(); i++) {
 				uint32_t c = (uint32_t)(i * 2654435761u + (uint32_t)p_seed * 40503u) | 0xFF000000u;
 				v[i] = (int)c;
 			}
-			out.arrays.push_back({ k.type, ints(v) });
+			out.arrays.push_back({ k.type, int_array(v) });
 		} else {
 			std::vector<uint8_t> v((size_t)p_vertices * 8);
 			for (size_t i = 0; i < v.size(); i++) {
 				v[i] = (uint8_t)((i * 29 + (size_t)p_seed * 3) & 0xFF);
 			}
-			out.arrays.push_back({ k.type, bytes(v) });
+			out.arrays.push_back({ k.type, byte_array(v) });
 		}
 	}
 	if ((p_format & Surface::FORMAT_ARRAY_INDEX) && p_indices > 0) {
@@ -154,7 +128,7 @@ inline SurfaceArrays arrays_for(int p_format, int p_vertices, int p_indices, int
 			// From the far end, so that wide stores hold numbers above 65535.
 			v[i] = p_vertices - 1 - (int)((i * 7 + (size_t)p_seed) % (size_t)p_vertices);
 		}
-		out.arrays.push_back({ Surface::ARRAY_INDEX, ints(v) });
+		out.arrays.push_back({ Surface::ARRAY_INDEX, int_array(v) });
 	}
 	return out;
 }

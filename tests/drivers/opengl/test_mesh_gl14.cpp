@@ -65,9 +65,9 @@ protected:
 		int format = V | (p_indices.empty() ? 0 : Surface::FORMAT_ARRAY_INDEX);
 		s->create(p_primitive, format, 0, (int)p_positions.size() / 3,
 				p_indices.empty() ? Surface::NO_INDEX_ARRAY : (int)p_indices.size());
-		s->set_array(Surface::ARRAY_VERTEX, reals(p_positions));
+		s->set_array(Surface::ARRAY_VERTEX, real_array(p_positions));
 		if (!p_indices.empty()) {
-			s->set_array(Surface::ARRAY_INDEX, ints(p_indices));
+			s->set_array(Surface::ARRAY_INDEX, int_array(p_indices));
 		}
 		return s;
 	}

@@ -1,10 +1,12 @@
-// The OpenGL renderer in a real window under Xvfb registers the persistent light and skeleton types in the object store, once however many renderers the process makes.
+// The OpenGL renderer in a real window under Xvfb registers the persistent light, skeleton, surface and mesh types in the object store, once however many renderers the process makes, and makes surfaces and meshes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "drivers/libc/time_posix.h"
+#include "drivers/opengl/mesh_gl14.h"
+#include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
@@ -60,6 +62,38 @@ TEST_F(RenderTypesWindow, TheRendererRegistersLightsAndSkeletons) {
 		IRef<Light> made = Renderer::get_singleton()->create_light();
 		ASSERT_FALSE(made.is_null());
 		EXPECT_EQ(made->get_type(), "Light_GL");
+	}
+	memdelete(main);
+}
+
+TEST_F(RenderTypesWindow, TheRendererRegistersAndMakesSurfacesAndMeshes) {
+	for (const char *type : { "Surface", "Mesh" }) {
+		EXPECT_FALSE(store->is_type_registered(type)) << type;
+	}
+	Main *main = open_window();
+	ASSERT_NE(main, nullptr);
+	for (const char *type : { "Surface", "Mesh" }) {
+		EXPECT_TRUE(store->is_type_registered(type)) << type;
+		EXPECT_TRUE(store->is_type_cached(type)) << type;
+		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
+	}
+	{
+		IRef<Surface> surface = Renderer::get_singleton()->create_surface();
+		ASSERT_FALSE(surface.is_null());
+		EXPECT_EQ(surface->get_type(), "Surface_GL14");
+		EXPECT_FALSE(static_cast<Surface_GL14 *>(surface.ptr())->is_configured());
+		surface->create(Surface::PRIMITIVE_POINTS, Surface::FORMAT_ARRAY_VERTEX, 0, 1);
+		EXPECT_TRUE(static_cast<Surface_GL14 *>(surface.ptr())->uses_buffers());
+		IRef<Mesh> mesh = Renderer::get_singleton()->create_mesh();
+		ASSERT_FALSE(mesh.is_null());
+		EXPECT_EQ(mesh->get_type(), "Mesh_GL14");
+		EXPECT_EQ(mesh->get_surface_count(), 0);
+		IAPIRef stored_surface = store->instance_type("Surface");
+		IAPIRef stored_mesh = store->instance_type("Mesh");
+		ASSERT_FALSE(stored_surface.is_null());
+		ASSERT_FALSE(stored_mesh.is_null());
+		EXPECT_EQ(stored_surface->get_type(), "Surface_GL14");
+		EXPECT_EQ(stored_mesh->get_type(), "Mesh_GL14");
 	}
 	memdelete(main);
 }

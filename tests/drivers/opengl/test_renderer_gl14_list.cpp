@@ -12,7 +12,7 @@
 #include "support/test_support.h"
 #include "types/global_vars.h"
 
-using surface_test::reals;
+using surface_test::real_array;
 using test_support::ReportCapture;
 
 namespace {
@@ -73,7 +73,7 @@ protected:
 	IRef<Surface> surface(float p_z) {
 		IRef<Surface> s = renderer->create_surface();
 		s->create(Surface::PRIMITIVE_POINTS, Surface::FORMAT_ARRAY_VERTEX, 0, 2);
-		s->set_array(Surface::ARRAY_VERTEX, reals({ 0, 0, p_z, 1, 1, p_z }));
+		s->set_array(Surface::ARRAY_VERTEX, real_array({ 0, 0, p_z, 1, 1, p_z }));
 		return s;
 	}
 };

@@ -139,16 +139,16 @@ TEST_F(SurfaceGL, AnIndexAbove65535InAWideStoreReadsBackWhole) {
 	IRef<Surface_GL14> s = make(V | Surface::FORMAT_ARRAY_INDEX, 70001, 65537);
 	std::vector<int> indices(65537, 3);
 	indices[100] = 70000;
-	s->set_array(Surface::ARRAY_INDEX, ints(indices));
-	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_INDEX), ints(indices)));
+	s->set_array(Surface::ARRAY_INDEX, int_array(indices));
+	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_INDEX), int_array(indices)));
 }
 
 // 6 indices into 70000 vertices: a 2-byte store would keep 69999 as 4463.
 TEST_F(SurfaceGL, FewIndicesIntoManyVerticesAreNeverTruncated) {
 	IRef<Surface_GL14> s = make(V | Surface::FORMAT_ARRAY_INDEX, 70000, 6);
 	std::vector<int> indices = { 0, 65535, 65536, 69999, 1, 2 };
-	s->set_array(Surface::ARRAY_INDEX, ints(indices));
-	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_INDEX), ints(indices)));
+	s->set_array(Surface::ARRAY_INDEX, int_array(indices));
+	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_INDEX), int_array(indices)));
 	std::vector<uint8_t> stored = store_bytes(s->get_index_mem());
 	ASSERT_EQ(stored.size(), 24u);
 	uint32_t last = 0;
@@ -159,12 +159,12 @@ TEST_F(SurfaceGL, FewIndicesIntoManyVerticesAreNeverTruncated) {
 TEST_F(SurfaceGL, AnIndexAtOrPastTheVertexCountIsRefusedWhole) {
 	for (int bad : { 4, 5, -1, 1 << 30 }) {
 		IRef<Surface_GL14> s = make(V | Surface::FORMAT_ARRAY_INDEX, 4, 3);
-		s->set_array(Surface::ARRAY_INDEX, ints({ 0, 1, 2 }));
+		s->set_array(Surface::ARRAY_INDEX, int_array({ 0, 1, 2 }));
 		ReportCapture capture;
-		s->set_array(Surface::ARRAY_INDEX, ints({ 3, bad, 0 }));
+		s->set_array(Surface::ARRAY_INDEX, int_array({ 3, bad, 0 }));
 		EXPECT_EQ(capture.single(), "Condition ' !in_range ' failed.") << bad;
 		EXPECT_EQ(capture.reports()[0].file, SOURCE);
-		EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_INDEX), ints({ 0, 1, 2 }))) << bad;
+		EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_INDEX), int_array({ 0, 1, 2 }))) << bad;
 	}
 }
 
@@ -206,20 +206,20 @@ TEST_F(SurfaceGL, WithoutAGLContextEveryStoreIsInMemory) {
 TEST_F(SurfaceGL, TheBoxGrowsOverTheVertices) {
 	IRef<Surface_GL14> s = make(V, 2);
 	EXPECT_EQ(s->get_AABB(), Rect3());
-	s->set_array(Surface::ARRAY_VERTEX, reals({ 1, 2, 3, -1, 5, 0 }));
+	s->set_array(Surface::ARRAY_VERTEX, real_array({ 1, 2, 3, -1, 5, 0 }));
 	EXPECT_EQ(s->get_AABB(), Rect3(Vector3(-1, 2, 0), Vector3(2, 3, 3)));
-	s->set_array(Surface::ARRAY_VERTEX, reals({ 4, 4, 4, 4, 4, 4 }));
+	s->set_array(Surface::ARRAY_VERTEX, real_array({ 4, 4, 4, 4, 4, 4 }));
 	EXPECT_EQ(s->get_AABB(), Rect3(Vector3(4, 4, 4), Vector3(0, 0, 0)));
 }
 
 TEST_F(SurfaceGL, AnyColourBelowFullAlphaMakesItTransparent) {
 	IRef<Surface_GL14> s = make(V | Surface::FORMAT_ARRAY_COLOR, 3);
 	const int opaque = (int)0xFF102030u;
-	s->set_array(Surface::ARRAY_COLOR, ints({ opaque, opaque, opaque }));
+	s->set_array(Surface::ARRAY_COLOR, int_array({ opaque, opaque, opaque }));
 	EXPECT_FALSE(s->has_alpha());
-	s->set_array(Surface::ARRAY_COLOR, ints({ opaque, (int)0xFE102030u, opaque }));
+	s->set_array(Surface::ARRAY_COLOR, int_array({ opaque, (int)0xFE102030u, opaque }));
 	EXPECT_TRUE(s->has_alpha());
-	s->set_array(Surface::ARRAY_COLOR, ints({ opaque, opaque, opaque }));
+	s->set_array(Surface::ARRAY_COLOR, int_array({ opaque, opaque, opaque }));
 	EXPECT_FALSE(s->has_alpha());
 }
 
@@ -259,7 +259,7 @@ TEST_F(SurfaceGL, TheNoIndexLengthWithTheIndexBitIsReportedAndLeavesNoIndices) {
 	EXPECT_EQ(s->get_index_array_len(), 0);
 	EXPECT_FALSE(s->has_index_store());
 	ReportCapture capture;
-	s->set_array(Surface::ARRAY_INDEX, ints({ 0, 1, 2 }));
+	s->set_array(Surface::ARRAY_INDEX, int_array({ 0, 1, 2 }));
 	EXPECT_EQ(capture.single(), "Condition ' index_array_len<=0 ' failed.");
 }
 
@@ -315,21 +315,21 @@ TEST_F(SurfaceGL, SetArrayRefusalsChangeNothing) {
 		const char *report;
 	};
 	const std::vector<Row> rows = {
-		{ "type above 31", 32, reals({ 0 }), "Index p_type out of size (32)." },
-		{ "negative type", -1, reals({ 0 }), "Index p_type out of size (32)." },
-		{ "not in the format", Surface::ARRAY_TANGENT, reals({ 0, 0, 0, 0, 0, 0 }), "Condition ' idx==-1 ' failed." },
-		{ "vertices as ints", Surface::ARRAY_VERTEX, ints({ 0, 0, 0, 0, 0, 0 }),
+		{ "type above 31", 32, real_array({ 0 }), "Index p_type out of size (32)." },
+		{ "negative type", -1, real_array({ 0 }), "Index p_type out of size (32)." },
+		{ "not in the format", Surface::ARRAY_TANGENT, real_array({ 0, 0, 0, 0, 0, 0 }), "Condition ' idx==-1 ' failed." },
+		{ "vertices as ints", Surface::ARRAY_VERTEX, int_array({ 0, 0, 0, 0, 0, 0 }),
 				"Condition ' p_array.get_type() != Variant::REAL_ARRAY ' failed." },
-		{ "short vertices", Surface::ARRAY_VERTEX, reals({ 0, 0, 0, 0, 0 }), "Condition ' p_array.size() != array_len*3 ' failed." },
-		{ "colours as reals", Surface::ARRAY_COLOR, reals({ 0, 0 }), "Condition ' p_array.get_type() != Variant::INT_ARRAY ' failed." },
-		{ "long colours", Surface::ARRAY_COLOR, ints({ 0, 0, 0 }), "Condition ' p_array.size() != array_len ' failed." },
-		{ "uv as bytes", Surface::ARRAY_TEX_UV_0, bytes({ 0, 0, 0, 0 }),
+		{ "short vertices", Surface::ARRAY_VERTEX, real_array({ 0, 0, 0, 0, 0 }), "Condition ' p_array.size() != array_len*3 ' failed." },
+		{ "colours as reals", Surface::ARRAY_COLOR, real_array({ 0, 0 }), "Condition ' p_array.get_type() != Variant::INT_ARRAY ' failed." },
+		{ "long colours", Surface::ARRAY_COLOR, int_array({ 0, 0, 0 }), "Condition ' p_array.size() != array_len ' failed." },
+		{ "uv as bytes", Surface::ARRAY_TEX_UV_0, byte_array({ 0, 0, 0, 0 }),
 				"Condition ' p_array.get_type() != Variant::REAL_ARRAY ' failed." },
-		{ "short uv", Surface::ARRAY_TEX_UV_0, reals({ 0, 0, 0 }), "Condition ' p_array.size() != array_len*2 ' failed." },
-		{ "weights as ints", Surface::ARRAY_WEIGHTS, ints({ 0 }), "Condition ' p_array.get_type() != Variant::BYTE_ARRAY ' failed." },
-		{ "short weights", Surface::ARRAY_WEIGHTS, bytes(std::vector<uint8_t>(15)), "Condition ' p_array.size() != array_len*8 ' failed." },
-		{ "indices as reals", Surface::ARRAY_INDEX, reals({ 0, 1, 0 }), "Condition ' p_array.get_type() != Variant::INT_ARRAY ' failed." },
-		{ "short indices", Surface::ARRAY_INDEX, ints({ 0, 1 }), "Condition ' p_array.size() != index_array_len ' failed." },
+		{ "short uv", Surface::ARRAY_TEX_UV_0, real_array({ 0, 0, 0 }), "Condition ' p_array.size() != array_len*2 ' failed." },
+		{ "weights as ints", Surface::ARRAY_WEIGHTS, int_array({ 0 }), "Condition ' p_array.get_type() != Variant::BYTE_ARRAY ' failed." },
+		{ "short weights", Surface::ARRAY_WEIGHTS, byte_array(std::vector<uint8_t>(15)), "Condition ' p_array.size() != array_len*8 ' failed." },
+		{ "indices as reals", Surface::ARRAY_INDEX, real_array({ 0, 1, 0 }), "Condition ' p_array.get_type() != Variant::INT_ARRAY ' failed." },
+		{ "short indices", Surface::ARRAY_INDEX, int_array({ 0, 1 }), "Condition ' p_array.size() != index_array_len ' failed." },
 		{ "nil", Surface::ARRAY_NORMAL, Variant(), "Condition ' p_array.get_type() != Variant::REAL_ARRAY ' failed." },
 	};
 	const int format = V | Surface::FORMAT_ARRAY_NORMAL | Surface::FORMAT_ARRAY_COLOR | Surface::FORMAT_ARRAY_TEX_UV_0 |
@@ -347,7 +347,7 @@ TEST_F(SurfaceGL, SetArrayRefusalsChangeNothing) {
 	}
 	IRef<Surface_GL14> unconfigured(memnew(Surface_GL14));
 	ReportCapture capture;
-	unconfigured->set_array(Surface::ARRAY_VERTEX, reals({ 0, 0, 0 }));
+	unconfigured->set_array(Surface::ARRAY_VERTEX, real_array({ 0, 0, 0 }));
 	EXPECT_EQ(capture.single(), "Condition ' !configured ' failed.");
 }
 
@@ -359,7 +359,7 @@ TEST_F(SurfaceGL, GetArrayRefusalsGiveNil) {
 		const char *report;
 	};
 	IRef<Surface_GL14> s = make(V | Surface::FORMAT_ARRAY_NORMAL | Surface::FORMAT_ARRAY_INDEX, 3, Surface::NO_INDEX_ARRAY);
-	s->set_array(Surface::ARRAY_VERTEX, reals({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+	s->set_array(Surface::ARRAY_VERTEX, real_array({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
 	const std::vector<Row> rows = {
 		{ unconfigured.ptr(), Surface::ARRAY_VERTEX, "Condition ' !configured ' failed. returned: Variant()" },
 		{ s.ptr(), 40, "Index p_type out of size (32)." },
@@ -372,15 +372,15 @@ TEST_F(SurfaceGL, GetArrayRefusalsGiveNil) {
 		EXPECT_TRUE(r.surface->get_array((Surface::ArrayType)r.type).is_nil()) << r.type;
 		EXPECT_EQ(capture.single(), r.report) << r.type;
 	}
-	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_VERTEX), reals({ 1, 2, 3, 4, 5, 6, 7, 8, 9 })));
+	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_VERTEX), real_array({ 1, 2, 3, 4, 5, 6, 7, 8, 9 })));
 }
 
 TEST_F(SurfaceGL, ValuesBecomeTheFloatsTheStoreKeeps) {
 	IRef<Surface_GL14> s = make(V | Surface::FORMAT_ARRAY_TEX_UV_3, 1);
-	s->set_array(Surface::ARRAY_VERTEX, reals({ 0.1, 1e10, -1.0 / 3.0 }));
-	s->set_array(Surface::ARRAY_TEX_UV_3, reals({ 0.7, 2.5 }));
-	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_VERTEX), reals({ (double)0.1f, (double)1e10f, (double)(-1.0f / 3.0f) })));
-	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_TEX_UV_3), reals({ (double)0.7f, 2.5 })));
+	s->set_array(Surface::ARRAY_VERTEX, real_array({ 0.1, 1e10, -1.0 / 3.0 }));
+	s->set_array(Surface::ARRAY_TEX_UV_3, real_array({ 0.7, 2.5 }));
+	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_VERTEX), real_array({ (double)0.1f, (double)1e10f, (double)(-1.0f / 3.0f) })));
+	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_TEX_UV_3), real_array({ (double)0.7f, 2.5 })));
 }
 
 TEST_F(SurfaceGL, TheCustomFormatFlagsAreLeftAsTheyWere) {
@@ -416,7 +416,7 @@ TEST_F(SurfaceGL, TheLayoutPropertiesAreReadOnly) {
 	EXPECT_EQ(s->get("format/array_len").get_int(), 3);
 	EXPECT_EQ(s->get("format/index_array_len").get_int(), 6);
 	Variant custom = s->get("format/custom_array");
-	EXPECT_TRUE(same_array(custom, bytes({ 0, 0, 0, 0 })));
+	EXPECT_TRUE(same_array(custom, byte_array({ 0, 0, 0, 0 })));
 	s->set("format/array", V);
 	s->set("format/array_len", 10);
 	EXPECT_EQ(s->get_format(), V | Surface::FORMAT_ARRAY_INDEX);
@@ -425,10 +425,10 @@ TEST_F(SurfaceGL, TheLayoutPropertiesAreReadOnly) {
 
 TEST_F(SurfaceGL, ArraysAndTheMaterialGoThroughTheirProperties) {
 	IRef<Surface_GL14> s = make(V | Surface::FORMAT_ARRAY_COLOR, 2);
-	s->set("array/vertex", reals({ 1, 2, 3, 4, 5, 6 }));
-	s->set("array/color", ints({ 7, 8 }));
-	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_VERTEX), reals({ 1, 2, 3, 4, 5, 6 })));
-	EXPECT_TRUE(same_array(s->get("array/color"), ints({ 7, 8 })));
+	s->set("array/vertex", real_array({ 1, 2, 3, 4, 5, 6 }));
+	s->set("array/color", int_array({ 7, 8 }));
+	EXPECT_TRUE(same_array(s->get_array(Surface::ARRAY_VERTEX), real_array({ 1, 2, 3, 4, 5, 6 })));
+	EXPECT_TRUE(same_array(s->get("array/color"), int_array({ 7, 8 })));
 	IRef<Material_GL> m(memnew(Material_GL));
 	s->set("material", Variant(IObjRef(m)));
 	EXPECT_TRUE(s->get_material() == m);
@@ -456,7 +456,7 @@ TEST_F(SurfaceGL, AnUnconfiguredSurfaceHasNoPropertiesAndTakesNone) {
 	ReportCapture capture;
 	EXPECT_TRUE(s.get("format/array").is_nil());
 	EXPECT_TRUE(s.get("anything").is_nil());
-	s.set("array/vertex", reals({ 1, 2, 3 }));
+	s.set("array/vertex", real_array({ 1, 2, 3 }));
 	EXPECT_TRUE(capture.reports().empty());
 	EXPECT_EQ(s.get_AABB(), Rect3());
 }
@@ -486,7 +486,7 @@ TEST_F(SurfaceGL, TheFactoryLaysOutAStoredSurface) {
 	params["format/flags"] = 2;
 	params["format/array_len"] = 5;
 	params["format/index_array_len"] = 0;
-	params["format/custom_array"] = bytes({ 0, 0, 0, 0 });
+	params["format/custom_array"] = byte_array({ 0, 0, 0, 0 });
 	IAPIRef made = Surface_GL14::_iapi_default_instance_func("Surface", params);
 	ASSERT_FALSE(made.is_null());
 	Surface_GL14 *s = dynamic_cast<Surface_GL14 *>(made.ptr());

@@ -1,6 +1,5 @@
 // Surfaces and meshes in both object databases (a folder of object files and a real SQLite file): every format and its arrays come back in the next run, with materials, empty slots and shared surfaces.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -11,11 +10,6 @@
 #include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/surface_test_support.h"
 #include "fileio/iapi_data.h"
-#include "fileio/iapi_db_file.h"
-#include "fileio/iapi_db_sql.h"
-#include "fileio/iapi_db_test_helpers.h"
-#include "fileio/sql_client_sqlite.h"
-#include "support/temp_folder.h"
 
 using namespace surface_test;
 using test_support::ReportCapture;
@@ -31,68 +25,16 @@ std::string text(const String &p_string) {
 	return p_string.utf8().get_data();
 }
 
-class SurfaceDB : public render_test::RenderStore, public ::testing::WithParamInterface<DBKind> {
+class SurfaceDB : public render_test::RenderSQLStore, public ::testing::WithParamInterface<DBKind> {
 protected:
-	test_support::TempFolder folder;
-	std::string db_file;
-	std::string db_folder;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB *db = nullptr;
-
 	void SetUp() override {
-		RenderStore::SetUp();
-		db_file = folder / "objects.db";
-		db_folder = folder / "objects";
-		if (GetParam() == DB_SQLITE) {
-			test_support::sqlite3_tool(db_file, iapi_db_test::OBJECT_TABLES);
-		} else {
-			ASSERT_EQ(mkdir(db_folder.c_str(), 0700), 0);
-		}
-		open_db();
+		file_database = GetParam() == DB_FILES;
+		RenderSQLStore::SetUp();
 	}
-	void TearDown() override {
-		close_db();
-		RenderStore::TearDown();
-	}
-	void open_db() {
-		if (GetParam() == DB_SQLITE) {
-			client = memnew(SQL_Client_SQLite(String::utf8(db_file.c_str())));
-			db = memnew(IAPI_DB_SQL(client));
-		} else {
-			db = memnew(IAPI_DB_File(String::utf8(db_folder.c_str())));
-		}
-		store->set_db(db);
-	}
-	void close_db() {
-		if (store) {
-			store->set_db(nullptr);
-		}
-		if (db) {
-			memdelete(db);
-			db = nullptr;
-		}
-		if (client) {
-			memdelete(client);
-			client = nullptr;
-		}
-	}
-	// A new store and database over the same place, as the next run of the
-	// program has; every handle must have been dropped.
+	// Also with the property bag that holds objects inline, as start-up registers it.
 	void next_run() {
-		close_db();
-		new_store();
+		RenderSQLStore::next_run();
 		store->register_type("IAPIData", IAPIData::instance_func);
-		open_db();
-	}
-	// The type the row or file names, read by the sqlite3 tool for the SQL database.
-	std::string stored_type(const std::string &p_path) {
-		if (GetParam() == DB_SQLITE) {
-			return test_support::sqlite3_tool(db_file, "SELECT type FROM objects WHERE path='" + p_path + "'");
-		}
-		String type;
-		int id = db->get_ID(String::utf8(p_path.c_str()));
-		db->get_type(id, type);
-		return text(type) + "\n";
 	}
 
 	static IRef<Surface_GL14> made(const FormatCase &p_case, int p_seed, SurfaceArrays &r_arrays) {
@@ -131,7 +73,7 @@ TEST_P(SurfaceDB, EveryFormatComesBackInTheNextRun) {
 		EXPECT_TRUE(capture.reports().empty()) << cases[i].name << ": " << capture.texts()[0];
 	}
 	for (const FormatCase &c : cases) {
-		EXPECT_EQ(stored_type(std::string("/surfaces/") + c.name), "Surface\n") << c.name;
+		EXPECT_EQ(stored_type(std::string("/surfaces/") + c.name), "Surface") << c.name;
 	}
 	next_run();
 	for (size_t i = 0; i < cases.size(); i++) {
@@ -187,7 +129,7 @@ TEST_P(SurfaceDB, AnArrayNeverWrittenStaysUnwritten) {
 	{
 		IRef<Surface_GL14> s(memnew(Surface_GL14));
 		s->create(Surface::PRIMITIVE_TRIANGLES, Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL, 0, 2, Surface::NO_INDEX_ARRAY);
-		s->set_array(Surface::ARRAY_VERTEX, reals({ 1, 2, 3, 4, 5, 6 }));
+		s->set_array(Surface::ARRAY_VERTEX, real_array({ 1, 2, 3, 4, 5, 6 }));
 		ReportCapture capture;
 		ASSERT_EQ(store->save(s, "/half"), OK);
 	}
@@ -195,7 +137,7 @@ TEST_P(SurfaceDB, AnArrayNeverWrittenStaysUnwritten) {
 	ReportCapture capture;
 	IRef<Surface> loaded = store->load("/half");
 	ASSERT_FALSE(loaded.is_null());
-	EXPECT_TRUE(same_array(loaded->get_array(Surface::ARRAY_VERTEX), reals({ 1, 2, 3, 4, 5, 6 })));
+	EXPECT_TRUE(same_array(loaded->get_array(Surface::ARRAY_VERTEX), real_array({ 1, 2, 3, 4, 5, 6 })));
 	capture.clear();
 	EXPECT_TRUE(loaded->get_array(Surface::ARRAY_NORMAL).is_nil());
 	EXPECT_EQ(capture.single(), "Condition ' !a.configured ' failed. returned: Variant()");
@@ -215,7 +157,7 @@ TEST_P(SurfaceDB, AMeshComesBackWithItsSlotsInOrder) {
 		ASSERT_EQ(store->save(mesh, "/meshes/model"), OK);
 		EXPECT_TRUE(capture.reports().empty()) << capture.texts()[0];
 	}
-	EXPECT_EQ(stored_type("/meshes/model"), "Mesh\n");
+	EXPECT_EQ(stored_type("/meshes/model"), "Mesh");
 	next_run();
 	ReportCapture capture;
 	IRef<Mesh> mesh = store->load("/meshes/model");

@@ -158,6 +158,20 @@ struct TableMistake {
 	const char *report;
 };
 
+// A pointer that always holds a fixed number of elements says so in brackets.
+TEST_F(GenHooksTest, AFixedCountArrayCrossesWithThatManyElements) {
+	ASSERT_TRUE(generate("hook Sample\n"
+						 "\tinclude engine/sample.h\n"
+						 "\tvoid put(const uint8_t *p_codes[8])\n"
+						 "\tvoid take(uint8_t *r_codes[8]) const\n"
+						 "end\n"));
+	EXPECT_TRUE(has("hook_classes.h", "void put(const uint8_t * p_codes) override;"));
+	EXPECT_TRUE(has("hook_classes.h", "void take(uint8_t * r_codes) const override;"));
+	std::string impl = out("hook_classes_0.cpp") + out("hook_classes_1.cpp");
+	EXPECT_NE(impl.find("tolua_hook_push_array(L, p_codes, 8);"), std::string::npos);
+	EXPECT_NE(impl.find("tolua_hook_take_array(L, -1, top + 1, r_codes, 8);"), std::string::npos);
+}
+
 TEST_F(GenHooksTest, AMistakeInTheTableIsRefusedWithItsPlace) {
 	const TableMistake mistakes[] = {
 		{ "hook A\n\thooks Missing\nend\n", "hooks.def:2: unknown hook set \"Missing\"" },

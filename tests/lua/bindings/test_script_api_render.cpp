@@ -38,13 +38,6 @@ bool same(const Matrix4 &p_a, const Matrix4 &p_b) {
 
 class ScriptRender : public LuaTest {
 protected:
-	// Hands the engine object to the script under the name, as the class the
-	// renderer's creation functions give it as.
-	template <class T>
-	void give(const char *p_name, const IRef<T> &p_object, const char *p_class) {
-		tolua_pushiobj(L, p_object, p_class);
-		lua_setglobal(L, p_name);
-	}
 	void TearDown() override {
 		lua("light = nil skeleton = nil");
 		collect();

@@ -6,6 +6,9 @@
 
 #include "drivers/opengl/light_gl.h"
 #include "drivers/opengl/material_gl.h"
+#include "drivers/opengl/mesh_gl14.h"
+#include "drivers/opengl/surface_gl14.h"
+#include "drivers/opengl/texture_gl.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
 #include "render/renderer.h"
@@ -38,6 +41,9 @@ public:
 
 	IRef<Material> create_material() override { return iref_from_new<Material>(memnew(Material_GL)); }
 	IRef<Light> create_light() override { return iref_from_new<Light>(memnew(Light_GL)); }
+	IRef<Texture> create_texture() override { return iref_from_new<Texture>(memnew(Texture_GL)); }
+	IRef<Surface> create_surface() override { return iref_from_new<Surface>(memnew(Surface_GL14)); }
+	IRef<Mesh> create_mesh() override { return iref_from_new<Mesh>(memnew(Mesh_GL14)); }
 	void render_lock() override { locks++; }
 	void render_unlock() override { unlocks++; }
 	void render_set_lights(IRef<Light> *p_lights, int p_count) override {
@@ -192,6 +198,28 @@ TEST_F(ScriptRenderer, TheShorterFormsTakeTheDefaults) {
 	EXPECT_FALSE(renderer->mesh_had_skeleton);
 	EXPECT_TRUE(renderer->mesh_had_material);
 	EXPECT_EQ(eval("table.concat({ r:get_viewport(0, 0, 0, 0) }, ' ')"), "1 2 640 480");
+}
+
+TEST_F(ScriptRenderer, ASphereTakesTheDefaultRadiusAndScaleWhereTheScriptLeavesThemOut) {
+	// 6 · 3 · 4 − 6 vertices each; the box's top is the north pole, radius times the vertical scale.
+	const struct {
+		const char *call;
+		const char *top;
+	} cases[] = {
+		{ "r:make_sphere(2, 3)", "1" },
+		{ "r:make_sphere(2, 3, 2.5)", "2.5" },
+		{ "r:make_sphere(2, 3, 2, Vector3(1, 3, 1))", "6" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(eval("(function() local box = " + std::string(c.call) +
+						   ":get_AABB() return box.pos.y + box.size.y end)()"),
+				c.top)
+				<< c.call;
+		EXPECT_EQ(eval(std::string(c.call) + ":get_surface(0):get_array_len()"), "66") << c.call;
+	}
+	EXPECT_EQ(eval("r:get_test_cube() == r:get_test_cube()"), "true");
+	EXPECT_EQ(eval("r:get_test_cube():get_surface(0):get_material():get('textures/diffuse') == r:get_error_texture()"),
+			"true");
 }
 
 TEST_F(ScriptRenderer, TheConstantsReadAsTheEngineDefinesThem) {

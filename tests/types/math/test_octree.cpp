@@ -1,6 +1,7 @@
 // Octree: growth, storage levels, pruning, and the three queries against brute-force scans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -982,4 +983,226 @@ TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
 		}
 		EXPECT_EQ(tree.get_root(), nullptr);
 	}
+}
+
+namespace {
+
+// The cells of each element by box, sorted: what a tree holds independently
+// of the order in which its elements came to be filed.
+std::vector<std::vector<Rect3> > sorted_cells(const std::vector<BodyElement *> &p_elements) {
+	std::vector<std::vector<Rect3> > out;
+	for (BodyElement *e : p_elements) {
+		std::vector<Rect3> cells = owner_boxes(e);
+		std::sort(cells.begin(), cells.end(), [](const Rect3 &a, const Rect3 &b) {
+			const float ka[6] = { a.pos.x, a.pos.y, a.pos.z, a.size.x, a.size.y, a.size.z };
+			const float kb[6] = { b.pos.x, b.pos.y, b.pos.z, b.size.x, b.size.y, b.size.z };
+			return std::lexicographical_compare(ka, ka + 6, kb, kb + 6);
+		});
+		out.push_back(cells);
+	}
+	return out;
+}
+
+// Boxes on the cell grid: sides of whole cells, placed on cell boundaries, so
+// that one box touches up to three cells per axis (27 in all), beside boxes
+// anywhere.
+Rect3 grid_box(std::mt19937 &p_rng) {
+	std::uniform_int_distribution<int> cell(-40, 40);
+	std::uniform_int_distribution<int> kind(0, 3);
+	std::uniform_real_distribution<float> free_pos(-80, 80);
+	std::uniform_real_distribution<float> free_size(0.1f, 6);
+	switch (kind(p_rng)) {
+		case 0: // a cube of two units on the boundaries of the cells of that size (odd
+			// coordinates, as the root grows around the origin): 27 cells
+			return box(2.0f * cell(p_rng) + 1, 2.0f * cell(p_rng) + 1, 2.0f * cell(p_rng) + 1, 2, 2, 2);
+		case 1: // on integer boundaries, flat on one axis side
+			return box((float)cell(p_rng), (float)cell(p_rng), (float)cell(p_rng), 1, 2, 1);
+		default:
+			return box(free_pos(p_rng), free_pos(p_rng), free_pos(p_rng), free_size(p_rng), free_size(p_rng), free_size(p_rng));
+	}
+}
+
+} // namespace
+
+// Elements in many cells (up to 27) and in few, moved onto and off the grid,
+// within their cells and across them: after every round each element is in
+// the cells a tree built afresh from the same boxes puts it in, every cell's
+// list holds exactly the elements whose owner lists name it, and box queries
+// answer what a scan of the boxes answers.
+TEST(Octree, MovesBetweenManyAndFewCellsMatchAFreshFiling) {
+	std::mt19937 rng(7);
+	std::uniform_int_distribution<int> kind(0, 9);
+	std::uniform_real_distribution<float> nudge(-0.02f, 0.02f);
+	std::uniform_real_distribution<float> coord(-90, 90);
+	const int count = 600;
+	BodyTree tree;
+	std::vector<BodyElement *> elements;
+	for (int i = 0; i < count; i++) {
+		elements.push_back(make_element(i, grid_box(rng)));
+		tree.add_element(elements.back());
+	}
+	// Keeps the root as large as any fresh tree's, so that both grids agree.
+	BodyElement *frame = make_element(count, box(-100, -100, -100, 200, 200, 200));
+	tree.add_element(frame);
+	std::vector<Body *> result(count + 1);
+	for (int round = 0; round < 12; round++) {
+		for (BodyElement *e : elements) {
+			int k = kind(rng);
+			Rect3 r = e->aabb;
+			if (k < 3) {
+				r = grid_box(rng); // elsewhere, perhaps in many cells
+			} else if (k < 5) {
+				r.pos += Vector3(nudge(rng), nudge(rng), nudge(rng)); // off the boundaries, or within the cells
+			} else if (k < 6) {
+				// Back onto odd boundaries.
+				r.pos = Vector3(std::round((r.pos.x - 1) * 0.5f) * 2 + 1, std::round((r.pos.y - 1) * 0.5f) * 2 + 1,
+						std::round((r.pos.z - 1) * 0.5f) * 2 + 1);
+			} else if (k < 7) {
+				r.size.x = 0; // out of the tree
+			}
+			tree.move(e, r);
+		}
+		ASSERT_TRUE(tree_is_sound(tree)) << "round " << round;
+
+		BodyTree fresh;
+		std::vector<BodyElement *> copies;
+		for (BodyElement *e : elements) {
+			copies.push_back(make_element(e->id, e->aabb));
+			fresh.add_element(copies.back());
+		}
+		BodyElement *fresh_frame = make_element(count, frame->aabb);
+		fresh.add_element(fresh_frame);
+		ASSERT_EQ(fresh.get_root()->aabb, tree.get_root()->aabb) << "round " << round;
+		std::vector<std::vector<Rect3> > mine = sorted_cells(elements);
+		std::vector<std::vector<Rect3> > theirs = sorted_cells(copies);
+		size_t most_cells = 0;
+		for (int i = 0; i < count; i++) {
+			ASSERT_TRUE(mine[i] == theirs[i]) << "round " << round << ", element " << i << " in " << mine[i].size()
+											  << " cells, freshly filed in " << theirs[i].size();
+			most_cells = std::max(most_cells, mine[i].size());
+		}
+		EXPECT_EQ(most_cells, 27u) << "round " << round;
+
+		for (int q = 0; q < 20; q++) {
+			Rect3 query = box(coord(rng), coord(rng), coord(rng), 15, 15, 15);
+			std::set<int> expected;
+			for (BodyElement *e : elements) {
+				if (!e->aabb.is_empty_area() && overlaps(e->aabb, query)) {
+					expected.insert(e->id);
+				}
+			}
+			expected.insert(count); // the frame holds every query
+			int n = tree.cull_AABB(query, result.data(), (int)result.size());
+			ASSERT_EQ((size_t)n, expected.size()) << "round " << round << ", query " << q;
+			ASSERT_EQ(ids(result.data(), n), expected) << "round " << round << ", query " << q;
+		}
+		for (BodyElement *e : copies) {
+			fresh.remove_element(e);
+			memdelete(e);
+		}
+		remove_and_free(fresh, { fresh_frame });
+		EXPECT_EQ(fresh.get_root(), nullptr);
+	}
+	for (BodyElement *e : elements) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+	remove_and_free(tree, { frame });
+	EXPECT_EQ(tree.get_root(), nullptr);
+}
+
+// Adding, moving, removing and querying in a random order, against a list of
+// the boxes: every query answers exactly what a scan of the live boxes does,
+// and the tree stays sound throughout.
+TEST(Octree, RandomOperationsMatchAScanOfTheBoxes) {
+	std::mt19937 rng(1234);
+	std::uniform_int_distribution<int> op(0, 99);
+	std::uniform_real_distribution<float> coord(-60, 60);
+	std::uniform_real_distribution<float> size(0.05f, 5);
+	std::uniform_real_distribution<float> step(-0.6f, 0.6f);
+	BodyTree tree;
+	std::vector<BodyElement *> live;
+	int next_id = 0;
+	std::vector<Body *> result(4096);
+	auto random_box = [&]() {
+		return box(coord(rng), coord(rng), coord(rng), size(rng), size(rng), size(rng));
+	};
+	for (int i = 0; i < 20000; i++) {
+		int o = op(rng);
+		if (o < 10 || live.empty()) {
+			live.push_back(make_element(next_id++, random_box()));
+			tree.add_element(live.back());
+		} else if (o < 15) {
+			size_t at = std::uniform_int_distribution<size_t>(0, live.size() - 1)(rng);
+			tree.remove_element(live[at]);
+			memdelete(live[at]);
+			live.erase(live.begin() + at);
+		} else if (o < 90) {
+			BodyElement *e = live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(rng)];
+			Rect3 r = e->aabb;
+			if (o < 20) {
+				r = random_box();
+			} else if (o < 22) {
+				r.size.z = -1;
+			} else {
+				if (r.is_empty_area()) {
+					r.size = Vector3(1, 1, 1);
+				}
+				r.pos += Vector3(step(rng), step(rng), step(rng));
+			}
+			tree.move(e, r);
+		} else {
+			Rect3 query = box(coord(rng), coord(rng), coord(rng), 20, 20, 20);
+			std::set<int> expected;
+			for (BodyElement *e : live) {
+				if (!e->aabb.is_empty_area() && overlaps(e->aabb, query)) {
+					expected.insert(e->id);
+				}
+			}
+			int n = tree.cull_AABB(query, result.data(), (int)result.size());
+			ASSERT_EQ((size_t)n, expected.size()) << "operation " << i;
+			ASSERT_EQ(ids(result.data(), n), expected) << "operation " << i;
+		}
+		if (i % 2000 == 0) {
+			ASSERT_TRUE(tree_is_sound(tree)) << "operation " << i;
+		}
+	}
+	ASSERT_TRUE(tree_is_sound(tree));
+	for (BodyElement *e : live) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+	EXPECT_EQ(tree.get_root(), nullptr);
+}
+
+// Once the last element has left, the tree holds no memory of its own; the
+// next one is filed as into a new tree.
+TEST(Octree, AnEmptiedTreeGivesBackItsMemory) {
+	{
+		// The first move makes the timing area, which the metrics keep.
+		BodyTree warm_up;
+		BodyElement *e = make_element(0, box(1, 1, 1, 1, 1, 1));
+		warm_up.add_element(e);
+		warm_up.move(e, box(2, 2, 2, 1, 1, 1));
+		remove_and_free(warm_up, { e });
+	}
+	Population p(55);
+	container_test::CountingStaticPool &pool = container_test::counting_pool();
+	p.add(300);
+	std::uniform_real_distribution<float> step(-2, 2);
+	for (BodyElement *e : p.elements) {
+		Rect3 r = e->aabb;
+		r.pos += Vector3(step(p.rng), step(p.rng), step(p.rng));
+		p.tree.move(e, r);
+	}
+	for (BodyElement *e : p.elements) {
+		p.tree.remove_element(e);
+		memdelete(e);
+	}
+	p.elements.clear();
+	EXPECT_EQ(p.tree.get_root(), nullptr);
+	EXPECT_EQ(pool.allocs, pool.frees) << "every block the tree took went back";
+	p.add(1);
+	EXPECT_TRUE(tree_is_sound(p.tree));
+	pool.reset();
 }

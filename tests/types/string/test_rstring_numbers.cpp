@@ -116,6 +116,34 @@ TEST(StringHex, LowerCaseDigitsWithoutLeadingZeros) {
 	}
 }
 
+TEST(StringToPlainInt, OnlyTheDigitsOfAThirtyTwoBitNumber) {
+	struct Case {
+		const char *text;
+		bool ok;
+		int expected;
+	} cases[] = {
+		{ "0", true, 0 },
+		{ "007", true, 7 },
+		{ "42", true, 42 },
+		{ "2147483647", true, 2147483647 },
+		{ "2147483648", false, 0 },
+		{ "99999999999999999999", false, 0 },
+		{ "", false, 0 },
+		{ "-1", false, 0 },
+		{ "+1", false, 0 },
+		{ " 1", false, 0 },
+		{ "1 ", false, 0 },
+		{ "1.0", false, 0 },
+		{ "1e3", false, 0 },
+		{ "12a", false, 0 },
+	};
+	for (const Case &c : cases) {
+		int value = -99;
+		EXPECT_EQ(String(c.text).to_plain_int(value), c.ok) << c.text;
+		EXPECT_EQ(value, c.ok ? c.expected : -99) << c.text << ": untouched when refused";
+	}
+}
+
 TEST(StringToInt, DigitsBeforeThePoint) {
 	struct Case {
 		const char *text;

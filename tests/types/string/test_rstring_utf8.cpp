@@ -89,6 +89,9 @@ TEST(StringUtf8, EncodesOneToSixBytesOnTheSignedValue) {
 	for (const Case &c : cases) {
 		String s = chars({ c.c });
 		EXPECT_EQ(bytes_of(s.utf8()), c.utf8) << "character 0x" << std::hex << c.c;
+		uint8_t room[6 + 1] = { 0 };
+		uint8_t *end = s.utf8_to(room);
+		EXPECT_EQ(std::vector<uint8_t>(room, end), c.utf8) << "written in place: character 0x" << std::hex << c.c;
 		if (c.c > 0 && c.utf8.size() > 1) {
 			String back;
 			EXPECT_FALSE(back.parse_utf8(bytes(c.utf8).c_str())) << hex_bytes(c.utf8);
@@ -101,6 +104,28 @@ TEST(StringUtf8, EncodesWholeTexts) {
 	String s = chars({ 'a', 0xE9, 0x20AC, 0x1F600, 'z' });
 	EXPECT_EQ(bytes_of(s.utf8()), (std::vector<uint8_t>{ 'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 'z' }));
 	EXPECT_EQ(String().utf8().length(), 0);
+}
+
+// Written in place, the text ends where utf8() would hold its first 0 byte.
+TEST(StringUtf8, WrittenInPlaceUpToTheFirstZeroByte) {
+	struct Case {
+		const char *name;
+		std::vector<int32_t> text;
+		std::vector<uint8_t> utf8;
+	} cases[] = {
+		{ "whole text", { 'a', 0xE9, 0x20AC, 'z' }, { 'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 'z' } },
+		{ "empty", {}, {} },
+		{ "character 0", { 'a', 0, 'b' }, { 'a' } },
+		{ "negative with low byte 0", { 'a', 0xE9, -256, 'b' }, { 'a', 0xC3, 0xA9 } },
+		{ "negative with another low byte", { -255, 'b' }, { 0x01, 'b' } },
+	};
+	for (const Case &c : cases) {
+		String s = chars(c.text);
+		std::vector<uint8_t> room(6 * c.text.size() + 1, 0xEE);
+		uint8_t *end = s.utf8_to(room.data());
+		EXPECT_EQ(std::vector<uint8_t>(room.data(), end), c.utf8) << c.name;
+		EXPECT_EQ((size_t)s.utf8().length(), c.utf8.size()) << c.name;
+	}
 }
 
 TEST(StringUtf8, DecodesWellFormedSequences) {
