@@ -1,4 +1,4 @@
-// Fuzz target: the script API driven by generated call sequences (make objects, call their functions with values from a pool that holds deleted objects and nil, delete, collect); a crash is what it finds.
+// Fuzz target: the script API driven by generated call sequences (make objects, call their functions with values from a pool that holds deleted objects, nil and far-out numbers, set their members, delete, collect); a crash, a leak or undefined behaviour is what it finds.
 #include <string.h>
 
 #include <string>
@@ -60,6 +60,15 @@ for _, name in ipairs(classes) do
 end
 for _, n in ipairs(nested) do
 	class_tables[#class_tables + 1] = n[2]
+end
+-- Classes bound later come last, so that the places above stay where they are.
+local later = { 'Variant', 'List_Variant_', 'DVector_real_t_', 'ConvexGroup', 'ConvexPolygonVolume', 'PlaneVolume',
+	'SphereVolume', 'Lua__Volume', 'Lua__Surface', 'Lua__Mesh', 'Lua__Texture', 'Lua__Material', 'Lua__Light',
+	'Lua__Skeleton', 'Lua__Script', 'Lua__ConfigApi', 'Lua__MainLoop', 'LuaSignal', 'LuaSlot', 'IAPI_Persist' }
+for _, name in ipairs(later) do
+	if type(_G[name]) == 'table' then
+		class_tables[#class_tables + 1] = _G[name]
+	end
 end
 
 -- Functions that wait, touch files, the network, the clipboard or raw memory,
