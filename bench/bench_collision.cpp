@@ -1,11 +1,14 @@
-// Contacts per second of the sphere-sphere and sphere-box separators, beside libccd's GJK and MPR penetration on the same placements.
+// Contacts per second of the sphere-sphere, sphere-box and support-mapping separators, beside libccd's GJK and MPR penetration on the same placements.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "collision/ccd_ellipsoids.h"
 #include "collision/ccd_shapes.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/ellipsoid_volume.h"
+#include "collision/gjk_separator.h"
 #include "collision/sphere_convex_separator.h"
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
@@ -85,14 +88,43 @@ const std::vector<SphereBoxPair> &sphere_box_pairs() {
 			p.at_box.set_translation(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
 			p.radius = size(rng);
 			p.at_sphere = at(Vector3(coordinate(rng), coordinate(rng), coordinate(rng)));
-			for (int k = 0; k < 3; k++) {
-				p.ccd_box.centre[k] = p.at_box.elements[12 + k];
-				p.ccd_box.half[k] = (&p.half.x)[k];
-				for (int j = 0; j < 3; j++) {
-					p.ccd_box.axes[k][j] = p.at_box.elements[k * 4 + j];
-				}
-			}
+			p.ccd_box = ccd_shapes::box_at(p.at_box, p.half);
 			p.ccd_sphere = ccd_sphere(p.at_sphere, p.radius);
+			pairs.push_back(p);
+		}
+	}
+	return pairs;
+}
+
+// Ellipsoid pairs turned at random, for the support-mapping separator; about
+// half of them touch.
+struct EllipsoidPair {
+	Vector3 radius_A, radius_B;
+	Matrix4 at_A, at_B;
+	ccd_ellipsoids::Ellipsoid ccd_A, ccd_B;
+};
+
+Matrix4 turned_at(std::mt19937 &p_rng) {
+	std::uniform_real_distribution<float> coordinate(-1.2f, 1.2f), angle(-3.1f, 3.1f);
+	Quat turn(Vector3(coordinate(p_rng), coordinate(p_rng), 1.0f).get_normalized(), angle(p_rng));
+	Matrix4 m(turn);
+	m.set_translation(Vector3(coordinate(p_rng), coordinate(p_rng), coordinate(p_rng)));
+	return m;
+}
+
+const std::vector<EllipsoidPair> &ellipsoid_pairs() {
+	static std::vector<EllipsoidPair> pairs;
+	if (pairs.empty()) {
+		std::mt19937 rng(13);
+		std::uniform_real_distribution<float> size(0.2f, 1.0f);
+		for (int i = 0; i < PLACEMENTS; i++) {
+			EllipsoidPair p;
+			p.radius_A = Vector3(size(rng), size(rng), size(rng));
+			p.radius_B = Vector3(size(rng), size(rng), size(rng));
+			p.at_A = turned_at(rng);
+			p.at_B = turned_at(rng);
+			p.ccd_A = ccd_ellipsoids::from_placement(p.at_A, p.radius_A);
+			p.ccd_B = ccd_ellipsoids::from_placement(p.at_B, p.radius_B);
 			pairs.push_back(p);
 		}
 	}
@@ -177,7 +209,9 @@ void BM_SphereSphere_LibccdMPR(benchmark::State &state) {
 	ccd_penetration(state, sphere_pairs(), ccd, true, sphere_A, sphere_B);
 }
 
-void BM_SphereBox_Separator(benchmark::State &state) {
+// Every sphere-box placement through one separator.
+template <class Separator>
+void sphere_boxes(benchmark::State &state) {
 	const std::vector<SphereBoxPair> &pairs = sphere_box_pairs();
 	std::vector<ConvexPolygonVolume *> boxes;
 	std::vector<SphereVolume> spheres;
@@ -186,7 +220,7 @@ void BM_SphereBox_Separator(benchmark::State &state) {
 		boxes.push_back(memnew(ConvexPolygonVolume(Vector3(p.half.y, p.half.x, p.half.z))));
 		spheres.emplace_back(p.radius);
 	}
-	SphereConvexSeparator separator;
+	Separator separator;
 	Counter counter;
 	for (auto _ : state) {
 		for (int i = 0; i < PLACEMENTS; i++) {
@@ -199,6 +233,10 @@ void BM_SphereBox_Separator(benchmark::State &state) {
 	}
 }
 
+void BM_SphereBox_Separator(benchmark::State &state) {
+	sphere_boxes<SphereConvexSeparator>(state);
+}
+
 void BM_SphereBox_LibccdGJK(benchmark::State &state) {
 	ccd_t ccd = ccd_shapes::setup(ccd_shapes::box_support, ccd_shapes::box_centre, ccd_shapes::sphere_support, ccd_shapes::sphere_centre);
 	ccd_penetration(state, sphere_box_pairs(), ccd, false, box_of, sphere_of);
@@ -207,6 +245,46 @@ void BM_SphereBox_LibccdGJK(benchmark::State &state) {
 void BM_SphereBox_LibccdMPR(benchmark::State &state) {
 	ccd_t ccd = ccd_shapes::setup(ccd_shapes::box_support, ccd_shapes::box_centre, ccd_shapes::sphere_support, ccd_shapes::sphere_centre);
 	ccd_penetration(state, sphere_box_pairs(), ccd, true, box_of, sphere_of);
+}
+
+void BM_EllipsoidEllipsoid_Separator(benchmark::State &state) {
+	const std::vector<EllipsoidPair> &pairs = ellipsoid_pairs();
+	std::vector<EllipsoidVolume> a, b;
+	for (const EllipsoidPair &p : pairs) {
+		a.emplace_back(p.radius_A);
+		b.emplace_back(p.radius_B);
+	}
+	GJK_Separator separator;
+	Counter counter;
+	for (auto _ : state) {
+		for (int i = 0; i < PLACEMENTS; i++) {
+			separator.separate(a[i], pairs[i].at_A, b[i], pairs[i].at_B, &counter);
+		}
+	}
+	report(state, counter.contacts);
+}
+
+const void *ellipsoid_A(const EllipsoidPair &p) {
+	return &p.ccd_A;
+}
+const void *ellipsoid_B(const EllipsoidPair &p) {
+	return &p.ccd_B;
+}
+
+void BM_EllipsoidEllipsoid_LibccdGJK(benchmark::State &state) {
+	ccd_t ccd = ccd_shapes::setup(ccd_ellipsoids::support, ccd_ellipsoids::centre, ccd_ellipsoids::support, ccd_ellipsoids::centre);
+	ccd_penetration(state, ellipsoid_pairs(), ccd, false, ellipsoid_A, ellipsoid_B);
+}
+
+void BM_EllipsoidEllipsoid_LibccdMPR(benchmark::State &state) {
+	ccd_t ccd = ccd_shapes::setup(ccd_ellipsoids::support, ccd_ellipsoids::centre, ccd_ellipsoids::support, ccd_ellipsoids::centre);
+	ccd_penetration(state, ellipsoid_pairs(), ccd, true, ellipsoid_A, ellipsoid_B);
+}
+
+// The sphere-box placements through the support-mapping separator, beside the
+// separating-axis one above.
+void BM_SphereBox_SupportMapping(benchmark::State &state) {
+	sphere_boxes<GJK_Separator>(state);
 }
 
 } // namespace
@@ -218,6 +296,10 @@ BENCHMARK(BM_SphereSphere_LibccdMPR)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_Separator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_LibccdGJK)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_LibccdMPR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereBox_SupportMapping)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EllipsoidEllipsoid_Separator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EllipsoidEllipsoid_LibccdGJK)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EllipsoidEllipsoid_LibccdMPR)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "types/math/matrix4.h"
+
 namespace ccd_shapes {
 
 struct Sphere {
@@ -19,6 +21,20 @@ struct Box {
 	double axes[3][3]; // axes[i] is local axis i in world space (unit)
 	double half[3];
 };
+
+// The box of half extents p_half placed by a rigid transform: its axes are the
+// transform's rotation columns, its centre the translation.
+inline Box box_at(const Matrix4 &p_at, const Vector3 &p_half) {
+	Box b;
+	for (int k = 0; k < 3; k++) {
+		b.centre[k] = p_at.elements[12 + k];
+		b.half[k] = (&p_half.x)[k];
+		for (int j = 0; j < 3; j++) {
+			b.axes[k][j] = p_at.elements[k * 4 + j];
+		}
+	}
+	return b;
+}
 
 inline void sphere_support(const void *p_obj, const ccd_vec3_t *p_dir, ccd_vec3_t *r_vec) {
 	const Sphere *s = static_cast<const Sphere *>(p_obj);

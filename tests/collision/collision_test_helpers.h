@@ -56,6 +56,19 @@ inline std::string text(const String &p_string) {
 	return p_string.utf8().get_data();
 }
 
+// The answers every convex volume class gives about itself: its class name,
+// accepted with "Volume" and the object names; its volume type and number.
+inline void expect_volume_identity(const Volume &p_volume, const char *p_name, Volume::VolumeType p_type, int p_number) {
+	EXPECT_EQ(text(p_volume.get_type()), p_name);
+	for (const char *name : { p_name, "Volume", "IAPI", "IObj" }) {
+		EXPECT_TRUE(p_volume.is_type(name)) << p_name << " as " << name;
+	}
+	EXPECT_FALSE(p_volume.is_type("NoSuchVolume")) << p_name;
+	EXPECT_EQ(p_volume.get_volume_type(), p_type) << p_name;
+	EXPECT_EQ((int)p_type, p_number) << p_name;
+	EXPECT_FALSE(p_volume.is_concave()) << p_name;
+}
+
 // Keeps every contact with its flag, in the order they arrive.
 class ContactList : public VolumeContactHandler {
 public:

@@ -27,13 +27,7 @@ bool same_plane(const Plane &p_a, const Plane &p_b) {
 
 TEST_F(PlaneVolumeTest, AnswersItsTypeAndEveryAncestor) {
 	PlaneVolume plane;
-	EXPECT_EQ(text(plane.get_type()), "PlaneVolume");
-	for (const char *name : { "PlaneVolume", "Volume", "IAPI", "IObj" }) {
-		EXPECT_TRUE(plane.is_type(name)) << name;
-	}
-	EXPECT_EQ(plane.get_volume_type(), Volume::PLANE);
-	EXPECT_EQ((int)Volume::PLANE, 2);
-	EXPECT_FALSE(plane.is_concave());
+	collision_test::expect_volume_identity(plane, "PlaneVolume", Volume::PLANE, 2);
 }
 
 TEST_F(PlaneVolumeTest, WithoutAPlaneItIsTheGroundSolidBelow) {

@@ -122,14 +122,7 @@ TEST_F(RandomPlacements, SphereBoxAgreesWithLibccd) {
 		if (std::fabs(gap) < TOUCHING) {
 			continue;
 		}
-		ccd_shapes::Box b;
-		for (int k = 0; k < 3; k++) {
-			b.centre[k] = box_transform.elements[12 + k];
-			b.half[k] = (&half.x)[k];
-			for (int j = 0; j < 3; j++) {
-				b.axes[k][j] = box_transform.elements[k * 4 + j];
-			}
-		}
+		ccd_shapes::Box b = ccd_shapes::box_at(box_transform, half);
 		ccd_shapes::Sphere s = { { centre.x, centre.y, centre.z }, radius };
 		// The box builder takes its first two half sizes the other way round.
 		ConvexPolygonVolume box(Vector3(half.y, half.x, half.z));

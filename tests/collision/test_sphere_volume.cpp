@@ -49,14 +49,7 @@ const SegmentCase SEGMENTS[] = {
 
 TEST_F(SphereVolumeTest, AnswersItsTypeAndEveryAncestor) {
 	SphereVolume sphere;
-	EXPECT_EQ(text(sphere.get_type()), "SphereVolume");
-	for (const char *name : { "SphereVolume", "Volume", "IAPI", "IObj" }) {
-		EXPECT_TRUE(sphere.is_type(name)) << name;
-	}
-	EXPECT_FALSE(sphere.is_type("PlaneVolume"));
-	EXPECT_EQ(sphere.get_volume_type(), Volume::SPHERE);
-	EXPECT_EQ((int)Volume::SPHERE, 0);
-	EXPECT_FALSE(sphere.is_concave());
+	collision_test::expect_volume_identity(sphere, "SphereVolume", Volume::SPHERE, 0);
 }
 
 TEST_F(SphereVolumeTest, AMadeSphereHasRadiusOneOrTheRadiusGiven) {

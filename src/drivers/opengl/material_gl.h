@@ -13,6 +13,8 @@
 class Material_GL : public Material {
 	IOBJ_TYPE(Material_GL, Material);
 
+	friend class Rasterizer_GL14;
+
 public:
 	// The four texture slots, in this order.
 	struct Textures {

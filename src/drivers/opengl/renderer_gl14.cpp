@@ -6,6 +6,7 @@
 #include "drivers/opengl/light_gl.h"
 #include "drivers/opengl/material_gl.h"
 #include "drivers/opengl/mesh_gl14.h"
+#include "drivers/opengl/rasterizer_gl14.h"
 #include "drivers/opengl/skeleton_gl.h"
 #include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/texture_gl.h"
@@ -112,7 +113,10 @@ int Renderer_GL14::list_setting(const char *p_key, int p_default) {
 }
 
 bool Renderer_GL14::refused_while_replaying() const {
-	ERR_FAIL_COND_V(rasterizer_active, true);
+	if (rasterizer_active) {
+		ERR_PRINT("Condition ' rasterizer_active ' failed.");
+		return true;
+	}
 	return false;
 }
 
@@ -130,30 +134,6 @@ bool Renderer_GL14::texture_refused(const IRef<Texture> &p_texture) const {
 		return true;
 	}
 	return false;
-}
-
-void Renderer_GL14::replay_clears() {
-	for (int i = 0; i < list.get_element_count(); i++) {
-		const List::Element *element = list.get_element(i);
-		if (element->type != List::TYPE_CLEAR) {
-			continue;
-		}
-		const List::Clear *clear = static_cast<const List::Clear *>(element);
-		GLbitfield mask = 0;
-		if (clear->flags & CLEAR_COLOR) {
-			mask |= GL_COLOR_BUFFER_BIT;
-			glClearColor(clear->color.r / 255.0f, clear->color.g / 255.0f, clear->color.b / 255.0f,
-					clear->color.a / 255.0f);
-		}
-		if (clear->flags & CLEAR_DEPTH) {
-			mask |= GL_DEPTH_BUFFER_BIT;
-			glClearDepth(clear->depth);
-		}
-		if (clear->flags & CLEAR_STENCIL) {
-			mask |= GL_STENCIL_BUFFER_BIT;
-		}
-		glClear(mask);
-	}
 }
 
 bool Renderer_GL14::can_render() const {
@@ -206,12 +186,22 @@ Renderer_GL14::Renderer_GL14() :
 	// Rows of images and read-backs are packed without padding.
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	spatial_indexer = memnew(DefaultIndexer);
 	register_persistent_types();
+	rasterizer = memnew(Rasterizer_GL14);
 	gl_ready = true;
 }
 
 Renderer_GL14::~Renderer_GL14() {
 	list.clear();
+	if (spatial_indexer) {
+		memdelete(spatial_indexer);
+		spatial_indexer = nullptr;
+	}
+	if (rasterizer) {
+		memdelete(rasterizer);
+		rasterizer = nullptr;
+	}
 	// A later renderer may then take its place.
 	if (singleton == this) {
 		singleton = nullptr;

@@ -1,4 +1,4 @@
-// Renderer_GL14: the OpenGL renderer: its GL set-up, persistent types, resource creation, viewport, buffer clears and the frame's commands.
+// Renderer_GL14: the OpenGL renderer: its GL set-up, persistent types, resource creation, viewport, and the frame it records and hands to its rasteriser.
 #ifndef RENDERER_GL14_H
 #define RENDERER_GL14_H
 
@@ -7,8 +7,11 @@
 #include "drivers/opengl/skeleton_gl.h"
 #include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/texture_gl.h"
+#include "render/default_indexer.h"
 #include "render/renderer.h"
 #include "render/templates/render_list.h"
+
+class Rasterizer_GL14;
 
 class Renderer_GL14 : public Renderer {
 public:
@@ -26,8 +29,13 @@ private:
 
 	static Renderer *create_func_GL14();
 
+	// Made once the GL start state is set; null in a renderer whose construction stopped.
+	DefaultIndexer *spatial_indexer = nullptr;
+
 	// Every command of a frame is a record here, replayed at frame_end.
 	List list;
+	// Made last in construction, when the GL is ready; null otherwise.
+	Rasterizer_GL14 *rasterizer = nullptr;
 	// True only while frame_end replays the list: commands made then are refused.
 	bool rasterizer_active = false;
 
@@ -39,8 +47,10 @@ private:
 	bool refused_while_replaying() const;
 	bool matrix_query_refused_while_replaying() const;
 	bool texture_refused(const IRef<Texture> &p_texture) const;
-	// What frame_end runs while no rasteriser exists: the recorded buffer clears, in order.
-	void replay_clears();
+	// A mesh of another class (a script's) drawn through the Mesh interface:
+	// each of its surfaces that is this driver's is recorded, others are skipped.
+	void record_foreign_mesh(const IRef<Mesh> &p_mesh, const IRef<Skeleton> &p_skeleton,
+			const IRef<Material> &p_material);
 
 public:
 	// Installs this driver as the renderer's factory.
@@ -83,6 +93,8 @@ public:
 	// Empties the list: the previous frame's records go, and the resources
 	// only they kept alive are released.
 	void frame_begin() override;
+	// Replays the recorded frame in GL when it holds a record; commands made
+	// meanwhile are refused. The records stay until the next frame_begin.
 	void frame_end() override;
 	// False only for a renderer whose construction stopped (no GL context).
 	bool can_render() const override;
@@ -92,7 +104,7 @@ public:
 	void get_viewport(int &r_x, int &r_y, int &r_width, int &r_height) override;
 	void set_viewport(int p_x, int p_y, int p_width, int p_height) override;
 	String get_name() const override;
-	// None yet: null.
+	// The renderer's own indexer, null when construction stopped before it was made.
 	SpatialIndexer *get_spatial_indexer() override;
 
 	// The frame recorded since frame_begin, as the rasteriser replays it.

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "drivers/opengl/mesh_gl14.h"
+#include "drivers/opengl/rasterizer_gl14.h"
 #include "types/typedefs.h"
 
 void Renderer_GL14::render_set_fog(FogMode p_mode, float p_density, float p_start, float p_end, float p_index,
@@ -49,11 +50,14 @@ void Renderer_GL14::render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IR
 		IRef<Mesh_GL14>::from_unchecked(p_mesh); // reports the missing mesh
 		return;
 	}
-	// Tested: a script's own mesh class is not this driver's and has no slots to draw.
-	IRef<Mesh_GL14> mesh = p_mesh;
-	if (mesh.is_null()) {
+	// Tested without a report: a script's own mesh class is not this
+	// driver's, and is read through the interface instead of its slots.
+	Mesh_GL14 *own = dynamic_cast<Mesh_GL14 *>(p_mesh.ptr());
+	if (!own) {
+		record_foreign_mesh(p_mesh, p_skeleton, p_material);
 		return;
 	}
+	IRef<Mesh_GL14> mesh(own);
 	// The records hold the surfaces; the mesh itself is kept for the caller,
 	// who may drop it right after the command.
 	list.keep_until_clear(mesh);
@@ -66,6 +70,31 @@ void Renderer_GL14::render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IR
 		IRef<Material_GL> material = p_material;
 		IRef<Skeleton_GL> skeleton = p_skeleton;
 		list.cmd_add_surface(surfaces[i], skeleton, material);
+	}
+}
+
+void Renderer_GL14::record_foreign_mesh(const IRef<Mesh> &p_mesh, const IRef<Skeleton> &p_skeleton,
+		const IRef<Material> &p_material) {
+	list.keep_until_clear(p_mesh);
+	// A script may answer any count; no mesh of this driver holds more slots.
+	const int max_slots = 65536;
+	int count = p_mesh->get_surface_count();
+	if (count > max_slots) {
+		count = max_slots;
+	}
+	for (int i = 0; i < count; i++) {
+		IRef<Surface> surface = p_mesh->get_surface(i);
+		if (surface.is_null()) {
+			continue;
+		}
+		// A surface of another class has no stores to draw from: reported by the conversion and skipped.
+		IRef<Surface_GL14> own = surface;
+		if (own.is_null()) {
+			continue;
+		}
+		IRef<Material_GL> material = p_material;
+		IRef<Skeleton_GL> skeleton = p_skeleton;
+		list.cmd_add_surface(own, skeleton, material);
 	}
 }
 
@@ -123,11 +152,14 @@ void Renderer_GL14::frame_end() {
 	if (list.get_element_count() == 0 || !gl_ready) {
 		return;
 	}
+	if (!rasterizer) {
+		return;
+	}
 	rasterizer_active = true;
-	replay_clears();
+	rasterizer->raster_list(&list);
 	rasterizer_active = false;
 }
 
 SpatialIndexer *Renderer_GL14::get_spatial_indexer() {
-	return nullptr;
+	return spatial_indexer;
 }

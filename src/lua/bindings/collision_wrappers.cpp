@@ -2,6 +2,7 @@
 #include "lua/bindings/collision_wrappers.h"
 
 #include "collision/convex_polygon_volume.h"
+#include "collision/ellipsoid_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "hook_classes.h"
@@ -58,6 +59,10 @@ void convex_base_support(const Lua__ConvexPolygonVolume *p_self, const Vector3 &
 
 void plane_base_support(const Lua__PlaneVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
 	p_self->PlaneVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
+}
+
+void ellipsoid_base_support(const Lua__EllipsoidVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
+	p_self->EllipsoidVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
 }
 
 // new(face_count, index_counts, edge_count, vertex_count). The constructor
@@ -134,12 +139,20 @@ int tolua_kestrin_PlaneVolume_get_support00(lua_State *L) {
 	return support_points<PlaneVolume>(L, "const PlaneVolume", "get_support", own_support<PlaneVolume>);
 }
 
+int tolua_kestrin_EllipsoidVolume_get_support00(lua_State *L) {
+	return support_points<EllipsoidVolume>(L, "const EllipsoidVolume", "get_support", own_support<EllipsoidVolume>);
+}
+
 int tolua_kestrin_Lua__SphereVolume_SphereVolume__get_support00(lua_State *L) {
 	return support_points<Lua__SphereVolume>(L, "const Lua__SphereVolume", "SphereVolume__get_support", sphere_base_support);
 }
 
 int tolua_kestrin_Lua__PlaneVolume_PlaneVolume__get_support00(lua_State *L) {
 	return support_points<Lua__PlaneVolume>(L, "const Lua__PlaneVolume", "PlaneVolume__get_support", plane_base_support);
+}
+
+int tolua_kestrin_Lua__EllipsoidVolume_EllipsoidVolume__get_support00(lua_State *L) {
+	return support_points<Lua__EllipsoidVolume>(L, "const Lua__EllipsoidVolume", "EllipsoidVolume__get_support", ellipsoid_base_support);
 }
 
 int tolua_kestrin_ConvexPolygonVolume_get_support00(lua_State *L) {

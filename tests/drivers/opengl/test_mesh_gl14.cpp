@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/opengl/foreign_resources.h"
 #include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/render_store.h"
 #include "drivers/opengl/surface_test_support.h"
@@ -21,29 +22,6 @@ const int V = Surface::FORMAT_ARRAY_VERTEX;
 std::string text(const String &p_string) {
 	return p_string.utf8().get_data();
 }
-
-// A surface of a class the OpenGL mesh does not draw.
-class OtherSurface : public Surface {
-	IOBJ_TYPE(OtherSurface, Surface);
-
-public:
-	void set_material(IRef<Material>) override {}
-	IRef<Material> get_material() const override { return IRef<Material>(); }
-	void set_array(ArrayType, const Variant &) override {}
-	Variant get_array(ArrayType) const override { return Variant(); }
-	int get_array_len() const override { return 0; }
-	int get_index_array_len() const override { return 0; }
-	int get_format() const override { return 0; }
-	int get_flags() const override { return 0; }
-	void get_custom_array_format_flags(Uint8 *) const override {}
-	PrimitiveType get_primitive_type() const override { return PRIMITIVE_TRIANGLES; }
-	bool has_alpha() const override { return false; }
-	void create(PrimitiveType, int, int, int, int, const Uint8 *) override {}
-	Rect3 get_AABB() const override { return Rect3(Vector3(-100, -100, -100), Vector3(1, 1, 1)); }
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
 
 class MeshGL : public render_test::RenderStore {
 protected:
@@ -162,7 +140,7 @@ TEST_F(MeshGL, FacesComeInSlotOrder) {
 }
 
 TEST_F(MeshGL, ASurfaceOfAnotherClassLeavesItsSlotEmpty) {
-	IRef<Surface> other(memnew(OtherSurface));
+	IRef<Surface> other(memnew(render_test::ForeignSurface));
 	{
 		ReportCapture capture;
 		mesh->add_surface(other);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/opengl/foreign_resources.h"
 #include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
@@ -18,34 +19,9 @@ using test_support::ReportCapture;
 namespace {
 
 typedef Renderer_GL14::List RecordList;
-
-// A mesh of a class this driver does not make, as a script's own could be.
-class ForeignMesh : public Mesh {
-	IOBJ_TYPE(ForeignMesh, Mesh);
-
-public:
-	void set_surface_count(int) override {}
-	int get_surface_count() const override { return 1; }
-	void add_surface(IRef<Surface>) override {}
-	void set_surface(int, IRef<Surface>) override {}
-	IRef<Surface> get_surface(int) const override { return IRef<Surface>(); }
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
-
-// A material of a class this driver does not make.
-class ForeignMaterial : public Material {
-	IOBJ_TYPE(ForeignMaterial, Material);
-
-public:
-	int get_layer() const override { return 0; }
-	bool has_alpha() const override { return false; }
-	bool has_scissor_enabled() const override { return false; }
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
+using render_test::ForeignMaterial;
+using render_test::ForeignMesh;
+using render_test::ForeignSurface;
 
 class RendererGL14List : public render_test::RenderStore {
 protected:
@@ -181,19 +157,61 @@ TEST_F(RendererGL14List, AnOverrideOfAnotherClassIsReportedForEachSurfaceAndLeft
 	}
 }
 
-TEST_F(RendererGL14List, MeshesThatAreMissingOrNotTheDriversRecordNothing) {
+TEST_F(RendererGL14List, AMissingMeshRecordsNothing) {
+	renderer->frame_begin();
+	ReportCapture capture;
+	renderer->render_mesh(IRef<Mesh>());
+	EXPECT_EQ(capture.single(), "Condition ' p_other.is_null() ' failed.");
+	EXPECT_EQ(records(), 0);
+}
+
+TEST_F(RendererGL14List, AMeshOfAnotherClassIsDrawnThroughItsInterface) {
+	ForeignMesh *foreign = memnew(ForeignMesh);
+	IRef<Mesh> mesh(foreign);
+	IRef<Surface> first = surface(1), second = surface(2);
+	foreign->slots = { first, IRef<Surface>(), second };
 	renderer->frame_begin();
 	{
 		ReportCapture capture;
-		renderer->render_mesh(IRef<Mesh>());
-		EXPECT_EQ(capture.single(), "Condition ' p_other.is_null() ' failed.");
+		renderer->render_mesh(mesh);
+		EXPECT_TRUE(capture.reports().empty());
 	}
-	{
-		ReportCapture capture;
-		renderer->render_mesh(IRef<Mesh>(memnew(ForeignMesh)));
-		EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");
-	}
+	ASSERT_EQ(records(), 2);
+	EXPECT_EQ((const void *)static_cast<const RecordList::SurfaceElement *>(list().get_element(0))->surface,
+			(const void *)first.ptr());
+	EXPECT_EQ((const void *)static_cast<const RecordList::SurfaceElement *>(list().get_element(1))->surface,
+			(const void *)second.ptr());
+	// The list keeps the mesh for the frame, as it keeps the driver's own.
+	WeakRef<Mesh> weak;
+	weak = mesh;
+	mesh.clear();
+	EXPECT_FALSE(weak.is_null());
+	renderer->frame_begin();
+	EXPECT_TRUE(weak.is_null());
+}
+
+TEST_F(RendererGL14List, AMeshClaimingEndlessSlotsIsReadNoFurtherThanAMeshCanHold) {
+	ForeignMesh *foreign = memnew(ForeignMesh);
+	IRef<Mesh> mesh(foreign);
+	foreign->claimed = 0x7FFFFFFF;
+	renderer->frame_begin();
+	renderer->render_mesh(mesh);
+	EXPECT_EQ(foreign->asked, 65536);
 	EXPECT_EQ(records(), 0);
+}
+
+TEST_F(RendererGL14List, SurfacesOfAnotherClassInAMeshAreSkipped) {
+	ForeignMesh *foreign = memnew(ForeignMesh);
+	IRef<Mesh> mesh(foreign);
+	IRef<Surface> own = surface(1);
+	foreign->slots = { IRef<Surface>(memnew(ForeignSurface)), own };
+	renderer->frame_begin();
+	ReportCapture capture;
+	renderer->render_mesh(mesh);
+	EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");
+	ASSERT_EQ(records(), 1);
+	EXPECT_EQ((const void *)static_cast<const RecordList::SurfaceElement *>(list().get_element(0))->surface,
+			(const void *)own.ptr());
 }
 
 TEST_F(RendererGL14List, ANullTextureIsRefusedByTheRendererItself) {
@@ -281,4 +299,8 @@ TEST_F(RendererGL14List, ASceneIsPutInOrderByTheDriversOwnMaterialsAndSurfaces) 
 	EXPECT_TRUE(order[2]->alpha);
 	EXPECT_FLOAT_EQ(order[2]->depth, 2.0f);
 	EXPECT_EQ(order[3]->layer, 1);
+}
+
+TEST_F(RendererGL14List, WithoutAContextThereIsNoSpatialIndexer) {
+	EXPECT_EQ(renderer->get_spatial_indexer(), nullptr);
 }

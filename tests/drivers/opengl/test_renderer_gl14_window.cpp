@@ -1,9 +1,10 @@
 // The OpenGL renderer in a real window under Xvfb: start state, viewport, clears, the one-renderer rule and the error texture as the GL holds it.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 
 #include "drivers/libc/time_posix.h"
+#include "drivers/opengl/raster_test_support.h"
 #include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
@@ -15,31 +16,8 @@ using test_support::ReportCapture;
 
 namespace {
 
-class RendererGL14Window : public ::testing::Test {
-protected:
-	TimePosix time;
-	Main *main = nullptr;
-	Renderer *renderer = nullptr;
-
-	void SetUp() override {
-		test_support::ensure_memory_pools();
-		Main_SDL::set_as_default();
-		Renderer_GL14::set_as_default();
-		ReportCapture capture;
-		main = Main::create();
-		ASSERT_NE(main, nullptr);
-		ASSERT_TRUE(capture.reports().empty()) << capture.texts()[0] << " SDL: " << SDL_GetError();
-		renderer = Renderer::get_singleton();
-		ASSERT_NE(renderer, nullptr);
-		ASSERT_EQ(Renderer_GL14::get_singleton(), renderer);
-	}
-	// The application object owns the renderer.
-	void TearDown() override {
-		if (main) {
-			memdelete(main);
-		}
-	}
-};
+// The window of the replay tests, with its object store.
+class RendererGL14Window : public raster_test::RasterWindow {};
 
 GLint get_int(GLenum p_name) {
 	GLint v = -1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/opengl/foreign_resources.h"
 #include "drivers/opengl/light_gl.h"
 #include "drivers/opengl/material_gl.h"
 #include "drivers/opengl/render_store.h"
@@ -24,19 +25,6 @@ const char *const SOURCE = "drivers/opengl/surface_gl14";
 std::string text(const String &p_string) {
 	return p_string.utf8().get_data();
 }
-
-// A material of a class the OpenGL surface does not draw with.
-class OtherMaterial : public Material {
-	IOBJ_TYPE(OtherMaterial, Material);
-
-public:
-	int get_layer() const override { return 0; }
-	bool has_alpha() const override { return true; }
-	bool has_scissor_enabled() const override { return false; }
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
 
 class SurfaceGL : public render_test::RenderStore {
 protected:
@@ -237,7 +225,7 @@ TEST_F(SurfaceGL, AMaterialOfAnotherClassIsRefusedAndTheOldOneStays) {
 	IRef<Surface_GL14> s = make(V, 3);
 	IRef<Material_GL> m(memnew(Material_GL));
 	s->set_material(m);
-	IRef<Material> other(memnew(OtherMaterial));
+	IRef<Material> other(memnew(render_test::ForeignMaterial));
 	{
 		ReportCapture capture;
 		s->set_material(other);

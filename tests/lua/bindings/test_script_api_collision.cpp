@@ -6,29 +6,17 @@
 #include "collision/plane_separator.h"
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
-#include "lua/lua_test_support.h"
-#include "support/fake_time.h"
+#include "lua/bindings/script_volume_test.h"
 
 namespace {
 
-using lua_test::LuaTest;
+using script_volume_test::Contacts;
 using test_support::ReportCapture;
 
-struct Contacts : VolumeContactHandler {
-	std::vector<VolumeContact> list;
-	void add_contact(const VolumeContact &p_contact, bool) override { list.push_back(p_contact); }
-};
-
-class ScriptCollision : public LuaTest {
+class ScriptCollision : public script_volume_test::ScriptVolumeTest {
 protected:
-	// The separators time their work.
-	test_support::FakeTime time{ 1 };
-
-	void TearDown() override {
-		lua("sphere = nil plane = nil volume = nil made = nil");
-		collect();
-		LuaTest::TearDown();
-	}
+	ScriptCollision() :
+			ScriptVolumeTest("sphere, plane, volume, made") {}
 };
 
 } // namespace
@@ -120,8 +108,7 @@ TEST_F(ScriptCollision, TheSphereSeparatorReadsAScriptSphere) {
 		"    return 1\n"
 		"  end,\n"
 		"})");
-	IObjRef ref = lua_test::global_iobj(L, "volume");
-	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
+	Volume *volume = global_volume("volume");
 	ASSERT_NE(volume, nullptr);
 	ASSERT_EQ(volume->get_volume_type(), Volume::SPHERE);
 	SphereVolume sphere(1);
@@ -142,8 +129,7 @@ TEST_F(ScriptCollision, AScriptSupportCountBeyondItsRoomIsRefused) {
 		"  project_range = function(self, axis, m) return -1, 1 end,\n"
 		"  get_support = function(self, dir, m, first, max) return 1000 end,\n"
 		"})");
-	IObjRef ref = lua_test::global_iobj(L, "volume");
-	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
+	Volume *volume = global_volume("volume");
 	ASSERT_NE(volume, nullptr);
 	SphereVolume sphere(1);
 	Contacts contacts;
@@ -160,8 +146,7 @@ TEST_F(ScriptCollision, AScriptSupportCountBeyondItsRoomIsRefused) {
 TEST_F(ScriptCollision, AScriptVolumeThatAnswersPlaneIsNotReadAsAPlane) {
 	lua("volume = Lua__SphereVolume(1)\n"
 		"volume:tolua__set_instance({ get_volume_type = function(self) return Volume.PLANE end })");
-	IObjRef ref = lua_test::global_iobj(L, "volume");
-	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
+	Volume *volume = global_volume("volume");
 	ASSERT_NE(volume, nullptr);
 	ASSERT_EQ(volume->get_volume_type(), Volume::PLANE);
 	SphereVolume sphere(1);

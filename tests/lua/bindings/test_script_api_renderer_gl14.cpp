@@ -1,0 +1,88 @@
+// Script-made meshes and lights handed to the OpenGL renderer: a script mesh is read through its overrides, a script light is left out, and nothing is taken for the driver's own layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/opengl/renderer_gl14.h"
+#include "lua/lua_test_support.h"
+#include "lua/lua_value_bridge.h"
+
+namespace {
+
+using lua_test::LuaTest;
+using test_support::ReportCapture;
+
+typedef Renderer_GL14::List RecordList;
+
+// Without a GL context the renderer still records every frame.
+class ScriptRendererGL14 : public LuaTest {
+protected:
+	Renderer_GL14 *renderer = nullptr;
+	void SetUp() override {
+		LuaTest::SetUp();
+		{
+			ReportCapture quiet;
+			renderer = memnew(Renderer_GL14);
+		}
+		lua("r = Renderer:get_singleton() r:frame_begin()");
+	}
+	void TearDown() override {
+		lua("r = nil mesh = nil surface = nil light = nil own = nil");
+		renderer->frame_begin();
+		collect();
+		memdelete(renderer);
+		LuaTest::TearDown();
+	}
+	const RecordList &list() const { return renderer->get_render_list(); }
+	template <class T>
+	const T *record(int p_index) const {
+		return static_cast<const T *>(list().get_element(p_index));
+	}
+	const void *global(const char *p_name) { return lua_test::global_iobj(L, p_name).ptr(); }
+};
+
+} // namespace
+
+TEST_F(ScriptRendererGL14, AScriptMeshIsDrawnThroughItsOverrides) {
+	lua("surface = r:create_surface()\n"
+		"surface:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 1)\n"
+		"mesh = Lua__Mesh()\n"
+		"mesh:tolua__set_instance({\n"
+		"  get_surface_count = function(self) return 3 end,\n"
+		"  get_surface = function(self, i) if i ~= 1 then return surface end return nil end,\n"
+		"})");
+	ReportCapture capture;
+	lua("r:render_mesh(mesh)");
+	EXPECT_TRUE(capture.reports().empty());
+	ASSERT_EQ(list().get_element_count(), 2);
+	for (int i = 0; i < 2; i++) {
+		ASSERT_EQ(list().get_element(i)->type, RecordList::TYPE_SURFACE);
+		EXPECT_EQ((const void *)record<RecordList::SurfaceElement>(i)->surface, global("surface"));
+	}
+}
+
+TEST_F(ScriptRendererGL14, AScriptMeshOfScriptSurfacesRecordsNothing) {
+	lua("mesh = Lua__Mesh()\n"
+		"mesh:tolua__set_instance({\n"
+		"  get_surface_count = function(self) return 1 end,\n"
+		"  get_surface = function(self, i) return Lua__Surface() end,\n"
+		"})");
+	ReportCapture capture;
+	lua("r:render_mesh(mesh)");
+	EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");
+	EXPECT_EQ(list().get_element_count(), 0);
+}
+
+TEST_F(ScriptRendererGL14, AScriptLightIsLeftOutOfTheLights) {
+	lua("own = r:create_light() light = Lua__Light() light:tolua__set_instance({})");
+	ReportCapture capture;
+	lua("r:render_set_lights({ light, own }, 2)");
+	EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");
+	ASSERT_EQ(list().get_element_count(), 1);
+	const RecordList::SetLights *set = record<RecordList::SetLights>(0);
+	ASSERT_EQ(set->type, RecordList::TYPE_SET_LIGHTS);
+	ASSERT_EQ(set->light_count, 2);
+	EXPECT_EQ(set->lights[0], nullptr);
+	EXPECT_EQ((const void *)set->lights[1], global("own"));
+}
