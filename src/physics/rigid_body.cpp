@@ -126,6 +126,7 @@ void RigidBody::apply_impulse(const Vector3 &p_offset, const Vector3 &p_impulse)
 	if (inv_mass == 0) {
 		return;
 	}
+	ERR_FAIL_COND(!physics_vector_is_finite(p_offset) || !physics_vector_is_finite(p_impulse));
 	linear_velocity += p_impulse * inv_mass;
 	Vector3 torque = Vector3::cross(p_offset, p_impulse);
 	angular_velocity += inv_inertia_tensor.transform(torque);

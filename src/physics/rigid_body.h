@@ -55,7 +55,7 @@ public:
 	// A vector with a component that is not a finite number is refused with a report.
 	void set_linear_velocity(const Vector3 &p_velocity) override;
 	void set_angular_velocity(const Vector3 &p_velocity) override;
-	// No effect on an immovable body.
+	// No effect on an immovable body; an offset or impulse that is not finite is refused with a report.
 	void apply_impulse(const Vector3 &p_offset, const Vector3 &p_impulse) override;
 	bool is_pure_collision() const override;
 	void collide_volume(const Volume &p_volume, const Matrix4 &p_transform, VolumeContactHandler *p_handler, float &r_friction, float &r_extra) override;

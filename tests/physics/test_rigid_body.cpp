@@ -105,6 +105,20 @@ TEST_F(RigidBodyTest, NonFiniteVelocitiesAreRefused) {
 	}
 }
 
+TEST_F(RigidBodyTest, NonFiniteImpulsesAreRefused) {
+	RigidBody body(sphere(1), 1);
+	body.set_linear_velocity(Vector3(1, 0, 0));
+	const Vector3 offsets[] = { Vector3(), Vector3(NaN, 0, 0) };
+	const Vector3 impulses[] = { Vector3(0, INF, 0), Vector3(0, 1, 0) };
+	for (int i = 0; i < 2; i++) {
+		ReportCapture capture;
+		body.apply_impulse(offsets[i], impulses[i]);
+		EXPECT_EQ(capture.reports().size(), 1u) << i;
+		EXPECT_EQ(body.get_linear_velocity(), Vector3(1, 0, 0)) << i;
+		EXPECT_EQ(body.get_angular_velocity(), Vector3()) << i;
+	}
+}
+
 TEST_F(RigidBodyTest, InverseInertiaIsTheInverseOfEachMoment) {
 	RigidBody body(with_moments(Vector3(2, 0, 8)), 1);
 	EXPECT_EQ(body.get_inv_inertia(), Vector3(0.5f, 0, 0.125f));
