@@ -3,27 +3,15 @@
 #define PHYSICS_TEST_HELPERS_H
 #include <gtest/gtest.h>
 
+#include "collision/collision_test_helpers.h"
 #include "collision/sphere_volume.h"
-#include "drivers/sdl/mutex_sdl.h"
-#include "os/memory.h"
-#include "support/test_support.h"
-#include "types/iapi/iapi_persist.h"
 #include "types/signals/signal_target.h"
 
 namespace physics_test {
 
 // Volumes are counted objects: each case gets an object store to hold them.
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public collision_test::WithStore {
 protected:
-	IAPI_Persist *store = nullptr;
-	void SetUp() override {
-		test_support::ensure_memory_pools();
-		Mutex_SDL::set_as_default();
-		store = memnew(IAPI_Persist(nullptr));
-		ASSERT_NE(store, nullptr);
-	}
-	void TearDown() override { memdelete(store); }
-
 	IRef<Volume> sphere(float p_radius) { return iref_from_new<Volume>(memnew(SphereVolume(p_radius))); }
 };
 
