@@ -1,4 +1,4 @@
-// Contacts per second of the sphere-sphere, sphere-box and support-mapping separators, beside libccd's GJK and MPR penetration on the same placements.
+// Contacts per second of the sphere-sphere, sphere-box and support-mapping separators, beside libccd's GJK and MPR penetration on the same placements; triangle mesh builds, segment queries beside a scan of every triangle, and mesh contacts per step.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -6,12 +6,15 @@
 
 #include "collision/ccd_ellipsoids.h"
 #include "collision/ccd_shapes.h"
+#include "collision/concave_separator.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/ellipsoid_volume.h"
 #include "collision/gjk_separator.h"
+#include "collision/mesh_test_support.h"
 #include "collision/sphere_convex_separator.h"
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "collision/volume_separator_manager.h"
 #include "drivers/libc/time_posix.h"
 #include "os/memory.h"
@@ -247,6 +250,113 @@ void BM_SphereBox_LibccdMPR(benchmark::State &state) {
 	ccd_penetration(state, sphere_box_pairs(), ccd, true, box_of, sphere_of);
 }
 
+// 50,000 triangles: a terrain of 20,000 and a soup of 30,000.
+void BM_MeshBuild50000(benchmark::State &state) {
+	std::vector<Face3> faces = mesh_test::terrain_and_soup(100, 30000, 21);
+	DVector<Face3> list = mesh_test::to_dvector(faces);
+	for (auto _ : state) {
+		TriangleMeshVolume mesh(list);
+		benchmark::DoNotOptimize(mesh.get_root_index());
+	}
+	state.SetItemsProcessed(state.iterations() * (int64_t)faces.size());
+}
+
+struct MeshSegments {
+	std::vector<Face3> faces;
+	std::vector<Vector3> from, to;
+};
+
+// 5,000 triangles and segments across their cube, as in the tests.
+const MeshSegments &mesh_segments() {
+	static MeshSegments s;
+	if (s.faces.empty()) {
+		s.faces = mesh_test::terrain_and_soup(35, 0, 1);
+		std::vector<Face3> soup = mesh_test::terrain_and_soup(0, 2550, 2);
+		s.faces.insert(s.faces.end(), soup.begin(), soup.end());
+		std::mt19937 rng(11);
+		std::uniform_real_distribution<float> coord(-12, 12);
+		for (int i = 0; i < 256; i++) {
+			s.from.push_back(Vector3(coord(rng), coord(rng), coord(rng)));
+			s.to.push_back(Vector3(coord(rng), coord(rng), coord(rng)));
+		}
+	}
+	return s;
+}
+
+void BM_MeshSegments_Tree(benchmark::State &state) {
+	const MeshSegments &s = mesh_segments();
+	TriangleMeshVolume mesh(mesh_test::to_dvector(s.faces));
+	int64_t hits = 0;
+	for (auto _ : state) {
+		for (size_t i = 0; i < s.from.size(); i++) {
+			Vector3 point, normal;
+			hits += mesh.intersect_segment(Matrix4(), s.from[i], s.to[i], point, normal) ? 1 : 0;
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * (int64_t)s.from.size());
+	state.counters["hits"] = (double)hits;
+}
+
+void BM_MeshSegments_ScanEveryTriangle(benchmark::State &state) {
+	const MeshSegments &s = mesh_segments();
+	int64_t hits = 0;
+	for (auto _ : state) {
+		for (size_t i = 0; i < s.from.size(); i++) {
+			hits += mesh_test::brute_force_scan(s.faces, mesh_test::D3(s.from[i]), mesh_test::D3(s.to[i])).hit ? 1 : 0;
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * (int64_t)s.from.size());
+	state.counters["hits"] = (double)hits;
+}
+
+// One step of 64 volumes resting on a terrain of 9,800 triangles with 200
+// loose ones over it: every volume separated from the mesh once.
+template <class MakeVolume>
+void mesh_contacts(benchmark::State &state, MakeVolume p_make) {
+	std::vector<Face3> faces = mesh_test::terrain_and_soup(70, 200, 31);
+	TriangleMeshVolume mesh(mesh_test::to_dvector(faces));
+	std::vector<Volume *> volumes;
+	std::vector<Matrix4> places;
+	std::mt19937 rng(5);
+	std::uniform_real_distribution<float> coord(-9, 9);
+	for (int i = 0; i < 64; i++) {
+		volumes.push_back(p_make());
+		Vector3 above(coord(rng), 20, coord(rng));
+		Vector3 point, normal;
+		if (!mesh.intersect_segment(Matrix4(), above, Vector3(above.x, -20, above.z), point, normal)) {
+			point = Vector3(above.x, 0, above.z);
+		}
+		// Sunk a little into the ground.
+		places.push_back(at(point + Vector3(0, 0.45f, 0)));
+	}
+	ConcaveSeparator separator;
+	Counter counter;
+	for (auto _ : state) {
+		for (size_t i = 0; i < volumes.size(); i++) {
+			separator.separate(mesh, Matrix4(), *volumes[i], places[i], &counter);
+		}
+	}
+	for (Volume *v : volumes) {
+		memdelete(v);
+	}
+	state.SetItemsProcessed(state.iterations());
+	state.counters["steps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+	state.counters["contacts"] = benchmark::Counter((double)counter.contacts, benchmark::Counter::kIsRate);
+}
+
+void BM_MeshContacts_Spheres(benchmark::State &state) {
+	mesh_contacts(state, []() -> Volume * { return memnew(SphereVolume(0.5f)); });
+}
+
+void BM_MeshContacts_Boxes(benchmark::State &state) {
+	mesh_contacts(state, []() -> Volume * { return memnew(ConvexPolygonVolume(Vector3(0.5f, 0.5f, 0.5f))); });
+}
+
+// Through the support-mapping separator, one triangle at a time.
+void BM_MeshContacts_Ellipsoids(benchmark::State &state) {
+	mesh_contacts(state, []() -> Volume * { return memnew(EllipsoidVolume(Vector3(0.5f, 0.5f, 0.5f))); });
+}
+
 void BM_EllipsoidEllipsoid_Separator(benchmark::State &state) {
 	const std::vector<EllipsoidPair> &pairs = ellipsoid_pairs();
 	std::vector<EllipsoidVolume> a, b;
@@ -296,6 +406,12 @@ BENCHMARK(BM_SphereSphere_LibccdMPR)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_Separator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_LibccdGJK)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_LibccdMPR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshBuild50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshSegments_Tree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshSegments_ScanEveryTriangle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshContacts_Spheres)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshContacts_Boxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshContacts_Ellipsoids)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_SupportMapping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_Separator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_LibccdGJK)->Unit(benchmark::kMicrosecond);

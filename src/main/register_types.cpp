@@ -4,6 +4,7 @@
 #include "collision/convex_polygon_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_data.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -46,4 +47,5 @@ void register_engine_types() {
 	store->register_type("PlaneVolume", PlaneVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("SphereVolume", SphereVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("ConvexPolygonVolume", ConvexPolygonVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	store->register_type("TriangleMeshVolume", TriangleMeshVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }

@@ -7,7 +7,6 @@
 #include "render/mesh.h"
 #include "render/shader.h"
 #include "render/skeleton.h"
-#include "render/spatial_indexer.h"
 #include "render/surface.h"
 #include "render/texture.h"
 #include "types/color.h"
@@ -16,6 +15,9 @@
 #include "types/math/vector3.h"
 #include "types/signals/signal_target.h"
 #include "types/string/rstring.h"
+
+// Declared in render/spatial_indexer.h, which needs this header.
+class SpatialIndexer;
 
 // One renderer exists at a time. A driver installs its factory at start-up and
 // the application object calls create once its window and GL context exist.

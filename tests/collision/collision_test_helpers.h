@@ -125,6 +125,15 @@ struct ExpectedContact {
 	Vector3 point_B;
 };
 
+// The same contacts seen with the two volumes given the other way round.
+inline std::vector<ExpectedContact> swapped(const std::vector<ExpectedContact> &p_contacts) {
+	std::vector<ExpectedContact> out;
+	for (const ExpectedContact &e : p_contacts) {
+		out.push_back({ e.point_B, e.point_A });
+	}
+	return out;
+}
+
 // The contacts, in order, each within the tolerance of what was worked out by hand.
 inline void expect_contacts(const ContactList &p_got, const std::vector<ExpectedContact> &p_want, const std::string &p_case, float p_tolerance = 1e-5f) {
 	ASSERT_EQ(p_got.size(), p_want.size()) << p_case;

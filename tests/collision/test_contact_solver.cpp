@@ -123,12 +123,8 @@ TEST_F(ContactSolverTest, SwappingPointEdgeAndFaceFeaturesSwapsThePoints) {
 		}
 		ContactList contacts;
 		ContactSolver::solve(c.B.data(), (int)c.B.size(), c.A.data(), (int)c.A.size(), &contacts);
-		std::vector<ExpectedContact> swapped;
-		for (const ExpectedContact &e : c.contacts) {
-			swapped.push_back({ e.point_B, e.point_A });
-		}
 		// Two edges meet at their closest points whichever comes first.
-		expect_contact_set(contacts, swapped, std::string(c.name) + ", swapped");
+		expect_contact_set(contacts, collision_test::swapped(c.contacts), std::string(c.name) + ", swapped");
 	}
 }
 

@@ -86,11 +86,7 @@ TEST_F(SphereConvexTest, WithTheSphereFirstThePointsAreSwapped) {
 		SphereVolume sphere(c.radius);
 		ContactList contacts;
 		separator.separate(sphere, translation(c.centre.x, c.centre.y, c.centre.z), cube, c.hull_transform, &contacts);
-		std::vector<ExpectedContact> swapped;
-		for (const ExpectedContact &e : c.contacts) {
-			swapped.push_back({ e.point_B, e.point_A });
-		}
-		expect_contacts(contacts, swapped, std::string(c.name) + ", sphere first");
+		expect_contacts(contacts, collision_test::swapped(c.contacts), std::string(c.name) + ", sphere first");
 	}
 }
 

@@ -1,12 +1,16 @@
-// Spheres, planes and convex polyhedra in the SQLite object database: stored by the store the application object fills, and rebuilt from their creation parameters by the next run.
+// Spheres, planes, convex polyhedra and triangle meshes in the SQLite object database: stored by the store the application object fills, and rebuilt from their creation parameters by the next run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "collision/collision_test_helpers.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/mesh_test_support.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
 #include "main/register_types.h"
@@ -122,4 +126,42 @@ TEST_F(VolumeDB, APolyhedronComesBackWholeInTheNextRun) {
 	}
 	// A shared shape: stored before the nodes that use it.
 	EXPECT_TRUE(loaded->call("needs_presave", List<Variant>()).get_bool());
+}
+
+TEST_F(VolumeDB, AMeshComesBackWithItsTrianglesInTheNextRun) {
+	std::vector<Face3> faces = mesh_test::terrain_and_soup(6, 40, 9);
+	Variant stored;
+	{
+		IAPIRef mesh = iref_from_new<IAPI>(memnew(TriangleMeshVolume(mesh_test::to_dvector(faces))));
+		stored = mesh->get("triangles");
+		ASSERT_EQ(store->save(mesh, "/volumes/ground"), OK);
+	}
+	EXPECT_EQ(test_support::stored_type(db_file, "/volumes/ground"), "TriangleMeshVolume");
+	next_run();
+	ReportCapture capture;
+	IAPIRef loaded = store->load("/volumes/ground");
+	EXPECT_TRUE(capture.texts().empty());
+	const TriangleMeshVolume *mesh = dynamic_cast<const TriangleMeshVolume *>(loaded.ptr());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->get_triangle_count(), (int)faces.size());
+	Variant back = mesh->get("triangles");
+	ASSERT_EQ(back.size(), stored.size());
+	// The same triangles, whatever order the rebuilt tree gives them.
+	auto triangles_of = [](const Variant &p_value) {
+		std::vector<std::vector<float>> out;
+		for (int i = 0; i + 9 <= p_value.size(); i += 9) {
+			std::vector<float> t;
+			for (int k = 0; k < 9; k++) {
+				t.push_back((float)p_value.array_get_real(i + k));
+			}
+			out.push_back(t);
+		}
+		std::sort(out.begin(), out.end());
+		return out;
+	};
+	EXPECT_EQ(triangles_of(back), triangles_of(stored));
+	// The loaded mesh answers as the terrain does: straight down onto it.
+	Vector3 point, normal;
+	ASSERT_TRUE(mesh->intersect_segment(Matrix4(), Vector3(0.3f, 20, -0.7f), Vector3(0.3f, -20, -0.7f), point, normal));
+	EXPECT_GT(normal.y, 0.5f);
 }

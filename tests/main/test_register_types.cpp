@@ -6,6 +6,7 @@
 #include "collision/convex_polygon_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
 #include "main/main.h"
@@ -21,7 +22,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -57,7 +58,7 @@ TEST_F(TypeRegistration, AnApplicationObjectRegistersTheEngineTypes) {
 
 TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters) {
 	StubMain main;
-	for (const char *type : { "PlaneVolume", "SphereVolume", "ConvexPolygonVolume" }) {
+	for (const char *type : { "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume" }) {
 		EXPECT_TRUE(store->is_type_cached(type)) << type;
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 	}
@@ -87,6 +88,11 @@ TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters)
 	IAPIRef hull = store->instance_type("ConvexPolygonVolume", hull_params);
 	ASSERT_FALSE(hull.is_null());
 	EXPECT_EQ(dynamic_cast<ConvexPolygonVolume *>(hull.ptr())->get_face_index_count(3), 3);
+
+	// A mesh needs no parameter: the store fills "triangles" in afterwards.
+	IAPIRef mesh = store->instance_type("TriangleMeshVolume", Table<String, Variant>());
+	ASSERT_FALSE(mesh.is_null());
+	EXPECT_FALSE(dynamic_cast<TriangleMeshVolume *>(mesh.ptr())->is_configured());
 }
 
 TEST_F(TypeRegistration, ABagMadeByNameIsFreshAndIgnoresItsParameters) {

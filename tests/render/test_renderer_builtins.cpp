@@ -50,21 +50,8 @@ public:
 	IRef<Texture> create_texture() override { return iref_from_new<Texture>(memnew(KeepingTexture)); }
 };
 
-class RendererBuiltins : public render_test::RenderStore {
+class RendererBuiltins : public render_test::ContextlessRendererStore<KeepingRenderer> {
 protected:
-	Renderer *renderer = nullptr;
-
-	void SetUp() override {
-		render_test::RenderStore::SetUp();
-		ReportCapture capture; // the missing context
-		renderer = memnew(KeepingRenderer);
-	}
-	void TearDown() override {
-		if (renderer) {
-			memdelete(renderer);
-		}
-		render_test::RenderStore::TearDown();
-	}
 
 	// The positions (or normals) of a surface's array, three numbers each.
 	static std::vector<Vec> points(const IRef<Surface> &p_surface, Surface::ArrayType p_type) {

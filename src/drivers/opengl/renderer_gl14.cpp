@@ -186,6 +186,7 @@ Renderer_GL14::Renderer_GL14() :
 	// Rows of images and read-backs are packed without padding.
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	spatial_indexer = memnew(DefaultIndexer);
 	register_persistent_types();
 	rasterizer = memnew(Rasterizer_GL14);
 	gl_ready = true;
@@ -193,6 +194,10 @@ Renderer_GL14::Renderer_GL14() :
 
 Renderer_GL14::~Renderer_GL14() {
 	list.clear();
+	if (spatial_indexer) {
+		memdelete(spatial_indexer);
+		spatial_indexer = nullptr;
+	}
 	if (rasterizer) {
 		memdelete(rasterizer);
 		rasterizer = nullptr;

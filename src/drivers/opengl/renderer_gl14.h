@@ -7,6 +7,7 @@
 #include "drivers/opengl/skeleton_gl.h"
 #include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/texture_gl.h"
+#include "render/default_indexer.h"
 #include "render/renderer.h"
 #include "render/templates/render_list.h"
 
@@ -27,6 +28,9 @@ private:
 	bool gl_ready = false;
 
 	static Renderer *create_func_GL14();
+
+	// Made once the GL start state is set; null in a renderer whose construction stopped.
+	DefaultIndexer *spatial_indexer = nullptr;
 
 	// Every command of a frame is a record here, replayed at frame_end.
 	List list;
@@ -100,7 +104,7 @@ public:
 	void get_viewport(int &r_x, int &r_y, int &r_width, int &r_height) override;
 	void set_viewport(int p_x, int p_y, int p_width, int p_height) override;
 	String get_name() const override;
-	// None yet: null.
+	// The renderer's own indexer, null when construction stopped before it was made.
 	SpatialIndexer *get_spatial_indexer() override;
 
 	// The frame recorded since frame_begin, as the rasteriser replays it.

@@ -161,5 +161,5 @@ void Renderer_GL14::frame_end() {
 }
 
 SpatialIndexer *Renderer_GL14::get_spatial_indexer() {
-	return nullptr;
+	return spatial_indexer;
 }

@@ -5,6 +5,7 @@
 #include "collision/ellipsoid_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "hook_classes.h"
 #include "lua/bindings/core_wrappers.h"
 #include "lua/bindings/wrapper_support.h"
@@ -59,6 +60,10 @@ void convex_base_support(const Lua__ConvexPolygonVolume *p_self, const Vector3 &
 
 void plane_base_support(const Lua__PlaneVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
 	p_self->PlaneVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
+}
+
+void mesh_base_support(const Lua__TriangleMeshVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
+	p_self->TriangleMeshVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
 }
 
 void ellipsoid_base_support(const Lua__EllipsoidVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
@@ -198,4 +203,12 @@ int tolua_kestrin_Lua__ConvexPolygonVolume_new01_local(lua_State *L) {
 
 int tolua_kestrin_ConvexPolygonVolume_call00(lua_State *L) {
 	return tolua_kestrin_IAPI_call00(L);
+}
+
+int tolua_kestrin_TriangleMeshVolume_get_support00(lua_State *L) {
+	return support_points<TriangleMeshVolume>(L, "const TriangleMeshVolume", "get_support", own_support<TriangleMeshVolume>);
+}
+
+int tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00(lua_State *L) {
+	return support_points<Lua__TriangleMeshVolume>(L, "const Lua__TriangleMeshVolume", "TriangleMeshVolume__get_support", mesh_base_support);
 }

@@ -25,6 +25,10 @@ int tolua_kestrin_Lua__PlaneVolume_PlaneVolume__get_support00(lua_State *L);
 int tolua_kestrin_Lua__EllipsoidVolume_EllipsoidVolume__get_support00(lua_State *L);
 int tolua_kestrin_ConvexPolygonVolume_get_support00(lua_State *L);
 int tolua_kestrin_Lua__ConvexPolygonVolume_ConvexPolygonVolume__get_support00(lua_State *L);
+#define TOLUA_DISABLE_tolua_kestrin_TriangleMeshVolume_get_support00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00
+int tolua_kestrin_TriangleMeshVolume_get_support00(lua_State *L);
+int tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00(lua_State *L);
 
 // ConvexPolygonVolume:new(face_count, index_counts, edge_count, vertex_count)
 // and ConvexPolygonVolume:new(planes, count), with the arrays as tables: a

@@ -3,8 +3,8 @@
 
 int SignalBase::connection_count = 0;
 
-bool SignalBase::register_at_target(SignalTarget *p_target, bool *r_recorded) {
-	for (SignalTarget::RegistryEntry *e = p_target->registry; e; e = e->next) {
+bool SignalBase::register_at_target(SignalTarget *p_target, bool *r_recorded, bool p_may_exist) {
+	for (SignalTarget::RegistryEntry *e = p_may_exist ? p_target->registry : nullptr; e; e = e->next) {
 		if (e->signal == this) {
 			e->count++;
 			if (r_recorded) {

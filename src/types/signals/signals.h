@@ -23,8 +23,9 @@ protected:
 	// Counts one more connection of this signal at the target's registry. True
 	// when the target already had an entry for this signal. r_recorded, when
 	// given, tells whether the connection is counted (false only when the entry
-	// could not be allocated).
-	bool register_at_target(SignalTarget *p_target, bool *r_recorded = nullptr);
+	// could not be allocated). p_may_exist false: the caller knows there is no
+	// entry yet, and the registry is not searched.
+	bool register_at_target(SignalTarget *p_target, bool *r_recorded = nullptr, bool p_may_exist = true);
 	// Counts one connection less; the entry goes at 0. No entry: nothing.
 	void remove_from_target(SignalTarget *p_target);
 };
@@ -134,12 +135,19 @@ public:
 	// never duplicates.
 	int connect(const MethodType &p_method) {
 		bool plain = !p_method.get_binder();
+		SignalTarget *target = p_method.get_instance();
+		// Whether the target's registry can hold an entry for this signal: only
+		// while a live connection of this signal names it. Knowing there is none
+		// spares walking a registry that one indexer or receiver shares with
+		// thousands of signals.
+		bool target_known = false;
 		Connection *last = nullptr;
 		for (Connection *c = connections; c; c = c->next) {
 			last = c;
 			if (c->removed) {
 				continue;
 			}
+			target_known = target_known || (target && c->target == target);
 			if (plain && !c->method.get_binder() && c->method.get_marshall() == p_method.get_marshall()) {
 				return -1;
 			}
@@ -147,10 +155,9 @@ public:
 
 		Connection *connection = new ("") Connection(p_method);
 		ERR_FAIL_COND_V(!connection, -1);
-		SignalTarget *target = p_method.get_instance();
 		if (target) {
 			bool recorded = false;
-			register_at_target(target, &recorded);
+			register_at_target(target, &recorded, target_known);
 			if (!recorded) {
 				memdelete(connection);
 				return -1;

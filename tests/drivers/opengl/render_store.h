@@ -57,6 +57,28 @@ protected:
 	}
 };
 
+// RenderStore with a renderer of the OpenGL driver's class made without a GL
+// context: it stops at the entry points but makes its resources, whose
+// surfaces keep their stores in memory.
+template <class R>
+class ContextlessRendererStore : public RenderStore {
+protected:
+	Renderer *renderer = nullptr;
+
+	void SetUp() override {
+		RenderStore::SetUp();
+		test_support::ReportCapture capture; // the missing context
+		renderer = memnew(R);
+	}
+	void TearDown() override {
+		if (renderer) {
+			memdelete(renderer);
+			renderer = nullptr;
+		}
+		RenderStore::TearDown();
+	}
+};
+
 // RenderStore over an object database of the case's own folder: a SQLite
 // file made with the sqlite3 library, or (with file_database set before
 // SetUp) a folder of object files; next_run reopens it as the next run of the

@@ -300,3 +300,7 @@ TEST_F(RendererGL14List, ASceneIsPutInOrderByTheDriversOwnMaterialsAndSurfaces) 
 	EXPECT_FLOAT_EQ(order[2]->depth, 2.0f);
 	EXPECT_EQ(order[3]->layer, 1);
 }
+
+TEST_F(RendererGL14List, WithoutAContextThereIsNoSpatialIndexer) {
+	EXPECT_EQ(renderer->get_spatial_indexer(), nullptr);
+}

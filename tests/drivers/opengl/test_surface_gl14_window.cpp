@@ -13,6 +13,7 @@
 #include "drivers/opengl/render_store.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/opengl/surface_gl14.h"
+#include "drivers/opengl/surface_gl_support.h"
 #include "drivers/opengl/surface_test_support.h"
 #include "drivers/sdl/main_sdl.h"
 #include "fileio/iapi_db_file.h"
@@ -57,19 +58,6 @@ protected:
 		return s;
 	}
 };
-
-// A buffer's bytes and size as GL itself gives them.
-std::vector<uint8_t> buffer_bytes(GLenum p_target, unsigned int p_id) {
-	glBindBufferARB(p_target, p_id);
-	GLint size = 0;
-	glGetBufferParameterivARB(p_target, GL_BUFFER_SIZE_ARB, &size);
-	std::vector<uint8_t> out((size_t)size);
-	if (size > 0) {
-		glGetBufferSubDataARB(p_target, 0, size, out.data());
-	}
-	glBindBufferARB(p_target, 0);
-	return out;
-}
 
 } // namespace
 
@@ -155,47 +143,7 @@ TEST_F(SurfaceWindow, GLDrawsFromEitherStore) {
 		s->set_array(Surface::ARRAY_INDEX, int_array({ 0, 1, 2, 0, 2, 3 }));
 		ASSERT_EQ(s->uses_buffers(), r.extra_format == 0) << r.name;
 
-		glViewport(0, 0, 64, 64);
-		glMatrixMode(GL_PROJECTION);
-		glLoadIdentity();
-		glMatrixMode(GL_MODELVIEW);
-		glLoadIdentity();
-		glDisable(GL_DEPTH_TEST);
-		glDisable(GL_CULL_FACE);
-		glDisable(GL_LIGHTING);
-		glClearColor(0, 0, 0, 1);
-		glClear(GL_COLOR_BUFFER_BIT);
-		const Surface_GL14::ArrayData *vertex = s->find_array_data(Surface::ARRAY_VERTEX);
-		const Surface_GL14::ArrayData *color = s->find_array_data(Surface::ARRAY_COLOR);
-		const uint8_t *base = nullptr;
-		if (s->uses_buffers()) {
-			glBindBufferARB(GL_ARRAY_BUFFER_ARB, s->get_vertex_buffer());
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, s->get_index_buffer());
-		} else {
-			Memory::lock(s->get_vertex_mem());
-			base = (const uint8_t *)Memory::get(s->get_vertex_mem());
-		}
-		glEnableClientState(GL_VERTEX_ARRAY);
-		glEnableClientState(GL_COLOR_ARRAY);
-		// With a buffer bound the pointers are offsets into it.
-		auto at = [base](int p_offset) -> const void * {
-			return base ? (const void *)(base + p_offset) : (const void *)(uintptr_t)p_offset;
-		};
-		glVertexPointer(3, GL_FLOAT, s->get_stride(), at(vertex->offset));
-		glColorPointer(4, GL_UNSIGNED_BYTE, s->get_stride(), at(color->offset));
-		if (s->uses_buffers()) {
-			glDrawElements(GL_TRIANGLES, 6, s->get_index_width() == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
-			glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-		} else {
-			Memory::lock(s->get_index_mem());
-			glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, Memory::get(s->get_index_mem()));
-			Memory::unlock(s->get_index_mem());
-			Memory::unlock(s->get_vertex_mem());
-		}
-		glDisableClientState(GL_VERTEX_ARRAY);
-		glDisableClientState(GL_COLOR_ARRAY);
-		glFinish();
+		draw_colored_triangles(*s.ptr());
 		for (int xy : { 1, 32, 62 }) {
 			uint8_t px[4] = { 9, 9, 9, 9 };
 			glReadPixels(xy, 63 - xy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);

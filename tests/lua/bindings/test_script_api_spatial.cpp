@@ -1,0 +1,206 @@
+// The spatial indexer seen from Lua scripts: objects registered, moved and removed, callbacks given as functions, lights, fog and segment queries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/opengl/light_gl.h"
+#include "lua/lua_test_support.h"
+#include "render/default_indexer.h"
+#include "support/fake_renderer.h"
+
+namespace {
+
+using lua_test::LuaTest;
+
+// Hands out its own indexer, keeps its matrices and writes down fog and lights.
+class IndexingRenderer : public test_support::FakeRenderer {
+public:
+	DefaultIndexer *indexer = memnew(DefaultIndexer);
+	Matrix4 matrices[3];
+	std::vector<int> light_counts;
+	std::vector<FogMode> fog_modes;
+	std::vector<float> fog_densities;
+
+	IRef<Light> create_light() override { return iref_from_new<Light>(memnew(Light_GL)); }
+	void render_set_matrix(MatrixMode p_mode, const Matrix4 &p_matrix) override { matrices[p_mode] = p_matrix; }
+	Matrix4 render_get_matrix(MatrixMode p_mode) const override { return matrices[p_mode]; }
+	void render_set_lights(IRef<Light> *, int p_count) override { light_counts.push_back(p_count); }
+	void render_set_fog(FogMode p_mode, float p_density, float, float, float, Color, FogCoordSrc) override {
+		fog_modes.push_back(p_mode);
+		fog_densities.push_back(p_density);
+	}
+	SpatialIndexer *get_spatial_indexer() override { return indexer; }
+	~IndexingRenderer() { memdelete(indexer); }
+};
+
+class ScriptSpatial : public LuaTest {
+protected:
+	IndexingRenderer *renderer = nullptr;
+	void SetUp() override {
+		LuaTest::SetUp();
+		renderer = memnew(IndexingRenderer);
+		// A camera at the origin looking down -z, seeing from 1 to 100.
+		Matrix4 projection;
+		projection.set_frustum(-1, 1, -1, 1, 1, 100);
+		renderer->render_set_matrix(Renderer::MATRIX_PROJECTION, projection);
+		lua("r = Renderer:get_singleton() indexer = r:get_spatial_indexer() log = {}\n"
+			"function note(text) log[#log + 1] = text end\n"
+			"function box(x, y, z) return Rect3(Vector3(x - 1, y - 1, z - 1), Vector3(2, 2, 2)) end");
+	}
+	void TearDown() override {
+		lua("r = nil indexer = nil a = nil b = nil light = nil found = nil sub = nil");
+		collect();
+		memdelete(renderer);
+		LuaTest::TearDown();
+	}
+	std::string log() { return eval("table.concat(log, ' ')"); }
+};
+
+} // namespace
+
+TEST_F(ScriptSpatial, TheRenderersIndexerIsTheEnginesAndCannotBeDeleted) {
+	EXPECT_EQ(eval("tolua.type(indexer)"), "SpatialIndexer");
+	expect_raises({ "indexer:delete()", "delete" });
+}
+
+TEST_F(ScriptSpatial, FunctionCallbacksRunInRenderOrder) {
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_visible_callback(function(data) note('visible') end)\n"
+		"a:set_draw_callback(function(data)\n"
+		"  note('draw ' .. tostring(data.frustum_planes:intersects_with_aabb(box(0, 0, -10))) ..\n"
+		"    ' ' .. tostring(data.frustum_planes:intersects_with_aabb(box(0, 0, 10))))\n"
+		"end)\n"
+		"a:set_AABB(box(0, 0, -10))\n"
+		"receiver = {} function receiver:scene() note('scene') end\n"
+		"indexer.render_scene_signal:connect(receiver, 'scene')\n"
+		"indexer:render()");
+	EXPECT_EQ(log(), "visible scene draw true false");
+	EXPECT_EQ(renderer->light_counts.size(), 1u);
+}
+
+TEST_F(ScriptSpatial, CallbacksSeeTheInverseCamera) {
+	Matrix4 camera;
+	camera.set_translation(Vector3(0, 0, 5));
+	renderer->render_set_matrix(Renderer::MATRIX_CAMERA, camera);
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_draw_callback(function(data) note(data.inv_camera_matrix:get(3, 2)) end)\n"
+		"a:set_AABB(box(0, 0, -10))\n"
+		"indexer:render()");
+	EXPECT_EQ(log(), "-5");
+}
+
+TEST_F(ScriptSpatial, ObjectsOutOfViewOrWithoutBoxAreNotCalled) {
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_visible_callback(function() note('a') end)\n"
+		"b = indexer:create_spatial_object()\n"
+		"b:set_visible_callback(function() note('b') end)\n"
+		"b:set_AABB(box(0, 0, 10))\n"
+		"indexer:render()\n"
+		"b:set_AABB(box(0, 0, -50))\n"
+		"indexer:render()");
+	EXPECT_EQ(log(), "b");
+}
+
+TEST_F(ScriptSpatial, ACallbackThatFailsDoesNotStopTheRender) {
+	lua_test::StdoutCapture quiet;
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_visible_callback(function() error('broken') end)\n"
+		"a:set_draw_callback(function() note('drawn') end)\n"
+		"a:set_AABB(box(0, 0, -10))\n"
+		"indexer:render()");
+	EXPECT_EQ(log(), "drawn");
+}
+
+TEST_F(ScriptSpatial, NilClearsACallback) {
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_draw_callback(function() note('drawn') end)\n"
+		"a:set_draw_callback(nil)\n"
+		"a:set_AABB(box(0, 0, -10))\n"
+		"indexer:render()");
+	EXPECT_EQ(log(), "");
+	expect_raises({ "a:set_draw_callback(5)", "set_draw_callback" });
+}
+
+TEST_F(ScriptSpatial, ARemovedOrDeletedObjectIsGoneForTheScriptAndTheIndexer) {
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_visible_callback(function() note('a') end)\n"
+		"a:set_AABB(box(0, 0, -10))\n"
+		"b = indexer:create_spatial_object()\n"
+		"b:set_visible_callback(function() note('b') end)\n"
+		"b:set_AABB(box(0, 0, -20))\n"
+		"indexer:remove_spatial_object(a)\n"
+		"b:delete()\n"
+		"indexer:render()");
+	EXPECT_EQ(log(), "");
+	EXPECT_TRUE(renderer->fog_modes.empty());
+	expect_raises({ "a:set_AABB(box(0, 0, -10))", "deleted" });
+	expect_raises({ "b:set_AABB(box(0, 0, -10))", "deleted" });
+	expect_raises({ "indexer:remove_spatial_object(nil)", "remove_spatial_object" });
+}
+
+TEST_F(ScriptSpatial, ARemovalFromACallbackWaitsForTheRenderToEnd) {
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_visible_callback(function() note('visible') indexer:remove_spatial_object(a) end)\n"
+		"a:set_draw_callback(function() note('drawn') end)\n"
+		"a:set_AABB(box(0, 0, -10))\n"
+		"indexer:render()\n"
+		"indexer:render()");
+	EXPECT_EQ(log(), "visible");
+}
+
+TEST_F(ScriptSpatial, LightsAndFogFromAScript) {
+	lua("a = indexer:create_spatial_object()\n"
+		"a:set_AABB(box(0, 0, -10))\n"
+		"light = r:create_light()\n"
+		"light:set_matrix(Matrix4())\n"
+		"local own = r:create_light()\n"
+		"local at = Matrix4() at:set_translation(Vector3(0, 0, -10)) own:set_matrix(at) own:set_range(3)\n"
+		"a:set_visible_callback(function() indexer:add_light(own) end)\n"
+		"indexer:add_global_light(light)\n"
+		"indexer:set_fog(Renderer.FOG_EXP, 0.5, 1, 50, 0, Color(1, 2, 3, 255), Renderer.SRC_FOG_COORD)\n"
+		"indexer:render()\n"
+		"indexer:remove_global_light(light)\n"
+		"indexer:render()");
+	EXPECT_EQ(renderer->light_counts, (std::vector<int>{ 2, 1 }));
+	ASSERT_EQ(renderer->fog_modes.size(), 4u);
+	EXPECT_EQ(renderer->fog_modes[0], Renderer::FOG_EXP);
+	EXPECT_EQ(renderer->fog_densities[0], 0.5f);
+	EXPECT_EQ(renderer->fog_modes[1], Renderer::FOG_DISABLED);
+}
+
+TEST_F(ScriptSpatial, SegmentQueryFromAScript) {
+	lua("light = r:create_light()\n"
+		"a = indexer:create_spatial_object() a:set_AABB(box(0, 0, 0)) a:set_owner(light)\n"
+		"b = indexer:create_spatial_object() b:set_AABB(box(10, 0, 0))\n"
+		"found = List_IAPIRef_()\n"
+		"indexer:get_objects_in_segment(Vector3(0, 0, -5), Vector3(0, 0, 5), found)\n"
+		"note(found:size())\n"
+		"indexer:get_objects_in_segment(Vector3(-5, 0, 0), Vector3(15, 0, 0), found)\n"
+		"note(found:size())");
+	EXPECT_EQ(log(), "1 3");
+}
+
+TEST_F(ScriptSpatial, AScriptIndexerAnswersTheEnginesCalls) {
+	lua("sub = Lua__SpatialIndexer()\n"
+		"sub:tolua__set_instance({\n"
+		"  render = function(self) note('render') end,\n"
+		"  add_global_light = function(self, light) note('global ' .. tolua.type(light)) end,\n"
+		"  set_fog = function(self, mode, density, s, e, index, color, src) note('fog ' .. mode .. ' ' .. color.g) end,\n"
+		"  get_objects_in_segment = function(self, from, to, list) note('segment ' .. to.z) end,\n"
+		"})");
+	lua_getglobal(L, "sub");
+	SpatialIndexer *sub = static_cast<SpatialIndexer *>(tolua_tousertype(L, -1, nullptr));
+	lua_pop(L, 1);
+	ASSERT_NE(sub, nullptr);
+	sub->render();
+	sub->add_global_light(renderer->create_light());
+	sub->set_fog(Renderer::FOG_EXP2, 1, 2, 3, 4, Color(5, 6, 7, 8), Renderer::SRC_FOG_COORD);
+	List<IRef<IAPI> > found;
+	sub->get_objects_in_segment(Vector3(), Vector3(0, 0, 9), &found);
+	EXPECT_EQ(log(), "render global Light fog 3 6 segment 9");
+	// An operation the script left out is a Lua error.
+	EXPECT_NE(lua_test::run(L, "sub:create_spatial_object()").find("pure-virtual method SpatialIndexer::create_spatial_object not implemented."),
+			std::string::npos);
+	lua("sub:delete() sub = nil");
+}
