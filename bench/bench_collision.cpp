@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "collision/ccd_ellipsoids.h"
+#include "collision/ccd_pills.h"
 #include "collision/ccd_shapes.h"
 #include "collision/concave_separator.h"
+#include "collision/convex_pill_separator.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/ellipsoid_volume.h"
 #include "collision/gjk_separator.h"
 #include "collision/mesh_test_support.h"
+#include "collision/pill_pill_separator.h"
+#include "collision/pill_volume.h"
 #include "collision/sphere_convex_separator.h"
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
@@ -397,6 +401,105 @@ void BM_SphereBox_SupportMapping(benchmark::State &state) {
 	sphere_boxes<GJK_Separator>(state);
 }
 
+// Pills against pills and boxes: the placements of the random overlap test,
+// about half of them touching.
+struct PillPair {
+	ccd_pills::Pill a, b;
+	ccd_pills::Capsule ccd_a, ccd_b;
+};
+
+struct PillBoxPair {
+	ccd_boxes::Box box;
+	ccd_pills::Pill pill;
+	ccd_shapes::Box ccd_box;
+	ccd_pills::Capsule ccd_pill;
+};
+
+const std::vector<PillPair> &pill_pairs() {
+	static std::vector<PillPair> pairs;
+	if (pairs.empty()) {
+		std::mt19937 rng(13);
+		std::vector<ccd_pills::Pill> a = ccd_pills::random_pills(rng, PLACEMENTS, 0);
+		std::vector<ccd_pills::Pill> b = ccd_pills::random_pills(rng, PLACEMENTS, 2.5f);
+		for (int i = 0; i < PLACEMENTS; i++) {
+			pairs.push_back({ a[i], b[i], ccd_pills::as_ccd(a[i]), ccd_pills::as_ccd(b[i]) });
+		}
+	}
+	return pairs;
+}
+
+const std::vector<PillBoxPair> &pill_box_pairs() {
+	static std::vector<PillBoxPair> pairs;
+	if (pairs.empty()) {
+		std::mt19937 rng(17);
+		std::vector<ccd_pills::Pill> pills = ccd_pills::random_pills(rng, PLACEMENTS, 2.2f);
+		std::vector<ccd_boxes::Pair> boxes = ccd_boxes::random_pairs(19, PLACEMENTS);
+		for (int i = 0; i < PLACEMENTS; i++) {
+			pairs.push_back({ boxes[i].a, pills[i], ccd_boxes::as_ccd(boxes[i].a, 0), ccd_pills::as_ccd(pills[i]) });
+		}
+	}
+	return pairs;
+}
+
+void BM_PillPill_Separator(benchmark::State &state) {
+	const std::vector<PillPair> &pairs = pill_pairs();
+	std::vector<PillVolume> a, b;
+	for (const PillPair &p : pairs) {
+		a.emplace_back(p.a.height, p.a.radius);
+		b.emplace_back(p.b.height, p.b.radius);
+	}
+	PillPillSeparator separator;
+	Counter counter;
+	for (auto _ : state) {
+		for (int i = 0; i < PLACEMENTS; i++) {
+			separator.separate(a[i], pairs[i].a.transform, b[i], pairs[i].b.transform, &counter);
+		}
+	}
+	report(state, counter.contacts);
+}
+
+const void *pill_A(const PillPair &p) {
+	return &p.ccd_a;
+}
+const void *pill_B(const PillPair &p) {
+	return &p.ccd_b;
+}
+const void *box_of_pill_pair(const PillBoxPair &p) {
+	return &p.ccd_box;
+}
+const void *pill_of(const PillBoxPair &p) {
+	return &p.ccd_pill;
+}
+
+void BM_PillPill_LibccdMPR(benchmark::State &state) {
+	ccd_penetration(state, pill_pairs(), ccd_pills::pill_pill_solver(), true, pill_A, pill_B);
+}
+
+void BM_PillBox_Separator(benchmark::State &state) {
+	const std::vector<PillBoxPair> &pairs = pill_box_pairs();
+	std::vector<ConvexPolygonVolume *> boxes;
+	std::vector<PillVolume> pills;
+	for (const PillBoxPair &p : pairs) {
+		boxes.push_back(memnew(ConvexPolygonVolume(ccd_boxes::builder_extents(p.box.half))));
+		pills.emplace_back(p.pill.height, p.pill.radius);
+	}
+	PillConvexSeparator separator;
+	Counter counter;
+	for (auto _ : state) {
+		for (int i = 0; i < PLACEMENTS; i++) {
+			separator.separate(*boxes[i], pairs[i].box.transform, pills[i], pairs[i].pill.transform, &counter);
+		}
+	}
+	report(state, counter.contacts);
+	for (ConvexPolygonVolume *box : boxes) {
+		memdelete(box);
+	}
+}
+
+void BM_PillBox_LibccdMPR(benchmark::State &state) {
+	ccd_penetration(state, pill_box_pairs(), ccd_pills::box_pill_solver(), true, box_of_pill_pair, pill_of);
+}
+
 } // namespace
 
 BENCHMARK(BM_SphereSphere_Separator)->Unit(benchmark::kMicrosecond);
@@ -416,6 +519,10 @@ BENCHMARK(BM_SphereBox_SupportMapping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_Separator)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_LibccdGJK)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_LibccdMPR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PillPill_Separator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PillPill_LibccdMPR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PillBox_Separator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PillBox_LibccdMPR)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets under the sanitizers in their own tree, replays every
-# seed and reproducer, then fuzzes each target briefly. Fails on any crash,
-# leak, undefined behaviour, time-out or huge allocation.
+# seed and reproducer, runs the table of script mistakes against the program
+# built there, then fuzzes each target briefly. Fails on any crash, leak,
+# undefined behaviour, time-out or huge allocation.
 #   FUZZ_BUILD_DIR  the build tree (default build-fuzz/ beside build/)
 #   FUZZ_SECONDS    fuzzing time per target (default 30; 0 replays only)
 #   FUZZ_JOBS       targets fuzzed at once (default 2)
@@ -75,6 +76,17 @@ failed=0
 for t in "${targets[@]}"; do
   replay "$t" || failed=1
 done
+
+# The table of script mistakes against the program built here: every one must
+# still end in a Lua error with the sanitizers watching.
+log=$out/logs/script_mistakes.log
+if SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$out/script_mistakes" --gtest_brief=1 >"$log" 2>&1; then
+  echo "script mistakes: $(grep -m1 -o '[0-9]* tests\?' "$log" | head -1) under the sanitizers, none failed"
+else
+  echo "FAILED script mistakes under the sanitizers (log: $log)"
+  grep -A12 -m3 "Failure" "$log" || tail -n 40 "$log"
+  failed=1
+fi
 
 if [ "$seconds" -gt 0 ]; then
   status_dir=$(mktemp -d)

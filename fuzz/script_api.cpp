@@ -1,4 +1,4 @@
-// Fuzz target: the script API driven by generated call sequences (make objects, call their functions with values from a pool that holds deleted objects and nil, delete, collect); a crash is what it finds.
+// Fuzz target: the script API driven by generated call sequences (make objects, call their functions with values from a pool that holds deleted objects, nil and far-out numbers, set their members, delete, collect); a crash, a leak or undefined behaviour is what it finds.
 #include <string.h>
 
 #include <string>
@@ -23,9 +23,13 @@
 //   COLLECT            a full collection
 //   OVERRIDE o f v     a script instance whose function f (a hook name)
 //                      answers the pool value v, or deletes o, or raises
+//   MEMBER o m v i     the m-th member of the o-th pool value's class set to
+//                      the pool value v and read back; an array member is
+//                      also read at the pool value i as its index
 // Every step runs protected: a Lua error is an answer, not a finding. The
-// pool starts with nil, numbers, strings, a table and a function, and never
-// holds more than 64 values; a program has at most 96 steps.
+// pool starts with numbers (NaN, infinities and ones no integer type holds
+// among them), strings, a table and a function, and never holds more than 64
+// values; a program has at most 96 steps.
 namespace {
 
 const char *const DRIVER = R"lua(
@@ -45,16 +49,26 @@ local classes = {
 	'Lua__Serializer', 'Lua__Deserializer', 'Serializer_File', 'Deserializer_File',
 	'LuaSignalHandler', 'KeycodeTranslator',
 }
-local nested = { PropertyInfo = IAPI.PropertyInfo, PropertyHint = IAPI.PropertyHint, MethodInfo = IAPI.MethodInfo,
-	ParamInfo = IAPI.MethodInfo.ParamInfo, Digest = MD5Checksum.Digest, Pair = Table_String_Variant_.Pair }
+local nested = { { 'Digest', MD5Checksum.Digest }, { 'MethodInfo', IAPI.MethodInfo },
+	{ 'Pair', Table_String_Variant_.Pair }, { 'ParamInfo', IAPI.MethodInfo.ParamInfo },
+	{ 'PropertyHint', IAPI.PropertyHint }, { 'PropertyInfo', IAPI.PropertyInfo } }
 local class_tables = {}
 for _, name in ipairs(classes) do
 	if type(_G[name]) == 'table' then
 		class_tables[#class_tables + 1] = _G[name]
 	end
 end
-for _, t in pairs(nested) do
-	class_tables[#class_tables + 1] = t
+for _, n in ipairs(nested) do
+	class_tables[#class_tables + 1] = n[2]
+end
+-- Classes bound later come last, so that the places above stay where they are.
+local later = { 'Variant', 'List_Variant_', 'DVector_real_t_', 'ConvexGroup', 'ConvexPolygonVolume', 'PlaneVolume',
+	'SphereVolume', 'Lua__Volume', 'Lua__Surface', 'Lua__Mesh', 'Lua__Texture', 'Lua__Material', 'Lua__Light',
+	'Lua__Skeleton', 'Lua__Script', 'Lua__ConfigApi', 'Lua__MainLoop', 'LuaSignal', 'LuaSlot', 'IAPI_Persist' }
+for _, name in ipairs(later) do
+	if type(_G[name]) == 'table' then
+		class_tables[#class_tables + 1] = _G[name]
+	end
 end
 
 -- Functions that wait, touch files, the network, the clipboard or raw memory,
@@ -63,26 +77,59 @@ local left_out = { open = true, save = true, set_path = true, load = true, wait 
 	lock = true, execute = true, clipget = true, clipput = true, print_clip = true, connect_to_host = true,
 	load_from_file = true, set_as_default = true, debug_print_all_memory = true, tolua__set_instance = true }
 
--- The functions of a class table, in a fixed order.
-local function functions_of(t)
+-- The names along a class's metatable chain that names_in(mt, add) adds, once
+-- each, in a fixed order.
+local function names_along(t, names_in)
 	local names = {}
 	local seen = {}
+	local function add(k)
+		if not seen[k] then
+			seen[k] = true
+			names[#names + 1] = k
+		end
+	end
 	local mt = t
 	while type(mt) == 'table' and not seen[mt] do
 		seen[mt] = true
-		for k, v in pairs(mt) do
-			if type(k) == 'string' and type(v) == 'function' and string.sub(k, 1, 1) ~= '.' and
-					string.sub(k, 1, 2) ~= '__' and not left_out[k] then
-				names[#names + 1] = k
-			end
-		end
+		names_in(mt, add)
 		mt = getmetatable(mt)
 	end
 	table.sort(names)
 	return names
 end
 
+-- The functions of a class table.
+local function functions_of(t)
+	return names_along(t, function(mt, add)
+		for k, v in pairs(mt) do
+			if type(k) == 'string' and type(v) == 'function' and string.sub(k, 1, 1) ~= '.' and
+					string.sub(k, 1, 2) ~= '__' and not left_out[k] then
+				add(k)
+			end
+		end
+	end)
+end
+
+-- The members of a class (what its ".set" and ".get" tables name).
+local function members_of(t)
+	return names_along(t, function(mt, add)
+		for _, field in ipairs({ '.set', '.get' }) do
+			local members = rawget(mt, field)
+			if type(members) == 'table' then
+				for k in pairs(members) do
+					if type(k) == 'string' then
+						add(k)
+					end
+				end
+			end
+		end
+	end)
+end
+
 local pool = { n = 0 }
+-- What 'new' made is the script's to delete (tolua++ gives it no collector):
+-- deleted when the program ends, so that only the engine's leaks are found.
+local made = {}
 local function add(v)
 	if pool.n < 64 then
 		pool.n = pool.n + 1
@@ -109,15 +156,22 @@ for _, v in ipairs({ 0, 1, 2, 3, -1, 7, 255, 65536, 0.5, 1e9, -1e9, '', 'a', 're
 end
 add({})
 add(function() return 1 end)
+add(0 / 0)
+for _, v in ipairs({ 1 / 0, -1 / 0, 1e300, 2 ^ 31, 2 ^ 32, 2 ^ 63, -2 ^ 63 - 2 ^ 12 }) do
+	add(v)
+end
 
 local hooks = { 'get', 'set', 'get_property_list', 'get_property_hint', 'get_8', 'eof_reached', 'query',
 	'cursor_is_at_end', 'cursor_next', 'cursor_get_column', 'add_string', 'get_string', 'serialize', 'get_type' }
 
-local function call(f, self, a)
+local function call(f, self, a, name)
 	local results = { pcall(f, self, unpack(a, 1, a.n)) }
 	if results[1] then
 		for i = 2, #results do
 			add(results[i])
+			if name == 'new' and type(results[i]) == 'userdata' then
+				made[#made + 1] = results[i]
+			end
 		end
 	end
 end
@@ -129,7 +183,7 @@ while steps < 96 do
 		break
 	end
 	steps = steps + 1
-	s = s % 7
+	s = s % 8
 	if s == 0 then
 		local t = class_tables[(byte() or 0) % #class_tables + 1]
 		local a = args((byte() or 0) % 4)
@@ -140,6 +194,9 @@ while steps < 96 do
 		end
 		if ok then
 			add(v)
+			if make == 'new' and type(v) == 'userdata' then
+				made[#made + 1] = v
+			end
 		end
 	elseif s == 1 then
 		local o = pick()
@@ -149,7 +206,7 @@ while steps < 96 do
 			local name = names[(byte() or 0) % math.max(#names, 1) + 1]
 			local f = name and t[name]
 			if type(f) == 'function' then
-				call(f, o, args((byte() or 0) % 4))
+				call(f, o, args((byte() or 0) % 4), name)
 			end
 		end
 	elseif s == 2 then
@@ -158,7 +215,7 @@ while steps < 96 do
 		local name = names[(byte() or 0) % math.max(#names, 1) + 1]
 		local f = name and t[name]
 		if type(f) == 'function' then
-			call(f, t, args((byte() or 0) % 4))
+			call(f, t, args((byte() or 0) % 4), name)
 		end
 	elseif s == 3 then
 		local o = pick()
@@ -174,6 +231,22 @@ while steps < 96 do
 		end
 	elseif s == 5 then
 		collectgarbage('collect')
+	elseif s == 7 then
+		local o = pick()
+		local mt = type(o) == 'userdata' and getmetatable(o)
+		local names = mt and members_of(mt) or {}
+		local name = names[(byte() or 0) % math.max(#names, 1) + 1]
+		local v = pick()
+		local i = pick()
+		if name then
+			pcall(function() o[name] = v end)
+			pcall(function()
+				local m = o[name]
+				if type(m) == 'table' or type(m) == 'userdata' then
+					return m[i]
+				end
+			end)
+		end
 	else
 		local o = pick()
 		local hook = hooks[(byte() or 0) % #hooks + 1]
@@ -194,6 +267,39 @@ while steps < 96 do
 	end
 end
 pool = nil
+-- An object another keeps cannot be deleted before its keeper is gone, and a
+-- keeper left to the collector lets go one cycle after its finaliser ran: the
+-- rounds delete what they can, collect twice when they delete nothing, and end
+-- when that frees nothing more either. A class without delete leaves its
+-- objects to the collector (tolua.takeownership, as a script would have to).
+local function delete_round()
+	local deleted = false
+	for i = #made, 1, -1 do
+		local o = made[i]
+		local has_delete = pcall(function() return assert(o.delete) end)
+		if not has_delete then
+			pcall(tolua.takeownership, o)
+			table.remove(made, i)
+			deleted = true
+		elseif pcall(function() o:delete() end) then
+			table.remove(made, i)
+			deleted = true
+		end
+	end
+	return deleted
+end
+local collected = false
+while #made > 0 do
+	if delete_round() then
+		collected = false
+	elseif collected then
+		break
+	else
+		collectgarbage('collect')
+		collectgarbage('collect')
+		collected = true
+	end
+end
 )lua";
 
 lua_State *L = nullptr;
@@ -216,6 +322,22 @@ enum Step {
 	STEP_FORGET,
 	STEP_COLLECT,
 	STEP_OVERRIDE,
+	STEP_MEMBER,
+};
+
+// Positions in the driver's pool and class list.
+enum {
+	POOL_65536 = 7,
+	POOL_NAN = 19,
+	POOL_INFINITY = 20,
+	POOL_MINUS_INFINITY = 21,
+	POOL_1E300 = 22,
+	POOL_FIRST_MADE = 27, // objects made by the program follow the starting values
+	CLASS_FACE3 = 1,
+	CLASS_COLOR = 6,
+	CLASS_LIST_INT = 9,
+	CLASS_LUA_IAPIDATA = 19,
+	CLASS_PROPERTY_INFO = 40, // the last of the nested classes, after the 35 named ones
 };
 
 } // namespace
@@ -230,26 +352,52 @@ void kestrin_fuzz_init() {
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
-	// Pool entries 0..18 are the starting values; made objects follow from 19.
+	const int first = POOL_FIRST_MADE;
 	ProgramWriter use_after_delete; // a quaternion, deleted, then given to another's dot
 	use_after_delete.u8(STEP_MAKE).u8(0).u8(0).u8(0).u8(STEP_MAKE).u8(0).u8(0).u8(1);
-	use_after_delete.u8(STEP_DELETE).u8(19).u8(STEP_CALL).u8(20).u8(0).u8(1).u8(19);
+	use_after_delete.u8(STEP_DELETE).u8(first).u8(STEP_CALL).u8(first + 1).u8(0).u8(1).u8(first);
 	p_writer.seed("use_after_delete", use_after_delete.bytes);
 
 	ProgramWriter views; // a list, an iterator, the list cleared, the iterator used
-	views.u8(STEP_MAKE).u8(9).u8(0).u8(0);
+	views.u8(STEP_MAKE).u8(CLASS_LIST_INT).u8(0).u8(0);
 	for (int f = 0; f < 24; f++) {
-		views.u8(STEP_CALL).u8(19).u8(f).u8(1).u8(1).u8(STEP_CALL).u8(20).u8(f).u8(0);
+		views.u8(STEP_CALL).u8(first).u8(f).u8(1).u8(1).u8(STEP_CALL).u8(first + 1).u8(f).u8(0);
 	}
 	views.u8(STEP_COLLECT);
 	p_writer.seed("list_views", views.bytes);
 
 	ProgramWriter overrides; // a script object whose hooks delete it or raise
-	overrides.u8(STEP_MAKE).u8(19).u8(0).u8(1);
+	overrides.u8(STEP_MAKE).u8(CLASS_LUA_IAPIDATA).u8(0).u8(1);
 	for (int h = 0; h < 14; h++) {
-		overrides.u8(STEP_OVERRIDE).u8(19).u8(h).u8(h).u8(h % 3).u8(STEP_CALL).u8(19).u8(h * 3).u8(2).u8(10).u8(11);
+		overrides.u8(STEP_OVERRIDE).u8(first).u8(h).u8(h).u8(h % 3).u8(STEP_CALL).u8(first).u8(h * 3).u8(2).u8(10).u8(11);
 	}
 	p_writer.seed("overrides", overrides.bytes);
+
+	// Numbers that no integer or enum type holds, where scripts give numbers.
+	const int far_out[] = { POOL_1E300, POOL_NAN, POOL_MINUS_INFINITY, POOL_65536, POOL_INFINITY };
+	ProgramWriter enum_arguments; // property descriptions made with a far-out type
+	for (int v : far_out) {
+		enum_arguments.u8(STEP_MAKE).u8(CLASS_PROPERTY_INFO).u8(1).u8(v).u8(1);
+	}
+	p_writer.repro("enum_argument_out_of_range", enum_arguments.bytes);
+
+	ProgramWriter members; // every member of a colour and a property description set far out
+	members.u8(STEP_MAKE).u8(CLASS_COLOR).u8(0).u8(1).u8(STEP_MAKE).u8(CLASS_PROPERTY_INFO).u8(0).u8(1);
+	for (int object = first; object < first + 2; object++) {
+		for (int m = 0; m < 4; m++) {
+			for (int v : far_out) {
+				members.u8(STEP_MEMBER).u8(object).u8(m).u8(v).u8(0);
+			}
+		}
+	}
+	p_writer.repro("members_out_of_range", members.bytes);
+
+	ProgramWriter indices; // a face's vertex array read at far-out indices
+	indices.u8(STEP_MAKE).u8(CLASS_FACE3).u8(0).u8(1);
+	for (int i : far_out) {
+		indices.u8(STEP_MEMBER).u8(first).u8(0).u8(0).u8(i);
+	}
+	p_writer.repro("array_index_out_of_range", indices.bytes);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {

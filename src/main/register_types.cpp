@@ -2,6 +2,7 @@
 #include "main/register_types.h"
 
 #include "collision/convex_polygon_volume.h"
+#include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
@@ -15,6 +16,7 @@
 //   "SphereVolume"          cached
 //   "ConvexPolygonVolume"   cached
 //   "TriangleMeshVolume"    cached
+//   "PillVolume"            cached
 //   "CameraNode"            not cached
 //   "CameraFollowNode"      not cached
 //   "CameraFPSNode"         not cached
@@ -48,4 +50,6 @@ void register_engine_types() {
 	store->register_type("SphereVolume", SphereVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("ConvexPolygonVolume", ConvexPolygonVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("TriangleMeshVolume", TriangleMeshVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	// Without its row a stored pill (a body's shape saved with its scene) could not be loaded back.
+	store->register_type("PillVolume", PillVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }

@@ -8,6 +8,7 @@
 #include "collision/ccd_shapes.h"
 #include "collision/collision_test_helpers.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/overlap_agreement.h"
 #include "collision/sphere_convex_separator.h"
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
@@ -21,29 +22,6 @@ const int PLACEMENTS = 5000;
 // Pairs whose gap or overlap is below this are left out: either answer is right there.
 const double TOUCHING = 1e-4;
 
-// Counts the placements compared and the overlapping ones, and checks each
-// answer against libccd's GJK and MPR and the exact gap.
-struct Agreement {
-	int compared = 0;
-	int overlapping = 0;
-
-	void check(int p_placement, double p_gap, bool p_ours, const void *p_a, const void *p_b, const ccd_t &p_ccd) {
-		bool gjk = ccdGJKIntersect(p_a, p_b, &p_ccd) != 0;
-		bool mpr = ccdMPRIntersect(p_a, p_b, &p_ccd) != 0;
-		EXPECT_EQ(p_ours, gjk) << "placement " << p_placement << ", gap " << p_gap;
-		EXPECT_EQ(p_ours, mpr) << "placement " << p_placement << ", gap " << p_gap;
-		EXPECT_EQ(p_ours, p_gap < 0) << "placement " << p_placement << ", gap " << p_gap;
-		compared++;
-		overlapping += p_ours ? 1 : 0;
-	}
-	// The placements must exercise both answers.
-	void expect_both_answers() const {
-		EXPECT_GT(compared, PLACEMENTS * 9 / 10);
-		EXPECT_GT(overlapping, compared / 10);
-		EXPECT_LT(overlapping, compared * 9 / 10);
-	}
-};
-
 class RandomPlacements : public collision_test::CollisionTest {};
 
 } // namespace
@@ -55,7 +33,7 @@ TEST_F(RandomPlacements, SphereSphereAgreesWithLibccd) {
 	SphereSeparator separator;
 	ccd_t ccd = ccd_shapes::setup(ccd_shapes::sphere_support, ccd_shapes::sphere_centre, ccd_shapes::sphere_support,
 			ccd_shapes::sphere_centre);
-	Agreement agreement;
+	collision_test::Agreement agreement;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		Vector3 ca(coordinate(rng), coordinate(rng), coordinate(rng));
 		Vector3 cb(coordinate(rng), coordinate(rng), coordinate(rng));
@@ -71,7 +49,7 @@ TEST_F(RandomPlacements, SphereSphereAgreesWithLibccd) {
 		separator.separate(a, translation(ca.x, ca.y, ca.z), b, translation(cb.x, cb.y, cb.z), &contacts);
 		agreement.check(i, gap, contacts.size() > 0, &sa, &sb, ccd);
 	}
-	agreement.expect_both_answers();
+	agreement.expect_both_answers(PLACEMENTS);
 }
 
 namespace {
@@ -108,7 +86,7 @@ TEST_F(RandomPlacements, SphereBoxAgreesWithLibccd) {
 	SphereConvexSeparator separator;
 	ccd_t ccd = ccd_shapes::setup(ccd_shapes::box_support, ccd_shapes::box_centre, ccd_shapes::sphere_support,
 			ccd_shapes::sphere_centre);
-	Agreement agreement;
+	collision_test::Agreement agreement;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		Vector3 half(size(rng), size(rng), size(rng));
 		Vector3 axis(coordinate(rng), coordinate(rng), coordinate(rng));
@@ -131,7 +109,7 @@ TEST_F(RandomPlacements, SphereBoxAgreesWithLibccd) {
 		separator.separate(box, box_transform, sphere, translation(centre.x, centre.y, centre.z), &contacts);
 		agreement.check(i, gap, contacts.size() > 0, &b, &s, ccd);
 	}
-	agreement.expect_both_answers();
+	agreement.expect_both_answers(PLACEMENTS);
 }
 
 TEST_F(RandomPlacements, TheBoxBuilderGivesTheHalfSizesTheOracleIsGiven) {

@@ -8,6 +8,7 @@
 #include "collision/collision_test_helpers.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/mesh_test_support.h"
+#include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
@@ -164,4 +165,21 @@ TEST_F(VolumeDB, AMeshComesBackWithItsTrianglesInTheNextRun) {
 	Vector3 point, normal;
 	ASSERT_TRUE(mesh->intersect_segment(Matrix4(), Vector3(0.3f, 20, -0.7f), Vector3(0.3f, -20, -0.7f), point, normal));
 	EXPECT_GT(normal.y, 0.5f);
+}
+
+TEST_F(VolumeDB, APillComesBackWithItsMeasuresInTheNextRun) {
+	{
+		IAPIRef pill = iref_from_new<IAPI>(memnew(PillVolume(1.75f, 0.35f)));
+		ASSERT_EQ(store->save(pill, "/volumes/capsule"), OK);
+	}
+	EXPECT_EQ(test_support::stored_type(db_file, "/volumes/capsule"), "PillVolume");
+	next_run();
+	ReportCapture capture;
+	IAPIRef loaded = store->load("/volumes/capsule");
+	EXPECT_TRUE(capture.texts().empty()) << (capture.texts().empty() ? "" : capture.texts()[0]);
+	const PillVolume *pill = dynamic_cast<const PillVolume *>(loaded.ptr());
+	ASSERT_NE(pill, nullptr);
+	EXPECT_EQ(pill->get_height(), 1.75f);
+	EXPECT_EQ(pill->get_radius(), 0.35f);
+	EXPECT_EQ(store->load("/volumes/capsule").ptr(), loaded.ptr());
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "collision/convex_polygon_volume.h"
+#include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
@@ -22,7 +23,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -58,7 +59,7 @@ TEST_F(TypeRegistration, AnApplicationObjectRegistersTheEngineTypes) {
 
 TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters) {
 	StubMain main;
-	for (const char *type : { "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume" }) {
+	for (const char *type : { "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume" }) {
 		EXPECT_TRUE(store->is_type_cached(type)) << type;
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 	}
@@ -93,6 +94,14 @@ TEST_F(TypeRegistration, TheVolumesAreCachedAndBuiltFromTheirCreationParameters)
 	IAPIRef mesh = store->instance_type("TriangleMeshVolume", Table<String, Variant>());
 	ASSERT_FALSE(mesh.is_null());
 	EXPECT_FALSE(dynamic_cast<TriangleMeshVolume *>(mesh.ptr())->is_configured());
+
+	Table<String, Variant> pill_params;
+	pill_params.set("radius", Variant(0.4));
+	pill_params.set("height", Variant(1.8));
+	IAPIRef pill = store->instance_type("PillVolume", pill_params);
+	ASSERT_FALSE(pill.is_null());
+	EXPECT_EQ(dynamic_cast<PillVolume *>(pill.ptr())->get_height(), 1.8f);
+	EXPECT_EQ(dynamic_cast<PillVolume *>(pill.ptr())->get_radius(), 0.4f);
 }
 
 TEST_F(TypeRegistration, ABagMadeByNameIsFreshAndIgnoresItsParameters) {

@@ -124,31 +124,89 @@ void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type);
 // The hand-written end of the registration.
 void tolua_kestrin_register_tail(lua_State *L);
 
-// Hook results --------------------------------------------------------------------
+// Numbers ---------------------------------------------------------------------
 
-// A Lua number as the hook's result type; integers clamped to their range.
+// The enumerators an enum type of the script API has, as the package declares
+// them: `static constexpr long long values[]`. The generator specialises it
+// for every named enum of the package (kestrin_enums.h); a number given for an
+// enum type it does not know fails to compile rather than convert unchecked.
+template <class E>
+struct ToluaKestrinEnum;
+
+// The values an enum type can hold: the smallest bit field that holds all its
+// enumerators (flags combined with | stay inside it).
+struct ToluaKestrinEnumRange {
+	long long min;
+	long long max;
+};
+template <class E>
+constexpr ToluaKestrinEnumRange tolua_kestrin_enum_range() {
+	long long low = 0;
+	long long high = 0;
+	for (long long v : ToluaKestrinEnum<E>::values) {
+		low = v < low ? v : low;
+		high = v > high ? v : high;
+	}
+	long long widest = high > ~low ? high : ~low; // ~low is -low - 1
+	int bits = 0;
+	while (bits < 62 && ((1LL << bits) - 1) < widest) {
+		bits++;
+	}
+	long long top = (1LL << bits) - 1;
+	return ToluaKestrinEnumRange{ low < 0 ? -top - 1 : 0, top };
+}
+
+// A Lua number as the C type T, never undefined: an integer type takes the
+// number toward zero, clamped to its range (NaN gives 0); an enum is clamped
+// to the values it can hold; bool is true for any number but 0; a floating
+// type takes it as it is.
 template <class T>
-T tolua_hook_number(lua_State *L, int p_index) {
-	double v = lua_tonumber(L, p_index);
+T tolua_kestrin_number(lua_Number p_value) {
 	if constexpr (std::is_enum<T>::value) {
-		if (!(v > -2147483648.0 && v < 2147483647.0)) {
+		constexpr ToluaKestrinEnumRange range = tolua_kestrin_enum_range<T>();
+		if (!(p_value == p_value)) {
 			return (T)0;
 		}
-		return (T)(int)v;
+		if (p_value <= (lua_Number)range.min) {
+			return (T)range.min;
+		}
+		if (p_value >= (lua_Number)range.max) {
+			return (T)range.max;
+		}
+		return (T)(long long)p_value;
+	} else if constexpr (std::is_same<T, bool>::value) {
+		return p_value != 0;
 	} else if constexpr (std::is_integral<T>::value) {
-		if (!(v == v)) {
+		if (!(p_value == p_value)) {
 			return 0;
 		}
-		if (v <= (double)std::numeric_limits<T>::min()) {
+		// (the limits as doubles round up to a power of two for the 64-bit
+		// types, so a value below the upper one converts)
+		if (p_value <= (lua_Number)std::numeric_limits<T>::min()) {
 			return std::numeric_limits<T>::min();
 		}
-		if (v >= (double)std::numeric_limits<T>::max()) {
+		if (p_value >= (lua_Number)std::numeric_limits<T>::max()) {
 			return std::numeric_limits<T>::max();
 		}
-		return (T)v;
+		return (T)p_value;
 	} else {
-		return (T)v;
+		return (T)p_value;
 	}
+}
+
+// A number argument, member or array index of C type T (const or not), read
+// as tolua_tonumber reads it and converted by tolua_kestrin_number.
+template <class T>
+typename std::remove_cv<T>::type tolua_kestrin_tonumber(lua_State *L, int p_index, lua_Number p_default) {
+	return tolua_kestrin_number<typename std::remove_cv<T>::type>(tolua_tonumber(L, p_index, p_default));
+}
+
+// Hook results --------------------------------------------------------------------
+
+// A Lua number as the hook's result type, converted as arguments are.
+template <class T>
+T tolua_hook_number(lua_State *L, int p_index) {
+	return tolua_kestrin_number<T>(lua_tonumber(L, p_index));
 }
 
 // A usertype result copied out; the default value when the script answered

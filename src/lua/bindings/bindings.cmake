@@ -11,6 +11,7 @@ file(GLOB KESTRIN_BINDINGS_PACKAGES CONFIGURE_DEPENDS ${KESTRIN_BINDINGS_DIR}/*.
 set(KESTRIN_BINDINGS_GENERATED
     ${KESTRIN_BINDINGS_OUT}/kestrin_bindings.h
     ${KESTRIN_BINDINGS_OUT}/kestrin_bindings_open.cpp
+    ${KESTRIN_BINDINGS_OUT}/kestrin_enums.h
     ${KESTRIN_BINDINGS_OUT}/hook_classes.h
     ${KESTRIN_BINDINGS_OUT}/hook_pkg.lua)
 math(EXPR last_part "${KESTRIN_BINDINGS_PARTS} - 1")

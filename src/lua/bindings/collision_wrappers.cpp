@@ -3,6 +3,7 @@
 
 #include "collision/convex_polygon_volume.h"
 #include "collision/ellipsoid_volume.h"
+#include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
@@ -64,6 +65,10 @@ void plane_base_support(const Lua__PlaneVolume *p_self, const Vector3 &p_directi
 
 void mesh_base_support(const Lua__TriangleMeshVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
 	p_self->TriangleMeshVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
+}
+
+void pill_base_support(const Lua__PillVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
+	p_self->PillVolume__get_support(p_direction, p_transform, p_points, r_count, p_max);
 }
 
 void ellipsoid_base_support(const Lua__EllipsoidVolume *p_self, const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_points, int &r_count, int p_max) {
@@ -142,6 +147,14 @@ int tolua_kestrin_SphereVolume_get_support00(lua_State *L) {
 
 int tolua_kestrin_PlaneVolume_get_support00(lua_State *L) {
 	return support_points<PlaneVolume>(L, "const PlaneVolume", "get_support", own_support<PlaneVolume>);
+}
+
+int tolua_kestrin_PillVolume_get_support00(lua_State *L) {
+	return support_points<PillVolume>(L, "const PillVolume", "get_support", own_support<PillVolume>);
+}
+
+int tolua_kestrin_Lua__PillVolume_PillVolume__get_support00(lua_State *L) {
+	return support_points<Lua__PillVolume>(L, "const Lua__PillVolume", "PillVolume__get_support", pill_base_support);
 }
 
 int tolua_kestrin_EllipsoidVolume_get_support00(lua_State *L) {

@@ -29,6 +29,10 @@ int tolua_kestrin_Lua__ConvexPolygonVolume_ConvexPolygonVolume__get_support00(lu
 #define TOLUA_DISABLE_tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00
 int tolua_kestrin_TriangleMeshVolume_get_support00(lua_State *L);
 int tolua_kestrin_Lua__TriangleMeshVolume_TriangleMeshVolume__get_support00(lua_State *L);
+#define TOLUA_DISABLE_tolua_kestrin_PillVolume_get_support00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__PillVolume_PillVolume__get_support00
+int tolua_kestrin_PillVolume_get_support00(lua_State *L);
+int tolua_kestrin_Lua__PillVolume_PillVolume__get_support00(lua_State *L);
 
 // ConvexPolygonVolume:new(face_count, index_counts, edge_count, vertex_count)
 // and ConvexPolygonVolume:new(planes, count), with the arrays as tables: a

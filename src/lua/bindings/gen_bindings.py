@@ -23,7 +23,8 @@ def main(argv):
         sys.stderr.write('gen_hooks: %s\n' % e)
         return 1
 
-    outputs = [os.path.join(outdir, 'kestrin_bindings.h'), os.path.join(outdir, 'kestrin_bindings_open.cpp')]
+    outputs = [os.path.join(outdir, 'kestrin_bindings.h'), os.path.join(outdir, 'kestrin_bindings_open.cpp'),
+               os.path.join(outdir, 'kestrin_enums.h')]
     outputs += [os.path.join(outdir, 'kestrin_bindings_%d.cpp' % i) for i in range(int(parts))]
     # The extension writes this after every other file (see post_output_hook).
     stamp = os.path.join(outdir, COMPLETE_STAMP)

@@ -603,6 +603,11 @@ def write_if_changed(path, text):
         f.write(text)
 
 
+# The enumerators of the package's enums, which number results are clamped
+# to; written beside these files by the binding generator's extension.
+ENUMS_INCLUDE = '#include "kestrin_enums.h"\n'
+
+
 def generate(table, outdir, parts):
     classes = read_table(table)
     banner = '// Generated from the hook declaration table; do not edit.\n'
@@ -632,7 +637,7 @@ def generate(table, outdir, parts):
     for i in range(parts):
         body = '\n'.join(files[i])
         write_if_changed(os.path.join(outdir, 'hook_classes_%d.cpp' % i),
-                         banner + '#include "hook_classes.h"\n\n' + body + '\n')
+                         banner + '#include "hook_classes.h"\n' + ENUMS_INCLUDE + '\n' + body + '\n')
 
     pkg = ['-- Generated from the hook declaration table; do not edit.', 'return {']
     for c in classes:

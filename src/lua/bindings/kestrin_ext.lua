@@ -28,6 +28,9 @@
 --    keeps its script instance whole.
 --  * A class whose operator- has a unary form (its own or a base's) answers
 --    Lua's unary minus: tolua++ installs no __unm event.
+--  * A number argument, member or array index is converted to its C type by
+--    tolua_kestrin_tonumber<T> (clamped, never undefined; enums to the values
+--    their enumerators span, from kestrin_enums.h, which this file writes).
 --  * The output is split into several translation units with one header.
 
 local raw_output = output
@@ -265,6 +268,119 @@ function post_call_hook(fn)
 	end
 end
 
+-- Numbers ----------------------------------------------------------------------
+
+-- The keys of a table in order, so the output does not depend on hashing.
+local function sorted_keys(t)
+	local keys = {}
+	for k in pairs(t) do
+		table.insert(keys, k)
+	end
+	table.sort(keys)
+	return keys
+end
+
+-- tolua++ converts a number with a C cast of tolua_tonumber's double, which
+-- is undefined for a value out of the type's range (NaN, 1e300, -1 for an
+-- unsigned type, 1000 for an enum). Every such conversion goes through
+-- tolua_kestrin_tonumber<T> instead. A declaration comes as one piece
+-- ("  int p_x = ((int)  tolua_tonumber(tolua_S,2,0));", an enum with an
+-- extra "(int) "), an array index as "(int)tolua_tonumber(", a member's
+-- setter as the cast in pieces and then the function name as a piece of its own.
+local function cast_before(text)
+	return string.match(text, '%(%(([^()]-)%)%s*%(int%)%s*$') or string.match(text, '%(%(([^()]-)%)%s*$')
+end
+
+function kestrin.typed_numbers(piece, recent)
+	if piece == 'tolua_tonumber' then
+		local t = recent and cast_before(recent)
+		if t then
+			return 'tolua_kestrin_tonumber<' .. t .. ' >'
+		end
+		return piece
+	end
+	if not string.find(piece, 'tolua_tonumber(', 1, true) then
+		return piece
+	end
+	piece = string.gsub(piece, '%(%(([^()]-)%)%s*%(int%)%s*tolua_tonumber%(', '((%1) tolua_kestrin_tonumber<%1 >(')
+	piece = string.gsub(piece, '%(%(([^()]-)%)%s*tolua_tonumber%(', '((%1) tolua_kestrin_tonumber<%1 >(')
+	piece = string.gsub(piece, '%(int%)%s*tolua_tonumber%(', 'tolua_kestrin_tonumber<int>(')
+	return piece
+end
+
+-- The output function of a filter that converts numbers as above and passes
+-- the pieces on to p_next.
+local function with_typed_numbers(p_next)
+	local recent = '' -- the end of what was written before (a cast comes in several pieces)
+	return function(...)
+		local args = { ... }
+		local n = table.getn(args)
+		for i = 1, n do
+			if type(args[i]) == 'string' then
+				local piece = kestrin.typed_numbers(args[i], recent)
+				-- (tolua++'s output puts a space before a word that follows
+				-- anything but "(", "," or a quote)
+				local last = string.sub(recent, -1)
+				local gap = (last ~= '' and not string.find(last, '[%(,"]') and string.find(args[i], '^[%a_~]')) and ' ' or ''
+				recent = string.sub(recent .. gap .. args[i], -200)
+				args[i] = piece
+			end
+		end
+		return p_next(unpack(args, 1, n))
+	end
+end
+
+-- Named enums of the package: the C++ type and its enumerators, qualified.
+kestrin.enums = {}
+
+local function scope_of(parent)
+	if parent and parent.type and parent.type ~= '' then
+		return parent.type .. '::'
+	end
+	if parent and parent.classtype == 'namespace' and parent.name then
+		return parent.name .. '::'
+	end
+	return ''
+end
+
+local orig_enumerate_register = classEnumerate.register
+function classEnumerate:register(pre)
+	if self.name and self.name ~= '' and self.lnames then
+		local scope = scope_of(self.parent)
+		local values = {}
+		for i = 1, table.getn(self.lnames) do
+			table.insert(values, scope .. self.lnames[i])
+		end
+		kestrin.enums[scope .. self.name] = values
+	end
+	return orig_enumerate_register(self, pre)
+end
+
+-- The text of kestrin_enums.h: a ToluaKestrinEnum specialisation per enum,
+-- after the package's own includes (p_preamble's, but for the hook classes,
+-- which include this file themselves).
+function kestrin.enum_header(banner, p_preamble)
+	local text = { banner, '#ifndef KESTRIN_ENUMS_H\n#define KESTRIN_ENUMS_H\n\n',
+		'#include "lua/bindings/binding_support.h"\n' }
+	for line in string.gmatch(p_preamble, '[^\n]+') do
+		local file = string.match(line, '^#include "(.-)"')
+		if file and file ~= 'hook_classes.h' then
+			table.insert(text, line .. '\n')
+		end
+	end
+	table.insert(text, '\n')
+	for _, t in ipairs(sorted_keys(kestrin.enums)) do
+		local values = {}
+		for _, v in ipairs(kestrin.enums[t]) do
+			table.insert(values, '(long long)' .. v)
+		end
+		table.insert(text, 'template <>\nstruct ToluaKestrinEnum<' .. t .. ' > {\n' ..
+				'\tstatic constexpr long long values[] = { ' .. table.concat(values, ', ') .. ' };\n};\n')
+	end
+	table.insert(text, '\n#endif\n')
+	return table.concat(text)
+end
+
 -- Wrapper filters ------------------------------------------------------------
 
 local self_check_pattern = "^%s*if %(!self%) tolua_error%(tolua_S,\"invalid 'self' in function '"
@@ -395,9 +511,9 @@ local function wrap_supcode(class, kind)
 		buffer:begin(kind)
 		local saved = output
 		if kind == 'function' then
-			output = function_filter(self, local_constructor)
+			output = with_typed_numbers(function_filter(self, local_constructor))
 		else
-			output = variable_filter(self)
+			output = with_typed_numbers(variable_filter(self))
 		end
 		orig(self, local_constructor)
 		output = saved
@@ -411,16 +527,6 @@ wrap_supcode(classArray, 'variable')
 function pre_output_hook(package)
 	buffer:begin('preamble')
 	_OUTPUT = buffer
-end
-
--- The keys of a table in order, so the output does not depend on hashing.
-local function sorted_keys(t)
-	local keys = {}
-	for k in pairs(t) do
-		table.insert(keys, k)
-	end
-	table.sort(keys)
-	return keys
 end
 
 -- Classes given a collector although none of their constructors, functions or
@@ -597,6 +703,7 @@ function post_output_hook(package)
 	header:write('#ifndef KESTRIN_BINDINGS_H\n#define KESTRIN_BINDINGS_H\n\n')
 	header:write('#include "lua/bindings/binding_support.h"\n\n')
 	header:write(table.concat(preamble))
+	header:write('#include "kestrin_enums.h"\n')
 	header:write('\n')
 	header:write(table.concat(prototypes, '\n'))
 	header:write('\n\n#endif\n')
@@ -625,6 +732,10 @@ function post_output_hook(package)
 		f:write(table.concat(files[i].text))
 		f:close()
 	end
+	local enums = assert(io.open(outdir .. '/kestrin_enums.h', 'w'))
+	enums:write(kestrin.enum_header(banner, table.concat(preamble)))
+	enums:close()
+
 	local f = assert(io.open(outdir .. '/kestrin_bindings_open.cpp', 'w'))
 	f:write(banner)
 	f:write('#include "kestrin_bindings.h"\n\n')

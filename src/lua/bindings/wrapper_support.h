@@ -27,16 +27,7 @@ inline int clamped(lua_Number p_value, int p_min, int p_max) {
 
 // Toward zero, clamped to the int range (NaN gives 0).
 inline int number_to_int(lua_Number p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 2147483647.0) {
-		return INT32_MAX;
-	}
-	if (p_value <= -2147483648.0) {
-		return INT32_MIN;
-	}
-	return (int)p_value;
+	return tolua_kestrin_number<int>(p_value);
 }
 
 inline void set_error(tolua_Error *r_error, int p_index, int p_array, const char *p_type) {

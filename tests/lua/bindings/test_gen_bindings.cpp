@@ -16,8 +16,8 @@ using test_support::TempFolder;
 const std::string SCRIPT = std::string(KESTRIN_SOURCE_DIR) + "/src/lua/bindings/gen_bindings.py";
 
 // What the step writes besides the hook classes, for two parts.
-const char *const OUTPUTS[] = { "kestrin_bindings.h", "kestrin_bindings_open.cpp", "kestrin_bindings_0.cpp",
-	"kestrin_bindings_1.cpp" };
+const char *const OUTPUTS[] = { "kestrin_bindings.h", "kestrin_bindings_open.cpp", "kestrin_enums.h",
+	"kestrin_bindings_0.cpp", "kestrin_bindings_1.cpp" };
 
 class GenBindingsTest : public testing::Test {
 protected:
@@ -62,8 +62,29 @@ TEST_F(GenBindingsTest, ACompleteRunSucceedsWhateverItPrints) {
 						 "$((function() print('no error here') return '' end)())\n",
 			KESTRIN_TOLUA, &out));
 	EXPECT_NE(out.find("no error here"), std::string::npos) << out;
-	EXPECT_EQ(outputs_left(), 4);
+	EXPECT_EQ(outputs_left(), 5);
 	EXPECT_NE(folder.read("out/kestrin_bindings_open.cpp").find("\"error_count\""), std::string::npos);
+}
+
+// Every number a script gives (argument, member, array index) reaches C++
+// through the clamped conversion of its own type, enums with the
+// enumerators the package declares.
+TEST_F(GenBindingsTest, NumbersConvertThroughTheConversionOfTheirType) {
+	ASSERT_TRUE(run_step("class Counter {\n\tenum Mode { SLOW, FAST = 4 };\n\tunsigned char level;\n"
+						 "\tint steps[4];\n\tvoid set(int p_n, Counter::Mode p_mode, const unsigned int p_flags);\n};\n"));
+	std::string wrappers = folder.read("out/kestrin_bindings_0.cpp") + folder.read("out/kestrin_bindings_1.cpp");
+	const char *const conversions[] = { "tolua_kestrin_tonumber<int >(tolua_S,2,0)",
+		"tolua_kestrin_tonumber<Counter::Mode >(tolua_S,3,0)", "tolua_kestrin_tonumber<unsigned const int >(tolua_S,4,0)",
+		"tolua_kestrin_tonumber<unsigned char >(tolua_S,2,0)", "tolua_index = tolua_kestrin_tonumber<int>(tolua_S,2,0);" };
+	for (const char *c : conversions) {
+		EXPECT_NE(wrappers.find(c), std::string::npos) << c << "\n" << wrappers;
+	}
+	EXPECT_EQ(wrappers.find("tolua_tonumber("), std::string::npos) << wrappers;
+	std::string enums = folder.read("out/kestrin_enums.h");
+	EXPECT_NE(enums.find("struct ToluaKestrinEnum<Counter::Mode > {\n"
+						 "\tstatic constexpr long long values[] = { (long long)Counter::SLOW, (long long)Counter::FAST };"),
+			std::string::npos)
+			<< enums;
 }
 
 TEST_F(GenBindingsTest, APackageThatCannotBeReadFailsThoughToluaEndsWithZero) {
@@ -80,8 +101,8 @@ TEST_F(GenBindingsTest, AnErrorOfTheExtensionWhileWritingFails) {
 TEST_F(GenBindingsTest, ANonZeroStatusFailsEvenWithEveryFileWritten) {
 	std::string writes_all = "import os\n"
 							 "out = [a.split('=', 1)[1] for a in sys.argv if a.startswith('outdir=')][0]\n"
-							 "for name in ['kestrin_bindings.h', 'kestrin_bindings_open.cpp', 'kestrin_bindings_0.cpp',\n"
-							 "             'kestrin_bindings_1.cpp', 'kestrin_bindings.complete']:\n"
+							 "for name in ['kestrin_bindings.h', 'kestrin_bindings_open.cpp', 'kestrin_enums.h',\n"
+							 "             'kestrin_bindings_0.cpp', 'kestrin_bindings_1.cpp', 'kestrin_bindings.complete']:\n"
 							 "    open(os.path.join(out, name), 'w').write('x\\n')\n";
 	EXPECT_TRUE(run_step("", fake_tolua(writes_all + "sys.exit(0)\n")));
 	EXPECT_FALSE(run_step("", fake_tolua(writes_all + "sys.exit(3)\n")));

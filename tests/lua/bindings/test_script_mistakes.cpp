@@ -266,10 +266,18 @@ TEST_P(ScriptMistake, EndsInALuaErrorOrGoesOnSafely) {
 	ProgramLimits limits;
 	limits.time_msec = 10000;
 	limits.error_output_too = true;
-#ifndef KESTRIN_UNDER_ASAN
+	std::vector<std::pair<std::string, std::string> > env = test_support::dummy_sdl_drivers();
+#ifdef KESTRIN_UNDER_ASAN
+	// (the program built under the sanitizers) What they find, a runaway
+	// allocation among it, ends the program with a status of its own. A
+	// program ended by a script error leaves its script state to the end of
+	// the process: leaks are the fuzz targets' to find.
+	env.push_back({ "ASAN_OPTIONS", "exitcode=86:detect_leaks=0:max_allocation_size_mb=512:hard_rss_limit_mb=2048" });
+	env.push_back({ "UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1" });
+#else
 	limits.address_space = 2ull << 30; // the program needs far less: a runaway allocation fails
 #endif
-	ProgramRun r = test_support::run_program(exe, { exe, base.path() }, base.path(), test_support::dummy_sdl_drivers(), limits);
+	ProgramRun r = test_support::run_program(exe, { exe, base.path() }, base.path(), env, limits);
 	EXPECT_FALSE(r.timed_out) << m.label << "\n" << r.out;
 	EXPECT_EQ(r.signal, 0) << m.label << "\n" << r.out;
 	EXPECT_TRUE(r.status == 0 || r.status == 1) << m.label << ": status " << r.status << "\n" << r.out;

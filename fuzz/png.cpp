@@ -1,4 +1,5 @@
-// Fuzz target: PNG bytes in memory, read by ImageLoader_PNG from an open memory file and by PNG_MemCompress::uncompress.
+// Fuzz target: PNG bytes read by ImageLoader_PNG from a real file (as images load from the resources folder) and from an open memory file, and by PNG_MemCompress::uncompress.
+#include "drivers/libc/file_access_posix.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/png_mem_compress.h"
 #include "fuzz_support.h"
@@ -6,7 +7,20 @@
 
 namespace {
 
-void load(const fuzz::Bytes &p_bytes) {
+std::string input_path() {
+	return fuzz::scratch_dir() + "/input.png";
+}
+
+void load_from_file(const fuzz::Bytes &p_bytes) {
+	if (!fuzz::write_file(input_path(), p_bytes)) {
+		return;
+	}
+	FileAccessPosix file;
+	Image image;
+	image_loader_png->load_image(String::utf8(input_path().c_str()), &image, &file);
+}
+
+void load_from_memory(const fuzz::Bytes &p_bytes) {
 	DVector<uint8_t> bytes = fuzz::byte_array(p_bytes.data(), p_bytes.size());
 	{
 		// An open stream and an empty path: the loader reads from its position.
@@ -18,6 +32,11 @@ void load(const fuzz::Bytes &p_bytes) {
 		}
 	}
 	Image image = PNG_MemCompress::uncompress(bytes);
+}
+
+void load(const fuzz::Bytes &p_bytes) {
+	load_from_file(p_bytes);
+	load_from_memory(p_bytes);
 }
 
 } // namespace

@@ -1,0 +1,263 @@
+// PillConvexSeparator: face, edge-and-axis and cap axes of the hull against the pill, then the two support features to the contact solver.
+#include "collision/convex_pill_separator.h"
+
+#include <typeinfo>
+
+#include "collision/contact_solver.h"
+#include "collision/convex_polygon_volume.h"
+#include "collision/pill_volume.h"
+#include "collision/separator_checks.h"
+
+using separator_checks::is_bad_count;
+using separator_checks::is_bad_range;
+
+namespace {
+
+const ConvexPolygonVolume *as_hull(const Volume &p_volume) {
+	return separator_checks::as_concrete<ConvexPolygonVolume>(p_volume, Volume::CONVEX_POLYGON);
+}
+
+const PillVolume *as_pill(const Volume &p_volume) {
+	return separator_checks::as_concrete<PillVolume>(p_volume, Volume::PILL);
+}
+
+// Axes shorter than this (squared) have no direction worth testing: an edge
+// parallel to the pill's axis, a cap centre on an edge's line or on a vertex.
+const double MIN_AXIS_SQUARED = 0.0001;
+
+bool is_short(const Vector3 &p_axis) {
+	// Not a number counts as short: it has no direction either.
+	return !((double)p_axis.squared_length() >= MIN_AXIS_SQUARED);
+}
+
+// The point of segment b1..b2 nearest p (b1 when the segment has no length).
+Vector3 nearest_on_segment(const Vector3 &p_point, const Vector3 &p_b1, const Vector3 &p_b2) {
+	Vector3 e = p_b2 - p_b1;
+	float ee = e.dot(e);
+	if (!(ee > 0)) {
+		return p_b1;
+	}
+	float k = e.dot(p_point - p_b1) / ee;
+	k = k < 0 ? 0 : (k > 1 ? 1 : k);
+	return p_b1 + e * k;
+}
+
+// Passes every contact on and counts them.
+struct CountingHandler : public VolumeContactHandler {
+	VolumeContactHandler *target;
+	int count = 0;
+
+	explicit CountingHandler(VolumeContactHandler *p_target) :
+			target(p_target) {}
+	void add_contact(const VolumeContact &p_contact, bool p_flag) override {
+		count++;
+		target->add_contact(p_contact, p_flag);
+	}
+};
+
+void solve_in_order(bool p_pill_is_A, const Vector3 *p_hull, int p_hull_count, const Vector3 *p_pill, int p_pill_count, VolumeContactHandler *p_handler) {
+	if (p_pill_is_A) {
+		ContactSolver::solve(p_pill, p_pill_count, p_hull, p_hull_count, p_handler);
+	} else {
+		ContactSolver::solve(p_hull, p_hull_count, p_pill, p_pill_count, p_handler);
+	}
+}
+
+} // namespace
+
+// The working state of one separation: the roles, and the best way out so far.
+struct PillConvexSeparator::Test {
+	const PillConvexSeparator &separator;
+	const ConvexPolygonVolume &hull;
+	const Matrix4 &hull_transform;
+	const PillVolume &pill;
+	const Matrix4 &pill_transform;
+	float best_depth = 1e15f;
+	Vector3 best_axis;
+	bool bad = false; // a range that is not a number stopped the test
+
+	// The hull's vertices placed once per call, with project_range's own
+	// arithmetic. A subclass (a hook class, whose project_range a script may
+	// answer) and a hull of more vertices than the room are asked instead.
+	enum {
+		ROOM = 64
+	};
+	Vector3 placed[ROOM];
+	int placed_count = -1; // -1: ask the hull
+
+	Test(const PillConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const PillVolume &p_pill, const Matrix4 &p_pill_transform) :
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform) {
+		if (typeid(p_hull) != typeid(ConvexPolygonVolume) || p_hull.get_vertex_count() > ROOM) {
+			return;
+		}
+		placed_count = p_hull.get_vertex_count();
+		for (int i = 0; i < placed_count; i++) {
+			p_hull_transform.transform_copy(p_hull.get_vertex(i), placed[i]);
+		}
+	}
+
+	Vector3 vertex(int p_which) const {
+		if (placed_count >= 0 && p_which >= 0 && p_which < placed_count) {
+			return placed[p_which];
+		}
+		Vector3 v = hull.get_vertex(p_which);
+		return hull_transform.transform(v);
+	}
+
+	void hull_range(const Vector3 &p_axis, float &r_min, float &r_max) const {
+		if (placed_count < 0) {
+			hull.project_range(p_axis, hull_transform, r_min, r_max);
+			return;
+		}
+		for (int i = 0; i < placed_count; i++) {
+			float d = p_axis.dot(placed[i]);
+			if (i == 0 || d < r_min) {
+				r_min = d;
+			}
+			if (i == 0 || d > r_max) {
+				r_max = d;
+			}
+		}
+	}
+
+	// False when the axis separates the two, or cannot be compared.
+	bool axis(const Vector3 &p_axis) {
+		float min_H = 0, max_H = 0, min_P = 0, max_P = 0;
+		hull_range(p_axis, min_H, max_H);
+		pill.project_range(p_axis, pill_transform, min_P, max_P);
+		if (is_bad_range(min_H, max_H) || is_bad_range(min_P, max_P)) {
+			bad = true;
+			return false;
+		}
+		return separator.test_projection(p_axis, best_depth, best_axis, min_H, max_H, min_P, max_P);
+	}
+
+	// A direction that may be too short to have one; normalised before the test.
+	bool direction(Vector3 p_axis) { return is_short(p_axis) || axis(p_axis.normalize()); }
+
+	void edge(int p_which, Vector3 &r_a, Vector3 &r_b) const {
+		r_a = vertex(hull.get_edge_v1(p_which));
+		r_b = vertex(hull.get_edge_v2(p_which));
+	}
+
+	// The hull's feature towards the pill and the pill's towards the hull, to
+	// the contact solver in the order of the call's volumes.
+	void solve(bool p_pill_is_A, VolumeContactHandler *p_handler) const;
+
+	// The sphere-like axes of one cap centre: edge perpendiculars, then vertex directions.
+	bool cap_axes(const Vector3 &p_centre) {
+		for (int i = 0; i < hull.get_edge_count(); i++) {
+			Vector3 a, b;
+			edge(i, a, b);
+			Vector3 e = b - a;
+			if (!direction(Vector3::cross(Vector3::cross(e, b - p_centre), e))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < hull.get_vertex_count(); i++) {
+			if (!direction(p_centre - vertex(i))) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// Faces, edges with the pill's axis, then the upper and the lower cap: of
+	// equal depths the first tested wins.
+	bool all_axes() {
+		const float *m = pill_transform.elements;
+		Vector3 half_axis = Vector3(m[4], m[5], m[6]) * pill.get_half_height();
+		Vector3 centre = pill_transform.get_translation();
+		for (int i = 0; i < hull.get_face_count(); i++) {
+			// The normals turned by the hull's axis columns, not renormalised.
+			Vector3 n = hull.get_face_plane(i).normal;
+			if (!axis(hull_transform.transform_no_translation(n))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < hull.get_edge_count(); i++) {
+			Vector3 a, b;
+			edge(i, a, b);
+			Vector3 e = b - a;
+			// In the plane of the edge and the pill's axis, at right angles to the edge.
+			if (!direction(Vector3::cross(Vector3::cross(e, half_axis), e))) {
+				return false;
+			}
+		}
+		return cap_axes(centre + half_axis) && cap_axes(centre - half_axis) && side_axes(centre, half_axis);
+	}
+
+	// The axes above leave out two families of the hull grown along the pill's
+	// core: the faces swept by each edge along the core (normal e x axis) and
+	// the edges swept by each vertex (from the vertex's line along the core to
+	// the centre). Without them a pill beside an edge or a vertex, but apart,
+	// is taken as touching. They come last, so the others keep their ties.
+	bool side_axes(const Vector3 &p_centre, const Vector3 &p_half_axis) {
+		for (int i = 0; i < hull.get_edge_count(); i++) {
+			Vector3 a, b;
+			edge(i, a, b);
+			if (!direction(Vector3::cross(b - a, p_half_axis))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < hull.get_vertex_count(); i++) {
+			Vector3 v = vertex(i);
+			if (!direction(Vector3::cross(Vector3::cross(p_half_axis, p_centre - v), p_half_axis))) {
+				return false;
+			}
+		}
+		return true;
+	}
+};
+
+void PillConvexSeparator::Test::solve(bool p_pill_is_A, VolumeContactHandler *p_handler) const {
+	Vector3 hull_points[Volume::MAX_SUPPORTS];
+	Vector3 pill_points[Volume::MAX_SUPPORTS];
+	int hull_count = 0;
+	int pill_count = 0;
+	hull.get_support(-best_axis, hull_transform, hull_points, hull_count, Volume::MAX_SUPPORTS);
+	pill.get_support(best_axis, pill_transform, pill_points, pill_count, Volume::MAX_SUPPORTS);
+	ERR_FAIL_COND(is_bad_count(hull_count, Volume::MAX_SUPPORTS) || is_bad_count(pill_count, Volume::MAX_SUPPORTS));
+	CountingHandler counted(p_handler);
+	solve_in_order(p_pill_is_A, hull_points, hull_count, pill_points, pill_count, &counted);
+	// The pill's side line can lie wholly beside the hull's face, or along
+	// its edge: the solver then finds nothing although the two overlap. The
+	// point of the side line nearest the middle of the hull's feature still
+	// meets that feature.
+	if (counted.count == 0 && pill_count == 2 && hull_count > 0) {
+		Vector3 middle;
+		for (int i = 0; i < hull_count; i++) {
+			middle += hull_points[i];
+		}
+		middle = middle * (1.0f / (float)hull_count);
+		Vector3 nearest = nearest_on_segment(middle, pill_points[0], pill_points[1]);
+		solve_in_order(p_pill_is_A, hull_points, hull_count, &nearest, 1, p_handler);
+	}
+}
+
+String PillConvexSeparator::get_name() const {
+	return "PillConvexSeparator";
+}
+
+bool PillConvexSeparator::handles(const Volume &p_A, const Volume &p_B) const {
+	return (as_pill(p_A) && as_hull(p_B)) || (as_hull(p_A) && as_pill(p_B));
+}
+
+void PillConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
+	ERR_FAIL_COND(!handles(p_A, p_B));
+	bool pill_is_A = p_A.get_volume_type() != Volume::CONVEX_POLYGON;
+	Test test(*this, *as_hull(pill_is_A ? p_B : p_A), pill_is_A ? p_transform_B : p_transform_A, *as_pill(pill_is_A ? p_A : p_B),
+			pill_is_A ? p_transform_A : p_transform_B);
+	if (!test.all_axes()) {
+		bool bad = test.bad;
+		ERR_FAIL_COND(bad);
+		return;
+	}
+	// No axis was tested (a hull without faces whose every other axis is too
+	// short). The start value is compared as the float it was stored as.
+	if (test.best_depth == 1e15f) {
+		ERR_PRINT("Condition ' best_depth==1e15 ' failed.");
+		return;
+	}
+	test.solve(pill_is_A, p_handler);
+}
