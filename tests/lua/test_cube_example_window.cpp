@@ -275,4 +275,73 @@ TEST_P(CubeExample, TheFaceTheLightFallsOnIsBrighterThanTheOneTurnedAway) {
 			<< lit_sum / lit_count << " against " << dark_sum / dark_count;
 }
 
+
+namespace {
+
+// The cube's top face as the built-in lays it out: the corners in order and
+// the texture coordinates they carry.
+const Vec TOP_CORNERS[4] = { { 1, 1, 1 }, { -1, 1, 1 }, { -1, 1, -1 }, { 1, 1, -1 } };
+const double TOP_UVS[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+
+// The missing-texture picture the cube wears: a colour ramp with lines two
+// texels wide every 32 that swap its channels.
+Rgb error_texel(int x, int y) {
+	int h = 255 - (x + y) / 2;
+	bool line = (x % 32) < 2 || (y % 32) < 2;
+	return line ? Rgb{ y, h, x } : Rgb{ h, x, y };
+}
+
+int channel(const Rgb &p, int i) {
+	return i == 0 ? p.r : (i == 1 ? p.g : p.b);
+}
+
+} // namespace
+
+TEST_P(CubeExample, TheTextureColoursLieWhereTheirTexelsMapOnTheLitFace) {
+	double turn = GetParam() * M_PI / 180.0;
+	Frame frame = run_example({ "snapshot", std::to_string(GetParam()) });
+	ASSERT_EQ((int)frame.pixels.size(), SIZE * SIZE);
+	Vec c[4];
+	for (int i = 0; i < 4; i++) {
+		c[i] = rotate_y(TOP_CORNERS[i], turn);
+	}
+	// u runs from corner 0 to corner 3, v from corner 0 to corner 1.
+	ASSERT_EQ(TOP_UVS[3][0] - TOP_UVS[0][0], 1);
+	ASSERT_EQ(TOP_UVS[1][1] - TOP_UVS[0][1], 1);
+	int checked = 0;
+	// Texels midway between the lines, one patch in each quarter of the ramp.
+	for (int tx : { 48, 80, 176, 208 }) {
+		for (int ty : { 48, 80, 176, 208 }) {
+			double u = (tx + 0.5) / 256, v = (ty + 0.5) / 256;
+			Vec p = { c[0].x + u * (c[3].x - c[0].x) + v * (c[1].x - c[0].x), c[0].y,
+				c[0].z + u * (c[3].z - c[0].z) + v * (c[1].z - c[0].z) };
+			Pt s = project(p);
+			int px = (int)floor(s.x), py = (int)floor(s.y);
+			ASSERT_TRUE(px >= 1 && py >= 1 && px < SIZE - 1 && py < SIZE - 1);
+			// A few pixels around the spot: filtering blends neighbouring texels.
+			Rgb sum = { 0, 0, 0 };
+			for (int dy = -1; dy <= 1; dy++) {
+				for (int dx = -1; dx <= 1; dx++) {
+					const Rgb &q = frame.at_window(px + dx, py + dy);
+					sum = { sum.r + q.r, sum.g + q.g, sum.b + q.b };
+				}
+			}
+			Rgb texel = error_texel(tx, ty);
+			// White light on a grey material scales every channel alike, so
+			// channels that differ clearly in the texel keep their order.
+			for (int a = 0; a < 3; a++) {
+				for (int b = 0; b < 3; b++) {
+					if (channel(texel, a) - channel(texel, b) > 60) {
+						EXPECT_GT(channel(sum, a), channel(sum, b))
+								<< "texel " << tx << ", " << ty << " channels " << a << " and " << b << " at pixel " << px
+								<< ", " << py;
+						checked++;
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GT(checked, 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Turns, CubeExample, ::testing::Values(30.0, 115.0));
