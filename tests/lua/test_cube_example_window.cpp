@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/outline_2d.h"
 #include "support/run_program.h"
 
 namespace {
@@ -36,9 +37,10 @@ Vec rotate_y(const Vec &p, double a) {
 }
 
 // A point in window pixels, y up as GL counts rows.
-struct Pt {
-	double x, y;
-};
+using Pt = test_support::Point2;
+using test_support::cross;
+using test_support::hull;
+using test_support::inside_distance;
 
 // Eye space: the camera sits at (0, h, d), pitched down by atan(h / d) to look at the origin.
 Pt project(const Vec &world) {
@@ -51,44 +53,6 @@ Pt project(const Vec &world) {
 	double ndc_x = f * eye.x / w;
 	double ndc_y = f * eye.y / w;
 	return { (ndc_x + 1) * 0.5 * SIZE, (ndc_y + 1) * 0.5 * SIZE };
-}
-
-double cross(const Pt &o, const Pt &a, const Pt &b) {
-	return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// Monotone chain; counter-clockwise.
-std::vector<Pt> hull(std::vector<Pt> p) {
-	std::sort(p.begin(), p.end(), [](const Pt &a, const Pt &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-	std::vector<Pt> h(2 * p.size());
-	size_t k = 0;
-	for (size_t i = 0; i < p.size(); i++) {
-		while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) {
-			k--;
-		}
-		h[k++] = p[i];
-	}
-	for (size_t i = p.size() - 1, t = k + 1; i > 0; i--) {
-		while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) {
-			k--;
-		}
-		h[k++] = p[i - 1];
-	}
-	h.resize(k - 1);
-	return h;
-}
-
-// Signed distance of the point inside a counter-clockwise convex polygon:
-// positive inside, the distance to the nearest edge's line.
-double inside_distance(const std::vector<Pt> &poly, const Pt &q) {
-	double best = 1e300;
-	for (size_t i = 0; i < poly.size(); i++) {
-		const Pt &a = poly[i];
-		const Pt &b = poly[(i + 1) % poly.size()];
-		double len = hypot(b.x - a.x, b.y - a.y);
-		best = std::min(best, cross(a, b, q) / len);
-	}
-	return best;
 }
 
 std::vector<Pt> counter_clockwise(std::vector<Pt> p) {
