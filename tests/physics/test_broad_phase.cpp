@@ -116,6 +116,12 @@ std::vector<SerialPair> brute_force_pairs(const std::vector<PhysicsBody *> &p_bo
 	return pairs;
 }
 
+void add_all(BroadPhaseBasic &p_bp, std::initializer_list<PhysicsBody *> p_bodies) {
+	for (PhysicsBody *b : p_bodies) {
+		p_bp.register_body(b);
+	}
+}
+
 std::vector<PhysicsBody *> raw(const std::vector<std::unique_ptr<RigidBody> > &p_bodies) {
 	std::vector<PhysicsBody *> out;
 	for (const auto &b : p_bodies) {
@@ -217,7 +223,6 @@ TEST_P(BroadPhaseRandomTest, PairsMatchBruteForceThroughAddsMovesAndRemovals) {
 	EXPECT_EQ(bp.get_narrow_pair_list()->size(), 0);
 	EXPECT_EQ(pair_log.destroyed, pair_log.made);
 	for (auto &b : bodies) {
-		bp.remove_body(b.get());
 	}
 }
 
@@ -249,7 +254,6 @@ TEST_F(BroadPhaseTest, PairOrderFollowsCreationNotAddresses) {
 		}
 		runs.push_back(order);
 		for (auto &b : bodies) {
-			bp.remove_body(b.get());
 		}
 	}
 	EXPECT_FALSE(runs[0].empty());
@@ -268,14 +272,11 @@ TEST_F(BroadPhaseTest, ImmovableBodiesPairOnlyWithMovableOnes) {
 		BroadPhaseBasic bp;
 		CreatedCounter created;
 		bp.narrow_pair_created_signal.connect(Method1<NarrowPair *>(&created, &CreatedCounter::on_created));
-		bp.register_body(a.get());
-		bp.register_body(b.get());
+		add_all(bp, { a.get(), b.get() });
 		bp.process(0.1f);
 		bp.process(0.1f);
 		EXPECT_EQ((int)bp.get_pair_map().size(), c.pairs);
 		EXPECT_EQ(created.count, c.pairs);
-		bp.remove_body(a.get());
-		bp.remove_body(b.get());
 	}
 }
 
@@ -285,8 +286,7 @@ TEST_F(BroadPhaseTest, PartedPairIsConfirmedAgainNotMadeAgain) {
 	BroadPhaseBasic bp;
 	CreatedCounter created;
 	bp.narrow_pair_created_signal.connect(Method1<NarrowPair *>(&created, &CreatedCounter::on_created));
-	bp.register_body(a.get());
-	bp.register_body(b.get());
+	add_all(bp, { a.get(), b.get() });
 	bp.process(0.1f);
 	b->set_transform(translated(10, 0, 0));
 	b->transform_changed.call();
@@ -298,8 +298,6 @@ TEST_F(BroadPhaseTest, PartedPairIsConfirmedAgainNotMadeAgain) {
 	EXPECT_EQ(bp.get_pair_map().size(), 1u);
 	EXPECT_EQ(created.count, 1);
 	EXPECT_EQ(bp.get_pair_map().begin()->second.pass, bp.get_pass());
-	bp.remove_body(a.get());
-	bp.remove_body(b.get());
 }
 
 // A bare placement change leaves the index where it was; the signal moves it.
@@ -307,16 +305,13 @@ TEST_F(BroadPhaseTest, IndexFollowsTheTransformSignal) {
 	std::unique_ptr<RigidBody> a = ball(1, 1, Vector3(0, 0, 0));
 	std::unique_ptr<RigidBody> b = ball(1, -1, Vector3(10, 0, 0));
 	BroadPhaseBasic bp;
-	bp.register_body(a.get());
-	bp.register_body(b.get());
+	add_all(bp, { a.get(), b.get() });
 	b->set_transform(translated(1, 0, 0));
 	bp.process(0.1f);
 	EXPECT_EQ(bp.get_pair_map().size(), 0u);
 	b->transform_changed.call();
 	bp.process(0.1f);
 	EXPECT_EQ(bp.get_pair_map().size(), 1u);
-	bp.remove_body(a.get());
-	bp.remove_body(b.get());
 }
 
 // Other listeners of a body keep their connection when it leaves the broad phase.
@@ -325,8 +320,7 @@ TEST_F(BroadPhaseTest, RemovalKeepsOtherListeners) {
 	physics_test::EmitCounter counter;
 	a->transform_changed.connect(Method(&counter, &physics_test::EmitCounter::on_emit));
 	BroadPhaseBasic bp;
-	bp.register_body(a.get());
-	bp.register_body(a.get());
+	add_all(bp, { a.get(), a.get() });
 	EXPECT_EQ(bp.get_body_count(), 1);
 	bp.remove_body(a.get());
 	a->transform_changed.call();
@@ -340,8 +334,7 @@ TEST_F(BroadPhaseTest, DestructionReleasesRemainingBodies) {
 	std::unique_ptr<RigidBody> b = ball(1, 1, Vector3(1, 0, 0));
 	{
 		BroadPhaseBasic bp;
-		bp.register_body(a.get());
-		bp.register_body(b.get());
+		add_all(bp, { a.get(), b.get() });
 		bp.process(0.1f);
 	}
 	EXPECT_EQ(pair_log.destroyed, pair_log.made);
@@ -352,8 +345,7 @@ TEST_F(BroadPhaseTest, SegmentFindsTheNearestMatchingBody) {
 	std::unique_ptr<RigidBody> near = ball(1, 0, Vector3(5, 0, 0));
 	std::unique_ptr<RigidBody> far = ball(1, 0, Vector3(9, 0, 0));
 	BroadPhaseBasic bp;
-	bp.register_body(far.get());
-	bp.register_body(near.get());
+	add_all(bp, { far.get(), near.get() });
 	Vector3 pos, normal(7, 7, 7);
 	EXPECT_EQ(bp.intersect_segment(Vector3(0, 0, 0), Vector3(20, 0, 0), pos, normal, PhysicsBody::FLAGS_ALL), near.get());
 	EXPECT_NEAR(pos.x, 4, 1e-4);
@@ -365,22 +357,19 @@ TEST_F(BroadPhaseTest, SegmentFindsTheNearestMatchingBody) {
 	EXPECT_EQ(normal.x, 7);
 	// A segment ending short of every body.
 	EXPECT_EQ(bp.intersect_segment(Vector3(0, 0, 0), Vector3(2, 0, 0), pos, normal, PhysicsBody::FLAGS_ALL), nullptr);
-	bp.remove_body(near.get());
-	bp.remove_body(far.get());
 }
 
 TEST_F(BroadPhaseTest, VolumeFetchListsOverlappingBodiesButNotTheQueryVolume) {
-	BroadPhaseBasic bp;
 	IRef<Volume> probe = sphere(1);
-	EXPECT_EQ(bp.intersect_volumes_fetch(probe, Matrix4()), 1);
-	EXPECT_EQ(bp.intersect_volumes_next(), nullptr);
-
 	std::unique_ptr<RigidBody> a = ball(1, 1, Vector3(1.5f, 0, 0));
 	std::unique_ptr<RigidBody> b = ball(1, 1, Vector3(6, 0, 0));
 	std::unique_ptr<RigidBody> own(new RigidBody(probe, 1));
-	bp.register_body(a.get());
-	bp.register_body(b.get());
-	bp.register_body(own.get());
+	// Bodies outlive the broad phase, which lets them go when it ends.
+	BroadPhaseBasic bp;
+	EXPECT_EQ(bp.intersect_volumes_fetch(probe, Matrix4()), 1);
+	EXPECT_EQ(bp.intersect_volumes_next(), nullptr);
+
+	add_all(bp, { a.get(), b.get(), own.get() });
 	EXPECT_EQ(bp.intersect_volumes_fetch(probe, Matrix4()), 2);
 	EXPECT_EQ(bp.intersect_volumes_next(), a.get());
 	EXPECT_EQ(bp.intersect_volumes_next(), nullptr);
@@ -390,14 +379,11 @@ TEST_F(BroadPhaseTest, VolumeFetchListsOverlappingBodiesButNotTheQueryVolume) {
 	}
 	// A null query volume finds nothing.
 	EXPECT_EQ(bp.intersect_volumes_fetch(IRef<Volume>(), Matrix4()), 1);
-	bp.remove_body(a.get());
-	bp.remove_body(b.get());
-	bp.remove_body(own.get());
 }
 
 TEST_F(BroadPhaseTest, VolumeFetchStopsAtItsBuffer) {
-	BroadPhaseBasic bp;
 	std::vector<std::unique_ptr<RigidBody> > bodies;
+	BroadPhaseBasic bp;
 	for (int i = 0; i < 1030; i++) {
 		bodies.push_back(ball(1, 1, Vector3(0, 0, 0)));
 		bp.register_body(bodies.back().get());
@@ -409,13 +395,12 @@ TEST_F(BroadPhaseTest, VolumeFetchStopsAtItsBuffer) {
 	}
 	EXPECT_EQ(read, 1023);
 	for (auto &b : bodies) {
-		bp.remove_body(b.get());
 	}
 }
 
 TEST_F(BroadPhaseTest, VolumeContactsPointFromTheBodyToTheQuery) {
-	BroadPhaseBasic bp;
 	std::unique_ptr<RigidBody> a = ball(1, 1, Vector3(1.5f, 0, 0));
+	BroadPhaseBasic bp;
 	bp.register_body(a.get());
 	BroadPhase::ContactData contacts[4];
 	int count = -1;
@@ -427,7 +412,6 @@ TEST_F(BroadPhaseTest, VolumeContactsPointFromTheBodyToTheQuery) {
 	count = -1;
 	bp.intersect_volume_and_fetch_contacts(sphere(1), Matrix4(), Vector3(), contacts, &count, 0);
 	EXPECT_EQ(count, 0);
-	bp.remove_body(a.get());
 }
 
 TEST_F(BroadPhaseTest, HandlerIgnoresInvalidContactsAndAFullArray) {
@@ -457,8 +441,7 @@ TEST_F(BroadPhaseTest, SweepStopsFastBodiesAtTheObstacle) {
 		std::unique_ptr<RigidBody> wall = ball(1, -1, Vector3(3, 0, 0));
 		mover->set_linear_velocity(Vector3(c.speed, 0, 0));
 		BroadPhaseBasic bp;
-		bp.register_body(mover.get());
-		bp.register_body(wall.get());
+		add_all(bp, { mover.get(), wall.get() });
 		const float dt = 1.0f;
 		bp.pre_process(dt);
 		float expected = c.speed;
@@ -468,8 +451,6 @@ TEST_F(BroadPhaseTest, SweepStopsFastBodiesAtTheObstacle) {
 			expected = c.speed + (2.001f - to) / dt;
 		}
 		EXPECT_NEAR(mover->get_linear_velocity().x, expected, 1e-4) << c.speed;
-		bp.remove_body(mover.get());
-		bp.remove_body(wall.get());
 	}
 }
 
