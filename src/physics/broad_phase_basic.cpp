@@ -283,7 +283,12 @@ PhysicsBody *BroadPhaseBasic::intersect_volumes_next() {
 		bodies_fetch_i = MAX_FETCH - 1;
 		return nullptr;
 	}
-	return bodies_fetch[bodies_fetch_i++];
+	PhysicsBody *body = bodies_fetch[bodies_fetch_i];
+	// Stays on the closing null: past it lie bodies of an earlier fetch, perhaps freed since.
+	if (body) {
+		bodies_fetch_i++;
+	}
+	return body;
 }
 
 void BroadPhaseBasic::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, ContactData *p_contacts, int *r_count, int p_max, unsigned int p_mask) {

@@ -373,7 +373,20 @@ TEST_F(BroadPhaseTest, VolumeFetchListsOverlappingBodiesButNotTheQueryVolume) {
 	EXPECT_EQ(bp.intersect_volumes_fetch(probe, Matrix4()), 2);
 	EXPECT_EQ(bp.intersect_volumes_next(), a.get());
 	EXPECT_EQ(bp.intersect_volumes_next(), nullptr);
-	// Reading past the end keeps answering null.
+	// Reading past the end keeps answering null, even after a longer fetch left bodies further on.
+	std::vector<std::unique_ptr<RigidBody> > crowd;
+	for (int i = 0; i < 5; i++) {
+		crowd.push_back(ball(1, 1, Vector3(0, 0, 0)));
+	}
+	{
+		BroadPhaseBasic other;
+		for (auto &c : crowd) {
+			other.register_body(c.get());
+		}
+		EXPECT_EQ(other.intersect_volumes_fetch(sphere(1), Matrix4()), 6);
+	}
+	EXPECT_EQ(bp.intersect_volumes_fetch(probe, Matrix4()), 2);
+	EXPECT_EQ(bp.intersect_volumes_next(), a.get());
 	for (int i = 0; i < 1100; i++) {
 		EXPECT_EQ(bp.intersect_volumes_next(), nullptr);
 	}
