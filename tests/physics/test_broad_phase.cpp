@@ -427,6 +427,52 @@ TEST_F(BroadPhaseTest, VolumeContactsPointFromTheBodyToTheQuery) {
 	EXPECT_EQ(count, 0);
 }
 
+// A body that collides through its own code: it reports one contact, itself as A, at a known pair of points.
+class PureBody : public RigidBody {
+public:
+	VolumeContact reported;
+	float friction_seen = 0;
+	bool is_pure_collision() const override { return true; }
+	void collide_volume(const Volume &, const Matrix4 &, VolumeContactHandler *p_handler, float &r_friction, float &r_extra) override {
+		friction_seen = r_friction;
+		r_friction = 5;
+		r_extra = 5;
+		p_handler->add_contact(reported, true);
+	}
+	PureBody(IRef<Volume> p_volume, const Vector3 &p_at) :
+			RigidBody(p_volume, 1) {
+		set_transform(translated(p_at.x, p_at.y, p_at.z));
+	}
+};
+
+TEST_F(BroadPhaseTest, PureCollisionBodiesOnlyJoinOthersSearches) {
+	std::unique_ptr<PureBody> p(new PureBody(sphere(1), Vector3(0, 0, 0)));
+	std::unique_ptr<PureBody> q(new PureBody(sphere(1), Vector3(1.5f, 0, 0)));
+	std::unique_ptr<RigidBody> r = ball(1, 1, Vector3(-1.5f, 0, 0));
+	BroadPhaseBasic bp;
+	add_all(bp, { p.get(), q.get() });
+	bp.process(0.1f);
+	EXPECT_TRUE(bp.get_pair_map().empty());
+	bp.register_body(r.get());
+	bp.process(0.1f);
+	EXPECT_EQ(pair_keys(bp), std::vector<SerialPair>({ SerialPair(p->get_serial(), r->get_serial()) }));
+}
+
+TEST_F(BroadPhaseTest, PureCollisionContactsPointFromTheBodyToTheQuery) {
+	std::unique_ptr<PureBody> p(new PureBody(sphere(1), Vector3(0, 0, 0)));
+	p->reported.point_A = Vector3(0.5f, 0, 0);
+	p->reported.point_B = Vector3(0.75f, 0, 0);
+	BroadPhaseBasic bp;
+	bp.register_body(p.get());
+	BroadPhase::ContactData contacts[2];
+	int count = 0;
+	bp.intersect_volume_and_fetch_contacts(sphere(1), translated(1, 0, 0), Vector3(), contacts, &count, 2);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(contacts[0].against, p.get());
+	EXPECT_FLOAT_EQ(contacts[0].dir.x, 0.25f);
+	EXPECT_EQ(p->friction_seen, 1.0f);
+}
+
 TEST_F(BroadPhaseTest, HandlerIgnoresInvalidContactsAndAFullArray) {
 	BroadPhase::ContactData contacts[1];
 	int count = 0;
