@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -54,6 +55,27 @@ public:
 		return Vector3(nan, 0, 0);
 	}
 	NanVelocityBody(IRef<Volume> p_volume, float p_mass) :
+			RigidBody(p_volume, p_mass) {}
+};
+
+// A pure-collision body, as a map is: it reports one contact, its own point first, and halves the friction it is given.
+class PureBody : public StaticBody {
+public:
+	Vector3 own_point, other_point;
+	bool is_pure_collision() const override { return true; }
+	void collide_volume(const Volume &, const Matrix4 &, VolumeContactHandler *p_handler, float &r_friction, float &) override {
+		p_handler->add_contact({ own_point, other_point }, true);
+		r_friction *= 0.5f;
+	}
+	PureBody(IRef<Volume> p_volume, const Vector3 &p_own, const Vector3 &p_other) :
+			StaticBody(p_volume), own_point(p_own), other_point(p_other) {}
+};
+
+// A body whose overridden inverse mass is not a number.
+class NanMassBody : public RigidBody {
+public:
+	float get_inv_mass() const override { return std::numeric_limits<float>::quiet_NaN(); }
+	NanMassBody(IRef<Volume> p_volume, float p_mass) :
 			RigidBody(p_volume, p_mass) {}
 };
 
@@ -292,6 +314,68 @@ TEST_F(NarrowPairTest, ProcessCollidesReportsAndNotifiesOnlyWithAnOwner) {
 		pair.process(DT);
 		EXPECT_EQ(pair.get_contact_count(), 1) << k.name;
 	}
+}
+
+TEST_F(NarrowPairTest, PureCollisionBodyReportsInItsOwnOrderAndTheContactIsStoredAsAThenB) {
+	const Vector3 on_pure(0, 0, 0);
+	const Vector3 on_other(0, -0.25f, 0);
+	for (bool pure_first : { true, false }) {
+		std::unique_ptr<PureBody> early_pure, late_pure;
+		std::unique_ptr<RigidBody> early_ball, late_ball;
+		if (pure_first) {
+			early_pure.reset(new PureBody(sphere(1), on_pure, on_other));
+			late_ball.reset(new RigidBody(sphere(1), 1));
+		} else {
+			early_ball.reset(new RigidBody(sphere(1), 1));
+			late_pure.reset(new PureBody(sphere(1), on_pure, on_other));
+		}
+		PureBody *pure = pure_first ? early_pure.get() : late_pure.get();
+		RigidBody *ball = pure_first ? late_ball.get() : early_ball.get();
+		ball->set_friction(0.6f);
+		NarrowPair pair(ball, pure, &manager);
+		EXPECT_EQ(pair.get_A(), pure_first ? (PhysicsBody *)pure : (PhysicsBody *)ball);
+		pair.process(DT);
+		ASSERT_EQ(pair.get_contact_count(), 1) << pure_first;
+		const NarrowPair::ContactData *c = pair.get_contact(0);
+		EXPECT_EQ(c->point_A, pure_first ? on_pure : on_other) << pure_first;
+		EXPECT_EQ(c->point_B, pure_first ? on_other : on_pure) << pure_first;
+		EXPECT_FLOAT_EQ(pair.get_friction(), 0.3f) << pure_first;
+		// Against a pure-collision body a frozen body gets no contacts.
+		ball->freeze();
+		pair.process(DT);
+		EXPECT_EQ(pair.get_contact_count(), 0) << pure_first;
+	}
+}
+
+TEST_F(NarrowPairTest, PairsNeedingASeparatorThatIsMissingAreReported) {
+	VolumeSeparatorManager empty;
+	RigidBody a(sphere(1), 1);
+	RigidBody b(sphere(1), 1);
+	ReportCapture capture;
+	NarrowPair pair(&a, &b, &empty);
+	EXPECT_EQ(capture.single(), "BUG: No Separator for NarrowPair ");
+	pair.process(DT);
+	EXPECT_EQ(pair.get_contact_count(), 0);
+	capture.clear();
+	PureBody p(sphere(1), Vector3(), Vector3());
+	PureBody q(sphere(1), Vector3(), Vector3());
+	NarrowPair pure_pair(&p, &q, &manager);
+	EXPECT_EQ(capture.single(), "BUG: Narrow Pair of Pure Collisions!");
+}
+
+TEST_F(NarrowPairTest, MassThatIsNotANumberGivesNoEffectiveMass) {
+	NanMassBody a(sphere(1), 1);
+	RigidBody b(sphere(1), 1);
+	b.set_transform(translated(0, 1.5f, 0));
+	NarrowPair pair(&a, &b, &manager);
+	ReportCapture capture;
+	pair.process(DT);
+	ASSERT_EQ(pair.get_contact_count(), 1);
+	EXPECT_EQ(capture.single(), "Mass refused: not a finite number");
+	EXPECT_EQ(pair.get_contact(0)->normal_mass_inv, 0.0f);
+	capture.clear();
+	pair.solve();
+	EXPECT_EQ(b.get_linear_velocity(), Vector3());
 }
 
 // ---- the solver ----
