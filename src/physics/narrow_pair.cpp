@@ -177,12 +177,11 @@ void NarrowPair::process(float) {
 
 void NarrowPair::prepare_contacts() {
 	contacts_timer.begin();
-	Vector3 origin_A = A->get_transform().get_translation();
-	Vector3 origin_B = B->get_transform().get_translation();
+	const Vector3 origin_A = A->get_transform().get_translation();
+	const Vector3 origin_B = B->get_transform().get_translation();
 	for (int i = 0; i < contact_count; i++) {
 		ContactData &c = contacts[i];
-		Vector3 rA = c.point_A - origin_A;
-		Vector3 rB = c.point_B - origin_B;
+		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
 		c.normal = (c.point_A - c.point_B).get_normalized();
 		c.normal_mass_inv = effective_mass_inv(A, B, rA, rB, c.normal);
 		A->notify_contact(*B, rB, c.normal);
@@ -271,12 +270,11 @@ void NarrowPair::solve() {
 	}
 	bool avoid = A->must_avoid_penetration() || B->must_avoid_penetration();
 	Vector3 up = get_up();
-	Vector3 origin_A = A->get_transform().get_translation();
-	Vector3 origin_B = B->get_transform().get_translation();
+	const Vector3 origin_A = A->get_transform().get_translation();
+	const Vector3 origin_B = B->get_transform().get_translation();
 	for (int i = 0; i < contact_count; i++) {
 		ContactData &c = contacts[i];
-		Vector3 rA = c.point_A - origin_A;
-		Vector3 rB = c.point_B - origin_B;
+		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
 		Vector3 vA = A->get_velocity_at_point(rA);
 		Vector3 vB = B->get_velocity_at_point(rB);
 		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {

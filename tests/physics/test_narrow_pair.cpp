@@ -100,10 +100,6 @@ protected:
 		manager.register_volume_separator(&sphere_convex_separator);
 	}
 
-	IRef<Volume> box(float p_x, float p_y, float p_z) { return iref_from_new<Volume>(memnew(ConvexPolygonVolume(Vector3(p_y, p_x, p_z)))); }
-
-	// A floor whose top face is the plane y = 0.
-	void place_floor(StaticBody &p_floor) { p_floor.teleport(translated(0, -0.5f, 0)); }
 };
 
 // ---- construction and the contact cache ----
@@ -380,19 +376,35 @@ TEST_F(NarrowPairTest, MassThatIsNotANumberGivesNoEffectiveMass) {
 
 // ---- the solver ----
 
+// A wide floor whose top face is the plane y = 0 and a ball of radius 0.5 centred at the height given, both in the world, and their pair.
+template <class Ball>
+struct BallOnFloor {
+	StaticBody floor;
+	Ball ball;
+	NarrowPair pair;
+	BallOnFloor(Physics &p_world, VolumeSeparatorManager &p_manager, IRef<Volume> p_ball, float p_mass, float p_height) :
+			floor(iref_from_new<Volume>(memnew(ConvexPolygonVolume(Vector3(0.5f, 5, 5))))), ball(p_ball, p_mass), pair(&floor, &ball, &p_manager) {
+		floor.teleport(translated(0, -0.5f, 0));
+		ball.set_transform(translated(0, p_height, 0));
+		p_world.register_body(&floor);
+		p_world.register_body(&ball);
+	}
+};
+
 class SolverTest : public NarrowPairTest {
 protected:
 	Physics world;
+
+	template <class Ball = RigidBody>
+	std::unique_ptr<BallOnFloor<Ball> > ball_on_floor(float p_height, float p_mass = 1, Physics *p_world = nullptr) {
+		return std::unique_ptr<BallOnFloor<Ball> >(new BallOnFloor<Ball>(p_world ? *p_world : world, manager, sphere(0.5f), p_mass, p_height));
+	}
 };
 
 TEST_F(SolverTest, SphereRestingOnAStaticBoxLosesGravitysVelocityEachStep) {
-	StaticBody floor(box(5, 0.5f, 5));
-	place_floor(floor);
-	RigidBody ball(sphere(0.5f), 2);
-	ball.set_transform(translated(0, 0.49995f, 0));
-	world.register_body(&floor);
-	world.register_body(&ball);
-	NarrowPair pair(&floor, &ball, &manager);
+	auto scene = ball_on_floor(0.49995f, 2);
+	RigidBody &ball = scene->ball;
+	NarrowPair &pair = scene->pair;
 	for (int step = 0; step < 5; step++) {
 		ball.set_linear_velocity(ball.get_linear_velocity() + Vector3(0, -9.8f * DT, 0));
 		pair.process(DT);
@@ -427,14 +439,10 @@ TEST_F(SolverTest, PenetrationBeyondTheAllowanceGivesItsSeparationSpeed) {
 		{ "touching, separating", 0.00005f, 2.0f, 2.0f },
 	};
 	for (const Case &k : cases) {
-		StaticBody floor(box(5, 0.5f, 5));
-		place_floor(floor);
-		RigidBody ball(sphere(0.5f), 1);
-		ball.set_transform(translated(0, 0.5f - k.depth, 0));
+		auto scene = ball_on_floor(0.5f - k.depth);
+		RigidBody &ball = scene->ball;
+		NarrowPair &pair = scene->pair;
 		ball.set_linear_velocity(Vector3(0, k.start_speed, 0));
-		world.register_body(&floor);
-		world.register_body(&ball);
-		NarrowPair pair(&floor, &ball, &manager);
 		pair.process(DT);
 		ASSERT_GE(pair.get_contact_count(), 1) << k.name;
 		pair.solve();
@@ -442,8 +450,6 @@ TEST_F(SolverTest, PenetrationBeyondTheAllowanceGivesItsSeparationSpeed) {
 		for (int i = 0; i < pair.get_contact_count(); i++) {
 			EXPECT_GE(pair.get_contact(i)->normal_impulse, 0.0f) << k.name;
 		}
-		world.remove_body(&floor);
-		world.remove_body(&ball);
 	}
 }
 
@@ -462,15 +468,11 @@ TEST_F(SolverTest, FrictionOnASlidingBallIsBoundedByTheNormalImpulse) {
 		{ "below the threshold", 0.000001f, 0.0f },
 	};
 	for (const Case &k : cases) {
-		StaticBody floor(box(5, 0.5f, 5));
-		place_floor(floor);
-		RigidBody ball(sphere(0.5f), 1);
+		auto scene = ball_on_floor(0.49995f);
+		RigidBody &ball = scene->ball;
+		NarrowPair &pair = scene->pair;
 		ball.set_friction(k.friction);
-		ball.set_transform(translated(0, 0.49995f, 0));
 		ball.set_linear_velocity(Vector3(3, -1, 0));
-		world.register_body(&floor);
-		world.register_body(&ball);
-		NarrowPair pair(&floor, &ball, &manager);
 		pair.process(DT);
 		ASSERT_EQ(pair.get_contact_count(), 1) << k.name;
 		pair.solve();
@@ -479,20 +481,14 @@ TEST_F(SolverTest, FrictionOnASlidingBallIsBoundedByTheNormalImpulse) {
 		// The impulse -J x at the bottom point (0, -0.5, 0) turns the ball by -0.5 J / I about z.
 		EXPECT_NEAR(ball.get_angular_velocity().z, -0.5f * k.impulse / 0.1f, 1e-3f) << k.name;
 		EXPECT_LE(std::fabs(pair.get_contact(0)->tangent_impulse), k.friction * pair.get_contact(0)->normal_impulse + 1e-6f) << k.name;
-		world.remove_body(&floor);
-		world.remove_body(&ball);
 	}
 }
 
 TEST_F(SolverTest, VelocityThatIsNotANumberNeverEntersTheSolver) {
-	StaticBody floor(box(5, 0.5f, 5));
-	place_floor(floor);
-	NanVelocityBody ball(sphere(0.5f), 1);
-	ball.set_transform(translated(0, 0.4f, 0));
+	auto scene = ball_on_floor<NanVelocityBody>(0.4f);
+	NanVelocityBody &ball = scene->ball;
+	NarrowPair &pair = scene->pair;
 	ball.set_linear_velocity(Vector3(0, -1, 0));
-	world.register_body(&floor);
-	world.register_body(&ball);
-	NarrowPair pair(&floor, &ball, &manager);
 	pair.process(DT);
 	ASSERT_EQ(pair.get_contact_count(), 1);
 	ReportCapture capture;
@@ -504,15 +500,12 @@ TEST_F(SolverTest, VelocityThatIsNotANumberNeverEntersTheSolver) {
 }
 
 TEST_F(SolverTest, NonCollidableBodyGetsNoImpulseAndIsNeverMoved) {
-	StaticBody floor(box(5, 0.5f, 5));
-	place_floor(floor);
+	auto scene = ball_on_floor<AvoidingBody>(0.2f);
+	StaticBody &floor = scene->floor;
+	AvoidingBody &ball = scene->ball;
+	NarrowPair &pair = scene->pair;
 	floor.set_collidable(false);
-	AvoidingBody ball(sphere(0.5f), 1);
-	ball.set_transform(translated(0, 0.2f, 0));
 	ball.set_linear_velocity(Vector3(0, -1, 0));
-	world.register_body(&floor);
-	world.register_body(&ball);
-	NarrowPair pair(&floor, &ball, &manager);
 	pair.process(DT);
 	ASSERT_EQ(pair.get_contact_count(), 1);
 	pair.solve();
@@ -540,15 +533,11 @@ TEST_F(SolverTest, AvoidingBodyIsLiftedOutOfTheFloorOfItsOwnWorld) {
 		Physics own_world;
 		Physics other_world;
 		own_world.get_world_settings()->set_gravity(k.gravity);
-		StaticBody floor(box(5, 0.5f, 5));
-		place_floor(floor);
-		AvoidingBody ball(sphere(0.5f), 1);
-		ball.set_transform(translated(0, 0.2f, 0));
+		auto scene = ball_on_floor<AvoidingBody>(0.2f, 1, &own_world);
+		AvoidingBody &ball = scene->ball;
+		NarrowPair &pair = scene->pair;
 		IRef<IAPI> owner = iref_from_new<IAPI>(memnew(CallCounter));
 		ball.set_owner(owner);
-		own_world.register_body(&floor);
-		own_world.register_body(&ball);
-		NarrowPair pair(&floor, &ball, &manager);
 		pair.process(DT);
 		ASSERT_EQ(pair.get_contact_count(), 1) << k.name;
 		ball.set_linear_velocity(Vector3(0, -1, 0));
