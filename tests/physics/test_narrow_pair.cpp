@@ -162,13 +162,16 @@ TEST_F(NarrowPairTest, PointsWithinTwoThousandthsOnBothBodiesAreStoredOnce) {
 TEST_F(NarrowPairTest, NinthPointNearAStoredOneGoesOrReplacesByItsDistanceFromTheCentroid) {
 	struct Case {
 		const char *name;
+		float half;
 		Vector3 ninth;
 		bool replaces;
 	};
-	// Eight corners of a cube about the origin; the ninth point lies 0.1 from the corner (1, 1, 1).
+	// Eight corners of a cube about the origin; the ninth point is nearest the last corner (h, h, h).
 	const Case cases[] = {
-		{ "inside the corner", Vector3(1, 1, 0.9f), false },
-		{ "outside the corner", Vector3(1, 1, 1.1f), true },
+		{ "inside the corner", 1, Vector3(1, 1, 0.9f), false },
+		{ "outside the corner", 1, Vector3(1, 1, 1.1f), true },
+		// 1 + 1 + 25 = 27 = 3 x 3 x 3: as far from the centroid as the corner, which then goes as the later.
+		{ "as far out as the corner", 3, Vector3(1, 1, 5), true },
 	};
 	for (const Case &k : cases) {
 		RigidBody a(sphere(1), 1);
@@ -176,7 +179,7 @@ TEST_F(NarrowPairTest, NinthPointNearAStoredOneGoesOrReplacesByItsDistanceFromTh
 		NarrowPair pair(&a, &b, &manager);
 		std::vector<Vector3> corners;
 		for (int i = 0; i < 8; i++) {
-			Vector3 p((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+			Vector3 p((i & 1) ? k.half : -k.half, (i & 2) ? k.half : -k.half, (i & 4) ? k.half : -k.half);
 			corners.push_back(p);
 			pair.add_contact({ p, p }, true);
 		}
