@@ -1,5 +1,6 @@
 // BroadPhaseBasic: pair search, sweep test and queries over the octree of body boxes.
 #include "physics/broad_phase_basic.h"
+#include "physics/narrow_pair.h"
 #include <cmath>
 
 namespace {
@@ -18,10 +19,18 @@ bool searches(const PhysicsBody *p_body) {
 	return has_inv_mass(p_body) && !p_body->is_pure_collision();
 }
 
+NarrowPair *make_narrow_pair(PhysicsBody *p_a, PhysicsBody *p_b, VolumeSeparatorManager *p_manager) {
+	return memnew(NarrowPair(p_a, p_b, p_manager));
+}
+
+void destroy_narrow_pair(NarrowPair *p_pair) {
+	memdelete(p_pair);
+}
+
 } // namespace
 
-BroadPhaseBasic::PairMaker BroadPhaseBasic::pair_maker = nullptr;
-BroadPhaseBasic::PairDestroyer BroadPhaseBasic::pair_destroyer = nullptr;
+BroadPhaseBasic::PairMaker BroadPhaseBasic::pair_maker = make_narrow_pair;
+BroadPhaseBasic::PairDestroyer BroadPhaseBasic::pair_destroyer = destroy_narrow_pair;
 
 NarrowPairKey::NarrowPairKey(PhysicsBody *p_a, PhysicsBody *p_b) {
 	if (p_b->get_serial() < p_a->get_serial()) {

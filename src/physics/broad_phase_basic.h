@@ -53,7 +53,7 @@ public:
 		MAX_FETCH = 1024,
 	};
 
-	// How pairs are made and destroyed: one place for the pair class to plug into.
+	// How pairs are made and destroyed; NarrowPair unless replaced (the tests count them).
 	typedef NarrowPair *(*PairMaker)(PhysicsBody *p_a, PhysicsBody *p_b, VolumeSeparatorManager *p_manager);
 	typedef void (*PairDestroyer)(NarrowPair *p_pair);
 	static PairMaker pair_maker;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "physics/broad_phase_basic.h"
+#include "physics/narrow_pair.h"
 #include "physics/physics_test_helpers.h"
 #include "physics/rigid_body.h"
 #include "physics/static_body.h"
@@ -258,6 +259,26 @@ TEST_F(BroadPhaseTest, PairOrderFollowsCreationNotAddresses) {
 	}
 	EXPECT_FALSE(runs[0].empty());
 	EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Left to its own makers, the broad phase keeps real pairs of the two bodies.
+TEST_F(BroadPhaseTest, MakesNarrowPairsOfTheBodies) {
+	BroadPhaseBasic::pair_maker = saved_maker;
+	BroadPhaseBasic::pair_destroyer = saved_destroyer;
+	std::unique_ptr<RigidBody> a = ball(1, 1, Vector3(0, 0, 0));
+	std::unique_ptr<RigidBody> b = ball(1, -1, Vector3(1, 0, 0));
+	BroadPhaseBasic bp;
+	add_all(bp, { a.get(), b.get() });
+	bp.process(0.1f);
+	ASSERT_EQ(bp.get_narrow_pair_list()->size(), 1);
+	NarrowPair *pair = bp.get_narrow_pair_list()->begin()->get();
+	ASSERT_NE(pair, nullptr);
+	std::set<PhysicsBody *> bodies = { pair->get_A(), pair->get_B() };
+	EXPECT_EQ(bodies, std::set<PhysicsBody *>({ a.get(), b.get() }));
+	pair->process(0.1f);
+	EXPECT_GT(pair->get_contact_count(), 0);
+	bp.remove_body(b.get());
+	EXPECT_EQ(bp.get_narrow_pair_list()->size(), 0);
 }
 
 TEST_F(BroadPhaseTest, ImmovableBodiesPairOnlyWithMovableOnes) {
