@@ -109,6 +109,24 @@ std::vector<Face> cube_faces(double turn) {
 	return faces;
 }
 
+// Turned towards the camera, so seen (a face turned away is culled).
+bool faces_camera(const Face &p_face) {
+	Vec centre = { 0, 0, 0 };
+	for (const Vec &c : p_face.corners) {
+		centre = { centre.x + c.x / 4, centre.y + c.y / 4, centre.z + c.z / 4 };
+	}
+	return dot(p_face.normal, sub({ 0, CAMERA_HEIGHT, CAMERA_DISTANCE }, centre)) > 0;
+}
+
+// The face's corners in window pixels, counter-clockwise.
+std::vector<Pt> screen_outline(const Face &p_face) {
+	std::vector<Pt> quad;
+	for (const Vec &c : p_face.corners) {
+		quad.push_back(project(c));
+	}
+	return counter_clockwise(quad);
+}
+
 struct Rgb {
 	int r, g, b;
 };
@@ -211,16 +229,11 @@ TEST_P(CubeExample, TheFaceTheLightFallsOnIsBrighterThanTheOneTurnedAway) {
 	double tilt = LIGHT_TILT_DEGREES * M_PI / 180.0;
 	// The light arrives from its placement's +Y: up, tilted back about X.
 	Vec to_light = { 0, cos(tilt), -sin(tilt) };
-	Vec camera = { 0, CAMERA_HEIGHT, CAMERA_DISTANCE };
 	double lit_sum = 0, dark_sum = 0;
 	int lit_count = 0, dark_count = 0;
 	for (const Face &f : cube_faces(turn)) {
-		Vec centre = { 0, 0, 0 };
-		for (const Vec &c : f.corners) {
-			centre = { centre.x + c.x / 4, centre.y + c.y / 4, centre.z + c.z / 4 };
-		}
-		if (dot(f.normal, sub(camera, centre)) <= 0) {
-			continue; // turned from the camera: not seen
+		if (!faces_camera(f)) {
+			continue;
 		}
 		double facing = dot(f.normal, to_light);
 		bool lit = facing > 0.5;
@@ -228,11 +241,7 @@ TEST_P(CubeExample, TheFaceTheLightFallsOnIsBrighterThanTheOneTurnedAway) {
 		if (!lit && !dark) {
 			continue;
 		}
-		std::vector<Pt> quad;
-		for (const Vec &c : f.corners) {
-			quad.push_back(project(c));
-		}
-		quad = counter_clockwise(quad);
+		std::vector<Pt> quad = screen_outline(f);
 		for (int y = 0; y < SIZE; y++) {
 			for (int x = 0; x < SIZE; x++) {
 				if (inside_distance(quad, { x + 0.5, y + 0.5 }) <= 3) {
@@ -352,25 +361,16 @@ TEST_P(CubeExample, FogDimsEachFaceByTheLinearFactorOfItsEyeDepth) {
 	Frame fogged = run_example({ "snapshot", angle, "fog" });
 	ASSERT_EQ((int)clear.pixels.size(), SIZE * SIZE);
 	ASSERT_EQ((int)fogged.pixels.size(), SIZE * SIZE);
-	Vec camera = { 0, CAMERA_HEIGHT, CAMERA_DISTANCE };
 	struct Seen {
 		double mean_depth, ratio;
 	};
 	std::vector<Seen> seen;
 	int pixel_misses = 0, pixels = 0;
 	for (const Face &face : cube_faces(turn)) {
-		Vec centre = { 0, 0, 0 };
-		for (const Vec &c : face.corners) {
-			centre = { centre.x + c.x / 4, centre.y + c.y / 4, centre.z + c.z / 4 };
-		}
-		if (dot(face.normal, sub(camera, centre)) <= 0) {
+		if (!faces_camera(face)) {
 			continue;
 		}
-		std::vector<Pt> quad;
-		for (const Vec &c : face.corners) {
-			quad.push_back(project(c));
-		}
-		quad = counter_clockwise(quad);
+		std::vector<Pt> quad = screen_outline(face);
 		double clear_sum = 0, fogged_sum = 0, expected_sum = 0, depth_sum = 0;
 		int count = 0;
 		for (int y = 0; y < SIZE; y++) {
