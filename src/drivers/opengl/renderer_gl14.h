@@ -29,15 +29,14 @@ private:
 
 	static Renderer *create_func_GL14();
 
-	// Made once the GL start state is set; null in a renderer whose construction stopped.
-	DefaultIndexer *spatial_indexer = nullptr;
-
 	// Every command of a frame is a record here, replayed at frame_end.
 	List list;
 	// Made last in construction, when the GL is ready; null otherwise.
 	Rasterizer_GL14 *rasterizer = nullptr;
 	// True only while frame_end replays the list: commands made then are refused.
 	bool rasterizer_active = false;
+	// Made once the GL start state is set; null in a renderer whose construction stopped.
+	DefaultIndexer *spatial_indexer = nullptr;
 
 	// One of the list's sizes from the configuration, or its built-in default
 	// without one.

@@ -10,6 +10,7 @@
 
 #include "drivers/opengl/raster_test_support.h"
 #include "drivers/opengl/texture_gl.h"
+#include "support/outline_2d.h"
 #include "types/image/image.h"
 
 using namespace raster_test;
@@ -17,46 +18,10 @@ using test_support::ReportCapture;
 
 namespace {
 
-struct P2 {
-	double x, y;
-};
-
-double cross(const P2 &o, const P2 &a, const P2 &b) {
-	return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// Counter-clockwise convex hull (monotone chain).
-std::vector<P2> hull(std::vector<P2> p) {
-	std::sort(p.begin(), p.end(), [](const P2 &a, const P2 &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-	std::vector<P2> h(2 * p.size());
-	size_t k = 0;
-	for (size_t i = 0; i < p.size(); i++) {
-		while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) {
-			k--;
-		}
-		h[k++] = p[i];
-	}
-	for (size_t i = p.size() - 1, t = k + 1; i > 0; i--) {
-		while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) {
-			k--;
-		}
-		h[k++] = p[i - 1];
-	}
-	h.resize(k - 1);
-	return h;
-}
-
-// Distance of the point inside the hull from its nearest edge; negative outside.
-double inside_distance(const std::vector<P2> &p_hull, const P2 &p) {
-	double d = 1e30;
-	for (size_t i = 0; i < p_hull.size(); i++) {
-		const P2 &a = p_hull[i];
-		const P2 &b = p_hull[(i + 1) % p_hull.size()];
-		double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-		d = std::min(d, cross(a, b, p) / len);
-	}
-	return d;
-}
+using P2 = test_support::Point2;
+using test_support::cross;
+using test_support::hull;
+using test_support::inside_distance;
 
 // Rotation about Y by a, then X by b (world = Ry · Rx), with a translation; row-major 3×3 plus t.
 struct Placement {

@@ -131,6 +131,32 @@ TEST_F(RendererGL14Window, DeletingTheApplicationObjectFreesTheRendererForANewOn
 	memdelete(again);
 }
 
+// Made and deleted directly, again and again: each renderer holds the
+// singleton for its life only, and what it made and others still hold is
+// let go after it without touching it.
+TEST_F(RendererGL14Window, EachRendererHoldsTheSingletonOnlyForItsLife) {
+	memdelete(main);
+	main = nullptr;
+	for (int round = 0; round < 3; round++) {
+		Renderer *r = Renderer::create();
+		ASSERT_NE(r, nullptr);
+		EXPECT_EQ(Renderer_GL14::get_singleton(), r);
+		EXPECT_TRUE(r->can_render());
+		IRef<Texture> outliving = r->create_texture();
+		ASSERT_EQ(outliving->create(8, 8, Image::FORMAT_RGB, 0), OK);
+		IRef<Mesh> cube = r->get_test_cube();
+		ASSERT_FALSE(cube.is_null());
+		r->frame_begin();
+		r->render_mesh(cube);
+		r->frame_end();
+		memdelete(r);
+		EXPECT_EQ(Renderer_GL14::get_singleton(), nullptr) << round;
+		EXPECT_EQ(Renderer::get_singleton(), nullptr) << round;
+		outliving.clear();
+		cube.clear();
+	}
+}
+
 using RendererGL14WindowStore = render_test::WindowStore;
 
 TEST_F(RendererGL14WindowStore, TheErrorTextureReadsBackAsItsRampAndGrid) {

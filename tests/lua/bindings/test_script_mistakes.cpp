@@ -242,6 +242,21 @@ const Mistake mistakes[] = {
 			"local l = Lua__MainLoop() l:tolua__set_instance({ init = function(self) l:delete() end }) l:init()",
 			ENGINE_RUNS_IT },
 	{ "deleted quaternion printed", "local q = Quat() q:delete() print('text ' .. tostring(q))", "text userdata: " },
+	{ "deleted body stepped", "local b = RigidBody(SphereVolume(1), 1) b:delete() b:integrate_forces(0.1)",
+			"object was deleted: invalid 'self' in function 'integrate_forces'" },
+	{ "deleted body given as a contact peer",
+			"local a = RigidBody(SphereVolume(1)) local b = StaticBody(SphereVolume(1)) b:delete() "
+			"a:notify_contact(b, Vector3(), Vector3())",
+			DELETED_ARGUMENT_2 },
+	{ "body override deletes its own body",
+			"local b = Lua__RigidBody(SphereVolume(1), 1) b:tolua__set_instance({ get_linear_velocity = function(self) "
+			"b:delete() return Vector3() end }) b:update_freeze(0.1)",
+			ENGINE_RUNS_IT },
+	{ "velocity that is not a number",
+			"local b = RigidBody(SphereVolume(1), 1) b:set_linear_velocity(Vector3(0/0, 0, 0)) "
+			"print('speed ' .. b:get_linear_velocity().x)",
+			"speed 0" },
+	{ "body without a volume", "local b = RigidBody(nil, 1) print('box ' .. b:get_aabb().size.x)", "box 0" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

@@ -1,0 +1,123 @@
+// The physics bodies seen from Lua scripts: constants, rigid and static bodies made and stepped by scripts, refusals, and script bodies through the hook classes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "lua/bindings/script_volume_test.h"
+
+namespace {
+
+using test_support::ReportCapture;
+
+class ScriptPhysics : public script_volume_test::ScriptVolumeTest {
+protected:
+	ScriptPhysics() :
+			ScriptVolumeTest("body, other, settings, ok, err") {}
+};
+
+std::string fixed(double p_value) {
+	char text[64];
+	snprintf(text, sizeof(text), "%.4f", p_value);
+	return text;
+}
+
+} // namespace
+
+TEST_F(ScriptPhysics, TheBodyFlagsAreTheEnginesBits) {
+	EXPECT_EQ(eval("string.format('%d %d %d %d %.0f', PhysicsBody.FLAG_STATIC, PhysicsBody.FLAG_DYNAMIC, "
+				   "PhysicsBody.FLAG_INFLUENCE, PhysicsBody.FLAGS_COLLIDEABLE, PhysicsBody.FLAGS_ALL)"),
+			"1 4 8 5 4294967295");
+}
+
+TEST_F(ScriptPhysics, AScriptMakesARigidBodyWithTheMassRules) {
+	lua("body = RigidBody:new(SphereVolume(1), 2)\n"
+		"other = RigidBody(SphereVolume(1))\n");
+	EXPECT_EQ(eval("body:get_mass() .. ' ' .. body:get_inv_mass() .. ' ' .. body:get_flags() .. ' ' .. "
+				   "tostring(body:get_affected_by_gravity()) .. ' ' .. body:get_volume():get_radius()"),
+			"2 0.5 4 true 1");
+	EXPECT_EQ(eval("string.format('%g %g', other:get_mass(), other:get_inv_mass())"), "1e-06 1e+06");
+	lua("body:set_mass(-3)");
+	EXPECT_EQ(eval("body:get_mass() .. ' ' .. body:get_inv_mass()"), "10000000 0");
+}
+
+// Out of any world a step only damps: v * (1 - dt * 0.1), then p + v dt.
+TEST_F(ScriptPhysics, AScriptStepsARigidBody) {
+	lua("body = RigidBody(SphereVolume(0.5), 1)\n"
+		"body:set_linear_velocity(Vector3(2, 0, 0))\n"
+		"body:integrate_forces(0.5)\n"
+		"body:integrate_velocities(0.5)\n");
+	double v = 2 * (1 - 0.5 * 0.1);
+	EXPECT_EQ(eval("string.format('%.4f %.4f', body:get_linear_velocity().x, body:get_transform():get_translation().x)"),
+			fixed(v) + " " + fixed(v * 0.5));
+	lua("body:apply_impulse(Vector3(0, 0, 0), Vector3(0, 3, 0))");
+	EXPECT_EQ(eval("string.format('%.4f', body:get_linear_velocity().y)"), fixed(3));
+}
+
+TEST_F(ScriptPhysics, NonFiniteValuesFromScriptsAreRefused) {
+	lua("body = RigidBody(SphereVolume(1), 4)\n"
+		"body:set_linear_velocity(Vector3(1, 2, 3))\n"
+		"body:set_angular_velocity(Vector3(0, 1, 0))\n");
+	ReportCapture capture;
+	lua("body:set_linear_velocity(Vector3(0/0, 0, 0))\n"
+		"body:set_angular_velocity(Vector3(0, 1/0, 0))\n"
+		"body:set_mass(0/0)\n"
+		"body:set_mass(-1/0)\n");
+	EXPECT_EQ(capture.texts().size(), 4u);
+	EXPECT_EQ(eval("body:get_linear_velocity().x .. ' ' .. body:get_angular_velocity().y .. ' ' .. body:get_mass()"),
+			"1 1 4");
+}
+
+TEST_F(ScriptPhysics, AScriptMovesAStaticBody) {
+	lua("body = StaticBody:new(SphereVolume(1))\n"
+		"body:teleport(Matrix4())\n"
+		"m = Matrix4() m:set_translation(Vector3(1, 0, 0))\n"
+		"body:set_transform(m)\n"
+		"body:integrate_changes(0.02)\n"
+		"during = body:get_linear_velocity().x\n"
+		"body:integrate_velocities(0.02)\n");
+	EXPECT_EQ(eval("string.format('%.3f %g %g %s', during, body:get_linear_velocity().x, "
+				   "body:get_transform():get_translation().x, tostring(body:can_process()))"),
+			"50.000 0 1 false");
+	lua("body:set_collidable(false) body:set_extra_flags(16)");
+	EXPECT_EQ(eval("body:get_flags() .. ' ' .. body:get_inv_mass()"), "24 0");
+}
+
+TEST_F(ScriptPhysics, WorldSettingsKeepTheirGravity) {
+	lua("settings = PhysicsWorldSettings()");
+	EXPECT_EQ(eval("string.format('%.2f', settings:get_gravity().y)"), "-9.80");
+	lua("settings:set_gravity(Vector3(0, -1, 0))");
+	EXPECT_EQ(eval("settings:get_gravity().y"), "-1");
+}
+
+// The engine asks the override through the body's own operations: a script body
+// that answers a large speed never rests long enough to freeze.
+TEST_F(ScriptPhysics, AScriptBodyOverridesTheEnginesOperations) {
+	lua("body = Lua__RigidBody(SphereVolume(1), 1)\n"
+		"body:tolua__set_instance({\n"
+		"  get_friction = function(self) return 0.25 end,\n"
+		"  get_linear_velocity = function(self) return Vector3(5, 0, 0) end,\n"
+		"})\n"
+		"for i = 1, 10 do body:update_freeze(0.1) end\n"
+		"other = Lua__RigidBody(SphereVolume(1), 1)\n"
+		"for i = 1, 10 do other:update_freeze(0.1) end\n");
+	EXPECT_EQ(eval("body:get_friction() .. ' ' .. body:RigidBody__get_friction() .. ' ' .. "
+				   "tostring(body:is_freezen()) .. ' ' .. tostring(other:is_freezen())"),
+			"0.25 1 false true");
+	lua("body = Lua__StaticBody(SphereVolume(1))\n"
+		"body:tolua__set_instance({ can_freeze = function(self) return true end })\n");
+	EXPECT_EQ(eval("tostring(body:can_freeze()) .. ' ' .. tostring(body:StaticBody__can_freeze())"), "true false");
+}
+
+TEST_F(ScriptPhysics, ScriptMistakesRaiseErrors) {
+	lua("body = RigidBody(SphereVolume(1), 1)\n"
+		"body:delete()\n"
+		"ok, err = pcall(function() return body:get_mass() end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
+	lua("ok, err = pcall(function() return PhysicsBody:new() end)");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	lua("ok, err = pcall(function() return RigidBody:new('not a volume') end)");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+}
