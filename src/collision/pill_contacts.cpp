@@ -5,18 +5,6 @@
 
 namespace {
 
-// The point of segment b1..b2 nearest p (b1 when the segment has no length).
-Vector3 nearest_on_segment(const Vector3 &p_point, const Vector3 &p_b1, const Vector3 &p_b2) {
-	Vector3 e = p_b2 - p_b1;
-	float ee = e.dot(e);
-	if (!(ee > 0)) {
-		return p_b1;
-	}
-	float k = e.dot(p_point - p_b1) / ee;
-	k = k < 0 ? 0 : (k > 1 ? 1 : k);
-	return p_b1 + e * k;
-}
-
 // Passes every contact on and counts them.
 struct CountingHandler : public VolumeContactHandler {
 	VolumeContactHandler *target;
@@ -39,6 +27,17 @@ void solve_in_order(bool p_pill_is_A, const Vector3 *p_other, int p_other_count,
 }
 
 } // namespace
+
+Vector3 pill_contacts::nearest_on_segment(const Vector3 &p_point, const Vector3 &p_b1, const Vector3 &p_b2) {
+	Vector3 e = p_b2 - p_b1;
+	float ee = e.dot(e);
+	if (!(ee > 0)) {
+		return p_b1;
+	}
+	float k = e.dot(p_point - p_b1) / ee;
+	k = k < 0 ? 0 : (k > 1 ? 1 : k);
+	return p_b1 + e * k;
+}
 
 void pill_contacts::solve(bool p_pill_is_A, const Vector3 *p_other, int p_other_count, const Vector3 *p_pill, int p_pill_count, VolumeContactHandler *p_handler) {
 	CountingHandler counted(p_handler);

@@ -6,6 +6,9 @@
 
 namespace pill_contacts {
 
+// The point of segment b1..b2 nearest p (b1 when the segment has no length).
+Vector3 nearest_on_segment(const Vector3 &p_point, const Vector3 &p_b1, const Vector3 &p_b2);
+
 // Solves the two features in the pair's order (the pill's first when the pill
 // is A). When the pill's feature is its side line and the solver finds
 // nothing although the two overlap (the line lies wholly beside the other's
