@@ -1,0 +1,390 @@
+// NarrowPair: gathering the contacts of one pair of bodies and solving them with sequential impulses.
+#include "physics/narrow_pair.h"
+#include "collision/convex_separator.h"
+#include "collision/volume_separator_manager.h"
+#include "physics/physics.h"
+#include "physics/physics_body.h"
+#include "types/performance_metrics.h"
+#include <cmath>
+
+namespace {
+
+typedef PerformanceMetrics::AreaTimer Timer;
+Timer collide_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide");
+Timer collide_volume_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide volume");
+Timer collide_volume_inv_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide volume inv");
+Timer collide_separator_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide separator");
+Timer collide_convex_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide separator ConvexSeparator");
+Timer contacts_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair contacts");
+Timer notify_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collision_notify");
+Timer add_contact_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair add_contact");
+
+const double PENETRATION_ALLOWANCE = 0.0001;
+const double SEPARATION_SPEED = 9.0;
+const double UP_COSINE = 0.9;
+const double FRICTION_EPSILON = 0.00001;
+const double DUPLICATE_DISTANCE_SQUARED = 0.000004;
+
+bool matrix_is_finite(const Matrix4 &p_m) {
+	for (int i = 0; i < 16; i++) {
+		if (!std::isfinite(p_m.elements[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+Vector3 in_frame(const Matrix4 &p_transform, const Vector3 &p_point) {
+	Vector3 v = p_point;
+	return p_transform.inverse_transform(v);
+}
+
+Vector3 apply(const Matrix4 &p_m, const Vector3 &p_v) {
+	Vector3 v = p_v;
+	return p_m.transform(v);
+}
+
+// 1 / K along a direction; 0 when the bodies give no usable mass (both immovable, or values that are not finite).
+float effective_mass_inv(const PhysicsBody *p_A, const PhysicsBody *p_B, const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) {
+	float inv_A = p_A->get_inv_mass();
+	float inv_B = p_B->get_inv_mass();
+	Matrix4 IA = p_A->get_inv_inertia_tensor();
+	Matrix4 IB = p_B->get_inv_inertia_tensor();
+	if (!std::isfinite(inv_A) || !std::isfinite(inv_B) || !matrix_is_finite(IA) || !matrix_is_finite(IB)) {
+		ERR_PRINT("Mass refused: not a finite number");
+		return 0;
+	}
+	float K = inv_A + inv_B + p_dir.dot(Vector3::cross(apply(IA, Vector3::cross(p_rA, p_dir)), p_rA)) + p_dir.dot(Vector3::cross(apply(IB, Vector3::cross(p_rB, p_dir)), p_rB));
+	if (!(K > 0) || !std::isfinite(K)) {
+		return 0;
+	}
+	float inv = 1.0f / K;
+	return std::isfinite(inv) ? inv : 0;
+}
+
+bool owner_present(const PhysicsBody *p_body) {
+	return !p_body->get_owner().is_null();
+}
+
+} // namespace
+
+NarrowPair::NarrowPair() {}
+
+NarrowPair::NarrowPair(PhysicsBody *p_first, PhysicsBody *p_second, VolumeSeparatorManager *p_manager) {
+	contacts = new ContactData[MAX_CONTACTS];
+	if (!p_first || !p_second) {
+		ERR_PRINT("A narrow pair needs two bodies");
+		return;
+	}
+	if (p_first->is_pure_collision() && p_second->is_pure_collision()) {
+		ERR_PRINT("BUG: Narrow Pair of Pure Collisions!");
+	} else if (!p_first->is_pure_collision() && !p_second->is_pure_collision()) {
+		IRef<Volume> va = p_first->get_volume();
+		IRef<Volume> vb = p_second->get_volume();
+		if (p_manager && !va.is_null() && !vb.is_null()) {
+			separator = p_manager->find_separator(*va.ptr(), *vb.ptr());
+		}
+		if (!separator) {
+			ERR_PRINT("BUG: No Separator for NarrowPair ");
+		}
+	}
+	// Creation order rather than address, so that a run repeats exactly.
+	if (p_first->get_serial() <= p_second->get_serial()) {
+		A = p_first;
+		B = p_second;
+	} else {
+		A = p_second;
+		B = p_first;
+	}
+}
+
+NarrowPair::~NarrowPair() {
+	delete[] contacts;
+	collision_callback.clear();
+}
+
+const NarrowPair::ContactData *NarrowPair::get_contact(int p_index) const {
+	if (p_index < 0 || p_index >= contact_count) {
+		return nullptr;
+	}
+	return &contacts[p_index];
+}
+
+Vector3 NarrowPair::get_up() const {
+	// The pair's own world first: a second world may have a different gravity.
+	PhysicsWorldSettings *settings = A ? A->get_world_settings() : nullptr;
+	if (!settings && B) {
+		settings = B->get_world_settings();
+	}
+	if (!settings && Physics::get_singleton()) {
+		settings = Physics::get_singleton()->get_world_settings();
+	}
+	if (!settings) {
+		return Vector3();
+	}
+	Vector3 g = settings->get_gravity();
+	if (!physics_vector_is_finite(g)) {
+		return Vector3();
+	}
+	return -g.get_normalized();
+}
+
+void NarrowPair::process(float) {
+	friction = 1.0f;
+	contact_count = 0;
+	if (!A || !B || !contacts) {
+		return;
+	}
+	collide_timer.begin();
+	if (A->is_pure_collision() || B->is_pure_collision()) {
+		bool a_pure = A->is_pure_collision();
+		PhysicsBody *pure = a_pure ? A : B;
+		PhysicsBody *other = a_pure ? B : A;
+		IRef<Volume> volume = other->get_volume();
+		if (other->is_freezen() || volume.is_null()) {
+			collide_timer.end();
+			return;
+		}
+		Timer &timer = a_pure ? collide_volume_timer : collide_volume_inv_timer;
+		timer.begin();
+		float f = other->get_friction();
+		float b = 0;
+		inverted = !a_pure;
+		pure->collide_volume(*volume.ptr(), other->get_transform(), this, f, b);
+		inverted = false;
+		friction = f;
+		timer.end();
+	} else {
+		IRef<Volume> va = A->get_volume();
+		IRef<Volume> vb = B->get_volume();
+		if (!separator || va.is_null() || vb.is_null()) {
+			collide_timer.end();
+			return;
+		}
+		Timer &timer = dynamic_cast<ConvexSeparator *>(separator) ? collide_convex_timer : collide_separator_timer;
+		timer.begin();
+		separator->separate(*va.ptr(), A->get_transform(), *vb.ptr(), B->get_transform(), this);
+		friction = A->get_friction() * B->get_friction();
+		timer.end();
+	}
+	collide_timer.end();
+	if (!std::isfinite(friction)) {
+		ERR_PRINT("Friction refused: not a finite number");
+		friction = 0;
+	}
+	prepare_contacts();
+}
+
+void NarrowPair::prepare_contacts() {
+	contacts_timer.begin();
+	const Vector3 origin_A = A->get_transform().get_translation();
+	const Vector3 origin_B = B->get_transform().get_translation();
+	for (int i = 0; i < contact_count; i++) {
+		ContactData &c = contacts[i];
+		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
+		c.normal = (c.point_A - c.point_B).get_normalized();
+		c.normal_mass_inv = effective_mass_inv(A, B, rA, rB, c.normal);
+		A->notify_contact(*B, rB, c.normal);
+		B->notify_contact(*A, rA, -c.normal);
+		if (owner_present(A) || owner_present(B)) {
+			notify_timer.begin();
+			collision_callback.call(A, B, c.normal);
+			notify_timer.end();
+		}
+	}
+	contacts_timer.end();
+}
+
+void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
+	if (!p_valid || !contacts || !A || !B) {
+		return;
+	}
+	if (!physics_vector_is_finite(p_contact.point_A) || !physics_vector_is_finite(p_contact.point_B)) {
+		ERR_PRINT("Contact refused: not a finite point");
+		return;
+	}
+	add_contact_timer.begin();
+	Vector3 la = in_frame(A->get_transform(), p_contact.point_A);
+	Vector3 lb = in_frame(B->get_transform(), p_contact.point_B);
+	for (int i = 0; i < contact_count; i++) {
+		if ((double)(contacts[i].local_A - la).squared_length() < DUPLICATE_DISTANCE_SQUARED &&
+				(double)(contacts[i].local_B - lb).squared_length() < DUPLICATE_DISTANCE_SQUARED) {
+			add_contact_timer.end();
+			return;
+		}
+	}
+	Vector3 midpoint = (p_contact.point_A + p_contact.point_B) * 0.5f;
+	int slot = contact_count;
+	if (contact_count < MAX_CONTACTS) {
+		contact_count++;
+	} else {
+		Vector3 centroid;
+		for (int i = 0; i < MAX_CONTACTS; i++) {
+			centroid += contacts[i].midpoint;
+		}
+		centroid = centroid / (float)MAX_CONTACTS;
+		// Candidate 0 is the new contact, candidate k + 1 the stored slot k.
+		Vector3 candidates[MAX_CONTACTS + 1];
+		candidates[0] = midpoint;
+		for (int i = 0; i < MAX_CONTACTS; i++) {
+			candidates[i + 1] = contacts[i].midpoint;
+		}
+		float best = 1e20f;
+		int best_i = 0, best_j = 1;
+		for (int i = 0; i < MAX_CONTACTS + 1; i++) {
+			for (int j = i + 1; j < MAX_CONTACTS + 1; j++) {
+				float d = (candidates[i] - candidates[j]).squared_length();
+				if (d < best) {
+					best = d;
+					best_i = i;
+					best_j = j;
+				}
+			}
+		}
+		float di = (candidates[best_i] - centroid).squared_length();
+		float dj = (candidates[best_j] - centroid).squared_length();
+		int goes = di < dj ? best_i : best_j;
+		if (goes == 0) {
+			add_contact_timer.end();
+			return;
+		}
+		slot = goes - 1;
+	}
+	ContactData &c = contacts[slot];
+	c.point_A = inverted ? p_contact.point_B : p_contact.point_A;
+	c.point_B = inverted ? p_contact.point_A : p_contact.point_B;
+	c.local_A = la;
+	c.local_B = lb;
+	c.midpoint = midpoint;
+	c.depth = (c.point_B - c.point_A).length();
+	c.normal = Vector3();
+	c.normal_impulse = 0;
+	c.tangent_impulse = 0;
+	c.normal_mass_inv = 0;
+	add_contact_timer.end();
+}
+
+void NarrowPair::solve() {
+	if (!A || !B || !A->is_collidable() || !B->is_collidable()) {
+		return;
+	}
+	bool avoid = A->must_avoid_penetration() || B->must_avoid_penetration();
+	Vector3 up = get_up();
+	const Vector3 origin_A = A->get_transform().get_translation();
+	const Vector3 origin_B = B->get_transform().get_translation();
+	for (int i = 0; i < contact_count; i++) {
+		ContactData &c = contacts[i];
+		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
+		Vector3 vA = A->get_velocity_at_point(rA);
+		Vector3 vB = B->get_velocity_at_point(rB);
+		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
+			ERR_PRINT("Velocity refused: not a finite number");
+			continue;
+		}
+		float bias = 0;
+		if ((double)c.depth > PENETRATION_ALLOWANCE) {
+			bias = (float)(((double)c.depth - PENETRATION_ALLOWANCE) * SEPARATION_SPEED);
+		}
+		if (avoid && (double)up.dot(c.normal) > UP_COSINE) {
+			bias = 0;
+		}
+		float lambda = (bias - (vB - vA).dot(c.normal)) * c.normal_mass_inv;
+		float old = c.normal_impulse;
+		float sum = old + lambda;
+		c.normal_impulse = sum >= 0 ? sum : 0;
+		lambda = c.normal_impulse - old;
+		A->apply_impulse(rA, -lambda * c.normal);
+		B->apply_impulse(rB, lambda * c.normal);
+
+		if (lambda == 0 || std::isnan(lambda) || std::fabs((double)friction) < FRICTION_EPSILON) {
+			continue;
+		}
+		vA = A->get_velocity_at_point(rA);
+		vB = B->get_velocity_at_point(rB);
+		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
+			ERR_PRINT("Velocity refused: not a finite number");
+			continue;
+		}
+		Vector3 v = vB - vA;
+		Vector3 vt = v - c.normal * v.dot(c.normal);
+		float s = vt.length();
+		if (!((double)s > FRICTION_EPSILON)) {
+			continue;
+		}
+		Vector3 t = vt / s;
+		float kt_inv = effective_mass_inv(A, B, rA, rB, t);
+		if (kt_inv == 0) {
+			continue;
+		}
+		float lambda_t = -s * kt_inv;
+		float limit = friction * c.normal_impulse;
+		float old_t = c.tangent_impulse;
+		float new_t = old_t + lambda_t;
+		if (!(new_t >= -limit)) {
+			new_t = -limit;
+		}
+		if (new_t > limit) {
+			new_t = limit;
+		}
+		c.tangent_impulse = new_t;
+		lambda_t = new_t - old_t;
+		A->apply_impulse(rA, -lambda_t * t);
+		B->apply_impulse(rB, lambda_t * t);
+	}
+}
+
+void NarrowPair::avoid_penetration() {
+	if (!A || !B || !A->is_collidable() || !B->is_collidable()) {
+		return;
+	}
+	bool avoid_A = A->must_avoid_penetration();
+	bool avoid_B = B->must_avoid_penetration();
+	if (!avoid_A && !avoid_B) {
+		return;
+	}
+	Vector3 up = get_up();
+	int lowest = -1;
+	float lowest_height = 0;
+	for (int i = 0; i < contact_count; i++) {
+		if (!((double)up.dot(contacts[i].normal) > UP_COSINE)) {
+			continue;
+		}
+		float h = up.dot(contacts[i].midpoint);
+		if (lowest < 0 || h < lowest_height) {
+			lowest = i;
+			lowest_height = h;
+		}
+	}
+	if (lowest < 0) {
+		return;
+	}
+	const ContactData &c = contacts[lowest];
+	float d = (float)((double)c.depth - PENETRATION_ALLOWANCE);
+	if (!(d > 0)) {
+		return;
+	}
+	PhysicsBody *moved;
+	Vector3 offset;
+	if (avoid_A && avoid_B) {
+		if (up.dot(A->get_transform().get_translation()) > up.dot(B->get_transform().get_translation())) {
+			moved = A;
+			offset = -d * c.normal;
+		} else {
+			moved = B;
+			offset = d * c.normal;
+		}
+	} else if (avoid_A) {
+		moved = A;
+		offset = -d * c.normal;
+	} else {
+		moved = B;
+		offset = d * c.normal;
+	}
+	Matrix4 m = moved->get_transform();
+	m.set_translation(m.get_translation() + offset);
+	moved->set_transform(m);
+	IRef<IAPI> owner = moved->get_owner();
+	if (!owner.is_null()) {
+		owner->call("avoid_penetration_notify", List<Variant>());
+	}
+}

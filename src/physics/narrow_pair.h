@@ -1,0 +1,65 @@
+// NarrowPair: the contacts of two bodies whose boxes overlap, gathered each step, and the impulse solver that acts on them.
+#ifndef NARROW_PAIR_H
+#define NARROW_PAIR_H
+#include "collision/volume.h"
+#include "types/math/vector3.h"
+#include "types/signals/method.h"
+
+class PhysicsBody;
+class VolumeSeparator;
+class VolumeSeparatorManager;
+
+class NarrowPair : public VolumeContactHandler {
+public:
+	enum {
+		MAX_CONTACTS = 8,
+	};
+
+	struct ContactData {
+		Vector3 point_A;
+		Vector3 point_B;
+		Vector3 local_A;
+		Vector3 local_B;
+		Vector3 midpoint;
+		float depth = 0;
+		Vector3 normal;
+		float normal_impulse = 0;
+		float tangent_impulse = 0;
+		float normal_mass_inv = 0;
+	};
+
+private:
+	int contact_count = 0;
+	ContactData *contacts = nullptr;
+	float friction = 1.0f;
+	PhysicsBody *A = nullptr;
+	PhysicsBody *B = nullptr;
+	VolumeSeparator *separator = nullptr;
+	bool inverted = false;
+	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> collision_callback;
+
+	Vector3 get_up() const;
+	void prepare_contacts();
+
+public:
+	PhysicsBody *get_A() const { return A; }
+	PhysicsBody *get_B() const { return B; }
+	int get_contact_count() const { return contact_count; }
+	// Null past the count.
+	const ContactData *get_contact(int p_index) const;
+	float get_friction() const { return friction; }
+	void set_collision_callback(const Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> &p_callback) { collision_callback = p_callback; }
+
+	void process(float p_dt);
+	void add_contact(const VolumeContact &p_contact, bool p_valid) override;
+	void solve();
+	void avoid_penetration();
+
+	NarrowPair();
+	NarrowPair(PhysicsBody *p_first, PhysicsBody *p_second, VolumeSeparatorManager *p_manager);
+	~NarrowPair() override;
+	NarrowPair(const NarrowPair &) = delete;
+	NarrowPair &operator=(const NarrowPair &) = delete;
+};
+
+#endif
