@@ -1,5 +1,6 @@
 -- Opens the window and, in a script main loop, draws the built-in test cube lit by one directional light, through a camera set by the script, turning it until Escape or ten seconds.
 -- Started with "snapshot ANGLE", it draws the cube turned by ANGLE degrees, prints the frame as rows of hexadecimal RGB and ends.
+-- "fog" (alone, or after "snapshot ANGLE") adds linear black fog over the eye depths the cube spans, so its far side fades.
 local WIDTH, HEIGHT = 256, 256
 local SECONDS = 10
 local TURN_DEGREES_PER_SECOND = 45
@@ -10,9 +11,14 @@ local FOV_Y_DEGREES, NEAR, FAR = 60, 0.5, 50
 -- The light comes from above and from behind the cube (its +Y side tilted back by this much).
 local LIGHT_TILT_DEGREES = 30
 local BACKGROUND = Color(0, 0, 0, 255)
+-- Linear fog: full colour up to FOG_START eye units deep, the fog colour from FOG_END on.
+-- The cube's eye depths lie between the two, and black fog on a black background keeps the outline.
+local FOG_START, FOG_END = 3, 9
+local FOG_COLOR = Color(0, 0, 0, 255)
 
 local snapshot = arg[1] == "snapshot"
 local angle = snapshot and (tonumber(arg[2]) or 0) or 0
+local fog = arg[1] == "fog" or arg[3] == "fog"
 
 local main = Main:create(VideoMode(WIDTH, HEIGHT, false, not snapshot))
 if not main then
@@ -109,10 +115,17 @@ loop:tolua__set_instance({
 		local world = Matrix4()
 		world:rotate_y(math.rad(angle))
 		renderer:render_set_matrix(Renderer.MATRIX_WORLD, world)
+		-- Fog is state for what follows, and is refused inside a scene.
+		if fog then
+			renderer:render_set_fog(Renderer.FOG_LINEAR, 1, FOG_START, FOG_END, 0, FOG_COLOR, Renderer.SRC_FRAGMENT_DEPTH)
+		end
 		renderer:render_scene_begin()
 		renderer:render_set_lights(lights, 1)
 		renderer:render_mesh(cube)
 		renderer:render_scene_end()
+		if fog then
+			renderer:render_set_fog(Renderer.FOG_DISABLED, 1, FOG_START, FOG_END, 0, FOG_COLOR, Renderer.SRC_FRAGMENT_DEPTH)
+		end
 		if shot then
 			renderer:render_to_texture(shot)
 		end

@@ -43,12 +43,26 @@ using test_support::hull;
 using test_support::inside_distance;
 
 // Eye space: the camera sits at (0, h, d), pitched down by atan(h / d) to look at the origin.
-Pt project(const Vec &world) {
+Vec to_eye(const Vec &world) {
 	double pitch = atan2(CAMERA_HEIGHT, CAMERA_DISTANCE);
 	Vec rel = sub(world, { 0, CAMERA_HEIGHT, CAMERA_DISTANCE });
 	// The inverse of a pitch by -pitch about X.
-	Vec eye = { rel.x, cos(pitch) * rel.y - sin(pitch) * rel.z, sin(pitch) * rel.y + cos(pitch) * rel.z };
-	double f = 1.0 / tan(FOV_Y_DEGREES * M_PI / 360.0);
+	return { rel.x, cos(pitch) * rel.y - sin(pitch) * rel.z, sin(pitch) * rel.y + cos(pitch) * rel.z };
+}
+
+// Rotations only: a direction goes to eye space without the camera's offset.
+Vec direction_to_eye(const Vec &world) {
+	Vec a = to_eye(world), o = to_eye({ 0, 0, 0 });
+	return sub(a, o);
+}
+
+double focal() {
+	return 1.0 / tan(FOV_Y_DEGREES * M_PI / 360.0);
+}
+
+Pt project(const Vec &world) {
+	Vec eye = to_eye(world);
+	double f = focal();
 	double w = -eye.z;
 	double ndc_x = f * eye.x / w;
 	double ndc_y = f * eye.y / w;
@@ -93,6 +107,24 @@ std::vector<Face> cube_faces(double turn) {
 		}
 	}
 	return faces;
+}
+
+// Turned towards the camera, so seen (a face turned away is culled).
+bool faces_camera(const Face &p_face) {
+	Vec centre = { 0, 0, 0 };
+	for (const Vec &c : p_face.corners) {
+		centre = { centre.x + c.x / 4, centre.y + c.y / 4, centre.z + c.z / 4 };
+	}
+	return dot(p_face.normal, sub({ 0, CAMERA_HEIGHT, CAMERA_DISTANCE }, centre)) > 0;
+}
+
+// The face's corners in window pixels, counter-clockwise.
+std::vector<Pt> screen_outline(const Face &p_face) {
+	std::vector<Pt> quad;
+	for (const Vec &c : p_face.corners) {
+		quad.push_back(project(c));
+	}
+	return counter_clockwise(quad);
 }
 
 struct Rgb {
@@ -197,16 +229,11 @@ TEST_P(CubeExample, TheFaceTheLightFallsOnIsBrighterThanTheOneTurnedAway) {
 	double tilt = LIGHT_TILT_DEGREES * M_PI / 180.0;
 	// The light arrives from its placement's +Y: up, tilted back about X.
 	Vec to_light = { 0, cos(tilt), -sin(tilt) };
-	Vec camera = { 0, CAMERA_HEIGHT, CAMERA_DISTANCE };
 	double lit_sum = 0, dark_sum = 0;
 	int lit_count = 0, dark_count = 0;
 	for (const Face &f : cube_faces(turn)) {
-		Vec centre = { 0, 0, 0 };
-		for (const Vec &c : f.corners) {
-			centre = { centre.x + c.x / 4, centre.y + c.y / 4, centre.z + c.z / 4 };
-		}
-		if (dot(f.normal, sub(camera, centre)) <= 0) {
-			continue; // turned from the camera: not seen
+		if (!faces_camera(f)) {
+			continue;
 		}
 		double facing = dot(f.normal, to_light);
 		bool lit = facing > 0.5;
@@ -214,11 +241,7 @@ TEST_P(CubeExample, TheFaceTheLightFallsOnIsBrighterThanTheOneTurnedAway) {
 		if (!lit && !dark) {
 			continue;
 		}
-		std::vector<Pt> quad;
-		for (const Vec &c : f.corners) {
-			quad.push_back(project(c));
-		}
-		quad = counter_clockwise(quad);
+		std::vector<Pt> quad = screen_outline(f);
 		for (int y = 0; y < SIZE; y++) {
 			for (int x = 0; x < SIZE; x++) {
 				if (inside_distance(quad, { x + 0.5, y + 0.5 }) <= 3) {
@@ -306,6 +329,94 @@ TEST_P(CubeExample, TheTextureColoursLieWhereTheirTexelsMapOnTheLitFace) {
 		}
 	}
 	EXPECT_GT(checked, 20);
+}
+
+namespace {
+
+// The fog the example sets with "fog": linear, black, over these eye depths.
+const double FOG_START = 3, FOG_END = 9;
+
+double linear_fog(double depth) {
+	return std::min(1.0, std::max(0.0, (FOG_END - depth) / (FOG_END - FOG_START)));
+}
+
+// How deep in front of the eye the face's plane lies under a window pixel
+// centre: the view ray through it meets the plane.
+double eye_depth_at(const Face &p_face, double x, double y) {
+	double f = focal();
+	// Square window: one focal length for both axes.
+	Vec ray = { (2 * x / SIZE - 1) / f, (2 * y / SIZE - 1) / f, -1 };
+	Vec n = direction_to_eye(p_face.normal);
+	Vec q = to_eye(p_face.corners[0]);
+	double t = dot(n, q) / dot(n, ray);
+	return t; // ray.z is -1: the depth is the ray's parameter
+}
+
+} // namespace
+
+TEST_P(CubeExample, FogDimsEachFaceByTheLinearFactorOfItsEyeDepth) {
+	double turn = GetParam() * M_PI / 180.0;
+	std::string angle = std::to_string(GetParam());
+	Frame clear = run_example({ "snapshot", angle });
+	Frame fogged = run_example({ "snapshot", angle, "fog" });
+	ASSERT_EQ((int)clear.pixels.size(), SIZE * SIZE);
+	ASSERT_EQ((int)fogged.pixels.size(), SIZE * SIZE);
+	struct Seen {
+		double mean_depth, ratio;
+	};
+	std::vector<Seen> seen;
+	int pixel_misses = 0, pixels = 0;
+	for (const Face &face : cube_faces(turn)) {
+		if (!faces_camera(face)) {
+			continue;
+		}
+		std::vector<Pt> quad = screen_outline(face);
+		double clear_sum = 0, fogged_sum = 0, expected_sum = 0, depth_sum = 0;
+		int count = 0;
+		for (int y = 0; y < SIZE; y++) {
+			for (int x = 0; x < SIZE; x++) {
+				if (inside_distance(quad, { x + 0.5, y + 0.5 }) <= 3) {
+					continue;
+				}
+				double depth = eye_depth_at(face, x + 0.5, y + 0.5);
+				double factor = linear_fog(depth);
+				const Rgb &a = clear.at_window(x, y);
+				const Rgb &b = fogged.at_window(x, y);
+				// Black fog: each channel keeps the factor's share of its colour.
+				for (int i = 0; i < 3; i++) {
+					double want = factor * channel(a, i);
+					if (fabs(channel(b, i) - want) > 3 + 0.03 * channel(a, i)) {
+						pixel_misses++;
+					}
+				}
+				pixels++;
+				clear_sum += a.r + a.g + a.b;
+				fogged_sum += b.r + b.g + b.b;
+				expected_sum += factor * (a.r + a.g + a.b);
+				depth_sum += depth;
+				count++;
+			}
+		}
+		if (count < 200) {
+			continue; // seen edge-on: too few pixels to weigh
+		}
+		ASSERT_GT(clear_sum, 0);
+		double ratio = fogged_sum / clear_sum;
+		EXPECT_NEAR(ratio, expected_sum / clear_sum, 0.03) << "face at mean eye depth " << depth_sum / count;
+		seen.push_back({ depth_sum / count, ratio });
+	}
+	ASSERT_GE(seen.size(), 2u);
+	// A few stray pixels where texel filtering meets rounding, no more.
+	EXPECT_LT(pixel_misses, pixels / 100 + 1) << pixel_misses << " of " << pixels;
+	std::sort(seen.begin(), seen.end(), [](const Seen &a, const Seen &b) { return a.mean_depth < b.mean_depth; });
+	for (size_t i = 1; i < seen.size(); i++) {
+		if (seen[i].mean_depth - seen[i - 1].mean_depth > 0.1) {
+			EXPECT_LT(seen[i].ratio, seen[i - 1].ratio)
+					<< "depths " << seen[i - 1].mean_depth << " and " << seen[i].mean_depth;
+		}
+	}
+	// The fog reaches the cube at all: the farthest face keeps clearly less than its colour.
+	EXPECT_LT(seen.back().ratio, 0.8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, CubeExample, ::testing::Values(30.0, 115.0));
