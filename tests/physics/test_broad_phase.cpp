@@ -531,6 +531,10 @@ TEST_F(BroadPhaseTest, SweepStopsFastBodiesAtTheObstacle) {
 			expected = c.speed + (2.001f - to) / dt;
 		}
 		EXPECT_NEAR(mover->get_linear_velocity().x, expected, 1e-4) << c.speed;
+		// A step of no time sweeps nothing.
+		Vector3 before = mover->get_linear_velocity();
+		bp.pre_process(0);
+		EXPECT_EQ(mover->get_linear_velocity().x, before.x);
 	}
 }
 
