@@ -223,8 +223,6 @@ TEST_P(BroadPhaseRandomTest, PairsMatchBruteForceThroughAddsMovesAndRemovals) {
 	EXPECT_TRUE(bp.get_pair_map().empty());
 	EXPECT_EQ(bp.get_narrow_pair_list()->size(), 0);
 	EXPECT_EQ(pair_log.destroyed, pair_log.made);
-	for (auto &b : bodies) {
-	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BroadPhaseRandomTest, ::testing::Values(1u, 7u, 42u, 1234u, 99999u));
@@ -254,8 +252,6 @@ TEST_F(BroadPhaseTest, PairOrderFollowsCreationNotAddresses) {
 			order.push_back(SerialPair(p->first - base, p->second - base));
 		}
 		runs.push_back(order);
-		for (auto &b : bodies) {
-		}
 	}
 	EXPECT_FALSE(runs[0].empty());
 	EXPECT_EQ(runs[0], runs[1]);
@@ -428,8 +424,6 @@ TEST_F(BroadPhaseTest, VolumeFetchStopsAtItsBuffer) {
 		read++;
 	}
 	EXPECT_EQ(read, 1023);
-	for (auto &b : bodies) {
-	}
 }
 
 TEST_F(BroadPhaseTest, VolumeContactsPointFromTheBodyToTheQuery) {
