@@ -46,6 +46,10 @@ Node::Node() {
 	layer_get_property_hint_signal.connect(Method2<const String &, IAPI::PropertyHint &>(this, &Node::_get_property_hint));
 }
 
+IAPIRef Node::_iapi_default_instance_func(const String &, const Table<String, Variant> &) {
+	return iref_from_new<IAPI>(memnew(Node));
+}
+
 Node::~Node() {
 	deleting = true;
 	event_signal.remove_target(this);

@@ -7,6 +7,7 @@
 #include "types/list.h"
 #include "types/math/matrix4.h"
 #include "types/signals/signals.h"
+#include "types/table.h"
 
 // A parent holds its children strongly, in insertion order; a child holds its
 // parent and its owner weakly. Every name comparison goes through the virtual
@@ -137,6 +138,9 @@ public:
 	unsigned int get_process_callback_mode() const { return process_flags & CALLBACK_FLAG_ALL; }
 	// (Re)connects the processing hooks; connected only inside the scene.
 	void _update_process_flags();
+
+	// The object store's maker of a plain node; takes no creation parameters.
+	static IAPIRef _iapi_default_instance_func(const String &p_type, const Table<String, Variant> &p_params);
 
 	Node();
 	~Node() override;
