@@ -141,13 +141,7 @@ IRef<Node> Node::take_child_private(String p_name, bool) {
 	if (deleting) {
 		return IRef<Node>();
 	}
-	IRef<Node> I;
-	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
-		if (it->get()->get_name() == p_name) {
-			I = it->get();
-			break;
-		}
-	}
+	IRef<Node> I = find_child(p_name);
 	ERR_FAIL_COND_V(!I, IRef<Node>());
 	unlink_child(I.ptr());
 	I->_set_inside_scene(false);
@@ -168,6 +162,10 @@ IRef<Node> Node::get_child(String p_name) const {
 	if (p_name == "~") {
 		return get_owner();
 	}
+	return find_child(p_name);
+}
+
+IRef<Node> Node::find_child(const String &p_name) const {
 	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
 		if (it->get()->get_name() == p_name) {
 			return it->get();
@@ -177,12 +175,7 @@ IRef<Node> Node::get_child(String p_name) const {
 }
 
 bool Node::has_child(String p_name) const {
-	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
-		if (it->get()->get_name() == p_name) {
-			return true;
-		}
-	}
-	return false;
+	return !find_child(p_name).is_null();
 }
 
 int Node::get_child_count() const {
@@ -257,7 +250,7 @@ void Node::set_owner(IRef<Node> p_owner) {
 	event_signal.call(EVENT_OWNER_CHANGED);
 }
 
-bool Node::has_valid_owner() const {
+bool Node::owner_met_above(bool p_owned_on_the_way) const {
 	const Node *o = owner.ptr();
 	if (!o) {
 		return false;
@@ -265,25 +258,20 @@ bool Node::has_valid_owner() const {
 	for (const Node *n = parent_ptr(); n; n = n->parent_ptr()) {
 		if (n == o) {
 			return true;
+		}
+		if (p_owned_on_the_way && n->owner.ptr() != o) {
+			return false;
 		}
 	}
 	return false;
 }
 
+bool Node::has_valid_owner() const {
+	return owner_met_above(false);
+}
+
 bool Node::inside_owner_scene() const {
-	const Node *o = owner.ptr();
-	if (!o) {
-		return false;
-	}
-	for (const Node *n = parent_ptr(); n; n = n->parent_ptr()) {
-		if (n == o) {
-			return true;
-		}
-		if (n->owner.ptr() != o) {
-			return false;
-		}
-	}
-	return false;
+	return owner_met_above(true);
 }
 
 void Node::_set_inside_scene(bool p_inside) {

@@ -59,6 +59,11 @@ private:
 	Node *parent_ptr() const { return parent.ptr(); }
 	// Whether p_node is this node or one of its ancestors.
 	bool is_self_or_ancestor(const Node *p_node) const;
+	// The first child whose get_name() is p_name, or null.
+	IRef<Node> find_child(const String &p_name) const;
+	// Whether the owner is met walking up from the parent; with
+	// p_owned_on_the_way, every node passed must have the same owner.
+	bool owner_met_above(bool p_owned_on_the_way) const;
 	// Unlinks the element holding p_child; false when no element holds it.
 	bool unlink_child(const Node *p_child);
 
