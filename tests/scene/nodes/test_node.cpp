@@ -291,6 +291,47 @@ TEST_F(NodeTest, PropertiesAreListedWithTheirUsage) {
 	EXPECT_EQ(n->get_process_callback_mode(), 56u);
 }
 
+// Records the paths announced on a node's property_changed_signal.
+class ChangeLog : public SignalTarget {
+public:
+	std::vector<std::string> paths;
+	void changed(const String &p_path) { paths.push_back(str(p_path)); }
+};
+
+TEST_F(NodeTest, SettingAMatrixPropertyAnnouncesWhatDependsOnIt) {
+	struct Case {
+		const char *path;
+		Variant value;
+		std::vector<std::string> announced;
+	} cases[] = {
+		{ "matrix/local", Variant(Matrix4()), { "matrix/global", "matrix/position", "matrix/local" } },
+		{ "matrix/global", Variant(Matrix4()), { "matrix/local", "matrix/position", "matrix/global" } },
+		{ "matrix/pose", Variant(Matrix4()), { "matrix/global", "matrix/position", "matrix/local", "matrix/pose" } },
+		{ "matrix/position", Variant(Vector3(1, 2, 3)), { "matrix/global", "matrix/local", "matrix/position" } },
+		{ "name", Variant(String("n2")), { "name" } },
+		{ "process_flags", Variant(9), { "process_flags" } },
+		{ "matrix/global_mode", Variant(true), { "matrix/global_mode" } },
+	};
+	for (const Case &k : cases) {
+		NodeRef n = make("n");
+		ChangeLog changes;
+		n->property_changed_signal.connect(Method1<const String &>(&changes, &ChangeLog::changed));
+		n->set(k.path, k.value);
+		EXPECT_EQ(changes.paths, k.announced) << k.path;
+	}
+	NodeRef parent = make("p"), child = make("c");
+	parent->add_child(child);
+	Matrix4 t;
+	t.set_translation(Vector3(1, 0, 0));
+	parent->set_local_matrix(t);
+	child->set("matrix/position", Vector3(4, 5, 6));
+	EXPECT_EQ(child->get_local_matrix().get_translation(), Vector3(3, 5, 6));
+	EXPECT_EQ(child->get("matrix/position").get_vector3(), Vector3(4, 5, 6));
+	child->set("matrix/global_mode", true);
+	EXPECT_EQ(child->get_matrix_mode(), Node::MATRIX_MODE_GLOBAL);
+	EXPECT_TRUE(child->get("matrix/global_mode").get_bool());
+}
+
 // ---- Random tree operations against a model of the tree kept by the test ----
 
 struct ModelNode {
