@@ -53,6 +53,19 @@ TEST_F(ScriptScene, AScriptNodeAnswersItsOwnName) {
 	EXPECT_EQ(eval("a:Node__get_name() .. ' ' .. Node:get_node_path(a, root, false)"), "stored /scripted");
 }
 
+TEST_F(ScriptScene, AScriptNodeOverridesAddingAndRemoving) {
+	lua("c = { added = 0, removed = 0 }\n"
+		"root = Lua__Node()\n"
+		"root:tolua__set_instance({\n"
+		"  add_child = function(self, n) c.added = c.added + 1 return self:Node__add_child(n) end,\n"
+		"  remove_child = function(self, n) c.removed = c.removed + 1 self:Node__remove_child(n) end,\n"
+		"})\n"
+		"a = Node() b = Node()\n"
+		"root:add_child(a) root:add_child(b) root:remove_child(a)\n");
+	EXPECT_EQ(eval("c.added .. ' ' .. c.removed .. ' ' .. root:get_child_count() .. ' ' .. root:get_child_by_index(0):get_name()"),
+			"2 1 1 Node.0");
+}
+
 TEST_F(ScriptScene, ScriptMistakesRaiseErrors) {
 	lua("root = Node()\n"
 		"ok, err = pcall(function() return root:add_child('not a node') end)\n");
