@@ -12,6 +12,7 @@
 
 namespace {
 
+using script_volume_test::fixed;
 using test_support::ReportCapture;
 
 class ScriptBroadPhase : public script_volume_test::ScriptVolumeTest {
@@ -53,12 +54,6 @@ protected:
 		return eval("tostring(ok)") == "true" ? "true" : "false: " + eval("tostring(err)");
 	}
 };
-
-std::string fixed(double p_value) {
-	char text[64];
-	snprintf(text, sizeof(text), "%.4f", p_value);
-	return text;
-}
 
 } // namespace
 
