@@ -23,7 +23,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "Node" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -140,4 +140,14 @@ TEST(TypeRegistrationWithoutStore, RegistersNothingAndReportsNothing) {
 	ReportCapture capture;
 	register_engine_types();
 	EXPECT_TRUE(capture.texts().empty());
+}
+
+TEST_F(TypeRegistration, APlainNodeIsMadeByItsTypeNameAndNotCached) {
+	StubMain main;
+	EXPECT_FALSE(store->is_type_cached("Node"));
+	IAPIRef first = store->instance_type("Node");
+	IAPIRef second = store->instance_type("Node");
+	ASSERT_FALSE(first.is_null());
+	EXPECT_EQ(first->get_type(), "Node");
+	EXPECT_NE(first, second);
 }

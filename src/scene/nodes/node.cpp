@@ -1,0 +1,460 @@
+// Node: naming, the child list, path lookup and building, entering and leaving the scene, matrices and stored properties.
+#include "scene/nodes/node.h"
+
+#include <vector>
+
+#include "types/performance_metrics.h"
+
+namespace {
+
+typedef IAPI::PropertyInfo PI;
+
+// Holds one strong count on a node for the length of an operation that emits
+// events, so that a handler dropping the last reference to the node does not
+// destroy it under the operation; the node then ends when the guard goes. A
+// node that no handle holds yet is left alone (there is no count to keep).
+class KeepAlive : public IRefBase {
+	IObjShared *slot;
+
+public:
+	explicit KeepAlive(Node *p_node) :
+			slot(get_iobjshared(p_node)) { add_ref(slot); }
+	~KeepAlive() override { release(slot); }
+	IObjShared *get_ishared() const override { return slot; }
+};
+
+// The children at the moment of the call: handlers run while the subtree is
+// visited may add, take or destroy children, so the walk keeps its own list.
+std::vector<IRef<Node> > children_snapshot(const List<IRef<Node> > &p_children) {
+	std::vector<IRef<Node> > result;
+	result.reserve(p_children.size());
+	for (const List<IRef<Node> >::Iterator *it = p_children.begin(); it; it = it->next()) {
+		result.push_back(it->get());
+	}
+	return result;
+}
+
+PerformanceMetrics::AreaTimer set_local_matrix_timer(PerformanceMetrics::SECTION_PROCESS, "set_local_matrix");
+PerformanceMetrics::AreaTimer set_pose_matrix_timer(PerformanceMetrics::SECTION_PROCESS, "set_pose_matrix");
+
+} // namespace
+
+Node::Node() {
+	layer_set_signal.connect(Method2<const String &, const Variant &>(this, &Node::_set));
+	layer_get_signal.connect(Method2<const String &, Variant &>(this, &Node::_get));
+	layer_get_property_list_signal.connect(Method1<List<PI> *>(this, &Node::_get_property_list));
+	layer_get_property_hint_signal.connect(Method2<const String &, IAPI::PropertyHint &>(this, &Node::_get_property_hint));
+}
+
+IAPIRef Node::_iapi_default_instance_func(const String &, const Table<String, Variant> &) {
+	return iref_from_new<IAPI>(memnew(Node));
+}
+
+Node::~Node() {
+	deleting = true;
+	event_signal.remove_target(this);
+	// The children are not told that they leave: their parent link dies with this node.
+	children.clear();
+	deleting = false;
+}
+
+String Node::get_name() const {
+	return name;
+}
+
+void Node::set_name(String p_name) {
+	ERR_FAIL_COND(p_name.find("/")>=0);
+	Node *p = parent_ptr();
+	if (p && p->has_child(p_name)) {
+		return;
+	}
+	name = p_name;
+}
+
+bool Node::is_self_or_ancestor(const Node *p_node) const {
+	for (const Node *n = this; n; n = n->parent_ptr()) {
+		if (n == p_node) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool Node::add_child(IRef<Node> p_child) {
+	ERR_FAIL_COND_V(p_child.is_null(), true);
+	ERR_FAIL_COND_V(!p_child->get_parent().is_null(), true);
+	if (p_child.ptr() == this) {
+		ERR_PRINT("Condition ' p_child==this ' failed. returned: true");
+		return true;
+	}
+	ERR_FAIL_COND_V(p_child->get_name().find("/")>=0, true);
+	// Adding a node above this one would make the tree a cycle.
+	ERR_FAIL_COND_V(is_self_or_ancestor(p_child.ptr()), true);
+
+	KeepAlive keep(this);
+	if (p_child->get_name().empty()) {
+		p_child->set_name("Node");
+	}
+	String base = p_child->get_name();
+	String candidate = base;
+	for (int n = 0; has_child(candidate); n++) {
+		candidate = base + "." + String::num(n);
+	}
+	if (candidate != base) {
+		p_child->set_name(candidate);
+	}
+	children.push_back(p_child);
+	p_child->parent = IRef<Node>(this);
+	p_child->set_dirty_matrix_cache();
+	p_child->_set_inside_scene(inside_scene_tree);
+	return false;
+}
+
+bool Node::unlink_child(const Node *p_child) {
+	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
+		if (it->get().ptr() == p_child) {
+			children.erase(it);
+			return true;
+		}
+	}
+	return false;
+}
+
+IRef<Node> Node::take_child(IRef<Node> p_child) {
+	if (p_child.is_null() || !unlink_child(p_child.ptr())) {
+		return IRef<Node>();
+	}
+	p_child->parent = WeakRef<Node>();
+	p_child->owner = WeakRef<Node>();
+	p_child->_set_inside_scene(false);
+	p_child->set_dirty_matrix_cache();
+	return p_child;
+}
+
+IRef<Node> Node::take_child(String p_name) {
+	IRef<Node> child = get_child(p_name);
+	ERR_FAIL_COND_V(!child, IRef<Node>());
+	return take_child(child);
+}
+
+IRef<Node> Node::take_child_private(String p_name, bool) {
+	if (deleting) {
+		return IRef<Node>();
+	}
+	IRef<Node> I = find_child(p_name);
+	ERR_FAIL_COND_V(!I, IRef<Node>());
+	unlink_child(I.ptr());
+	I->_set_inside_scene(false);
+	return I;
+}
+
+void Node::remove_child(IRef<Node> p_child) {
+	take_child(p_child);
+}
+
+IRef<Node> Node::get_child(String p_name) const {
+	if (p_name == ".") {
+		return IRef<Node>(const_cast<Node *>(this));
+	}
+	if (p_name == "..") {
+		return get_parent();
+	}
+	if (p_name == "~") {
+		return get_owner();
+	}
+	return find_child(p_name);
+}
+
+IRef<Node> Node::find_child(const String &p_name) const {
+	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
+		if (it->get()->get_name() == p_name) {
+			return it->get();
+		}
+	}
+	return IRef<Node>();
+}
+
+bool Node::has_child(String p_name) const {
+	return !find_child(p_name).is_null();
+}
+
+int Node::get_child_count() const {
+	return children.size();
+}
+
+IRef<Node> Node::get_child_by_index(int p_index) const {
+	if (p_index < 0 || p_index >= children.size()) {
+		return IRef<Node>();
+	}
+	return children[p_index];
+}
+
+IRef<Node> Node::get_node(String p_path) const {
+	if (p_path.empty()) {
+		return IRef<Node>(const_cast<Node *>(this));
+	}
+	if (p_path[0] == '/') {
+		const Node *top = this;
+		while (top->parent_ptr()) {
+			top = top->parent_ptr();
+		}
+		return top->get_node(p_path.substr(1, p_path.length() - 1));
+	}
+	int slash = p_path.find("/");
+	String element = slash < 0 ? p_path : p_path.left(slash);
+	IRef<Node> node = get_child(element);
+	if (node.is_null()) {
+		return IRef<Node>();
+	}
+	if (slash < 0 || slash + 1 >= p_path.length()) {
+		return node;
+	}
+	return node->get_node(p_path.substr(slash + 1, p_path.length() - slash - 1));
+}
+
+String Node::get_node_path(IRef<Node> p_node, IRef<Node> p_relative_to, bool p_include_relative) {
+	String path;
+	const Node *relative = p_relative_to.is_null() ? nullptr : p_relative_to.ptr();
+	for (Node *n = p_node.is_null() ? nullptr : p_node.ptr(); n; n = n->parent_ptr()) {
+		if (n == relative && !p_include_relative) {
+			break;
+		}
+		path = "/" + n->get_name() + path;
+		if (n == relative) {
+			break;
+		}
+	}
+	return path;
+}
+
+IRef<Node> Node::get_parent() const {
+	Node *p = parent.ptr();
+	return p ? IRef<Node>(p) : IRef<Node>();
+}
+
+IRef<Node> Node::get_owner() const {
+	Node *o = owner.ptr();
+	return o ? IRef<Node>(o) : IRef<Node>();
+}
+
+void Node::set_owner(IRef<Node> p_owner) {
+	if (p_owner.is_null()) {
+		// A null owner clears the link rather than reaching through it.
+		owner = WeakRef<Node>();
+		event_signal.call(EVENT_OWNER_CHANGED);
+		return;
+	}
+	ERR_FAIL_COND(!p_owner->is_type("SceneNode"));
+	owner = p_owner;
+	KeepAlive keep(this);
+	event_signal.call(EVENT_OWNER_CHANGED);
+}
+
+bool Node::owner_met_above(bool p_owned_on_the_way) const {
+	const Node *o = owner.ptr();
+	if (!o) {
+		return false;
+	}
+	for (const Node *n = parent_ptr(); n; n = n->parent_ptr()) {
+		if (n == o) {
+			return true;
+		}
+		if (p_owned_on_the_way && n->owner.ptr() != o) {
+			return false;
+		}
+	}
+	return false;
+}
+
+bool Node::has_valid_owner() const {
+	return owner_met_above(false);
+}
+
+bool Node::inside_owner_scene() const {
+	return owner_met_above(true);
+}
+
+void Node::_set_inside_scene(bool p_inside) {
+	if (inside_scene_tree == p_inside) {
+		return;
+	}
+	KeepAlive keep(this);
+	inside_scene_tree = p_inside;
+	for (const IRef<Node> &child : children_snapshot(children)) {
+		// A handler may have moved the child elsewhere meanwhile.
+		if (child->parent_ptr() == this) {
+			child->_set_inside_scene(p_inside);
+		}
+	}
+	event_signal.call(p_inside ? EVENT_ENTER_SCENE : EVENT_EXIT_SCENE);
+	_update_process_flags();
+}
+
+void Node::event_call_tree(Node::EventType p_type) {
+	KeepAlive keep(this);
+	event_signal.call(p_type);
+	for (const IRef<Node> &child : children_snapshot(children)) {
+		child->event_call_tree(p_type);
+	}
+}
+
+Matrix4 Node::get_global_matrix() {
+	if (matrix_mode == MATRIX_MODE_GLOBAL) {
+		return has_pose ? node_matrix * pose_matrix : node_matrix;
+	}
+	if (matrix_cache_dirty) {
+		Node *p = parent_ptr();
+		cached_matrix = p ? p->get_global_matrix() * node_matrix : node_matrix;
+		if (has_pose) {
+			cached_matrix = cached_matrix * pose_matrix;
+		}
+		matrix_cache_dirty = false;
+	}
+	return cached_matrix;
+}
+
+Matrix4 Node::get_local_matrix() {
+	if (matrix_mode == MATRIX_MODE_LOCAL) {
+		return node_matrix;
+	}
+	if (matrix_cache_dirty) {
+		Node *p = parent_ptr();
+		cached_matrix = p ? p->get_global_matrix().inverse() * node_matrix : node_matrix;
+		matrix_cache_dirty = false;
+	}
+	return cached_matrix;
+}
+
+void Node::set_global_matrix(const Matrix4 &p_matrix) {
+	Node *p = parent_ptr();
+	if (matrix_mode == MATRIX_MODE_LOCAL && p) {
+		node_matrix = p->get_global_matrix().inverse() * p_matrix;
+	} else {
+		node_matrix = p_matrix;
+	}
+	set_dirty_matrix_cache();
+}
+
+void Node::set_local_matrix(const Matrix4 &p_matrix) {
+	set_local_matrix_timer.begin();
+	Node *p = parent_ptr();
+	if (matrix_mode == MATRIX_MODE_GLOBAL && p) {
+		node_matrix = p->get_global_matrix() * p_matrix;
+	} else {
+		node_matrix = p_matrix;
+	}
+	set_dirty_matrix_cache();
+	set_local_matrix_timer.end();
+}
+
+void Node::set_pose_matrix(const Matrix4 &p_matrix) {
+	set_pose_matrix_timer.begin();
+	pose_matrix = p_matrix;
+	has_pose = false;
+	Matrix4 identity;
+	for (int i = 0; i < 16; i++) {
+		if (p_matrix.elements[i] != identity.elements[i]) {
+			has_pose = true;
+		}
+	}
+	set_dirty_matrix_cache();
+	set_pose_matrix_timer.end();
+}
+
+void Node::set_matrix_mode(MatrixMode p_mode) {
+	Matrix4 world = get_global_matrix();
+	matrix_mode = p_mode;
+	set_global_matrix(world);
+}
+
+void Node::set_dirty_matrix_cache() {
+	KeepAlive keep(this);
+	matrix_cache_dirty = true;
+	for (const IRef<Node> &child : children_snapshot(children)) {
+		if (child->parent_ptr() == this) {
+			child->set_dirty_matrix_cache();
+		}
+	}
+	event_signal.call(EVENT_MATRIX_CHANGED);
+}
+
+void Node::set_process_flags(unsigned int p_flags) {
+	process_flags = p_flags;
+	_update_process_flags();
+}
+
+void Node::set_process_callback_mode(unsigned int p_mode) {
+	process_flags = (process_flags & MODE_FLAG_ALL) | (p_mode & CALLBACK_FLAG_ALL);
+	_update_process_flags();
+}
+
+void Node::_update_process_flags() {
+	// The hooks reach the frame through the scene main loop; while there is
+	// none, nothing is connected.
+}
+
+void Node::_set(const String &p_path, const Variant &p_value) {
+	if (p_path == "name") {
+		set_name(p_value.get_string());
+	} else if (p_path == "process_flags") {
+		process_flags = (uint32_t)p_value.get_int();
+		_update_process_flags();
+	} else if (p_path == "matrix/global_mode") {
+		set_matrix_mode(p_value.get_bool() ? MATRIX_MODE_GLOBAL : MATRIX_MODE_LOCAL);
+	} else if (p_path == "matrix/global") {
+		set_global_matrix(p_value.get_matrix4());
+		property_changed_signal.call("matrix/local");
+		property_changed_signal.call("matrix/position");
+	} else if (p_path == "matrix/pose") {
+		set_pose_matrix(p_value.get_matrix4());
+		property_changed_signal.call("matrix/global");
+		property_changed_signal.call("matrix/position");
+		property_changed_signal.call("matrix/local");
+	} else if (p_path == "matrix/position") {
+		Matrix4 world = get_global_matrix();
+		world.set_translation(p_value.get_vector3());
+		set_global_matrix(world);
+		property_changed_signal.call("matrix/global");
+		property_changed_signal.call("matrix/local");
+	} else if (p_path == "matrix/local") {
+		set_local_matrix(p_value.get_matrix4());
+		property_changed_signal.call("matrix/global");
+		property_changed_signal.call("matrix/position");
+	}
+}
+
+void Node::_get(const String &p_path, Variant &r_value) {
+	if (p_path == "name") {
+		r_value = get_name();
+	} else if (p_path == "process_flags") {
+		r_value = (int)process_flags;
+	} else if (p_path == "matrix/global_mode") {
+		r_value = matrix_mode == MATRIX_MODE_GLOBAL;
+	} else if (p_path == "matrix/global") {
+		r_value = get_global_matrix();
+	} else if (p_path == "matrix/pose") {
+		r_value = pose_matrix;
+	} else if (p_path == "matrix/position") {
+		r_value = get_global_matrix().get_translation();
+	} else if (p_path == "matrix/local") {
+		r_value = get_local_matrix();
+	}
+}
+
+void Node::_get_property_list(List<PI> *p_list) {
+	const unsigned int shown = PI::USAGE_GENERAL | PI::USAGE_EDITING;
+	p_list->push_back(PI(Variant::STRING, "name", PI::USAGE_DEFAULT));
+	p_list->push_back(PI(Variant::INT, "process_flags", PI::USAGE_DEFAULT));
+	p_list->push_back(PI(Variant::BOOL, "matrix/global_mode", PI::USAGE_DEFAULT));
+	p_list->push_back(PI(Variant::MATRIX4, "matrix/global", shown));
+	p_list->push_back(PI(Variant::MATRIX4, "matrix/pose", shown));
+	p_list->push_back(PI(Variant::VECTOR3, "matrix/position", shown));
+	p_list->push_back(PI(Variant::MATRIX4, "matrix/local", PI::USAGE_DEFAULT));
+}
+
+void Node::_get_property_hint(const String &p_path, IAPI::PropertyHint &r_hint) {
+	if (p_path == "process_flags") {
+		r_hint = IAPI::PropertyHint(IAPI::PropertyHint::HINT_FLAGS,
+				"Enabled in Game,Enabled in Pause,Enabled in Editor,Normal Callback,Physics Callback,Post Callback");
+	}
+}

@@ -1,0 +1,77 @@
+// The node tree seen from Lua scripts: constants, trees built and searched by scripts, script nodes through the hook class, and script mistakes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lua/bindings/script_volume_test.h"
+
+namespace {
+
+class ScriptScene : public script_volume_test::ScriptVolumeTest {
+protected:
+	ScriptScene() :
+			ScriptVolumeTest("root, a, b, c, taken, ok, err") {}
+};
+
+} // namespace
+
+TEST_F(ScriptScene, TheNodeConstantsAreTheEnginesValues) {
+	EXPECT_EQ(eval("table.concat({ Node.EVENT_MATRIX_CHANGED, Node.EVENT_DELETED, Node.EVENT_OWNER_CHANGED, "
+				   "Node.EVENT_CONFIGURE, Node.EVENT_ENTER_SCENE, Node.EVENT_EXIT_SCENE, Node.MODE_FLAG_GAME, "
+				   "Node.MODE_FLAG_PAUSE, Node.MODE_FLAG_EDITOR, Node.MODE_FLAG_ALL, Node.CALLBACK_FLAG_NORMAL, "
+				   "Node.CALLBACK_FLAG_PHYSICS, Node.CALLBACK_FLAG_POST, Node.CALLBACK_FLAG_ALL, "
+				   "Node.MATRIX_MODE_LOCAL, Node.MATRIX_MODE_GLOBAL }, ' ')"),
+			"0 1 2 3 4 5 1 2 4 7 8 16 32 56 0 1");
+}
+
+TEST_F(ScriptScene, AScriptBuildsAndSearchesATree) {
+	lua("root = Node() root:set_name('T')\n"
+		"for i = 1, 3 do local n = Node() n:set_name('crate') root:add_child(n) end\n"
+		"a = root:get_child('crate.0')\n"
+		"b = Node() a:add_child(b)\n");
+	EXPECT_EQ(eval("root:get_child_by_index(0):get_name() .. ' ' .. root:get_child_by_index(2):get_name() .. ' ' .. "
+				   "b:get_name() .. ' ' .. root:get_child_count()"),
+			"crate crate.1 Node 3");
+	EXPECT_EQ(eval("Node:get_node_path(b) .. ' ' .. Node:get_node_path(b, root, false) .. ' ' .. "
+				   "tostring(b:get_node('/crate.0/Node') == b) .. ' ' .. b:get_node('../..'):get_name()"),
+			"/T/crate.0/Node /crate.0/Node true T");
+	lua("taken = root:take_child('crate.0')");
+	EXPECT_EQ(eval("tostring(taken:get_parent() == nil) .. ' ' .. root:get_child_count() .. ' ' .. "
+				   "tostring(root:has_child('crate.0')) .. ' ' .. tostring(b:add_child(taken))"),
+			"true 2 false true");
+}
+
+TEST_F(ScriptScene, AScriptNodeAnswersItsOwnName) {
+	lua("root = Node()\n"
+		"a = Lua__Node()\n"
+		"a:tolua__set_instance({ get_name = function(self) return 'scripted' end })\n"
+		"root:add_child(a)\n");
+	EXPECT_EQ(eval("tostring(root:get_node('scripted') == a) .. ' ' .. a:get_name() .. ' ' .. "
+				   "tostring(root:has_child('scripted'))"),
+			"true scripted true");
+	lua("a:set_name('stored')");
+	EXPECT_EQ(eval("a:Node__get_name() .. ' ' .. Node:get_node_path(a, root, false)"), "stored /scripted");
+}
+
+TEST_F(ScriptScene, AScriptNodeOverridesAddingAndRemoving) {
+	lua("c = { added = 0, removed = 0 }\n"
+		"root = Lua__Node()\n"
+		"root:tolua__set_instance({\n"
+		"  add_child = function(self, n) c.added = c.added + 1 return self:Node__add_child(n) end,\n"
+		"  remove_child = function(self, n) c.removed = c.removed + 1 self:Node__remove_child(n) end,\n"
+		"})\n"
+		"a = Node() b = Node()\n"
+		"root:add_child(a) root:add_child(b) root:remove_child(a)\n");
+	EXPECT_EQ(eval("c.added .. ' ' .. c.removed .. ' ' .. root:get_child_count() .. ' ' .. root:get_child_by_index(0):get_name()"),
+			"2 1 1 Node.0");
+}
+
+TEST_F(ScriptScene, ScriptMistakesRaiseErrors) {
+	lua("root = Node()\n"
+		"ok, err = pcall(function() return root:add_child('not a node') end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	lua("a = Node() a:delete()\n"
+		"ok, err = pcall(function() return a:get_name() end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
+}
