@@ -39,6 +39,8 @@ public:
 	void separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const;
 
 	int get_volume_separator_count() const { return volume_separator_count; }
+	// In registration order; null outside it.
+	VolumeSeparator *get_volume_separator(int p_index) const { return p_index >= 0 && p_index < volume_separator_count ? volume_separators[p_index] : nullptr; }
 
 	VolumeSeparatorManager();
 };

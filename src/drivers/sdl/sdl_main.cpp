@@ -26,6 +26,7 @@
 #include "fileio/image_loader_png.h"
 #include "lua/lua_manager.h"
 #include "os/access_owner.h"
+#include "physics/broad_phase_basic.h"
 #include "os/memory.h"
 #include "os/resolver.h"
 #include "os/resource_path.h"
@@ -254,7 +255,8 @@ void init_sdl(int argc, char *argv[]) {
 	image_loader_png = memnew(ImageLoader_PNG);
 	ImageLoader::add_image_format_loader(image_loader_png);
 
-	// The default drivers. The physics broad phase comes first, with physics.
+	// The default drivers, the physics broad phase first: no world exists before it.
+	BroadPhaseBasic::set_as_default();
 	Thread_SDL::set_as_default();
 	Mutex_SDL::set_as_default();
 	Semaphore_SDL::set_as_default();

@@ -1,0 +1,128 @@
+// BroadPhaseBasic: the broad phase over an octree of body boxes, owning the separators every pair uses.
+#ifndef BROAD_PHASE_BASIC_H
+#define BROAD_PHASE_BASIC_H
+#include "collision/concave_separator.h"
+#include "collision/convex_pill_separator.h"
+#include "collision/convex_separator.h"
+#include "collision/gjk_separator.h"
+#include "collision/pill_pill_separator.h"
+#include "collision/plane_separator.h"
+#include "collision/sphere_convex_separator.h"
+#include "collision/sphere_separator.h"
+#include "collision/volume_separator_manager.h"
+#include "physics/broad_phase.h"
+#include "types/math/octree.h"
+
+#include <cstdint>
+#include <map>
+
+// A pair's two bodies, the earlier made first: keys order by creation, never by address,
+// so that pairs are met in the same order on every run.
+struct NarrowPairKey {
+	PhysicsBody *first = nullptr;
+	PhysicsBody *second = nullptr;
+
+	bool operator<(const NarrowPairKey &p_other) const {
+		if (first->get_serial() != p_other.first->get_serial()) {
+			return first->get_serial() < p_other.first->get_serial();
+		}
+		return second->get_serial() < p_other.second->get_serial();
+	}
+	NarrowPairKey() {}
+	NarrowPairKey(PhysicsBody *p_a, PhysicsBody *p_b);
+};
+
+class BroadPhaseBasic : public BroadPhase {
+public:
+	struct BodyData {
+		PhysicsBody *body = nullptr;
+		// This broad phase's own connection to the body's transform_changed.
+		int connection = -1;
+	};
+
+	struct PairData {
+		int pass = 0;
+		NarrowPair *pair = nullptr; // owned
+		List<NarrowPair *>::Iterator *list_entry = nullptr;
+	};
+
+	typedef std::map<NarrowPairKey, PairData> PairMap;
+
+	enum {
+		MAX_CULL = 128,
+		MAX_FETCH = 1024,
+	};
+
+	// How pairs are made and destroyed; NarrowPair unless replaced (the tests count them).
+	typedef NarrowPair *(*PairMaker)(PhysicsBody *p_a, PhysicsBody *p_b, VolumeSeparatorManager *p_manager);
+	typedef void (*PairDestroyer)(NarrowPair *p_pair);
+	static PairMaker pair_maker;
+	static PairDestroyer pair_destroyer;
+
+private:
+	typedef Octree<BodyData> BodyOctree;
+
+	BodyOctree octree;
+	List<BodyData *> body_list;
+	List<NarrowPair *> narrow_pair_list;
+	PairMap narrow_pair_map;
+	VolumeSeparatorManager volume_separator_manager;
+	PillPillSeparator pill_pill_separator;
+	SphereSeparator sphere_separator;
+	PlaneSeparator plane_separator;
+	ConvexSeparator convex_separator;
+	SphereConvexSeparator sphere_convex_separator;
+	PillConvexSeparator pill_convex_separator;
+	ConcaveSeparator concave_separator;
+	GJK_Separator gjk_separator;
+	int pass = 0;
+
+	List<BodyData *>::Iterator *find_record(const PhysicsBody *p_body) const;
+	void drop_pair(PairMap::iterator p_entry);
+
+	BroadPhaseBasic(const BroadPhaseBasic &) = delete;
+	BroadPhaseBasic &operator=(const BroadPhaseBasic &) = delete;
+
+public:
+	static void set_as_default();
+	static BroadPhase *create_basic();
+
+	VolumeSeparatorManager *get_volume_separator_manager() override { return &volume_separator_manager; }
+	// A body already registered here is refused with a report.
+	void register_body(PhysicsBody *p_body) override;
+	void remove_body(PhysicsBody *p_body) override;
+	List<NarrowPair *> *get_narrow_pair_list() override { return &narrow_pair_list; }
+	void pre_process(float p_dt) override;
+	void process(float p_dt) override;
+	PhysicsBody *intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_pos, Vector3 &r_normal, unsigned int p_mask, IRef<IAPI> p_exclude_owner = IRef<IAPI>()) override;
+	void intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, ContactData *p_contacts, int *r_count, int p_max, unsigned int p_mask = PhysicsBody::FLAGS_ALL) override;
+	int intersect_volumes_fetch(const IRef<Volume> &p_volume, const Matrix4 &p_transform, unsigned int p_mask = PhysicsBody::FLAGS_ALL) override;
+	void clear_narrow_pair_list() override;
+	PhysicsBody *intersect_volumes_next() override;
+
+	void body_transform_changed(BodyData *p_record);
+
+	// The pairs known now, in key order.
+	const PairMap &get_pair_map() const { return narrow_pair_map; }
+	int get_body_count() const { return body_list.size(); }
+	int get_pass() const { return pass; }
+
+	BroadPhaseBasic();
+	// Lets go of the bodies still registered and destroys their pairs.
+	~BroadPhaseBasic() override;
+};
+
+// The collector of a volume query's contacts.
+class SimpleContactHandler : public VolumeContactHandler {
+public:
+	PhysicsBody *current = nullptr;
+	BroadPhase::ContactData *contacts = nullptr;
+	int *count = nullptr;
+	int max = 0;
+
+	void add_contact(const VolumeContact &p_contact, bool p_valid) override;
+	SimpleContactHandler(BroadPhase::ContactData *p_contacts, int *p_count, int p_max) :
+			contacts(p_contacts), count(p_count), max(p_max) {}
+};
+
+#endif
