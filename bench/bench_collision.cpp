@@ -356,6 +356,11 @@ void BM_MeshContacts_Boxes(benchmark::State &state) {
 	mesh_contacts(state, []() -> Volume * { return memnew(ConvexPolygonVolume(Vector3(0.5f, 0.5f, 0.5f))); });
 }
 
+// Standing, sunk 0.05 like the others: the pill's own separating-axis test.
+void BM_MeshContacts_Pills(benchmark::State &state) {
+	mesh_contacts(state, []() -> Volume * { return memnew(PillVolume(0.5f, 0.25f)); });
+}
+
 // Through the support-mapping separator, one triangle at a time.
 void BM_MeshContacts_Ellipsoids(benchmark::State &state) {
 	mesh_contacts(state, []() -> Volume * { return memnew(EllipsoidVolume(Vector3(0.5f, 0.5f, 0.5f))); });
@@ -514,6 +519,7 @@ BENCHMARK(BM_MeshSegments_Tree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshSegments_ScanEveryTriangle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshContacts_Spheres)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshContacts_Boxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshContacts_Pills)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshContacts_Ellipsoids)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereBox_SupportMapping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EllipsoidEllipsoid_Separator)->Unit(benchmark::kMicrosecond);

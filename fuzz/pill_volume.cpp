@@ -1,11 +1,13 @@
-// Fuzz target: stored pills (creation parameters in the memory form) and pills of raw measures and placements against a box and a pill through both pill separators.
+// Fuzz target: stored pills (creation parameters in the memory form) and pills of raw measures and placements against a box, a pill and a mesh floor through the pill separators and the concave separator.
 #include <limits.h>
 #include <string.h>
 
+#include "collision/concave_separator.h"
 #include "collision/convex_pill_separator.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_pill_separator.h"
 #include "collision/pill_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 #include "fuzz_support.h"
@@ -26,7 +28,15 @@ struct Handler : VolumeContactHandler {
 	void add_contact(const VolumeContact &, bool) override { contacts++; }
 };
 
-// Every query of the placed pill, and both separators in both orders.
+// Two triangles facing up over the square [-2, 2] of y = 0.
+DVector<Face3> floor_faces() {
+	DVector<Face3> faces;
+	faces.push_back(Face3(Vector3(-2, 0, -2), Vector3(2, 0, -2), Vector3(2, 0, 2)));
+	faces.push_back(Face3(Vector3(-2, 0, -2), Vector3(2, 0, 2), Vector3(-2, 0, 2)));
+	return faces;
+}
+
+// Every query of the placed pill, and the separators in both orders.
 void exercise(const PillVolume &p_pill, const Matrix4 &p_at) {
 	const Vector3 directions[4] = { Vector3(0, 1, 0), Vector3(1, 0.01f, 0), Vector3(-0.57735f, -0.57735f, 0.57735f), Vector3(0, 0, 0) };
 	for (const Vector3 &d : directions) {
@@ -48,6 +58,10 @@ void exercise(const PillVolume &p_pill, const Matrix4 &p_at) {
 	convex.separate(box, Matrix4(), p_pill, p_at, &handler);
 	pills.separate(p_pill, p_at, other, Matrix4(), &handler);
 	pills.separate(other, Matrix4(), p_pill, p_at, &handler);
+	TriangleMeshVolume floor(floor_faces());
+	ConcaveSeparator concave;
+	concave.separate(floor, Matrix4(), p_pill, p_at, &handler);
+	concave.separate(p_pill, p_at, floor, Matrix4(), &handler);
 }
 
 } // namespace

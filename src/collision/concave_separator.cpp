@@ -3,6 +3,8 @@
 
 #include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/pill_contacts.h"
+#include "collision/pill_volume.h"
 #include "collision/separator_checks.h"
 #include "collision/sphere_volume.h"
 
@@ -14,6 +16,77 @@ const Matrix4 IDENTITY;
 
 // Edge axes shorter than this (squared) come from nearly parallel edges and have no direction to test.
 const double MIN_EDGE_AXIS_SQUARED = 1e-4;
+
+// A pill's axes, taken after normalizing: only a zero vector (an edge along
+// the pill's axis, a vertex on it, a pill without length) falls below these.
+const double MIN_PILL_SIDE_AXIS_SQUARED = 1e-5;
+const double MIN_PILL_CAP_AXIS_SQUARED = 1e-4;
+
+// One triangle against the pill on every separating axis the two can have,
+// keeping the shallowest way out.
+struct PillTriangleTest {
+	const VolumeSeparator &separator;
+	const Face3 &face;
+	const PillVolume &pill;
+	const Matrix4 &pill_transform;
+	float best_depth = 1e15f;
+	Vector3 best_axis;
+
+	PillTriangleTest(const VolumeSeparator &p_separator, const Face3 &p_face, const PillVolume &p_pill, const Matrix4 &p_pill_transform) :
+			separator(p_separator), face(p_face), pill(p_pill), pill_transform(p_pill_transform) {}
+
+	// False when the axis separates the two, or cannot be compared.
+	bool axis(Vector3 p_axis, double p_min_squared) {
+		p_axis.normalize();
+		// Not a number counts as short: it has no direction either.
+		if (!((double)p_axis.squared_length() >= p_min_squared)) {
+			return true;
+		}
+		float t0 = 0, t1 = 0, p0 = 0, p1 = 0;
+		face.project_range(p_axis, IDENTITY, t0, t1);
+		pill.project_range(p_axis, pill_transform, p0, p1);
+		if (is_bad_range(t0, t1) || is_bad_range(p0, p1)) {
+			return false;
+		}
+		return separator.test_projection(p_axis, best_depth, best_axis, t0, t1, p0, p1);
+	}
+
+	// The pill's core against the triangle: the edges swept along the core,
+	// and the directions from the core's line to each vertex.
+	bool side_axes(const Vector3 &p_centre, const Vector3 &p_half_axis) {
+		const Vector3 *v = face.vertex;
+		for (int i = 0; i < 3; i++) {
+			if (!axis(Vector3::cross(v[i] - v[(i + 1) % 3], p_half_axis), MIN_PILL_SIDE_AXIS_SQUARED)) {
+				return false;
+			}
+		}
+		for (int i = 0; i < 3; i++) {
+			if (!axis(Vector3::cross(Vector3::cross(p_half_axis, v[i] - p_centre), p_half_axis), MIN_PILL_SIDE_AXIS_SQUARED)) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// One end of the core against the triangle as a ball: from each edge's
+	// line towards the end, then from each vertex.
+	bool cap_axes(const Vector3 &p_end) {
+		const Vector3 *v = face.vertex;
+		for (int i = 0; i < 3; i++) {
+			const Vector3 &r = v[i];
+			const Vector3 &s = v[(i + 1) % 3];
+			if (!axis(Vector3::cross(Vector3::cross(s - r, s - p_end), s - r), MIN_PILL_CAP_AXIS_SQUARED)) {
+				return false;
+			}
+		}
+		for (int i = 0; i < 3; i++) {
+			if (!axis(p_end - v[i], MIN_PILL_CAP_AXIS_SQUARED)) {
+				return false;
+			}
+		}
+		return true;
+	}
+};
 
 } // namespace
 
@@ -40,12 +113,17 @@ void ConcaveSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A,
 	// A volume that answers a type without being of its class (a script one)
 	// has none of the class's data to read: it goes through its support points.
 	const ConvexPolygonVolume *hull = separator_checks::as_concrete<ConvexPolygonVolume>(other, Volume::CONVEX_POLYGON);
+	const PillVolume *capsule = separator_checks::as_concrete<PillVolume>(other, Volume::PILL);
 	const SphereVolume *ball = separator_checks::as_concrete<SphereVolume>(other, Volume::SPHERE);
 	Method2<const Face3 &, const Vector3 &> routine;
 	if (hull) {
 		convex = hull;
 		convex_transform = other_transform;
 		routine = Method2<const Face3 &, const Vector3 &>(this, &ConcaveSeparator::triangle_callback_convex_polygon);
+	} else if (capsule) {
+		pill = capsule;
+		pill_transform = other_transform;
+		routine = Method2<const Face3 &, const Vector3 &>(this, &ConcaveSeparator::triangle_callback_pill);
 	} else if (ball) {
 		sphere = ball;
 		sphere_center = other_transform.get_translation();
@@ -139,6 +217,49 @@ void ConcaveSeparator::triangle_callback_sphere(const Face3 &p_face, const Vecto
 	} else if (r * r > (c - s).squared_length()) {
 		report(s, c - (c - s).get_normalized() * r);
 	}
+}
+
+void ConcaveSeparator::triangle_callback_pill(const Face3 &p_face, const Vector3 &p_normal) const {
+	(void)p_normal;
+	const PillVolume &capsule = *static_cast<const PillVolume *>(pill);
+	const Matrix4 &T = pill_transform;
+	const Vector3 *v = p_face.vertex;
+
+	// Triangles take pills only from their front.
+	Vector3 N = p_face.get_plane(CLOCKWISE).normal;
+	float d = N.dot(v[0]);
+	float min = 0, max = 0;
+	capsule.project_range(N, T, min, max);
+	if (is_bad_range(min, max)) {
+		return;
+	}
+	if (d <= min || (double)min + ((double)max - (double)min) * 0.5 < (double)d) {
+		return;
+	}
+	PillTriangleTest test(*this, p_face, capsule, T);
+	if (!test_projection(N, test.best_depth, test.best_axis, d, d, min, max)) {
+		return;
+	}
+	const float *m = T.elements;
+	Vector3 half_axis = Vector3(m[4], m[5], m[6]) * capsule.get_half_height();
+	Vector3 centre = T.get_translation();
+	if (!test.side_axes(centre, half_axis) || !test.cap_axes(centre + half_axis) || !test.cap_axes(centre - half_axis)) {
+		return;
+	}
+	// The start value is compared as the float it was stored as.
+	if (test.best_depth == 1e15f) {
+		ERR_PRINT("Condition ' best_depth==1e15 ' failed.");
+		return;
+	}
+
+	Vector3 triangle_points[Volume::MAX_SUPPORTS];
+	Vector3 pill_points[Volume::MAX_SUPPORTS];
+	int triangle_count = 0;
+	int pill_count = 0;
+	p_face.get_support(-test.best_axis, IDENTITY, triangle_points, triangle_count, Volume::MAX_SUPPORTS);
+	capsule.get_support(test.best_axis, T, pill_points, pill_count, Volume::MAX_SUPPORTS);
+	ERR_FAIL_COND(separator_checks::is_bad_count(pill_count, Volume::MAX_SUPPORTS));
+	pill_contacts::solve(swapped, triangle_points, triangle_count, pill_points, pill_count, handler);
 }
 
 void ConcaveSeparator::triangle_callback_convex_polygon(const Face3 &p_face, const Vector3 &p_normal) const {

@@ -8,8 +8,9 @@
 
 // Asks the mesh for the triangles whose boxes meet the other volume's box and
 // tests each one on its own, reporting its contacts at once: a closed-form
-// test for spheres, a separating-axis test for convex polyhedra, and for every
-// other type the support-mapping separator on a scratch triangle volume.
+// test for spheres, separating-axis tests for pills and convex polyhedra, and
+// for every other type the support-mapping separator on a scratch triangle
+// volume.
 //
 // The working data of a call sits in the members, so one separator must not
 // run two separations at once (nor be entered again from a face callback).
@@ -21,6 +22,8 @@ class ConcaveSeparator : public VolumeSeparator {
 	mutable Vector3 sphere_center;
 	mutable float sphere_radius = 0;
 	mutable bool swapped = false;
+	mutable const Volume *pill = nullptr;
+	mutable Matrix4 pill_transform;
 	mutable TriangleVolume triangle_volume;
 	GJK_Separator support_separator;
 	mutable const Volume *generic = nullptr;
@@ -38,6 +41,8 @@ public:
 
 	// The per-triangle tests, called back by the mesh with a world face and its unit normal.
 	void triangle_callback_sphere(const Face3 &p_face, const Vector3 &p_normal) const;
+	// Triangles take pills only from their front, as they take polyhedra.
+	void triangle_callback_pill(const Face3 &p_face, const Vector3 &p_normal) const;
 	void triangle_callback_convex_polygon(const Face3 &p_face, const Vector3 &p_normal) const;
 	void triangle_callback_generic(const Face3 &p_face, const Vector3 &p_normal) const;
 };

@@ -3,8 +3,8 @@
 
 #include <typeinfo>
 
-#include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/pill_contacts.h"
 #include "collision/pill_volume.h"
 #include "collision/separator_checks.h"
 
@@ -28,39 +28,6 @@ const double MIN_AXIS_SQUARED = 0.0001;
 bool is_short(const Vector3 &p_axis) {
 	// Not a number counts as short: it has no direction either.
 	return !((double)p_axis.squared_length() >= MIN_AXIS_SQUARED);
-}
-
-// The point of segment b1..b2 nearest p (b1 when the segment has no length).
-Vector3 nearest_on_segment(const Vector3 &p_point, const Vector3 &p_b1, const Vector3 &p_b2) {
-	Vector3 e = p_b2 - p_b1;
-	float ee = e.dot(e);
-	if (!(ee > 0)) {
-		return p_b1;
-	}
-	float k = e.dot(p_point - p_b1) / ee;
-	k = k < 0 ? 0 : (k > 1 ? 1 : k);
-	return p_b1 + e * k;
-}
-
-// Passes every contact on and counts them.
-struct CountingHandler : public VolumeContactHandler {
-	VolumeContactHandler *target;
-	int count = 0;
-
-	explicit CountingHandler(VolumeContactHandler *p_target) :
-			target(p_target) {}
-	void add_contact(const VolumeContact &p_contact, bool p_flag) override {
-		count++;
-		target->add_contact(p_contact, p_flag);
-	}
-};
-
-void solve_in_order(bool p_pill_is_A, const Vector3 *p_hull, int p_hull_count, const Vector3 *p_pill, int p_pill_count, VolumeContactHandler *p_handler) {
-	if (p_pill_is_A) {
-		ContactSolver::solve(p_pill, p_pill_count, p_hull, p_hull_count, p_handler);
-	} else {
-		ContactSolver::solve(p_hull, p_hull_count, p_pill, p_pill_count, p_handler);
-	}
 }
 
 } // namespace
@@ -218,21 +185,7 @@ void PillConvexSeparator::Test::solve(bool p_pill_is_A, VolumeContactHandler *p_
 	hull.get_support(-best_axis, hull_transform, hull_points, hull_count, Volume::MAX_SUPPORTS);
 	pill.get_support(best_axis, pill_transform, pill_points, pill_count, Volume::MAX_SUPPORTS);
 	ERR_FAIL_COND(is_bad_count(hull_count, Volume::MAX_SUPPORTS) || is_bad_count(pill_count, Volume::MAX_SUPPORTS));
-	CountingHandler counted(p_handler);
-	solve_in_order(p_pill_is_A, hull_points, hull_count, pill_points, pill_count, &counted);
-	// The pill's side line can lie wholly beside the hull's face, or along
-	// its edge: the solver then finds nothing although the two overlap. The
-	// point of the side line nearest the middle of the hull's feature still
-	// meets that feature.
-	if (counted.count == 0 && pill_count == 2 && hull_count > 0) {
-		Vector3 middle;
-		for (int i = 0; i < hull_count; i++) {
-			middle += hull_points[i];
-		}
-		middle = middle * (1.0f / (float)hull_count);
-		Vector3 nearest = nearest_on_segment(middle, pill_points[0], pill_points[1]);
-		solve_in_order(p_pill_is_A, hull_points, hull_count, &nearest, 1, p_handler);
-	}
+	pill_contacts::solve(p_pill_is_A, hull_points, hull_count, pill_points, pill_count, p_handler);
 }
 
 String PillConvexSeparator::get_name() const {

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "collision/contact_solver.h"
+#include "collision/pill_contacts.h"
 #include "collision/pill_volume.h"
 #include "collision/separator_checks.h"
+
+using pill_contacts::nearest_on_segment;
 
 namespace {
 
@@ -57,18 +60,6 @@ bool collide_spheres(const Vector3 &p_s1, float p_r1, const Vector3 &p_s2, float
 	r_contact.normal = n;
 	r_contact.depth = p_r1 + p_r2 - d;
 	return true;
-}
-
-// The point of segment b1..b2 nearest p (b1 when the segment has no length).
-Vector3 nearest_on_segment(const Vector3 &p_point, const Vector3 &p_b1, const Vector3 &p_b2) {
-	Vector3 lb = p_b2 - p_b1;
-	float ll = lb.dot(lb);
-	if (!(ll > 0)) {
-		return p_b1;
-	}
-	float k = lb.dot(p_point - p_b1) / ll;
-	k = k < 0 ? 0 : (k > 1 ? 1 : k);
-	return p_b1 + lb * k;
 }
 
 void closest_segment_points(const Vector3 &a1, const Vector3 &a2, const Vector3 &b1, const Vector3 &b2, Vector3 &r_s1, Vector3 &r_s2) {

@@ -189,6 +189,10 @@ void BroadPhaseBasic::process(float p_dt) {
 }
 
 void BroadPhaseBasic::pre_process(float p_dt) {
+	// The correction divides by the step: a step of no time has nothing to sweep.
+	if (!(p_dt > 0)) {
+		return;
+	}
 	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 		PhysicsBody *body = it->get()->body;
 		if (!searches(body)) {

@@ -223,8 +223,6 @@ TEST_P(BroadPhaseRandomTest, PairsMatchBruteForceThroughAddsMovesAndRemovals) {
 	EXPECT_TRUE(bp.get_pair_map().empty());
 	EXPECT_EQ(bp.get_narrow_pair_list()->size(), 0);
 	EXPECT_EQ(pair_log.destroyed, pair_log.made);
-	for (auto &b : bodies) {
-	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BroadPhaseRandomTest, ::testing::Values(1u, 7u, 42u, 1234u, 99999u));
@@ -254,8 +252,6 @@ TEST_F(BroadPhaseTest, PairOrderFollowsCreationNotAddresses) {
 			order.push_back(SerialPair(p->first - base, p->second - base));
 		}
 		runs.push_back(order);
-		for (auto &b : bodies) {
-		}
 	}
 	EXPECT_FALSE(runs[0].empty());
 	EXPECT_EQ(runs[0], runs[1]);
@@ -428,8 +424,6 @@ TEST_F(BroadPhaseTest, VolumeFetchStopsAtItsBuffer) {
 		read++;
 	}
 	EXPECT_EQ(read, 1023);
-	for (auto &b : bodies) {
-	}
 }
 
 TEST_F(BroadPhaseTest, VolumeContactsPointFromTheBodyToTheQuery) {
@@ -531,6 +525,10 @@ TEST_F(BroadPhaseTest, SweepStopsFastBodiesAtTheObstacle) {
 			expected = c.speed + (2.001f - to) / dt;
 		}
 		EXPECT_NEAR(mover->get_linear_velocity().x, expected, 1e-4) << c.speed;
+		// A step of no time sweeps nothing.
+		Vector3 before = mover->get_linear_velocity();
+		bp.pre_process(0);
+		EXPECT_EQ(mover->get_linear_velocity().x, before.x);
 	}
 }
 
