@@ -21,7 +21,8 @@ Timer broad_process_timer(PerformanceMetrics::SECTION_PHYSICS, "broad_phase proc
 
 Physics *Physics::singleton = nullptr;
 
-Physics::Physics(int p_iterations) {
+Physics::Physics(int p_iterations) :
+		collision_notify(this, &Physics::narrow_pair_collision) {
 	singleton = this;
 	broad_phase = BroadPhase::create();
 	ERR_FAIL_COND(!broad_phase);
@@ -137,7 +138,7 @@ void Physics::narrow_pair_created(NarrowPair *p_pair) {
 	if (!p_pair) {
 		return;
 	}
-	p_pair->set_collision_callback(Method3<PhysicsBody *, PhysicsBody *, const Vector3 &>(this, &Physics::narrow_pair_collision));
+	p_pair->set_collision_callback(collision_notify);
 }
 
 void Physics::narrow_pair_collision(PhysicsBody *p_a, PhysicsBody *p_b, const Vector3 &p_normal) {
@@ -294,4 +295,18 @@ void Physics::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, 
 		return;
 	}
 	broad_phase->intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, p_contacts, r_count, p_max, p_mask);
+}
+
+Vector3 Physics::intersect_volume_and_fetch_separation(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, unsigned int p_mask) {
+	enum {
+		MAX_CONTACTS = 32,
+	};
+	BroadPhase::ContactData contacts[MAX_CONTACTS];
+	int count = 0;
+	intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, contacts, &count, MAX_CONTACTS, p_mask);
+	Vector3 sum;
+	for (int i = 0; i < count && i < MAX_CONTACTS; i++) {
+		sum += contacts[i].dir;
+	}
+	return sum;
 }

@@ -6,6 +6,7 @@
 #include "types/iapi/iref.h"
 #include "types/list.h"
 #include "types/math/vector3.h"
+#include "types/signals/method.h"
 #include "types/signals/signal_target.h"
 
 class PhysicsBody;
@@ -76,6 +77,11 @@ public:
 	// The collisions gathered so far in the running step.
 	const List<CollisionData> &get_collision_list() const { return collision_list; }
 
+	// The summed separations of the placed volume from the bodies of the mask it touches, at most 32 contacts.
+	Vector3 intersect_volume_and_fetch_separation(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion = Vector3(), unsigned int p_mask = 0xFFFFFFFFu);
+
+	// What every pair of this world reports its collisions to.
+	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> collision_notify;
 	void narrow_pair_created(NarrowPair *p_pair);
 	void narrow_pair_collision(PhysicsBody *p_a, PhysicsBody *p_b, const Vector3 &p_normal);
 	// A body going away takes its records with it, even in the middle of a step.

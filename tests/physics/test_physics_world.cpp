@@ -288,3 +288,27 @@ TEST_F(WorldTest, DestroyingABodyTakesItOutOfItsWorld) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldTest, ASegmentFindsTheNearestBody) {
+	Physics world;
+	StaticBody floor(floor_box());
+	floor.teleport(translated(0, -0.5f, 0));
+	RigidBody ball(sphere(0.5f), 1);
+	ball.set_transform(translated(0, 0.5f, 0));
+	world.register_body(&floor);
+	world.register_body(&ball);
+	Vector3 pos, normal;
+	PhysicsBody *hit = world.intersect_segment(Vector3(0.1f, 5, 0.1f), Vector3(0.1f, -5, 0.1f), pos, normal);
+	EXPECT_EQ(hit, &ball);
+	// Off the axis by (0.1, 0.1): the sphere's surface at that offset.
+	EXPECT_NEAR(pos.y, 0.5f + std::sqrt(0.25f - 0.02f), 1e-4f);
+	for (int i = 0; i < 5; i++) {
+		world.process(DT);
+	}
+	hit = world.intersect_segment(Vector3(0.1f, 5, 0.1f), Vector3(0.1f, -5, 0.1f), pos, normal);
+	EXPECT_EQ(hit, &ball);
+}
+
+} // namespace
