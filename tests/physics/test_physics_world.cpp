@@ -74,19 +74,29 @@ protected:
 	IRef<Volume> floor_box() { return iref_from_new<Volume>(memnew(ConvexPolygonVolume(Vector3(0.5f, 10, 10)))); }
 };
 
+// A world holding a floor whose top is y = 0 and a ball of mass 1 centred at the height given.
+struct BallOverFloor {
+	Physics world;
+	StaticBody floor;
+	RigidBody ball;
+	BallOverFloor(IRef<Volume> p_floor, IRef<Volume> p_ball, float p_height) :
+			floor(p_floor), ball(p_ball, 1) {
+		floor.teleport(translated(0, -0.5f, 0));
+		ball.set_transform(translated(0, p_height, 0));
+		world.register_body(&floor);
+		world.register_body(&ball);
+	}
+};
+
 float height(const PhysicsBody &p_body) {
 	return p_body.get_transform().get_translation().y;
 }
 
 TEST_F(WorldTest, DroppedSphereFollowsTheIntegrationRestsFreezesAndWakes) {
-	Physics world;
+	BallOverFloor scene(floor_box(), sphere(0.5f), 3);
+	Physics &world = scene.world;
+	RigidBody &ball = scene.ball;
 	ASSERT_NE(world.get_broad_phase(), nullptr);
-	StaticBody floor(floor_box());
-	floor.teleport(translated(0, -0.5f, 0));
-	RigidBody ball(sphere(0.5f), 1);
-	ball.set_transform(translated(0, 3, 0));
-	world.register_body(&floor);
-	world.register_body(&ball);
 
 	// Gravity scaled by mass over mass, then the damping factor, then the move.
 	float v = 0, y = 3;
@@ -292,13 +302,9 @@ TEST_F(WorldTest, DestroyingABodyTakesItOutOfItsWorld) {
 namespace {
 
 TEST_F(WorldTest, ASegmentFindsTheNearestBody) {
-	Physics world;
-	StaticBody floor(floor_box());
-	floor.teleport(translated(0, -0.5f, 0));
-	RigidBody ball(sphere(0.5f), 1);
-	ball.set_transform(translated(0, 0.5f, 0));
-	world.register_body(&floor);
-	world.register_body(&ball);
+	BallOverFloor scene(floor_box(), sphere(0.5f), 0.5f);
+	Physics &world = scene.world;
+	RigidBody &ball = scene.ball;
 	Vector3 pos, normal;
 	PhysicsBody *hit = world.intersect_segment(Vector3(0.1f, 5, 0.1f), Vector3(0.1f, -5, 0.1f), pos, normal);
 	EXPECT_EQ(hit, &ball);
