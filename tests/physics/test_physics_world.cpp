@@ -1,6 +1,7 @@
 // The physics world: its step run on real bodies against a model computed here, its reports to owners, and its repeatability.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "physics/physics_test_helpers.h"
 #include "physics/rigid_body.h"
 #include "physics/static_body.h"
+#include "support/test_support.h"
+#include "types/performance_metrics.h"
 
 using physics_test::PhysicsTest;
 using physics_test::translated;
@@ -315,6 +318,67 @@ TEST_F(WorldTest, ASegmentFindsTheNearestBody) {
 	}
 	hit = world.intersect_segment(Vector3(0.1f, 5, 0.1f), Vector3(0.1f, -5, 0.1f), pos, normal);
 	EXPECT_EQ(hit, &ball);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldTest, AnEmptyWorldStillTimesEveryPhase) {
+	PerformanceMetrics::reset();
+	Physics world;
+	world.process(DT);
+	List<String> areas;
+	PerformanceMetrics::get_area_list(PerformanceMetrics::SECTION_PHYSICS, &areas);
+	const char *expected[] = { "body_list integrate_changes", "pair_list process", "body_list integrate_forces",
+		"broad_phase pre_process", "pair_list solve", "pair_list avoid_penetration",
+		"begin_area integrate_velocities", "collision_list collision_notify", "broad_phase process" };
+	std::vector<std::string> seen;
+	for (List<String>::Iterator *it = areas.begin(); it; it = it->next()) {
+		seen.push_back(it->get().utf8().get_data());
+	}
+	for (const char *name : expected) {
+		EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(name)), seen.end()) << name;
+	}
+	PerformanceMetrics::reset();
+}
+
+// With no solver passes the pair still collides and reports, but no impulse stops the fall.
+TEST_F(WorldTest, NoIterationsStillCollideAndReportWithoutImpulses) {
+	Physics world(0);
+	IRef<IAPI> owner_ref = iref_from_new<IAPI>(memnew(Listener));
+	OwnedFloor floor(floor_box());
+	floor.owner = owner_ref;
+	floor.teleport(translated(0, -0.5f, 0));
+	OwnedBall ball(sphere(0.5f), 1);
+	ball.owner = iref_from_new<IAPI>(memnew(Listener));
+	ball.set_transform(translated(0, 0.49f, 0));
+	world.register_body(&floor);
+	world.register_body(&ball);
+	world.process(DT);
+	float v = ball.get_linear_velocity().y;
+	world.process(DT);
+	EXPECT_FALSE(static_cast<Listener *>(owner_ref.ptr())->reports.empty());
+	// One more step of gravity and damping, untouched by the contact.
+	EXPECT_NEAR(ball.get_linear_velocity().y, (v + -9.8f * DT) * (1 - DT * 0.1f), 1e-5f);
+}
+
+TEST_F(WorldTest, RegistrationRules) {
+	Physics first;
+	Physics second;
+	RigidBody ball(sphere(0.5f), 1);
+	first.register_body(&ball);
+	first.register_body(&ball);
+	EXPECT_EQ(first.get_body_list_count(), 1);
+	test_support::ReportCapture capture;
+	second.register_body(&ball);
+	EXPECT_EQ(capture.single(), "Condition ' p_body->_ps != __null && p_body->_ps != this ' failed.");
+	EXPECT_EQ(second.get_body_list_count(), 0);
+	EXPECT_EQ(ball.get_world(), &first);
+	first.remove_body(&ball);
+	first.remove_body(&ball);
+	EXPECT_EQ(first.get_body_list_count(), 0);
+	EXPECT_EQ(ball.get_world(), nullptr);
 }
 
 } // namespace
