@@ -134,6 +134,7 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 	octree.remove_element(element);
 	body_list.erase(entry);
 	memdelete(element);
+	forget_fetched(p_body);
 }
 
 void BroadPhaseBasic::clear_narrow_pair_list() {
@@ -266,6 +267,26 @@ PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vec
 		result = body;
 	}
 	return result;
+}
+
+// A body that leaves must not be answered by a later intersect_volumes_next:
+// it may be freed by then. The rest keep their order and the walk its place.
+void BroadPhaseBasic::forget_fetched(const PhysicsBody *p_body) {
+	int kept = 0;
+	int walked = bodies_fetch_i;
+	for (int i = 0; i < MAX_FETCH; i++) {
+		PhysicsBody *body = bodies_fetch[i];
+		if (body == p_body) {
+			if (i < walked) {
+				bodies_fetch_i--;
+			}
+			continue;
+		}
+		bodies_fetch[kept++] = body;
+		if (!body) {
+			break;
+		}
+	}
 }
 
 int BroadPhaseBasic::intersect_volumes_fetch(const IRef<Volume> &p_volume, const Matrix4 &p_transform, unsigned int p_mask) {

@@ -79,6 +79,7 @@ private:
 
 	List<BodyData *>::Iterator *find_record(const PhysicsBody *p_body) const;
 	void drop_pair(PairMap::iterator p_entry);
+	static void forget_fetched(const PhysicsBody *p_body);
 
 	BroadPhaseBasic(const BroadPhaseBasic &) = delete;
 	BroadPhaseBasic &operator=(const BroadPhaseBasic &) = delete;

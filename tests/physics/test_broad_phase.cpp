@@ -533,3 +533,40 @@ TEST_F(BroadPhaseTest, SweepStopsFastBodiesAtTheObstacle) {
 }
 
 } // namespace
+
+// Four bodies fetched in registration order; one is removed after some have
+// been walked: the walk answers the rest, in order, never the removed one.
+TEST_F(BroadPhaseTest, AFetchWalkNeverAnswersARemovedBody) {
+	struct Case {
+		int walked_before;
+		int removed;
+	};
+	const Case cases[] = { { 0, 0 }, { 0, 3 }, { 2, 0 }, { 2, 1 }, { 2, 2 }, { 2, 3 }, { 4, 1 } };
+	for (const Case &c : cases) {
+		std::vector<std::unique_ptr<RigidBody> > bodies;
+		std::vector<PhysicsBody *> registered;
+		BroadPhaseBasic bp;
+		for (int i = 0; i < 4; i++) {
+			bodies.push_back(ball(1, 1, Vector3(0, 0, 0)));
+			registered.push_back(bodies.back().get());
+			bp.register_body(bodies.back().get());
+		}
+		ASSERT_EQ(bp.intersect_volumes_fetch(sphere(1), Matrix4()), 5);
+		std::vector<PhysicsBody *> answered;
+		for (int i = 0; i < c.walked_before; i++) {
+			answered.push_back(bp.intersect_volumes_next());
+		}
+		bp.remove_body(bodies[c.removed].get());
+		bodies[c.removed].reset();
+		while (PhysicsBody *next = bp.intersect_volumes_next()) {
+			answered.push_back(next);
+		}
+		std::vector<PhysicsBody *> model;
+		for (int i = 0; i < 4; i++) {
+			if (i < c.walked_before || i != c.removed) {
+				model.push_back(registered[i]);
+			}
+		}
+		EXPECT_EQ(answered, model) << c.walked_before << " " << c.removed;
+	}
+}

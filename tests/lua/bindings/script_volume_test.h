@@ -2,6 +2,7 @@
 #ifndef SCRIPT_VOLUME_TEST_H
 #define SCRIPT_VOLUME_TEST_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "support/fake_time.h"
 
 namespace script_volume_test {
+
+// A number as the scripts' checks print it: four decimals.
+inline std::string fixed(double p_value) {
+	char text[64];
+	snprintf(text, sizeof(text), "%.4f", p_value);
+	return text;
+}
 
 struct Contacts : VolumeContactHandler {
 	std::vector<VolumeContact> list;

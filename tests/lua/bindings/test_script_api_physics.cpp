@@ -10,6 +10,7 @@
 
 namespace {
 
+using script_volume_test::fixed;
 using test_support::ReportCapture;
 
 class ScriptPhysics : public script_volume_test::ScriptVolumeTest {
@@ -17,12 +18,6 @@ protected:
 	ScriptPhysics() :
 			ScriptVolumeTest("body, other, settings, ok, err") {}
 };
-
-std::string fixed(double p_value) {
-	char text[64];
-	snprintf(text, sizeof(text), "%.4f", p_value);
-	return text;
-}
 
 } // namespace
 

@@ -1,0 +1,211 @@
+// The broad phase seen from Lua scripts: queries against bodies placed by the script, a script broad phase through the hook class, and the mistakes a script can make.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "lua/bindings/script_volume_test.h"
+#include "physics/broad_phase_basic.h"
+
+#include <tolua++.h>
+
+namespace {
+
+using script_volume_test::fixed;
+using test_support::ReportCapture;
+
+class ScriptBroadPhase : public script_volume_test::ScriptVolumeTest {
+protected:
+	BroadPhase::CreateFunc saved = BroadPhase::create_func;
+
+	ScriptBroadPhase() :
+			ScriptVolumeTest("bp, a, b, c, m, q, n, hits, ok, err, seen, count, list, body, pos, normal, fetched, names") {
+		BroadPhaseBasic::set_as_default();
+	}
+	~ScriptBroadPhase() override { BroadPhase::create_func = saved; }
+
+	void SetUp() override {
+		ScriptVolumeTest::SetUp();
+		// Two unit spheres at x = 0 and x = 3, a half-unit one at x = 10.
+		lua("bp = BroadPhase:create()\n"
+			"local function at(x, r)\n"
+			"  local s = StaticBody(SphereVolume(r))\n"
+			"  local t = Matrix4() t:set_translation(Vector3(x, 0, 0))\n"
+			"  s:teleport(t)\n"
+			"  bp:register_body(s)\n"
+			"  return s\n"
+			"end\n"
+			"a = at(0, 1) b = at(3, 1) c = at(10, 0.5)\n"
+			"q = SphereVolume(1)\n");
+	}
+
+	// The engine's broad phase behind the global "bp".
+	BroadPhaseBasic *global_broad_phase() {
+		lua_getglobal(L, "bp");
+		void *object = tolua_tousertype(L, -1, nullptr);
+		lua_pop(L, 1);
+		return dynamic_cast<BroadPhaseBasic *>(static_cast<BroadPhase *>(object));
+	}
+
+	// A pcall of the chunk's body: "false" and the error text, or "true".
+	std::string mistake(const std::string &p_body) {
+		lua("ok, err = pcall(function() " + p_body + " end)");
+		return eval("tostring(ok)") == "true" ? "true" : "false: " + eval("tostring(err)");
+	}
+};
+
+} // namespace
+
+// A query sphere of radius 1 at x = 1.5 meets the spheres at 0 and 3, each
+// 0.5 deep: the contact's dir is the depth along the line of centres, from
+// the body toward the query sphere's far point.
+TEST_F(ScriptBroadPhase, AVolumeQueryAnswersEachBodyItMeets) {
+	lua("m = Matrix4() m:set_translation(Vector3(1.5, 0, 0))\n"
+		"count, list = bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 8)\n"
+		"names = {}\n"
+		"for i, contact in ipairs(list) do\n"
+		"  names[#names + 1] = (contact.against == a and 'a' or contact.against == b and 'b' or '?') ..\n"
+		"    string.format(' %.4f %.4f', math.abs(contact.dir.x), contact.dir:length())\n"
+		"end\n"
+		"table.sort(names)\n");
+	double depth = 1 + 1 - 1.5;
+	EXPECT_EQ(eval("count .. ' ' .. #list"), "2 2");
+	EXPECT_EQ(eval("table.concat(names, ', ')"),
+			"a " + fixed(depth) + " " + fixed(depth) + ", b " + fixed(depth) + " " + fixed(depth));
+	// The room a script asks for bounds what it gets.
+	lua("count, list = bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 1)");
+	EXPECT_EQ(eval("count .. ' ' .. #list"), "1 1");
+	lua("count, list = bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 0)");
+	EXPECT_EQ(eval("count .. ' ' .. #list"), "0 0");
+	// The mask leaves out bodies of other kinds: these are all static.
+	lua("count, list = bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 8, PhysicsBody.FLAG_DYNAMIC)");
+	EXPECT_EQ(eval("count"), "0");
+}
+
+// A segment along the x axis from x = 1.5 meets the near side of the sphere at 3.
+TEST_F(ScriptBroadPhase, ASegmentAnswersTheNearestBodyAndWhereItIsHit) {
+	// The hit is written into the vectors the script passes.
+	lua("pos, normal = Vector3(), Vector3()\n"
+		"body = bp:intersect_segment(Vector3(1.5, 0, 0), Vector3(8, 0, 0), pos, normal, PhysicsBody.FLAGS_ALL)");
+	EXPECT_EQ(eval("tostring(body == b)"), "true");
+	EXPECT_EQ(eval("string.format('%.3f %.3f %.3f %.3f', pos.x, pos.y, normal.x, normal.y)"), "2.000 0.000 -1.000 0.000");
+	lua("body = bp:intersect_segment(Vector3(6, 5, 0), Vector3(6, -5, 0), pos, normal, PhysicsBody.FLAGS_ALL)");
+	EXPECT_EQ(eval("tostring(body) .. ' ' .. pos.y"), "nil -5");
+	// Bodies of the excluded owner are passed by (these have none).
+	lua("body = bp:intersect_segment(Vector3(1.5, 0, 0), Vector3(8, 0, 0), Vector3(), Vector3(), PhysicsBody.FLAGS_ALL, nil)");
+	EXPECT_EQ(eval("tostring(body == b)"), "true");
+}
+
+TEST_F(ScriptBroadPhase, AFetchIsWalkedBodyByBody) {
+	lua("m = Matrix4() m:set_translation(Vector3(1.5, 0, 0))\n"
+		"fetched = bp:intersect_volumes_fetch(q, m)\n"
+		"seen = {}\n"
+		"for i = 1, 5 do\n"
+		"  local o = bp:intersect_volumes_next()\n"
+		"  seen[#seen + 1] = o == a and 'a' or o == b and 'b' or o == c and 'c' or tostring(o)\n"
+		"end\n");
+	EXPECT_EQ(eval("fetched .. ': ' .. table.concat(seen, ' ')"), "3: a b nil nil nil");
+	// A body removed between the fetch and the walk is never answered.
+	lua("bp:intersect_volumes_fetch(q, m)\n"
+		"bp:remove_body(a)\n"
+		"seen = {}\n"
+		"for i = 1, 3 do\n"
+		"  local o = bp:intersect_volumes_next()\n"
+		"  seen[#seen + 1] = o == a and 'a' or o == b and 'b' or tostring(o)\n"
+		"end\n"
+		"a:delete()\n"
+		"collectgarbage('collect')\n");
+	EXPECT_EQ(eval("table.concat(seen, ' ')"), "b nil nil");
+	EXPECT_EQ(eval("tostring(bp:intersect_volumes_next())"), "nil");
+}
+
+// A moving body is paired with the static one its box overlaps.
+TEST_F(ScriptBroadPhase, AScriptStepsTheBroadPhase) {
+	lua("m = Matrix4() m:set_translation(Vector3(1.5, 0, 0))\n"
+		"body = RigidBody(SphereVolume(1), 1)\n"
+		"body:set_transform(m)\n"
+		"bp:register_body(body)\n"
+		"bp:pre_process(0.02)\n"
+		"bp:process(0.02)\n");
+	BroadPhaseBasic *basic = global_broad_phase();
+	ASSERT_NE(basic, nullptr);
+	EXPECT_EQ(basic->get_pair_map().size(), 2u);
+	EXPECT_EQ(eval("tostring(bp:get_narrow_pair_list() ~= nil)"), "true");
+	lua("bp:clear_narrow_pair_list()");
+	EXPECT_EQ(basic->get_pair_map().size(), 0u);
+	EXPECT_EQ(eval("tostring(bp:get_volume_separator_manager() ~= nil)"), "true");
+}
+
+TEST_F(ScriptBroadPhase, BadCapacitiesAreArgumentErrors) {
+	lua("m = Matrix4()");
+	for (const char *capacity : { "-1", "1.5", "1025", "0/0", "1/0", "'8'", "nil", "{}" }) {
+		std::string result = mistake(std::string("bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), ") + capacity + ")");
+		EXPECT_EQ(result.rfind("false: ", 0), 0u) << capacity << ": " << result;
+	}
+	EXPECT_EQ(mistake("bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 1024)"), "true");
+	EXPECT_NE(mistake("bp:intersect_volume_and_fetch_contacts(nil, m, Vector3(), 4)"), "true");
+	EXPECT_NE(mistake("bp:intersect_volume_and_fetch_contacts(a, m, Vector3(), 4)"), "true");
+	EXPECT_NE(mistake("bp:intersect_volume_and_fetch_contacts(q, nil, Vector3(), 4)"), "true");
+	EXPECT_NE(mistake("bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 4, 1, 2)"), "true");
+	EXPECT_NE(mistake("BroadPhase.intersect_volume_and_fetch_contacts(nil, q, m, Vector3(), 4)"), "true");
+}
+
+TEST_F(ScriptBroadPhase, BodiesItHoldsCannotBeDeleted) {
+	std::string refused = mistake("a:delete()");
+	EXPECT_NE(refused.find("the engine keeps this object"), std::string::npos) << refused;
+	lua("bp:remove_body(a)");
+	EXPECT_EQ(mistake("a:delete()"), "true");
+	std::string gone = mistake("bp:register_body(a)");
+	EXPECT_NE(gone.find("object was deleted"), std::string::npos) << gone;
+	EXPECT_NE(mistake("bp:register_body(nil)"), "true");
+	EXPECT_NE(mistake("bp:register_body()"), "true");
+	EXPECT_NE(mistake("bp:remove_body(q)"), "true");
+	// Collected while held: the broad phase keeps the body alive.
+	lua("n = StaticBody(SphereVolume(1)) bp:register_body(n) n = nil collectgarbage('collect')");
+	lua("m = Matrix4() m:set_translation(Vector3(-1.5, 0, 0))");
+	EXPECT_EQ(eval("select(1, bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 8))"), "1");
+	// Once the broad phase goes, so does its hold.
+	lua("bp:delete()");
+	EXPECT_EQ(mistake("b:delete()"), "true");
+	std::string deleted = mistake("bp:process(0.1)");
+	EXPECT_NE(deleted.find("object was deleted"), std::string::npos) << deleted;
+	lua("collectgarbage('collect')");
+}
+
+TEST_F(ScriptBroadPhase, CreateAnswersNilWithoutADriver) {
+	BroadPhase::create_func = nullptr;
+	ReportCapture capture;
+	EXPECT_EQ(eval("tostring(BroadPhase:create())"), "nil");
+	EXPECT_EQ(capture.texts().size(), 1u);
+	EXPECT_NE(mistake("BroadPhase:new()"), "true");
+}
+
+// A script broad phase: the engine's calls reach the script's functions, and
+// the count a query override answers is cut to the room given.
+TEST_F(ScriptBroadPhase, AScriptWritesItsOwnBroadPhase) {
+	lua("hits = {}\n"
+		"n = Lua__BroadPhase()\n"
+		"n:tolua__set_instance({\n"
+		"  register_body = function(self, body) hits[#hits + 1] = 'register' end,\n"
+		"  process = function(self, dt) hits[#hits + 1] = 'process ' .. dt end,\n"
+		"  intersect_volumes_fetch = function(self, volume, transform, mask) return 7 end,\n"
+		"  intersect_volume_and_fetch_contacts = function(self, volume, transform, motion, contacts, ...)\n"
+		"    contacts.dir = Vector3(0, 2, 0)\n"
+		"    contacts.against = b\n"
+		"    return 1000\n"
+		"  end,\n"
+		"})\n"
+		"n:register_body(a)\n"
+		"n:process(0.5)\n"
+		"fetched = n:intersect_volumes_fetch(q, Matrix4())\n"
+		"count, list = n:intersect_volume_and_fetch_contacts(q, Matrix4(), Vector3(), 3)\n");
+	EXPECT_EQ(eval("table.concat(hits, ', ') .. '; ' .. fetched"), "register, process 0.5; 7");
+	EXPECT_EQ(eval("count .. ' ' .. #list .. ' ' .. list[1].dir.y .. ' ' .. tostring(list[1].against == b) .. ' ' .. "
+				   "tostring(list[2].against)"),
+			"3 3 2 true nil");
+	// An operation the script left out is its error.
+	EXPECT_NE(mistake("n:intersect_volumes_next()"), "true");
+	lua("n:delete()");
+	EXPECT_EQ(mistake("n:process(1)"), mistake("bp:delete() bp:process(1)"));
+}
