@@ -15,28 +15,14 @@
 #include "physics/rigid_body.h"
 #include "physics/static_body.h"
 #include "support/bench_main.h"
+#include "support/physics_bench_scene.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace {
 
-// Volumes are counted objects and need a store for the whole run.
-void ensure_store() {
-	static IAPI_Persist *store = nullptr;
-	if (!store) {
-		Mutex_SDL::set_as_default();
-		store = memnew(IAPI_Persist(nullptr));
-		BroadPhaseBasic::set_as_default();
-	}
-}
-
-Matrix4 at(float p_x, float p_y, float p_z) {
-	Matrix4 m;
-	m.load_translate(p_x, p_y, p_z);
-	return m;
-}
-
 void BM_PhysicsWorldStep(benchmark::State &p_state) {
-	ensure_store();
+	test_support::ensure_physics_store();
+	BroadPhaseBasic::set_as_default();
 	const int count = (int)p_state.range(0);
 	std::mt19937 rng(5);
 	// The floor grows with the count, so the balls stand about as close as on a busy floor.
@@ -45,13 +31,13 @@ void BM_PhysicsWorldStep(benchmark::State &p_state) {
 	std::uniform_real_distribution<float> up(0.5f, 3.0f);
 	Physics world;
 	StaticBody floor(iref_from_new<Volume>(memnew(ConvexPolygonVolume(Vector3(0.5f, side, side)))));
-	floor.teleport(at(side / 2, -0.5f, side / 2));
+	floor.teleport(test_support::bench_at(side / 2, -0.5f, side / 2));
 	world.register_body(&floor);
 	IRef<Volume> ball = iref_from_new<Volume>(memnew(SphereVolume(0.5f)));
 	std::vector<std::unique_ptr<RigidBody> > bodies;
 	for (int i = 0; i < count; i++) {
 		bodies.emplace_back(new RigidBody(ball, 1.0f));
-		bodies.back()->set_transform(at(across(rng), up(rng), across(rng)));
+		bodies.back()->set_transform(test_support::bench_at(across(rng), up(rng), across(rng)));
 		world.register_body(bodies.back().get());
 	}
 	for (auto _ : p_state) {
