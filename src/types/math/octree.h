@@ -373,7 +373,12 @@ private:
 	template <class Touches>
 	int cull(const Touches &p_touches, T **p_result, int p_max);
 	template <class Touches>
-	void cull(Octant *p_octant, const Touches &p_touches, T **p_result, int *p_count, int p_max);
+	void cull(Octant *p_octant, const Touches &p_touches, T **p_result, int *p_count, int p_max) {
+		cull(p_octant, p_touches, p_touches, p_result, p_count, p_max);
+	}
+	// As above, with p_enters deciding which child cells the walk enters.
+	template <class Touches, class Enters>
+	void cull(Octant *p_octant, const Touches &p_touches, const Enters &p_enters, T **p_result, int *p_count, int p_max);
 
 	Pool<Octant, OCTANTS_PER_BLOCK> octant_pool;
 	Pool<Membership, ENTRIES_PER_BLOCK> entry_pool;
@@ -1223,8 +1228,8 @@ int Octree<T>::cull(const Touches &p_touches, T **p_result, int p_max) {
 }
 
 template <class T>
-template <class Touches>
-void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, int *p_count, int p_max) {
+template <class Touches, class Enters>
+void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p_enters, T **p_result, int *p_count, int p_max) {
 	if (*p_count == p_max) {
 		return;
 	}
@@ -1245,14 +1250,14 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, T **p_result, i
 	// entered, so that their fetches overlap.
 	uint8_t touched = 0;
 	for (int i = 0; i < 8; i++) {
-		if ((p_octant->child_mask & (1 << i)) && p_touches(box_of_child(p_octant, i))) {
+		if ((p_octant->child_mask & (1 << i)) && p_enters(box_of_child(p_octant, i))) {
 			touched |= (uint8_t)(1 << i);
 			__builtin_prefetch(p_octant->children[i]);
 		}
 	}
 	for (int i = 0; i < 8; i++) {
 		if (touched & (1 << i)) {
-			cull(p_octant->children[i], p_touches, p_result, p_count, p_max);
+			cull(p_octant->children[i], p_touches, p_enters, p_result, p_count, p_max);
 		}
 	}
 }
@@ -1288,7 +1293,15 @@ void Octree<T>::cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, i
 template <class T>
 void Octree<T>::cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result, int *p_count, int p_max) {
 	ERR_FAIL_COND(!p_octant);
-	cull(p_octant, [&p_from, &p_to](const Rect3 &p_box) { return p_box.intersect_segment(p_from, p_to); }, p_result, p_count, p_max);
+	// A segment that lies in a cell's face plane counts as missing that cell's
+	// box, and would miss every element filed under it: cells are entered by a
+	// box grown a little, the elements themselves tested as they are.
+	auto crosses = [&p_from, &p_to](const Rect3 &p_box) { return p_box.intersect_segment(p_from, p_to); };
+	auto enters = [&p_from, &p_to](const Rect3 &p_box) {
+		float margin = p_box.size.x * 1e-4f;
+		return Rect3(p_box.pos - Vector3(margin, margin, margin), p_box.size + Vector3(margin, margin, margin) * 2).intersect_segment(p_from, p_to);
+	};
+	cull(p_octant, crosses, enters, p_result, p_count, p_max);
 }
 
 // Wholly over one plane. For each plane only the corner lowest along its normal

@@ -1206,3 +1206,39 @@ TEST(Octree, AnEmptiedTreeGivesBackItsMemory) {
 	EXPECT_TRUE(tree_is_sound(p.tree));
 	pool.reset();
 }
+
+// Segments along grid lines lie in the face planes of cells: each still finds
+// every element whose box it crosses, as a scan of the boxes does.
+TEST(Octree, SegmentsInCellFacePlanesFindWhatAScanFinds) {
+	BodyTree tree;
+	std::vector<BodyElement *> elements;
+	int id = 0;
+	for (float x : { -9.0f, 0.0f, 3.0f, 10.0f, 21.0f }) {
+		for (float y : { -4.0f, 0.0f, 2.0f }) {
+			elements.push_back(make_element(id++, box(x - 0.5f, y - 0.5f, -0.5f, 1, 1, 1)));
+			tree.add_element(elements.back());
+		}
+	}
+	std::vector<Body *> result(elements.size() + 1);
+	int lines = 0;
+	for (float y : { -4.0f, -2.0f, 0.0f, 2.0f, 4.0f, 8.0f }) {
+		for (float z : { -0.5f, 0.0f, 0.5f }) {
+			Vector3 from(-40, y, z);
+			Vector3 to(40, y, z);
+			std::set<int> expected;
+			for (BodyElement *e : elements) {
+				if (e->aabb.intersect_segment(from, to)) {
+					expected.insert(e->id);
+				}
+			}
+			int n = tree.cull_segment(from, to, result.data(), (int)result.size());
+			EXPECT_EQ(ids(result.data(), n), expected) << "y " << y << " z " << z;
+			lines += expected.empty() ? 0 : 1;
+		}
+	}
+	EXPECT_EQ(lines, 3); // the three rows of boxes, through their middles
+	for (BodyElement *e : elements) {
+		tree.remove_element(e);
+		memdelete(e);
+	}
+}
