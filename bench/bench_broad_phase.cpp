@@ -12,27 +12,13 @@
 #include "physics/broad_phase_basic.h"
 #include "physics/rigid_body.h"
 #include "support/bench_main.h"
+#include "support/physics_bench_scene.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace {
 
-// Volumes are counted objects and need a store for the whole run.
-void ensure_store() {
-	static IAPI_Persist *store = nullptr;
-	if (!store) {
-		Mutex_SDL::set_as_default();
-		store = memnew(IAPI_Persist(nullptr));
-	}
-}
-
-Matrix4 at(float p_x, float p_y, float p_z) {
-	Matrix4 m;
-	m.load_translate(p_x, p_y, p_z);
-	return m;
-}
-
 void BM_BroadPhaseStep(benchmark::State &p_state) {
-	ensure_store();
+	test_support::ensure_physics_store();
 	const int count = (int)p_state.range(0);
 	std::mt19937 rng(3);
 	// The scene's area grows with the count, so the density stays that of a busy floor.
@@ -43,11 +29,11 @@ void BM_BroadPhaseStep(benchmark::State &p_state) {
 	std::vector<std::unique_ptr<RigidBody> > bodies;
 	for (int i = 0; i < count; i++) {
 		bodies.emplace_back(new RigidBody(ball, 1.0f));
-		bodies.back()->set_transform(at(across(rng), 0.6f + across(rng) * 0.1f, across(rng)));
+		bodies.back()->set_transform(test_support::bench_at(across(rng), 0.6f + across(rng) * 0.1f, across(rng)));
 	}
 	for (int i = 0; i < count; i++) {
 		bodies.emplace_back(new RigidBody(ball, -1.0f));
-		bodies.back()->set_transform(at(across(rng), 0, across(rng)));
+		bodies.back()->set_transform(test_support::bench_at(across(rng), 0, across(rng)));
 	}
 	BroadPhaseBasic bp;
 	for (auto &b : bodies) {

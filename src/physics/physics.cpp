@@ -1,19 +1,49 @@
-// Physics: registration of bodies with the world and the world's life.
+// Physics: registration of bodies, the fixed-order step, the queries and the reports of collisions to the bodies' owners.
 #include "physics/physics.h"
+#include "physics/narrow_pair.h"
 #include "physics/physics_body.h"
+#include "types/performance_metrics.h"
+
+namespace {
+
+typedef PerformanceMetrics::AreaTimer Timer;
+Timer integrate_changes_timer(PerformanceMetrics::SECTION_PHYSICS, "body_list integrate_changes");
+Timer pair_process_timer(PerformanceMetrics::SECTION_PHYSICS, "pair_list process");
+Timer integrate_forces_timer(PerformanceMetrics::SECTION_PHYSICS, "body_list integrate_forces");
+Timer pre_process_timer(PerformanceMetrics::SECTION_PHYSICS, "broad_phase pre_process");
+Timer solve_timer(PerformanceMetrics::SECTION_PHYSICS, "pair_list solve");
+Timer avoid_penetration_timer(PerformanceMetrics::SECTION_PHYSICS, "pair_list avoid_penetration");
+Timer integrate_velocities_timer(PerformanceMetrics::SECTION_PHYSICS, "begin_area integrate_velocities");
+Timer collision_notify_timer(PerformanceMetrics::SECTION_PHYSICS, "collision_list collision_notify");
+Timer broad_process_timer(PerformanceMetrics::SECTION_PHYSICS, "broad_phase process");
+
+} // namespace
 
 Physics *Physics::singleton = nullptr;
 
 Physics::Physics(int p_iterations) :
-		iterations(p_iterations) {
+		collision_notify(this, &Physics::narrow_pair_collision) {
 	singleton = this;
+	broad_phase = BroadPhase::create();
+	ERR_FAIL_COND(!broad_phase);
+	iterations = p_iterations;
+	broad_phase->narrow_pair_created_signal.connect(Method1<NarrowPair *>(this, &Physics::narrow_pair_created));
 }
 
 Physics::~Physics() {
+	collision_list.clear();
+	pending_removal.clear();
 	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		if (broad_phase) {
+			broad_phase->remove_body(it->get());
+		}
 		it->get()->_ps = nullptr;
 	}
 	body_list.clear();
+	if (broad_phase) {
+		memdelete(broad_phase);
+		broad_phase = nullptr;
+	}
 	// A destroyed world must not stay reachable as the current one.
 	if (singleton == this) {
 		singleton = nullptr;
@@ -31,7 +61,42 @@ void Physics::register_body(PhysicsBody *p_body) {
 	if (!body_list.push_back(p_body)) {
 		return;
 	}
+	if (broad_phase) {
+		broad_phase->register_body(p_body);
+	}
 	p_body->_ps = this;
+}
+
+bool Physics::is_pending_removal(const PhysicsBody *p_body) const {
+	for (const List<PhysicsBody *>::Iterator *it = pending_removal.begin(); it; it = it->next()) {
+		if (it->get() == p_body) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Physics::drop_collisions_of(const PhysicsBody *p_body) {
+	for (List<CollisionData>::Iterator *it = collision_list.begin(); it;) {
+		List<CollisionData>::Iterator *current = it;
+		it = it->next();
+		if (current->get().a == p_body || current->get().b == p_body) {
+			collision_list.erase(current);
+		}
+	}
+}
+
+void Physics::remove_now(PhysicsBody *p_body) {
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		if (it->get() == p_body) {
+			body_list.erase(it);
+			break;
+		}
+	}
+	p_body->_ps = nullptr;
+	if (broad_phase) {
+		broad_phase->remove_body(p_body);
+	}
 }
 
 void Physics::remove_body(PhysicsBody *p_body) {
@@ -40,15 +105,208 @@ void Physics::remove_body(PhysicsBody *p_body) {
 	}
 	// Only the world that holds the body may let it go.
 	ERR_FAIL_COND(p_body->_ps != this);
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+	// Reports still to come must not name a body that is leaving.
+	drop_collisions_of(p_body);
+	if (stepping) {
+		if (!is_pending_removal(p_body)) {
+			pending_removal.push_back(p_body);
+		}
+		return;
+	}
+	remove_now(p_body);
+}
+
+void Physics::body_destroyed(PhysicsBody *p_body) {
+	if (!p_body || p_body->_ps != this) {
+		return;
+	}
+	drop_collisions_of(p_body);
+	for (List<PhysicsBody *>::Iterator *it = pending_removal.begin(); it; it = it->next()) {
 		if (it->get() == p_body) {
-			body_list.erase(it);
+			pending_removal.erase(it);
 			break;
 		}
 	}
-	p_body->_ps = nullptr;
+	remove_now(p_body);
 }
 
 int Physics::get_body_list_count() const {
 	return body_list.size();
+}
+
+void Physics::narrow_pair_created(NarrowPair *p_pair) {
+	if (!p_pair) {
+		return;
+	}
+	p_pair->set_collision_callback(collision_notify);
+}
+
+void Physics::narrow_pair_collision(PhysicsBody *p_a, PhysicsBody *p_b, const Vector3 &p_normal) {
+	if (stepping && (is_pending_removal(p_a) || is_pending_removal(p_b))) {
+		return;
+	}
+	CollisionData data;
+	data.a = p_a;
+	data.b = p_b;
+	data.normal = p_normal;
+	collision_list.push_back(data);
+}
+
+void Physics::notify(const CollisionData &p_collision) {
+	PhysicsBody *A = p_collision.a;
+	PhysicsBody *B = p_collision.b;
+	IRef<IAPI> owner_A = A->get_owner();
+	IRef<IAPI> owner_B = B->get_owner();
+	// Copies: a script run below may change or remove either body.
+	uint32_t flags_A = A->get_flags();
+	uint32_t flags_B = B->get_flags();
+	Variant data_A = A->get_user_data();
+	Variant data_B = B->get_user_data();
+	bool a_wants = A->needs_collision_notify_even_if_peer_is_null();
+	bool b_wants = B->needs_collision_notify_even_if_peer_is_null();
+
+	if (!owner_A.is_null() && (a_wants || !owner_B.is_null())) {
+		List<Variant> args;
+		args.push_back(Variant(-p_collision.normal));
+		args.push_back(Variant(IObjRef(owner_B)));
+		args.push_back(Variant((unsigned int)flags_B));
+		args.push_back(data_A);
+		args.push_back(data_B);
+		owner_A->call("collision_notify", args);
+	}
+	if (!owner_B.is_null() && (b_wants || !owner_A.is_null())) {
+		List<Variant> args;
+		args.push_back(Variant(p_collision.normal));
+		args.push_back(Variant(IObjRef(owner_A)));
+		args.push_back(Variant((unsigned int)flags_A));
+		args.push_back(data_B);
+		args.push_back(data_A);
+		owner_B->call("collision_notify", args);
+	}
+}
+
+void Physics::process(float p_dt) {
+	// Reached again from a script inside a step: one step at a time.
+	ERR_FAIL_COND(stepping);
+	stepping = true;
+
+	integrate_changes_timer.begin();
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		PhysicsBody *body = it->get();
+		if (body->can_process()) {
+			body->integrate_changes(p_dt);
+		}
+	}
+	integrate_changes_timer.end();
+
+	List<NarrowPair *> *pairs = broad_phase ? broad_phase->get_narrow_pair_list() : nullptr;
+
+	pair_process_timer.begin();
+	if (pairs) {
+		for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
+			it->get()->process(p_dt);
+		}
+	}
+	pair_process_timer.end();
+
+	integrate_forces_timer.begin();
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		PhysicsBody *body = it->get();
+		if (body->can_process()) {
+			body->update_freeze(p_dt);
+			if (!body->is_freezen()) {
+				body->integrate_forces(p_dt);
+			}
+		}
+	}
+	integrate_forces_timer.end();
+
+	pre_process_timer.begin();
+	if (broad_phase) {
+		broad_phase->pre_process(p_dt);
+	}
+	pre_process_timer.end();
+
+	solve_timer.begin();
+	if (pairs) {
+		for (int i = 0; i < iterations; i++) {
+			for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
+				it->get()->solve();
+			}
+		}
+	}
+	solve_timer.end();
+
+	avoid_penetration_timer.begin();
+	if (pairs) {
+		for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
+			it->get()->avoid_penetration();
+		}
+	}
+	avoid_penetration_timer.end();
+
+	integrate_velocities_timer.begin();
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		PhysicsBody *body = it->get();
+		if (body->can_process() && !body->is_freezen() && !is_pending_removal(body)) {
+			body->integrate_velocities(p_dt);
+		}
+	}
+	integrate_velocities_timer.end();
+
+	collision_notify_timer.begin();
+	// Taken one at a time off the front: a report may drop later records of a body it removes.
+	while (collision_list.begin()) {
+		CollisionData record = collision_list.begin()->get();
+		collision_list.erase(collision_list.begin());
+		notify(record);
+	}
+	collision_notify_timer.end();
+
+	broad_process_timer.begin();
+	if (broad_phase) {
+		broad_phase->process(p_dt);
+	}
+	broad_process_timer.end();
+
+	stepping = false;
+	while (pending_removal.begin()) {
+		PhysicsBody *body = pending_removal.begin()->get();
+		pending_removal.erase(pending_removal.begin());
+		if (body->_ps == this) {
+			remove_now(body);
+		}
+	}
+}
+
+PhysicsBody *Physics::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_pos, Vector3 &r_normal, unsigned int p_mask, IRef<IAPI> p_exclude_owner) {
+	if (!broad_phase) {
+		r_pos = p_to;
+		return nullptr;
+	}
+	return broad_phase->intersect_segment(p_from, p_to, r_pos, r_normal, p_mask, p_exclude_owner);
+}
+
+void Physics::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_contacts, int *r_count, int p_max, unsigned int p_mask) {
+	if (!broad_phase) {
+		if (r_count) {
+			*r_count = 0;
+		}
+		return;
+	}
+	broad_phase->intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, p_contacts, r_count, p_max, p_mask);
+}
+
+Vector3 Physics::intersect_volume_and_fetch_separation(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, unsigned int p_mask) {
+	enum {
+		MAX_CONTACTS = 32,
+	};
+	BroadPhase::ContactData contacts[MAX_CONTACTS];
+	int count = 0;
+	intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, contacts, &count, MAX_CONTACTS, p_mask);
+	Vector3 sum;
+	for (int i = 0; i < count && i < MAX_CONTACTS; i++) {
+		sum += contacts[i].dir;
+	}
+	return sum;
 }

@@ -1,11 +1,16 @@
-// Physics: the physics world, which keeps its registered bodies and their settings; PhysicsWorldSettings: its gravity.
+// Physics: the physics world, which keeps its registered bodies, owns the broad phase and runs the step; PhysicsWorldSettings: its gravity.
 #ifndef PHYSICS_H
 #define PHYSICS_H
+#include "collision/volume.h"
+#include "physics/broad_phase.h"
+#include "types/iapi/iref.h"
 #include "types/list.h"
 #include "types/math/vector3.h"
+#include "types/signals/method.h"
 #include "types/signals/signal_target.h"
 
 class PhysicsBody;
+class NarrowPair;
 
 class PhysicsWorldSettings {
 	Vector3 gravity;
@@ -17,31 +22,70 @@ public:
 			gravity(0, -9.8f, 0) {}
 };
 
-// The world refers to its bodies and never owns them.
+// The world refers to its bodies and never owns them; it owns its broad phase.
 class Physics : public SignalTarget {
+public:
+	struct CollisionData {
+		PhysicsBody *a = nullptr;
+		PhysicsBody *b = nullptr;
+		// Unit, from a toward b.
+		Vector3 normal;
+	};
+
+	enum {
+		DEFAULT_MAX_ITERATIONS = 10,
+	};
+
+private:
 	static Physics *singleton;
 
 	PhysicsWorldSettings world_settings;
 	List<PhysicsBody *> body_list;
 	int iterations = 0;
+	List<CollisionData> collision_list;
+	BroadPhase *broad_phase = nullptr;
+	// While a step runs, removals wait for its end so that no phase walks a body or pair that went away.
+	bool stepping = false;
+	List<PhysicsBody *> pending_removal;
+
+	bool is_pending_removal(const PhysicsBody *p_body) const;
+	void drop_collisions_of(const PhysicsBody *p_body);
+	void remove_now(PhysicsBody *p_body);
+	void notify(const CollisionData &p_collision);
+
+	Physics(const Physics &) = delete;
+	Physics &operator=(const Physics &) = delete;
 
 public:
-	enum {
-		DEFAULT_MAX_ITERATIONS = 10,
-	};
-
 	// The world most recently made that still exists; null when there is none.
 	static Physics *get_singleton() { return singleton; }
 	PhysicsWorldSettings *get_world_settings() { return &world_settings; }
+	BroadPhase *get_broad_phase() { return broad_phase; }
 	int get_iterations() const { return iterations; }
 
 	// A body belongs to at most one world: one registered elsewhere is refused with a report.
 	virtual void register_body(PhysicsBody *p_body);
-	// Nothing happens for a body that is in no world.
+	// Nothing happens for a body that is in no world. During a step the body
+	// stops taking part at once and leaves the world when the step ends.
 	virtual void remove_body(PhysicsBody *p_body);
+	virtual void process(float p_dt);
+	virtual PhysicsBody *intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_pos, Vector3 &r_normal, unsigned int p_mask = 0xFFFFFFFFu, IRef<IAPI> p_exclude_owner = IRef<IAPI>());
+	virtual void intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_contacts, int *r_count, int p_max, unsigned int p_mask = 0xFFFFFFFFu);
 	virtual int get_body_list_count() const;
 	// The registered bodies, in registration order.
 	const List<PhysicsBody *> &get_body_list() const { return body_list; }
+	// The collisions gathered so far in the running step.
+	const List<CollisionData> &get_collision_list() const { return collision_list; }
+
+	// The summed separations of the placed volume from the bodies of the mask it touches, at most 32 contacts.
+	Vector3 intersect_volume_and_fetch_separation(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion = Vector3(), unsigned int p_mask = 0xFFFFFFFFu);
+
+	// What every pair of this world reports its collisions to.
+	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> collision_notify;
+	void narrow_pair_created(NarrowPair *p_pair);
+	void narrow_pair_collision(PhysicsBody *p_a, PhysicsBody *p_b, const Vector3 &p_normal);
+	// A body going away takes its records with it, even in the middle of a step.
+	void body_destroyed(PhysicsBody *p_body);
 
 	explicit Physics(int p_iterations = DEFAULT_MAX_ITERATIONS);
 	// Leaves every body it held in no world.

@@ -17,7 +17,7 @@ PhysicsBody::PhysicsBody() :
 
 PhysicsBody::~PhysicsBody() {
 	if (_ps) {
-		_ps->remove_body(this);
+		_ps->body_destroyed(this);
 	}
 }
 

@@ -5,13 +5,23 @@
 
 #include "collision/collision_test_helpers.h"
 #include "collision/sphere_volume.h"
+#include "physics/broad_phase_basic.h"
 #include "types/signals/signal_target.h"
 
 namespace physics_test {
 
 // Volumes are counted objects: each case gets an object store to hold them.
+// Each case starts with the octree broad phase installed, as start-up leaves it.
 class PhysicsTest : public collision_test::WithStore {
+	BroadPhase::CreateFunc saved_create = nullptr;
+
 protected:
+	// Before the fixtures' own members, which may be worlds.
+	PhysicsTest() :
+			saved_create(BroadPhase::create_func) {
+		BroadPhaseBasic::set_as_default();
+	}
+	~PhysicsTest() override { BroadPhase::create_func = saved_create; }
 	IRef<Volume> sphere(float p_radius) { return iref_from_new<Volume>(memnew(SphereVolume(p_radius))); }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
+#include "physics/broad_phase_basic.h"
 
 namespace {
 
@@ -115,4 +116,81 @@ TEST_F(ScriptPhysics, ScriptMistakesRaiseErrors) {
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	lua("ok, err = pcall(function() return RigidBody:new('not a volume') end)");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
+}
+
+namespace {
+
+// Scripts' worlds use the broad phase that start-up installs.
+class ScriptWorld : public script_volume_test::ScriptVolumeTest {
+	BroadPhase::CreateFunc saved_create = nullptr;
+
+protected:
+	ScriptWorld() :
+			ScriptVolumeTest("world, floor, ball, hit, pos, normal, calls, ok, err"),
+			saved_create(BroadPhase::create_func) {
+		BroadPhaseBasic::set_as_default();
+	}
+	~ScriptWorld() override { BroadPhase::create_func = saved_create; }
+};
+
+} // namespace
+
+TEST_F(ScriptWorld, AScriptDropsABallOnAFloorAndQueriesTheWorld) {
+	lua("world = Physics()\n"
+		"floor = StaticBody(ConvexPolygonVolume(Vector3(0.5, 5, 5)))\n"
+		"local m = Matrix4() m:set_translation(Vector3(0, -0.5, 0)) floor:teleport(m)\n"
+		"ball = RigidBody(SphereVolume(0.5), 1)\n"
+		"m = Matrix4() m:set_translation(Vector3(0, 2, 0)) ball:set_transform(m)\n"
+		"world:register_body(floor) world:register_body(ball)\n"
+		"for i = 1, 180 do world:process(1 / 60) end\n");
+	EXPECT_EQ(eval("world:get_body_list_count() .. ' ' .. Physics.DEFAULT_MAX_ITERATIONS"), "2 10");
+	EXPECT_EQ(eval("tostring(Physics:get_singleton() ~= nil)"), "true");
+	double rest = std::stod(eval("ball:get_transform():get_translation().y"));
+	EXPECT_NEAR(rest, 0.5, 0.02);
+	// Straight down onto the resting ball, 0.1 off its axis in x and z.
+	lua("pos = Vector3() normal = Vector3()\n"
+		"hit = world:intersect_segment(Vector3(0.1, 5, 0.1), Vector3(0.1, -5, 0.1), pos, normal)\n");
+	EXPECT_EQ(eval("tostring(hit ~= nil) .. ' ' .. hit:get_flags()"), "true 4");
+	double ball_x = std::stod(eval("ball:get_transform():get_translation().x"));
+	double ball_z = std::stod(eval("ball:get_transform():get_translation().z"));
+	double dx = 0.1 - ball_x, dz = 0.1 - ball_z;
+	double dy = std::sqrt(0.25 - dx * dx - dz * dz);
+	EXPECT_NEAR(std::stod(eval("pos.y")), rest + dy, 1e-3);
+	EXPECT_NEAR(std::stod(eval("normal.y")), dy / 0.5, 1e-3);
+	// A ball sunk 0.3 into the floor: its deepest point less the floor's top.
+	EXPECT_NEAR(std::stod(eval("(function() local m = Matrix4() m:set_translation(Vector3(3, 0.2, 0)) "
+							   "return world:intersect_volume_and_fetch_separation(SphereVolume(0.5), m, Vector3()).y end)()")),
+			-0.3, 1e-3);
+	lua("world:remove_body(ball)");
+	EXPECT_EQ(eval("world:get_body_list_count()"), "1");
+	lua("world:delete()");
+	EXPECT_EQ(eval("tostring(Physics:get_singleton() == nil)"), "true");
+}
+
+TEST_F(ScriptWorld, AScriptWorldOverridesItsStep) {
+	lua("calls = 0\n"
+		"world = Lua__Physics(3)\n"
+		"world:tolua__set_instance({ process = function(self, dt) calls = calls + 1 world:Physics__process(dt) end })\n"
+		"ball = RigidBody(SphereVolume(0.5), 1)\n"
+		"world:register_body(ball)\n"
+		"world:process(0.05) world:process(0.05)\n");
+	// Two steps of gravity and damping, v = (v + g dt)(1 - 0.1 dt).
+	double v = 0;
+	for (int i = 0; i < 2; i++) {
+		v = (v + -9.8 * 0.05) * (1 - 0.1 * 0.05);
+	}
+	EXPECT_EQ(eval("calls"), "2");
+	EXPECT_NEAR(std::stod(eval("ball:get_linear_velocity().y")), v, 1e-4);
+}
+
+TEST_F(ScriptWorld, ScriptMistakesWithAWorldRaiseErrors) {
+	lua("world = Physics()\n"
+		"ok, err = pcall(function() return world:register_body('not a body') end)\n");
+	EXPECT_EQ(eval("tostring(ok) .. ' ' .. world:get_body_list_count()"), "false 0");
+	lua("ok, err = pcall(function() return world:register_body(nil) end)\n");
+	EXPECT_EQ(eval("tostring(ok) .. ' ' .. world:get_body_list_count()"), "false 0");
+	lua("world:delete()\n"
+		"ok, err = pcall(function() return world:process(0.1) end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 }

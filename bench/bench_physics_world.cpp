@@ -1,0 +1,55 @@
+// The world's whole step: 50, 200 and 1,000 balls settling on a box floor, with every phase of the step run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "collision/convex_polygon_volume.h"
+#include "collision/sphere_volume.h"
+#include "drivers/sdl/mutex_sdl.h"
+#include "os/memory.h"
+#include "physics/broad_phase_basic.h"
+#include "physics/physics.h"
+#include "physics/rigid_body.h"
+#include "physics/static_body.h"
+#include "support/bench_main.h"
+#include "support/physics_bench_scene.h"
+#include "types/iapi/iapi_persist.h"
+
+namespace {
+
+void BM_PhysicsWorldStep(benchmark::State &p_state) {
+	test_support::ensure_physics_store();
+	BroadPhaseBasic::set_as_default();
+	const int count = (int)p_state.range(0);
+	std::mt19937 rng(5);
+	// The floor grows with the count, so the balls stand about as close as on a busy floor.
+	const float side = 1.5f * std::sqrt((float)count);
+	std::uniform_real_distribution<float> across(0, side);
+	std::uniform_real_distribution<float> up(0.5f, 3.0f);
+	Physics world;
+	StaticBody floor(iref_from_new<Volume>(memnew(ConvexPolygonVolume(Vector3(0.5f, side, side)))));
+	floor.teleport(test_support::bench_at(side / 2, -0.5f, side / 2));
+	world.register_body(&floor);
+	IRef<Volume> ball = iref_from_new<Volume>(memnew(SphereVolume(0.5f)));
+	std::vector<std::unique_ptr<RigidBody> > bodies;
+	for (int i = 0; i < count; i++) {
+		bodies.emplace_back(new RigidBody(ball, 1.0f));
+		bodies.back()->set_transform(test_support::bench_at(across(rng), up(rng), across(rng)));
+		world.register_body(bodies.back().get());
+	}
+	for (auto _ : p_state) {
+		world.process(1.0f / 60.0f);
+	}
+	p_state.counters["pairs"] = (double)world.get_broad_phase()->get_narrow_pair_list()->size();
+}
+
+} // namespace
+
+BENCHMARK(BM_PhysicsWorldStep)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv) {
+	return test_support::benchmark_main(argc, argv);
+}
