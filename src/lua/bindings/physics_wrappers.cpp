@@ -1,11 +1,13 @@
-// The broad phase's script functions written by hand: bodies kept by the broad phase that holds them, and contacts gathered into room the wrapper owns.
+// The broad phase's and the world's script functions written by hand: bodies kept by the broad phase that holds them, and contacts gathered into room the wrapper owns.
 #include "lua/bindings/physics_wrappers.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "lua/bindings/wrapper_support.h"
+#include "hook_classes.h"
 #include "physics/broad_phase.h"
+#include "physics/physics.h"
 
 using wrapper_support::set_error;
 
@@ -51,20 +53,13 @@ bool capacity_argument(lua_State *L, int p_index, int *r_max) {
 	return true;
 }
 
-} // namespace
-
-int tolua_kestrin_BroadPhase_register_body00(lua_State *L) {
-	return body_call(L, "register_body", true);
-}
-
-int tolua_kestrin_BroadPhase_remove_body00(lua_State *L) {
-	return body_call(L, "remove_body", false);
-}
-
-int tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00(lua_State *L) {
-	const char *function = "intersect_volume_and_fetch_contacts";
+// The volume query of a broad phase or a world, into room the wrapper owns,
+// answered as a count and a table.
+template <class Self, class Fetch>
+int fetch_contacts(lua_State *L, const char *p_self_type, const char *p_function, Fetch p_fetch) {
+	const char *function = p_function;
 	tolua_Error err;
-	if (!tolua_kestrin_isobject(L, 1, "BroadPhase", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isIRef(L, 2, 0, &err) ||
+	if (!tolua_kestrin_isobject(L, 1, p_self_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isIRef(L, 2, 0, &err) ||
 			!tolua_kestrin_isobject(L, 3, "const Matrix4", TOLUA_KESTRIN_REFERENCE, &err) ||
 			!tolua_kestrin_isobject(L, 4, "const Vector3", TOLUA_KESTRIN_REFERENCE, &err) ||
 			!tolua_isnumber(L, 5, 0, &err) || !tolua_isnumber(L, 6, 1, &err) || !tolua_isnoobj(L, 7, &err)) {
@@ -82,7 +77,7 @@ int tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00(lua_State *L)
 	}
 	lua_Number mask_number = tolua_tonumber(L, 6, (lua_Number)PhysicsBody::FLAGS_ALL);
 	unsigned int mask = tolua_kestrin_number<unsigned int>(mask_number);
-	BroadPhase *self = tolua_kestrin_self<BroadPhase>(L, function);
+	Self *self = tolua_kestrin_self<Self>(L, function);
 	const Matrix4 *transform = tolua_kestrin_toobject<const Matrix4>(L, 3);
 	const Vector3 *motion = tolua_kestrin_toobject<const Vector3>(L, 4);
 
@@ -94,8 +89,8 @@ int tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00(lua_State *L)
 		new (&room[i]) BroadPhase::ContactData();
 	}
 	int count = 0;
-	self->intersect_volume_and_fetch_contacts(volume, *transform, *motion, room, &count, max, mask);
-	// A script broad phase answers its own count.
+	p_fetch(self, volume, *transform, *motion, room, &count, max, mask);
+	// A script override answers its own count.
 	if (count < 0 || count > max) {
 		count = count < 0 ? 0 : max;
 	}
@@ -113,4 +108,35 @@ int tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00(lua_State *L)
 	}
 	lua_remove(L, room_index);
 	return tolua_kestrin_return(L, 2);
+}
+
+} // namespace
+
+int tolua_kestrin_BroadPhase_register_body00(lua_State *L) {
+	return body_call(L, "register_body", true);
+}
+
+int tolua_kestrin_BroadPhase_remove_body00(lua_State *L) {
+	return body_call(L, "remove_body", false);
+}
+
+int tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00(lua_State *L) {
+	return fetch_contacts<BroadPhase>(L, "BroadPhase", "intersect_volume_and_fetch_contacts",
+			[](BroadPhase *p_self, const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_room, int *r_count, int p_max, unsigned int p_mask) {
+				p_self->intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, p_room, r_count, p_max, p_mask);
+			});
+}
+
+int tolua_kestrin_Physics_intersect_volume_and_fetch_contacts00(lua_State *L) {
+	return fetch_contacts<Physics>(L, "Physics", "intersect_volume_and_fetch_contacts",
+			[](Physics *p_self, const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_room, int *r_count, int p_max, unsigned int p_mask) {
+				p_self->intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, p_room, r_count, p_max, p_mask);
+			});
+}
+
+int tolua_kestrin_Lua__Physics_Physics__intersect_volume_and_fetch_contacts00(lua_State *L) {
+	return fetch_contacts<Lua__Physics>(L, "Lua__Physics", "Physics__intersect_volume_and_fetch_contacts",
+			[](Lua__Physics *p_self, const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_room, int *r_count, int p_max, unsigned int p_mask) {
+				p_self->Physics__intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, p_room, r_count, p_max, p_mask);
+			});
 }

@@ -1,4 +1,4 @@
-// The broad phase's script functions written by hand: registration that keeps bodies alive while they are held, and the volume query into room of its own, answered as a table.
+// The broad phase's and the world's script functions written by hand: registration that keeps bodies alive while they are held, and the volume query into room of its own, answered as a table.
 #ifndef PHYSICS_WRAPPERS_H
 #define PHYSICS_WRAPPERS_H
 
@@ -18,6 +18,13 @@ int tolua_kestrin_BroadPhase_remove_body00(lua_State *L);
 // against = body }. What an override answers beyond the room is dropped.
 #define TOLUA_DISABLE_tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00
 int tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00(lua_State *L);
+// Physics:intersect_volume_and_fetch_contacts(volume, transform, motion, max [, mask])
+// and a script world's base call: the same form, so that no script hands the
+// engine an array of its own with a count it chose.
+#define TOLUA_DISABLE_tolua_kestrin_Physics_intersect_volume_and_fetch_contacts00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__Physics_Physics__intersect_volume_and_fetch_contacts00
+int tolua_kestrin_Physics_intersect_volume_and_fetch_contacts00(lua_State *L);
+int tolua_kestrin_Lua__Physics_Physics__intersect_volume_and_fetch_contacts00(lua_State *L);
 
 namespace physics_wrappers {
 enum {

@@ -161,6 +161,17 @@ TEST_F(ScriptWorld, AScriptDropsABallOnAFloorAndQueriesTheWorld) {
 	EXPECT_NEAR(std::stod(eval("(function() local m = Matrix4() m:set_translation(Vector3(3, 0.2, 0)) "
 							   "return world:intersect_volume_and_fetch_separation(SphereVolume(0.5), m, Vector3()).y end)()")),
 			-0.3, 1e-3);
+	// The same sunk ball as a contact query: the floor alone, in a table; the
+	// room is the wrapper's, so a capacity beyond it or an array of the
+	// script's own is an argument error.
+	lua("local m = Matrix4() m:set_translation(Vector3(3, 0.2, 0))\n"
+		"calls, hit = world:intersect_volume_and_fetch_contacts(SphereVolume(0.5), m, Vector3(), 8)\n");
+	EXPECT_EQ(eval("calls .. ' ' .. #hit .. ' ' .. tostring(hit[1].against == floor)"), "1 1 true");
+	lua("ok, err = pcall(function() return world:intersect_volume_and_fetch_contacts(SphereVolume(0.5), Matrix4(), Vector3(), 1025) end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	lua("ok, err = pcall(function() return world:intersect_volume_and_fetch_contacts(SphereVolume(0.5), Matrix4(), Vector3(), "
+		"BroadPhase.ContactData(), nil, 1000) end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
 	lua("world:remove_body(ball)");
 	EXPECT_EQ(eval("world:get_body_list_count()"), "1");
 	lua("world:delete()");
@@ -181,6 +192,10 @@ TEST_F(ScriptWorld, AScriptWorldOverridesItsStep) {
 	}
 	EXPECT_EQ(eval("calls"), "2");
 	EXPECT_NEAR(std::stod(eval("ball:get_linear_velocity().y")), v, 1e-4);
+	// The base query of a script world answers as the world's own does.
+	EXPECT_EQ(eval("select(1, world:Physics__intersect_volume_and_fetch_contacts(SphereVolume(0.5), Matrix4(), Vector3(), 4))"), "1");
+	lua("ok, err = pcall(function() return world:Physics__intersect_volume_and_fetch_contacts(SphereVolume(0.5), Matrix4(), Vector3(), -1) end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
 }
 
 TEST_F(ScriptWorld, ScriptMistakesWithAWorldRaiseErrors) {
