@@ -1,5 +1,7 @@
-// The world's whole step: 50, 200 and 1,000 balls settling on a box floor, with every phase of the step run.
+// The world's whole step: 50, 200 and 1,000 balls settling on a box floor, with every phase of the step run; Bullet steps the same scene beside it.
 #include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <memory>
@@ -46,9 +48,53 @@ void BM_PhysicsWorldStep(benchmark::State &p_state) {
 	p_state.counters["pairs"] = (double)world.get_broad_phase()->get_narrow_pair_list()->size();
 }
 
+// The same floor, and as many balls drawn from the same spreads, in Bullet.
+void BM_BulletWorldStep(benchmark::State &p_state) {
+	const int count = (int)p_state.range(0);
+	std::mt19937 rng(5);
+	const float side = 1.5f * std::sqrt((float)count);
+	std::uniform_real_distribution<float> across(0, side);
+	std::uniform_real_distribution<float> up(0.5f, 3.0f);
+	btDefaultCollisionConfiguration config;
+	btCollisionDispatcher dispatcher(&config);
+	btDbvtBroadphase broadphase;
+	btSequentialImpulseConstraintSolver solver;
+	btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+	world.setGravity(btVector3(0, -9.8f, 0));
+	btBoxShape floor_shape(btVector3(side, 0.5f, side));
+	btSphereShape ball_shape(0.5f);
+	std::vector<std::unique_ptr<btDefaultMotionState> > states;
+	std::vector<std::unique_ptr<btRigidBody> > bodies;
+	auto add = [&](btCollisionShape *p_shape, float p_mass, float p_x, float p_y, float p_z) {
+		states.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(p_x, p_y, p_z))));
+		btVector3 inertia(0, 0, 0);
+		if (p_mass > 0) {
+			p_shape->calculateLocalInertia(p_mass, inertia);
+		}
+		bodies.emplace_back(new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(p_mass, states.back().get(), p_shape, inertia)));
+		bodies.back()->setDamping(0.1f, 0.1f);
+		world.addRigidBody(bodies.back().get());
+	};
+	add(&floor_shape, 0, side / 2, -0.5f, side / 2);
+	for (int i = 0; i < count; i++) {
+		float x = across(rng);
+		float y = up(rng);
+		float z = across(rng);
+		add(&ball_shape, 1, x, y, z);
+	}
+	for (auto _ : p_state) {
+		world.stepSimulation(1.0f / 60.0f, 0, 1.0f / 60.0f);
+	}
+	p_state.counters["pairs"] = (double)dispatcher.getNumManifolds();
+	for (auto &b : bodies) {
+		world.removeRigidBody(b.get());
+	}
+}
+
 } // namespace
 
 BENCHMARK(BM_PhysicsWorldStep)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletWorldStep)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
 	return test_support::benchmark_main(argc, argv);
