@@ -22,24 +22,39 @@
 
 namespace {
 
+// The ball centres and floor size both worlds are given, so both step the same scene.
+struct FloorScene {
+	float side;
+	std::vector<Vector3> balls;
+	explicit FloorScene(int p_count) :
+			// The floor grows with the count, so the balls stand about as close as on a busy floor.
+			side(1.5f * std::sqrt((float)p_count)) {
+		std::mt19937 rng(5);
+		std::uniform_real_distribution<float> across(0, side);
+		std::uniform_real_distribution<float> up(0.5f, 3.0f);
+		for (int i = 0; i < p_count; i++) {
+			float x = across(rng);
+			float y = up(rng);
+			float z = across(rng);
+			balls.push_back(Vector3(x, y, z));
+		}
+	}
+};
+
 void BM_PhysicsWorldStep(benchmark::State &p_state) {
 	test_support::ensure_physics_store();
 	BroadPhaseBasic::set_as_default();
-	const int count = (int)p_state.range(0);
-	std::mt19937 rng(5);
-	// The floor grows with the count, so the balls stand about as close as on a busy floor.
-	const float side = 1.5f * std::sqrt((float)count);
-	std::uniform_real_distribution<float> across(0, side);
-	std::uniform_real_distribution<float> up(0.5f, 3.0f);
+	const FloorScene scene((int)p_state.range(0));
+	const float side = scene.side;
 	Physics world;
 	StaticBody floor(iref_from_new<Volume>(memnew(ConvexPolygonVolume(Vector3(0.5f, side, side)))));
 	floor.teleport(test_support::bench_at(side / 2, -0.5f, side / 2));
 	world.register_body(&floor);
 	IRef<Volume> ball = iref_from_new<Volume>(memnew(SphereVolume(0.5f)));
 	std::vector<std::unique_ptr<RigidBody> > bodies;
-	for (int i = 0; i < count; i++) {
+	for (const Vector3 &at : scene.balls) {
 		bodies.emplace_back(new RigidBody(ball, 1.0f));
-		bodies.back()->set_transform(test_support::bench_at(across(rng), up(rng), across(rng)));
+		bodies.back()->set_transform(test_support::bench_at(at.x, at.y, at.z));
 		world.register_body(bodies.back().get());
 	}
 	for (auto _ : p_state) {
@@ -48,13 +63,10 @@ void BM_PhysicsWorldStep(benchmark::State &p_state) {
 	p_state.counters["pairs"] = (double)world.get_broad_phase()->get_narrow_pair_list()->size();
 }
 
-// The same floor, and as many balls drawn from the same spreads, in Bullet.
+// The same scene in Bullet.
 void BM_BulletWorldStep(benchmark::State &p_state) {
-	const int count = (int)p_state.range(0);
-	std::mt19937 rng(5);
-	const float side = 1.5f * std::sqrt((float)count);
-	std::uniform_real_distribution<float> across(0, side);
-	std::uniform_real_distribution<float> up(0.5f, 3.0f);
+	const FloorScene scene((int)p_state.range(0));
+	const float side = scene.side;
 	btDefaultCollisionConfiguration config;
 	btCollisionDispatcher dispatcher(&config);
 	btDbvtBroadphase broadphase;
@@ -76,11 +88,8 @@ void BM_BulletWorldStep(benchmark::State &p_state) {
 		world.addRigidBody(bodies.back().get());
 	};
 	add(&floor_shape, 0, side / 2, -0.5f, side / 2);
-	for (int i = 0; i < count; i++) {
-		float x = across(rng);
-		float y = up(rng);
-		float z = across(rng);
-		add(&ball_shape, 1, x, y, z);
+	for (const Vector3 &at : scene.balls) {
+		add(&ball_shape, 1, at.x, at.y, at.z);
 	}
 	for (auto _ : p_state) {
 		world.stepSimulation(1.0f / 60.0f, 0, 1.0f / 60.0f);
