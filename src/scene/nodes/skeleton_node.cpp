@@ -37,13 +37,7 @@ SkeletonNode::SkeletonNode() {
 
 SkeletonNode::~SkeletonNode() {
 	// The display object would otherwise stay in the index with nobody to draw it.
-	if (visual_debug) {
-		SpatialIndexer *indexer = current_indexer();
-		if (indexer) {
-			indexer->remove_spatial_object(visual_debug);
-		}
-		visual_debug = nullptr;
-	}
+	remove_visual_debug();
 	skeleton.clear();
 	debug_material.clear();
 	bones.resize(0);
@@ -300,15 +294,20 @@ void SkeletonNode::event(Node::EventType p_type) {
 	}
 }
 
+void SkeletonNode::remove_visual_debug() {
+	// A renderer that has gone (or been replaced) took its indexer's objects with it.
+	if (visual_debug && debug_indexer && current_indexer() == debug_indexer) {
+		debug_indexer->remove_spatial_object(visual_debug);
+	}
+	visual_debug = nullptr;
+	debug_indexer = nullptr;
+}
+
 void SkeletonNode::set_display(bool p_display) {
 	display = p_display;
 	if (visual_debug) {
 		if (!p_display) {
-			SpatialIndexer *indexer = current_indexer();
-			if (indexer) {
-				indexer->remove_spatial_object(visual_debug);
-			}
-			visual_debug = nullptr;
+			remove_visual_debug();
 		}
 		return;
 	}
@@ -318,6 +317,7 @@ void SkeletonNode::set_display(bool p_display) {
 	SpatialIndexer *indexer = current_indexer();
 	visual_debug = indexer ? indexer->create_spatial_object() : nullptr;
 	ERR_FAIL_COND(!visual_debug);
+	debug_indexer = indexer;
 	visual_debug->set_draw_callback(Method1<const SpatialRenderData &>(this, &SkeletonNode::draw));
 	if (SlotProbe().has_slot(this)) {
 		visual_debug->set_owner(IRef<IAPI>(this));

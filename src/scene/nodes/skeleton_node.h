@@ -42,6 +42,10 @@ private:
 	bool dirty = true;
 	bool display = false;
 	SpatialObject *visual_debug = nullptr;
+	// The indexer that made visual_debug: only it may take the object back.
+	SpatialIndexer *debug_indexer = nullptr;
+
+	void remove_visual_debug();
 
 	// inverse(rest) for a root, else inverse(inverse(parent's) . rest).
 	Matrix4 compute_rest_global_inverse(int p_parent, const Matrix4 &p_rest) const;

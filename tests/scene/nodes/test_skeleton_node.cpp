@@ -761,3 +761,4 @@ TEST_F(SkeletonTest, DestroyingANodeWithItsDisplayOnTakesTheObjectOut) {
 	skel.clear();
 	EXPECT_TRUE(renderer->indexer.objects.empty());
 }
+
