@@ -255,40 +255,29 @@ void Animation::clear_track_keys(String p_name) {
 	clear_track_keys_by_index(p_track);
 }
 
-void Animation::add_location_key(int p_track, float p_offset, const Vector3 &p_location) {
+template <class T>
+void Animation::add_transform_key(int p_track, float p_offset, Vector<Key<T> > Track::*p_keys, const T &p_value) {
 	if (!(p_offset >= 0)) {
 		ERR_PRINT("Condition ' p_offset<0 ' failed.");
 		return;
 	}
 	ERR_FAIL_INDEX(p_track, tracks.size());
-	LocationKey k;
+	Key<T> k;
 	k.offset = p_offset;
-	k.value = p_location;
-	insert_key(tracks[p_track]->location_keys, k, true);
+	k.value = p_value;
+	insert_key(tracks[p_track]->*p_keys, k, true);
+}
+
+void Animation::add_location_key(int p_track, float p_offset, const Vector3 &p_location) {
+	add_transform_key(p_track, p_offset, &Track::location_keys, p_location);
 }
 
 void Animation::add_rotation_key(int p_track, float p_offset, const Quat &p_rotation) {
-	if (!(p_offset >= 0)) {
-		ERR_PRINT("Condition ' p_offset<0 ' failed.");
-		return;
-	}
-	ERR_FAIL_INDEX(p_track, tracks.size());
-	RotationKey k;
-	k.offset = p_offset;
-	k.value = p_rotation;
-	insert_key(tracks[p_track]->rotation_keys, k, true);
+	add_transform_key(p_track, p_offset, &Track::rotation_keys, p_rotation);
 }
 
 void Animation::add_scale_key(int p_track, float p_offset, const Vector3 &p_scale) {
-	if (!(p_offset >= 0)) {
-		ERR_PRINT("Condition ' p_offset<0 ' failed.");
-		return;
-	}
-	ERR_FAIL_INDEX(p_track, tracks.size());
-	ScaleKey k;
-	k.offset = p_offset;
-	k.value = p_scale;
-	insert_key(tracks[p_track]->scale_keys, k, true);
+	add_transform_key(p_track, p_offset, &Track::scale_keys, p_scale);
 }
 
 int Animation::add_value_key(int p_track, float p_offset, String p_name, const Variant &p_value, bool p_replace) {

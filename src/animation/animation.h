@@ -80,6 +80,9 @@ private:
 
 	template <class K>
 	static int insert_key(Vector<K> &p_keys, const K &p_key, bool p_replace);
+	// Insert or replace; the time is checked before the track.
+	template <class T>
+	void add_transform_key(int p_track, float p_offset, Vector<Key<T> > Track::*p_keys, const T &p_value);
 	Track *track_at(const String &p_path, String &r_sub) const;
 	void copy_from(const Animation &p_other);
 

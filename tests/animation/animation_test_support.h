@@ -19,6 +19,31 @@ inline IRef<Animation> make_animation() {
 	return iref_from_new<Animation>(memnew(Animation));
 }
 
+// A store and a new animation for each case.
+class WithAnimation : public iapi_test::StoreTest {
+protected:
+	IRef<Animation> anim;
+	void SetUp() override {
+		StoreTest::SetUp();
+		anim = make_animation();
+	}
+	void TearDown() override {
+		anim.clear();
+		StoreTest::TearDown();
+	}
+};
+
+// The paths of the object's property list, in order.
+inline std::vector<std::string> property_names(const IAPI *p_obj) {
+	List<IAPI::PropertyInfo> list;
+	p_obj->get_property_list(&list);
+	std::vector<std::string> names;
+	for (int i = 0; i < list.size(); i++) {
+		names.push_back(str(list[i].path));
+	}
+	return names;
+}
+
 struct V3 {
 	double x, y, z;
 };

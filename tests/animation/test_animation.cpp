@@ -13,18 +13,7 @@ using test_support::ReportCapture;
 
 namespace {
 
-class AnimationTest : public iapi_test::StoreTest {
-protected:
-	IRef<Animation> anim;
-	void SetUp() override {
-		StoreTest::SetUp();
-		anim = make_animation();
-	}
-	void TearDown() override {
-		anim.clear();
-		StoreTest::TearDown();
-	}
-};
+class AnimationTest : public WithAnimation {};
 
 std::vector<float> location_times(const IRef<Animation> &p_anim, int p_track) {
 	std::vector<float> t;
@@ -34,16 +23,6 @@ std::vector<float> location_times(const IRef<Animation> &p_anim, int p_track) {
 		t.push_back((float)r.get(i));
 	}
 	return t;
-}
-
-std::vector<std::string> property_names(const IAPI *p_obj) {
-	List<IAPI::PropertyInfo> list;
-	p_obj->get_property_list(&list);
-	std::vector<std::string> names;
-	for (int i = 0; i < list.size(); i++) {
-		names.push_back(str(list[i].path));
-	}
-	return names;
 }
 
 Variant reals(std::initializer_list<double> p_values) {

@@ -11,18 +11,7 @@ using test_support::ReportCapture;
 
 namespace {
 
-class Sampling : public iapi_test::StoreTest {
-protected:
-	IRef<Animation> anim;
-	void SetUp() override {
-		StoreTest::SetUp();
-		anim = make_animation();
-	}
-	void TearDown() override {
-		anim.clear();
-		StoreTest::TearDown();
-	}
-};
+class Sampling : public WithAnimation {};
 
 double as_float(double p_v) {
 	return (double)(float)p_v;

@@ -41,16 +41,6 @@ std::vector<std::string> names_of(const List<String> &p_list) {
 	return n;
 }
 
-std::vector<std::string> property_names(const IAPI *p_obj) {
-	List<IAPI::PropertyInfo> list;
-	p_obj->get_property_list(&list);
-	std::vector<std::string> names;
-	for (int i = 0; i < list.size(); i++) {
-		names.push_back(str(list[i].path));
-	}
-	return names;
-}
-
 const char *LONG_ADD = "Condition ' p_name!=\"\" && p_name.find(\".\")!=-1 || p_name.find(\"/\")!=-1 || p_name.find(\":\")!=-1 ' failed.";
 const char *LONG_BLEND = "Condition ' (p_anim_from != \"*\" && !animation_set.has(p_anim_from)) || (p_anim_to != \"*\" && !animation_set.has(p_anim_to)) ' failed.";
 

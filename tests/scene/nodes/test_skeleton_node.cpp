@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drivers/opengl/skeleton_gl.h"
+#include "scene/nodes/matrix_model.h"
 #include "scene/nodes/skeleton_node.h"
 #include "support/fake_renderer.h"
 #include "support/test_support.h"
@@ -18,112 +19,23 @@ using test_support::str;
 
 namespace {
 
-// Row r, column c at c * 4 + r, as the engine keeps them; products and
-// inverses in double precision, written out here.
-struct M4 {
-	double e[16];
-};
+using matrix_model::M4;
 
-Matrix4 to_matrix(const M4 &p_m) {
-	Matrix4 r;
-	for (int i = 0; i < 16; i++) {
-		r.elements[i] = (float)p_m.e[i];
-	}
-	return r;
+M4 random_transform(std::mt19937 &p_rng) {
+	return M4::from(matrix_model::random_matrix(p_rng));
 }
 
-M4 identity() {
-	M4 r = {};
-	for (int i = 0; i < 4; i++) {
-		r.e[i * 5] = 1;
-	}
-	return r;
+// Matrices compared by their largest difference against their size.
+M4 product(const M4 &p_a, const M4 &p_b) {
+	return p_a * p_b;
 }
 
-M4 mul(const M4 &p_l, const M4 &p_r) {
-	M4 out;
-	for (int r = 0; r < 4; r++) {
-		for (int c = 0; c < 4; c++) {
-			double s = 0;
-			for (int k = 0; k < 4; k++) {
-				s += p_l.e[k * 4 + r] * p_r.e[c * 4 + k];
-			}
-			out.e[c * 4 + r] = s;
-		}
-	}
-	return out;
-}
-
-// Gauss-Jordan with partial pivoting.
-M4 inverse(const M4 &p_m) {
-	double a[4][8];
-	for (int r = 0; r < 4; r++) {
-		for (int c = 0; c < 4; c++) {
-			a[r][c] = p_m.e[c * 4 + r];
-			a[r][c + 4] = r == c ? 1 : 0;
-		}
-	}
-	for (int col = 0; col < 4; col++) {
-		int pivot = col;
-		for (int r = col + 1; r < 4; r++) {
-			if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
-				pivot = r;
-			}
-		}
-		for (int c = 0; c < 8; c++) {
-			std::swap(a[col][c], a[pivot][c]);
-		}
-		double d = a[col][col];
-		for (int c = 0; c < 8; c++) {
-			a[col][c] /= d;
-		}
-		for (int r = 0; r < 4; r++) {
-			if (r != col) {
-				double f = a[r][col];
-				for (int c = 0; c < 8; c++) {
-					a[r][c] -= f * a[col][c];
-				}
-			}
-		}
-	}
-	M4 out;
-	for (int r = 0; r < 4; r++) {
-		for (int c = 0; c < 4; c++) {
-			out.e[c * 4 + r] = a[r][c + 4];
-		}
-	}
-	return out;
+M4 inverted(const M4 &p_m) {
+	return p_m.inverse();
 }
 
 double distance(const Matrix4 &p_a, const M4 &p_b) {
-	double d = 0;
-	for (int i = 0; i < 16; i++) {
-		d = std::max(d, std::fabs(p_a.elements[i] - p_b.e[i]));
-	}
-	return d;
-}
-
-// A rotation about a random axis, a scale near 1 and a translation within a unit cube.
-M4 random_transform(std::mt19937 &p_rng) {
-	std::normal_distribution<double> n(0, 1);
-	std::uniform_real_distribution<double> u(-1, 1), s(0.8, 1.25);
-	double q[4] = { n(p_rng), n(p_rng), n(p_rng), n(p_rng) };
-	double l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-	double x = q[0] / l, y = q[1] / l, z = q[2] / l, w = q[3] / l;
-	double rot[3][3] = { { 1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w) },
-		{ 2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w) },
-		{ 2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y) } };
-	double scale = s(p_rng);
-	M4 m = identity();
-	for (int r = 0; r < 3; r++) {
-		for (int c = 0; c < 3; c++) {
-			m.e[c * 4 + r] = (double)(float)(rot[r][c] * scale);
-		}
-	}
-	for (int r = 0; r < 3; r++) {
-		m.e[12 + r] = (double)(float)u(p_rng);
-	}
-	return m;
+	return p_b.relative_distance(p_a);
 }
 
 // The skeleton resource the skin matrices go to, the display's spatial
@@ -269,11 +181,11 @@ Tree random_tree(std::mt19937 &p_rng, int p_count) {
 	}
 	std::vector<M4> rest_global;
 	for (int i = 0; i < p_count; i++) {
-		M4 local = t.enabled[i] ? mul(t.rest[i], t.pose[i]) : t.rest[i];
+		M4 local = t.enabled[i] ? product(t.rest[i], t.pose[i]) : t.rest[i];
 		int p = t.parent[i];
-		t.skel_global.push_back(p < 0 ? local : mul(t.skel_global[p], local));
-		rest_global.push_back(p < 0 ? t.rest[i] : mul(rest_global[p], t.rest[i]));
-		t.rest_global_inverse.push_back(inverse(rest_global[i]));
+		t.skel_global.push_back(p < 0 ? local : product(t.skel_global[p], local));
+		rest_global.push_back(p < 0 ? t.rest[i] : product(rest_global[p], t.rest[i]));
+		t.rest_global_inverse.push_back(inverted(rest_global[i]));
 	}
 	return t;
 }
@@ -282,8 +194,8 @@ void load_tree(SkeletonNode *p_skel, const Tree &p_tree) {
 	int n = (int)p_tree.parent.size();
 	p_skel->set_bone_count(n);
 	for (int i = 0; i < n; i++) {
-		ASSERT_EQ(p_skel->add_bone(i, String("b") + String::num(i), to_matrix(p_tree.rest[i]), p_tree.parent[i]), i);
-		p_skel->set_bone_pose(i, to_matrix(p_tree.pose[i]));
+		ASSERT_EQ(p_skel->add_bone(i, String("b") + String::num(i), p_tree.rest[i].to_matrix(), p_tree.parent[i]), i);
+		p_skel->set_bone_pose(i, p_tree.pose[i].to_matrix());
 		p_skel->set_bone_enabled(i, p_tree.enabled[i]);
 	}
 }
@@ -296,7 +208,7 @@ TEST_F(SkeletonTest, ANewNodeHasNoBonesNoResourceAndIsDirty) {
 	EXPECT_EQ(skel->get_process_flags(), 39u);
 	EXPECT_TRUE(skel->is_type("SkeletonNode") && skel->is_type("Node") && skel->is_type("IAPI_Layer") && skel->is_type("IAPI"));
 	ReportCapture capture;
-	EXPECT_EQ(distance(skel->get_skeleton_bone_matrix(0), identity()), 0);
+	EXPECT_EQ(distance(skel->get_skeleton_bone_matrix(0), M4::identity()), 0);
 	EXPECT_TRUE(capture.texts().empty());
 	skel->process();
 	ASSERT_FALSE(skel->get_skeleton().is_null());
@@ -309,7 +221,7 @@ TEST_F(SkeletonTest, GrownBonesAreUnnamedEnabledRootsWithIdentities) {
 	EXPECT_EQ(skel->get_bone_parent(2), -1);
 	EXPECT_TRUE(skel->is_bone_enabled(2));
 	for (const Matrix4 &m : { skel->get_bone_rest(2), skel->get_bone_pose(2), skel->get_bone_skel_global(2), skel->get_bone_rest_global_inverse(2) }) {
-		EXPECT_EQ(distance(m, identity()), 0);
+		EXPECT_EQ(distance(m, M4::identity()), 0);
 	}
 	ASSERT_FALSE(skel->get_skeleton().is_null());
 	EXPECT_EQ(skel->get_skeleton()->get_bone_count(), 3);
@@ -327,7 +239,7 @@ TEST_F(SkeletonTest, SkeletonAndSkinMatricesOfRandomTreesMatchTheProducts) {
 			for (int b = 0; b < count; b++) {
 				EXPECT_LT(distance(s->get_bone_rest_global_inverse(b), tree.rest_global_inverse[b]), 1e-3) << count << " bones, bone " << b;
 				EXPECT_LT(distance(s->get_bone_skel_global(b), tree.skel_global[b]), 1e-3) << count << " bones, bone " << b;
-				M4 skin = mul(tree.skel_global[b], tree.rest_global_inverse[b]);
+				M4 skin = product(tree.skel_global[b], tree.rest_global_inverse[b]);
 				EXPECT_LT(distance(s->get_skeleton_bone_matrix(b), skin), 2e-3) << count << " bones, bone " << b;
 			}
 		}
@@ -339,12 +251,12 @@ TEST_F(SkeletonTest, BonesInTheirRestPoseGiveIdentitySkinMatrices) {
 	Tree tree = random_tree(rng, 12);
 	skel->set_bone_count(12);
 	for (int i = 0; i < 12; i++) {
-		skel->add_bone(i, String::num(i), to_matrix(tree.rest[i]), tree.parent[i]);
+		skel->add_bone(i, String::num(i), tree.rest[i].to_matrix(), tree.parent[i]);
 		skel->set_bone_enabled(i, tree.enabled[i]);
 	}
 	skel->process();
 	for (int b = 0; b < 12; b++) {
-		EXPECT_LT(distance(skel->get_skeleton_bone_matrix(b), identity()), 1e-4) << b;
+		EXPECT_LT(distance(skel->get_skeleton_bone_matrix(b), M4::identity()), 1e-4) << b;
 	}
 }
 
@@ -352,16 +264,16 @@ TEST_F(SkeletonTest, ADisabledBonePassesItsRestOnToItsChildren) {
 	std::mt19937 rng(12);
 	M4 r0 = random_transform(rng), r1 = random_transform(rng), p0 = random_transform(rng), p1 = random_transform(rng);
 	skel->set_bone_count(2);
-	skel->add_bone(0, "root", to_matrix(r0));
-	skel->add_bone(1, "arm", to_matrix(r1), 0);
-	skel->set_bone_pose(0, to_matrix(p0));
-	skel->set_bone_pose(1, to_matrix(p1));
+	skel->add_bone(0, "root", r0.to_matrix());
+	skel->add_bone(1, "arm", r1.to_matrix(), 0);
+	skel->set_bone_pose(0, p0.to_matrix());
+	skel->set_bone_pose(1, p1.to_matrix());
 	skel->process();
-	EXPECT_LT(distance(skel->get_bone_skel_global(1), mul(mul(mul(r0, p0), r1), p1)), 1e-4);
+	EXPECT_LT(distance(skel->get_bone_skel_global(1), product(product(product(r0, p0), r1), p1)), 1e-4);
 	skel->set_bone_enabled(0, false);
-	skel->set_bone_pose(1, to_matrix(p1)); // enabling does not mark the node
+	skel->set_bone_pose(1, p1.to_matrix()); // enabling does not mark the node
 	skel->process();
-	EXPECT_LT(distance(skel->get_bone_skel_global(1), mul(mul(r0, r1), p1)), 1e-4);
+	EXPECT_LT(distance(skel->get_bone_skel_global(1), product(product(r0, r1), p1)), 1e-4);
 }
 
 TEST_F(SkeletonTest, TheFinalMatrixIsTheNodesWorldMatrixTimesTheSkeletonSpaceOne) {
@@ -369,10 +281,10 @@ TEST_F(SkeletonTest, TheFinalMatrixIsTheNodesWorldMatrixTimesTheSkeletonSpaceOne
 	Tree tree = random_tree(rng, 6);
 	load_tree(skel.ptr(), tree);
 	M4 world = random_transform(rng);
-	skel->set_global_matrix(to_matrix(world));
+	skel->set_global_matrix(world.to_matrix());
 	skel->process();
 	for (int b = 0; b < 6; b++) {
-		EXPECT_LT(distance(skel->get_bone_final(b), mul(world, tree.skel_global[b])), 1e-3) << b;
+		EXPECT_LT(distance(skel->get_bone_final(b), product(world, tree.skel_global[b])), 1e-3) << b;
 	}
 }
 
@@ -380,22 +292,22 @@ TEST_F(SkeletonTest, AProcessWithoutUpdateWritesTheStoredSkeletonSpaceMatrices) 
 	std::mt19937 rng(14);
 	M4 rest = random_transform(rng), stored = random_transform(rng);
 	skel->set_bone_count(1);
-	skel->add_bone(0, "b", to_matrix(rest));
-	skel->set_bone_skel_global(0, to_matrix(stored));
+	skel->add_bone(0, "b", rest.to_matrix());
+	skel->set_bone_skel_global(0, stored.to_matrix());
 	skel->process(false);
-	EXPECT_LT(distance(skel->get_skeleton_bone_matrix(0), mul(stored, inverse(rest))), 1e-4);
+	EXPECT_LT(distance(skel->get_skeleton_bone_matrix(0), product(stored, inverted(rest))), 1e-4);
 	EXPECT_LT(distance(skel->get_bone_skel_global(0), stored), 1e-6);
 	// Not dirty any more: a second pass changes nothing.
-	skel->set_bone_skel_global(0, to_matrix(identity()));
+	skel->set_bone_skel_global(0, M4::identity().to_matrix());
 	skel->process(false);
-	EXPECT_LT(distance(skel->get_skeleton_bone_matrix(0), mul(stored, inverse(rest))), 1e-4);
+	EXPECT_LT(distance(skel->get_skeleton_bone_matrix(0), product(stored, inverted(rest))), 1e-4);
 }
 
 TEST_F(SkeletonTest, TheProcessSignalRunsThePass) {
 	skel->set_bone_count(1);
 	std::mt19937 rng(15);
 	M4 pose = random_transform(rng);
-	skel->set_bone_pose(0, to_matrix(pose));
+	skel->set_bone_pose(0, pose.to_matrix());
 	skel->process_signal.call(Node::CALLBACK_FLAG_POST, 0.016f);
 	EXPECT_LT(distance(skel->get_bone_skel_global(0), pose), 1e-6);
 }
@@ -481,14 +393,14 @@ TEST_F(SkeletonTest, AddBoneChecksTheNameAndTheParent) {
 	skel->set_bone_count(3);
 	std::mt19937 rng(17);
 	M4 m = random_transform(rng), r = random_transform(rng);
-	ASSERT_EQ(skel->add_bone(0, "root", to_matrix(m)), 0);
+	ASSERT_EQ(skel->add_bone(0, "root", m.to_matrix()), 0);
 	for (const Case &c : cases) {
 		ReportCapture capture;
 		EXPECT_EQ(skel->add_bone(c.index, c.name, Matrix4(), c.parent), -1) << c.report;
 		EXPECT_EQ(capture.single(), c.report);
 	}
-	ASSERT_EQ(skel->add_bone(1, "arm", to_matrix(r), 0), 1);
-	EXPECT_LT(distance(skel->get_bone_rest_global_inverse(1), inverse(mul(m, r))), 1e-4);
+	ASSERT_EQ(skel->add_bone(1, "arm", r.to_matrix(), 0), 1);
+	EXPECT_LT(distance(skel->get_bone_rest_global_inverse(1), inverted(product(m, r))), 1e-4);
 	ReportCapture capture;
 	EXPECT_EQ(skel->add_bone(7, "leg", Matrix4()), -1);
 	EXPECT_EQ(capture.texts().size(), 1u);
@@ -513,15 +425,15 @@ TEST_F(SkeletonTest, AParentMustSitBelowItsBone) {
 	}
 	std::mt19937 rng(18);
 	M4 r = random_transform(rng);
-	skel->set_bone_rest(1, to_matrix(r));
+	skel->set_bone_rest(1, r.to_matrix());
 	skel->set_bone_parent(1, 0);
 	EXPECT_EQ(skel->get_bone_parent(1), 0);
 	skel->set_bone_parent(1, -1);
 	EXPECT_EQ(skel->get_bone_parent(1), -1);
-	EXPECT_LT(distance(skel->get_bone_rest_global_inverse(1), inverse(r)), 1e-4);
+	EXPECT_LT(distance(skel->get_bone_rest_global_inverse(1), inverted(r)), 1e-4);
 	// A later rest leaves the stored inverse alone.
 	skel->set_bone_rest(1, Matrix4());
-	EXPECT_LT(distance(skel->get_bone_rest_global_inverse(1), inverse(r)), 1e-4);
+	EXPECT_LT(distance(skel->get_bone_rest_global_inverse(1), inverted(r)), 1e-4);
 }
 
 TEST_F(SkeletonTest, BoneIndicesOutsideTheBonesGiveTheNeutralValues) {
@@ -530,13 +442,13 @@ TEST_F(SkeletonTest, BoneIndicesOutsideTheBonesGiveTheNeutralValues) {
 	EXPECT_EQ(str(skel->get_bone_name(1)), "");
 	EXPECT_EQ(skel->get_bone_parent(-1), -1);
 	EXPECT_FALSE(skel->is_bone_enabled(4));
-	EXPECT_EQ(distance(skel->get_bone_pose(1), identity()), 0);
-	EXPECT_EQ(distance(skel->get_bone_skel_global(1), identity()), 0);
-	EXPECT_EQ(distance(skel->get_bone_final(1), identity()), 0);
+	EXPECT_EQ(distance(skel->get_bone_pose(1), M4::identity()), 0);
+	EXPECT_EQ(distance(skel->get_bone_skel_global(1), M4::identity()), 0);
+	EXPECT_EQ(distance(skel->get_bone_final(1), M4::identity()), 0);
 	skel->set_bone_pose(3, Matrix4());
 	EXPECT_EQ(capture.texts(), std::vector<std::string>(7, "Index p_bone out of size (bones.size())."));
 	capture.clear();
-	EXPECT_EQ(distance(skel->get_bone_rest(1), identity()), 0);
+	EXPECT_EQ(distance(skel->get_bone_rest(1), M4::identity()), 0);
 	EXPECT_EQ(capture.texts().size(), 1u);
 }
 
@@ -550,9 +462,9 @@ TEST_F(SkeletonTest, ResetPoseClearsEveryPoseAndMarksOnlyANodeWithBones) {
 	skel->set_bone_pose(1, moved);
 	skel->process();
 	EXPECT_TRUE(skel->call("reset_pose", none).is_nil());
-	EXPECT_EQ(distance(skel->get_bone_pose(1), identity()), 0);
+	EXPECT_EQ(distance(skel->get_bone_pose(1), M4::identity()), 0);
 	skel->process();
-	EXPECT_EQ(distance(skel->get_bone_skel_global(1), identity()), 0);
+	EXPECT_EQ(distance(skel->get_bone_skel_global(1), M4::identity()), 0);
 	List<IAPI::MethodInfo> methods;
 	skel->get_method_list(&methods);
 	ASSERT_EQ(methods.size(), 1);
@@ -678,7 +590,7 @@ TEST_F(SkeletonTest, TheDisplayBoxFollowsTheWorldMatrixAndEmptiesOnLeaving) {
 	RecordedObject *o = renderer->indexer.objects[0];
 	std::mt19937 rng(20);
 	M4 world = random_transform(rng);
-	skel->set_global_matrix(to_matrix(world));
+	skel->set_global_matrix(world.to_matrix());
 	// The box around the transformed corners, computed here.
 	double lo[3] = { 1e9, 1e9, 1e9 }, hi[3] = { -1e9, -1e9, -1e9 };
 	for (int c = 0; c < 8; c++) {
