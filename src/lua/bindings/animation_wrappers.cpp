@@ -10,3 +10,7 @@ int tolua_kestrin_Animation_call00(lua_State *L) {
 int tolua_kestrin_AnimationSet_call00(lua_State *L) {
 	return tolua_kestrin_IAPI_call00(L);
 }
+
+int tolua_kestrin_SkeletonNode_call00(lua_State *L) {
+	return tolua_kestrin_IAPI_call00(L);
+}
