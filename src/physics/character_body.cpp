@@ -29,17 +29,9 @@ CharacterBody::CharacterBody(IRef<Volume> p_volume, float p_mass) :
 CharacterBody::~CharacterBody() {}
 
 void CharacterBody::apply_mass(float p_mass) {
-	if (p_mass < 0) {
-		mass = 10000000.0f;
-		inv_mass = 0;
-	} else if (p_mass == 0) {
-		mass = 0.000001f;
-		inv_mass = 1000000.0f;
-	} else {
-		mass = p_mass;
-		double inv = 1.0 / (double)p_mass;
-		inv_mass = inv < 0.0000001 ? 0.0f : (float)inv;
-	}
+	PhysicsMass rules = physics_mass_rules(p_mass);
+	mass = rules.mass;
+	inv_mass = rules.inv_mass;
 }
 
 void CharacterBody::set_mass(float p_mass) {

@@ -6,23 +6,16 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
-#include "physics/broad_phase_basic.h"
 
 namespace {
 
 using script_volume_test::fixed;
 using test_support::ReportCapture;
 
-class ScriptCharacter : public script_volume_test::ScriptVolumeTest {
-	BroadPhase::CreateFunc saved_create = nullptr;
-
+class ScriptCharacter : public script_volume_test::ScriptWorldTest {
 protected:
 	ScriptCharacter() :
-			ScriptVolumeTest("world, floor, body, calls, ok, err, m, speeds, top"),
-			saved_create(BroadPhase::create_func) {
-		BroadPhaseBasic::set_as_default();
-	}
-	~ScriptCharacter() override { BroadPhase::create_func = saved_create; }
+			ScriptWorldTest("world, floor, body, calls, ok, err, m, speeds, top") {}
 };
 
 } // namespace
