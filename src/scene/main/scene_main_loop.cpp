@@ -66,10 +66,25 @@ void SceneMainLoop::finish() {
 	finish_user();
 }
 
+namespace {
+
+// Counts a running iteration or draw for as long as it lasts.
+class Running {
+	int &count;
+
+public:
+	explicit Running(int &p_count) :
+			count(p_count) { count++; }
+	~Running() { count--; }
+};
+
+} // namespace
+
 bool SceneMainLoop::iteration(float p_time) {
 	if ((double)p_time > LONGEST_FRAME) {
 		return false;
 	}
+	Running in_frame(running);
 	const float frame_time = p_time;
 	const int slices = p_time == 0 ? 0 : 1;
 
@@ -115,6 +130,7 @@ bool SceneMainLoop::iteration(float p_time) {
 }
 
 void SceneMainLoop::draw() {
+	Running in_frame(running);
 	render_timer.begin();
 	draw_current_camera();
 	draw_user();

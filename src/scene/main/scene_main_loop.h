@@ -32,6 +32,9 @@ private:
 	// The mode bits of Node (game, pause, editor).
 	uint32_t process_flags = 0;
 	Physics *physics = nullptr;
+	// How many of this loop's iterations and draws are running (they nest when
+	// a handler drives the loop itself).
+	int running = 0;
 
 	SceneMainLoop(const SceneMainLoop &) = delete;
 	SceneMainLoop &operator=(const SceneMainLoop &) = delete;
@@ -78,6 +81,9 @@ public:
 
 	// The number of events waiting for the next processed frame.
 	int get_queued_event_count() const { return queued_count; }
+	// True while an iteration or a draw of this loop runs: destroying the loop
+	// then would pull it from under the frame.
+	bool is_running() const { return running > 0; }
 
 	SceneMainLoop();
 	~SceneMainLoop() override;

@@ -89,4 +89,19 @@ TEST(ScriptSceneLoop, AScriptCameraBecomesCurrentAndDiesWeakly) {
 	EXPECT_EQ(r.out, "true\t1.299038 1.732051 -1\nnil\n");
 }
 
+// Deleting the loop from inside its own frame would pull it from under the
+// frame: refused like deleting the installed loop; afterwards it may go.
+TEST(ScriptSceneLoop, ALoopCannotBeDeletedWhileItRuns) {
+	ProgramRun r = run_script("local loop = SceneMainLoop()\n"
+							  "local r, ok, err = {}\n"
+							  "function r:frame(t) ok, err = pcall(function() loop:delete() end) end\n"
+							  "loop.frame_process_signal:connect(r, 'frame')\n"
+							  "loop:iteration(0.01)\n"
+							  "print(ok, string.find(err, 'a running or installed main loop cannot be deleted', 1, true) ~= nil)\n"
+							  "loop:delete()\n"
+							  "print(SceneMainLoop:get_singleton())\n");
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "false\ttrue\nnil\n");
+}
+
 } // namespace
