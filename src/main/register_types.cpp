@@ -8,6 +8,7 @@
 #include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_data.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
 
 // The order is fixed; every row passes an empty creation-parameter description.
@@ -54,4 +55,5 @@ void register_engine_types() {
 	// Without its row a stored pill (a body's shape saved with its scene) could not be loaded back.
 	store->register_type("PillVolume", PillVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 }

@@ -23,7 +23,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "Node" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "Node", "SceneNode" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -142,12 +142,15 @@ TEST(TypeRegistrationWithoutStore, RegistersNothingAndReportsNothing) {
 	EXPECT_TRUE(capture.texts().empty());
 }
 
-TEST_F(TypeRegistration, APlainNodeIsMadeByItsTypeNameAndNotCached) {
+TEST_F(TypeRegistration, NodesAreMadeByTheirTypeNamesAndNotCached) {
 	StubMain main;
-	EXPECT_FALSE(store->is_type_cached("Node"));
-	IAPIRef first = store->instance_type("Node");
-	IAPIRef second = store->instance_type("Node");
-	ASSERT_FALSE(first.is_null());
-	EXPECT_EQ(first->get_type(), "Node");
-	EXPECT_NE(first, second);
+	for (const char *type : { "Node", "SceneNode" }) {
+		EXPECT_FALSE(store->is_type_cached(type)) << type;
+		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
+		IAPIRef first = store->instance_type(type);
+		IAPIRef second = store->instance_type(type);
+		ASSERT_FALSE(first.is_null()) << type;
+		EXPECT_EQ(first->get_type(), type);
+		EXPECT_NE(first, second) << type;
+	}
 }
