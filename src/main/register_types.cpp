@@ -7,6 +7,8 @@
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_data.h"
+#include "scene/nodes/camera_node.h"
+#include "scene/nodes/dummy_node.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
@@ -54,6 +56,8 @@ void register_engine_types() {
 	store->register_type("TriangleMeshVolume", TriangleMeshVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	// Without its row a stored pill (a body's shape saved with its scene) could not be loaded back.
 	store->register_type("PillVolume", PillVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	store->register_type("CameraNode", IAPI_Persist::instance_default<CameraNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("DummyNode", IAPI_Persist::instance_default<DummyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 }

@@ -58,3 +58,11 @@ int tolua_kestrin_MainLoop_delete00(lua_State *L) {
 int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L) {
 	return delete_loop(L, "Lua__MainLoop");
 }
+
+int tolua_kestrin_SceneMainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "SceneMainLoop");
+}
+
+int tolua_kestrin_Lua__SceneMainLoop_delete00(lua_State *L) {
+	return delete_loop(L, "Lua__SceneMainLoop");
+}
