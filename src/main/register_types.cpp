@@ -10,6 +10,7 @@
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/dummy_node.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
 
 // The order is fixed; every row passes an empty creation-parameter description.
@@ -58,4 +59,5 @@ void register_engine_types() {
 	store->register_type("CameraNode", IAPI_Persist::instance_default<CameraNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("DummyNode", IAPI_Persist::instance_default<DummyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 }

@@ -23,7 +23,7 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "DummyNode", "Node" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "DummyNode", "Node", "SceneNode" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -144,7 +144,7 @@ TEST(TypeRegistrationWithoutStore, RegistersNothingAndReportsNothing) {
 
 TEST_F(TypeRegistration, NodesAreMadeByTheirTypeNamesAndNotCached) {
 	StubMain main;
-	for (const char *type : { "CameraNode", "DummyNode", "Node" }) {
+	for (const char *type : { "CameraNode", "DummyNode", "Node", "SceneNode" }) {
 		EXPECT_FALSE(store->is_type_cached(type)) << type;
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 		IAPIRef first = store->instance_type(type);
