@@ -5,6 +5,7 @@
 #include "render/renderer.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/scene_node.h"
 #include "types/typedefs.h"
 #include "types/performance_metrics.h"
 
@@ -176,4 +177,25 @@ void SceneMainLoop::set_current_camera(IRef<CameraNode> p_camera) {
 IRef<CameraNode> SceneMainLoop::get_current_camera() const {
 	CameraNode *camera = current_camera.ptr();
 	return camera ? IRef<CameraNode>(camera) : IRef<CameraNode>();
+}
+
+void SceneMainLoop::set_scene_tree(IRef<SceneNode> p_scene) {
+	if (p_scene.ptr() == scene_tree.ptr()) {
+		return;
+	}
+	IRef<SceneNode> old = scene_tree;
+	if (!old.is_null()) {
+		old->_set_inside_scene(false);
+		// A handler of the exit events set a tree of its own: that later
+		// choice stands.
+		if (scene_tree.ptr() != old.ptr()) {
+			return;
+		}
+	}
+	scene_tree = p_scene;
+	// The old root ends here when nothing else holds it.
+	old = IRef<SceneNode>();
+	if (!p_scene.is_null()) {
+		p_scene->_set_inside_scene(true);
+	}
 }

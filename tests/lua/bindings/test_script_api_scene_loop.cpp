@@ -45,7 +45,16 @@ const char *const LOOP_SCRIPT =
 		"  finish_user = function(self) note('finish_user') end,\n"
 		"})\n"
 		"local ev = InputEvent() ev.type = InputEvent.KEY ev.key.scancode = 42\n"
-		"loop:event(ev)\n";
+		"loop:event(ev)\n"
+		"function receiver:entered(n) note('enter ' .. n:get_name()) end\n"
+		"loop.node_enter_scene_signal:connect(receiver, 'entered')\n"
+		"local root = SceneNode() root:set_name('root')\n"
+		"local a = DummyNode() a:set_name('a')\n"
+		"a:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_ALL)\n"
+		"function receiver:processed(kind, t) note('a ' .. kind) end\n"
+		"a.process_signal:connect(receiver, 'processed')\n"
+		"root:add_child(a)\n"
+		"loop:set_scene_tree(root)\n";
 
 TEST(ScriptSceneLoop, AScriptSubclassReceivesItsCallbacksInOrder) {
 	ProgramRun r = run_script(std::string(LOOP_SCRIPT) +
@@ -54,10 +63,12 @@ TEST(ScriptSceneLoop, AScriptSubclassReceivesItsCallbacksInOrder) {
 			"main:run()\n"
 			"print(table.concat(log, '|'))\n");
 	EXPECT_EQ(r.status, 0) << r.out;
-	// The first frame runs no physics: the game mode is set in its iteration hook.
+	// The first frame runs no physics and no node callback: the game mode is
+	// set in its iteration hook.
 	EXPECT_EQ(r.out, "Lua__SceneMainLoop\ttrue\ttrue\n"
-					 "init_user|event_user 42|frame|post|iteration_user 1|frame|physics|post|iteration_user 2|"
-					 "frame|physics|post|iteration_user 3|finish_user\n");
+					 "enter a|enter root|init_user|event_user 42|frame|post|iteration_user 1|"
+					 "frame|a 8|physics|a 16|post|a 32|iteration_user 2|"
+					 "frame|a 8|physics|a 16|post|a 32|iteration_user 3|finish_user\n");
 }
 
 // Without overrides the hooks are the engine's empty ones: a plain loop runs
