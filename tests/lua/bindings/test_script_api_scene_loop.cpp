@@ -4,19 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "drivers/libc/temp_folder.h"
-#include "support/run_program.h"
+#include "lua/bindings/program_run.h"
 
 namespace {
 
+using program_run::run_script;
 using test_support::ProgramRun;
-
-ProgramRun run_script(const std::string &p_main) {
-	TempFolder base;
-	base.write("main.lua", p_main);
-	std::string exe = KESTRIN_EXECUTABLE;
-	return test_support::run_program(exe, { exe, base.path() }, base.path(), test_support::dummy_sdl_drivers());
-}
 
 // The loop and a receiver of its signals, both writing to one log that the
 // script prints when the run ends.
