@@ -108,4 +108,18 @@ TEST(ScriptSceneLoop, ALoopCannotBeDeletedWhileItRuns) {
 	EXPECT_EQ(r.out, "false\ttrue\nnil\n");
 }
 
+// The application object passes a second loop on to the installed one; the
+// engine's scene loop ignores it, a script override hears of it.
+TEST(ScriptSceneLoop, ALoopOfferedLaterReachesTheScriptsOverride) {
+	ProgramRun r = run_script("local main = Main:create(VideoMode(64, 48, false, false))\n"
+							  "local loop = Lua__SceneMainLoop:new()\n"
+							  "loop:tolua__set_instance({ set_main_loop = function(self, other) print('offered', tolua.type(other)) end })\n"
+							  "main:set_main_loop(loop)\n"
+							  "local other = Lua__MainLoop:new()\n"
+							  "main:set_main_loop(other)\n"
+							  "print(main:get_main_loop() == loop)\n");
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "offered\tLua__MainLoop\ntrue\n");
+}
+
 } // namespace
