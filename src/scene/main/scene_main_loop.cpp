@@ -82,7 +82,9 @@ public:
 } // namespace
 
 bool SceneMainLoop::iteration(float p_time) {
-	if ((double)p_time > LONGEST_FRAME) {
+	// Written so that a time that is not a number is dropped as well: stepping
+	// the world by it would leave every moving body nowhere.
+	if (!((double)p_time <= LONGEST_FRAME)) {
 		return false;
 	}
 	Running in_frame(running);

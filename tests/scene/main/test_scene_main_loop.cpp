@@ -1,6 +1,7 @@
 // The scene main loop: its one registered instance and world, the current camera link, the input queue, the order of one frame and drawing through the current camera.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,7 @@ TEST_F(SceneMainLoopTest, ALongFrameIsDroppedAndItsEventsWait) {
 	frames.listen(&loop);
 	loop.event(key(7));
 	loop.event(key(9));
-	const float dropped[] = { 0.25f, 0.2f, 5.0f };
+	const float dropped[] = { 0.25f, 0.2f, 5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
 	for (float t : dropped) {
 		EXPECT_FALSE(loop.iteration(t)) << t;
 	}
