@@ -403,10 +403,18 @@ void Node::_update_process_flags() {
 		return;
 	}
 	// Removals made during one of these signals' emissions are deferred by
-	// the signal itself.
-	loop->frame_process_signal.remove_target(&process_hooks);
-	loop->physics_process_signal.remove_target(&process_hooks);
-	loop->post_frame_process_signal.remove_target(&process_hooks);
+	// the signal itself. Removing what is not there is harmless, so a mark
+	// left over from a loop that has gone costs one walk and nothing else.
+	if (hooks_connected & CALLBACK_FLAG_NORMAL) {
+		loop->frame_process_signal.remove_target(&process_hooks);
+	}
+	if (hooks_connected & CALLBACK_FLAG_PHYSICS) {
+		loop->physics_process_signal.remove_target(&process_hooks);
+	}
+	if (hooks_connected & CALLBACK_FLAG_POST) {
+		loop->post_frame_process_signal.remove_target(&process_hooks);
+	}
+	hooks_connected = 0;
 	if (process_flags == 0 || !inside_scene_tree) {
 		return;
 	}
@@ -419,6 +427,7 @@ void Node::_update_process_flags() {
 	if (process_flags & CALLBACK_FLAG_POST) {
 		loop->post_frame_process_signal.connect(Method1<float>(&process_hooks, &ProcessHooks::post));
 	}
+	hooks_connected = process_flags & CALLBACK_FLAG_ALL;
 }
 
 void Node::process_callback(unsigned int p_callback, float p_time) {

@@ -69,6 +69,9 @@ private:
 		void post(float p_time) { node->_process_post(p_time); }
 	};
 	ProcessHooks process_hooks{ this };
+	// Which of the three signals the hooks were last connected to, so that an
+	// update of a node that is connected to none skips walking their lists.
+	uint8_t hooks_connected = 0;
 	// Emits process_signal when the loop's mode and the node's flags share a bit.
 	void process_callback(unsigned int p_callback, float p_time);
 
