@@ -24,7 +24,9 @@
 #include "os/thread.h"
 #include "os/time.h"
 #include "os/udp_connection.h"
+#include "physics/physics.h"
 #include "render/renderer.h"
+#include "scene/main/scene_main_loop.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
@@ -92,6 +94,8 @@ const Singleton singletons[] = {
 	{ "Time", singleton_of<Time> },
 	{ "Shell", singleton_of<Shell> },
 	{ "Resolver", singleton_of<Resolver> },
+	{ "SceneMainLoop", singleton_of<SceneMainLoop> },
+	{ "Physics", singleton_of<Physics> },
 };
 const int singleton_count = sizeof(singletons) / sizeof(singletons[0]);
 
