@@ -1,6 +1,7 @@
 // A Lua script on a scene node inside a running scene main loop: the node's events and its frame, physics and post-frame callbacks reach the script as calls.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "lua/script_lua_test_support.h"
@@ -27,17 +28,21 @@ class SceneScriptLua : public ScriptTest {
 	BroadPhase::CreateFunc saved_create = nullptr;
 
 protected:
-	// The frame's timed areas read the clock.
-	test_support::FakeTime time{ 1 };
+	// The frame's timed areas read the clock: a still one when the process has none.
+	std::unique_ptr<test_support::FakeTime> time;
 
 	void SetUp() override {
 		ScriptTest::SetUp();
+		if (!Time::get_singleton()) {
+			time.reset(new test_support::FakeTime(1));
+		}
 		// The loop's physics world needs a broad phase, as start-up installs it.
 		saved_create = BroadPhase::create_func;
 		BroadPhaseBasic::set_as_default();
 	}
 	void TearDown() override {
 		BroadPhase::create_func = saved_create;
+		time.reset();
 		ScriptTest::TearDown();
 	}
 

@@ -16,10 +16,7 @@ using test_support::ProgramRun;
 using test_support::TempFolder;
 
 ProgramRun run_program(const std::string &p_base, const std::vector<std::string> &p_args = {}) {
-	std::string exe = KESTRIN_EXECUTABLE;
-	std::vector<std::string> argv = { exe, p_base };
-	argv.insert(argv.end(), p_args.begin(), p_args.end());
-	return test_support::run_program(exe, argv, p_base, test_support::dummy_sdl_drivers());
+	return test_support::run_engine(KESTRIN_EXECUTABLE, p_base, p_args, false);
 }
 
 std::string sqlite(const std::string &p_db, const std::string &p_query) {
