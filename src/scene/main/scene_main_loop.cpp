@@ -5,6 +5,7 @@
 #include "render/renderer.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/scene_node.h"
 #include "types/typedefs.h"
 #include "types/performance_metrics.h"
 
@@ -66,10 +67,25 @@ void SceneMainLoop::finish() {
 	finish_user();
 }
 
+namespace {
+
+// Counts a running iteration or draw for as long as it lasts.
+class Running {
+	int &count;
+
+public:
+	explicit Running(int &p_count) :
+			count(p_count) { count++; }
+	~Running() { count--; }
+};
+
+} // namespace
+
 bool SceneMainLoop::iteration(float p_time) {
 	if ((double)p_time > LONGEST_FRAME) {
 		return false;
 	}
+	Running in_frame(running);
 	const float frame_time = p_time;
 	const int slices = p_time == 0 ? 0 : 1;
 
@@ -115,6 +131,7 @@ bool SceneMainLoop::iteration(float p_time) {
 }
 
 void SceneMainLoop::draw() {
+	Running in_frame(running);
 	render_timer.begin();
 	draw_current_camera();
 	draw_user();
@@ -160,4 +177,25 @@ void SceneMainLoop::set_current_camera(IRef<CameraNode> p_camera) {
 IRef<CameraNode> SceneMainLoop::get_current_camera() const {
 	CameraNode *camera = current_camera.ptr();
 	return camera ? IRef<CameraNode>(camera) : IRef<CameraNode>();
+}
+
+void SceneMainLoop::set_scene_tree(IRef<SceneNode> p_scene) {
+	if (p_scene.ptr() == scene_tree.ptr()) {
+		return;
+	}
+	IRef<SceneNode> old = scene_tree;
+	if (!old.is_null()) {
+		old->_set_inside_scene(false);
+		// A handler of the exit events set a tree of its own: that later
+		// choice stands.
+		if (scene_tree.ptr() != old.ptr()) {
+			return;
+		}
+	}
+	scene_tree = p_scene;
+	// The old root ends here when nothing else holds it.
+	old = IRef<SceneNode>();
+	if (!p_scene.is_null()) {
+		p_scene->_set_inside_scene(true);
+	}
 }

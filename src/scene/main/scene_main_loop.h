@@ -32,6 +32,9 @@ private:
 	// The mode bits of Node (game, pause, editor).
 	uint32_t process_flags = 0;
 	Physics *physics = nullptr;
+	// How many of this loop's iterations and draws are running (they nest when
+	// a handler drives the loop itself).
+	int running = 0;
 
 	SceneMainLoop(const SceneMainLoop &) = delete;
 	SceneMainLoop &operator=(const SceneMainLoop &) = delete;
@@ -76,8 +79,17 @@ public:
 	void set_current_camera(IRef<CameraNode> p_camera);
 	IRef<CameraNode> get_current_camera() const;
 
+	// Makes p_scene the root of the scene: the old tree leaves the scene (its
+	// exit events while the loop still holds it), then the new one enters.
+	// Nothing happens for the current root; null just ends the old tree.
+	void set_scene_tree(IRef<SceneNode> p_scene);
+	IRef<SceneNode> get_scene_tree() const { return scene_tree; }
+
 	// The number of events waiting for the next processed frame.
 	int get_queued_event_count() const { return queued_count; }
+	// True while an iteration or a draw of this loop runs: destroying the loop
+	// then would pull it from under the frame.
+	bool is_running() const { return running > 0; }
 
 	SceneMainLoop();
 	~SceneMainLoop() override;

@@ -36,10 +36,13 @@ VisualNode::~VisualNode() {
 }
 
 void VisualNode::_iapi_init() {
-	// Without a renderer (or an indexer) the node goes without an entry and is
-	// never drawn, as when the indexer makes none.
+	// Without a renderer (a tool, a test) the node quietly goes without an
+	// entry and is never drawn, as when the indexer makes none.
 	SpatialIndexer *indexer = current_indexer();
-	SpatialObject *so = indexer ? indexer->create_spatial_object() : nullptr;
+	if (!indexer) {
+		return;
+	}
+	SpatialObject *so = indexer->create_spatial_object();
 	ERR_FAIL_COND(!so);
 	spatial_object = so;
 	so->set_draw_callback(Method1<const SpatialRenderData &>(this, &VisualNode::_draw));

@@ -4,19 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "drivers/libc/temp_folder.h"
-#include "support/run_program.h"
+#include "lua/bindings/program_run.h"
 
 namespace {
 
+using program_run::run_script;
 using test_support::ProgramRun;
-
-ProgramRun run_script(const std::string &p_main) {
-	TempFolder base;
-	base.write("main.lua", p_main);
-	std::string exe = KESTRIN_EXECUTABLE;
-	return test_support::run_program(exe, { exe, base.path() }, base.path(), test_support::dummy_sdl_drivers());
-}
 
 // The loop and a receiver of its signals, both writing to one log that the
 // script prints when the run ends.
@@ -45,7 +38,16 @@ const char *const LOOP_SCRIPT =
 		"  finish_user = function(self) note('finish_user') end,\n"
 		"})\n"
 		"local ev = InputEvent() ev.type = InputEvent.KEY ev.key.scancode = 42\n"
-		"loop:event(ev)\n";
+		"loop:event(ev)\n"
+		"function receiver:entered(n) note('enter ' .. n:get_name()) end\n"
+		"loop.node_enter_scene_signal:connect(receiver, 'entered')\n"
+		"local root = SceneNode() root:set_name('root')\n"
+		"local a = DummyNode() a:set_name('a')\n"
+		"a:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_ALL)\n"
+		"function receiver:processed(kind, t) note('a ' .. kind) end\n"
+		"a.process_signal:connect(receiver, 'processed')\n"
+		"root:add_child(a)\n"
+		"loop:set_scene_tree(root)\n";
 
 TEST(ScriptSceneLoop, AScriptSubclassReceivesItsCallbacksInOrder) {
 	ProgramRun r = run_script(std::string(LOOP_SCRIPT) +
@@ -54,10 +56,12 @@ TEST(ScriptSceneLoop, AScriptSubclassReceivesItsCallbacksInOrder) {
 			"main:run()\n"
 			"print(table.concat(log, '|'))\n");
 	EXPECT_EQ(r.status, 0) << r.out;
-	// The first frame runs no physics: the game mode is set in its iteration hook.
+	// The first frame runs no physics and no node callback: the game mode is
+	// set in its iteration hook.
 	EXPECT_EQ(r.out, "Lua__SceneMainLoop\ttrue\ttrue\n"
-					 "init_user|event_user 42|frame|post|iteration_user 1|frame|physics|post|iteration_user 2|"
-					 "frame|physics|post|iteration_user 3|finish_user\n");
+					 "enter a|enter root|init_user|event_user 42|frame|post|iteration_user 1|"
+					 "frame|a 8|physics|a 16|post|a 32|iteration_user 2|"
+					 "frame|a 8|physics|a 16|post|a 32|iteration_user 3|finish_user\n");
 }
 
 // Without overrides the hooks are the engine's empty ones: a plain loop runs
@@ -87,6 +91,21 @@ TEST(ScriptSceneLoop, AScriptCameraBecomesCurrentAndDiesWeakly) {
 							  "print(loop:get_current_camera())\n");
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "true\t1.299038 1.732051 -1\nnil\n");
+}
+
+// Deleting the loop from inside its own frame would pull it from under the
+// frame: refused like deleting the installed loop; afterwards it may go.
+TEST(ScriptSceneLoop, ALoopCannotBeDeletedWhileItRuns) {
+	ProgramRun r = run_script("local loop = SceneMainLoop()\n"
+							  "local r, ok, err = {}\n"
+							  "function r:frame(t) ok, err = pcall(function() loop:delete() end) end\n"
+							  "loop.frame_process_signal:connect(r, 'frame')\n"
+							  "loop:iteration(0.01)\n"
+							  "print(ok, string.find(err, 'a running or installed main loop cannot be deleted', 1, true) ~= nil)\n"
+							  "loop:delete()\n"
+							  "print(SceneMainLoop:get_singleton())\n");
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "false\ttrue\nnil\n");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "render/default_indexer.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/camera_node.h"
+#include "scene/nodes/scene_node.h"
 #include "scene/scene_test_support.h"
 #include "support/test_support.h"
 
@@ -278,4 +279,128 @@ TEST_F(SceneMainLoopTest, WithoutARendererDrawingDoesNothing) {
 	LoggingLoop loop(&frames);
 	loop.draw();
 	EXPECT_EQ(joined(frames.log), "draw_user|");
+}
+
+namespace {
+
+// Writes "<name> <event>" for the events of the nodes it listens to.
+class TreeLog : public SignalTarget {
+public:
+	std::vector<std::string> *log;
+	explicit TreeLog(std::vector<std::string> *p_log) :
+			log(p_log) {}
+	void entered(IRef<Node> p_node) { log->push_back("loop enter " + name(p_node)); }
+	void left(IRef<Node> p_node) { log->push_back("loop exit " + name(p_node)); }
+	static std::string name(const IRef<Node> &p_node) { return p_node->get_name().utf8().get_data(); }
+};
+
+IRef<SceneNode> scene_with_child(const char *p_root, const char *p_child) {
+	IRef<SceneNode> root = scene_test::make_node<SceneNode>(p_root);
+	root->add_child(scene_test::make_node<Node>(p_child));
+	return root;
+}
+
+} // namespace
+
+TEST_F(SceneMainLoopTest, ReplacingTheSceneTreeEndsTheOldTreeBeforeTheNewOneEnters) {
+	SceneMainLoop loop;
+	std::vector<std::string> log;
+	TreeLog tree(&log);
+	loop.node_enter_scene_signal.connect(Method1<IRef<Node> >(&tree, &TreeLog::entered));
+	loop.node_exit_scene_signal.connect(Method1<IRef<Node> >(&tree, &TreeLog::left));
+	IRef<SceneNode> first = scene_with_child("first", "a");
+	WeakRef<Node> first_alive;
+	first_alive = first;
+	loop.set_scene_tree(first);
+	EXPECT_EQ(joined(log), "loop enter a|loop enter first|");
+	EXPECT_EQ(loop.get_scene_tree(), first);
+	EXPECT_TRUE(first->get_child("a")->is_inside_scene_tree());
+	log.clear();
+	loop.set_scene_tree(first);
+	EXPECT_TRUE(log.empty()) << joined(log);
+
+	first = IRef<SceneNode>();
+	IRef<SceneNode> second = scene_with_child("second", "b");
+	loop.set_scene_tree(second);
+	EXPECT_EQ(joined(log), "loop exit a|loop exit first|loop enter b|loop enter second|");
+	// Nothing else held the old root: it ended with the replacement.
+	EXPECT_EQ(first_alive.ptr(), nullptr);
+	log.clear();
+	loop.set_scene_tree(IRef<SceneNode>());
+	EXPECT_EQ(joined(log), "loop exit b|loop exit second|");
+	EXPECT_TRUE(loop.get_scene_tree().is_null());
+	EXPECT_FALSE(second->is_inside_scene_tree());
+	log.clear();
+	loop.set_scene_tree(IRef<SceneNode>());
+	EXPECT_TRUE(log.empty());
+}
+
+// Sets a tree of its own while the old tree leaves.
+class Replacer : public SignalTarget {
+public:
+	SceneMainLoop *loop;
+	IRef<SceneNode> replacement;
+	void left(IRef<Node>) {
+		if (!replacement.is_null()) {
+			IRef<SceneNode> r = replacement;
+			replacement = IRef<SceneNode>();
+			loop->set_scene_tree(r);
+		}
+	}
+};
+
+TEST_F(SceneMainLoopTest, ATreeSetWhileTheOldOneLeavesIsTheOneThatStays) {
+	SceneMainLoop loop;
+	IRef<SceneNode> first = scene_with_child("first", "a");
+	IRef<SceneNode> second = scene_with_child("second", "b");
+	IRef<SceneNode> third = scene_with_child("third", "c");
+	loop.set_scene_tree(first);
+	Replacer replacer;
+	replacer.loop = &loop;
+	replacer.replacement = third;
+	loop.node_exit_scene_signal.connect(Method1<IRef<Node> >(&replacer, &Replacer::left));
+	loop.set_scene_tree(second);
+	EXPECT_EQ(loop.get_scene_tree(), third);
+	EXPECT_TRUE(third->is_inside_scene_tree());
+	EXPECT_FALSE(second->is_inside_scene_tree());
+	EXPECT_FALSE(first->is_inside_scene_tree());
+	loop.set_scene_tree(IRef<SceneNode>());
+}
+
+TEST_F(SceneMainLoopTest, DestroyingTheLoopLetsTheTreeGoWithoutExitEvents) {
+	std::vector<std::string> log;
+	TreeLog tree(&log);
+	IRef<SceneNode> root = scene_with_child("root", "a");
+	{
+		SceneMainLoop loop;
+		loop.set_scene_tree(root);
+		loop.node_exit_scene_signal.connect(Method1<IRef<Node> >(&tree, &TreeLog::left));
+	}
+	EXPECT_TRUE(log.empty()) << joined(log);
+	EXPECT_TRUE(root->is_inside_scene_tree());
+}
+
+TEST_F(SceneMainLoopTest, NodesOfTheSceneTreeRunInTheFrame) {
+	FrameLog frames;
+	LoggingLoop loop(&frames);
+	frames.listen(&loop);
+	IRef<SceneNode> root = scene_with_child("root", "a");
+	IRef<Node> a = root->get_child("a");
+	a->set_process_flags(Node::MODE_FLAG_GAME | Node::CALLBACK_FLAG_ALL);
+	loop.set_scene_tree(root);
+	class Note : public SignalTarget {
+	public:
+		FrameLog *frames;
+		void processed(unsigned int p_kind, float) { frames->log.push_back("a " + std::to_string(p_kind)); }
+	} note;
+	note.frames = &frames;
+	a->process_signal.connect(Method2<unsigned int, float>(&note, &Note::processed));
+	loop.set_process_flags(Node::MODE_FLAG_GAME);
+	frames.log.clear();
+	loop.iteration(0.02f);
+	EXPECT_EQ(joined(frames.log), "frame 0.02|a 8|physics 0.02|a 16|post 0.02|a 32|iteration_user 0.02|");
+	loop.set_scene_tree(IRef<SceneNode>());
+	frames.log.clear();
+	loop.iteration(0.02f);
+	EXPECT_EQ(joined(frames.log), "frame 0.02|physics 0.02|post 0.02|iteration_user 0.02|");
 }

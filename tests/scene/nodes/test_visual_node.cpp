@@ -165,6 +165,7 @@ TEST_F(VisualNodeTest, WithoutARendererTheNodeGoesWithoutAnObject) {
 	scene->add_child(n);
 	n = ShownRef();
 	EXPECT_EQ(indexer.created, 0);
+	EXPECT_TRUE(reports.texts().empty());
 	renderer = new RecordingRenderer(&commands, &indexer);
 }
 
