@@ -5,19 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "lua/bindings/program_run.h"
 #include "support/object_tables.h"
-#include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using program_run::run_program;
 using test_support::ProgramRun;
 using test_support::TempFolder;
-
-ProgramRun run_program(const std::string &p_base, const std::vector<std::string> &p_args = {}) {
-	return test_support::run_engine(KESTRIN_EXECUTABLE, p_base, p_args, false);
-}
 
 std::string sqlite(const std::string &p_db, const std::string &p_query) {
 	std::string out = test_support::sqlite3_tool(p_db, p_query);
@@ -256,6 +253,16 @@ TEST(ScriptApiSceneNode, ALuaScriptOnASceneNodeAnswersAndHearsItsNode) {
 					"print(door:get('hinge'), door:call('open', 2), door:call('open', 3), door:get('opened'))\n"
 					"root:add_child(door) door:set_owner(root)\n"
 					"print(table.concat(log, ','))\n"
+					"-- In a running scene: entering, two frames in game mode and one in the editor, leaving.\n"
+					"log = {}\n"
+					"local loop = SceneMainLoop()\n"
+					"door:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_NORMAL + Node.CALLBACK_FLAG_POST)\n"
+					"loop:set_scene_tree(root)\n"
+					"loop:set_process_flags(Node.MODE_FLAG_GAME)\n"
+					"loop:iteration(0.016) loop:iteration(0.125)\n"
+					"loop:set_process_flags(Node.MODE_FLAG_EDITOR) loop:iteration(0.016)\n"
+					"loop:set_scene_tree(nil)\n"
+					"print(table.concat(log, ','))\n"
 					"door:set_script(nil)\n"
 					"print(names(door), door:call('open', 1))\n");
 	ProgramRun r = run_program(base.path());
@@ -268,6 +275,7 @@ TEST(ScriptApiSceneNode, ALuaScriptOnASceneNodeAnswersAndHearsItsNode) {
 					 "left\tleft,right\tScript\n"
 					 "right\topened 2\topened 5\t5\n"
 					 "set hinge,event 0,event 2\n"
+					 "event 4,process 8 0.016,process 32 0.016,process 8 0.125,process 32 0.125,event 5\n"
 					 "name process_flags matrix/global_mode matrix/global matrix/pose matrix/position matrix/local script\tnil\n");
 }
 
