@@ -279,4 +279,37 @@ TEST(ScriptApiSceneNode, ALuaScriptOnASceneNodeAnswersAndHearsItsNode) {
 					 "name process_flags matrix/global_mode matrix/global matrix/pose matrix/position matrix/local script\tnil\n");
 }
 
+// A stored scene keeps its script by file name and the script's own values;
+// an instance of it starts without the script.
+TEST(ScriptApiSceneNode, AStoredScenesScriptAndItsValuesComeBackInTheNextRun) {
+	TempFolder base;
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
+	base.write("house.lua", "class('House')\n"
+							"function House:__init__() self.color = 'white' end\n"
+							"function House:_get(name) if name == 'color' then return self.color end end\n"
+							"function House:_set(name, value) if name == 'color' then self.color = value end end\n"
+							"function House:_get_property_list(list) list:push_back(IAPI.PropertyInfo(Variant.STRING, 'color')) end\n"
+							"function House:_call(name) if name == 'describe' then return 'the house is ' .. self.color end end\n"
+							"return House\n");
+	base.write("main.lua", "local main = Main:create()\n"
+						   "local persist = IAPI_Persist:get_singleton()\n"
+						   "if arg[1] == 'save' then\n"
+						   "  local house = SceneNode() house:set_name('house')\n"
+						   "  house:call('set_script', 'house.lua') house:set('color', 'red')\n"
+						   "  print(persist:save(house, '/scenes/house'))\n"
+						   "else\n"
+						   "  local house = persist:load('/scenes/house')\n"
+						   "  print(house:get_name(), house:get('color'), house:call('describe'))\n"
+						   "  local params = Table_String_Variant_() params:set('instance_from', house:get_ID())\n"
+						   "  local copy = SceneNode:IAPI_DEFAULT_INSTANCE_FUNC('SceneNode', params)\n"
+						   "  print(copy:get_name(), copy:get_script() == nil, copy:get('color'), copy:call('describe'))\n"
+						   "end\n");
+	ProgramRun saved = run_program(base.path(), { "save" });
+	EXPECT_EQ(saved.status, 0) << saved.out;
+	EXPECT_EQ(saved.out, "0\n");
+	ProgramRun loaded = run_program(base.path(), { "load" });
+	EXPECT_EQ(loaded.status, 0) << loaded.out;
+	EXPECT_EQ(loaded.out, "house\tred\tthe house is red\nhouse\ttrue\tnil\tnil\n");
+}
+
 } // namespace
