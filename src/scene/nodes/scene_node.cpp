@@ -380,25 +380,31 @@ void SceneNode::_script_get_method_list(List<IAPI::MethodInfo> *p_list) {
 	}
 }
 
+void SceneNode::tell_script(const char *p_method, const List<Variant> &p_args) {
+	if (script_instance.is_null()) {
+		return;
+	}
+	// The script may drop its own node or replace its own script meanwhile.
+	IAPIRef keep_node = is_held() ? IAPIRef(this) : IAPIRef();
+	IRef<ScriptInstance> target = script_instance;
+	target->call(p_method, p_args);
+}
+
 void SceneNode::_event(Node::EventType p_event) {
 	if (script_instance.is_null()) {
 		return;
 	}
-	IAPIRef keep_node = is_held() ? IAPIRef(this) : IAPIRef();
-	IRef<ScriptInstance> target = script_instance;
 	List<Variant> args;
 	args.push_back(Variant((int)p_event));
-	target->call("scene_event", args);
+	tell_script("scene_event", args);
 }
 
 void SceneNode::_process(unsigned int p_kind, float p_time) {
 	if (script_instance.is_null()) {
 		return;
 	}
-	IAPIRef keep_node = is_held() ? IAPIRef(this) : IAPIRef();
-	IRef<ScriptInstance> target = script_instance;
 	List<Variant> args;
 	args.push_back(Variant((int)p_kind));
 	args.push_back(Variant((double)p_time));
-	target->call("scene_process", args);
+	tell_script("scene_process", args);
 }

@@ -43,6 +43,9 @@ private:
 	// Whether a counted reference holds this node (it then has a slot).
 	bool is_held() const;
 
+	// Calls the script instance, if any, and drops its answer.
+	void tell_script(const char *p_method, const List<Variant> &p_args);
+
 	void _script_set(const String &p_name, const Variant &p_value);
 	void _script_get(const String &p_name, Variant &r_value);
 	void _script_get_property_list(List<IAPI::PropertyInfo> *p_list);

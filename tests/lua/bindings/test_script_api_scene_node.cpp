@@ -5,22 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "lua/bindings/program_run.h"
 #include "support/object_tables.h"
-#include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using program_run::run_program;
 using test_support::ProgramRun;
 using test_support::TempFolder;
-
-ProgramRun run_program(const std::string &p_base, const std::vector<std::string> &p_args = {}) {
-	std::string exe = KESTRIN_EXECUTABLE;
-	std::vector<std::string> argv = { exe, p_base };
-	argv.insert(argv.end(), p_args.begin(), p_args.end());
-	return test_support::run_program(exe, argv, p_base, test_support::dummy_sdl_drivers());
-}
 
 std::string sqlite(const std::string &p_db, const std::string &p_query) {
 	std::string out = test_support::sqlite3_tool(p_db, p_query);
@@ -259,6 +253,16 @@ TEST(ScriptApiSceneNode, ALuaScriptOnASceneNodeAnswersAndHearsItsNode) {
 					"print(door:get('hinge'), door:call('open', 2), door:call('open', 3), door:get('opened'))\n"
 					"root:add_child(door) door:set_owner(root)\n"
 					"print(table.concat(log, ','))\n"
+					"-- In a running scene: entering, two frames in game mode and one in the editor, leaving.\n"
+					"log = {}\n"
+					"local loop = SceneMainLoop()\n"
+					"door:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_NORMAL + Node.CALLBACK_FLAG_POST)\n"
+					"loop:set_scene_tree(root)\n"
+					"loop:set_process_flags(Node.MODE_FLAG_GAME)\n"
+					"loop:iteration(0.016) loop:iteration(0.125)\n"
+					"loop:set_process_flags(Node.MODE_FLAG_EDITOR) loop:iteration(0.016)\n"
+					"loop:set_scene_tree(nil)\n"
+					"print(table.concat(log, ','))\n"
 					"door:set_script(nil)\n"
 					"print(names(door), door:call('open', 1))\n");
 	ProgramRun r = run_program(base.path());
@@ -271,7 +275,41 @@ TEST(ScriptApiSceneNode, ALuaScriptOnASceneNodeAnswersAndHearsItsNode) {
 					 "left\tleft,right\tScript\n"
 					 "right\topened 2\topened 5\t5\n"
 					 "set hinge,event 0,event 2\n"
+					 "event 4,process 8 0.016,process 32 0.016,process 8 0.125,process 32 0.125,event 5\n"
 					 "name process_flags matrix/global_mode matrix/global matrix/pose matrix/position matrix/local script\tnil\n");
+}
+
+// A stored scene keeps its script by file name and the script's own values;
+// an instance of it starts without the script.
+TEST(ScriptApiSceneNode, AStoredScenesScriptAndItsValuesComeBackInTheNextRun) {
+	TempFolder base;
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
+	base.write("house.lua", "class('House')\n"
+							"function House:__init__() self.color = 'white' end\n"
+							"function House:_get(name) if name == 'color' then return self.color end end\n"
+							"function House:_set(name, value) if name == 'color' then self.color = value end end\n"
+							"function House:_get_property_list(list) list:push_back(IAPI.PropertyInfo(Variant.STRING, 'color')) end\n"
+							"function House:_call(name) if name == 'describe' then return 'the house is ' .. self.color end end\n"
+							"return House\n");
+	base.write("main.lua", "local main = Main:create()\n"
+						   "local persist = IAPI_Persist:get_singleton()\n"
+						   "if arg[1] == 'save' then\n"
+						   "  local house = SceneNode() house:set_name('house')\n"
+						   "  house:call('set_script', 'house.lua') house:set('color', 'red')\n"
+						   "  print(persist:save(house, '/scenes/house'))\n"
+						   "else\n"
+						   "  local house = persist:load('/scenes/house')\n"
+						   "  print(house:get_name(), house:get('color'), house:call('describe'))\n"
+						   "  local params = Table_String_Variant_() params:set('instance_from', house:get_ID())\n"
+						   "  local copy = SceneNode:IAPI_DEFAULT_INSTANCE_FUNC('SceneNode', params)\n"
+						   "  print(copy:get_name(), copy:get_script() == nil, copy:get('color'), copy:call('describe'))\n"
+						   "end\n");
+	ProgramRun saved = run_program(base.path(), { "save" });
+	EXPECT_EQ(saved.status, 0) << saved.out;
+	EXPECT_EQ(saved.out, "0\n");
+	ProgramRun loaded = run_program(base.path(), { "load" });
+	EXPECT_EQ(loaded.status, 0) << loaded.out;
+	EXPECT_EQ(loaded.out, "house\tred\tthe house is red\nhouse\ttrue\tnil\tnil\n");
 }
 
 } // namespace

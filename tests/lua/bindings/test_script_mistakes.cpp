@@ -281,6 +281,22 @@ const Mistake mistakes[] = {
 			"local s = SkeletonNode() s:set_bone_count(1) local n = Node() n:set_name('n') s:add_child(n) "
 			"s:bind_child_to_bone(n, 0) s:remove_child(n) n:delete() s:process() print('pass ' .. s:get_bone_count())",
 			"pass 1" },
+	// Scene nodes and their scripts.
+	{ "deleted scene node given a script", "local s = SceneNode() s:delete() s:set_script(nil)", DELETED_SELF },
+	{ "object that is no script given as a scene node's script",
+			"local s = SceneNode() s:set_script(IAPIData()) print('script ' .. tostring(s:get_script()))", "script nil" },
+	{ "deleted table of creation parameters for a scene",
+			"local t = Table_String_Variant_() t:delete() SceneNode:IAPI_DEFAULT_INSTANCE_FUNC('SceneNode', t)",
+			"object was deleted: argument #3 in function 'IAPI_DEFAULT_INSTANCE_FUNC'" },
+	{ "table as a presave path", "SceneNode():presave_owned_shared_data({})", "argument #2 is 'table'; 'string' expected." },
+	{ "instance of a scene that is not stored",
+			"local t = Table_String_Variant_() t:set('instance_from', 12345) "
+			"print('instance ' .. tostring(SceneNode:IAPI_DEFAULT_INSTANCE_FUNC('SceneNode', t)))",
+			"instance nil" },
+	{ "scene script deletes its own node in a call",
+			"local f = io.open('gone.lua', 'w') f:write('class(\"Gone\") function Gone:_call(name) node:delete() end return Gone') "
+			"f:close() node = SceneNode() node:call('set_script', 'gone.lua') node:call('knock') print('went on')",
+			"went on" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "fileio/iapi_db_sql.h"
-#include "fileio/sql_client_sqlite.h"
 #include "scene/nodes/scene_node.h"
-#include "support/object_tables.h"
 #include "support/run_tool.h"
+#include "support/sqlite_object_store.h"
 #include "support/temp_folder.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/iapi_test_support.h"
@@ -228,8 +227,7 @@ class SceneStoreTest : public iapi_test::StoreTest {
 protected:
 	test_support::TempFolder folder;
 	std::string db_file;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
+	std::unique_ptr<test_support::SQLiteStore> database;
 
 	void SetUp() override {
 		StoreTest::SetUp();
@@ -245,17 +243,10 @@ protected:
 	}
 	void open_database() {
 		db_file = folder / "objects.db";
-		ASSERT_TRUE(test_support::make_object_database(db_file));
-		client = memnew(SQL_Client_SQLite(String(db_file.c_str())));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
+		database.reset(new test_support::SQLiteStore(db_file));
 	}
 	void TearDown() override {
-		if (db) {
-			store->set_db(nullptr);
-			memdelete(db);
-			memdelete(client);
-		}
+		database.reset();
 		StoreTest::TearDown();
 		shared_log().clear();
 		script_log().clear();

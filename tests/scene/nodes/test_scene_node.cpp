@@ -334,6 +334,31 @@ TEST_F(SceneNodeTest, AFailedInstancingGivesNothing) {
 	}
 }
 
+// A stored scene that holds an instance of itself would load itself without
+// end: the inner load is refused, and so is the stored form that needs it.
+TEST_F(SceneNodeTest, AStoredSceneThatInstancesItselfIsRefused) {
+	open_database();
+	{
+		SceneRef root = make_scene("loop");
+		add(root, make_node("a"), root);
+		ASSERT_EQ(store->save(IAPIRef(root), "scenes/loop"), OK);
+		SceneRef self = make_scene("self");
+		self->set_ID(root->get_ID());
+		self->set_scene_instance(true);
+		add(root, self, root);
+		ASSERT_EQ(store->save(IAPIRef(root), ""), OK);
+	}
+	ReportCapture capture;
+	EXPECT_TRUE(store->load("scenes/loop").is_null());
+	EXPECT_TRUE(has_report(capture, "Condition ' is_loading(p_id) ' failed. returned: IAPIRef()"));
+	EXPECT_TRUE(has_report(capture, "Condition ' ref.is_null() ' failed. returned: IRef<IAPI>()"));
+	// Instancing it from outside meets the same refusal one level down.
+	capture.clear();
+	Table<String, Variant> params;
+	params.set("instance_from", Variant(std::stoi(sql("SELECT id FROM objects"))));
+	EXPECT_TRUE(store->instance_type("SceneNode", params).is_null());
+}
+
 /* Presaving */
 
 namespace {
