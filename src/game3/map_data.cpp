@@ -10,9 +10,10 @@ MapData *MapData::singleton = nullptr;
 
 namespace {
 
-// What a lookup of a slot without a theme answers; kept to the end of the program.
+// What a lookup of a slot without a theme answers; kept to the end of the
+// program. Not const storage: scripts only ever see it through a read-only view.
 const FloorThemeModel &error_model() {
-	static const FloorThemeModel errmodel;
+	static FloorThemeModel errmodel;
 	return errmodel;
 }
 

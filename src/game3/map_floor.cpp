@@ -64,6 +64,12 @@ void Floor::reset(int p_columns, int p_rows) {
 	row_count = p_rows;
 }
 
+void Floor::detach() {
+	clear();
+	column_count = 0;
+	row_count = 0;
+}
+
 Floor::~Floor() {
 	if (rows) {
 		memdelete_arr(rows);
