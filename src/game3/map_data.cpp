@@ -7,6 +7,7 @@
 namespace Quorvel {
 
 MapData *MapData::singleton = nullptr;
+MapData *MapData::first_alive = nullptr;
 
 namespace {
 
@@ -23,7 +24,21 @@ MapData *MapData::get_singleton() {
 	return singleton;
 }
 
+bool MapData::is_alive(const MapData *p_data) {
+	if (!p_data) {
+		return false;
+	}
+	for (const MapData *d = first_alive; d; d = d->next_alive) {
+		if (d == p_data) {
+			return true;
+		}
+	}
+	return false;
+}
+
 MapData::MapData() {
+	next_alive = first_alive;
+	first_alive = this;
 	Renderer *renderer = Renderer::get_singleton();
 	if (renderer) {
 		floor_lod = renderer->create_texture();
@@ -45,6 +60,12 @@ MapData::~MapData() {
 	// A destroyed registry is no longer answered to anyone asking for it.
 	if (singleton == this) {
 		singleton = nullptr;
+	}
+	for (MapData **link = &first_alive; *link; link = &(*link)->next_alive) {
+		if (*link == this) {
+			*link = next_alive;
+			break;
+		}
 	}
 }
 
