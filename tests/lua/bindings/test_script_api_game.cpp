@@ -113,6 +113,17 @@ TEST_F(ScriptGame, AScriptMapAnswersThroughItsInstance) {
 	EXPECT_EQ(eval("m:get_id() .. ' ' .. m:get_floor_count()"), "-1 100");
 }
 
+TEST_F(ScriptGame, ARegistryAMapUsesCannotBeDeleted) {
+	lua("md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 1, 1) map:set_map_data(md)\n"
+		"ok, err = pcall(function() md:delete() end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	EXPECT_NE(Quorvel::MapData::get_singleton(), nullptr);
+	// A slot without a theme reads as the shared empty theme.
+	EXPECT_EQ(eval("tostring(md:get_floor(-1).model == nil) .. ' ' .. md:get_floor(5).color.a"), "true 255");
+	lua("map:delete() map = nil md:delete() md = nil");
+	EXPECT_EQ(Quorvel::MapData::get_singleton(), nullptr);
+}
+
 TEST_F(ScriptGame, ScriptMistakesRaiseErrors) {
 	const lua_test::ArgumentCase cases[] = {
 		{ "Quorvel.Map(2, 2, 1, 1, 1):set_cell(0, 0, 0, 'x')", "set_cell" },
