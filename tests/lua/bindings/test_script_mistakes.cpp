@@ -257,6 +257,28 @@ const Mistake mistakes[] = {
 			"print('speed ' .. b:get_linear_velocity().x)",
 			"speed 0" },
 	{ "body without a volume", "local b = RigidBody(nil, 1) print('box ' .. b:get_aabb().size.x)", "box 0" },
+	// The game map: views into a map, a floor and the theme registry, sizes and places out of range.
+	{ "floor of a deleted map", "local m = Quorvel.Map(2, 2, 1, 2, 2) local f = m:get_floor(0) m:delete() print(f:get_cell(0, 0))",
+			PART_GONE },
+	{ "editor state of a deleted map", "local m = Quorvel.Map(2, 2, 1, 2, 2) local e = m:get_edit_data() m:delete() print(e.active_level)",
+			PART_GONE },
+	{ "row of a deleted floor", "local f = Quorvel.Floor(3, 3) local r = f:get_row(1) f:delete() print(r:find(1))", PART_GONE },
+	{ "theme read after the registry cleared",
+			"local md = Quorvel.MapData() md:add_floor(Quorvel.FloorThemeModel()) local t = md:get_floor(0) md:clear() print(t.floor_index)",
+			PART_GONE },
+	{ "theme written through its read-only view",
+			"local md = Quorvel.MapData() md:add_floor(Quorvel.FloorThemeModel()) md:get_floor(0).floor_index = 3",
+			"read-only 'self' in accessing variable 'floor_index'" },
+	{ "registry a map uses deleted", "local md = Quorvel.MapData() local m = Quorvel.Map(2, 2, 1, 1, 1) m:set_map_data(md) md:delete()",
+			ENGINE_KEEPS },
+	{ "map of a huge size", "local m = Quorvel.Map(2, 2, 1e9, 1e9, -1e300) print('floors ' .. m:get_floor_count())", "floors 0" },
+	{ "map resized beyond its limits", "local m = Quorvel.Map(2, 2, 1, 1, 1) m:set_map_size(256, 0/0, 1e300) print('floors ' .. m:get_floor_count())",
+			"floors 1" },
+	{ "map of lengths that are no numbers", "print('cell ' .. Quorvel.Map(0/0, 1/0, 1, 1, 1):get_cell_size())", "cell 2" },
+	{ "cells written outside the map",
+			"local m = Quorvel.Map(2, 2, 1, 1, 1) local c = Quorvel.Cell() c.floor_theme = 1 m:set_cell(0, 1e300, -1e300, c) "
+			"m:set_cell(1, 0, 0, c) m:set_cell(-1e300, 0, 0, c) print('empty ' .. tostring(m:get_floor(0):is_empty()))",
+			"empty true" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
