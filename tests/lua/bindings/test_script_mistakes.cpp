@@ -279,6 +279,16 @@ const Mistake mistakes[] = {
 			"local m = Quorvel.Map(2, 2, 1, 1, 1) local c = Quorvel.Cell() c.floor_theme = 1 m:set_cell(0, 1e300, -1e300, c) "
 			"m:set_cell(1, 0, 0, c) m:set_cell(-1e300, 0, 0, c) print('empty ' .. tostring(m:get_floor(0):is_empty()))",
 			"empty true" },
+	{ "deleted character asked to jump", "local c = CharacterBody(SphereVolume(1), 1) c:delete() c:set_jump(true)",
+			"object was deleted: invalid 'self' in function 'set_jump'" },
+	{ "character override deletes its character in a step",
+			"local w = Physics() local c = Lua__CharacterBody(SphereVolume(1), 1) c:tolua__set_instance({ "
+			"integrate_forces = function(self, dt) c:delete() end }) w:register_body(c) w:process(0.1)",
+			ENGINE_RUNS_IT },
+	{ "walk target that is not a number",
+			"local c = CharacterBody(SphereVolume(1), 1) c:set_target_dir(Vector3(0, 0, 0/0)) "
+			"print('target ' .. c:get_target_dir().z)",
+			"target -1" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
