@@ -280,13 +280,17 @@ void Map::notify_items() {
 /* Gameplay script */
 
 void Map::set_script(const String &p_name) {
-	if (!script_instance.is_null()) {
-		IRef<ScriptInstance> unloading = script_instance;
-		unloading->call("unload", List<Variant>());
-	}
+	// The old instance is detached before it hears "unload", and everything
+	// is held in locals while script code runs: a script that changes the
+	// map's script from "unload", from its file's code or from its
+	// initialiser ends no loop and frees nothing that is still running.
+	IRef<ScriptInstance> unloading = script_instance;
 	script_instance.clear();
 	script.clear();
 	gameplay_script = "";
+	if (!unloading.is_null()) {
+		unloading->call("unload", List<Variant>());
+	}
 	if (p_name.empty()) {
 		return;
 	}
@@ -298,23 +302,24 @@ void Map::set_script(const String &p_name) {
 		ERR_PRINT("Condition ' !script ' failed.");
 		return;
 	}
-	script = IRef<Script>::from_unchecked(made);
-	if (script->load(p_name) != OK) {
+	IRef<Script> loaded = IRef<Script>::from_unchecked(made);
+	if (loaded->load(p_name) != OK) {
 		ERR_PRINT("Condition ' script->load(p_script) != OK ' failed.");
-		script.clear();
 		return;
 	}
 	// Maps live in counted slots (scripts make them through IRef), so this
 	// handle shares the map's slot.
-	IRef<ScriptInstance> instance = script->instance(IAPIRef(this));
+	IRef<ScriptInstance> instance = loaded->instance(IAPIRef(this));
 	if (instance.is_null()) {
 		ERR_PRINT("Condition ' !script_api ' failed.");
-		script.clear();
 		return;
 	}
+	script = loaded;
 	script_instance = instance;
-	script_instance->construct();
-	gameplay_script = p_name;
+	instance->construct();
+	if (script_instance == instance) {
+		gameplay_script = p_name;
+	}
 }
 
 IRef<IAPI> Map::get_game_iapi() const {
