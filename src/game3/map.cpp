@@ -331,42 +331,42 @@ IRef<IAPI> Map::get_game_iapi() const {
 
 /* Reflection */
 
+// Each forward holds the instance while it runs: script code may replace the
+// map's script (clear) from inside its own method.
+
 void Map::set(String p_path, const Variant &p_value) {
-	if (!script_instance.is_null()) {
-		script_instance->set(p_path, p_value);
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->set(p_path, p_value);
 	}
 }
 
 Variant Map::get(String p_path) const {
-	if (!script_instance.is_null()) {
-		return script_instance->get(p_path);
-	}
-	return Variant();
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? Variant() : instance->get(p_path);
 }
 
 void Map::get_property_list(List<PropertyInfo> *p_list) const {
-	if (!script_instance.is_null()) {
-		script_instance->get_property_list(p_list);
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->get_property_list(p_list);
 	}
 }
 
 IAPI::PropertyHint Map::get_property_hint(String p_path) const {
-	if (!script_instance.is_null()) {
-		return script_instance->get_property_hint(p_path);
-	}
-	return PropertyHint();
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? PropertyHint() : instance->get_property_hint(p_path);
 }
 
 Variant Map::call(String p_method, const List<Variant> &p_params) {
-	if (!script_instance.is_null()) {
-		return script_instance->call(p_method, p_params);
-	}
-	return Variant();
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? Variant() : instance->call(p_method, p_params);
 }
 
 void Map::get_method_list(List<MethodInfo> *p_list) const {
-	if (!script_instance.is_null()) {
-		script_instance->get_method_list(p_list);
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->get_method_list(p_list);
 	}
 }
 

@@ -89,6 +89,12 @@ TEST_F(MapGameplayScript, AScriptThatClearsTheMapWhileUnloadingOrStartingEndsNoL
 	EXPECT_EQ(calls(), "init,unload,init,unload,init,unload");
 	EXPECT_TRUE(map->get_game_iapi().is_null());
 	EXPECT_EQ(map->get_script_name(), "");
+	// A method reached through the map that clears the map.
+	map->set_script("tidy.lua");
+	lua("calls = {}");
+	map->call("unload", List<Variant>());
+	EXPECT_EQ(calls(), "unload,unload");
+	EXPECT_TRUE(map->get_game_iapi().is_null());
 }
 
 TEST_F(MapGameplayScript, AScriptThatCannotLoadLeavesNone) {
