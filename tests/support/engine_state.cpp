@@ -10,6 +10,7 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/event_translator_sdl.h"
 #include "fileio/image_loader.h"
+#include "game3/map_data.h"
 #include "lua/lua_iapi_factory.h"
 #include "lua/lua_signal_handler.h"
 #include "main/main.h"
@@ -96,6 +97,7 @@ const Singleton singletons[] = {
 	{ "Resolver", singleton_of<Resolver> },
 	{ "SceneMainLoop", singleton_of<SceneMainLoop> },
 	{ "Physics", singleton_of<Physics> },
+	{ "Quorvel::MapData", singleton_of<Quorvel::MapData> },
 };
 const int singleton_count = sizeof(singletons) / sizeof(singletons[0]);
 
