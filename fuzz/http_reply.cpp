@@ -1,37 +1,27 @@
 // Fuzz target: HTTP replies as HTTPClient reads them, served by a peer on 127.0.0.1 inside the target.
-#include <string.h>
-
-#include <chrono>
 #include <string>
 
 #include "fuzz_support.h"
 #include "reply_peer.h"
 #include "os/http_client.h"
 
+using fuzz::now_msec;
+using fuzz::text;
+
 namespace {
 
 fuzz::ReplyPeer *peer = nullptr;
-
-long long now_msec() {
-	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 bool waiting(int p_status) {
 	return p_status == HTTPClient::STATUS_CONNECTED || p_status == HTTPClient::STATUS_SENDING ||
 			p_status == HTTPClient::STATUS_WAITING_REPLY;
 }
 
-fuzz::Bytes text(const char *p_text) {
-	return fuzz::Bytes(p_text, p_text + strlen(p_text));
-}
-
 } // namespace
 
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
-	fuzz::start_network();
-	peer = new fuzz::ReplyPeer; // serves until the process ends
-	peer->start();
+	peer = fuzz::start_reply_peer();
 }
 
 // Replies as servers send them; the engine has no writer of replies.

@@ -1,7 +1,4 @@
 // Fuzz target: replies of the map service as Quorvel::MapServer reads them (download, upload id, text), served by a peer inside the target.
-#include <string.h>
-
-#include <chrono>
 #include <string>
 
 #include "fileio/serializer_array.h"
@@ -12,17 +9,12 @@
 #include "reply_peer.h"
 #include "types/global_vars.h"
 
+using fuzz::now_msec;
+using fuzz::text;
+
 namespace {
 
 fuzz::ReplyPeer *peer = nullptr;
-
-long long now_msec() {
-	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-fuzz::Bytes text(const std::string &p_text) {
-	return fuzz::Bytes(p_text.begin(), p_text.end());
-}
 
 fuzz::Bytes reply_of(const std::string &p_body) {
 	return text("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(p_body.size()) + "\r\n\r\n" + p_body);
@@ -32,12 +24,10 @@ fuzz::Bytes reply_of(const std::string &p_body) {
 
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
-	fuzz::start_network();
 	if (GlobalVars::get_singleton()) {
 		GlobalVars::get_singleton()->set("http_base_path", "/maps");
 	}
-	peer = new fuzz::ReplyPeer; // serves until the process ends
-	peer->start();
+	peer = fuzz::start_reply_peer();
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {

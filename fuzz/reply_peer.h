@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -96,6 +97,23 @@ public:
 		reply.assign(p_data, p_data + p_size);
 	}
 };
+
+// Milliseconds on a monotonic clock, for the targets' bounded waits.
+inline long long now_msec() {
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline Bytes text(const std::string &p_text) {
+	return Bytes(p_text.begin(), p_text.end());
+}
+
+// The network services and a peer that serves until the process ends; after start_engine.
+inline ReplyPeer *start_reply_peer() {
+	start_network();
+	ReplyPeer *peer = new ReplyPeer;
+	peer->start();
+	return peer;
+}
 
 } // namespace fuzz
 

@@ -35,40 +35,19 @@ Hostile first segments (any rest of the path):
 """
 
 import base64
-import http.server
 import os
 import sys
 import threading
 import time
 import urllib.parse
 
-LIFETIME_SECONDS = 300
+# The network tests' peer: its request store, reply helpers and lifetime
+# (imported without leaving compiled files in the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "os"))
+import http_peer  # noqa: E402
 
-
-class TeeReader:
-    """Passes reads through and keeps a copy of every byte read."""
-
-    def __init__(self, inner, sink):
-        self.inner = inner
-        self.sink = sink
-
-    def readline(self, size=-1):
-        line = self.inner.readline(size)
-        self.sink.extend(line)
-        return line
-
-    def read(self, size=-1):
-        data = self.inner.read(size)
-        self.sink.extend(data)
-        return data
-
-    def read1(self, size=-1):
-        data = self.inner.read1(size)
-        self.sink.extend(data)
-        return data
-
-    def close(self):
-        self.inner.close()
+LIFETIME_SECONDS = http_peer.LIFETIME_SECONDS
 
 
 def decode(value):
@@ -127,56 +106,16 @@ def parse_multipart(content_type, body):
     return parts
 
 
-class Peer(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
+class Peer(http_peer.Peer):
     def __init__(self, dump_dir):
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.dump_dir = dump_dir
-        self.count = 0
-        self.lock = threading.Lock()
+        super().__init__(dump_dir)
+        self.RequestHandlerClass = Handler
         self.users = {"alice": "open sesame"}
         self.maps = {}  # id -> (bytes, name)
         self.next_id = 100
 
-    def store(self, raw):
-        with self.lock:
-            n = self.count
-            self.count += 1
-        path = os.path.join(self.dump_dir, "request-%d.bin" % n)
-        with open(path + ".tmp", "wb") as f:
-            f.write(raw)
-        os.rename(path + ".tmp", path)
 
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.0"  # every reply ends with the connection
-
-    def setup(self):
-        super().setup()
-        self.connection.settimeout(10)
-        self.raw = bytearray()
-        self.rfile = TeeReader(self.rfile, self.raw)
-
-    def log_message(self, *args):
-        pass
-
-    def send_raw(self, data):
-        try:
-            self.wfile.write(data)
-            self.wfile.flush()
-        except OSError:
-            pass
-
-    def reply(self, code, body, headers=()):
-        self.send_response(code)
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.send_raw(body)
-
+class Handler(http_peer.Handler):
     def account(self):
         """The user name of a valid Basic authorisation, else None."""
         header = self.headers.get("Authorization")
@@ -299,15 +238,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(200, ("OK %d\r\n" % mid).encode("ascii"))
 
 
-def end_with_parent():
-    # The test holds our standard input open for as long as it lives.
-    sys.stdin.buffer.read()
-    os._exit(0)
-
-
 def main():
     peer = Peer(sys.argv[1])
-    threading.Thread(target=end_with_parent, daemon=True).start()
+    threading.Thread(target=http_peer.end_with_parent, daemon=True).start()
     lifetime = threading.Timer(LIFETIME_SECONDS, lambda: os._exit(0))
     lifetime.daemon = True
     lifetime.start()
