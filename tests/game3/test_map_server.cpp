@@ -398,3 +398,22 @@ TEST(MapServerText, TheScramblingKeyIsASetting) {
 	EXPECT_NE(std_of(server.get_user_info(built_in)), "credentials");
 	memdelete(vars);
 }
+
+TEST_F(MapServerTest, RequestsHoldingALineBreakAreNeverSent) {
+	Quorvel::MapServer server = alice();
+	{
+		ReportCapture capture;
+		EXPECT_EQ(server.request_get("/login.php\r\nX-Injected: 1"), FAILED);
+		EXPECT_EQ(capture.texts().back(), "Condition ' request_client.get(url, -1, -1, false) != OK ' failed. returned: FAILED");
+		EXPECT_EQ(server.get_status(), Quorvel::MapServer::STATUS_NONE);
+	}
+	vars->set("http_base_path", "/maps\r\nX-Injected: 1");
+	{
+		ReportCapture capture;
+		EXPECT_EQ(server.request_upload_map(small_map(1, "a"), Table<String, Variant>()), FAILED);
+		EXPECT_EQ(capture.texts().back(),
+				"Condition ' request_client.post(GlobalVars::get_singleton()->get(\"http_base_path\").get_string() + "
+				"(String)\"/upload_map.php\", p_extra) == -1 ' failed. returned: FAILED");
+		EXPECT_EQ(server.get_status(), Quorvel::MapServer::STATUS_NONE);
+	}
+}
