@@ -187,6 +187,30 @@ String lua_long_string(const String &p_value) {
 	}
 }
 
+String lua_string_literal(const String &p_value) {
+	bool plain = true;
+	for (int i = 0; i < p_value.length() && plain; i++) {
+		plain = p_value[i] != '\r' && p_value[i] != 0;
+	}
+	if (plain) {
+		return lua_long_string(p_value);
+	}
+	String out = "\"";
+	for (int i = 0; i < p_value.length(); i++) {
+		String::CharType c = p_value[i];
+		if (c == '\\' || c == '"') {
+			out += (String::CharType)'\\';
+			out += c;
+		} else if (c >= 0 && (c < 32 || c == 127)) {
+			// Three digits always, so a digit after it is not taken into the escape.
+			out += "\\" + String::chr('0' + c / 100) + String::chr('0' + c / 10 % 10) + String::chr('0' + c % 10);
+		} else {
+			out += c;
+		}
+	}
+	return out + "\"";
+}
+
 /* Requests */
 
 String MapServer::base_path() const {
@@ -558,7 +582,7 @@ String MapServer::get_local_listing(Column p_sort, Column p_filter_column, Strin
 		text += "\t{ ";
 		for (const char *key : LISTING_KEYS) {
 			if (vf.has_var(key)) {
-				text += String(key) + " = " + lua_long_string(vf.get(key).get_string()) + ", ";
+				text += String(key) + " = " + lua_string_literal(vf.get(key).get_string()) + ", ";
 			}
 		}
 		text += "},\n";

@@ -159,7 +159,7 @@ public:
 	Image get_local_screenshot(int p_id);
 	// Lua source text of a table with one table of strings per stored map
 	// that loads, in the order of the file names (map ids numerically). Every
-	// value is a long string at a level its text cannot close. The arguments
+	// value is written as lua_string_literal gives it. The arguments
 	// have no effect. An empty listing after a report when the store's
 	// folder cannot be entered.
 	String get_local_listing(Column p_sort = COLUMN_NONE, Column p_filter_column = COLUMN_NONE, String p_filter = "", bool p_desc = false);
@@ -172,6 +172,11 @@ public:
 // n the smallest level whose closing bracket the value neither contains nor
 // could complete with its end.
 String lua_long_string(const String &p_value);
+// The value as Lua source that gives back exactly its text: the long string,
+// or, for a value holding a carriage return or a 0 character (which a long
+// string turns into a line feed, and which would cut the listing's text), a
+// quoted string with those characters escaped.
+String lua_string_literal(const String &p_value);
 
 } // namespace Quorvel
 

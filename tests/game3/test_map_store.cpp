@@ -274,6 +274,30 @@ TEST_F(MapStoreTest, TheListingRunsInLuaAndGivesBackEveryNameExactly) {
 	EXPECT_EQ(out, expected);
 }
 
+TEST_F(MapStoreTest, ValuesHoldingCarriageReturnsComeBackExactly) {
+	const std::vector<std::string> names = { "cr\rin", "\r\n", "end\r", "quote\" and \\ and \r\x01" };
+	for (size_t i = 0; i < names.size(); i++) {
+		store_record((int)i + 1, { { "name", str(names[i]) } });
+	}
+	std::string out = run_listing(folder.path(), server.get_local_listing());
+	std::string expected;
+	for (size_t i = 0; i < names.size(); i++) {
+		std::string n = std::to_string(i + 1);
+		expected += n + " id " + hex(n) + "\n";
+		expected += n + " name " + hex(names[i]) + "\n";
+	}
+	EXPECT_EQ(out, expected);
+}
+
+TEST(LuaStringLiteral, QuotesOnlyWhatALongStringCannotCarry) {
+	String with_zero = "a";
+	with_zero += (String::CharType)0;
+	with_zero += (String::CharType)'7';
+	EXPECT_EQ(std_of(Quorvel::lua_string_literal(with_zero)), "\"a\\0007\"");
+	EXPECT_EQ(std_of(Quorvel::lua_string_literal("x\ry\"")), "\"x\\013y\\\"\"");
+	EXPECT_EQ(std_of(Quorvel::lua_string_literal("a]]b")), "[=[a]]b]=]");
+}
+
 TEST(LuaLongString, TakesTheSmallestLevelItsTextCannotClose) {
 	struct Case {
 		const char *value;
