@@ -112,7 +112,7 @@ void Map::set_map_size(int p_floors, int p_columns, int p_rows) {
 
 void Map::delete_floors() {
 	for (int i = 0; i < floor_count; i++) {
-		floors[i]->clear();
+		floors[i]->detach();
 	}
 	floor_count = 0;
 }

@@ -96,7 +96,7 @@ private:
 	IRef<Script> script;
 	IRef<ScriptInstance> script_instance;
 	String gameplay_script;
-	MapData *map_data = nullptr;
+	MapData *map_data = nullptr; // not owned: read it through get_map_data()
 	String song;
 
 public:
@@ -136,7 +136,8 @@ public:
 	int get_next_level_id() const { return next_level_id; }
 	// The registry the cells' theme slots index; not owned, changes nothing else.
 	void set_map_data(MapData *p_map_data) { map_data = p_map_data; }
-	MapData *get_map_data() const { return map_data; }
+	// The registry, or null when there is none or it has been destroyed since.
+	MapData *get_map_data() const { return MapData::is_alive(map_data) ? map_data : nullptr; }
 	void set_map_name(const String &p_name) { name = p_name; }
 	String get_map_name() const { return name; }
 	void set_description(const String &p_description) { description = p_description; }

@@ -7,12 +7,14 @@
 namespace Quorvel {
 
 MapData *MapData::singleton = nullptr;
+MapData *MapData::first_alive = nullptr;
 
 namespace {
 
-// What a lookup of a slot without a theme answers; kept to the end of the program.
+// What a lookup of a slot without a theme answers; kept to the end of the
+// program. Not const storage: scripts only ever see it through a read-only view.
 const FloorThemeModel &error_model() {
-	static const FloorThemeModel errmodel;
+	static FloorThemeModel errmodel;
 	return errmodel;
 }
 
@@ -22,7 +24,21 @@ MapData *MapData::get_singleton() {
 	return singleton;
 }
 
+bool MapData::is_alive(const MapData *p_data) {
+	if (!p_data) {
+		return false;
+	}
+	for (const MapData *d = first_alive; d; d = d->next_alive) {
+		if (d == p_data) {
+			return true;
+		}
+	}
+	return false;
+}
+
 MapData::MapData() {
+	next_alive = first_alive;
+	first_alive = this;
 	Renderer *renderer = Renderer::get_singleton();
 	if (renderer) {
 		floor_lod = renderer->create_texture();
@@ -44,6 +60,12 @@ MapData::~MapData() {
 	// A destroyed registry is no longer answered to anyone asking for it.
 	if (singleton == this) {
 		singleton = nullptr;
+	}
+	for (MapData **link = &first_alive; *link; link = &(*link)->next_alive) {
+		if (*link == this) {
+			*link = next_alive;
+			break;
+		}
 	}
 }
 

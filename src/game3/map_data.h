@@ -43,6 +43,9 @@ public:
 
 private:
 	static MapData *singleton;
+	// Every registry alive, linked through their own fields (no allocation).
+	static MapData *first_alive;
+	MapData *next_alive = nullptr;
 
 	// A fixed table inside the object: a cell's theme is one bounds check and
 	// one index away, without allocation or reference counting.
@@ -54,6 +57,9 @@ private:
 public:
 	// The first MapData built and not yet destroyed, or null.
 	static MapData *get_singleton();
+	// True while the registry exists: holders of a plain pointer ask before
+	// using it, since scripts may delete a registry that maps still name.
+	static bool is_alive(const MapData *p_data);
 
 	// Appends a theme; its slot, or -1 (nothing changes) when the table is full.
 	// Slot 16383 is never filled, so no slot equals a cell's FLOOR_EMPTY.

@@ -8,25 +8,18 @@
 
 namespace Quorvel {
 
-int Row::find(int p_col) const {
-	int size = this->size();
-	if (size == 0) {
-		return -1;
-	}
-	read_lock();
-	const Cell *cells = read();
-	if (!cells) {
-		read_unlock();
-		return -1;
-	}
+namespace {
+
+// The binary search over a row's sorted cells: the index of column p_col, or
+// on a miss the index of the first greater column (p_size when none is).
+int search(const Cell *p_cells, int p_size, int p_col) {
 	int lo = 0;
-	int hi = size - 1;
+	int hi = p_size - 1;
 	int mid = 0;
 	while (lo <= hi) {
 		mid = (lo + hi) / 2;
-		int col = cells[mid].col;
+		int col = p_cells[mid].col;
 		if (p_col == col) {
-			read_unlock();
 			return mid;
 		}
 		if (p_col < col) {
@@ -35,13 +28,23 @@ int Row::find(int p_col) const {
 			lo = mid + 1;
 		}
 	}
-	// The insertion place: after the last probe when the column is greater.
-	int at = mid;
-	if (p_col > cells[mid].col) {
-		at++;
+	int at = p_col > p_cells[mid].col ? mid + 1 : mid;
+	return at > p_size ? p_size : at;
+}
+
+} // namespace
+
+int Row::find(int p_col) const {
+	// An empty row has no block: answered without taking a lock.
+	if (get_mid().is_null()) {
+		return -1;
 	}
+	read_lock();
+	const Cell *cells = read();
+	int size = this->size();
+	int at = (cells && size > 0) ? search(cells, size, p_col) : -1;
 	read_unlock();
-	return at > size ? size : at;
+	return at;
 }
 
 Floor::Floor(int p_columns, int p_rows) {
@@ -62,6 +65,12 @@ void Floor::reset(int p_columns, int p_rows) {
 	}
 	column_count = p_columns;
 	row_count = p_rows;
+}
+
+void Floor::detach() {
+	clear();
+	column_count = 0;
+	row_count = 0;
 }
 
 Floor::~Floor() {
@@ -86,16 +95,21 @@ Cell Floor::get_cell(int p_column, int p_row) const {
 		return Cell();
 	}
 	const Row &row = rows[p_row];
+	if (row.get_mid().is_null()) {
+		return Cell(); // most rows of a map are empty
+	}
+	Cell found;
+	row.read_lock();
+	const Cell *cells = row.read();
 	int size = row.size();
-	if (size == 0) {
-		return Cell();
+	if (cells && size > 0) {
+		int at = search(cells, size, p_column);
+		if (at < size && cells[at].col == p_column) {
+			found = cells[at];
+		}
 	}
-	int at = row.find(p_column);
-	if (at < 0 || at >= size) {
-		return Cell();
-	}
-	Cell found = row.get(at);
-	return found.col == p_column ? found : Cell();
+	row.read_unlock();
+	return found;
 }
 
 void Floor::set_cell(int p_column, int p_row, const Cell *p_cell) {

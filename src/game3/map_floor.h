@@ -75,6 +75,9 @@ class Floor {
 
 	// Empties the floor and gives it a new size (checked as the constructor checks it).
 	void reset(int p_columns, int p_rows);
+	// Empties the floor and makes it 0 x 0: a floor the map no longer uses
+	// refuses every place.
+	void detach();
 
 	// False, after the index report, when the position lies outside the floor.
 	bool check_position(int p_column, int p_row) const;

@@ -513,3 +513,43 @@ TEST_F(MapScript, WithoutTheScriptTypeNothingIsInstanced) {
 }
 
 } // namespace
+
+namespace {
+
+class MapRegistry : public StoreTest {};
+
+TEST_F(MapRegistry, AMapTakesTheSingletonAndForgetsADestroyedRegistry) {
+	MapRef before = make_map(2, 2, 1, 1, 1);
+	EXPECT_EQ(before->get_map_data(), nullptr); // none existed yet
+	Quorvel::MapData *data = new Quorvel::MapData;
+	Quorvel::MapData *other = new Quorvel::MapData;
+	MapRef map = make_map(2, 2, 1, 1, 1);
+	EXPECT_EQ(map->get_map_data(), data);
+	map->set_map_data(other);
+	EXPECT_EQ(map->get_map_data(), other);
+	before->set_map_data(data);
+	delete other;
+	EXPECT_EQ(map->get_map_data(), nullptr);
+	EXPECT_EQ(before->get_map_data(), data);
+	delete data;
+	EXPECT_EQ(before->get_map_data(), nullptr);
+}
+
+TEST_F(MapRegistry, AFloorStaysAtItsAddressWhileTheMapLives) {
+	MapRef map = make_map(2, 2, 4, 6, 6);
+	Quorvel::Floor *third = map->get_floor(2);
+	Quorvel::Row *row = third->get_row(5);
+	map->set_map_size(2, 3, 3);
+	// No longer one of the map's floors: empty and refusing every place.
+	EXPECT_EQ(third->get_column_count(), 0);
+	EXPECT_EQ(row->size(), 0);
+	map->set_map_size(5, 6, 6);
+	EXPECT_EQ(map->get_floor(2), third);
+	EXPECT_EQ(third->get_row(5), row);
+	EXPECT_TRUE(third->is_empty());
+	Cell c = themed(3);
+	map->set_cell(2, 1, 5, &c);
+	EXPECT_EQ(row->size(), 1);
+}
+
+} // namespace
