@@ -75,6 +75,28 @@ TEST_F(ScriptMapServiceTest, AScriptStoresARecordAndRunsTheListing) {
 	EXPECT_EQ(global("plain"), "alice:open sesame");
 }
 
+TEST_F(ScriptMapServiceTest, AScriptStoresAMapAndLoadsItBack) {
+	test_support::ReportCapture capture;
+	lua("ms = Quorvel.MapServer:new('127.0.0.1', 80)\n"
+		"local m = Quorvel.Map:new(2, 2, 2, 4, 4) m:set_id(12)\n"
+		"local t = Table_String_Variant_() t:set('map', Variant(m)) t:set('name', Variant('Twelve'))\n"
+		"stored = ms:store_local_map(t)\n"
+		"local back = Quorvel.Map:new(2, 2, 2, 4, 4)\n"
+		"loaded = ms:load_local_map(12, back)\n"
+		"missing = ms:load_local_map(13, back)\n"
+		"into_nothing = ms:load_local_map(12, nil)\n"
+		"upload_nothing = ms:request_upload_map(nil, Table_String_Variant_())\n"
+		"list = assert(loadstring(ms:get_local_listing()))()\n"
+		"id = list[1].id name = list[1].name\n");
+	EXPECT_EQ(global("stored"), "0");
+	EXPECT_EQ(global("loaded"), "0");
+	EXPECT_EQ(global("missing"), "12"); // ERR_FILE_CANT_OPEN
+	EXPECT_EQ(global("into_nothing"), "1"); // FAILED
+	EXPECT_EQ(global("upload_nothing"), "1");
+	EXPECT_EQ(global("id"), "12");
+	EXPECT_EQ(global("name"), "Twelve");
+}
+
 TEST_F(ScriptMapServiceTest, TheConstantsAreTheClassNumbers) {
 	EXPECT_EQ(eval("Quorvel.MapServer.PLAYLIST_OWN"), "1");
 	EXPECT_EQ(eval("Quorvel.MapServer.PLAYLIST_GAMES"), "8");
