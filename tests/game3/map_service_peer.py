@@ -37,7 +37,6 @@ Hostile first segments (any rest of the path):
 import base64
 import os
 import sys
-import threading
 import time
 import urllib.parse
 
@@ -238,15 +237,5 @@ class Handler(http_peer.Handler):
         self.reply(200, ("OK %d\r\n" % mid).encode("ascii"))
 
 
-def main():
-    peer = Peer(sys.argv[1])
-    threading.Thread(target=http_peer.end_with_parent, daemon=True).start()
-    lifetime = threading.Timer(LIFETIME_SECONDS, lambda: os._exit(0))
-    lifetime.daemon = True
-    lifetime.start()
-    print(peer.server_address[1], flush=True)
-    peer.serve_forever()
-
-
 if __name__ == "__main__":
-    main()
+    http_peer.main(Peer)

@@ -81,6 +81,22 @@ protected:
 		}
 		ASSERT_EQ(server.store_local_map(t), OK);
 	}
+
+	// Stores one record per name (ids from 1) and runs the listing in lua5.1:
+	// every record gives back its id and exactly its name.
+	void expect_names_back(const std::vector<std::string> &p_names) {
+		for (size_t i = 0; i < p_names.size(); i++) {
+			store_record((int)i + 1, { { "name", str(p_names[i]) } });
+		}
+		std::string out = run_listing(folder.path(), server.get_local_listing());
+		std::string expected;
+		for (size_t i = 0; i < p_names.size(); i++) {
+			std::string n = std::to_string(i + 1);
+			expected += n + " id " + hex(n) + "\n";
+			expected += n + " name " + hex(p_names[i]) + "\n";
+		}
+		EXPECT_EQ(out, expected);
+	}
 };
 
 } // namespace
@@ -261,32 +277,12 @@ TEST_F(MapStoreTest, TheListingRunsInLuaAndGivesBackEveryNameExactly) {
 	const std::vector<std::string> names = {
 		"plain", "a]]b", "[[x", "ends]", "]", "]]", "]=]", "x]=", "]==]]]=", "]=", "[==[", "", "tab\tand é", "two\nlines",
 	};
-	for (size_t i = 0; i < names.size(); i++) {
-		store_record((int)i + 1, { { "name", str(names[i]) } });
-	}
-	std::string out = run_listing(folder.path(), server.get_local_listing());
-	std::string expected;
-	for (size_t i = 0; i < names.size(); i++) {
-		std::string n = std::to_string(i + 1);
-		expected += n + " id " + hex(n) + "\n";
-		expected += n + " name " + hex(names[i]) + "\n";
-	}
-	EXPECT_EQ(out, expected);
+	expect_names_back(names);
 }
 
 TEST_F(MapStoreTest, ValuesHoldingCarriageReturnsComeBackExactly) {
 	const std::vector<std::string> names = { "cr\rin", "\r\n", "end\r", "quote\" and \\ and \r\x01" };
-	for (size_t i = 0; i < names.size(); i++) {
-		store_record((int)i + 1, { { "name", str(names[i]) } });
-	}
-	std::string out = run_listing(folder.path(), server.get_local_listing());
-	std::string expected;
-	for (size_t i = 0; i < names.size(); i++) {
-		std::string n = std::to_string(i + 1);
-		expected += n + " id " + hex(n) + "\n";
-		expected += n + " name " + hex(names[i]) + "\n";
-	}
-	EXPECT_EQ(out, expected);
+	expect_names_back(names);
 }
 
 TEST(LuaStringLiteral, QuotesOnlyWhatALongStringCannotCarry) {
