@@ -297,7 +297,7 @@ bool MapServer::size_response() {
 		return true;
 	}
 	int size = request_client.get_total_file_size();
-	if (size < 0 || size > RESPONSE_SIZE_MAX) {
+	if (size < 0 || size > response_size_max) {
 		ERR_PRINT("Reply refused: its announced size is negative or too large");
 		fail_request();
 		return false;
@@ -443,7 +443,7 @@ String MapServer::create_user(String p_user, String p_password, String p_email, 
 	}
 	int size = client.get_total_file_size();
 	ERR_FAIL_COND_V(size <= 0, "");
-	ERR_FAIL_COND_V(size > RESPONSE_SIZE_MAX, "");
+	ERR_FAIL_COND_V(size > response_size_max, "");
 
 	String text;
 	int got = 0;

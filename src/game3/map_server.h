@@ -66,8 +66,8 @@ public:
 		PLAYLIST_GAMES,
 	};
 	enum {
-		// The largest reply body taken: a reply that announces more (or a
-		// negative size) is an error, so no server can make the client
+		// The largest reply body taken by default: a reply that announces more
+		// (or a negative size) is an error, so no server can make the client
 		// allocate what it likes.
 		RESPONSE_SIZE_MAX = 64 * 1024 * 1024,
 		// How long account creation waits for its whole reply by default.
@@ -87,6 +87,7 @@ private:
 	Status status = STATUS_NONE;
 	bool response_sized = false;
 	int create_user_timeout_msec = CREATE_USER_TIMEOUT_MSEC;
+	int response_size_max = RESPONSE_SIZE_MAX;
 
 	// Steps common to every request: the last one closed, credentials set,
 	// connected. FAILED after the connection's report.
@@ -117,7 +118,7 @@ public:
 	// One step of the open request; never waits. ERR_UNAUTHORIZED (status
 	// kept) for an HTTP 401, FAILED with STATUS_ERROR for any other HTTP or
 	// connection error, a failed read, and an announced size that is negative,
-	// above RESPONSE_SIZE_MAX or cannot be allocated.
+	// above the size cap or cannot be allocated.
 	Error poll();
 	int get_status() const { return status; }
 	// 0 to 1 while in progress, 1 when ready, 0 otherwise.
@@ -141,6 +142,8 @@ public:
 	String create_user(String p_user, String p_password, String p_email, int p_avatar);
 	// 0 or less waits for ever.
 	void set_create_user_timeout(int p_msec) { create_user_timeout_msec = p_msec; }
+	// The largest reply body taken from now on (RESPONSE_SIZE_MAX at first).
+	void set_response_size_max(int p_bytes) { response_size_max = p_bytes; }
 
 	String set_user_info(String p_text);
 	String get_user_info(String p_text);

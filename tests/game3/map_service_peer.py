@@ -28,6 +28,7 @@ Hostile first segments (any rest of the path):
   /garbage    bytes that are no HTTP reply, then closes
   /negative   Content-Length: -5
   /huge       Content-Length: 2000000000, then nothing
+  /largest    Content-Length: 2147483647, then nothing
   /more       announces 5 bytes and sends 20
   /empty      200 with an empty body
   /reply?<hex> a 200 reply whose body is the given bytes
@@ -140,6 +141,9 @@ class Handler(http_peer.Handler):
             self.send_raw(b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabcde")
         elif segment == "huge":
             self.send_raw(b"HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n")
+            time.sleep(2)
+        elif segment == "largest":
+            self.send_raw(b"HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n")
             time.sleep(2)
         elif segment == "more":
             self.send_raw(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n" + b"abcdefghijklmnopqrst")

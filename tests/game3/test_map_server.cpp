@@ -256,6 +256,18 @@ TEST_F(MapServerTest, HostileServersNeverHangOrBreakTheClient) {
 	}
 }
 
+TEST_F(MapServerTest, ASizeWithoutRoomIsAnErrorNotAWriteIntoNothing) {
+	vars->set("http_base_path", "/largest");
+	Quorvel::MapServer server = alice();
+	server.set_response_size_max(INT32_MAX); // past the cap: the block itself cannot be that large
+	ReportCapture capture;
+	ASSERT_EQ(server.request_map(1), OK);
+	EXPECT_EQ(poll_until_done(server), FAILED);
+	EXPECT_EQ(server.get_status(), Quorvel::MapServer::STATUS_ERROR);
+	EXPECT_EQ(capture.texts().back(), "Reply refused: no room for its announced size");
+	EXPECT_EQ(server.get_request_response_vector().size(), 0);
+}
+
 TEST_F(MapServerTest, AccountCreationGivesUpOnHostileServersWithinItsTimeOut) {
 	const char *bases[] = { "/stall", "/silent", "/early", "/garbage", "/negative", "/huge", "/missing" };
 	for (const char *base : bases) {
