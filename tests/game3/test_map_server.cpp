@@ -429,3 +429,27 @@ TEST_F(MapServerTest, RequestsHoldingALineBreakAreNeverSent) {
 		EXPECT_EQ(server.get_status(), Quorvel::MapServer::STATUS_NONE);
 	}
 }
+
+TEST_F(MapServerTest, CredentialsNeverReachTheReportsOrTheOutput) {
+	const std::string secret = "s3cr3t-pw";
+	ReportCapture capture;
+	fflush(stdout);
+	testing::internal::CaptureStdout();
+	{
+		Quorvel::MapServer server("127.0.0.1", peer.port(), "alice", str(secret));
+		ASSERT_EQ(server.request_map(1), OK);
+		poll_until_done(server);
+		server.create_user("dora", str(secret), "d@x.org", 1);
+		vars->set("http_base_path", "/garbage");
+		ASSERT_EQ(server.request_login("/login.php"), OK);
+		poll_until_done(server);
+	}
+	fflush(stdout);
+	std::string out = testing::internal::GetCapturedStdout();
+	for (const std::string &text : { secret, base64("alice:" + secret) }) {
+		EXPECT_EQ(out.find(text), std::string::npos) << text;
+		for (const std::string &report : capture.texts()) {
+			EXPECT_EQ(report.find(text), std::string::npos) << report;
+		}
+	}
+}
