@@ -280,13 +280,17 @@ void Map::notify_items() {
 /* Gameplay script */
 
 void Map::set_script(const String &p_name) {
-	if (!script_instance.is_null()) {
-		IRef<ScriptInstance> unloading = script_instance;
-		unloading->call("unload", List<Variant>());
-	}
+	// The old instance is detached before it hears "unload", and everything
+	// is held in locals while script code runs: a script that changes the
+	// map's script from "unload", from its file's code or from its
+	// initialiser ends no loop and frees nothing that is still running.
+	IRef<ScriptInstance> unloading = script_instance;
 	script_instance.clear();
 	script.clear();
 	gameplay_script = "";
+	if (!unloading.is_null()) {
+		unloading->call("unload", List<Variant>());
+	}
 	if (p_name.empty()) {
 		return;
 	}
@@ -298,23 +302,24 @@ void Map::set_script(const String &p_name) {
 		ERR_PRINT("Condition ' !script ' failed.");
 		return;
 	}
-	script = IRef<Script>::from_unchecked(made);
-	if (script->load(p_name) != OK) {
+	IRef<Script> loaded = IRef<Script>::from_unchecked(made);
+	if (loaded->load(p_name) != OK) {
 		ERR_PRINT("Condition ' script->load(p_script) != OK ' failed.");
-		script.clear();
 		return;
 	}
 	// Maps live in counted slots (scripts make them through IRef), so this
 	// handle shares the map's slot.
-	IRef<ScriptInstance> instance = script->instance(IAPIRef(this));
+	IRef<ScriptInstance> instance = loaded->instance(IAPIRef(this));
 	if (instance.is_null()) {
 		ERR_PRINT("Condition ' !script_api ' failed.");
-		script.clear();
 		return;
 	}
+	script = loaded;
 	script_instance = instance;
-	script_instance->construct();
-	gameplay_script = p_name;
+	instance->construct();
+	if (script_instance == instance) {
+		gameplay_script = p_name;
+	}
 }
 
 IRef<IAPI> Map::get_game_iapi() const {
@@ -326,42 +331,42 @@ IRef<IAPI> Map::get_game_iapi() const {
 
 /* Reflection */
 
+// Each forward holds the instance while it runs: script code may replace the
+// map's script (clear) from inside its own method.
+
 void Map::set(String p_path, const Variant &p_value) {
-	if (!script_instance.is_null()) {
-		script_instance->set(p_path, p_value);
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->set(p_path, p_value);
 	}
 }
 
 Variant Map::get(String p_path) const {
-	if (!script_instance.is_null()) {
-		return script_instance->get(p_path);
-	}
-	return Variant();
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? Variant() : instance->get(p_path);
 }
 
 void Map::get_property_list(List<PropertyInfo> *p_list) const {
-	if (!script_instance.is_null()) {
-		script_instance->get_property_list(p_list);
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->get_property_list(p_list);
 	}
 }
 
 IAPI::PropertyHint Map::get_property_hint(String p_path) const {
-	if (!script_instance.is_null()) {
-		return script_instance->get_property_hint(p_path);
-	}
-	return PropertyHint();
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? PropertyHint() : instance->get_property_hint(p_path);
 }
 
 Variant Map::call(String p_method, const List<Variant> &p_params) {
-	if (!script_instance.is_null()) {
-		return script_instance->call(p_method, p_params);
-	}
-	return Variant();
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? Variant() : instance->call(p_method, p_params);
 }
 
 void Map::get_method_list(List<MethodInfo> *p_list) const {
-	if (!script_instance.is_null()) {
-		script_instance->get_method_list(p_list);
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->get_method_list(p_list);
 	}
 }
 

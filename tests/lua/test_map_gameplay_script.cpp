@@ -69,6 +69,34 @@ TEST_F(MapGameplayScript, ReplacingTheScriptUnloadsTheOldInstanceOnce) {
 	EXPECT_EQ(calls(), "init Map,unload 7,init Map,unload 3");
 }
 
+TEST_F(MapGameplayScript, AScriptThatClearsTheMapWhileUnloadingOrStartingEndsNoLoop) {
+	resources.write("tidy.lua",
+			"class('Tidy')\n"
+			"function Tidy:__init__() table.insert(calls, 'init') if clear_on_init then self:clear() end end\n"
+			"function Tidy:_call(name) table.insert(calls, name) if name == 'unload' then self:clear() end end\n"
+			"return Tidy\n");
+	map->set_script("tidy.lua");
+	map->set_script("tidy.lua");
+	EXPECT_EQ(calls(), "init,unload,init");
+	EXPECT_FALSE(map->get_game_iapi().is_null());
+	map->clear();
+	EXPECT_EQ(calls(), "init,unload,init,unload");
+	EXPECT_TRUE(map->get_game_iapi().is_null());
+	// An initialiser that clears the map leaves it without a script.
+	lua("clear_on_init = true");
+	map->set_script("tidy.lua");
+	lua("clear_on_init = nil");
+	EXPECT_EQ(calls(), "init,unload,init,unload,init,unload");
+	EXPECT_TRUE(map->get_game_iapi().is_null());
+	EXPECT_EQ(map->get_script_name(), "");
+	// A method reached through the map that clears the map.
+	map->set_script("tidy.lua");
+	lua("calls = {}");
+	map->call("unload", List<Variant>());
+	EXPECT_EQ(calls(), "unload,unload");
+	EXPECT_TRUE(map->get_game_iapi().is_null());
+}
+
 TEST_F(MapGameplayScript, AScriptThatCannotLoadLeavesNone) {
 	ReportCapture reports;
 	map->set_script("absent.lua");

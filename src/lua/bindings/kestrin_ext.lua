@@ -469,7 +469,8 @@ end
 -- A class-typed member (or array element) is pushed as a view of its
 -- object; an array accessor reads its object through the owner's userdata.
 -- A member's setter refuses a const view (what a const reference result
--- answers): tolua++'s setters would write through it.
+-- answers): tolua++'s setters would write through it; and a class-typed
+-- member of a const view is pushed const.
 function variable_filter(var)
 	local in_setter = false
 	return function(...)
@@ -496,6 +497,13 @@ function variable_filter(var)
 		end
 		if n == 5 and args[2] == 'tolua_pushusertype' and string.find(args[3], '^%(tolua_S,%(void%*%)') then
 			local owner = string.find(args[3], 'self->', 1, true) and '1' or '0'
+			if owner == '1' and var.parent and var.parent.type and string.sub(args[3], -1) == '"' then
+				-- a member of a const view is const too
+				raw_output(args[1], 'tolua_kestrin_push_member', string.sub(args[3], 1, -2),
+						'tolua_kestrin_self_is_const(tolua_S,"' .. var.parent.type .. '") ? "const ' .. args[4] ..
+						'" : "' .. args[4] .. '",' .. owner .. ');')
+				return
+			end
 			raw_output(args[1], 'tolua_kestrin_push_member', args[3], args[4], '",' .. owner .. ');')
 			return
 		end
