@@ -1,6 +1,7 @@
 // The engine's persistent types, registered in their fixed order when an application object is made.
 #include "main/register_types.h"
 
+#include "audio/audio_sample.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
@@ -54,4 +55,5 @@ void register_engine_types() {
 	// Without its row a stored pill (a body's shape saved with its scene) could not be loaded back.
 	store->register_type("PillVolume", PillVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("AudioSample", AudioSample::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }
