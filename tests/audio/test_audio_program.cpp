@@ -1,0 +1,121 @@
+// Sound through the real program: a script plays a WAV made by sox, SDL's disk driver writes what would be heard, and sox measures its length, level and pitch; the audio script API from scripts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using test_support::ProgramRun;
+using test_support::TempFolder;
+
+// The value sox's stat prints after a label ("Length (seconds):").
+double stat_value(const std::string &p_stat, const std::string &p_label) {
+	size_t at = p_stat.find(p_label);
+	if (at == std::string::npos) {
+		ADD_FAILURE() << "sox stat printed no " << p_label << ":\n" << p_stat;
+		return 0.0;
+	}
+	std::istringstream in(p_stat.substr(at + p_label.size()));
+	double v = 0.0;
+	in >> v;
+	return v;
+}
+
+// sox's stat of one channel of a file (its error output, where stat writes).
+std::string stat_of(const std::vector<std::string> &p_input, const std::vector<std::string> &p_effects) {
+	std::vector<std::string> args = { "sh", "-c", "exec \"$@\" 2>&1", "sh", "sox" };
+	args.insert(args.end(), p_input.begin(), p_input.end());
+	args.push_back("-n");
+	args.insert(args.end(), p_effects.begin(), p_effects.end());
+	args.push_back("stat");
+	return test_support::run_tool(args);
+}
+
+ProgramRun run_main(const TempFolder &p_base, const std::vector<std::pair<std::string, std::string> > &p_env) {
+	std::string exe = KESTRIN_EXECUTABLE;
+	test_support::ProgramLimits limits;
+	limits.time_msec = 60000;
+	return test_support::run_program(exe, { exe, p_base.path() }, p_base.path(), p_env, limits);
+}
+
+TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
+	TempFolder base;
+	test_support::run_tool_checked({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "1", base / "tone.wav", "synth", "0.5", "sine", "440", "vol", "0.5" });
+	base.write("main.lua",
+			"local s = AudioSample()\n"
+			"assert(s:load('res://tone.wav') == OK)\n"
+			"s:play()\n"
+			"local t = os.clock()\n"
+			"while s:is_playing() and os.clock() - t < 30 do end\n"
+			"print('ended', not s:is_playing())\n"
+			"t = os.clock()\n"
+			"while os.clock() - t < 0.5 do end\n");
+	std::string out = base / "out.raw";
+	ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out },
+										  { "SDL_DISKAUDIODELAY", "5" } });
+	ASSERT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "ended\ttrue\n");
+
+	std::string source = stat_of({ base / "tone.wav" }, {});
+	// The written stream: 44100 Hz stereo 16-bit, the left side without the silence around the tone.
+	std::string heard = stat_of({ "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2", out },
+			{ "remix", "1", "silence", "1", "1", "0.1%", "reverse", "silence", "1", "1", "0.1%", "reverse" });
+	EXPECT_NEAR(stat_value(heard, "Length (seconds):"), stat_value(source, "Length (seconds):"), 0.005) << heard;
+	// Default effect: volume 255 and pan 127 give the left side 255 * 128 of
+	// 65536, the output gain 178 of 256, and the 24 to 16-bit shift.
+	double scale = 255.0 * 128.0 / 65536.0 * 178.0 / 256.0;
+	EXPECT_NEAR(stat_value(heard, "Maximum amplitude:"), stat_value(source, "Maximum amplitude:") * scale, 0.002) << heard;
+	EXPECT_NEAR(stat_value(heard, "RMS     amplitude:"), stat_value(source, "RMS     amplitude:") * scale, 0.002) << heard;
+	EXPECT_NEAR(stat_value(heard, "Rough   frequency:"), stat_value(source, "Rough   frequency:"), 4.0) << heard;
+}
+
+TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
+	TempFolder base;
+	test_support::run_tool_checked({ "sox", "-n", "-r", "8000", "-b", "8", "-c", "2", base / "click.wav", "synth", "0.1", "square", "100" });
+	base.write("main.lua",
+			"local p = AudioServer.FxParams()\n"
+			"print(p.volume, p.pan, p.depth, p.rate_shift, p.cutoff, p.resonance, p.chorus, p.reverb)\n"
+			"print(AUDIO_FX_INVALID_ID)\n"
+			"local server = AudioServer:get_singleton()\n"
+			"server:set_sfx_volume(0.25)\n"
+			"print(server:get_sfx_volume(), server:get_stream_mix_rate())\n"
+			"local s = AudioSample()\n"
+			"print(s:load('res://click.wav'), s:get('format'), s:get('stereo'), s:get('rate (hz)'), s:get('length'))\n"
+			"print(server:is_fx_active(AUDIO_FX_INVALID_ID + 16 * 1000))\n"
+			"p.volume = 0.5\n"
+			"s:play(p)\n"
+			"print(s:is_playing())\n"
+			"s:change(p)\n"
+			"s:stop()\n"
+			"print(s:call('load', 'res://missing.wav'), s:is_loaded(), s:get_sample_ID())\n"
+			"print(pcall(AudioSample.load, nil, 'x'))\n"
+			"print(pcall(function() s:change() end))\n"
+			"print(s:get_type(), AudioSample.IAPI_DEFAULT_INSTANCE_FUNC ~= nil)\n");
+	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
+	ASSERT_EQ(r.status, 0) << r.out;
+	std::istringstream lines(r.out);
+	std::vector<std::string> got;
+	for (std::string line; std::getline(lines, line);) {
+		got.push_back(line);
+	}
+	ASSERT_GE(got.size(), 10u) << r.out;
+	EXPECT_EQ(got[0], "1\t0.5\t0.5\t1\t-1\t0\t0\t0");
+	EXPECT_EQ(got[1], "-1");
+	EXPECT_EQ(got[2], "0.25\t44100");
+	EXPECT_EQ(got[3], "0\tPCM8\ttrue\t8000\t800");
+	EXPECT_EQ(got[4], "false");
+	EXPECT_EQ(got[5], "true");
+	EXPECT_EQ(got[6], "nil\tfalse\t-1");
+	EXPECT_EQ(got[7].substr(0, 6), "false\t") << "a missing self is a Lua error";
+	EXPECT_EQ(got[8].substr(0, 6), "false\t") << "change without its parameters is a Lua error";
+	ASSERT_GE(got.size(), 12u) << r.out;
+	EXPECT_EQ(got[11], "AudioSample\ttrue");
+}
+
+} // namespace
