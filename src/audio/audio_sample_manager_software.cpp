@@ -14,14 +14,16 @@ AudioSampleManagerSoftware *AudioSampleManagerSoftware::get_singleton() {
 
 // A store made without a server (a tool, a test) has no audio thread to keep out.
 void AudioSampleManagerSoftware::lock_server() {
-	if (AudioServer::get_singleton()) {
-		AudioServer::get_singleton()->lock();
+	AudioServer *server = lock_owner ? lock_owner : AudioServer::get_singleton();
+	if (server) {
+		server->lock();
 	}
 }
 
 void AudioSampleManagerSoftware::unlock_server() {
-	if (AudioServer::get_singleton()) {
-		AudioServer::get_singleton()->unlock();
+	AudioServer *server = lock_owner ? lock_owner : AudioServer::get_singleton();
+	if (server) {
+		server->unlock();
 	}
 }
 

@@ -7,6 +7,8 @@
 #include "audio/audio_sample_manager.h"
 #include "types/pool_allocator.h"
 
+class AudioServer;
+
 // Each sample's block holds 4 zero guard bytes, the data, and 8 zero guard
 // bytes: the mixer's linear interpolation may read up to one whole 16-bit
 // stereo frame beyond the last, and reads silence there.
@@ -43,6 +45,8 @@ private:
 	PoolAllocator pool;
 	SampleData sample_data[MAX_SAMPLES];
 	uint32_t serial_counter = 0;
+	// The server whose mix reads this store; null: the current singleton.
+	AudioServer *lock_owner = nullptr;
 
 	int data_bytes(int p_id) const;
 	void lock_server();
@@ -74,6 +78,9 @@ public:
 	const void *get_data_ptr(int p_id) const;
 	// Tells one life of an id from the next; 0 for an id holding no sample.
 	uint32_t get_serial(int p_id) const;
+	// The server whose lock keeps its mix out of the writes: the one that made
+	// the store, even when another server was made later (a script's own).
+	void set_lock_owner(AudioServer *p_server) { lock_owner = p_server; }
 
 	explicit AudioSampleManagerSoftware(int p_sample_ram);
 	~AudioSampleManagerSoftware() override;

@@ -283,6 +283,7 @@ void AudioServerSoftware::mix(int *p_buffer, int p_frames, int p_mix_rate) {
 
 AudioServerSoftware::AudioServerSoftware(int p_sample_ram) {
 	sample_manager = memnew(AudioSampleManagerSoftware(p_sample_ram));
+	sample_manager->set_lock_owner(this);
 	mixer = memnew(AudioMixerSoftware);
 	double sw_gain = 0.7;
 	if (GlobalVars::get_singleton()) {

@@ -290,3 +290,50 @@ TEST_F(Mixer, WithoutAStoreTheMixIsSilence) {
 }
 
 } // namespace
+
+namespace {
+
+// Stops or starts a voice from the chunk signal, as a replayer clocked by the chunks does.
+class ChunkDriver : public SignalTarget {
+public:
+	AudioMixerSoftware *mixer = nullptr;
+	int chunk = 0;
+	int stop_at = -1, voice = -1;
+	int start_at = -1, sample = -1, started = -1;
+	void on_chunk(unsigned) {
+		if (chunk == stop_at) {
+			mixer->voice_stop(voice);
+		}
+		if (chunk == start_at) {
+			started = mixer->voice_alloc(sample, 0);
+			mixer->voice_set_speed(started, 44100);
+			mixer->voice_set_pan(started, 0, 0);
+		}
+		chunk++;
+	}
+};
+
+TEST_F(Mixer, AStopInsideAChunkFadesAndAStartIsHeardAtOnce) {
+	std::vector<int16_t> flat(3000, 10000);
+	int id = make_sample(*store, flat, false);
+	ChunkDriver driver;
+	driver.mixer = mixer;
+	driver.voice = play(id, RATE, 255, 0);
+	driver.stop_at = 1;
+	driver.sample = id;
+	driver.start_at = 3;
+	mixer->chunk_signal.connect(Method1<unsigned int>(&driver, &ChunkDriver::on_chunk));
+	render(256);
+	std::vector<int32_t> fade = render(256);
+	EXPECT_FALSE(mixer->is_voice_active(driver.voice));
+	for (int j = 0; j < 256; j++) {
+		int32_t gain = (65025 * 256 - j * 65025) >> 8;
+		ASSERT_EQ(fade[(size_t)j * 2], (10000 * gain) >> 8) << "frame " << j << " of the fade";
+	}
+	EXPECT_EQ(render(256), std::vector<int32_t>(512, 0));
+	std::vector<int32_t> started = render(256);
+	EXPECT_TRUE(mixer->is_voice_active(driver.started));
+	EXPECT_EQ(started[0], (10000 * 65025) >> 8) << "heard in the chunk it was started in, without a fade-in";
+}
+
+} // namespace
