@@ -40,6 +40,15 @@ protected:
 		return out;
 	}
 
+	// A voice of a long tone rendered for p_frames, then its sample destroyed.
+	int play_then_free(int p_frames, int *r_sample) {
+		*r_sample = make_sample(*store, sine16(5000, 20.0, 20000.0), false);
+		int voice = play(*r_sample, RATE, 255, 128);
+		render(p_frames);
+		store->destroy(*r_sample);
+		return voice;
+	}
+
 	int play(int p_sample, unsigned p_speed, int p_volume, int p_pan) {
 		int voice = mixer->voice_alloc(p_sample, 0);
 		EXPECT_NE(voice, AUDIO_VOICE_INVALID_ID);
@@ -252,11 +261,8 @@ TEST_F(Mixer, VoiceIdsCarryACheckAndStaleOnesAreRefused) {
 }
 
 TEST_F(Mixer, AVoiceWhoseSampleIsFreedStopsAtItsNextChunk) {
-	std::vector<int16_t> tone = sine16(5000, 20.0, 20000.0);
-	int id = make_sample(*store, tone, false);
-	int voice = play(id, RATE, 255, 128);
-	render(300);
-	store->destroy(id);
+	int id = -1;
+	int voice = play_then_free(300, &id);
 	std::vector<int32_t> out = render(512);
 	EXPECT_FALSE(mixer->is_voice_active(voice));
 	// The rest of the chunk already made is heard; nothing after it.
@@ -266,11 +272,8 @@ TEST_F(Mixer, AVoiceWhoseSampleIsFreedStopsAtItsNextChunk) {
 }
 
 TEST_F(Mixer, AVoiceDoesNotPlayANewSampleThatTookItsFreedId) {
-	std::vector<int16_t> tone = sine16(5000, 20.0, 20000.0);
-	int id = make_sample(*store, tone, false);
-	int voice = play(id, RATE, 255, 128);
-	render(256);
-	store->destroy(id);
+	int id = -1;
+	int voice = play_then_free(256, &id);
 	std::vector<int16_t> other(5000, 30000);
 	ASSERT_EQ(make_sample(*store, other, false), id) << "the lowest free id is handed out again";
 	std::vector<int32_t> out = render(256);
