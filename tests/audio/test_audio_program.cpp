@@ -118,4 +118,27 @@ TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
 	EXPECT_EQ(got[11], "AudioSample\ttrue");
 }
 
+TEST(AudioProgram, AScriptLoaderJoinsTheRegistryAfterTheWavReader) {
+	TempFolder base;
+	test_support::run_tool_checked({ "sox", "-n", "-r", "11025", "-b", "16", "-c", "1", base / "beep.wav", "synth", "0.2", "sine", "1000" });
+	base.write("main.lua",
+			"local asked = {}\n"
+			"local loader = Lua__AudioFormatLoader()\n"
+			"loader:tolua__set_instance({\n"
+			"  load_sample = function(self, path, file)\n"
+			"    asked[#asked + 1] = path\n"
+			"    if path:sub(-4) == '.snd' then return AudioLoader:load_sample(path:sub(1, -5) .. '.wav') end\n"
+			"    return -1\n"
+			"  end,\n"
+			"})\n"
+			"AudioLoader:add_audio_format_loader(loader)\n"
+			"local s = AudioSample()\n"
+			"print(s:load('res://beep.snd'), s:is_loaded(), s:get('rate (hz)'), s:get('length'))\n"
+			"print(s:load('res://beep.wav'), #asked, asked[1])\n"
+			"print(AudioLoader:load_sample('res://nothing.raw'), #asked)\n");
+	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
+	ASSERT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "0\ttrue\t11025\t2205\n0\t1\tres://beep.snd\n-1\t2\n");
+}
+
 } // namespace
