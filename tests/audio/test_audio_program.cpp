@@ -44,35 +44,58 @@ ProgramRun run_main(const TempFolder &p_base, const std::vector<std::pair<std::s
 	return test_support::run_program(exe, { exe, p_base.path() }, p_base.path(), p_env, limits);
 }
 
-TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
-	TempFolder base;
-	test_support::run_tool_checked({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "1", base / "tone.wav", "synth", "0.5", "sine", "440", "vol", "0.5" });
-	base.write("main.lua",
-			"local s = AudioSample()\n"
-			"assert(s:load('res://tone.wav') == OK)\n"
-			"s:play()\n"
-			"local t = os.clock()\n"
-			"while s:is_playing() and os.clock() - t < 30 do end\n"
-			"print('ended', not s:is_playing())\n"
-			"t = os.clock()\n"
-			"while os.clock() - t < 0.5 do end\n");
-	std::string out = base / "out.raw";
-	ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out },
-										  { "SDL_DISKAUDIODELAY", "5" } });
-	ASSERT_EQ(r.status, 0) << r.out;
-	EXPECT_EQ(r.out, "ended\ttrue\n");
+// One output format the configuration asks for, and how sox reads the stream written in it.
+struct OutputCase {
+	const char *name;
+	const char *config; // "game.cfg"
+	std::vector<std::string> raw; // sox's description of the written stream
+	double level_tolerance;
+};
 
-	std::string source = stat_of({ base / "tone.wav" }, {});
-	// The written stream: 44100 Hz stereo 16-bit, the left side without the silence around the tone.
-	std::string heard = stat_of({ "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2", out },
-			{ "remix", "1", "silence", "1", "1", "0.1%", "reverse", "silence", "1", "1", "0.1%", "reverse" });
-	EXPECT_NEAR(stat_value(heard, "Length (seconds):"), stat_value(source, "Length (seconds):"), 0.005) << heard;
-	// Default effect: volume 255 and pan 127 give the left side 255 * 128 of
-	// 65536, the output gain 178 of 256, and the 24 to 16-bit shift.
-	double scale = 255.0 * 128.0 / 65536.0 * 178.0 / 256.0;
-	EXPECT_NEAR(stat_value(heard, "Maximum amplitude:"), stat_value(source, "Maximum amplitude:") * scale, 0.002) << heard;
-	EXPECT_NEAR(stat_value(heard, "RMS     amplitude:"), stat_value(source, "RMS     amplitude:") * scale, 0.002) << heard;
-	EXPECT_NEAR(stat_value(heard, "Rough   frequency:"), stat_value(source, "Rough   frequency:"), 4.0) << heard;
+TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
+	const OutputCase cases[] = {
+		{ "default: 44100 Hz, 16-bit stereo", "", { "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2" }, 0.002 },
+		{ "22050 Hz, 16-bit mono", "[audio]\nsw_mixing_rate=22050\nsw_stereo=false\n",
+				{ "-r", "22050", "-e", "signed-integer", "-b", "16", "-c", "1" }, 0.002 },
+		{ "8-bit stereo", "[audio]\nsw_bits=8\n", { "-r", "44100", "-e", "signed-integer", "-b", "8", "-c", "2" }, 0.01 },
+	};
+	for (const OutputCase &c : cases) {
+		TempFolder base;
+		test_support::run_tool_checked({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "1", base / "tone.wav", "synth", "0.5", "sine", "440", "vol", "0.5" });
+		base.write("game.cfg", c.config);
+		base.write("main.lua",
+				"local s = AudioSample()\n"
+				"assert(s:load('res://tone.wav') == OK)\n"
+				"s:play()\n"
+				"local t = os.clock()\n"
+				"while s:is_playing() and os.clock() - t < 30 do end\n"
+				"print('ended', not s:is_playing())\n"
+				"t = os.clock()\n"
+				"while os.clock() - t < 0.5 do end\n");
+		std::string out = base / "out.raw";
+		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out },
+											  { "SDL_DISKAUDIODELAY", "5" } });
+		ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+		EXPECT_EQ(r.out, "ended\ttrue\n") << c.name;
+
+		std::string source = stat_of({ base / "tone.wav" }, {});
+		// The written stream's left side, without the silence around the tone.
+		std::vector<std::string> input = { "-t", "raw" };
+		input.insert(input.end(), c.raw.begin(), c.raw.end());
+		input.push_back(out);
+		std::vector<std::string> trimmed = { "remix", "1", "silence", "1", "1", "0.1%", "reverse", "silence", "1", "1", "0.1%", "reverse" };
+		std::string heard = stat_of(input, trimmed);
+		// The pitch is read above the 8-bit quantisation's noise, which the rough estimate counts.
+		trimmed.insert(trimmed.end(), { "lowpass", "1500" });
+		std::string pitch = stat_of(input, trimmed);
+		EXPECT_NEAR(stat_value(heard, "Length (seconds):"), stat_value(source, "Length (seconds):"), 0.005) << c.name << "\n" << heard;
+		// Default effect: volume 255 and pan 127 give the left side 255 * 128
+		// of 65536, then the output gain 178 of 256.
+		double scale = 255.0 * 128.0 / 65536.0 * 178.0 / 256.0;
+		EXPECT_NEAR(stat_value(heard, "Maximum amplitude:"), stat_value(source, "Maximum amplitude:") * scale, c.level_tolerance) << c.name << "\n" << heard;
+		EXPECT_NEAR(stat_value(heard, "RMS     amplitude:"), stat_value(source, "RMS     amplitude:") * scale, c.level_tolerance) << c.name << "\n" << heard;
+		EXPECT_NEAR(stat_value(pitch, "Rough   frequency:"), stat_value(source, "Rough   frequency:"), 4.0) << c.name << "\n" << pitch;
+	}
 }
 
 TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
