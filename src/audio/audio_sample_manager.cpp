@@ -8,11 +8,19 @@ AudioSampleManager *AudioSampleManager::get_singleton() {
 }
 
 AudioSampleManager::AudioSampleManager() {
+	previous = singleton;
 	singleton = this;
 }
 
 AudioSampleManager::~AudioSampleManager() {
 	if (singleton == this) {
-		singleton = nullptr;
+		singleton = previous;
+		return;
+	}
+	for (AudioSampleManager *s = singleton; s; s = s->previous) {
+		if (s->previous == this) {
+			s->previous = previous;
+			return;
+		}
 	}
 }

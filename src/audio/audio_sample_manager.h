@@ -22,6 +22,7 @@ enum {
 // no sample and answers a neutral value; check() alone is silent.
 class AudioSampleManager {
 	static AudioSampleManager *singleton;
+	AudioSampleManager *previous = nullptr; // the singleton again when this one goes
 
 public:
 	static AudioSampleManager *get_singleton();

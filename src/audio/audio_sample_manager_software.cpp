@@ -234,6 +234,7 @@ uint32_t AudioSampleManagerSoftware::get_serial(int p_id) const {
 
 AudioSampleManagerSoftware::AudioSampleManagerSoftware(int p_sample_ram) :
 		pool(p_sample_ram, false, MAX_SAMPLES) {
+	previous = singleton;
 	singleton = this;
 }
 
@@ -245,6 +246,13 @@ AudioSampleManagerSoftware::~AudioSampleManagerSoftware() {
 		}
 	}
 	if (singleton == this) {
-		singleton = nullptr;
+		singleton = previous;
+		return;
+	}
+	for (AudioSampleManagerSoftware *s = singleton; s; s = s->previous) {
+		if (s->previous == this) {
+			s->previous = previous;
+			return;
+		}
 	}
 }

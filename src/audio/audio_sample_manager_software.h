@@ -27,6 +27,7 @@ public:
 
 private:
 	static AudioSampleManagerSoftware *singleton;
+	AudioSampleManagerSoftware *previous = nullptr; // the singleton again when this one goes
 
 	struct SampleData {
 		int pool_handle = -1;

@@ -25,12 +25,20 @@ float AudioServer::get_sfx_volume() const {
 
 AudioServer::AudioServer() :
 		music_volume(1.0f), sfx_volume(1.0f) {
+	previous = singleton;
 	singleton = this;
 }
 
 AudioServer::~AudioServer() {
-	// A server that is gone must not be reached through the singleton.
+	// Unlinked from the chain of servers made, wherever it stands in it.
 	if (singleton == this) {
-		singleton = nullptr;
+		singleton = previous;
+		return;
+	}
+	for (AudioServer *s = singleton; s; s = s->previous) {
+		if (s->previous == this) {
+			s->previous = previous;
+			return;
+		}
 	}
 }

@@ -19,6 +19,9 @@ enum {
 // not overwrite the buffer, keep the pointer or block.
 class AudioServer {
 	static AudioServer *singleton;
+	// The server that was the singleton before this one: it is again when
+	// this one goes (a script's own server must not leave none behind).
+	AudioServer *previous = nullptr;
 
 	// Written by the game thread, read by the mix on the audio thread.
 	std::atomic<float> music_volume;
@@ -40,7 +43,7 @@ public:
 				volume(1.0f), pan(0.5f), depth(0.5f), rate_shift(1.0f), cutoff(-1.0f), resonance(0.0f), chorus(0.0f), reverb(0.0f) {}
 	};
 
-	// The server constructed last (null when none lives).
+	// The server constructed last that still lives (null when none does).
 	static AudioServer *get_singleton();
 
 	// Plain values without a range check; the streams scale themselves by them.

@@ -55,6 +55,18 @@ TEST_F(Server, DefaultParametersAndTheSingleton) {
 	EXPECT_EQ(server->get_music_volume(), -2.0f);
 }
 
+TEST_F(Server, TheSingletonIsTheLatestServerStillAlive) {
+	LockedServer *second = new LockedServer(1024);
+	LockedServer *third = new LockedServer(1024);
+	EXPECT_EQ(AudioServer::get_singleton(), third);
+	delete second; // out of order
+	EXPECT_EQ(AudioServer::get_singleton(), third);
+	delete third;
+	EXPECT_EQ(AudioServer::get_singleton(), server);
+	EXPECT_EQ(AudioSampleManagerSoftware::get_singleton(), store) << "and its store is the mixer's again";
+	EXPECT_EQ(AudioSampleManager::get_singleton(), store);
+}
+
 TEST_F(Server, EffectIdsNameASlotAndACheck) {
 	EXPECT_EQ(server->play_fx(tone, nullptr), 16);
 	EXPECT_EQ(server->play_fx(tone, nullptr), 33);
