@@ -1,6 +1,8 @@
 // AudioSampleManager: the singleton of the sample store.
 #include "audio/audio_sample_manager.h"
 
+#include "audio/singleton_chain.h"
+
 AudioSampleManager *AudioSampleManager::singleton = nullptr;
 
 AudioSampleManager *AudioSampleManager::get_singleton() {
@@ -8,19 +10,9 @@ AudioSampleManager *AudioSampleManager::get_singleton() {
 }
 
 AudioSampleManager::AudioSampleManager() {
-	previous = singleton;
-	singleton = this;
+	singleton_chain_enter(singleton, this, &AudioSampleManager::previous);
 }
 
 AudioSampleManager::~AudioSampleManager() {
-	if (singleton == this) {
-		singleton = previous;
-		return;
-	}
-	for (AudioSampleManager *s = singleton; s; s = s->previous) {
-		if (s->previous == this) {
-			s->previous = previous;
-			return;
-		}
-	}
+	singleton_chain_leave(singleton, this, &AudioSampleManager::previous);
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "audio/audio_server.h"
+#include "audio/singleton_chain.h"
 #include "types/typedefs.h"
 
 AudioSampleManagerSoftware *AudioSampleManagerSoftware::singleton = nullptr;
@@ -234,8 +235,7 @@ uint32_t AudioSampleManagerSoftware::get_serial(int p_id) const {
 
 AudioSampleManagerSoftware::AudioSampleManagerSoftware(int p_sample_ram) :
 		pool(p_sample_ram, false, MAX_SAMPLES) {
-	previous = singleton;
-	singleton = this;
+	singleton_chain_enter(singleton, this, &AudioSampleManagerSoftware::previous);
 }
 
 AudioSampleManagerSoftware::~AudioSampleManagerSoftware() {
@@ -245,14 +245,5 @@ AudioSampleManagerSoftware::~AudioSampleManagerSoftware() {
 			sample_data[i].active = false;
 		}
 	}
-	if (singleton == this) {
-		singleton = previous;
-		return;
-	}
-	for (AudioSampleManagerSoftware *s = singleton; s; s = s->previous) {
-		if (s->previous == this) {
-			s->previous = previous;
-			return;
-		}
-	}
+	singleton_chain_leave(singleton, this, &AudioSampleManagerSoftware::previous);
 }

@@ -1,6 +1,8 @@
 // AudioServer: the singleton and the two volumes.
 #include "audio/audio_server.h"
 
+#include "audio/singleton_chain.h"
+
 AudioServer *AudioServer::singleton = nullptr;
 
 AudioServer *AudioServer::get_singleton() {
@@ -25,20 +27,9 @@ float AudioServer::get_sfx_volume() const {
 
 AudioServer::AudioServer() :
 		music_volume(1.0f), sfx_volume(1.0f) {
-	previous = singleton;
-	singleton = this;
+	singleton_chain_enter(singleton, this, &AudioServer::previous);
 }
 
 AudioServer::~AudioServer() {
-	// Unlinked from the chain of servers made, wherever it stands in it.
-	if (singleton == this) {
-		singleton = previous;
-		return;
-	}
-	for (AudioServer *s = singleton; s; s = s->previous) {
-		if (s->previous == this) {
-			s->previous = previous;
-			return;
-		}
-	}
+	singleton_chain_leave(singleton, this, &AudioServer::previous);
 }
