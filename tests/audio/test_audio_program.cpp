@@ -119,7 +119,10 @@ TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
 			"print(s:call('load', 'res://missing.wav'), s:is_loaded(), s:get_sample_ID())\n"
 			"print(pcall(AudioSample.load, nil, 'x'))\n"
 			"print(pcall(function() s:change() end))\n"
-			"print(s:get_type(), AudioSample.IAPI_DEFAULT_INSTANCE_FUNC ~= nil)\n");
+			"print(s:get_type(), AudioSample.IAPI_DEFAULT_INSTANCE_FUNC ~= nil)\n"
+			"local own = Lua__AudioSample()\n"
+			"own:tolua__set_instance({ get = function(self, k) return 'own ' .. k end })\n"
+			"print(own:get('length'), own:AudioSample__get('length'), own:load('res://click.wav'), own:AudioSample__get('format'))\n");
 	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
 	ASSERT_EQ(r.status, 0) << r.out;
 	std::istringstream lines(r.out);
@@ -139,6 +142,8 @@ TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
 	EXPECT_EQ(got[8].substr(0, 6), "false\t") << "change without its parameters is a Lua error";
 	ASSERT_GE(got.size(), 12u) << r.out;
 	EXPECT_EQ(got[11], "AudioSample\ttrue");
+	ASSERT_GE(got.size(), 13u) << r.out;
+	EXPECT_EQ(got[12], "own length\tnil\t0\tPCM8") << "a script subclass answers for itself and reaches the engine's own";
 }
 
 TEST(AudioProgram, AScriptLoaderJoinsTheRegistryAfterTheWavReader) {
