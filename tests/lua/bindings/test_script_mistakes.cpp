@@ -267,6 +267,20 @@ const Mistake mistakes[] = {
 			"local c = CharacterBody(SphereVolume(1), 1) c:set_target_dir(Vector3(0, 0, 0/0)) "
 			"print('target ' .. c:get_target_dir().z)",
 			"target -1" },
+	// Animations, sets and skeleton nodes.
+	{ "deleted animation as self", "local a = Animation() a:delete() a:add_track('x')", DELETED_SELF },
+	{ "deleted animation given to a set", "local s = AnimationSet() local a = Animation() a:delete() s:add_animation('x', a)",
+			"object was deleted: argument #3" },
+	{ "deleted node bound to a bone", "local s = SkeletonNode() s:set_bone_count(1) local n = Node() n:delete() s:bind_child_to_bone(n, 0)",
+			DELETED_ARGUMENT_2 },
+	{ "nil list of animation names", "AnimationSet():get_animation_list(nil)", NIL_FOR(2, "List<String>") },
+	{ "nil track state", "Animation():get_track_state(0, 1, nil)", "argument #4 is 'nil'; 'value' expected." },
+	{ "bone count that is not a count", "local s = SkeletonNode() s:set_bone_count(-1) print('bones ' .. s:get_bone_count())",
+			"bones 0" },
+	{ "bound child deleted before the pass",
+			"local s = SkeletonNode() s:set_bone_count(1) local n = Node() n:set_name('n') s:add_child(n) "
+			"s:bind_child_to_bone(n, 0) s:remove_child(n) n:delete() s:process() print('pass ' .. s:get_bone_count())",
+			"pass 1" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
