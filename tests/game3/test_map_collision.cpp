@@ -531,12 +531,17 @@ TEST_F(MapCollisionTest, AVolumeOutsideTheGridGetsNoContactsAndOneTouchingACells
 		{ "outside, beyond the grid", Vector3(20, 0.5f, 20), false },
 		{ "just inside the block's side, from outside the grid", Vector3(-0.45f, 0.75f, 1), true },
 		{ "just inside the block's top", Vector3(1, 1.95f, 1), true },
+		// Its box starts at the block's side, in the next column: the margin still tests the block.
+		{ "touching the block's side from the next cell", Vector3(2.5f, 0.75f, 1), true },
 	};
+	VolumeSeparatorManager *vs = world.get_broad_phase()->get_volume_separator_manager();
 	for (const Case &c : cases) {
 		RecordingHandler handler;
 		float friction = 1, extra = 0;
-		body.collide_volume(*ball.ptr(), translated(c.at.x, c.at.y, c.at.z), &handler, friction, extra);
+		Matrix4 at = translated(c.at.x, c.at.y, c.at.z);
+		body.collide_volume(*ball.ptr(), at, &handler, friction, extra);
 		EXPECT_EQ(!handler.contacts.empty(), c.touches) << c.name;
+		EXPECT_EQ(handler.contacts.size(), separate_every_cell(vs, *ball.ptr(), at).size()) << c.name;
 	}
 }
 
