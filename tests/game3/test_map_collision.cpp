@@ -182,6 +182,15 @@ protected:
 	std::unique_ptr<MapData> data;
 	IRef<Map> map;
 	std::vector<FilledCell> filled;
+	Physics world; // made after the base installed the broad phase
+	std::unique_ptr<MapCollision> map_body;
+
+	// The map's body, standing in the fixture's world.
+	MapCollision &body_in_world() {
+		map_body.reset(new MapCollision(map, data.get()));
+		world.register_body(map_body.get());
+		return *map_body;
+	}
 
 	void SetUp() override {
 		PhysicsTest::SetUp();
@@ -194,6 +203,7 @@ protected:
 		ASSERT_EQ(data->add_floor(bare), THEME_NO_VOLUME);
 	}
 	void TearDown() override {
+		map_body.reset();
 		map = IRef<Map>();
 		data.reset();
 		PhysicsTest::TearDown();
@@ -344,9 +354,7 @@ TEST_F(MapCollisionTest, RandomSegmentsHitWhereTheNearestFilledCellBoxIs) {
 	std::mt19937 rng(20261215);
 	const int floors = 4, columns = 7, rows = 6;
 	make_random_map(rng, floors, columns, rows);
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	MapCollision &body = body_in_world();
 	const Vector3 extent(columns * CS, floors * FH, rows * CS);
 	std::uniform_real_distribution<float> u(0, 1);
 	ReportCapture reports; // the unregistered slot reports at every look
@@ -456,9 +464,7 @@ TEST_F(MapCollisionTest, RandomVolumesTouchWhatSeparatingEveryFilledCellGives) {
 	std::mt19937 rng(7);
 	const int floors = 3, columns = 6, rows = 5;
 	make_random_map(rng, floors, columns, rows);
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	MapCollision &body = body_in_world();
 	VolumeSeparatorManager *vs = world.get_broad_phase()->get_volume_separator_manager();
 	ASSERT_NE(vs, nullptr);
 	std::uniform_real_distribution<float> u(0, 1);
@@ -496,9 +502,7 @@ TEST_F(MapCollisionTest, CellsWithoutAVolumeGiveNoContactsAndUnregisteredSlotsRe
 	fill(0, 0, 0, THEME_NO_VOLUME);
 	fill(0, 1, 0, THEME_UNREGISTERED);
 	fill(0, 2, 0, THEME_UNREGISTERED);
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	MapCollision &body = body_in_world();
 	// A ball in every cell of the row.
 	IRef<Volume> ball = sphere(3);
 	RecordingHandler handler;
@@ -516,9 +520,7 @@ TEST_F(MapCollisionTest, CellsWithoutAVolumeGiveNoContactsAndUnregisteredSlotsRe
 TEST_F(MapCollisionTest, AVolumeOutsideTheGridGetsNoContactsAndOneTouchingACellsSideDoes) {
 	make_map(1, 3, 3);
 	fill(0, 0, 0, THEME_BLOCK);
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	MapCollision &body = body_in_world();
 	IRef<Volume> ball = sphere(0.5f);
 	struct Case {
 		const char *name;
@@ -547,9 +549,7 @@ TEST_F(MapCollisionTest, AVolumeOutsideTheGridGetsNoContactsAndOneTouchingACells
 
 TEST_F(MapCollisionTest, EditsCollideAtOnce) {
 	make_map(2, 2, 2);
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	MapCollision &body = body_in_world();
 	IRef<Volume> ball = sphere(0.5f);
 	Matrix4 on_top = translated(1, 1.9f, 1);
 	RecordingHandler before;
@@ -588,7 +588,6 @@ TEST_F(MapCollisionTest, MissingPartsAreReportedAndGiveNothing) {
 		ReportCapture reports;
 		MapCollision body(IRef<Map>(), data.get());
 		EXPECT_EQ(reports.texts().size(), 1u);
-		Physics world;
 		world.register_body(&body);
 		RecordingHandler handler;
 		reports.clear();
@@ -600,9 +599,7 @@ TEST_F(MapCollisionTest, MissingPartsAreReportedAndGiveNothing) {
 	}
 	{
 		// A registry that scripts deleted while the map body still names it.
-		Physics world;
-		MapCollision body(map, data.get());
-		world.register_body(&body);
+		MapCollision &body = body_in_world();
 		data.reset();
 		RecordingHandler handler;
 		ReportCapture reports;
@@ -616,9 +613,7 @@ TEST_F(MapCollisionTest, MissingPartsAreReportedAndGiveNothing) {
 TEST_F(MapCollisionTest, HostileVolumePlacementsCostNoMoreThanTheGrid) {
 	make_map(2, 3, 3);
 	fill(0, 1, 1, THEME_BLOCK);
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	MapCollision &body = body_in_world();
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	IRef<Volume> huge = sphere(1e30f);
 	IRef<Volume> ball = sphere(0.5f);
@@ -640,9 +635,7 @@ TEST_F(MapCollisionTest, ARigidSphereComesToRestOnTheMapsFloor) {
 			fill(0, c, r, THEME_BLOCK, (c + r) & 3);
 		}
 	}
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	body_in_world();
 	RigidBody ball(sphere(0.5f), 1);
 	ball.set_transform(translated(5, 4, 7));
 	world.register_body(&ball);
@@ -673,9 +666,7 @@ TEST_F(MapCollisionTest, WallsStopBodies) {
 		fill(1, 4, r, THEME_BLOCK);
 		fill(2, 4, r, THEME_BLOCK);
 	}
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	body_in_world();
 	struct Case {
 		const char *name;
 		float speed;
@@ -705,9 +696,7 @@ TEST_F(MapCollisionTest, AFastBodyInsideTheGridDoesNotPassThroughTheFloor) {
 			fill(0, c, r, THEME_BLOCK);
 		}
 	}
-	Physics world;
-	MapCollision body(map, data.get());
-	world.register_body(&body);
+	body_in_world();
 	RigidBody ball(sphere(0.25f), 1);
 	ball.set_transform(translated(3, 10, 5));
 	ball.set_linear_velocity(Vector3(0, -300, 0));
