@@ -13,16 +13,19 @@
 #include "collision/convex_polygon_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/volume_separator_manager.h"
+#include "drivers/sdl/mutex_sdl.h"
 #include "game3/map.h"
 #include "game3/map_collision.h"
 #include "game3/map_data.h"
 #include "physics/narrow_pair.h"
 #include "physics/physics.h"
-#include "physics/physics_test_helpers.h"
+#include "physics/broad_phase_basic.h"
 #include "physics/rigid_body.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
+#include "types/performance_metrics.h"
 
-using physics_test::translated;
 using Quorvel::Cell;
 using Quorvel::FloorThemeModel;
 using Quorvel::Map;
@@ -177,7 +180,22 @@ std::string str(const Vector3 &v) {
 	return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
 
-class MapCollisionTest : public physics_test::PhysicsTest {
+// The broad phase start-up installs, with the memory pools a world needs; the
+// factory it replaced is answered, to be put back after the case.
+BroadPhase::CreateFunc install_broad_phase() {
+	test_support::ensure_memory_pools();
+	BroadPhase::CreateFunc before = BroadPhase::create_func;
+	BroadPhaseBasic::set_as_default();
+	return before;
+}
+
+class MapCollisionTest : public ::testing::Test {
+	BroadPhase::CreateFunc saved_create = install_broad_phase();
+	// The timing areas read a clock. Once a network case has run, the program
+	// keeps a real one for good: a case brings its own only while none runs.
+	std::unique_ptr<test_support::FakeTime> clock;
+	IAPI_Persist *store = nullptr;
+
 protected:
 	std::unique_ptr<MapData> data;
 	IRef<Map> map;
@@ -192,8 +210,19 @@ protected:
 		return *map_body;
 	}
 
+	MapCollisionTest() {
+		if (!Time::get_singleton()) {
+			clock.reset(new test_support::FakeTime(1));
+		}
+	}
+	~MapCollisionTest() override { BroadPhase::create_func = saved_create; }
+
+	IRef<Volume> sphere(float p_radius) { return iref_from_new<Volume>(memnew(SphereVolume(p_radius))); }
+
 	void SetUp() override {
-		PhysicsTest::SetUp();
+		Mutex_SDL::set_as_default();
+		store = memnew(IAPI_Persist(nullptr));
+		ASSERT_NE(store, nullptr);
 		data.reset(new MapData());
 		FloorThemeModel block, corner, bare;
 		block.volume = box_volume(theme_box(THEME_BLOCK));
@@ -206,7 +235,7 @@ protected:
 		map_body.reset();
 		map = IRef<Map>();
 		data.reset();
-		PhysicsTest::TearDown();
+		memdelete(store);
 	}
 
 	void make_map(int p_floors, int p_columns, int p_rows, float p_height = FH, float p_cell = CS) {
@@ -286,6 +315,24 @@ protected:
 		return handler.contacts;
 	}
 };
+
+Matrix4 translated(float p_x, float p_y, float p_z) {
+	Matrix4 m;
+	m.load_translate(p_x, p_y, p_z);
+	return m;
+}
+
+// The physics section of the timing has an area of that name.
+bool has_area(const char *p_name) {
+	List<String> areas;
+	PerformanceMetrics::get_area_list(PerformanceMetrics::SECTION_PHYSICS, &areas);
+	for (int i = 0; i < areas.size(); i++) {
+		if (areas[i] == p_name) {
+			return true;
+		}
+	}
+	return false;
+}
 
 float height(const PhysicsBody &p_body) {
 	return p_body.get_transform().get_translation().y;
@@ -492,9 +539,9 @@ TEST_F(MapCollisionTest, RandomVolumesTouchWhatSeparatingEveryFilledCellGives) {
 		touching += !expected.empty();
 	}
 	EXPECT_GT(touching, 50);
-	EXPECT_TRUE(collision_test::has_area("MapCollision collide_volume"));
-	EXPECT_TRUE(collision_test::has_area("MapCollision collide_volume get_cell"));
-	EXPECT_TRUE(collision_test::has_area("MapCollision collide_volume separate"));
+	EXPECT_TRUE(has_area("MapCollision collide_volume"));
+	EXPECT_TRUE(has_area("MapCollision collide_volume get_cell"));
+	EXPECT_TRUE(has_area("MapCollision collide_volume separate"));
 }
 
 TEST_F(MapCollisionTest, CellsWithoutAVolumeGiveNoContactsAndUnregisteredSlotsReportEach) {
