@@ -20,12 +20,14 @@
 #include "physics/narrow_pair.h"
 #include "physics/physics.h"
 #include "physics/broad_phase_basic.h"
+#include "physics/physics_test_helpers.h"
 #include "physics/rigid_body.h"
 #include "support/fake_time.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/performance_metrics.h"
 
+using physics_test::translated;
 using Quorvel::Cell;
 using Quorvel::FloorThemeModel;
 using Quorvel::Map;
@@ -316,24 +318,6 @@ protected:
 	}
 };
 
-Matrix4 translated(float p_x, float p_y, float p_z) {
-	Matrix4 m;
-	m.load_translate(p_x, p_y, p_z);
-	return m;
-}
-
-// The physics section of the timing has an area of that name.
-bool has_area(const char *p_name) {
-	List<String> areas;
-	PerformanceMetrics::get_area_list(PerformanceMetrics::SECTION_PHYSICS, &areas);
-	for (int i = 0; i < areas.size(); i++) {
-		if (areas[i] == p_name) {
-			return true;
-		}
-	}
-	return false;
-}
-
 float height(const PhysicsBody &p_body) {
 	return p_body.get_transform().get_translation().y;
 }
@@ -539,9 +523,9 @@ TEST_F(MapCollisionTest, RandomVolumesTouchWhatSeparatingEveryFilledCellGives) {
 		touching += !expected.empty();
 	}
 	EXPECT_GT(touching, 50);
-	EXPECT_TRUE(has_area("MapCollision collide_volume"));
-	EXPECT_TRUE(has_area("MapCollision collide_volume get_cell"));
-	EXPECT_TRUE(has_area("MapCollision collide_volume separate"));
+	EXPECT_TRUE(collision_test::has_area("MapCollision collide_volume"));
+	EXPECT_TRUE(collision_test::has_area("MapCollision collide_volume get_cell"));
+	EXPECT_TRUE(collision_test::has_area("MapCollision collide_volume separate"));
 }
 
 TEST_F(MapCollisionTest, CellsWithoutAVolumeGiveNoContactsAndUnregisteredSlotsReportEach) {
