@@ -141,3 +141,10 @@ TEST_F(ScriptGame, ScriptMistakesRaiseErrors) {
 		"map:set_cell(0, 5, 0, c) map:set_cell(3, 0, 0, c) map:set_cell(0, -1, 0, c)\n");
 	EXPECT_EQ(eval("tostring(map:get_floor(0):is_empty()) .. ' ' .. tostring(map:get_floor(3) == nil)"), "true true");
 }
+
+TEST_F(ScriptGame, TheMapsCollisionBodyIsATypeNameOnly) {
+	EXPECT_EQ(eval("tostring(type(get_registry()['MapCollision']) == 'table') .. ' ' .. "
+				   "tostring(type(get_registry()['const MapCollision']) == 'table') .. ' ' .. "
+				   "tostring(Quorvel.MapCollision) .. ' ' .. tostring(MapCollision)"),
+			"true true nil nil");
+}
