@@ -13,6 +13,7 @@
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/dummy_node.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/particle_system_node.h"
 #include "scene/nodes/skeleton_node.h"
 #include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
@@ -63,6 +64,7 @@ void register_engine_types() {
 	store->register_type("CameraNode", IAPI_Persist::instance_default<CameraNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("DummyNode", IAPI_Persist::instance_default<DummyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("ParticleSystemNode", ParticleSystemNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("AudioSample", AudioSample::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
