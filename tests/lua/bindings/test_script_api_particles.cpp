@@ -4,9 +4,17 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
+#include "render/default_indexer.h"
 #include "scene/nodes/particle_system_node.h"
+#include "support/fake_renderer.h"
 
 namespace {
+
+class IndexedRenderer : public test_support::FakeRenderer {
+public:
+	DefaultIndexer indexer;
+	SpatialIndexer *get_spatial_indexer() override { return &indexer; }
+};
 
 class ScriptParticles : public script_volume_test::ScriptVolumeTest {
 protected:
@@ -41,11 +49,24 @@ TEST_F(ScriptParticles, AScriptEditsADescriptorAndStepsFrames) {
 }
 
 TEST_F(ScriptParticles, TheHookClassDrawsThroughTheEngine) {
+	IndexedRenderer *renderer = memnew(IndexedRenderer);
 	lua("seen = 0\n"
 		"q = Lua__ParticleSystemNode()\n"
-		"q:tolua__set_instance({ draw = function(self, data) seen = seen + 1 end })\n");
+		"q:tolua__set_instance({ draw = function(self, data) seen = seen + 1 self:ParticleSystemNode__draw(data) end })\n");
 	EXPECT_EQ(eval("tostring(q:is_type('ParticleSystemNode')) .. ' ' .. tostring(q:is_type('VisualNode'))"), "true true");
-	EXPECT_NE(eval("tostring(q.ParticleSystemNode__draw)"), "nil");
+	mine = lua_test::global_iobj(L, "q");
+	VisualNode *v = dynamic_cast<VisualNode *>(mine.ptr());
+	ASSERT_NE(v, nullptr);
+	DefaultObject *object = dynamic_cast<DefaultObject *>(v->get_spatial_object());
+	ASSERT_NE(object, nullptr);
+	SpatialRenderData data;
+	object->draw_callback.call(data);
+	// Without a scene loop the engine's draw reports and queues nothing.
+	EXPECT_EQ(eval("tostring(seen)"), "1");
+	mine = IObjRef();
+	lua("q = nil");
+	collect();
+	memdelete(renderer);
 }
 
 TEST_F(ScriptParticles, ScriptMistakesAreLuaErrors) {
