@@ -15,28 +15,8 @@
 #include "scene/nodes/particle_system_node.h"
 #include "support/bench_main.h"
 #include "support/fake_renderer.h"
+#include "support/heap_count.h"
 #include "types/iapi/iapi_persist.h"
-
-// Every allocation of the process ends in malloc, so counting it here shows
-// whether a frame asked for memory.
-extern "C" void *__libc_malloc(size_t p_size);
-extern "C" void *__libc_calloc(size_t p_count, size_t p_size);
-extern "C" void *__libc_realloc(void *p_ptr, size_t p_size);
-
-static std::atomic<uint64_t> heap_allocations{ 0 };
-
-extern "C" void *malloc(size_t p_size) {
-	heap_allocations.fetch_add(1, std::memory_order_relaxed);
-	return __libc_malloc(p_size);
-}
-extern "C" void *calloc(size_t p_count, size_t p_size) {
-	heap_allocations.fetch_add(1, std::memory_order_relaxed);
-	return __libc_calloc(p_count, p_size);
-}
-extern "C" void *realloc(void *p_ptr, size_t p_size) {
-	heap_allocations.fetch_add(1, std::memory_order_relaxed);
-	return __libc_realloc(p_ptr, p_size);
-}
 
 namespace {
 

@@ -432,11 +432,13 @@ void ParticleSystemNode::set_emit_when_dead(int p_index, const Variant &p_value)
 
 // Stored form ----------------------------------------------------------------------
 
-bool ParticleSystemNode::split_system_path(const String &p_path, int &r_index, String &r_name) {
+bool ParticleSystemNode::split_system_path(const String &p_path, int &r_index, String &r_name) const {
 	if (p_path.find("systems/", 0) != 0) {
 		return false;
 	}
-	r_index = p_path.get_slice("/", 1).to_int();
+	int sys = p_path.get_slice("/", 1).to_int();
+	ERR_FAIL_INDEX_V(sys, this->get_descriptors_number(), false);
+	r_index = sys;
 	r_name = p_path.get_slice("/", 2);
 	return true;
 }
@@ -455,7 +457,6 @@ void ParticleSystemNode::_set(const String &p_path, const Variant &p_value) {
 	if (!split_system_path(p_path, sys, name)) {
 		return;
 	}
-	ERR_FAIL_INDEX(sys, this->get_descriptors_number());
 	if (name == "life") {
 		set_life(sys, p_value);
 	} else if (name == "texture") {
@@ -490,7 +491,6 @@ void ParticleSystemNode::_get(const String &p_path, Variant &r_value) {
 	if (!split_system_path(p_path, sys, name)) {
 		return;
 	}
-	ERR_FAIL_INDEX(sys, this->get_descriptors_number());
 	const ParticleSystemDescriptor &d = descriptors[sys];
 	if (name == "texture") {
 		r_value = Variant(IObjRef(d.texture));

@@ -119,8 +119,9 @@ private:
 	void free_slot(int p_slot);
 	void kill_particle(int p_index);
 	void move_particle(Particle &p_particle, float p_time, const Vector3 &p_origin);
-	// Splits "systems/<index>/<name>"; false when the path is not one.
-	static bool split_system_path(const String &p_path, int &r_index, String &r_name);
+	// Splits "systems/<index>/<name>"; false when the path is not one, or
+	// (after a report) when the index is outside the table.
+	bool split_system_path(const String &p_path, int &r_index, String &r_name) const;
 
 public:
 	static IAPIRef _iapi_default_instance_func(const String &p_type, const Table<String, Variant> &p_params);
