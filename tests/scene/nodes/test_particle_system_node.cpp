@@ -7,7 +7,10 @@
 
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
+#include "fileio/deserializer_buffer.h"
+#include "fileio/iapi_data.h"
 #include "fileio/iapi_db_file.h"
+#include "fileio/serializer_array.h"
 #include "scene/nodes/particle_system_node.h"
 #include "scene/scene_test_support.h"
 #include "support/temp_folder.h"
@@ -753,4 +756,36 @@ TEST_F(ParticleTest, AFrameTimeThatIsNoForwardStepIsRefused) {
 		EXPECT_EQ(capture.texts().size(), 1u) << t;
 		EXPECT_EQ(n->get_active_count(), 0) << t;
 	}
+}
+
+// A stored block written by a property bag carries whatever values it was
+// given; loading it into a node goes through the same limits.
+TEST_F(ParticleTest, AHostileStoredBlockLoadsWithinTheLimits) {
+	IRef<IAPIData> bag = iref_from_new<IAPIData>(memnew(IAPIData));
+	bag->set("max_particles", 2000000000);
+	bag->set("descriptors_number", 100000);
+	bag->set("systems/0/emission_rate", 1e30);
+	bag->set("systems/0/life", NAN);
+	bag->set("systems/0/energy_min", -5.0);
+	SerializerArray out;
+	ASSERT_EQ(bag->serialize(&out, IAPI::PropertyInfo::USAGE_SERIALIZE), OK);
+	DVector<uint8_t> array = out.get_array();
+	std::vector<uint8_t> bytes((size_t)array.size());
+	for (int i = 0; i < array.size(); i++) {
+		bytes[(size_t)i] = array.get(i);
+	}
+	PRef n = make();
+	ReportCapture capture;
+	DeserializerBuffer in(bytes.data(), (int)bytes.size());
+	n->deserialize(&in);
+	EXPECT_EQ(n->get_max_particles(), (int)ParticleSystemNode::MAX_PARTICLES);
+	EXPECT_EQ(n->get_descriptors_number(), (int)ParticleSystemNode::MAX_DESCRIPTORS);
+	EXPECT_EQ(n->get_emission_rate(0), ParticleSystemNode::MAX_EMISSION_RATE);
+	EXPECT_EQ(n->get_life(0), 0.0f);
+	EXPECT_EQ(n->get_energy_min(0), 0.0f);
+	EXPECT_GE(capture.texts().size(), 5u);
+	// One frame emits at most a full pool, whatever the rate.
+	n->update(0.2f);
+	EXPECT_GT(n->get_active_count(), 0);
+	EXPECT_LE(n->get_active_count(), n->get_max_particles());
 }
