@@ -1,10 +1,12 @@
-// Shared pieces of the content node tests: a renderer that records the matrices, materials, textures and primitives it is given.
+// Shared pieces of the content node tests: a renderer that records the matrices, materials, textures and primitives it is given, and a fixture that makes it current.
 #ifndef CONTENT_NODE_TEST_SUPPORT_H
 #define CONTENT_NODE_TEST_SUPPORT_H
 
+#include <cmath>
 #include <vector>
 
 #include "render/spatial_indexer.h"
+#include "scene/scene_test_support.h"
 #include "support/fake_renderer.h"
 
 namespace content_test {
@@ -19,6 +21,8 @@ struct Command {
 	std::vector<Vector3> vertices;
 	bool normals = false, colors = false, uvs = false;
 	std::vector<Color> color_values;
+	explicit Command(Kind p_kind) :
+			kind(p_kind) {}
 };
 
 class PrimitiveRecorder : public test_support::FakeRenderer {
@@ -28,24 +32,24 @@ public:
 	IRef<Material> default_material;
 
 	void render_set_matrix(MatrixMode p_mode, const Matrix4 &p_matrix) override {
-		Command c{ Command::MATRIX };
+		Command c(Command::MATRIX);
 		c.mode = p_mode;
 		c.matrix = p_matrix;
 		commands.push_back(c);
 	}
 	void render_primitive_set_material(IRef<Material> p_material) override {
-		Command c{ Command::MATERIAL };
+		Command c(Command::MATERIAL);
 		c.object = p_material.is_null() ? nullptr : p_material.ptr();
 		commands.push_back(c);
 	}
 	void render_primitive_change_texture(IRef<Texture> p_texture) override {
-		Command c{ Command::TEXTURE };
+		Command c(Command::TEXTURE);
 		c.object = p_texture.is_null() ? nullptr : p_texture.ptr();
 		commands.push_back(c);
 	}
 	void render_primitive(int p_points, const Vector3 *p_vertices, const Vector3 *p_normals, const Vector3 *,
 			const Color *p_colors, const float *p_uvs) override {
-		Command c{ Command::PRIMITIVE };
+		Command c(Command::PRIMITIVE);
 		c.points = p_points;
 		for (int i = 0; i < p_points && i < 4; i++) {
 			c.vertices.push_back(p_vertices[i]);
@@ -79,19 +83,6 @@ public:
 	}
 };
 
-// A material of no renderer, only to be handed around.
-class PlainMaterial : public Material {
-	IOBJ_TYPE(PlainMaterial, Material);
-
-public:
-	int get_layer() const override { return 0; }
-	bool has_alpha() const override { return false; }
-	bool has_scissor_enabled() const override { return false; }
-	void set(String, const Variant &) override {}
-	Variant get(String) const override { return Variant(); }
-	void get_property_list(List<PropertyInfo> *) const override {}
-};
-
 inline bool same_matrix(const Matrix4 &p_a, const Matrix4 &p_b, float p_tolerance = 0) {
 	for (int i = 0; i < 16; i++) {
 		float d = p_a.elements[i] - p_b.elements[i];
@@ -101,6 +92,29 @@ inline bool same_matrix(const Matrix4 &p_a, const Matrix4 &p_b, float p_toleranc
 	}
 	return true;
 }
+
+inline double distance(const Vector3 &p_a, const Vector3 &p_b) {
+	double dx = p_a.x - p_b.x, dy = p_a.y - p_b.y, dz = p_a.z - p_b.z;
+	return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// A recording renderer, current while the test runs, with an indexer that culls nothing.
+class RecorderTest : public scene_test::SceneTest {
+protected:
+	PrimitiveRecorder *renderer = nullptr;
+	scene_test::BoxIndexer indexer;
+	void SetUp() override {
+		SceneTest::SetUp();
+		renderer = memnew(PrimitiveRecorder);
+		renderer->indexer = &indexer;
+	}
+	void TearDown() override {
+		if (renderer) {
+			memdelete(renderer);
+		}
+		SceneTest::TearDown();
+	}
+};
 
 } // namespace content_test
 

@@ -9,8 +9,10 @@
 #include "physics/static_body.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/camera_follow_node.h"
+#include "scene/nodes/content_node_test_support.h"
 #include "scene/scene_test_support.h"
 
+using content_test::distance;
 using scene_test::SceneTest;
 
 namespace {
@@ -19,11 +21,6 @@ typedef IRef<CameraFollowNode> FollowRef;
 
 FollowRef make_follow() {
 	return iref_from_new<CameraFollowNode>(memnew(CameraFollowNode));
-}
-
-double dist(const Vector3 &p_a, const Vector3 &p_b) {
-	double dx = p_a.x - p_b.x, dy = p_a.y - p_b.y, dz = p_a.z - p_b.z;
-	return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // A box-shaped static wall, 1 thick along z, centred on p_center.
@@ -61,7 +58,7 @@ TEST_F(FollowCamera, TheFirstStepPushesTheCameraOutToTheMinimum) {
 	EXPECT_FLOAT_EQ(fp.z, 4.0f);
 	EXPECT_EQ(fp.x, 0.0f);
 	Matrix4 cam = f->get_camera()->get_global_matrix();
-	EXPECT_NEAR(dist(cam.get_translation(), Vector3(0, 0, 4)), 0, 1e-5);
+	EXPECT_NEAR(distance(cam.get_translation(), Vector3(0, 0, 4)), 0, 1e-5);
 	// Looking at the origin: the camera's z axis points from the origin to the eye.
 	EXPECT_NEAR(cam.get_z().z, 1.0, 1e-6);
 }
@@ -105,14 +102,14 @@ TEST_F(FollowCamera, RotatingKeepsDistanceAndHeightAndUndoes) {
 	Vector3 before = f->get_follow_position();
 	f->rotate(0.7f);
 	Vector3 turned = f->get_follow_position();
-	EXPECT_NEAR(dist(turned, Vector3(3, 1, -2)), dist(before, Vector3(3, 1, -2)), 1e-5);
+	EXPECT_NEAR(distance(turned, Vector3(3, 1, -2)), distance(before, Vector3(3, 1, -2)), 1e-5);
 	EXPECT_NEAR(turned.y, before.y, 1e-5);
 	// About +y by 0.7, right-handed: (x, z) goes to (x cos + z sin, -x sin + z cos).
 	double ox = before.x - 3, oz = before.z + 2;
 	EXPECT_NEAR(turned.x - 3, ox * std::cos(0.7) + oz * std::sin(0.7), 1e-5);
 	EXPECT_NEAR(turned.z + 2, -ox * std::sin(0.7) + oz * std::cos(0.7), 1e-5);
 	f->rotate(-0.7f);
-	EXPECT_NEAR(dist(f->get_follow_position(), before), 0, 1e-5);
+	EXPECT_NEAR(distance(f->get_follow_position(), before), 0, 1e-5);
 }
 
 TEST_F(FollowCamera, APointStraightAboveStaysAbove) {

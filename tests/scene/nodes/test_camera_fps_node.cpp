@@ -8,8 +8,10 @@
 #include "physics/static_body.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/camera_fps_node.h"
+#include "scene/nodes/content_node_test_support.h"
 #include "scene/scene_test_support.h"
 
+using content_test::distance;
 using scene_test::SceneTest;
 
 namespace {
@@ -18,11 +20,6 @@ typedef IRef<CameraFPSNode> FPSRef;
 
 FPSRef make_fps() {
 	return iref_from_new<CameraFPSNode>(memnew(CameraFPSNode));
-}
-
-double dist(const Vector3 &p_a, const Vector3 &p_b) {
-	double dx = p_a.x - p_b.x, dy = p_a.y - p_b.y, dz = p_a.z - p_b.z;
-	return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // The wanted eye of the model: the pivot plus distance along the turned z axis.
@@ -101,12 +98,12 @@ TEST_F(FPSCamera, TheCameraTurnsByTheMouseDeltas) {
 		EXPECT_NEAR(f->get_pitch(), pitch, 1e-6) << d[0] << "," << d[1];
 		EXPECT_NEAR(f->get_yaw(), yaw, 1e-6) << d[0] << "," << d[1];
 		Vector3 eye = f->get_camera()->get_global_matrix().get_translation();
-		EXPECT_LT(dist(eye, model_eye(Vector3(0, 0, 0), pitch, yaw, 1.7)), 1e-4);
+		EXPECT_LT(distance(eye, model_eye(Vector3(0, 0, 0), pitch, yaw, 1.7)), 1e-4);
 		// Looking at the look-at point (0, -1, 0): the camera's z axis points from it to the eye.
 		Vector3 z = f->get_camera()->get_global_matrix().get_z();
 		Vector3 want = eye - Vector3(0, -1, 0);
 		want.normalize();
-		EXPECT_LT(dist(z, want), 1e-5);
+		EXPECT_LT(distance(z, want), 1e-5);
 	}
 	// The worked cases: 7 - 2 pi, 2 pi - 1 and the pitch limit.
 	FPSRef g = make_fps();
@@ -137,12 +134,12 @@ TEST_F(FPSCamera, TheCameraStepsAtItsSpeed) {
 		f->force_position(wanted + Vector3(c.offset, 0, 0));
 		f->process(0.1f);
 		Vector3 eye = f->get_camera()->get_global_matrix().get_translation();
-		EXPECT_NEAR(dist(eye, wanted), c.expected_gap, 1e-5) << c.offset;
+		EXPECT_NEAR(distance(eye, wanted), c.expected_gap, 1e-5) << c.offset;
 	}
 	// At speed 0 the camera stays and only turns.
 	FPSRef still = make_fps();
 	still->process(0.5f);
-	EXPECT_NEAR(dist(still->get_camera()->get_global_matrix().get_translation(), Vector3(0, 0, 0)), 0, 1e-6);
+	EXPECT_NEAR(distance(still->get_camera()->get_global_matrix().get_translation(), Vector3(0, 0, 0)), 0, 1e-6);
 }
 
 TEST_F(FPSCamera, WallsShortenTheEye) {
@@ -165,7 +162,7 @@ TEST_F(FPSCamera, WallsShortenTheEye) {
 		f->set_speed(1000);
 		f->process(1.0f);
 		Vector3 eye = f->get_camera()->get_global_matrix().get_translation();
-		EXPECT_NEAR(dist(eye, Vector3(0, 0, 0)), c.expected, 1e-4) << c.wall_face;
+		EXPECT_NEAR(distance(eye, Vector3(0, 0, 0)), c.expected, 1e-4) << c.wall_face;
 		EXPECT_NEAR(eye.z, c.expected, 1e-4) << c.wall_face;
 		loop.get_physics()->remove_body(&wall);
 	}

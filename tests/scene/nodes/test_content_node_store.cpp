@@ -1,28 +1,21 @@
 // Scenes holding follow and first-person cameras, primitive lists and splines, saved to the SQLite object database and instanced by a fresh process.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 #include <string>
 
-#include "drivers/sdl/mutex_sdl.h"
-#include "fileio/iapi_db_sql.h"
-#include "fileio/sql_client_sqlite.h"
-#include "main/register_types.h"
 #include "scene/nodes/camera_follow_node.h"
 #include "scene/nodes/camera_fps_node.h"
 #include "scene/nodes/primitive_list_node.h"
 #include "scene/nodes/scene_node.h"
 #include "scene/nodes/spline_node.h"
 #include "support/fake_time.h"
+#include "support/fresh_process_store.h"
 #include "support/object_tables.h"
-#include "support/run_program.h"
 #include "support/temp_folder.h"
-#include "types/iapi/iapi_persist.h"
 #include "support/test_support.h"
 #include "support/text.h"
+#include "types/iapi/iapi_persist.h"
 
 using test_support::str;
 
@@ -113,40 +106,10 @@ void expect_same_nodes(const IRef<SceneNode> &p_loaded, const IRef<SceneNode> &p
 	EXPECT_EQ(p_loaded->get_child_count(), 5);
 }
 
-std::string this_program() {
-	char path[PATH_MAX];
-	ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	return n > 0 ? std::string(path, (size_t)n) : std::string();
-}
-
-class StoredContentNodes : public ::testing::Test {
+class StoredContentNodes : public test_support::ProgramStoreTest {
 protected:
 	// The clock that the loading's timed areas read.
 	test_support::FakeTime time{ 1 };
-	IAPI_Persist *store = nullptr;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
-
-	void SetUp() override {
-		test_support::ensure_memory_pools();
-		Mutex_SDL::set_as_default();
-	}
-	void open(const std::string &p_file) {
-		store = memnew(IAPI_Persist(nullptr));
-		register_engine_types();
-		client = memnew(SQL_Client_SQLite(String::utf8(p_file.c_str())));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
-	}
-	void TearDown() override {
-		if (!store) {
-			return;
-		}
-		store->set_db(nullptr);
-		memdelete(db);
-		memdelete(client);
-		memdelete(store);
-	}
 };
 
 } // namespace
@@ -183,11 +146,5 @@ TEST_F(StoredContentNodes, AFreshProcessInstancesWhatWasSaved) {
 		ASSERT_EQ(store->save(IAPIRef(level), "/scenes/level"), OK);
 	}
 	EXPECT_EQ(test_support::stored_type(file, "/scenes/level"), "SceneNode");
-	std::string exe = this_program();
-	ASSERT_FALSE(exe.empty());
-	test_support::ProgramRun run = test_support::run_program(exe, { exe, "--gtest_filter=StoredContentNodes.ReaderInAFreshProcess" },
-			folder.path(), { { DB_ENV, file }, { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "dummy" } });
-	EXPECT_EQ(run.status, 0) << run.out;
-	EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
-	EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
+	test_support::expect_fresh_reader_passes("StoredContentNodes.ReaderInAFreshProcess", DB_ENV, file, folder.path());
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "drivers/opengl/foreign_resources.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/content_node_test_support.h"
 #include "scene/nodes/primitive_list_node.h"
@@ -12,10 +13,7 @@
 #include "support/test_support.h"
 
 using content_test::Command;
-using content_test::PlainMaterial;
-using content_test::PrimitiveRecorder;
-using scene_test::BoxIndexer;
-using scene_test::SceneTest;
+using render_test::ForeignMaterial;
 using test_support::ReportCapture;
 
 namespace {
@@ -69,20 +67,7 @@ public:
 	void get_property_list(List<PropertyInfo> *) const override {}
 };
 
-class PrimitiveList : public SceneTest {
-protected:
-	PrimitiveRecorder *renderer = nullptr;
-	BoxIndexer indexer;
-	void SetUp() override {
-		SceneTest::SetUp();
-		renderer = memnew(PrimitiveRecorder);
-		renderer->indexer = &indexer;
-	}
-	void TearDown() override {
-		memdelete(renderer);
-		SceneTest::TearDown();
-	}
-};
+class PrimitiveList : public content_test::RecorderTest {};
 
 void expect_box(const Rect3 &p_got, const Rect3 &p_want) {
 	EXPECT_EQ(p_got.pos.x, p_want.pos.x);
@@ -143,7 +128,7 @@ TEST_F(PrimitiveList, TheSpatialObjectIsCulledThroughTheWorldBox) {
 TEST_F(PrimitiveList, DrawHandsTheListOverInOrder) {
 	ListRef n = iref_from_new<PrimitiveListNode>(memnew(PrimitiveListNode));
 	n->set_global_matrix(scene_test::translated(1, 2, 3));
-	IRef<Material> material = iref_from_new<Material>(memnew(PlainMaterial));
+	IRef<Material> material = iref_from_new<Material>(memnew(ForeignMaterial));
 	IRef<Texture> texture = iref_from_new<Texture>(memnew(TextureStub));
 	n->set_material(material);
 	Prim plain = make_prim({ Vector3(0, 0, 0), Vector3(1, 0, 0) });
@@ -189,7 +174,7 @@ TEST_F(PrimitiveList, AnEmptyListSetsMatrixAndNullMaterialOnly) {
 
 TEST_F(PrimitiveList, TheMaterialProperty) {
 	ListRef n = iref_from_new<PrimitiveListNode>(memnew(PrimitiveListNode));
-	IRef<Material> material = iref_from_new<Material>(memnew(PlainMaterial));
+	IRef<Material> material = iref_from_new<Material>(memnew(ForeignMaterial));
 	n->set("material", Variant(IObjRef(material)));
 	EXPECT_EQ(n->get_material().ptr(), material.ptr());
 	{

@@ -13,8 +13,6 @@
 #include "support/test_support.h"
 
 using content_test::Command;
-using content_test::PrimitiveRecorder;
-using scene_test::SceneTest;
 using test_support::ReportCapture;
 
 namespace {
@@ -108,18 +106,7 @@ DVector<Face3> one_triangle() {
 	return faces;
 }
 
-class Rooms : public SceneTest {
-protected:
-	PrimitiveRecorder *renderer = nullptr;
-	void SetUp() override {
-		SceneTest::SetUp();
-		renderer = memnew(PrimitiveRecorder);
-	}
-	void TearDown() override {
-		memdelete(renderer);
-		SceneTest::TearDown();
-	}
-};
+class Rooms : public content_test::RecorderTest {};
 
 } // namespace
 

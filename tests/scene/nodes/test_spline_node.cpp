@@ -12,9 +12,6 @@
 #include "support/text.h"
 
 using content_test::Command;
-using content_test::PrimitiveRecorder;
-using scene_test::BoxIndexer;
-using scene_test::SceneTest;
 using test_support::ReportCapture;
 
 namespace {
@@ -32,19 +29,8 @@ Variant reals(const std::vector<double> &p_values) {
 	return v;
 }
 
-class Splines : public SceneTest {
+class Splines : public content_test::RecorderTest {
 protected:
-	PrimitiveRecorder *renderer = nullptr;
-	BoxIndexer indexer;
-	void SetUp() override {
-		SceneTest::SetUp();
-		renderer = memnew(PrimitiveRecorder);
-		renderer->indexer = &indexer;
-	}
-	void TearDown() override {
-		memdelete(renderer);
-		SceneTest::TearDown();
-	}
 	// One scene render as the indexer runs it.
 	void render() {
 		renderer->commands.clear();
@@ -186,5 +172,4 @@ TEST_F(Splines, DisplayWithoutARendererIsReportedAndStaysOff) {
 	EXPECT_EQ(capture.texts().size(), 1u);
 	EXPECT_FALSE(n->is_display());
 	EXPECT_FALSE(n->get("display").get_bool());
-	renderer = memnew(PrimitiveRecorder);
 }
