@@ -1,9 +1,7 @@
 // CameraFollowNode: the per-frame follow step, the turn about the up vector and the camera it owns.
 #include "scene/nodes/camera_follow_node.h"
 
-#include "physics/physics.h"
-#include "physics/physics_body.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/nodes/camera_obstruction.h"
 
 CameraFollowNode::CameraFollowNode() {
 	camera = iref_from_new<CameraNode>(memnew(CameraNode));
@@ -46,14 +44,9 @@ void CameraFollowNode::process(float p_time) {
 
 	Vector3 lookat = t + lookat_adjust;
 	Vector3 eye = follow_position;
-	SceneMainLoop *loop = SceneMainLoop::get_singleton();
-	Physics *physics = loop ? loop->get_physics() : nullptr;
-	// Without a loop there is no world to hold the camera back.
-	if (physics) {
-		Vector3 point, normal;
-		if (physics->intersect_segment(lookat, eye, point, normal, PhysicsBody::FLAG_STATIC, IRef<IAPI>())) {
-			eye = point;
-		}
+	Vector3 hit;
+	if (camera_sight_blocked(lookat, eye, hit)) {
+		eye = hit;
 	}
 	if (camera.is_null()) {
 		return;

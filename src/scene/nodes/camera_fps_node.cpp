@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-#include "physics/physics.h"
-#include "physics/physics_body.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/nodes/camera_obstruction.h"
 
 CameraFPSNode::CameraFPSNode() {
 	process_signal.connect(Method2<unsigned int, float>(this, &CameraFPSNode::process_callback));
@@ -92,19 +90,15 @@ void CameraFPSNode::process(float p_time) {
 	Vector3 lookat = pivot + lookat_adjust;
 	Vector3 target = wanted;
 
-	SceneMainLoop *loop = SceneMainLoop::get_singleton();
-	Physics *physics = loop ? loop->get_physics() : nullptr;
-	if (physics) {
-		Vector3 point, normal;
-		if (physics->intersect_segment(lookat, wanted, point, normal, PhysicsBody::FLAG_STATIC, IRef<IAPI>())) {
-			target = point;
-			Vector3 back = lookat - target;
-			if (back.length() > 0.1f) {
-				target = target + back.get_normalized() * 0.2f;
-			}
-			if (lookat.distance_to(target) < 1.0f) {
-				target = lookat + (wanted - lookat).get_normalized();
-			}
+	Vector3 hit;
+	if (camera_sight_blocked(lookat, wanted, hit)) {
+		target = hit;
+		Vector3 back = lookat - target;
+		if (back.length() > 0.1f) {
+			target = target + back.get_normalized() * 0.2f;
+		}
+		if (lookat.distance_to(target) < 1.0f) {
+			target = lookat + (wanted - lookat).get_normalized();
 		}
 	}
 	if (camera.is_null()) {

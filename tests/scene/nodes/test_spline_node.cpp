@@ -10,6 +10,7 @@
 #include "scene/scene_test_support.h"
 #include "support/test_support.h"
 #include "support/text.h"
+#include "support/variant_arrays.h"
 
 using content_test::Command;
 using test_support::ReportCapture;
@@ -18,16 +19,6 @@ namespace {
 
 typedef IRef<SplineNode> SplineRef;
 
-Variant reals(const std::vector<double> &p_values) {
-	DVector<double> a;
-	a.resize((int)p_values.size());
-	for (size_t i = 0; i < p_values.size(); i++) {
-		a.set((int)i, p_values[i]);
-	}
-	Variant v;
-	v.set_real_array(a);
-	return v;
-}
 
 class Splines : public content_test::RecorderTest {
 protected:
@@ -47,7 +38,7 @@ TEST_F(Splines, PointsAreStoredAsTriplesOfReals) {
 	} cases[] = { { { 1, 2, 3, 4, 5, 6, 7 }, 2 }, { { -1.5, 0, 2.25 }, 1 }, { { 9, 8, 7, 6, 5, 4, 3, 2, 1 }, 3 } };
 	for (const Case &c : cases) {
 		SplineRef n = iref_from_new<SplineNode>(memnew(SplineNode));
-		n->set("spline_points", reals(c.values));
+		n->set("spline_points", test_support::real_array(c.values));
 		ASSERT_EQ(n->get_spline().get_point_count(), c.points);
 		Variant back = n->get("spline_points");
 		ASSERT_EQ(back.get_type(), Variant::REAL_ARRAY);
@@ -63,19 +54,19 @@ TEST_F(Splines, PointsAreStoredAsTriplesOfReals) {
 TEST_F(Splines, NoPointsAreNil) {
 	SplineRef n = iref_from_new<SplineNode>(memnew(SplineNode));
 	EXPECT_EQ(n->get("spline_points").get_type(), Variant::NIL);
-	n->set("spline_points", reals({ 1, 2, 3 }));
+	n->set("spline_points", test_support::real_array({ 1, 2, 3 }));
 	ReportCapture capture;
 	n->set("spline_points", Variant());
 	EXPECT_TRUE(capture.texts().empty());
 	EXPECT_EQ(n->get_spline().get_point_count(), 0);
 	// Fewer than three values make no point at all.
-	n->set("spline_points", reals({ 1, 2 }));
+	n->set("spline_points", test_support::real_array({ 1, 2 }));
 	EXPECT_EQ(n->get_spline().get_point_count(), 0);
 }
 
 TEST_F(Splines, AnArrayOfAnotherTypeIsRefused) {
 	SplineRef n = iref_from_new<SplineNode>(memnew(SplineNode));
-	n->set("spline_points", reals({ 1, 2, 3 }));
+	n->set("spline_points", test_support::real_array({ 1, 2, 3 }));
 	ReportCapture capture;
 	n->set("spline_points", Variant(Variant::INT_ARRAY, 3));
 	EXPECT_EQ(capture.single(), "Condition ' p_value.get_type() != Variant::REAL_ARRAY ' failed.");
@@ -133,7 +124,7 @@ TEST_F(Splines, SegmentsAreDrawnBetweenConsecutivePoints) {
 
 TEST_F(Splines, DisplayOnTwiceAndOffOnceLeavesNoDrawing) {
 	SplineRef n = iref_from_new<SplineNode>(memnew(SplineNode));
-	n->set("spline_points", reals({ 0, 0, 0, 1, 1, 1 }));
+	n->set("spline_points", test_support::real_array({ 0, 0, 0, 1, 1, 1 }));
 	n->set_display(true);
 	n->set_display(true);
 	render();
