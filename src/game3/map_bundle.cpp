@@ -1,0 +1,456 @@
+// Quorvel::Map's bundles: blocks of cells merged into one far-view mesh each, built from the faces that can be seen and rebuilt where cells change.
+#include "game3/map.h"
+
+#include "render/renderer.h"
+#include "types/math/math_funcs.h"
+#include "types/math/matrix4.h"
+
+namespace Quorvel {
+
+namespace {
+
+// The block of a box in the cell's frame (base centre at the origin, x across
+// columns, y up, z across rows). Face f's outward normal lies along axis
+// f mod 3, positive for f < 3. Seen from outside, corners 0, 1, 2 run
+// clockwise: the renderer's front faces.
+const float FACE_CORNERS[6][4][3] = {
+	{ { 1, 2, 1 }, { 1, 2, -1 }, { 1, 0, -1 }, { 1, 0, 1 } },
+	{ { 1, 2, -1 }, { 1, 2, 1 }, { -1, 2, 1 }, { -1, 2, -1 } },
+	{ { -1, 2, 1 }, { 1, 2, 1 }, { 1, 0, 1 }, { -1, 0, 1 } },
+	{ { -1, 2, -1 }, { -1, 2, 1 }, { -1, 0, 1 }, { -1, 0, -1 } },
+	{ { 1, 0, 1 }, { 1, 0, -1 }, { -1, 0, -1 }, { -1, 0, 1 } },
+	{ { 1, 2, -1 }, { -1, 2, -1 }, { -1, 0, -1 }, { 1, 0, -1 } },
+};
+
+// Each corner's place inside its theme's tile, kept off the tile's edges so
+// that filtering never reaches the next tile.
+const double TILE_UV[4][2] = { { 0.05, 0.05 }, { 0.95, 0.05 }, { 0.95, 0.95 }, { 0.05, 0.95 } };
+
+// Two triangles per face, unindexed.
+const int FACE_VERTEX_CORNERS[6] = { 0, 1, 2, 2, 3, 0 };
+const int FACE_VERTICES = 6;
+
+const int FORMAT_BUNDLE = Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL | Surface::FORMAT_ARRAY_TEX_UV_0;
+
+// The quarter-turn factor of a cell's orientation, in double precision.
+const double QUARTER_TURN = 1.5707963267948966;
+
+// A cell's turn and, for each face, its turned normal and the offset of the
+// neighbour it looks at; one per orientation, worked out once.
+struct Turn {
+	Matrix4 rotation;
+	Vector3 normals[6];
+	int offsets[6][3];
+};
+
+struct TurnTable {
+	Turn turns[4];
+
+	TurnTable() {
+		for (int o = 0; o < 4; o++) {
+			Turn &t = turns[o];
+			t.rotation.rotate_y((real_t)(o * QUARTER_TURN));
+			for (int f = 0; f < 6; f++) {
+				Vector3 n;
+				real_t sign = f < 3 ? 1 : -1;
+				switch (f % 3) {
+					case 0: n.x = sign; break;
+					case 1: n.y = sign; break;
+					default: n.z = sign; break;
+				}
+				t.rotation.transform_no_translation(n);
+				n.normalize();
+				t.normals[f] = n;
+				t.offsets[f][0] = (int)Math::round(n.x);
+				t.offsets[f][1] = (int)Math::round(n.y);
+				t.offsets[f][2] = (int)Math::round(n.z);
+			}
+		}
+	}
+};
+
+const TurnTable &turn_table() {
+	static const TurnTable table;
+	return table;
+}
+
+// Lower type numbers are taller; a type the shapes do not know counts as a
+// box (reported each time it is met).
+int checked_floor_type(int p_type) {
+	if (p_type < TYPE_BOX || p_type >= FLOOR_TYPE_MAX) {
+		ERR_PRINT("model has invalid floor type set, FIXME");
+		return TYPE_BOX;
+	}
+	return p_type;
+}
+
+float height_divisor(int p_type) {
+	switch (p_type) {
+		case TYPE_HALF_BLOCK: return 2;
+		case TYPE_FLOOR: return 10;
+		default: return 1;
+	}
+}
+
+// A face is left out where the neighbour's block covers it wholly.
+bool face_is_hidden(int p_dy, int p_own_type, int p_neighbour_type) {
+	if (p_dy == 0) {
+		return p_own_type >= p_neighbour_type; // the neighbour is at least as tall
+	}
+	if (p_dy > 0) {
+		return p_own_type == TYPE_BOX && p_neighbour_type != TYPE_FLOOR_NONE;
+	}
+	return p_neighbour_type == TYPE_BOX;
+}
+
+// Borrows the elements of three Variant real arrays for writing and puts the
+// (possibly copied-on-write) arrays back when it goes; an array that is not a
+// real array leaves no room.
+class VariantArrayWriter {
+	Variant *variants[3];
+	DVector<double> arrays[3];
+	double *pointers[3] = { nullptr, nullptr, nullptr };
+	int sizes[3] = { 0, 0, 0 };
+
+public:
+	VariantArrayWriter(Variant &r_vertices, Variant &r_uvs, Variant &r_normals) {
+		variants[0] = &r_vertices;
+		variants[1] = &r_uvs;
+		variants[2] = &r_normals;
+		for (int i = 0; i < 3; i++) {
+			if (variants[i]->get_type() != Variant::REAL_ARRAY) {
+				continue;
+			}
+			arrays[i] = variants[i]->get_real_array();
+			variants[i]->clear(); // the array alone holds its block now
+			sizes[i] = arrays[i].size();
+			arrays[i].write_lock();
+			pointers[i] = arrays[i].write();
+			if (!pointers[i]) {
+				sizes[i] = 0;
+			}
+		}
+	}
+	~VariantArrayWriter() {
+		for (int i = 0; i < 3; i++) {
+			if (arrays[i].get_mid().is_null()) {
+				continue;
+			}
+			arrays[i].write_unlock();
+			variants[i]->set_real_array(arrays[i]);
+		}
+	}
+	// Room in whole vertices: what all three arrays hold.
+	int capacity() const {
+		int vertices = sizes[0] / 3;
+		int uvs = sizes[1] / 2;
+		int normals = sizes[2] / 3;
+		int room = vertices < uvs ? vertices : uvs;
+		return room < normals ? room : normals;
+	}
+	double *vertices() const { return pointers[0]; }
+	double *uvs() const { return pointers[1]; }
+	double *normals() const { return pointers[2]; }
+};
+
+// A real array of p_count elements, locked for writing while this lives.
+struct LockedReals {
+	DVector<double> values;
+	double *write = nullptr;
+
+	explicit LockedReals(int p_count) {
+		if (p_count > 0 && values.resize(p_count) == OK) {
+			values.write_lock();
+			write = values.write();
+			if (!write) {
+				values.write_unlock();
+			}
+		}
+	}
+	~LockedReals() { unlock(); }
+	void unlock() {
+		if (write) {
+			values.write_unlock();
+			write = nullptr;
+		}
+	}
+	Variant variant() {
+		unlock();
+		Variant v;
+		v.set_real_array(values);
+		return v;
+	}
+};
+
+} // namespace
+
+/* Index and marks */
+
+int Map::get_bundle_idx(int p_floor, int p_row, int p_column) const {
+	if (floor_count <= 0) {
+		return -1;
+	}
+	int columns = get_column_count() / bundle_size_cr + 1;
+	int rows = get_row_count() / bundle_size_cr + 1;
+	return ((p_floor / bundle_size_floor) * rows + p_row / bundle_size_cr) * columns + p_column / bundle_size_cr;
+}
+
+void Map::get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const {
+	r_floor = r_row = r_column = 0;
+	if (floor_count <= 0) {
+		return;
+	}
+	int columns = get_column_count() / bundle_size_cr + 1;
+	int rows = get_row_count() / bundle_size_cr + 1;
+	r_floor = (p_idx / (rows * columns)) * bundle_size_floor;
+	r_row = ((p_idx % (rows * columns)) / columns) * bundle_size_cr;
+	r_column = (p_idx % columns) * bundle_size_cr;
+}
+
+void Map::request_bundle_refresh(int p_idx) {
+	if (p_idx < 0 || p_idx >= bundles.size()) {
+		return;
+	}
+	BundleBlock block = bundles.get(p_idx);
+	block.needs_refresh = true;
+	bundles.set(p_idx, block);
+}
+
+void Map::request_bundle_refresh_at(int p_floor, int p_row, int p_column) {
+	request_bundle_refresh(get_bundle_idx(p_floor, p_row, p_column));
+}
+
+/* Building */
+
+const MapData *Map::get_bundle_map_data() const {
+	const MapData *data = get_map_data();
+	return data ? data : MapData::get_singleton();
+}
+
+IRef<Material> Map::make_bundle_material() const {
+	Renderer *renderer = Renderer::get_singleton();
+	ERR_FAIL_COND_V(!renderer, IRef<Material>());
+	IRef<Material> material = renderer->create_material();
+	if (material.is_null()) {
+		return material;
+	}
+	material->set("color/ambient", Color(149, 149, 149, 255));
+	material->set("color/diffuse", Color(255, 255, 255, 255));
+	material->set("color/specular", Color(0, 0, 0, 255));
+	material->set("color/emission", Color(0, 0, 0, 255));
+	material->set("flags/visible", true);
+	material->set("flags/double_sided", false);
+	material->set("flags/invert_normals", false);
+	material->set("flags/shaded", true);
+	material->set("flags/draw_z", true);
+	material->set("flags/test_z", 2); // "Less"
+	material->set("flags/wireframe", false);
+	material->set("vars/transparency", 0.0);
+	material->set("vars/shininess", 0.2);
+	material->set("vars/line_thickness", 1.0);
+	material->set("vars/normalmap_depth", 0.5);
+	const MapData *data = get_bundle_map_data();
+	material->set("textures/diffuse", Variant(data ? data->get_floor_lod() : IRef<Texture>()));
+	return material;
+}
+
+void Map::generate_bundles() {
+	bundles.clear();
+	bundle_size_cr = edit.edit_mode ? BUNDLE_SIZE_CR_DESIGN_MODE : BUNDLE_SIZE_CR_PLAY_MODE;
+	bundle_size_floor = edit.edit_mode ? BUNDLE_SIZE_FLOOR_DESIGN_MODE : BUNDLE_SIZE_FLOOR_PLAY_MODE;
+	int columns = get_column_count() / bundle_size_cr + 1;
+	int rows = get_row_count() / bundle_size_cr + 1;
+	int floors = floor_count / bundle_size_floor + 1;
+	// At most 26 x 26 x 256 records: the sizes are capped at 255.
+	if (bundles.resize(columns * rows * floors) != OK) {
+		bundles.clear(); // the list has reported
+		return;
+	}
+	bundle_material = make_bundle_material();
+	for (int i = 0; i < bundles.size(); i++) {
+		generate_bundle(i);
+	}
+}
+
+void Map::generate_bundle(int p_idx) {
+	if (p_idx < 0 || p_idx >= bundles.size()) {
+		return;
+	}
+	int floor0, row0, column0;
+	get_bundle_pos(p_idx, floor0, row0, column0);
+	BundleBlock block = bundles.get(p_idx);
+	block.needs_refresh = false;
+	block.mesh.clear();
+
+	const MapData *data = get_bundle_map_data();
+	int count = data ? bundle_pass(data, column0, floor0, row0, BundleArrays()) : 0;
+	Renderer *renderer = count > 0 ? Renderer::get_singleton() : nullptr;
+	if (count > 0 && !renderer) {
+		ERR_PRINT("Condition ' !Renderer::get_singleton() ' failed.");
+	}
+	if (renderer) {
+		IRef<Mesh> mesh = renderer->create_mesh();
+		IRef<Surface> surface = renderer->create_surface();
+		LockedReals vertices(count * 3);
+		LockedReals uvs(count * 2);
+		LockedReals normals(count * 3);
+		if (!mesh.is_null() && !surface.is_null() && vertices.write && uvs.write && normals.write) {
+			surface->create(Surface::PRIMITIVE_TRIANGLES, FORMAT_BUNDLE, 0, count, Surface::NO_INDEX_ARRAY, nullptr);
+			BundleArrays arrays;
+			arrays.vertices = vertices.write;
+			arrays.uvs = uvs.write;
+			arrays.normals = normals.write;
+			arrays.capacity = count;
+			bundle_pass(data, column0, floor0, row0, arrays);
+			surface->set_array(Surface::ARRAY_VERTEX, vertices.variant());
+			surface->set_array(Surface::ARRAY_TEX_UV_0, uvs.variant());
+			surface->set_array(Surface::ARRAY_NORMAL, normals.variant());
+			surface->set_material(bundle_material);
+			mesh->add_surface(surface);
+			block.mesh = mesh;
+			block.aabb = mesh->get_AABB();
+		}
+	}
+	bundles.set(p_idx, block);
+}
+
+void Map::generate_bundle_at(int p_floor, int p_row, int p_column) {
+	generate_bundle(get_bundle_idx(p_floor, p_row, p_column));
+}
+
+void Map::refresh_bundles() {
+	if (bundles.size() == 0) {
+		generate_bundles();
+		return;
+	}
+	// Called before every draw: the marks are read in place, and the list is
+	// unlocked again before a bundle is rebuilt into it.
+	int count = bundles.size();
+	int next = 0;
+	while (next < count) {
+		int marked = -1;
+		bundles.read_lock();
+		const BundleBlock *blocks = bundles.read();
+		for (int i = next; blocks && i < count; i++) {
+			if (blocks[i].needs_refresh) {
+				marked = i;
+				break;
+			}
+		}
+		bundles.read_unlock();
+		if (marked < 0) {
+			return;
+		}
+		generate_bundle(marked);
+		next = marked + 1;
+	}
+}
+
+int Map::generate_bundle_internal(int p_column, int p_floor, int p_row, Variant &r_vertices, Variant &r_uvs,
+		Variant &r_normals) {
+	const MapData *data = get_bundle_map_data();
+	if (!data) {
+		return 0;
+	}
+	if (r_vertices.is_nil()) {
+		return bundle_pass(data, p_column, p_floor, p_row, BundleArrays());
+	}
+	VariantArrayWriter writer(r_vertices, r_uvs, r_normals);
+	BundleArrays arrays;
+	arrays.vertices = writer.vertices();
+	arrays.uvs = writer.uvs();
+	arrays.normals = writer.normals();
+	arrays.capacity = writer.capacity();
+	return bundle_pass(data, p_column, p_floor, p_row, arrays);
+}
+
+int Map::add_bundle_cell(int p_column, int p_floor, int p_row, int p_ofs, Variant &r_vertices, Variant &r_uvs,
+		Variant &r_normals) {
+	const MapData *data = get_bundle_map_data();
+	if (!data) {
+		return 0;
+	}
+	if (p_ofs < 0) {
+		return add_bundle_cell_faces(data, p_column, p_floor, p_row, -1, BundleArrays());
+	}
+	VariantArrayWriter writer(r_vertices, r_uvs, r_normals);
+	BundleArrays arrays;
+	arrays.vertices = writer.vertices();
+	arrays.uvs = writer.uvs();
+	arrays.normals = writer.normals();
+	arrays.capacity = writer.capacity();
+	return add_bundle_cell_faces(data, p_column, p_floor, p_row, p_ofs, arrays);
+}
+
+int Map::bundle_pass(const MapData *p_data, int p_column, int p_floor, int p_row, const BundleArrays &p_arrays) const {
+	bool writing = p_arrays.vertices != nullptr;
+	int total = 0;
+	for (int i = 0; i < bundle_size_cr; i++) {
+		for (int j = 0; j < bundle_size_floor; j++) {
+			for (int k = 0; k < bundle_size_cr; k++) {
+				total += add_bundle_cell_faces(p_data, p_column + i, p_floor + j, p_row + k, writing ? total : -1, p_arrays);
+			}
+		}
+	}
+	return total;
+}
+
+int Map::add_bundle_cell_faces(const MapData *p_data, int p_column, int p_floor, int p_row, int p_ofs,
+		const BundleArrays &p_arrays) const {
+	Cell cell = get_cell_or_empty(p_floor, p_column, p_row);
+	if (cell.is_empty()) {
+		return 0;
+	}
+	const FloorThemeModel &theme = p_data->get_floor(cell.floor_theme);
+	if (theme.floor_type == TYPE_FLOOR_NONE) {
+		return 0;
+	}
+	float divisor = height_divisor(theme.floor_type);
+	const Turn &turn = turn_table().turns[cell.floor_orientation & 3];
+	Matrix4 placement = turn.rotation;
+	placement.set_translation(Vector3((real_t)p_column * cell_size + 0.5f * cell_size, (real_t)p_floor * floor_height,
+			(real_t)p_row * cell_size + 0.5f * cell_size));
+	int tile = theme.lod_texture_index;
+	double tile_s = tile % MapData::FLOOR_LOD_DIVISOR;
+	double tile_t = tile / MapData::FLOOR_LOD_DIVISOR;
+
+	int count = 0;
+	for (int f = 0; f < 6; f++) {
+		const int *offset = turn.offsets[f];
+		Cell neighbour = get_cell_or_empty(p_floor + offset[1], p_column + offset[0], p_row + offset[2]);
+		if (!neighbour.is_empty()) {
+			int own_type = checked_floor_type(theme.floor_type);
+			int neighbour_type = checked_floor_type(p_data->get_floor(neighbour.floor_theme).floor_type);
+			if (face_is_hidden(offset[1], own_type, neighbour_type)) {
+				continue;
+			}
+		}
+		if (p_ofs >= 0) {
+			if (!p_arrays.vertices || !p_arrays.uvs || !p_arrays.normals || p_ofs > p_arrays.capacity - FACE_VERTICES) {
+				ERR_PRINT("Condition ' p_ofs + 6 > array length ' failed.");
+			} else {
+				const Vector3 &normal = turn.normals[f];
+				for (int v = 0; v < FACE_VERTICES; v++) {
+					int corner = FACE_VERTEX_CORNERS[v];
+					const float *c = FACE_CORNERS[f][corner];
+					Vector3 point(c[0], c[1] / divisor, c[2]);
+					placement.transform(point);
+					int p = p_ofs + v;
+					p_arrays.vertices[p * 3] = point.x;
+					p_arrays.vertices[p * 3 + 1] = point.y;
+					p_arrays.vertices[p * 3 + 2] = point.z;
+					p_arrays.normals[p * 3] = normal.x;
+					p_arrays.normals[p * 3 + 1] = normal.y;
+					p_arrays.normals[p * 3 + 2] = normal.z;
+					p_arrays.uvs[p * 2] = (TILE_UV[corner][0] + tile_s) / MapData::FLOOR_LOD_DIVISOR;
+					p_arrays.uvs[p * 2 + 1] = (TILE_UV[corner][1] + tile_t) / MapData::FLOOR_LOD_DIVISOR;
+				}
+			}
+			p_ofs += FACE_VERTICES;
+		}
+		count += FACE_VERTICES;
+	}
+	return count;
+}
+
+} // namespace Quorvel
