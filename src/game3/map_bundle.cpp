@@ -32,46 +32,22 @@ const int FACE_VERTICES = 6;
 
 const int FORMAT_BUNDLE = Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL | Surface::FORMAT_ARRAY_TEX_UV_0;
 
-// The quarter-turn factor of a cell's orientation, in double precision.
-const double QUARTER_TURN = 1.5707963267948966;
-
-// A cell's turn and, for each face, its turned normal and the offset of the
-// neighbour it looks at; one per orientation, worked out once.
-struct Turn {
-	Matrix4 rotation;
-	Vector3 normals[6];
-	int offsets[6][3];
-};
-
-struct TurnTable {
-	Turn turns[4];
-
-	TurnTable() {
-		for (int o = 0; o < 4; o++) {
-			Turn &t = turns[o];
-			t.rotation.rotate_y((real_t)(o * QUARTER_TURN));
-			for (int f = 0; f < 6; f++) {
-				Vector3 n;
-				real_t sign = f < 3 ? 1 : -1;
-				switch (f % 3) {
-					case 0: n.x = sign; break;
-					case 1: n.y = sign; break;
-					default: n.z = sign; break;
-				}
-				t.rotation.transform_no_translation(n);
-				n.normalize();
-				t.normals[f] = n;
-				t.offsets[f][0] = (int)Math::round(n.x);
-				t.offsets[f][1] = (int)Math::round(n.y);
-				t.offsets[f][2] = (int)Math::round(n.z);
-			}
-		}
+// The turned normal of face p_face of a cell placed by p_placement, and the
+// offset of the neighbour it looks at.
+void face_normal(const Matrix4 &p_placement, int p_face, Vector3 &r_normal, int r_offset[3]) {
+	Vector3 n;
+	real_t sign = p_face < 3 ? 1 : -1;
+	switch (p_face % 3) {
+		case 0: n.x = sign; break;
+		case 1: n.y = sign; break;
+		default: n.z = sign; break;
 	}
-};
-
-const TurnTable &turn_table() {
-	static const TurnTable table;
-	return table;
+	p_placement.transform_no_translation(n);
+	n.normalize();
+	r_normal = n;
+	r_offset[0] = (int)Math::round(n.x);
+	r_offset[1] = (int)Math::round(n.y);
+	r_offset[2] = (int)Math::round(n.z);
 }
 
 // Lower type numbers are taller; a type the shapes do not know counts as a
@@ -406,17 +382,16 @@ int Map::add_bundle_cell_faces(const MapData *p_data, int p_column, int p_floor,
 		return 0;
 	}
 	float divisor = height_divisor(theme.floor_type);
-	const Turn &turn = turn_table().turns[cell.floor_orientation & 3];
-	Matrix4 placement = turn.rotation;
-	placement.set_translation(Vector3((real_t)p_column * cell_size + 0.5f * cell_size, (real_t)p_floor * floor_height,
-			(real_t)p_row * cell_size + 0.5f * cell_size));
+	Matrix4 placement = get_position_for_item(p_floor, p_column, p_row, cell.floor_orientation);
 	int tile = theme.lod_texture_index;
 	double tile_s = tile % MapData::FLOOR_LOD_DIVISOR;
 	double tile_t = tile / MapData::FLOOR_LOD_DIVISOR;
 
 	int count = 0;
 	for (int f = 0; f < 6; f++) {
-		const int *offset = turn.offsets[f];
+		Vector3 normal;
+		int offset[3];
+		face_normal(placement, f, normal, offset);
 		Cell neighbour = get_cell_or_empty(p_floor + offset[1], p_column + offset[0], p_row + offset[2]);
 		if (!neighbour.is_empty()) {
 			int own_type = checked_floor_type(theme.floor_type);
@@ -429,7 +404,6 @@ int Map::add_bundle_cell_faces(const MapData *p_data, int p_column, int p_floor,
 			if (!p_arrays.vertices || !p_arrays.uvs || !p_arrays.normals || p_ofs > p_arrays.capacity - FACE_VERTICES) {
 				ERR_PRINT("Condition ' p_ofs + 6 > array length ' failed.");
 			} else {
-				const Vector3 &normal = turn.normals[f];
 				for (int v = 0; v < FACE_VERTICES; v++) {
 					int corner = FACE_VERTEX_CORNERS[v];
 					const float *c = FACE_CORNERS[f][corner];
