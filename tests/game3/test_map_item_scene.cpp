@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game3/map_item_test_support.h"
+#include "scene/nodes/collision_node.h"
 #include "support/test_support.h"
 
 using map_item_test::CountingVisual;
@@ -247,6 +248,23 @@ TEST_F(ItemScene, TheObjectCallsSetTheNodeStates) {
 		}
 		EXPECT_EQ(display(t.visuals(), m), c.want) << c.name;
 	}
+}
+
+TEST_F(ItemScene, TeleportModeReachesRealCollisionNodes) {
+	ItemSceneRef item = make_item_scene();
+	IRef<CollisionNode> near = scene_test::make_node<CollisionNode>("near");
+	IRef<CollisionNode> deep = scene_test::make_node<CollisionNode>("deep");
+	IRef<Node> mid = scene_test::make_node<Node>("mid");
+	item->add_child(near);
+	item->add_child(mid);
+	mid->add_child(deep);
+	item->set_position(0, 1, 1, 0);
+	item->set_teleport_mode(true);
+	EXPECT_TRUE(near->get_teleports());
+	EXPECT_TRUE(deep->get_teleports());
+	item->set_teleport_mode(false);
+	EXPECT_FALSE(near->get_teleports());
+	EXPECT_FALSE(deep->get_teleports());
 }
 
 TEST_F(ItemScene, TheMapIsHeldWeakly) {
