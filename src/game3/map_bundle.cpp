@@ -4,6 +4,7 @@
 #include "render/renderer.h"
 #include "types/math/math_funcs.h"
 #include "types/math/matrix4.h"
+#include "types/real_array_writer.h"
 
 namespace Quorvel {
 
@@ -129,35 +130,6 @@ public:
 	double *normals() const { return pointers[2]; }
 };
 
-// A real array of p_count elements, locked for writing while this lives.
-struct LockedReals {
-	DVector<double> values;
-	double *write = nullptr;
-
-	explicit LockedReals(int p_count) {
-		if (p_count > 0 && values.resize(p_count) == OK) {
-			values.write_lock();
-			write = values.write();
-			if (!write) {
-				values.write_unlock();
-			}
-		}
-	}
-	~LockedReals() { unlock(); }
-	void unlock() {
-		if (write) {
-			values.write_unlock();
-			write = nullptr;
-		}
-	}
-	Variant variant() {
-		unlock();
-		Variant v;
-		v.set_real_array(values);
-		return v;
-	}
-};
-
 } // namespace
 
 /* Index and marks */
@@ -267,9 +239,9 @@ void Map::generate_bundle(int p_idx) {
 	if (renderer) {
 		IRef<Mesh> mesh = renderer->create_mesh();
 		IRef<Surface> surface = renderer->create_surface();
-		LockedReals vertices(count * 3);
-		LockedReals uvs(count * 2);
-		LockedReals normals(count * 3);
+		RealArrayWriter vertices(count * 3);
+		RealArrayWriter uvs(count * 2);
+		RealArrayWriter normals(count * 3);
 		if (!mesh.is_null() && !surface.is_null() && vertices.write && uvs.write && normals.write) {
 			surface->create(Surface::PRIMITIVE_TRIANGLES, FORMAT_BUNDLE, 0, count, Surface::NO_INDEX_ARRAY, nullptr);
 			BundleArrays arrays;
