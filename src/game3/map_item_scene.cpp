@@ -91,47 +91,36 @@ void MapItemScene::forget_dead(List<WeakRef<Node> > &p_list) {
 
 /* Node states */
 
-namespace {
-
 // The live nodes of a list, held while their setters run: a node's script may
 // change the item's lists or delete nodes meanwhile. A dead entry is reported
-// with p_report and skipped.
-std::vector<IRef<Node> > live_nodes(const List<WeakRef<Node> > &p_list, const char *p_report, bool &r_dead) {
+// with p_report, skipped and dropped from the list.
+std::vector<IRef<Node> > MapItemScene::take_live(List<WeakRef<Node> > &p_list, const char *p_report) {
 	std::vector<IRef<Node> > nodes;
-	r_dead = false;
+	bool dead = false;
 	for (const List<WeakRef<Node> >::Iterator *it = p_list.begin(); it; it = it->next()) {
 		Node *n = it->get().ptr();
 		if (!n) {
 			ERR_PRINT(p_report);
-			r_dead = true;
+			dead = true;
 			continue;
 		}
 		nodes.push_back(IRef<Node>(n));
 	}
+	if (dead) {
+		forget_dead(p_list);
+	}
 	return nodes;
 }
 
-} // namespace
-
 void MapItemScene::set_nodes_state(bool p_visible, IRef<Material> p_material) {
-	bool dead = false;
-	std::vector<IRef<Node> > nodes = live_nodes(visual_nodes, "Condition ' !vis ' failed.", dead);
-	if (dead) {
-		forget_dead(visual_nodes);
-	}
-	for (const IRef<Node> &n : nodes) {
+	for (const IRef<Node> &n : take_live(visual_nodes, "Condition ' !vis ' failed.")) {
 		n->set("visible", Variant(p_visible));
 		n->set("extra_material", Variant(IObjRef(p_material)));
 	}
 }
 
 void MapItemScene::set_teleport_mode(bool p_teleport) {
-	bool dead = false;
-	std::vector<IRef<Node> > nodes = live_nodes(collision_nodes, "Condition ' !col ' failed.", dead);
-	if (dead) {
-		forget_dead(collision_nodes);
-	}
-	for (const IRef<Node> &n : nodes) {
+	for (const IRef<Node> &n : take_live(collision_nodes, "Condition ' !col ' failed.")) {
 		n->set("teleports", Variant(p_teleport));
 	}
 }

@@ -2,6 +2,8 @@
 #ifndef MAP_ITEM_SCENE_H
 #define MAP_ITEM_SCENE_H
 
+#include <vector>
+
 #include "render/material.h"
 #include "scene/nodes/scene_node.h"
 #include "types/list.h"
@@ -37,6 +39,7 @@ class MapItemScene : public SceneNode {
 	void collect(Node *p_node, const char *p_type, List<WeakRef<Node> > &p_list);
 	// Drops the entries whose node is gone.
 	static void forget_dead(List<WeakRef<Node> > &p_list);
+	static std::vector<IRef<Node> > take_live(List<WeakRef<Node> > &p_list, const char *p_report);
 
 	void _event(Node::EventType p_event);
 	void _iapi_call(const String &p_method, const List<Variant> &p_params, Variant &r_result);

@@ -3,6 +3,7 @@
 #define MAP_ITEM_TEST_SUPPORT_H
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,30 @@
 #include "scene/nodes/matrix_model.h"
 #include "scene/nodes/visual_node.h"
 #include "scene/scene_test_support.h"
+#include "support/fake_time.h"
 
 namespace map_item_test {
 
 typedef IRef<Quorvel::Map> MapRef;
 typedef IRef<Quorvel::MapItemScene> ItemSceneRef;
+
+// An object store for the maps and scenes, the broad phase that a scene main
+// loop's world is made with, and a clock for the nodes' timed areas: the
+// process's own when another case has left one for the whole run.
+class ItemTest : public iapi_test::StoreTest {
+	BroadPhase::CreateFunc saved_create = nullptr;
+	std::unique_ptr<test_support::FakeTime> time;
+
+protected:
+	ItemTest() :
+			saved_create(BroadPhase::create_func) {
+		BroadPhaseBasic::set_as_default();
+		if (!Time::get_singleton()) {
+			time.reset(new test_support::FakeTime(1));
+		}
+	}
+	~ItemTest() override { BroadPhase::create_func = saved_create; }
+};
 
 inline MapRef make_map(int p_floors, int p_columns, int p_rows, float p_floor_height = 2, float p_cell_size = 2) {
 	return iref_from_new<Quorvel::Map>(memnew(Quorvel::Map(p_floor_height, p_cell_size, p_floors, p_columns, p_rows)));

@@ -67,7 +67,7 @@ std::string display(const std::vector<VisualRef> &p_nodes, const std::vector<IRe
 	return out;
 }
 
-class ItemScene : public scene_test::SceneTest {};
+class ItemScene : public map_item_test::ItemTest {};
 
 TEST_F(ItemScene, ANewSceneIsUnplacedAndDoesNothing) {
 	Subtree t;

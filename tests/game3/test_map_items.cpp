@@ -52,13 +52,13 @@ Variant variant_array(std::initializer_list<Variant> p_values) {
 	return v;
 }
 
-class MapItems : public scene_test::SceneTest {
+class MapItems : public map_item_test::ItemTest {
 protected:
 	MapRef map;
 	IRef<Node> parent;
 
 	void SetUp() override {
-		scene_test::SceneTest::SetUp();
+		map_item_test::ItemTest::SetUp();
 		map = make_map(6, 9, 7, 2.5f, 1.5f);
 		parent = scene_test::make_node<Node>("items");
 		map->set_item_parent(parent);
@@ -66,7 +66,7 @@ protected:
 	void TearDown() override {
 		map.clear();
 		parent.clear();
-		scene_test::SceneTest::TearDown();
+		map_item_test::ItemTest::TearDown();
 	}
 };
 

@@ -60,6 +60,15 @@ TEST_F(ScriptContentNodes, ScriptMistakesRaiseErrorsOrAreRefused) {
 	lua("rb = RigidBodyNode()\n"
 		"ok, err = pcall(function() rb:set_volume(nil) return tostring(rb:get_rigid_body() == nil) end)\n");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true true");
+	lua("col = CollisionNode() col:set_volume(SphereVolume(1)) rb = RigidBodyNode() rb:set_volume(SphereVolume(1))\n"
+		"local old, old_rb = col:get_static_body(), rb:get_rigid_body()\n"
+		"col:set_volume(SphereVolume(2)) rb:set_volume(SphereVolume(2))\n"
+		"ok = tostring(pcall(function() return old:get_flags() end)) .. ' ' .. tostring(pcall(function() return old_rb:get_mass() end))\n"
+		"  .. ' ' .. col:get_static_body():get_flags()\n");
+	EXPECT_EQ(eval("ok"), "false false 1");
+	lua("col = CollisionNode() col:set_volume(SphereVolume(1)) local b = col:get_static_body() col:delete()\n"
+		"ok = tostring(pcall(function() return b:get_flags() end))\n");
+	EXPECT_EQ(eval("ok"), "false");
 	lua("mesh = MeshNode()\n"
 		"ok, err = pcall(function() mesh:call('flip_faces') mesh:call('merge_surfaces') return 'done' end)\n");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true done");

@@ -223,3 +223,10 @@ TEST_F(ScriptGame, AScriptPlacesTurnsAndRemovesItems) {
 		expect_raises(k);
 	}
 }
+
+TEST_F(ScriptGame, TheMapsCollisionBodyIsATypeNameOnly) {
+	EXPECT_EQ(eval("tostring(type(get_registry()['MapCollision']) == 'table') .. ' ' .. "
+				   "tostring(type(get_registry()['const MapCollision']) == 'table') .. ' ' .. "
+				   "tostring(Quorvel.MapCollision) .. ' ' .. tostring(MapCollision)"),
+			"true true nil nil");
+}

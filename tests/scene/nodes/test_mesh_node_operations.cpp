@@ -313,3 +313,36 @@ TEST_F(MeshOperationsTest, ASecondNodeShowingTheMeshSeesTheEdit) {
 	EXPECT_NEAR(other->get_visible_geometry().get(0).vertex[0].x, faces_of(mesh)[0][0][0], 0);
 	EXPECT_GE(faces_of(mesh)[0][0][0], 5 - CLOSE);
 }
+
+TEST_F(MeshOperationsTest, MergingKeepsEveryVertexsColourAndTextureCoordinates) {
+	const int format = Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_COLOR | Surface::FORMAT_ARRAY_TEX_UV_0;
+	std::vector<IRef<Surface> > sources;
+	for (int s = 0; s < 2; s++) {
+		IRef<Surface> surface = renderer->create_surface();
+		surface->create(Surface::PRIMITIVE_TRIANGLES, format, 0, 3);
+		surface->set_array(Surface::ARRAY_VERTEX, test_support::real_array({ 0, 0, (double)s, 1, 0, (double)s, 0, 1, (double)s }));
+		// Every channel different, so a swap of any two shows.
+		std::vector<int> colors;
+		for (int v = 0; v < 3; v++) {
+			uint32_t r = 10 + v + s * 3, g = 50 + v, b = 120 + v, a = 200 + v;
+			colors.push_back((int)(r | g << 8 | b << 16 | a << 24));
+		}
+		surface->set_array(Surface::ARRAY_COLOR, test_support::int_array(colors));
+		surface->set_array(Surface::ARRAY_TEX_UV_0, test_support::real_array({ 0.25, 0.5, 0.75, 1, 0, 0.125 }));
+		sources.push_back(surface);
+	}
+	IRef<Mesh> mesh = mesh_of(sources);
+	make("paint", mesh);
+	call("merge_surfaces");
+	ASSERT_EQ(mesh->get_surface_count(), 1);
+	Variant colors = mesh->get_surface(0)->get_array(Surface::ARRAY_COLOR);
+	Variant uvs = mesh->get_surface(0)->get_array(Surface::ARRAY_TEX_UV_0);
+	ASSERT_EQ(colors.size(), 6);
+	for (int i = 0; i < 6; i++) {
+		Variant want = sources[i / 3]->get_array(Surface::ARRAY_COLOR);
+		EXPECT_EQ((uint32_t)colors.array_get_int(i), (uint32_t)want.array_get_int(i % 3)) << i;
+		Variant want_uv = sources[i / 3]->get_array(Surface::ARRAY_TEX_UV_0);
+		EXPECT_NEAR(uvs.array_get_real(2 * i), want_uv.array_get_real(2 * (i % 3)), 1e-6) << i;
+		EXPECT_NEAR(uvs.array_get_real(2 * i + 1), want_uv.array_get_real(2 * (i % 3) + 1), 1e-6) << i;
+	}
+}
