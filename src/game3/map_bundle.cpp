@@ -117,17 +117,15 @@ public:
 			variants[i]->set_real_array(arrays[i]);
 		}
 	}
-	// Room in whole vertices: what all three arrays hold.
-	int capacity() const {
-		int vertices = sizes[0] / 3;
-		int uvs = sizes[1] / 2;
-		int normals = sizes[2] / 3;
-		int room = vertices < uvs ? vertices : uvs;
-		return room < normals ? room : normals;
+	// The element pointers (null for an array that is not a real array) and
+	// the room in whole vertices that all three arrays hold.
+	void lend(double *&r_vertices, double *&r_uvs, double *&r_normals, int &r_capacity) const {
+		r_vertices = pointers[0];
+		r_uvs = pointers[1];
+		r_normals = pointers[2];
+		int room = sizes[0] / 3 < sizes[1] / 2 ? sizes[0] / 3 : sizes[1] / 2;
+		r_capacity = room < sizes[2] / 3 ? room : sizes[2] / 3;
 	}
-	double *vertices() const { return pointers[0]; }
-	double *uvs() const { return pointers[1]; }
-	double *normals() const { return pointers[2]; }
 };
 
 } // namespace
@@ -305,10 +303,7 @@ int Map::generate_bundle_internal(int p_column, int p_floor, int p_row, Variant 
 	}
 	VariantArrayWriter writer(r_vertices, r_uvs, r_normals);
 	BundleArrays arrays;
-	arrays.vertices = writer.vertices();
-	arrays.uvs = writer.uvs();
-	arrays.normals = writer.normals();
-	arrays.capacity = writer.capacity();
+	writer.lend(arrays.vertices, arrays.uvs, arrays.normals, arrays.capacity);
 	return bundle_pass(data, p_column, p_floor, p_row, arrays);
 }
 
@@ -323,10 +318,7 @@ int Map::add_bundle_cell(int p_column, int p_floor, int p_row, int p_ofs, Varian
 	}
 	VariantArrayWriter writer(r_vertices, r_uvs, r_normals);
 	BundleArrays arrays;
-	arrays.vertices = writer.vertices();
-	arrays.uvs = writer.uvs();
-	arrays.normals = writer.normals();
-	arrays.capacity = writer.capacity();
+	writer.lend(arrays.vertices, arrays.uvs, arrays.normals, arrays.capacity);
 	return add_bundle_cell_faces(data, p_column, p_floor, p_row, p_ofs, arrays);
 }
 
