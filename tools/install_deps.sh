@@ -14,6 +14,7 @@ packages=(
   libccd-dev qhull-bin  # test-only: collision oracles (overlap decisions, convex hulls); never linked into the engine
   libbullet-dev  # test-only: a physics oracle for the tests and the world benchmark; never linked into the engine
   sox alsa-utils  # test-only: WAV files made and measured by sox, and real WAV files (alsa-utils' sounds)
+  vorbis-tools sound-theme-freedesktop  # test-only: Ogg Vorbis files encoded by oggenc, and real ones (the sound theme)
 )
 
 missing=()
