@@ -1,0 +1,260 @@
+// Frames and containers in a window: nested sizes and positions, hit tests, focus order, and children added, removed, cleared and moved without stale links.
+#include <gtest/gtest.h>
+
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "gui/gui_test_support.h"
+#include "gui/image_painter.h"
+
+using GColor = GUI::Color;
+using GUI::Point;
+using GUI::Rect;
+
+namespace {
+
+struct Gui {
+	ImagePainter painter{ 200, 150 };
+	GUI::Skin skin;
+	GUI::Window window{ &painter, nullptr, &skin };
+	ColumnContainer *root = new ColumnContainer;
+	Gui() { window.set_root_frame(root); }
+};
+
+TEST(Geometry, RectanglesTouchingAtAnEdgeIntersectAndClipToNoArea) {
+	Rect a(Point(0, 0), Point(10, 10));
+	Rect touching(Point(10, 0), Point(5, 5));
+	EXPECT_TRUE(a.intersects_with(touching));
+	EXPECT_EQ(a.clip(touching), Rect(Point(10, 0), Point(0, 5)));
+	EXPECT_EQ(a.clip(Rect(Point(30, 30), Point(2, 2))), Rect());
+	EXPECT_FALSE(a.has_point(Point(10, 5)));
+	EXPECT_TRUE(a.contains(Rect(Point(5, 5), Point(5, 5))));
+	EXPECT_EQ(a.merge(Rect(Point(-5, 20), Point(1, 1))), Rect(Point(-5, 0), Point(15, 21)));
+	EXPECT_EQ(Point(-7, 9) / 2, Point(-3, 4));
+	EXPECT_EQ(GUI::Color(30, 60, 91).get_v(), 60);
+}
+
+TEST(Frame, LookupsWithoutASkinAndThroughOverrides) {
+	BlockWidget w;
+	EXPECT_EQ(w.stylebox(GUI::SB_BUTTON_NORMAL).mode, GUI::StyleBox::MODE_NONE);
+	EXPECT_EQ(w.font(GUI::FONT_LABEL), -1);
+	EXPECT_EQ(w.constant(GUI::C_LABEL_MARGIN), 0);
+	Gui g;
+	BlockWidget *child = new BlockWidget;
+	g.root->add(child);
+	child->add_constant_override(8, 9);
+	child->add_constant_override(9, 10);
+	child->add_constant_override(28, 44);
+	child->add_constant_override(28, 2);
+	EXPECT_EQ(child->constant(8), g.skin.get_constant(9));
+	EXPECT_EQ(child->constant(28), g.skin.get_constant(2));
+	EXPECT_EQ(child->constant(GUI::C_LIST_SPACING), g.skin.get_constant(GUI::C_LIST_SPACING));
+}
+
+// The layout rules, worked out by hand for each case: the root uses the
+// root box (no margins), nested containers the plain container box, unless
+// they carry their own box with margins.
+struct LayoutCase {
+	const char *name;
+	int inner_margin; // -1: no own box on the inner column
+	Point leaf_a, leaf_b;
+	bool b_fills_horizontally;
+	Point want_pos_a, want_pos_b, want_size_b, want_inner_min;
+};
+
+const LayoutCase layout_cases[] = {
+	{ "plain", -1, Point(30, 10), Point(50, 20), true, Point(0, 0), Point(0, 10), Point(200, 20), Point(50, 30) },
+	{ "own box 3", 3, Point(30, 10), Point(50, 20), true, Point(3, 3), Point(3, 13), Point(194, 20), Point(56, 36) },
+	{ "own box 5, narrow b", 5, Point(30, 10), Point(50, 20), false, Point(5, 5), Point(5 + (190 - 50) / 2, 15), Point(50, 20),
+			Point(60, 40) },
+};
+
+TEST(Container, NestedColumnsAreSizedAndPlacedByTheRules) {
+	for (const LayoutCase &c : layout_cases) {
+		Gui g;
+		ColumnContainer *inner = new ColumnContainer;
+		if (c.inner_margin >= 0) {
+			inner->set_stylebox_override(GUI::StyleBox(c.inner_margin, GColor(9, 9, 9), GColor(1, 1, 1), GColor(2, 2, 2)));
+		}
+		BlockWidget *above = new BlockWidget(Point(10, 7));
+		BlockWidget *a = new BlockWidget(c.leaf_a);
+		BlockWidget *b = new BlockWidget(c.leaf_b);
+		b->set_fill_horizontal(c.b_fills_horizontally);
+		g.root->add(above);
+		g.root->add(inner);
+		inner->add(a);
+		inner->add(b);
+		g.window.set_size(Point(200, 150));
+		EXPECT_EQ(inner->get_minimum_size(), c.want_inner_min) << c.name;
+		EXPECT_EQ(inner->get_global_pos(), Point(0, 7)) << c.name;
+		EXPECT_EQ(a->get_global_pos(), c.want_pos_a + Point(0, 7)) << c.name;
+		EXPECT_EQ(b->get_global_pos(), c.want_pos_b + Point(0, 7)) << c.name;
+		EXPECT_EQ(b->get_size_cache(), c.want_size_b) << c.name;
+		EXPECT_EQ(b->get_assigned_size(), c.want_size_b) << c.name;
+		EXPECT_EQ(g.root->get_minimum_size(), Point(c.want_inner_min.x, 7 + c.want_inner_min.y)) << c.name;
+	}
+}
+
+TEST(Container, ExplicitMinimumSizeWinsAxisByAxis) {
+	Gui g;
+	BlockWidget *w = new BlockWidget(Point(30, 10));
+	g.root->add(w);
+	w->set_minimum_size(Point(50, 5));
+	EXPECT_EQ(w->get_minimum_size(), Point(50, 10));
+}
+
+TEST(Container, HitTestFindsTheLastDrawnChildAndNeverTheContainer) {
+	Gui g;
+	BlockWidget *a = new BlockWidget(Point(20, 10));
+	BlockWidget *b = new BlockWidget(Point(20, 10));
+	g.root->add(a);
+	g.root->add(b);
+	g.window.set_size(Point(200, 150));
+	Point local;
+	EXPECT_EQ(g.root->get_child_at_pos(Point(5, 12), Point(200, 150), &local), b);
+	EXPECT_EQ(local, Point(5, 2));
+	EXPECT_EQ(g.root->get_child_at_pos(Point(5, 100), Point(200, 150), &local), nullptr);
+	b->hide();
+	EXPECT_EQ(g.root->get_child_pos(b), Point());
+	EXPECT_EQ(g.root->get_child_size(b), Point());
+}
+
+TEST(Container, TabVisitsFocusableFramesInOrderAndWraps) {
+	Gui g;
+	BlockWidget *w[3];
+	for (int i = 0; i < 3; i++) {
+		w[i] = new BlockWidget(Point(10, 10));
+		w[i]->set_focus_mode(GUI::FOCUS_ALL);
+		// Added at the head, as the layout containers add.
+		g.root->add(w[i], false);
+	}
+	EXPECT_EQ(g.root->next_in_focus(w[0]), w[1]);
+	EXPECT_EQ(g.root->next_in_focus(w[1]), w[2]);
+	EXPECT_EQ(g.root->next_in_focus(w[2]), w[0]);
+	EXPECT_EQ(g.root->prev_in_focus(w[0]), w[2]);
+	Gui empty;
+	empty.root->add(new BlockWidget);
+	EXPECT_EQ(empty.root->next_in_focus(nullptr), nullptr);
+}
+
+TEST(Container, DrawsChildrenInOrderOverItsBackgroundAndSkipsTouchingOnes) {
+	Gui g;
+	BlockWidget *a = new BlockWidget(Point(20, 10));
+	BlockWidget *b = new BlockWidget(Point(20, 10));
+	g.root->add(a);
+	g.root->add(b);
+	g.window.set_size(Point(200, 150));
+	g.root->draw_tree(Point(), Point(200, 150), Rect(Point(0, 10), Point(200, 140)));
+	EXPECT_EQ(a->draws, 0);
+	EXPECT_EQ(b->draws, 1);
+	// The root box of the default theme: light grey all over.
+	EXPECT_EQ(g.painter.pixel(100, 100), GColor(200, 200, 200));
+}
+
+TEST(Container, AddingTwiceOrToASecondParentOrItsOwnParentIsRefused) {
+	Gui g;
+	BlockWidget *w = new BlockWidget;
+	ColumnContainer *inner = new ColumnContainer;
+	g.root->add(inner);
+	inner->add(w);
+	test_support::ReportCapture reports;
+	EXPECT_EQ(g.root->add(w), nullptr);
+	EXPECT_TRUE(has_report(reports, "Child already has a parent!"));
+	ColumnContainer loop;
+	ColumnContainer *in_loop = new ColumnContainer;
+	loop.add(in_loop);
+	EXPECT_EQ(in_loop->add(&loop), nullptr);
+	EXPECT_EQ(loop.get_parent(), nullptr);
+}
+
+TEST(Container, DeletedChildLeavesItsParentAndTheFocus) {
+	Gui g;
+	BlockWidget *w = new BlockWidget;
+	w->set_focus_mode(GUI::FOCUS_CLICK);
+	g.root->add(w);
+	w->get_focus();
+	EXPECT_TRUE(w->has_focus());
+	delete w;
+	EXPECT_EQ(g.root->first_child().frame, nullptr);
+	EXPECT_EQ(g.window.get_focused_child(), nullptr);
+}
+
+TEST(Container, ClearGivesUpItsChildrenWithoutStaleLinks) {
+	Gui g;
+	ColumnContainer *box = new ColumnContainer;
+	g.root->add(box);
+	BlockWidget *a = new BlockWidget;
+	BlockWidget *b = new BlockWidget;
+	a->set_focus_mode(GUI::FOCUS_CLICK);
+	box->add(a);
+	box->add(b);
+	a->get_focus();
+	box->clear();
+	EXPECT_EQ(box->first_child().frame, nullptr);
+	for (BlockWidget *w : { a, b }) {
+		EXPECT_EQ(w->get_parent(), nullptr);
+		EXPECT_EQ(w->get_window(), nullptr);
+	}
+	EXPECT_EQ(g.window.get_focused_child(), nullptr);
+	// The container can go first; the former children are the caller's.
+	delete box;
+	EXPECT_FALSE(g.root->is_child(box));
+	// And they can be added elsewhere, reaching the window again.
+	g.root->add(a);
+	EXPECT_EQ(a->get_parent(), g.root);
+	EXPECT_EQ(a->get_window(), &g.window);
+	delete b;
+}
+
+TEST(Container, ReparentedWidgetMovesItsParentAndPosition) {
+	Gui g;
+	ColumnContainer *first = new ColumnContainer;
+	ColumnContainer *second = new ColumnContainer;
+	g.root->add(first);
+	g.root->add(second);
+	BlockWidget *w = new BlockWidget(Point(10, 10));
+	first->add(w);
+	first->remove_frame(w);
+	w->set_parent(nullptr);
+	EXPECT_FALSE(first->is_child(w));
+	second->add(w);
+	g.window.set_size(Point(200, 150));
+	EXPECT_EQ(w->get_parent(), second);
+	EXPECT_EQ(w->get_global_pos(), second->get_global_pos());
+	delete first;
+	EXPECT_TRUE(second->is_child(w));
+}
+
+TEST(Frame, UpdateReachesTheWindowOnlyWhenEveryParentIsVisible) {
+	Gui g;
+	ColumnContainer *inner = new ColumnContainer;
+	BlockWidget *w = new BlockWidget(Point(20, 10));
+	g.root->add(new BlockWidget(Point(5, 5)));
+	g.root->add(inner);
+	inner->add(w);
+	g.window.set_size(Point(200, 150));
+	g.window.redraw_pending();
+	w->update(true, Rect(Point(2, 3), Point(4, 4)));
+	EXPECT_EQ(g.window.get_pending_update(), Rect(Point(2, 8), Point(4, 4)));
+	g.window.redraw_pending();
+	w->update(true, Rect());
+	EXPECT_EQ(g.window.get_pending_update(), Rect(Point(0, 5), Point(200, 10)));
+	g.window.redraw_pending();
+	inner->hide();
+	w->update();
+	EXPECT_EQ(g.window.get_pending_update(), Rect());
+}
+
+TEST(Frame, SecondWindowDoesNotStealAnAttachedFrame) {
+	Gui g;
+	Gui other;
+	BlockWidget *w = new BlockWidget;
+	g.root->add(w);
+	w->set_window(&other.window);
+	EXPECT_EQ(w->get_window(), &g.window);
+	EXPECT_EQ(g.root->get_global_pos(), Point());
+	EXPECT_TRUE(g.root->is_far_parent_of(w));
+	EXPECT_FALSE(w->is_far_parent_of(g.root));
+	EXPECT_FALSE(w->is_far_parent_of(nullptr));
+}
+
+} // namespace
