@@ -20,6 +20,9 @@ ImagePainter::ImagePainter(int p_width, int p_height, const GColor &p_fill) :
 }
 
 void ImagePainter::record(const char *p_name, std::initializer_list<long long> p_numbers) {
+	if (!recording) {
+		return;
+	}
 	std::string entry = p_name;
 	for (long long n : p_numbers) {
 		entry += " " + std::to_string(n);

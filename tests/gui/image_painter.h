@@ -25,6 +25,8 @@ public:
 
 	// One entry per call, its name then its numbers: "draw_fill_rect 0 0 10 1 250 250 250 255".
 	std::vector<std::string> calls;
+	// Off: calls are not recorded (for long runs such as fuzzing).
+	bool recording = true;
 
 	// The target holds the display: opaque, filled with the colour.
 	ImagePainter(int p_width, int p_height, const GUI::Color &p_fill = GUI::Color(0, 0, 0, 255));

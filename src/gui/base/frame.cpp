@@ -81,7 +81,12 @@ Frame::Frame() {
 	fp = memnew(FramePrivate);
 }
 
+void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
+
 Frame::~Frame() {
+	if (destroy_hook) {
+		destroy_hook(this);
+	}
 	if (fp->parent && fp->parent->is_child(this)) {
 		fp->parent->remove_frame(this);
 	}

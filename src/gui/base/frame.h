@@ -37,9 +37,9 @@ public:
 	virtual void set_in_window();
 	virtual void check_minimum_size();
 	// The cursor bitmap id (-1: the default); writes the hotspot when r_hotspot is not null.
-	virtual int get_cursor(const Point &p_pos, Point *r_hotspot);
+	virtual int get_cursor(const Point &p_pos, Point *r_hotspot = nullptr);
 	virtual void set_cursor(int p_cursor, const Point &p_hotspot);
-	virtual String get_tooltip(const Point &p_pos);
+	virtual String get_tooltip(const Point &p_pos = Point());
 	virtual void adjust_minimum_size();
 	virtual void update();
 	virtual void set_minimum_size(const Point &p_size) = 0;
@@ -103,6 +103,10 @@ public:
 	Point get_assigned_size();
 	// True when this frame is p_frame or one of its parents.
 	bool is_far_parent_of(Frame *p_frame);
+
+	// Called at the start of every frame's destruction, when set: the script
+	// bridge uses it so that no script value keeps naming a destroyed frame.
+	static void (*destroy_hook)(Frame *p_frame);
 
 	Frame();
 	Frame(const Frame &) = delete;

@@ -63,6 +63,11 @@ public:
 	// Text and fonts; p_pos is a point on the baseline.
 	virtual void draw_text(int p_font, const Point &p_pos, const String &p_text, const Color &p_color = Color(), int p_clip_width = -1);
 	virtual void draw_char(int p_font, const Point &p_pos, String::CharType &p_char, const Color &p_color = Color());
+	// draw_char for a code given by value (scripts pass numbers).
+	void draw_char(int p_font, const Point &p_pos, unsigned int p_code, const Color &p_color = Color()) {
+		String::CharType c = (String::CharType)p_code;
+		draw_char(p_font, p_pos, c, p_color);
+	}
 	virtual void draw_text(int p_font, const Point &p_pos, const String &p_text, Direction p_dir, const Color &p_color = Color(), int p_clip_width = -1);
 	// -1 for an invalid font, 0 for a code the font lacks.
 	virtual int get_font_char_width(int p_font, unsigned int p_code);
