@@ -7,6 +7,7 @@
 
 #include "gui/base/container.h"
 #include "gui/base/widget.h"
+#include "os/memory.h"
 #include "support/test_support.h"
 
 // Stacks its children top to bottom, each as tall as its minimum height and as wide as the content.

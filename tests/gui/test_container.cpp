@@ -16,7 +16,7 @@ struct Gui {
 	ImagePainter painter{ 200, 150 };
 	GUI::Skin skin;
 	GUI::Window window{ &painter, nullptr, &skin };
-	ColumnContainer *root = new ColumnContainer;
+	ColumnContainer *root = memnew(ColumnContainer);
 	Gui() { window.set_root_frame(root); }
 };
 
@@ -39,7 +39,7 @@ TEST(Frame, LookupsWithoutASkinAndThroughOverrides) {
 	EXPECT_EQ(w.font(GUI::FONT_LABEL), -1);
 	EXPECT_EQ(w.constant(GUI::C_LABEL_MARGIN), 0);
 	Gui g;
-	BlockWidget *child = new BlockWidget;
+	BlockWidget *child = memnew(BlockWidget);
 	g.root->add(child);
 	child->add_constant_override(8, 9);
 	child->add_constant_override(9, 10);
@@ -71,13 +71,13 @@ const LayoutCase layout_cases[] = {
 TEST(Container, NestedColumnsAreSizedAndPlacedByTheRules) {
 	for (const LayoutCase &c : layout_cases) {
 		Gui g;
-		ColumnContainer *inner = new ColumnContainer;
+		ColumnContainer *inner = memnew(ColumnContainer);
 		if (c.inner_margin >= 0) {
 			inner->set_stylebox_override(GUI::StyleBox(c.inner_margin, GColor(9, 9, 9), GColor(1, 1, 1), GColor(2, 2, 2)));
 		}
-		BlockWidget *above = new BlockWidget(Point(10, 7));
-		BlockWidget *a = new BlockWidget(c.leaf_a);
-		BlockWidget *b = new BlockWidget(c.leaf_b);
+		BlockWidget *above = memnew(BlockWidget(Point(10, 7)));
+		BlockWidget *a = memnew(BlockWidget(c.leaf_a));
+		BlockWidget *b = memnew(BlockWidget(c.leaf_b));
 		b->set_fill_horizontal(c.b_fills_horizontally);
 		g.root->add(above);
 		g.root->add(inner);
@@ -96,7 +96,7 @@ TEST(Container, NestedColumnsAreSizedAndPlacedByTheRules) {
 
 TEST(Container, ExplicitMinimumSizeWinsAxisByAxis) {
 	Gui g;
-	BlockWidget *w = new BlockWidget(Point(30, 10));
+	BlockWidget *w = memnew(BlockWidget(Point(30, 10)));
 	g.root->add(w);
 	w->set_minimum_size(Point(50, 5));
 	EXPECT_EQ(w->get_minimum_size(), Point(50, 10));
@@ -104,8 +104,8 @@ TEST(Container, ExplicitMinimumSizeWinsAxisByAxis) {
 
 TEST(Container, HitTestFindsTheLastDrawnChildAndNeverTheContainer) {
 	Gui g;
-	BlockWidget *a = new BlockWidget(Point(20, 10));
-	BlockWidget *b = new BlockWidget(Point(20, 10));
+	BlockWidget *a = memnew(BlockWidget(Point(20, 10)));
+	BlockWidget *b = memnew(BlockWidget(Point(20, 10)));
 	g.root->add(a);
 	g.root->add(b);
 	g.window.set_size(Point(200, 150));
@@ -122,7 +122,7 @@ TEST(Container, TabVisitsFocusableFramesInOrderAndWraps) {
 	Gui g;
 	BlockWidget *w[3];
 	for (int i = 0; i < 3; i++) {
-		w[i] = new BlockWidget(Point(10, 10));
+		w[i] = memnew(BlockWidget(Point(10, 10)));
 		w[i]->set_focus_mode(GUI::FOCUS_ALL);
 		// Added at the head, as the layout containers add.
 		g.root->add(w[i], false);
@@ -132,14 +132,14 @@ TEST(Container, TabVisitsFocusableFramesInOrderAndWraps) {
 	EXPECT_EQ(g.root->next_in_focus(w[2]), w[0]);
 	EXPECT_EQ(g.root->prev_in_focus(w[0]), w[2]);
 	Gui empty;
-	empty.root->add(new BlockWidget);
+	empty.root->add(memnew(BlockWidget));
 	EXPECT_EQ(empty.root->next_in_focus(nullptr), nullptr);
 }
 
 TEST(Container, DrawsChildrenInOrderOverItsBackgroundAndSkipsTouchingOnes) {
 	Gui g;
-	BlockWidget *a = new BlockWidget(Point(20, 10));
-	BlockWidget *b = new BlockWidget(Point(20, 10));
+	BlockWidget *a = memnew(BlockWidget(Point(20, 10)));
+	BlockWidget *b = memnew(BlockWidget(Point(20, 10)));
 	g.root->add(a);
 	g.root->add(b);
 	g.window.set_size(Point(200, 150));
@@ -152,15 +152,15 @@ TEST(Container, DrawsChildrenInOrderOverItsBackgroundAndSkipsTouchingOnes) {
 
 TEST(Container, AddingTwiceOrToASecondParentOrItsOwnParentIsRefused) {
 	Gui g;
-	BlockWidget *w = new BlockWidget;
-	ColumnContainer *inner = new ColumnContainer;
+	BlockWidget *w = memnew(BlockWidget);
+	ColumnContainer *inner = memnew(ColumnContainer);
 	g.root->add(inner);
 	inner->add(w);
 	test_support::ReportCapture reports;
 	EXPECT_EQ(g.root->add(w), nullptr);
 	EXPECT_TRUE(has_report(reports, "Child already has a parent!"));
 	ColumnContainer loop;
-	ColumnContainer *in_loop = new ColumnContainer;
+	ColumnContainer *in_loop = memnew(ColumnContainer);
 	loop.add(in_loop);
 	EXPECT_EQ(in_loop->add(&loop), nullptr);
 	EXPECT_EQ(loop.get_parent(), nullptr);
@@ -168,22 +168,22 @@ TEST(Container, AddingTwiceOrToASecondParentOrItsOwnParentIsRefused) {
 
 TEST(Container, DeletedChildLeavesItsParentAndTheFocus) {
 	Gui g;
-	BlockWidget *w = new BlockWidget;
+	BlockWidget *w = memnew(BlockWidget);
 	w->set_focus_mode(GUI::FOCUS_CLICK);
 	g.root->add(w);
 	w->get_focus();
 	EXPECT_TRUE(w->has_focus());
-	delete w;
+	memdelete(w);
 	EXPECT_EQ(g.root->first_child().frame, nullptr);
 	EXPECT_EQ(g.window.get_focused_child(), nullptr);
 }
 
 TEST(Container, ClearGivesUpItsChildrenWithoutStaleLinks) {
 	Gui g;
-	ColumnContainer *box = new ColumnContainer;
+	ColumnContainer *box = memnew(ColumnContainer);
 	g.root->add(box);
-	BlockWidget *a = new BlockWidget;
-	BlockWidget *b = new BlockWidget;
+	BlockWidget *a = memnew(BlockWidget);
+	BlockWidget *b = memnew(BlockWidget);
 	a->set_focus_mode(GUI::FOCUS_CLICK);
 	box->add(a);
 	box->add(b);
@@ -196,22 +196,22 @@ TEST(Container, ClearGivesUpItsChildrenWithoutStaleLinks) {
 	}
 	EXPECT_EQ(g.window.get_focused_child(), nullptr);
 	// The container can go first; the former children are the caller's.
-	delete box;
+	memdelete(box);
 	EXPECT_FALSE(g.root->is_child(box));
 	// And they can be added elsewhere, reaching the window again.
 	g.root->add(a);
 	EXPECT_EQ(a->get_parent(), g.root);
 	EXPECT_EQ(a->get_window(), &g.window);
-	delete b;
+	memdelete(b);
 }
 
 TEST(Container, ReparentedWidgetMovesItsParentAndPosition) {
 	Gui g;
-	ColumnContainer *first = new ColumnContainer;
-	ColumnContainer *second = new ColumnContainer;
+	ColumnContainer *first = memnew(ColumnContainer);
+	ColumnContainer *second = memnew(ColumnContainer);
 	g.root->add(first);
 	g.root->add(second);
-	BlockWidget *w = new BlockWidget(Point(10, 10));
+	BlockWidget *w = memnew(BlockWidget(Point(10, 10)));
 	first->add(w);
 	first->remove_frame(w);
 	w->set_parent(nullptr);
@@ -220,15 +220,15 @@ TEST(Container, ReparentedWidgetMovesItsParentAndPosition) {
 	g.window.set_size(Point(200, 150));
 	EXPECT_EQ(w->get_parent(), second);
 	EXPECT_EQ(w->get_global_pos(), second->get_global_pos());
-	delete first;
+	memdelete(first);
 	EXPECT_TRUE(second->is_child(w));
 }
 
 TEST(Frame, UpdateReachesTheWindowOnlyWhenEveryParentIsVisible) {
 	Gui g;
-	ColumnContainer *inner = new ColumnContainer;
-	BlockWidget *w = new BlockWidget(Point(20, 10));
-	g.root->add(new BlockWidget(Point(5, 5)));
+	ColumnContainer *inner = memnew(ColumnContainer);
+	BlockWidget *w = memnew(BlockWidget(Point(20, 10)));
+	g.root->add(memnew(BlockWidget(Point(5, 5))));
 	g.root->add(inner);
 	inner->add(w);
 	g.window.set_size(Point(200, 150));
@@ -247,7 +247,7 @@ TEST(Frame, UpdateReachesTheWindowOnlyWhenEveryParentIsVisible) {
 TEST(Frame, SecondWindowDoesNotStealAnAttachedFrame) {
 	Gui g;
 	Gui other;
-	BlockWidget *w = new BlockWidget;
+	BlockWidget *w = memnew(BlockWidget);
 	g.root->add(w);
 	w->set_window(&other.window);
 	EXPECT_EQ(w->get_window(), &g.window);

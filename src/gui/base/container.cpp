@@ -52,9 +52,10 @@ Container::~Container() {
 			cp->tail = nullptr;
 		}
 		Frame *f = e->frame;
-		delete e;
-		// Frames are made with new, by scripts as by code.
-		delete f;
+		memdelete(e);
+		if (f) {
+			memdelete(f);
+		}
 	}
 	cp->destroying = false;
 	memdelete(cp);
@@ -62,8 +63,7 @@ Container::~Container() {
 }
 
 Container::Element *Container::create_new_element() {
-	// Elements, like frames, may come from scripts, which make them with new.
-	return new Element;
+	return memnew(Element);
 }
 
 Container::Element *Container::add_frame_internal(Frame *p_frame, bool p_append) {
@@ -118,7 +118,7 @@ void Container::unlink_element(Element *p_element) {
 	} else {
 		cp->tail = p_element->prev;
 	}
-	delete p_element;
+	memdelete(p_element);
 }
 
 void Container::remove_frame(Frame *p_frame) {

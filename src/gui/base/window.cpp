@@ -23,7 +23,7 @@ Window::~Window() {
 	if (root_frame) {
 		Container *root = root_frame;
 		root_frame = nullptr;
-		delete root;
+		memdelete(root);
 	}
 }
 
@@ -34,7 +34,7 @@ void Window::set_root_frame(Container *p_frame) {
 	if (root_frame) {
 		Container *old = root_frame;
 		root_frame = nullptr;
-		delete old;
+		memdelete(old);
 	}
 	root_frame = p_frame;
 	if (root_frame) {

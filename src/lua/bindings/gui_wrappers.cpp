@@ -1,14 +1,19 @@
 // The GUI script functions written by hand, and what keeps script values of frames sound: a frame a container or window deletes is forgotten by every script value naming it, and the collector leaves frames that a container or window owns alone.
 #include "lua/bindings/gui_wrappers.h"
 
+#include <math.h>
+#include <stdio.h>
+
 #include <vector>
 
 #include "gui/base/container.h"
 #include "gui/base/painter.h"
+#include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
+#include "os/memory.h"
 
 namespace {
 
@@ -55,7 +60,7 @@ bool owned_by_engine(GUI::Frame *p_frame) {
 int collect_frame(lua_State *L) {
 	GUI::Frame *frame = (GUI::Frame *)tolua_tousertype(L, 1, 0);
 	if (frame && !owned_by_engine(frame)) {
-		delete frame;
+		memdelete(frame);
 	}
 	return 0;
 }
@@ -64,7 +69,100 @@ const char *const frame_types[] = {
 	"GUI::Frame", "GUI::Widget", "GUI::Container", "GUI::Lua__Frame", "GUI::Lua__Widget", "GUI::Lua__Container",
 };
 
+template <class T>
+int collect_copy(lua_State *L) {
+	T *value = (T *)tolua_tousertype(L, 1, 0);
+	if (value) {
+		memdelete(value);
+	}
+	return 0;
+}
+
+// The skin a getter is called on and the entry index, converted to unsigned as the engine takes it.
+const GUI::Skin *skin_getter_args(lua_State *L, const char *p_function, unsigned int *r_index) {
+	tolua_Error err;
+	if (!tolua_kestrin_isusertype(L, 1, "const GUI::Skin", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+			!tolua_isnoobj(L, 3, &err)) {
+		// (Lua errors jump past destructors: the texts live on the stack.)
+		char text[96];
+		snprintf(text, sizeof(text), "#ferror in function '%s'.", p_function);
+		tolua_error(L, text, &err);
+		return nullptr;
+	}
+	const GUI::Skin *self = (const GUI::Skin *)tolua_kestrin_tousertype(L, 1, 0);
+	if (!self) {
+		char text[96];
+		snprintf(text, sizeof(text), "invalid 'self' in function '%s'", p_function);
+		tolua_error(L, text, nullptr);
+		return nullptr;
+	}
+	*r_index = tolua_kestrin_tonumber<unsigned int>(L, 2, 0);
+	return self;
+}
+
+template <class T>
+void push_read_only_copy(lua_State *L, const T &p_value, const char *p_type) {
+	T *copy = memnew(T(p_value));
+	tolua_pushusertype(L, (void *)copy, p_type);
+	tolua_kestrin_register_gc(L, lua_gettop(L));
+}
+
+uint8_t low_byte(lua_Number p_value) {
+	if (!isfinite(p_value)) {
+		return 0;
+	}
+	double m = fmod(trunc(p_value), 256.0);
+	if (m < 0) {
+		m += 256.0;
+	}
+	return (uint8_t)m;
+}
+
+int set_channel(lua_State *L, uint8_t GUI::Color::*p_channel, const char *p_name) {
+	GUI::Color *self = (GUI::Color *)tolua_kestrin_tousertype(L, 1, 0);
+	tolua_Error err;
+	if (!self) {
+		char text[96];
+		snprintf(text, sizeof(text), "invalid 'self' in accessing variable '%s'", p_name);
+		tolua_error(L, text, nullptr);
+		return 0;
+	}
+	if (!tolua_isnumber(L, 2, 0, &err)) {
+		tolua_error(L, "#vinvalid type in variable assignment.", &err);
+		return 0;
+	}
+	self->*p_channel = low_byte(lua_tonumber(L, 2));
+	return 0;
+}
+
 } // namespace
+
+int tolua_kestrin_GUI_Skin_get_stylebox00(lua_State *L) {
+	unsigned int index = 0;
+	const GUI::Skin *self = skin_getter_args(L, "get_stylebox", &index);
+	push_read_only_copy(L, self->get_stylebox(index), "const GUI::StyleBox");
+	return 1;
+}
+
+int tolua_kestrin_GUI_Skin_get_color00(lua_State *L) {
+	unsigned int index = 0;
+	const GUI::Skin *self = skin_getter_args(L, "get_color", &index);
+	push_read_only_copy(L, self->get_color(index), "const GUI::Color");
+	return 1;
+}
+
+int tolua_set_GUI__Color_unsigned_r(lua_State *L) {
+	return set_channel(L, &GUI::Color::r, "r");
+}
+int tolua_set_GUI__Color_unsigned_g(lua_State *L) {
+	return set_channel(L, &GUI::Color::g, "g");
+}
+int tolua_set_GUI__Color_unsigned_b(lua_State *L) {
+	return set_channel(L, &GUI::Color::b, "b");
+}
+int tolua_set_GUI__Color_unsigned_a(lua_State *L) {
+	return set_channel(L, &GUI::Color::a, "a");
+}
 
 void tolua_kestrin_gui_open(lua_State *L) {
 	lua_State *main = LuaManager::get_main_thread(L);
@@ -80,6 +178,9 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	for (const char *type : frame_types) {
 		tolua_kestrin_set_collector(L, type, &collect_frame);
 	}
+	// The getters' copies are collected in their const form too.
+	tolua_kestrin_set_collector(L, "GUI::StyleBox", &collect_copy<GUI::StyleBox>);
+	tolua_kestrin_set_collector(L, "GUI::Color", &collect_copy<GUI::Color>);
 }
 
 int tolua_kestrin_GUI_Painter_load_xpm00(lua_State *L) {
@@ -94,16 +195,21 @@ int tolua_kestrin_GUI_Painter_load_xpm00(lua_State *L) {
 		return 0;
 	}
 	int count = (int)lua_objlen(L, 2);
-	std::vector<const char *> lines;
-	lines.reserve((size_t)count);
-	// The strings stay referenced by the table for the call.
+	// Every line is checked before anything is allocated: a Lua error jumps past destructors.
 	for (int i = 1; i <= count; i++) {
 		lua_rawgeti(L, 2, i);
-		if (lua_type(L, -1) != LUA_TSTRING) {
-			lua_pop(L, 1);
+		bool is_text = lua_type(L, -1) == LUA_TSTRING;
+		lua_pop(L, 1);
+		if (!is_text) {
 			luaL_error(L, "load_xpm: line %d is not a string", i);
 			return 0;
 		}
+	}
+	// The strings stay referenced by the table for the call.
+	std::vector<const char *> lines;
+	lines.reserve((size_t)count);
+	for (int i = 1; i <= count; i++) {
+		lua_rawgeti(L, 2, i);
 		lines.push_back(lua_tostring(L, -1));
 		lua_pop(L, 1);
 	}

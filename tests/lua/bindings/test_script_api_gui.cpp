@@ -25,7 +25,7 @@ protected:
 	void SetUp() override {
 		LuaTest::SetUp();
 		window = new GUI::Window(&painter, nullptr, &skin);
-		root = new ColumnContainer;
+		root = memnew(ColumnContainer);
 		window->set_root_frame(root);
 		tolua_pushusertype(L, (GUI::Painter *)&painter, "GUI::Painter");
 		lua_setglobal(L, "painter");
@@ -58,6 +58,9 @@ TEST_F(ScriptGui, ValueTypesAndTheirOperations) {
 	EXPECT_EQ(eval("r.pos.x .. ' ' .. r.size.x .. ' ' .. r.size.y .. ' ' .. tostring(r:has_no_area())"), "10 0 5 true");
 	EXPECT_EQ(eval("GUI.Color(30, 60, 91):get_v()"), "60");
 	EXPECT_EQ(eval("GUI.Color(7).a"), "255");
+	// Channels are bytes: an assigned number keeps its low 8 bits.
+	lua("c = GUI.Color(0) c.r = 300 c.g = -1 c.b = 1e300 c.a = 0/0");
+	EXPECT_EQ(eval("c.r .. ' ' .. c.g .. ' ' .. c.b .. ' ' .. c.a"), "44 255 0 0");
 	lua("r = nil");
 }
 
@@ -76,6 +79,11 @@ TEST_F(ScriptGui, ASkinFromAScriptHasTheDefaultTheme) {
 	EXPECT_EQ(eval("s:get_constant(-1) == s:get_constant(0)"), "true");
 	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_POPUP_BG).margins[2]"), "10");
 	EXPECT_EQ(eval("s:get_color(GUI.COLOR_LINE_EDIT_SELECTION).b"), "255");
+	// The getters answer read-only copies: the skin changes only through its setters.
+	lua("b = s:get_stylebox(GUI.SB_BUTTON_NORMAL) b.flat.margin = 9 s:get_color(3).r = 77");
+	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_BUTTON_NORMAL).flat.margin .. ' ' .. s:get_color(3).r .. ' ' .. tolua.type(b)"),
+			"2 0 const GUI::StyleBox");
+	lua("b = nil");
 	lua("s:set_stylebox(GUI.SB_BUTTON_NORMAL, GUI.StyleBox(5, GUI.Color(1, 2, 3), GUI.Color(4), GUI.Color(9)))");
 	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_BUTTON_NORMAL).flat.margin"), "5");
 	lua("s:set_default()");
@@ -130,7 +138,7 @@ TEST_F(ScriptGui, AScriptWidgetIsSizedAndDrawnThroughItsOverrides) {
 		"w:tolua__set_instance(w)\n");
 	GUI::Frame *w = global_frame("w");
 	ASSERT_TRUE(w);
-	root->add(new BlockWidget(Point(10, 5)));
+	root->add(memnew(BlockWidget(Point(10, 5))));
 	root->add(w);
 	window->set_size(Point(120, 80));
 	EXPECT_EQ(w->get_minimum_size(), Point(30, 12));
@@ -166,10 +174,10 @@ TEST_F(ScriptGui, AFrameWithoutItsAbstractOperationsRaisesTheError) {
 
 TEST_F(ScriptGui, AFrameTheEngineDeletesIsGoneForScripts) {
 	lua("w = GUI.Widget()");
-	ColumnContainer *box = new ColumnContainer;
+	ColumnContainer *box = memnew(ColumnContainer);
 	root->add(box);
 	box->add(global_frame("w"));
-	delete box;
+	memdelete(box);
 	lua("ok, err = pcall(function() return w:is_visible() end)");
 	EXPECT_NE(global("err").find("object was deleted"), std::string::npos) << global("err");
 }
