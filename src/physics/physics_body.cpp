@@ -12,6 +12,25 @@ bool physics_vector_is_finite(const Vector3 &p_v) {
 	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
 }
 
+PhysicsMass physics_mass_rules(float p_requested) {
+	PhysicsMass m;
+	m.inertia_mass = p_requested;
+	if (p_requested < 0) {
+		m.mass = 10000000.0f;
+		m.inv_mass = 0;
+	} else if (p_requested == 0) {
+		m.mass = 0.000001f;
+		m.inv_mass = 1000000.0f;
+		m.inertia_mass = m.mass;
+	} else {
+		m.mass = p_requested;
+		// Compared in double precision: every mass above 10000000 is immovable.
+		double inv = 1.0 / (double)p_requested;
+		m.inv_mass = inv < 0.0000001 ? 0.0f : (float)inv;
+	}
+	return m;
+}
+
 PhysicsBody::PhysicsBody() :
 		serial(next_body_serial++) {}
 

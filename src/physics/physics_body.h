@@ -97,4 +97,14 @@ public:
 // True when every component is a finite number; what the bodies accept from scripts.
 bool physics_vector_is_finite(const Vector3 &p_v);
 
+// The mass rules of the bodies that have a mass: a negative mass is immovable,
+// zero is a millionth, and a mass whose inverse is below 1e-7 is immovable too.
+struct PhysicsMass {
+	float mass = 0;
+	float inv_mass = 0;
+	// The mass the volume's inertia is asked for: the requested one, or the millionth for zero.
+	float inertia_mass = 0;
+};
+PhysicsMass physics_mass_rules(float p_requested);
+
 #endif

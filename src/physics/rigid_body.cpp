@@ -26,20 +26,10 @@ RigidBody::RigidBody(IRef<Volume> p_volume, float p_mass) :
 RigidBody::~RigidBody() {}
 
 void RigidBody::apply_mass(float p_mass) {
-	float inertia_mass = p_mass;
-	if (p_mass < 0) {
-		mass = 10000000.0f;
-		inv_mass = 0;
-	} else if (p_mass == 0) {
-		mass = 0.000001f;
-		inv_mass = 1000000.0f;
-		inertia_mass = mass;
-	} else {
-		mass = p_mass;
-		double inv = 1.0 / (double)p_mass;
-		inv_mass = inv < 0.0000001 ? 0.0f : (float)inv;
-	}
-	Vector3 inertia = volume.is_null() ? Vector3() : volume->get_local_inertia(inertia_mass);
+	PhysicsMass rules = physics_mass_rules(p_mass);
+	mass = rules.mass;
+	inv_mass = rules.inv_mass;
+	Vector3 inertia = volume.is_null() ? Vector3() : volume->get_local_inertia(rules.inertia_mass);
 	inv_inertia = Vector3(inverse_or_zero(inertia.x), inverse_or_zero(inertia.y), inverse_or_zero(inertia.z));
 	recreate_inertia_tensor();
 }

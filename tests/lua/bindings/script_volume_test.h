@@ -1,4 +1,4 @@
-// The frame of the tests that hand script volumes to the separators: a handler that keeps the contacts, the clock the separators time with, and the volume behind a Lua global.
+// The frame of the tests that hand script volumes to the separators and script bodies to worlds: a handler that keeps the contacts, the clock the separators time with, the volume behind a Lua global, and the installed broad phase.
 #ifndef SCRIPT_VOLUME_TEST_H
 #define SCRIPT_VOLUME_TEST_H
 
@@ -8,6 +8,7 @@
 
 #include "collision/volume.h"
 #include "lua/lua_test_support.h"
+#include "physics/broad_phase_basic.h"
 #include "support/fake_time.h"
 
 namespace script_volume_test {
@@ -50,6 +51,18 @@ protected:
 private:
 	std::string globals;
 	IObjRef held;
+};
+
+// Scripts' physics worlds use the broad phase that start-up installs.
+class ScriptWorldTest : public ScriptVolumeTest {
+	BroadPhase::CreateFunc saved_create = nullptr;
+
+protected:
+	explicit ScriptWorldTest(const char *p_globals) :
+			ScriptVolumeTest(p_globals), saved_create(BroadPhase::create_func) {
+		BroadPhaseBasic::set_as_default();
+	}
+	~ScriptWorldTest() override { BroadPhase::create_func = saved_create; }
 };
 
 } // namespace script_volume_test

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
-#include "physics/broad_phase_basic.h"
 
 namespace {
 
@@ -120,17 +119,10 @@ TEST_F(ScriptPhysics, ScriptMistakesRaiseErrors) {
 
 namespace {
 
-// Scripts' worlds use the broad phase that start-up installs.
-class ScriptWorld : public script_volume_test::ScriptVolumeTest {
-	BroadPhase::CreateFunc saved_create = nullptr;
-
+class ScriptWorld : public script_volume_test::ScriptWorldTest {
 protected:
 	ScriptWorld() :
-			ScriptVolumeTest("world, floor, ball, hit, pos, normal, calls, ok, err"),
-			saved_create(BroadPhase::create_func) {
-		BroadPhaseBasic::set_as_default();
-	}
-	~ScriptWorld() override { BroadPhase::create_func = saved_create; }
+			ScriptWorldTest("world, floor, ball, hit, pos, normal, calls, ok, err") {}
 };
 
 } // namespace

@@ -257,6 +257,16 @@ const Mistake mistakes[] = {
 			"print('speed ' .. b:get_linear_velocity().x)",
 			"speed 0" },
 	{ "body without a volume", "local b = RigidBody(nil, 1) print('box ' .. b:get_aabb().size.x)", "box 0" },
+	{ "deleted character asked to jump", "local c = CharacterBody(SphereVolume(1), 1) c:delete() c:set_jump(true)",
+			"object was deleted: invalid 'self' in function 'set_jump'" },
+	{ "character override deletes its character in a step",
+			"local w = Physics() local c = Lua__CharacterBody(SphereVolume(1), 1) c:tolua__set_instance({ "
+			"integrate_forces = function(self, dt) c:delete() end }) w:register_body(c) w:process(0.1)",
+			ENGINE_RUNS_IT },
+	{ "walk target that is not a number",
+			"local c = CharacterBody(SphereVolume(1), 1) c:set_target_dir(Vector3(0, 0, 0/0)) "
+			"print('target ' .. c:get_target_dir().z)",
+			"target -1" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
