@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "gui/image_painter.h"
+#include "gui/xpm_text.h"
 
 namespace {
 
@@ -36,30 +37,15 @@ std::vector<std::string> split_lines(const uint8_t *p_data, size_t p_size) {
 	return lines;
 }
 
-// The string literals of an XPM file joined by new lines: the form the target reads.
+// The lines of an XPM file's body joined by new lines: the form the target reads.
 fuzz::Bytes xpm_body(const std::string &p_text) {
 	fuzz::Bytes out;
-	size_t i = p_text.find('{');
-	bool first = true;
-	while (i != std::string::npos && i < p_text.size()) {
-		if (p_text.compare(i, 2, "/*") == 0) {
-			size_t end = p_text.find("*/", i + 2);
-			i = end == std::string::npos ? end : end + 2;
-			continue;
+	std::vector<std::string> lines = xpm_strings(p_text);
+	for (size_t i = 0; i < lines.size(); i++) {
+		if (i > 0) {
+			out.push_back('\n');
 		}
-		if (p_text[i] == '"') {
-			if (!first) {
-				out.push_back('\n');
-			}
-			first = false;
-			for (i++; i < p_text.size() && p_text[i] != '"'; i++) {
-				if (p_text[i] == '\\' && i + 1 < p_text.size()) {
-					i++;
-				}
-				out.push_back((uint8_t)p_text[i]);
-			}
-		}
-		i++;
+		out.insert(out.end(), lines[i].begin(), lines[i].end());
 	}
 	return out;
 }

@@ -10,6 +10,7 @@
 
 #include "gui/gui_test_support.h"
 #include "gui/image_painter.h"
+#include "gui/xpm_text.h"
 #include "support/run_tool.h"
 
 using GColor = GUI::Color;
@@ -120,31 +121,6 @@ TEST(PainterXPM, ShortOrMissingLinesLeaveNoBitmapBehind) {
 	const char *with_null[] = { "2 1 1 1", ". c #000000", nullptr };
 	EXPECT_EQ(p.load_xpm(with_null), -1);
 	EXPECT_EQ(p.bitmap_count(), 0);
-}
-
-// The string literals of an XPM file, in order, as a C compiler would read them.
-std::vector<std::string> xpm_strings(const std::string &p_text) {
-	std::vector<std::string> out;
-	size_t i = p_text.find('{');
-	while (i != std::string::npos && i < p_text.size()) {
-		if (p_text.compare(i, 2, "/*") == 0) {
-			size_t end = p_text.find("*/", i + 2);
-			i = end == std::string::npos ? end : end + 2;
-			continue;
-		}
-		if (p_text[i] == '"') {
-			std::string s;
-			for (i++; i < p_text.size() && p_text[i] != '"'; i++) {
-				if (p_text[i] == '\\' && i + 1 < p_text.size()) {
-					i++;
-				}
-				s += p_text[i];
-			}
-			out.push_back(s);
-		}
-		i++;
-	}
-	return out;
 }
 
 // True when every colour line gives its colour as "c #RRGGBB" or "c None" right after the key:

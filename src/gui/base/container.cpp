@@ -386,15 +386,16 @@ void Container::skin_changed() {
 	}
 }
 
-Frame *Container::next_in_focus(Frame *p_from) {
+Frame *Container::focus_walk(Frame *p_from, bool p_forward) {
+	// Forward (Tab) visits the children from the tail, backward from the head.
 	bool found = (p_from == nullptr);
-	for (Element *e = cp->tail; e; e = e->prev) {
+	for (Element *e = p_forward ? cp->tail : cp->head; e; e = p_forward ? e->prev : e->next) {
 		Frame *child = e->frame;
 		if (!child || !child->is_visible()) {
 			continue;
 		}
 		if (found) {
-			Frame *f = child->next_in_focus(nullptr);
+			Frame *f = p_forward ? child->next_in_focus(nullptr) : child->prev_in_focus(nullptr);
 			if (f) {
 				return f;
 			}
@@ -407,35 +408,18 @@ Frame *Container::next_in_focus(Frame *p_from) {
 		return nullptr;
 	}
 	if (get_parent()) {
-		return get_parent()->next_in_focus(this);
+		return p_forward ? get_parent()->next_in_focus(this) : get_parent()->prev_in_focus(this);
 	}
-	return next_in_focus(nullptr);
+	// The root starts again from the beginning.
+	return p_forward ? next_in_focus(nullptr) : prev_in_focus(nullptr);
+}
+
+Frame *Container::next_in_focus(Frame *p_from) {
+	return focus_walk(p_from, true);
 }
 
 Frame *Container::prev_in_focus(Frame *p_from) {
-	bool found = (p_from == nullptr);
-	for (Element *e = cp->head; e; e = e->next) {
-		Frame *child = e->frame;
-		if (!child || !child->is_visible()) {
-			continue;
-		}
-		if (found) {
-			Frame *f = child->prev_in_focus(nullptr);
-			if (f) {
-				return f;
-			}
-		}
-		if (child == p_from) {
-			found = true;
-		}
-	}
-	if (!p_from) {
-		return nullptr;
-	}
-	if (get_parent()) {
-		return get_parent()->prev_in_focus(this);
-	}
-	return prev_in_focus(nullptr);
+	return focus_walk(p_from, false);
 }
 
 void Container::set_window(Window *p_window) {

@@ -27,6 +27,7 @@ private:
 	ContainerPrivate *cp;
 
 	void unlink_element(Element *p_element);
+	Frame *focus_walk(Frame *p_from, bool p_forward);
 
 protected:
 	// Links the frame in (at the tail with p_append, else at the head); null when refused.

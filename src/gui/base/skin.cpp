@@ -124,65 +124,44 @@ const Color &Skin::get_color(unsigned int p_index) const {
 	return colors[p_index];
 }
 
+// Stores the value at the index; an index outside the table does nothing.
+template <class T>
+static void store(T *p_table, int p_count, int p_index, const T &p_value) {
+	if (p_index >= 0 && p_index < p_count) {
+		p_table[p_index] = p_value;
+	}
+}
+
 void Skin::set_stylebox(int p_index, const StyleBox &p_box) {
-	if (p_index >= 0 && p_index < stylebox_count) {
-		// The method's assignment releases the old binding and clones the new one.
-		styleboxes[p_index] = p_box;
-	}
+	// The method's assignment releases the old binding and clones the new one.
+	store(styleboxes, stylebox_count, p_index, p_box);
 }
-
 void Skin::set_constant(int p_index, int p_value) {
-	if (p_index >= 0 && p_index < constant_count) {
-		constants[p_index] = p_value;
-	}
+	store(constants, constant_count, p_index, p_value);
 }
-
 void Skin::set_bitmap(int p_index, int p_bitmap) {
-	if (p_index >= 0 && p_index < bitmap_count) {
-		bitmaps[p_index] = p_bitmap;
-	}
+	store(bitmaps, bitmap_count, p_index, p_bitmap);
 }
-
 void Skin::set_font(int p_index, int p_font) {
-	if (p_index >= 0 && p_index < font_count) {
-		fonts[p_index] = p_font;
-	}
+	store(fonts, font_count, p_index, p_font);
 }
-
 void Skin::set_color(int p_index, const Color &p_color) {
-	if (p_index >= 0 && p_index < color_count) {
-		colors[p_index] = p_color;
-	}
+	store(colors, color_count, p_index, p_color);
 }
-
 void Skin::set_stylebox_name(int p_index, String p_name) {
-	if (p_index >= 0 && p_index < stylebox_count) {
-		stylebox_names[p_index] = p_name;
-	}
+	store(stylebox_names, stylebox_count, p_index, p_name);
 }
-
 void Skin::set_constant_name(int p_index, String p_name) {
-	if (p_index >= 0 && p_index < constant_count) {
-		constant_names[p_index] = p_name;
-	}
+	store(constant_names, constant_count, p_index, p_name);
 }
-
 void Skin::set_bitmap_name(int p_index, String p_name) {
-	if (p_index >= 0 && p_index < bitmap_count) {
-		bitmap_names[p_index] = p_name;
-	}
+	store(bitmap_names, bitmap_count, p_index, p_name);
 }
-
 void Skin::set_font_name(int p_index, String p_name) {
-	if (p_index >= 0 && p_index < font_count) {
-		font_names[p_index] = p_name;
-	}
+	store(font_names, font_count, p_index, p_name);
 }
-
 void Skin::set_color_name(int p_index, String p_name) {
-	if (p_index >= 0 && p_index < color_count) {
-		color_names[p_index] = p_name;
-	}
+	store(color_names, color_count, p_index, p_name);
 }
 
 int Skin::find_stylebox(String p_name) const {

@@ -238,212 +238,121 @@ const char *const default_color_names[COLOR_MAX] = {
 	"COLOR_KNOB_HANDLE",
 };
 
-StyleBox none_box(int p_left, int p_top, int p_right, int p_bottom) {
-	StyleBox box;
-	box.margins[MARGIN_LEFT] = p_left;
-	box.margins[MARGIN_TOP] = p_top;
-	box.margins[MARGIN_RIGHT] = p_right;
-	box.margins[MARGIN_BOTTOM] = p_bottom;
-	return box;
-}
-
-// A flat box with every field given: filled boxes come from the five-value
-// constructor, outlines from the three-value one, as themes expect of them.
+// A flat box: filled boxes come from the five-value constructor, outlines
+// from the three-value one, as themes expect of them.
 StyleBox flat_box(int p_margin, const Color &p_upleft, const Color &p_downright, const Color &p_center, bool p_blend,
-		bool p_draw_center, int p_left, int p_top, int p_right, int p_bottom) {
+		bool p_draw_center) {
 	StyleBox box = p_draw_center || p_blend ? StyleBox(p_margin, p_center, p_upleft, p_downright, p_blend)
 											: StyleBox(p_margin, p_upleft, p_downright);
 	box.draw_center = p_draw_center;
-	box.margins[MARGIN_LEFT] = p_left;
-	box.margins[MARGIN_TOP] = p_top;
-	box.margins[MARGIN_RIGHT] = p_right;
-	box.margins[MARGIN_BOTTOM] = p_bottom;
 	return box;
 }
+
+// Which built-in style boxes share one look.
+const int looks_0[] = {
+	SB_EMPTY, SB_CONTAINER, SB_BUTTON_CHECKED, SB_BUTTON_UNCHECKED, SB_CHECKBUTTON_NORMAL,
+	SB_CHECKBUTTON_PRESSED, SB_MENUBUTTON_NORMAL, SB_MENUBOX_NORMAL, SB_TABBAR_RIGHT
+};
+const int looks_1[] = { SB_TABBAR_LEFT };
+const int looks_2[] = { SB_ROOT_CONTAINER };
+const int looks_3[] = { SB_POPUP_BG, SB_POPUP_MENU_BG };
+const int looks_4[] = { SB_TABBOX };
+const int looks_5[] = { SB_TOOLTIP_BG };
+const int looks_6[] = { SB_SEPARATOR };
+const int looks_7[] = { SB_WINDOWTOP };
+const int looks_8[] = {
+	SB_BUTTON_NORMAL, SB_OPTIONBUTTON_NORMAL, SB_OPTIONBOX_NORMAL, SB_ARROWBUTTON_NORMAL,
+	SB_WINDOWBUTTON_NORMAL, SB_SLIDER_GRABBER_H, SB_SLIDER_GRABBER_V, SB_SCROLLBAR_GRABBER_H,
+	SB_SCROLLBAR_GRABBER_V, SB_COMBO_POPUP
+};
+const int looks_9[] = { SB_TABBAR_TAB };
+const int looks_10[] = { SB_LIST_EDITOR_BG, SB_TREE_EDITOR_BG };
+const int looks_11[] = {
+	SB_BUTTON_PRESSED, SB_BUTTON_DISABLED, SB_MENUBUTTON_PRESSED, SB_OPTIONBUTTON_PRESSED, SB_OPTIONBOX_PRESSED,
+	SB_MENUBOX_PRESSED, SB_ARROWBUTTON_PRESSED, SB_WINDOWBUTTON_PRESSED
+};
+const int looks_12[] = {
+	SB_BUTTON_HOVER, SB_OPTIONBUTTON_HOVER, SB_OPTIONBOX_HOVER, SB_ARROWBUTTON_HOVER, SB_WINDOWBUTTON_HOVER
+};
+const int looks_13[] = { SB_TABBAR_RAISED };
+const int looks_14[] = { SB_CHECKBUTTON_HOVER, SB_MENUBUTTON_HOVER, SB_MENUBOX_HOVER };
+const int looks_15[] = {
+	SB_BUTTON_FOCUS, SB_CHECKBUTTON_FOCUS, SB_MENUBUTTON_FOCUS, SB_OPTIONBUTTON_FOCUS, SB_OPTIONBOX_FOCUS,
+	SB_MENUBOX_FOCUS, SB_ARROWBUTTON_FOCUS, SB_WINDOWBUTTON_FOCUS, SB_TABBAR_FOCUS
+};
+const int looks_16[] = {
+	SB_LIST_FOCUS, SB_SLIDER_FOCUS, SB_SCROLLBAR_FOCUS, SB_LINE_EDIT_FOCUS, SB_TEXT_EDIT_FOCUS
+};
+const int looks_17[] = { SB_TREE_FOCUS };
+const int looks_18[] = { SB_CHECKBUTTON_CHECKED, SB_MENUBUTTON_CHECKED };
+const int looks_19[] = { SB_CHECKBUTTON_UNCHECKED, SB_MENUBUTTON_UNCHECKED };
+const int looks_20[] = { SB_LIST_NORMAL, SB_TREE_NORMAL, SB_LINE_EDIT_NORMAL, SB_TEXT_EDIT };
+const int looks_21[] = { SB_PROGRESSBAR_FRAME };
+const int looks_22[] = {
+	SB_SLIDER_NORMAL_H, SB_SLIDER_NORMAL_V, SB_SCROLLBAR_NORMAL_H, SB_SCROLLBAR_NORMAL_V
+};
+const int looks_23[] = { SB_LIST_SELECTED, SB_TREE_SELECTED, SB_PROGRESSBAR_PROGRESS };
+const int looks_24[] = { SB_LIST_CURSOR };
+const int looks_25[] = { SB_TREE_CURSOR };
+
+// One look of the theme and the style boxes that have it.
+struct Look {
+	bool none; // a StyleBox() with only its content margins set
+	int margin;
+	Color upleft;
+	Color downright;
+	Color center;
+	bool blend;
+	bool draw_center;
+	int margins[4];
+	const int *entries;
+	int entry_count;
+};
+
+#define ENTRIES(m_list) m_list, (int)(sizeof(m_list) / sizeof(m_list[0]))
+
+const Look looks[] = {
+	{ true, 0, Color(), Color(), Color(), false, true, { -1, -1, -1, -1 }, ENTRIES(looks_0) },
+	{ true, 0, Color(), Color(), Color(), false, true, { 5, -1, -1, -1 }, ENTRIES(looks_1) },
+	{ false, 0, Color(250, 250, 250), Color(90, 90, 90), Color(200, 200, 200), true, true, { 0, 0, 0, 0 }, ENTRIES(looks_2) },
+	{ false, 2, Color(250, 250, 250), Color(90, 90, 90), Color(200, 200, 200), true, true, { 10, 10, 10, 10 }, ENTRIES(looks_3) },
+	{ false, 2, Color(250, 250, 250), Color(90, 90, 90), Color(200, 200, 200), true, true, { 4, 4, 4, 4 }, ENTRIES(looks_4) },
+	{ false, 1, Color(80, 80, 0), Color(80, 80, 0), Color(230, 230, 200), true, true, { 1, 1, 1, 1 }, ENTRIES(looks_5) },
+	{ false, 2, Color(130, 130, 130), Color(200, 200, 200), Color(160, 160, 160), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_6) },
+	{ false, 0, Color(0, 0, 0), Color(0, 0, 0), Color(20, 50, 255), true, true, { 4, 0, 0, 0 }, ENTRIES(looks_7) },
+	{ false, 2, Color(250, 250, 250), Color(50, 50, 50), Color(150, 150, 150), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_8) },
+	{ false, 1, Color(250, 250, 250), Color(50, 50, 50), Color(150, 150, 150), true, true, { 3, 3, 3, 3 }, ENTRIES(looks_9) },
+	{ false, 0, Color(250, 250, 250), Color(50, 50, 50), Color(150, 150, 150), true, true, { 0, 0, 0, 0 }, ENTRIES(looks_10) },
+	{ false, 2, Color(50, 50, 50), Color(200, 200, 200), Color(110, 110, 110), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_11) },
+	{ false, 2, Color(250, 250, 250), Color(50, 50, 50), Color(190, 190, 190), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_12) },
+	{ false, 2, Color(250, 250, 250), Color(50, 50, 50), Color(190, 190, 190), true, true, { 4, 4, 4, 4 }, ENTRIES(looks_13) },
+	{ false, 0, Color(250, 250, 250), Color(50, 50, 50), Color(190, 190, 190), true, true, { 0, 0, 0, 0 }, ENTRIES(looks_14) },
+	{ false, 1, Color(255, 50, 50), Color(255, 50, 50), Color(0, 0, 0), false, false, { 1, 1, 1, 1 }, ENTRIES(looks_15) },
+	{ false, 1, Color(255, 80, 80), Color(255, 80, 80), Color(0, 0, 0), false, false, { 1, 1, 1, 1 }, ENTRIES(looks_16) },
+	{ false, 1, Color(255, 80, 80), Color(255, 80, 80), Color(0, 0, 0), true, false, { 1, 1, 1, 1 }, ENTRIES(looks_17) },
+	{ false, 2, Color(240, 240, 240), Color(240, 240, 240), Color(0, 0, 0), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_18) },
+	{ false, 1, Color(0, 0, 0), Color(0, 0, 0), Color(240, 240, 240), true, true, { 1, 1, 1, 1 }, ENTRIES(looks_19) },
+	{ false, 2, Color(60, 60, 60), Color(150, 150, 150), Color(240, 240, 240), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_20) },
+	{ false, 2, Color(60, 60, 60), Color(150, 150, 150), Color(200, 200, 200), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_21) },
+	{ false, 2, Color(60, 60, 60), Color(180, 180, 180), Color(120, 120, 120), true, true, { 2, 2, 2, 2 }, ENTRIES(looks_22) },
+	{ false, 0, Color(70, 100, 255), Color(70, 100, 255), Color(70, 100, 255), true, true, { 0, 0, 0, 0 }, ENTRIES(looks_23) },
+	{ false, 1, Color(0, 0, 0), Color(0, 0, 0), Color(0, 0, 0), false, false, { 1, 1, 1, 1 }, ENTRIES(looks_24) },
+	{ false, 1, Color(0, 0, 0), Color(0, 0, 0), Color(0, 0, 0), true, true, { 1, 1, 1, 1 }, ENTRIES(looks_25) },
+};
+
+#undef ENTRIES
 
 } // namespace
 
 void Skin::set_default_styleboxes() {
-	{
-		const StyleBox box = none_box(-1, -1, -1, -1);
-		static const int entries[] = { SB_EMPTY, SB_CONTAINER, SB_BUTTON_CHECKED, SB_BUTTON_UNCHECKED, SB_CHECKBUTTON_NORMAL, SB_CHECKBUTTON_PRESSED, SB_MENUBUTTON_NORMAL, SB_MENUBOX_NORMAL, SB_TABBAR_RIGHT };
-		for (int e : entries) {
-			set_stylebox(e, box);
+	for (const Look &look : looks) {
+		StyleBox box = look.none ? StyleBox()
+								 : flat_box(look.margin, look.upleft, look.downright, look.center, look.blend, look.draw_center);
+		for (int m = 0; m < 4; m++) {
+			box.margins[m] = look.margins[m];
 		}
-	}
-	{
-		const StyleBox box = none_box(5, -1, -1, -1);
-		static const int entries[] = { SB_TABBAR_LEFT };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(0, Color(250, 250, 250), Color(90, 90, 90), Color(200, 200, 200), true, true, 0, 0, 0, 0);
-		static const int entries[] = { SB_ROOT_CONTAINER };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(250, 250, 250), Color(90, 90, 90), Color(200, 200, 200), true, true, 10, 10, 10, 10);
-		static const int entries[] = { SB_POPUP_BG, SB_POPUP_MENU_BG };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(250, 250, 250), Color(90, 90, 90), Color(200, 200, 200), true, true, 4, 4, 4, 4);
-		static const int entries[] = { SB_TABBOX };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(80, 80, 0), Color(80, 80, 0), Color(230, 230, 200), true, true, 1, 1, 1, 1);
-		static const int entries[] = { SB_TOOLTIP_BG };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(130, 130, 130), Color(200, 200, 200), Color(160, 160, 160), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_SEPARATOR };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(0, Color(0, 0, 0), Color(0, 0, 0), Color(20, 50, 255), true, true, 4, 0, 0, 0);
-		static const int entries[] = { SB_WINDOWTOP };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(250, 250, 250), Color(50, 50, 50), Color(150, 150, 150), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_BUTTON_NORMAL, SB_OPTIONBUTTON_NORMAL, SB_OPTIONBOX_NORMAL, SB_ARROWBUTTON_NORMAL, SB_WINDOWBUTTON_NORMAL, SB_SLIDER_GRABBER_H, SB_SLIDER_GRABBER_V, SB_SCROLLBAR_GRABBER_H, SB_SCROLLBAR_GRABBER_V, SB_COMBO_POPUP };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(250, 250, 250), Color(50, 50, 50), Color(150, 150, 150), true, true, 3, 3, 3, 3);
-		static const int entries[] = { SB_TABBAR_TAB };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(0, Color(250, 250, 250), Color(50, 50, 50), Color(150, 150, 150), true, true, 0, 0, 0, 0);
-		static const int entries[] = { SB_LIST_EDITOR_BG, SB_TREE_EDITOR_BG };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(50, 50, 50), Color(200, 200, 200), Color(110, 110, 110), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_BUTTON_PRESSED, SB_BUTTON_DISABLED, SB_MENUBUTTON_PRESSED, SB_OPTIONBUTTON_PRESSED, SB_OPTIONBOX_PRESSED, SB_MENUBOX_PRESSED, SB_ARROWBUTTON_PRESSED, SB_WINDOWBUTTON_PRESSED };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(250, 250, 250), Color(50, 50, 50), Color(190, 190, 190), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_BUTTON_HOVER, SB_OPTIONBUTTON_HOVER, SB_OPTIONBOX_HOVER, SB_ARROWBUTTON_HOVER, SB_WINDOWBUTTON_HOVER };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(250, 250, 250), Color(50, 50, 50), Color(190, 190, 190), true, true, 4, 4, 4, 4);
-		static const int entries[] = { SB_TABBAR_RAISED };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(0, Color(250, 250, 250), Color(50, 50, 50), Color(190, 190, 190), true, true, 0, 0, 0, 0);
-		static const int entries[] = { SB_CHECKBUTTON_HOVER, SB_MENUBUTTON_HOVER, SB_MENUBOX_HOVER };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(255, 50, 50), Color(255, 50, 50), Color(0, 0, 0), false, false, 1, 1, 1, 1);
-		static const int entries[] = { SB_BUTTON_FOCUS, SB_CHECKBUTTON_FOCUS, SB_MENUBUTTON_FOCUS, SB_OPTIONBUTTON_FOCUS, SB_OPTIONBOX_FOCUS, SB_MENUBOX_FOCUS, SB_ARROWBUTTON_FOCUS, SB_WINDOWBUTTON_FOCUS, SB_TABBAR_FOCUS };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(255, 80, 80), Color(255, 80, 80), Color(0, 0, 0), false, false, 1, 1, 1, 1);
-		static const int entries[] = { SB_LIST_FOCUS, SB_SLIDER_FOCUS, SB_SCROLLBAR_FOCUS, SB_LINE_EDIT_FOCUS, SB_TEXT_EDIT_FOCUS };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(255, 80, 80), Color(255, 80, 80), Color(0, 0, 0), true, false, 1, 1, 1, 1);
-		static const int entries[] = { SB_TREE_FOCUS };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(240, 240, 240), Color(240, 240, 240), Color(0, 0, 0), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_CHECKBUTTON_CHECKED, SB_MENUBUTTON_CHECKED };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(0, 0, 0), Color(0, 0, 0), Color(240, 240, 240), true, true, 1, 1, 1, 1);
-		static const int entries[] = { SB_CHECKBUTTON_UNCHECKED, SB_MENUBUTTON_UNCHECKED };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(60, 60, 60), Color(150, 150, 150), Color(240, 240, 240), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_LIST_NORMAL, SB_TREE_NORMAL, SB_LINE_EDIT_NORMAL, SB_TEXT_EDIT };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(60, 60, 60), Color(150, 150, 150), Color(200, 200, 200), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_PROGRESSBAR_FRAME };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(2, Color(60, 60, 60), Color(180, 180, 180), Color(120, 120, 120), true, true, 2, 2, 2, 2);
-		static const int entries[] = { SB_SLIDER_NORMAL_H, SB_SLIDER_NORMAL_V, SB_SCROLLBAR_NORMAL_H, SB_SCROLLBAR_NORMAL_V };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(0, Color(70, 100, 255), Color(70, 100, 255), Color(70, 100, 255), true, true, 0, 0, 0, 0);
-		static const int entries[] = { SB_LIST_SELECTED, SB_TREE_SELECTED, SB_PROGRESSBAR_PROGRESS };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(0, 0, 0), Color(0, 0, 0), Color(0, 0, 0), false, false, 1, 1, 1, 1);
-		static const int entries[] = { SB_LIST_CURSOR };
-		for (int e : entries) {
-			set_stylebox(e, box);
-		}
-	}
-	{
-		const StyleBox box = flat_box(1, Color(0, 0, 0), Color(0, 0, 0), Color(0, 0, 0), true, true, 1, 1, 1, 1);
-		static const int entries[] = { SB_TREE_CURSOR };
-		for (int e : entries) {
-			set_stylebox(e, box);
+		for (int e = 0; e < look.entry_count; e++) {
+			set_stylebox(look.entries[e], box);
 		}
 	}
 }
