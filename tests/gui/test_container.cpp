@@ -102,13 +102,20 @@ TEST(Container, ExplicitMinimumSizeWinsAxisByAxis) {
 	EXPECT_EQ(w->get_minimum_size(), Point(50, 10));
 }
 
-TEST(Container, HitTestFindsTheLastDrawnChildAndNeverTheContainer) {
-	Gui g;
+// Two blocks of 20 x 10 one above the other, laid out in the window.
+struct TwoBlocks : Gui {
 	BlockWidget *a = memnew(BlockWidget(Point(20, 10)));
 	BlockWidget *b = memnew(BlockWidget(Point(20, 10)));
-	g.root->add(a);
-	g.root->add(b);
-	g.window.set_size(Point(200, 150));
+	TwoBlocks() {
+		root->add(a);
+		root->add(b);
+		window.set_size(Point(200, 150));
+	}
+};
+
+TEST(Container, HitTestFindsTheLastDrawnChildAndNeverTheContainer) {
+	TwoBlocks g;
+	BlockWidget *b = g.b;
 	Point local;
 	EXPECT_EQ(g.root->get_child_at_pos(Point(5, 12), Point(200, 150), &local), b);
 	EXPECT_EQ(local, Point(5, 2));
@@ -137,12 +144,8 @@ TEST(Container, TabVisitsFocusableFramesInOrderAndWraps) {
 }
 
 TEST(Container, DrawsChildrenInOrderOverItsBackgroundAndSkipsTouchingOnes) {
-	Gui g;
-	BlockWidget *a = memnew(BlockWidget(Point(20, 10)));
-	BlockWidget *b = memnew(BlockWidget(Point(20, 10)));
-	g.root->add(a);
-	g.root->add(b);
-	g.window.set_size(Point(200, 150));
+	TwoBlocks g;
+	BlockWidget *a = g.a, *b = g.b;
 	g.root->draw_tree(Point(), Point(200, 150), Rect(Point(0, 10), Point(200, 140)));
 	EXPECT_EQ(a->draws, 0);
 	EXPECT_EQ(b->draws, 1);

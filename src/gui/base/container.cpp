@@ -107,6 +107,14 @@ Container::Element *Container::add_frame_internal(Frame *p_frame, bool p_append)
 	return e;
 }
 
+bool Container::visible_area(const Element *p_element, const Point &p_offset, Rect &r_area) const {
+	if (!p_element->frame || !p_element->frame->is_visible()) {
+		return false;
+	}
+	r_area = Rect(p_element->rect.pos + p_offset, p_element->rect.size);
+	return true;
+}
+
 void Container::unlink_element(Element *p_element) {
 	if (p_element->prev) {
 		p_element->prev->next = p_element->next;
@@ -307,11 +315,8 @@ void Container::draw_tree(const Point &p_pos, const Point &p_size, const Rect &p
 	Point offset = get_margin_offset();
 	for (Element *e = cp->head; e; e = e->next) {
 		Frame *child = e->frame;
-		if (!child || !child->is_visible()) {
-			continue;
-		}
-		Rect area(e->rect.pos + offset, e->rect.size);
-		if (!area.intersects_with(p_exposed)) {
+		Rect area;
+		if (!visible_area(e, offset, area) || !area.intersects_with(p_exposed)) {
 			continue;
 		}
 		painter->push_local_rect(area);
@@ -336,11 +341,8 @@ Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Poin
 	Point offset = get_margin_offset();
 	for (Element *e = cp->tail; e; e = e->prev) {
 		Frame *child = e->frame;
-		if (!child || !child->is_visible()) {
-			continue;
-		}
-		Rect area(e->rect.pos + offset, e->rect.size);
-		if (!area.has_point(p_pos)) {
+		Rect area;
+		if (!visible_area(e, offset, area) || !area.has_point(p_pos)) {
 			continue;
 		}
 		Frame *hit = child->get_child_at_pos(p_pos - area.pos, area.size, r_local);
@@ -443,10 +445,10 @@ Frame *Container::find_closest_focusable_to(Point p_from, Direction p_dir, int &
 	Point offset = get_margin_offset();
 	for (Element *e = cp->head; e; e = e->next) {
 		Frame *child = e->frame;
-		if (!child || !child->is_visible()) {
+		Rect area;
+		if (!visible_area(e, offset, area)) {
 			continue;
 		}
-		Rect area(e->rect.pos + offset, e->rect.size);
 		if (child->get_focus_mode() == FOCUS_ALL) {
 			Point point;
 			bool eligible = false;

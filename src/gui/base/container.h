@@ -28,6 +28,8 @@ private:
 
 	void unlink_element(Element *p_element);
 	Frame *focus_walk(Frame *p_from, bool p_forward);
+	// The child's rectangle in the container's coordinates; false for a hidden child.
+	bool visible_area(const Element *p_element, const Point &p_offset, Rect &r_area) const;
 
 protected:
 	// Links the frame in (at the tail with p_append, else at the head); null when refused.
