@@ -261,3 +261,37 @@ TEST(Frame, SecondWindowDoesNotStealAnAttachedFrame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Container, AnIteratorKeptPastARemovalEndsInsteadOfFollowingAFreedElement) {
+	TwoBlocks g;
+	GUI::ChildIterator it = g.root->first_child();
+	ASSERT_EQ(it.frame, g.a);
+	memdelete(g.a);
+	EXPECT_TRUE(g.root->next_child(it).end());
+	EXPECT_EQ(g.root->next_child(g.root->first_child()).frame, nullptr);
+	EXPECT_EQ(g.root->first_child().frame, g.b);
+}
+
+TEST(Frame, LinksSetByHandDoNotOutliveWhatTheyName) {
+	BlockWidget *w = memnew(BlockWidget);
+	{
+		Gui g;
+		ColumnContainer *box = memnew(ColumnContainer);
+		g.root->add(box);
+		w->set_parent(box); // a parent that does not list it
+		memdelete(box);
+		EXPECT_EQ(w->get_parent(), nullptr);
+		w->set_window(&g.window);
+		EXPECT_EQ(w->stylebox(GUI::SB_BUTTON_NORMAL).flat.margin, 2);
+	}
+	// The window and its skin are gone: the frame reads the detached defaults.
+	EXPECT_EQ(w->get_window(), nullptr);
+	EXPECT_EQ(w->stylebox(GUI::SB_BUTTON_NORMAL).mode, GUI::StyleBox::MODE_NONE);
+	EXPECT_TRUE(GUI::Frame::exists(w));
+	memdelete(w);
+	EXPECT_FALSE(GUI::Frame::exists(w));
+}
+
+} // namespace

@@ -20,6 +20,8 @@ public:
 	bool destroying = false;
 };
 
+void (*Container::Element::destroy_hook)(Element *p_element) = nullptr;
+
 void Container::Element::set_rect(const Rect &p_slot) {
 	if (!frame || (frame->can_fill_horizontal() && frame->can_fill_vertical())) {
 		rect = p_slot;
@@ -60,6 +62,8 @@ Container::~Container() {
 	cp->destroying = false;
 	memdelete(cp);
 	cp = nullptr;
+	// A frame a script pointed here with set_parent, without being a child.
+	Frame::forget_container(this);
 }
 
 Container::Element *Container::create_new_element() {
@@ -87,7 +91,10 @@ Container::Element *Container::add_frame_internal(Frame *p_frame, bool p_append)
 	if (!e) {
 		return nullptr;
 	}
+	// A script's element may come with links of its own: they are not the list's.
 	e->frame = p_frame;
+	e->next = nullptr;
+	e->prev = nullptr;
 	if (!cp->head) {
 		cp->head = cp->tail = e;
 	} else if (p_append) {
@@ -203,7 +210,13 @@ ChildIterator Container::first_child() {
 
 ChildIterator Container::next_child(const ChildIterator &p_from) {
 	ChildIterator it;
-	if (p_from.element && p_from.element->next) {
+	// An iterator kept past a removal may name an element that is gone: only
+	// one still in this list is followed.
+	bool listed = false;
+	for (Element *e = cp->head; e && !listed; e = e->next) {
+		listed = (e == p_from.element);
+	}
+	if (listed && p_from.element->next) {
 		it.element = p_from.element->next;
 		it.frame = it.element->frame;
 	}

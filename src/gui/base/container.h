@@ -20,7 +20,13 @@ public:
 
 		// Places the frame in a slot: a frame that cannot fill an axis keeps its minimum size there, centred.
 		void set_rect(const Rect &p_slot);
-		virtual ~Element() {}
+		// Called as every element is destroyed, when set (the script bridge forgets its values).
+		static void (*destroy_hook)(Element *p_element);
+		virtual ~Element() {
+			if (destroy_hook) {
+				destroy_hook(this);
+			}
+		}
 	};
 
 private:

@@ -33,6 +33,9 @@ public:
 	int cursor = -1;
 	Point cursor_hotspot;
 	_StyleOverride *overrides[OVERRIDE_LISTS] = {};
+	// Every frame that exists, in one list (the GUI runs on one thread).
+	Frame *prev_frame = nullptr;
+	Frame *next_frame = nullptr;
 
 	~FramePrivate() {
 		for (int i = 0; i < OVERRIDE_LISTS; i++) {
@@ -77,8 +80,48 @@ static const Color &unattached_color() {
 	return c;
 }
 
+static Frame *all_frames = nullptr;
+
 Frame::Frame() {
 	fp = memnew(FramePrivate);
+	fp->next_frame = all_frames;
+	if (all_frames) {
+		all_frames->fp->prev_frame = this;
+	}
+	all_frames = this;
+}
+
+bool Frame::exists(const Frame *p_frame) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f == p_frame) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Frame::forget_container(const Container *p_container) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f->fp->parent == p_container) {
+			f->fp->parent = nullptr;
+		}
+	}
+}
+
+void Frame::forget_window(const Window *p_window) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f->fp->window == p_window) {
+			f->fp->window = nullptr;
+		}
+	}
+}
+
+void Frame::forget_skin(const Skin *p_skin) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f->fp->skin == p_skin) {
+			f->fp->skin = nullptr;
+		}
+	}
 }
 
 void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
@@ -93,6 +136,14 @@ Frame::~Frame() {
 	deleted_signal.call();
 	if (fp->window) {
 		fp->window->frame_deleted_notify(this);
+	}
+	if (fp->prev_frame) {
+		fp->prev_frame->fp->next_frame = fp->next_frame;
+	} else {
+		all_frames = fp->next_frame;
+	}
+	if (fp->next_frame) {
+		fp->next_frame->fp->prev_frame = fp->prev_frame;
 	}
 	memdelete(fp);
 	fp = nullptr;

@@ -108,6 +108,15 @@ public:
 	// bridge uses it so that no script value keeps naming a destroyed frame.
 	static void (*destroy_hook)(Frame *p_frame);
 
+	// Whether the pointer names a frame that exists now (a linear walk over all frames).
+	static bool exists(const Frame *p_frame);
+	// Links that scripts may set by hand (set_parent, set_window) must not
+	// outlive what they name: a destroyed container, window or skin is dropped
+	// from every frame that still names it.
+	static void forget_container(const Container *p_container);
+	static void forget_window(const Window *p_window);
+	static void forget_skin(const Skin *p_skin);
+
 	Frame();
 	Frame(const Frame &) = delete;
 	Frame &operator=(const Frame &) = delete;

@@ -1,6 +1,7 @@
 // Skin: the tables, their bounds rules and the lookups by name.
 #include "gui/base/skin.h"
 
+#include "gui/base/frame.h"
 #include "os/memory.h"
 
 namespace GUI {
@@ -81,6 +82,8 @@ Skin::Skin(int p_styleboxes, int p_constants, int p_bitmaps, int p_fonts, int p_
 }
 
 Skin::~Skin() {
+	// Frames copy the skin pointer when attached; none may read a freed skin.
+	Frame::forget_skin(this);
 	free_table(styleboxes);
 	free_table(stylebox_names);
 	free_table(constants);

@@ -25,6 +25,7 @@ Window::~Window() {
 		root_frame = nullptr;
 		memdelete(root);
 	}
+	Frame::forget_window(this);
 }
 
 void Window::set_root_frame(Container *p_frame) {

@@ -23,15 +23,15 @@ std::vector<lua_State *> &gui_states() {
 	return states;
 }
 
-// The frame's script value in the state, if it has one, no longer names it.
-void forget_frame(lua_State *L, GUI::Frame *p_frame) {
+// The object's script value in the state, if it has one, no longer names it.
+void forget_object(lua_State *L, void *p_object, const char *p_type) {
 	int top = lua_gettop(L);
-	luaL_getmetatable(L, "GUI::Frame");
+	luaL_getmetatable(L, p_type);
 	if (lua_istable(L, -1)) {
 		lua_pushstring(L, "tolua_ubox");
 		lua_rawget(L, -2);
 		if (lua_istable(L, -1)) {
-			lua_pushlightuserdata(L, (void *)p_frame);
+			lua_pushlightuserdata(L, p_object);
 			lua_rawget(L, -2);
 			if (lua_isuserdata(L, -1)) {
 				tolua_kestrin_detach(L, lua_gettop(L));
@@ -41,10 +41,39 @@ void forget_frame(lua_State *L, GUI::Frame *p_frame) {
 	lua_settop(L, top);
 }
 
+const char *const frame_types[] = {
+	"GUI::Frame", "GUI::Widget", "GUI::Container", "GUI::Lua__Frame", "GUI::Lua__Widget", "GUI::Lua__Container",
+};
+
 void frame_destroyed(GUI::Frame *p_frame) {
+	// The classes of one hierarchy need not share tolua++'s table of values by
+	// address (a class registered before its base gets a table of its own):
+	// each is asked, and a value found is forgotten once.
 	for (lua_State *L : gui_states()) {
-		forget_frame(L, p_frame);
+		for (const char *type : frame_types) {
+			forget_object(L, (void *)p_frame, type);
+		}
 	}
+}
+
+void element_destroyed(GUI::Container::Element *p_element) {
+	for (lua_State *L : gui_states()) {
+		forget_object(L, (void *)p_element, "GUI::Container::Element");
+	}
+}
+
+int child_iterator_frame(lua_State *L, const char *p_function) {
+	tolua_Error err;
+	if (!tolua_kestrin_isusertype(L, 1, "const GUI::ChildIterator", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		char text[96];
+		snprintf(text, sizeof(text), "#ferror in function '%s'.", p_function);
+		tolua_error(L, text, &err);
+		return 0;
+	}
+	const GUI::ChildIterator *self = (const GUI::ChildIterator *)tolua_kestrin_tousertype(L, 1, 0);
+	GUI::Frame *frame = self && GUI::Frame::exists(self->frame) ? self->frame : nullptr;
+	tolua_kestrin_push_result(L, (void *)frame, "GUI::Frame", TOLUA_KESTRIN_BORROWED);
+	return 1;
 }
 
 // Whether the engine owns the frame: a container holds it, or a window has it as its root.
@@ -64,10 +93,6 @@ int collect_frame(lua_State *L) {
 	}
 	return 0;
 }
-
-const char *const frame_types[] = {
-	"GUI::Frame", "GUI::Widget", "GUI::Container", "GUI::Lua__Frame", "GUI::Lua__Widget", "GUI::Lua__Container",
-};
 
 template <class T>
 int collect_copy(lua_State *L) {
@@ -137,6 +162,14 @@ int set_channel(lua_State *L, uint8_t GUI::Color::*p_channel, const char *p_name
 
 } // namespace
 
+int tolua_kestrin_GUI_ChildIterator_get00(lua_State *L) {
+	return child_iterator_frame(L, "get");
+}
+
+int tolua_kestrin_GUI_ChildIterator__mul00(lua_State *L) {
+	return child_iterator_frame(L, ".mul");
+}
+
 int tolua_kestrin_GUI_Skin_get_stylebox00(lua_State *L) {
 	unsigned int index = 0;
 	const GUI::Skin *self = skin_getter_args(L, "get_stylebox", &index);
@@ -175,6 +208,7 @@ void tolua_kestrin_gui_open(lua_State *L) {
 		states.push_back(main);
 	}
 	GUI::Frame::destroy_hook = &frame_destroyed;
+	GUI::Container::Element::destroy_hook = &element_destroyed;
 	for (const char *type : frame_types) {
 		tolua_kestrin_set_collector(L, type, &collect_frame);
 	}

@@ -32,6 +32,13 @@ int tolua_set_GUI__Color_unsigned_g(lua_State *L);
 int tolua_set_GUI__Color_unsigned_b(lua_State *L);
 int tolua_set_GUI__Color_unsigned_a(lua_State *L);
 
+// ChildIterator:get() and its * operator: the frame, or nil when the frame
+// the iterator was made on is gone.
+#define TOLUA_DISABLE_tolua_kestrin_GUI_ChildIterator_get00
+#define TOLUA_DISABLE_tolua_kestrin_GUI_ChildIterator__mul00
+int tolua_kestrin_GUI_ChildIterator_get00(lua_State *L);
+int tolua_kestrin_GUI_ChildIterator__mul00(lua_State *L);
+
 // Registration step of the GUI classes (from the registration's end): frames
 // that the engine deletes are forgotten by the script values naming them, and
 // frames that a container or window owns are not deleted by the collector.

@@ -182,6 +182,39 @@ TEST_F(ScriptGui, AFrameTheEngineDeletesIsGoneForScripts) {
 	EXPECT_NE(global("err").find("object was deleted"), std::string::npos) << global("err");
 }
 
+TEST_F(ScriptGui, IteratorsAndElementsDoNotOutliveWhatTheyName) {
+	lua("w = GUI.Widget()");
+	root->add(global_frame("w"));
+	lua("it = w:get_parent():first_child() w:delete()");
+	EXPECT_EQ(eval("it:get() == nil"), "true");
+	// An element a script made and a container took is destroyed with its child.
+	lua("c = GUI.Lua__Container()\n"
+		"el = GUI.Container.Element()\n"
+		"function c:get_minimum_size_internal() return GUI.Point(0, 0) end\n"
+		"function c:resize_internal(size) end\n"
+		"function c:create_new_element() return el end\n"
+		"c:tolua__set_instance(c)\n");
+	ColumnContainer *box = memnew(ColumnContainer);
+	root->add(box);
+	GUI::Container *c = (GUI::Container *)global_frame("c");
+	box->add(c);
+	// The script container's own add goes through its create_new_element.
+	struct Adder : GUI::Container {
+		static Element *add(GUI::Container *p_to, GUI::Frame *p_frame) {
+			Element *(GUI::Container::*add_internal)(GUI::Frame *, bool) = &Adder::add_frame_internal;
+			return (p_to->*add_internal)(p_frame, false);
+		}
+	};
+	GUI::Container::Element *e = Adder::add(c, memnew(BlockWidget));
+	lua("result = tostring(el.frame ~= nil)");
+	EXPECT_EQ(global("result"), "true");
+	EXPECT_TRUE(e);
+	memdelete(box);
+	lua("ok, err = pcall(function() return el.rect end)");
+	EXPECT_NE(global("err").find("object was deleted"), std::string::npos) << global("err");
+	lua("it = nil el = nil");
+}
+
 TEST_F(ScriptGui, TheCollectorLeavesAFrameThatAContainerHolds) {
 	lua("w = GUI.Widget() w:set_tooltip('kept')");
 	GUI::Frame *w = global_frame("w");
