@@ -162,6 +162,24 @@ int set_channel(lua_State *L, uint8_t GUI::Color::*p_channel, const char *p_name
 
 } // namespace
 
+namespace {
+
+// The table's lines handed to the painter; the array is gone before the
+// wrapper returns, since a deferred error then jumps past destructors.
+int load_xpm_lines(lua_State *L, GUI::Painter *p_painter, int p_count) {
+	// The strings stay referenced by the table for the call.
+	std::vector<const char *> lines;
+	lines.reserve((size_t)p_count);
+	for (int i = 1; i <= p_count; i++) {
+		lua_rawgeti(L, 2, i);
+		lines.push_back(lua_tostring(L, -1));
+		lua_pop(L, 1);
+	}
+	return p_painter->load_xpm(lines.data(), p_count);
+}
+
+} // namespace
+
 int tolua_kestrin_GUI_ChildIterator_get00(lua_State *L) {
 	return child_iterator_frame(L, "get");
 }
@@ -219,7 +237,14 @@ void tolua_kestrin_gui_open(lua_State *L) {
 
 int tolua_kestrin_GUI_Painter_load_xpm00(lua_State *L) {
 	tolua_Error err;
-	if (!tolua_kestrin_isusertype(L, 1, "GUI::Painter", 0, &err) || !lua_istable(L, 2) || !tolua_isnoobj(L, 3, &err)) {
+	bool usable = tolua_kestrin_isusertype(L, 1, "GUI::Painter", 0, &err);
+	if (usable && !lua_istable(L, 2)) {
+		err.index = 2;
+		err.array = 0;
+		err.type = "table";
+		usable = false;
+	}
+	if (!usable || !tolua_isnoobj(L, 3, &err)) {
 		tolua_error(L, "#ferror in function 'load_xpm'.", &err);
 		return 0;
 	}
@@ -239,16 +264,9 @@ int tolua_kestrin_GUI_Painter_load_xpm00(lua_State *L) {
 			return 0;
 		}
 	}
-	// The strings stay referenced by the table for the call.
-	std::vector<const char *> lines;
-	lines.reserve((size_t)count);
-	for (int i = 1; i <= count; i++) {
-		lua_rawgeti(L, 2, i);
-		lines.push_back(lua_tostring(L, -1));
-		lua_pop(L, 1);
-	}
 	tolua_kestrin_changing(L, 1);
-	int id = self->load_xpm(lines.data(), count);
+	int id = load_xpm_lines(L, self, count);
 	lua_pushnumber(L, (lua_Number)id);
-	return 1;
+	// A script painter's missing operation reports here, as a generated wrapper's would.
+	return tolua_kestrin_return(L, 1);
 }
