@@ -165,6 +165,17 @@ TEST_F(ScriptGui, AScriptContainerPlacesItsChildren) {
 	EXPECT_EQ(global("calls"), "120 true");
 }
 
+TEST_F(ScriptGui, AScriptHearsAContainersSizeSignal) {
+	lua("c = GUI.Lua__Container()\n"
+		"receiver = {} function receiver:sized(size) calls = size.width .. 'x' .. size.height end\n"
+		"c.top_size_adjust_signal:connect(receiver, 'sized')\n");
+	GUI::Container *c = (GUI::Container *)global_frame("c");
+	ASSERT_TRUE(c);
+	c->top_size_adjust_signal.call(Point(30, 12));
+	EXPECT_EQ(global("calls"), "30x12");
+	lua("receiver = nil c:delete()");
+}
+
 TEST_F(ScriptGui, AFrameWithoutItsAbstractOperationsRaisesTheError) {
 	lua("f = GUI.Lua__Frame() f:tolua__set_instance(f)\n"
 		"ok, err = pcall(function() f:draw_tree(GUI.Point(), GUI.Point(1, 1), GUI.Rect()) end)");
