@@ -12,6 +12,7 @@
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
 #include "os/memory.h"
+#include "scene/nodes/node.h"
 #include "types/iapi/iapi.h"
 #include "types/list.h"
 #include "types/signals/signals.h"
@@ -78,6 +79,15 @@ struct SignalArg<const List<Variant> &> {
 	}
 };
 
+// Nodes go over as the scripts' own handles on them.
+template <>
+struct SignalArg<IRef<Node> > {
+	static void push(lua_State *L, const IRef<Node> &p_value) { tolua_pushiobj(L, p_value, "Node"); }
+};
+template <>
+struct SignalArg<Node::EventType> {
+	static void push(lua_State *L, Node::EventType p_value) { lua_pushnumber(L, (lua_Number)p_value); }
+};
 // A size or point is handed over as a copy the script owns.
 template <>
 struct SignalArg<GUI::Point> {
@@ -132,6 +142,8 @@ const SignalRow signal_rows[] = {
 	{ "Signal<Method1<String> >", &LuaSignalHandler__kestrin::connect_as<String> },
 	{ "Signal<Method1<GUI::Size> >", &LuaSignalHandler__kestrin::connect_as<GUI::Point> },
 	{ "Signal<Method1<const String&> >", &LuaSignalHandler__kestrin::connect_as<const String &> },
+	{ "Signal<Method1<Node::EventType> >", &LuaSignalHandler__kestrin::connect_as<Node::EventType> },
+	{ "Signal<Method1<IRef<Node> > >", &LuaSignalHandler__kestrin::connect_as<IRef<Node> > },
 	{ "Signal<Method1<List<IAPI::MethodInfo>*> >", &LuaSignalHandler__kestrin::connect_as<List<IAPI::MethodInfo> *> },
 	{ "Signal<Method1<List<IAPI::PropertyInfo>*> >", &LuaSignalHandler__kestrin::connect_as<List<IAPI::PropertyInfo> *> },
 	{ "Signal<Method2<String,int> >", &LuaSignalHandler__kestrin::connect_as<String, int> },

@@ -373,8 +373,19 @@ bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
 }
 
 // The script type an object is pushed as; empty when nothing fits.
+// True for a hook class's name, also inside a namespace ("GUI::Lua__Window").
+bool is_hook_type_name(const char *p_name) {
+	const char *last = p_name;
+	for (const char *c = p_name; *c; c++) {
+		if (c[0] == ':' && c[1] == ':') {
+			last = c + 2;
+		}
+	}
+	return strncmp(last, "Lua__", 5) == 0;
+}
+
 CharString choose_type(lua_State *L, IObj *p_obj, const char *p_hint) {
-	if (strncmp(p_hint, "Lua__", 5) == 0 && is_registered_type(L, p_hint)) {
+	if (is_hook_type_name(p_hint) && is_registered_type(L, p_hint)) {
 		return String(p_hint).utf8();
 	}
 	CharString own = p_obj->get_type().utf8();

@@ -41,7 +41,7 @@ Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default = nullptr)
 int tolua_isVariant(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);
 
 // Pushes the object as a userdata of its most specific registered type (a
-// hint beginning with "Lua__" wins; then the object's own type, the hint, its
+// hook class's hint ("Lua__Node", "Quorvel::Lua__Map") wins; then the object's own type, the hint, its
 // stored type, "IObj") and makes sure the registry holds a keep-alive box for
 // that userdata. One value; nil for a null reference.
 void tolua_pushiobj(lua_State *L, const IObjRef &p_ref, const char *p_hint);

@@ -1,13 +1,19 @@
 // The engine's persistent types, registered in their fixed order when an application object is made.
 #include "main/register_types.h"
 
+#include "animation/animation.h"
+#include "animation/animation_set.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_data.h"
+#include "scene/nodes/camera_node.h"
+#include "scene/nodes/dummy_node.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/skeleton_node.h"
+#include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
 
 // The order is fixed; every row passes an empty creation-parameter description.
@@ -53,5 +59,11 @@ void register_engine_types() {
 	store->register_type("TriangleMeshVolume", TriangleMeshVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	// Without its row a stored pill (a body's shape saved with its scene) could not be loaded back.
 	store->register_type("PillVolume", PillVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	store->register_type("CameraNode", IAPI_Persist::instance_default<CameraNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("DummyNode", IAPI_Persist::instance_default<DummyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("Animation", Animation::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
+	store->register_type("AnimationSet", AnimationSet::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }

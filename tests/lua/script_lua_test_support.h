@@ -5,11 +5,10 @@
 #include <string>
 
 #include "drivers/libc/temp_folder.h"
-#include "fileio/iapi_db_sql.h"
-#include "fileio/sql_client_sqlite.h"
 #include "lua/lua_test_support.h"
 #include "lua/script_lua.h"
 #include "os/resource_path.h"
+#include "support/sqlite_object_store.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace script_lua_test {
@@ -66,38 +65,7 @@ protected:
 
 // An SQLite file with the object tables, installed as the store's database
 // while this lives.
-class SQLiteStore {
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
-
-public:
-	explicit SQLiteStore(const std::string &p_file) {
-		client = memnew(SQL_Client_SQLite(String(p_file.c_str())));
-		client->query("CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, "
-					  "creation_params BLOB, data BLOB)");
-		client->query("CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)");
-		db = memnew(IAPI_DB_SQL(client));
-		IAPI_Persist::get_singleton()->set_db(db);
-	}
-	~SQLiteStore() {
-		IAPI_Persist::get_singleton()->set_db(nullptr);
-		memdelete(db);
-		memdelete(client);
-	}
-
-	// The first column of the query's first row, as text ("" for none).
-	std::string first_value(const char *p_sql) {
-		std::string result;
-		// A select stands on its first row.
-		if (client->query(p_sql) == OK && !client->cursor_is_at_end()) {
-			Variant value;
-			client->cursor_get_column(0, value);
-			result = value.get_string().utf8().get_data();
-		}
-		client->cursor_close();
-		return result;
-	}
-};
+using test_support::SQLiteStore;
 
 } // namespace script_lua_test
 

@@ -10,6 +10,7 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/event_translator_sdl.h"
 #include "fileio/image_loader.h"
+#include "game3/map_data.h"
 #include "lua/lua_iapi_factory.h"
 #include "lua/lua_signal_handler.h"
 #include "main/main.h"
@@ -24,7 +25,9 @@
 #include "os/thread.h"
 #include "os/time.h"
 #include "os/udp_connection.h"
+#include "physics/physics.h"
 #include "render/renderer.h"
+#include "scene/main/scene_main_loop.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
@@ -92,6 +95,9 @@ const Singleton singletons[] = {
 	{ "Time", singleton_of<Time> },
 	{ "Shell", singleton_of<Shell> },
 	{ "Resolver", singleton_of<Resolver> },
+	{ "SceneMainLoop", singleton_of<SceneMainLoop> },
+	{ "Physics", singleton_of<Physics> },
+	{ "Quorvel::MapData", singleton_of<Quorvel::MapData> },
 };
 const int singleton_count = sizeof(singletons) / sizeof(singletons[0]);
 

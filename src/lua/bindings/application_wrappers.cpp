@@ -4,6 +4,7 @@
 #include "hook_classes.h"
 #include "lua/bindings/wrapper_support.h"
 #include "main/main.h"
+#include "scene/main/scene_main_loop.h"
 
 using wrapper_support::delete_object;
 
@@ -57,4 +58,28 @@ int tolua_kestrin_MainLoop_delete00(lua_State *L) {
 
 int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L) {
 	return delete_loop(L, "Lua__MainLoop");
+}
+
+namespace {
+
+// A scene loop in the middle of its own frame (a handler of its signals asking)
+// is refused as the installed one is.
+int delete_scene_loop(lua_State *L, const char *p_type) {
+	return delete_object<SceneMainLoop>(
+			L, p_type,
+			[](SceneMainLoop *p_loop) {
+				Main *main = Main::get_singleton();
+				return p_loop->is_running() || (main && main->get_main_loop() == p_loop);
+			},
+			"a running or installed main loop cannot be deleted");
+}
+
+} // namespace
+
+int tolua_kestrin_SceneMainLoop_delete00(lua_State *L) {
+	return delete_scene_loop(L, "SceneMainLoop");
+}
+
+int tolua_kestrin_Lua__SceneMainLoop_delete00(lua_State *L) {
+	return delete_scene_loop(L, "Lua__SceneMainLoop");
 }

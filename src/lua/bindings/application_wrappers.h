@@ -12,8 +12,12 @@
 #define TOLUA_DISABLE_tolua_kestrin_Main_set_main_loop00
 #define TOLUA_DISABLE_tolua_kestrin_MainLoop_delete00
 #define TOLUA_DISABLE_tolua_kestrin_Lua__MainLoop_delete00
+#define TOLUA_DISABLE_tolua_kestrin_SceneMainLoop_delete00
+#define TOLUA_DISABLE_tolua_kestrin_Lua__SceneMainLoop_delete00
 int tolua_kestrin_Main_set_main_loop00(lua_State *L);
 int tolua_kestrin_MainLoop_delete00(lua_State *L);
 int tolua_kestrin_Lua__MainLoop_delete00(lua_State *L);
+int tolua_kestrin_SceneMainLoop_delete00(lua_State *L);
+int tolua_kestrin_Lua__SceneMainLoop_delete00(lua_State *L);
 
 #endif

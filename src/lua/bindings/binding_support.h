@@ -102,6 +102,13 @@ T *tolua_kestrin_self(lua_State *L, const char *p_function) {
 	return self;
 }
 
+// True when 'self' is a const view of the class (what a const reference
+// result answers): a userdata that is not of the class itself.
+inline bool tolua_kestrin_self_is_const(lua_State *L, const char *p_type) {
+	tolua_Error err;
+	return lua_isuserdata(L, 1) && !tolua_isusertype(L, 1, p_type, 0, &err);
+}
+
 // Hands a pushed object to Lua's collector; nothing for nil (a null result).
 inline void tolua_kestrin_register_gc(lua_State *L, int p_index) {
 	if (lua_type(L, p_index) == LUA_TUSERDATA) {

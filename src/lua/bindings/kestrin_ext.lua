@@ -468,16 +468,42 @@ end
 
 -- A class-typed member (or array element) is pushed as a view of its
 -- object; an array accessor reads its object through the owner's userdata.
+-- A member's setter refuses a const view (what a const reference result
+-- answers): tolua++'s setters would write through it; and a class-typed
+-- member of a const view is pushed const.
 function variable_filter(var)
+	local in_setter = false
 	return function(...)
 		local args = { ... }
 		local n = table.getn(args)
+		for i = 1, n do
+			if type(args[i]) == 'string' and string.find(args[i], '^%s*tolua_set_[%w_]+$') then
+				in_setter = true
+			end
+		end
+		if in_setter and n == 2 and args[2] == '(tolua_S,1,0);' and var.parent and var.parent.type then
+			raw_output(unpack(args))
+			raw_output('#ifndef TOLUA_RELEASE\n')
+			raw_output('  {tolua_Error tolua_const_err; if (self && !tolua_isusertype(tolua_S,1,"' .. var.parent.type ..
+					'",0,&tolua_const_err)) tolua_error(tolua_S,"read-only \'self\' in accessing variable \'' ..
+					var.name .. '\'",NULL);}')
+			raw_output('#endif\n')
+			in_setter = false
+			return
+		end
 		if n == 1 and args[1] == 'lua_touserdata(tolua_S,-1);' and var.parent and var.parent.type then
 			raw_output('tolua_kestrin_array_self(tolua_S,"' .. var.parent.type .. '","' .. var.name .. '");')
 			return
 		end
 		if n == 5 and args[2] == 'tolua_pushusertype' and string.find(args[3], '^%(tolua_S,%(void%*%)') then
 			local owner = string.find(args[3], 'self->', 1, true) and '1' or '0'
+			if owner == '1' and var.parent and var.parent.type and string.sub(args[3], -1) == '"' then
+				-- a member of a const view is const too
+				raw_output(args[1], 'tolua_kestrin_push_member', string.sub(args[3], 1, -2),
+						'tolua_kestrin_self_is_const(tolua_S,"' .. var.parent.type .. '") ? "const ' .. args[4] ..
+						'" : "' .. args[4] .. '",' .. owner .. ');')
+				return
+			end
 			raw_output(args[1], 'tolua_kestrin_push_member', args[3], args[4], '",' .. owner .. ');')
 			return
 		end

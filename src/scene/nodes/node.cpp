@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "scene/main/scene_main_loop.h"
 #include "types/performance_metrics.h"
 
 namespace {
@@ -287,6 +288,14 @@ void Node::_set_inside_scene(bool p_inside) {
 		}
 	}
 	event_signal.call(p_inside ? EVENT_ENTER_SCENE : EVENT_EXIT_SCENE);
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	if (loop) {
+		if (p_inside) {
+			loop->node_enter_scene_signal.call(IRef<Node>(this));
+		} else {
+			loop->node_exit_scene_signal.call(IRef<Node>(this));
+		}
+	}
 	_update_process_flags();
 }
 
@@ -389,8 +398,59 @@ void Node::set_process_callback_mode(unsigned int p_mode) {
 }
 
 void Node::_update_process_flags() {
-	// The hooks reach the frame through the scene main loop; while there is
-	// none, nothing is connected.
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	if (!loop) {
+		return;
+	}
+	// Removals made during one of these signals' emissions are deferred by
+	// the signal itself. Removing what is not there is harmless, so a mark
+	// left over from a loop that has gone costs one walk and nothing else.
+	if (hooks_connected & CALLBACK_FLAG_NORMAL) {
+		loop->frame_process_signal.remove_target(&process_hooks);
+	}
+	if (hooks_connected & CALLBACK_FLAG_PHYSICS) {
+		loop->physics_process_signal.remove_target(&process_hooks);
+	}
+	if (hooks_connected & CALLBACK_FLAG_POST) {
+		loop->post_frame_process_signal.remove_target(&process_hooks);
+	}
+	hooks_connected = 0;
+	if (process_flags == 0 || !inside_scene_tree) {
+		return;
+	}
+	if (process_flags & CALLBACK_FLAG_NORMAL) {
+		loop->frame_process_signal.connect(Method1<float>(&process_hooks, &ProcessHooks::normal));
+	}
+	if (process_flags & CALLBACK_FLAG_PHYSICS) {
+		loop->physics_process_signal.connect(Method1<float>(&process_hooks, &ProcessHooks::physics));
+	}
+	if (process_flags & CALLBACK_FLAG_POST) {
+		loop->post_frame_process_signal.connect(Method1<float>(&process_hooks, &ProcessHooks::post));
+	}
+	hooks_connected = process_flags & CALLBACK_FLAG_ALL;
+}
+
+void Node::process_callback(unsigned int p_callback, float p_time) {
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	if (!loop || !(loop->get_process_flags() & process_flags)) {
+		return;
+	}
+	// A handler may take the node out of the tree and drop the last handle:
+	// the node then ends after its own emission, not in the middle of it.
+	KeepAlive keep(this);
+	process_signal.call(p_callback, p_time);
+}
+
+void Node::_process_normal(float p_time) {
+	process_callback(CALLBACK_FLAG_NORMAL, p_time);
+}
+
+void Node::_process_physics(float p_time) {
+	process_callback(CALLBACK_FLAG_PHYSICS, p_time);
+}
+
+void Node::_process_post(float p_time) {
+	process_callback(CALLBACK_FLAG_POST, p_time);
 }
 
 void Node::_set(const String &p_path, const Variant &p_value) {

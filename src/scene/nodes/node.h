@@ -55,6 +55,26 @@ private:
 	bool inside_scene_tree = false;
 	List<IRef<Node> > children;
 
+	// The target of the connections to the scene main loop's three signals, so
+	// that they are dropped together (and with the node) without touching any
+	// other connection the node or a subclass makes to those signals.
+	class ProcessHooks : public SignalTarget {
+		Node *node;
+
+	public:
+		explicit ProcessHooks(Node *p_node) :
+				node(p_node) {}
+		void normal(float p_time) { node->_process_normal(p_time); }
+		void physics(float p_time) { node->_process_physics(p_time); }
+		void post(float p_time) { node->_process_post(p_time); }
+	};
+	ProcessHooks process_hooks{ this };
+	// Which of the three signals the hooks were last connected to, so that an
+	// update of a node that is connected to none skips walking their lists.
+	uint8_t hooks_connected = 0;
+	// Emits process_signal when the loop's mode and the node's flags share a bit.
+	void process_callback(unsigned int p_callback, float p_time);
+
 	// The live parent as a plain pointer, or null.
 	Node *parent_ptr() const { return parent.ptr(); }
 	// Whether p_node is this node or one of its ancestors.
@@ -141,8 +161,16 @@ public:
 	// Replaces only the callback bits.
 	void set_process_callback_mode(unsigned int p_mode);
 	unsigned int get_process_callback_mode() const { return process_flags & CALLBACK_FLAG_ALL; }
-	// (Re)connects the processing hooks; connected only inside the scene.
+	// (Re)connects the processing hooks to the scene main loop's signals, each
+	// at the end of its signal's order; connected only inside the scene.
 	void _update_process_flags();
+	// What the loop's frame, physics and post-frame signals call: each emits
+	// process_signal with its callback flag when the loop's process flags and
+	// the node's share a bit. The node stays alive until its emission ends,
+	// even when a handler lets go of it.
+	void _process_normal(float p_time);
+	void _process_physics(float p_time);
+	void _process_post(float p_time);
 
 	// The object store's maker of a plain node; takes no creation parameters.
 	static IAPIRef _iapi_default_instance_func(const String &p_type, const Table<String, Variant> &p_params);

@@ -6,27 +6,15 @@
 #include <vector>
 
 #include "drivers/libc/temp_folder.h"
+#include "lua/bindings/program_run.h"
 #include "support/object_tables.h"
 #include "support/run_program.h"
 
 namespace {
 
+using program_run::run_program;
+using program_run::run_script;
 using test_support::ProgramRun;
-
-// Starts the program on the base folder, with the script's arguments after it,
-// in that folder and without a display or sound.
-ProgramRun run_program(const std::string &p_base, const std::vector<std::string> &p_args = {}) {
-	std::string exe = KESTRIN_EXECUTABLE;
-	std::vector<std::string> argv = { exe, p_base };
-	argv.insert(argv.end(), p_args.begin(), p_args.end());
-	return test_support::run_program(exe, argv, p_base, test_support::dummy_sdl_drivers());
-}
-
-ProgramRun run_script(const std::string &p_main) {
-	TempFolder base;
-	base.write("main.lua", p_main);
-	return run_program(base.path());
-}
 
 TEST(ScriptApiProgram, ArgumentErrorsHaveTheExactTexts) {
 	ProgramRun r = run_script("local t = Table_String_Variant_()\n"

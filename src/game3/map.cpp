@@ -1,0 +1,373 @@
+// Quorvel::Map: construction and size, clearing, cells through the floors, the bundle index, the editor state and the gameplay script.
+#include "game3/map.h"
+
+#include <cmath>
+
+#include "types/global_vars.h"
+#include "types/iapi/iapi_persist.h"
+#include "types/typedefs.h"
+
+namespace Quorvel {
+
+namespace {
+
+// A length that positions are divided by and multiplied with: finite and positive.
+float checked_length(float p_length) {
+	ERR_FAIL_COND_V(!std::isfinite(p_length) || p_length <= 0, (float)Map::DEFAULT_CELL_SIZE);
+	return p_length;
+}
+
+bool has_dot_dot_element(const String &p_name) {
+	int start = 0;
+	int length = p_name.length();
+	for (int i = 0; i <= length; i++) {
+		if (i == length || p_name[i] == '/' || p_name[i] == '\\') {
+			if (i - start == 2 && p_name[start] == '.' && p_name[start + 1] == '.') {
+				return true;
+			}
+			start = i + 1;
+		}
+	}
+	return false;
+}
+
+// The gameplay script's name comes with stored and downloaded maps: it must
+// name one of the game's own scripts, never a file elsewhere.
+bool is_game_script_name(const String &p_name) {
+	if (p_name.length() > 0 && (p_name[0] == '/' || p_name[0] == '\\')) {
+		return false;
+	}
+	if (p_name.length() > 1 && p_name[1] == ':') {
+		return false; // a drive letter
+	}
+	String rest = p_name.left(6) == "res://" ? p_name.right(6) : p_name;
+	if (rest.find("://") >= 0) {
+		return false;
+	}
+	if (rest.length() > 0 && (rest[0] == '/' || rest[0] == '\\')) {
+		return false;
+	}
+	if (has_dot_dot_element(rest)) {
+		return false;
+	}
+	return GlobalVars::is_path_confined(p_name);
+}
+
+} // namespace
+
+/* Construction and size */
+
+Map::Map(float p_floor_height, float p_cell_size, int p_floors, int p_columns, int p_rows) {
+	map_data = MapData::get_singleton();
+	floor_height = checked_length(p_floor_height);
+	cell_size = checked_length(p_cell_size);
+	ERR_FAIL_COND(p_floors <1 || p_floors>0xFF);
+	set_map_size(p_floors, p_columns, p_rows);
+}
+
+Map::~Map() {
+	// Item scenes stay under the item parent and the script instance gets no
+	// "unload": both belong to the scene and the scripts that outlive the map.
+	delete_floors();
+	for (int i = 0; i < floors_made; i++) {
+		memdelete(floors[i]);
+	}
+	if (floors) {
+		memdelete_arr(floors);
+	}
+}
+
+void Map::set_map_size(int p_floors, int p_columns, int p_rows) {
+	// Item keys hold 8 bits per axis and a floor refuses larger sizes: a
+	// refused size keeps the map as it was rather than leaving empty floors.
+	ERR_FAIL_COND(p_floors <1 || p_floors>0xFF);
+	ERR_FAIL_COND(p_columns <1 || p_columns>0xFF);
+	ERR_FAIL_COND(p_rows <1 || p_rows>0xFF);
+	if (!floors) {
+		floors = memnew_arr(Floor *, Floor::MAX_SIZE);
+		if (!floors) {
+			return; // the allocator has reported
+		}
+		for (int i = 0; i < Floor::MAX_SIZE; i++) {
+			floors[i] = nullptr;
+		}
+	}
+	delete_floors();
+	for (int i = 0; i < p_floors; i++) {
+		if (i < floors_made) {
+			floors[i]->reset(p_columns, p_rows);
+			continue;
+		}
+		floors[i] = memnew(Floor(p_columns, p_rows));
+		if (!floors[i]) {
+			floor_count = i; // the allocator has reported
+			bundles.clear();
+			return;
+		}
+		floors_made++;
+	}
+	floor_count = p_floors;
+	bundles.clear();
+}
+
+void Map::delete_floors() {
+	for (int i = 0; i < floor_count; i++) {
+		floors[i]->detach();
+	}
+	floor_count = 0;
+}
+
+void Map::clear() {
+	set_script("");
+	for (int i = 0; i < floor_count; i++) {
+		if (floors[i]) {
+			floors[i]->clear();
+		}
+	}
+	if (!item_parent.is_null()) {
+		for (int i = item_parent->get_child_count() - 1; i >= 0; i--) {
+			IRef<Node> child = item_parent->get_child_by_index(i);
+			if (child.is_null()) {
+				continue;
+			}
+			item_parent->remove_child(child);
+			// Detaches a script attached to the item's scene.
+			child->set("script", Variant());
+		}
+	}
+	id = -1;
+	edit.total_used_points = 0;
+	description = "";
+	name = "";
+	song = "";
+	bundles.clear();
+}
+
+/* Floors and cells */
+
+Floor *Map::get_floor(int p_floor) {
+	ERR_FAIL_INDEX_V(p_floor, floor_count, nullptr);
+	return floors[p_floor];
+}
+
+int Map::get_column_count() const {
+	ERR_FAIL_COND_V(floor_count<=0, 0);
+	return floors[0] ? floors[0]->get_column_count() : 0;
+}
+
+int Map::get_row_count() const {
+	ERR_FAIL_COND_V(floor_count<=0, 0);
+	return floors[0] ? floors[0]->get_row_count() : 0;
+}
+
+Cell Map::get_cell(int p_floor, int p_column, int p_row) const {
+	ERR_FAIL_INDEX_V(p_floor, floor_count, Cell());
+	const Floor *floor = floors[p_floor];
+	if (!floor) {
+		return Cell();
+	}
+	return floor->get_cell(p_column, p_row);
+}
+
+Cell Map::get_cell_or_empty(int p_floor, int p_column, int p_row) const {
+	if (p_floor < 0 || p_floor >= floor_count || !floors[p_floor] || !floors[0]) {
+		return Cell();
+	}
+	if (p_column < 0 || p_column >= floors[0]->get_column_count() || p_row < 0 || p_row >= floors[0]->get_row_count()) {
+		return Cell();
+	}
+	return floors[p_floor]->get_cell(p_column, p_row);
+}
+
+void Map::set_cell(int p_floor, int p_column, int p_row, const Cell *p_cell) {
+	ERR_FAIL_INDEX(p_floor, floor_count);
+	Floor *floor = floors[p_floor];
+	if (!floor) {
+		return;
+	}
+	// The floor refuses, with its report, a column or row outside the map.
+	floor->set_cell(p_column, p_row, p_cell);
+	bool inside = p_column >= 0 && p_column < floor->get_column_count() && p_row >= 0 && p_row < floor->get_row_count();
+	if (inside && bundles.size() > 0) {
+		request_bundle_refresh_at(p_floor, p_row, p_column);
+	}
+}
+
+/* Bundle list */
+
+int Map::get_bundle_idx(int p_floor, int p_row, int p_column) const {
+	if (floor_count <= 0) {
+		return -1;
+	}
+	int columns = get_column_count() / bundle_size_cr + 1;
+	int rows = get_row_count() / bundle_size_cr + 1;
+	return ((p_floor / bundle_size_floor) * rows + p_row / bundle_size_cr) * columns + p_column / bundle_size_cr;
+}
+
+void Map::get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const {
+	r_floor = r_row = r_column = 0;
+	if (floor_count <= 0) {
+		return;
+	}
+	int columns = get_column_count() / bundle_size_cr + 1;
+	int rows = get_row_count() / bundle_size_cr + 1;
+	r_floor = (p_idx / (rows * columns)) * bundle_size_floor;
+	r_row = ((p_idx % (rows * columns)) / columns) * bundle_size_cr;
+	r_column = (p_idx % columns) * bundle_size_cr;
+}
+
+void Map::request_bundle_refresh(int p_idx) {
+	if (p_idx < 0 || p_idx >= bundles.size()) {
+		return;
+	}
+	BundleBlock block = bundles.get(p_idx);
+	block.needs_refresh = true;
+	bundles.set(p_idx, block);
+}
+
+void Map::request_bundle_refresh_at(int p_floor, int p_row, int p_column) {
+	request_bundle_refresh(get_bundle_idx(p_floor, p_row, p_column));
+}
+
+/* Editor state */
+
+void Map::set_edit_mode(bool p_mode) {
+	if (p_mode != edit.edit_mode) {
+		bundles.clear();
+	}
+	edit.edit_mode = p_mode;
+	notify_items();
+}
+
+void Map::edit_set_current_cell(int p_floor, int p_column, int p_row, int p_cursor_width, int p_cursor_height) {
+	edit.current_floor = p_floor;
+	edit.current_col = p_column;
+	edit.current_row = p_row;
+	edit.cursor_width = p_cursor_width;
+	edit.cursor_height = p_cursor_height;
+}
+
+void Map::edit_set_selection(int p_floor, int p_start_col, int p_start_row, int p_end_col, int p_end_row) {
+	edit.selection_floor = p_floor;
+	edit.selection_start_col = p_start_col;
+	edit.selection_start_row = p_start_row;
+	edit.selection_end_col = p_end_col;
+	edit.selection_end_row = p_end_row;
+}
+
+void Map::edit_set_active_level(int p_level) {
+	edit.active_level = p_level;
+	notify_items();
+}
+
+void Map::edit_set_floors_visible(int p_below, int p_above) {
+	edit.floors_below_count = p_below;
+	edit.floors_above_count = p_above;
+	notify_items();
+}
+
+void Map::edit_set_floor_materials(IRef<Material> p_below, IRef<Material> p_above) {
+	edit.material_floor_below = p_below;
+	edit.material_floor_above = p_above;
+}
+
+/* Items */
+
+void Map::notify_items() {
+	// The map holds no items yet: nothing to tell.
+}
+
+/* Gameplay script */
+
+void Map::set_script(const String &p_name) {
+	// The old instance is detached before it hears "unload", and everything
+	// is held in locals while script code runs: a script that changes the
+	// map's script from "unload", from its file's code or from its
+	// initialiser ends no loop and frees nothing that is still running.
+	IRef<ScriptInstance> unloading = script_instance;
+	script_instance.clear();
+	script.clear();
+	gameplay_script = "";
+	if (!unloading.is_null()) {
+		unloading->call("unload", List<Variant>());
+	}
+	if (p_name.empty()) {
+		return;
+	}
+	ERR_FAIL_COND(!is_game_script_name(p_name));
+
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	IAPIRef made = persist ? persist->instance_type("ScriptLua") : IAPIRef();
+	if (made.is_null() || !made->is_type("Script")) {
+		ERR_PRINT("Condition ' !script ' failed.");
+		return;
+	}
+	IRef<Script> loaded = IRef<Script>::from_unchecked(made);
+	if (loaded->load(p_name) != OK) {
+		ERR_PRINT("Condition ' script->load(p_script) != OK ' failed.");
+		return;
+	}
+	// Maps live in counted slots (scripts make them through IRef), so this
+	// handle shares the map's slot.
+	IRef<ScriptInstance> instance = loaded->instance(IAPIRef(this));
+	if (instance.is_null()) {
+		ERR_PRINT("Condition ' !script_api ' failed.");
+		return;
+	}
+	script = loaded;
+	script_instance = instance;
+	instance->construct();
+	if (script_instance == instance) {
+		gameplay_script = p_name;
+	}
+}
+
+IRef<IAPI> Map::get_game_iapi() const {
+	if (script_instance.is_null()) {
+		return IRef<IAPI>();
+	}
+	return IRef<IAPI>(script_instance);
+}
+
+/* Reflection */
+
+// Each forward holds the instance while it runs: script code may replace the
+// map's script (clear) from inside its own method.
+
+void Map::set(String p_path, const Variant &p_value) {
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->set(p_path, p_value);
+	}
+}
+
+Variant Map::get(String p_path) const {
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? Variant() : instance->get(p_path);
+}
+
+void Map::get_property_list(List<PropertyInfo> *p_list) const {
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->get_property_list(p_list);
+	}
+}
+
+IAPI::PropertyHint Map::get_property_hint(String p_path) const {
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? PropertyHint() : instance->get_property_hint(p_path);
+}
+
+Variant Map::call(String p_method, const List<Variant> &p_params) {
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? Variant() : instance->call(p_method, p_params);
+}
+
+void Map::get_method_list(List<MethodInfo> *p_list) const {
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->get_method_list(p_list);
+	}
+}
+
+} // namespace Quorvel

@@ -1,0 +1,237 @@
+// Quorvel::Map: the block-built level: floors of cells, render bundles, the editor's state and the gameplay script.
+#ifndef MAP_H
+#define MAP_H
+
+#include "game3/map_data.h"
+#include "game3/map_floor.h"
+#include "render/material.h"
+#include "render/mesh.h"
+#include "render/texture.h"
+#include "scene/nodes/node.h"
+#include "types/color.h"
+#include "types/dvector.h"
+#include "types/iapi/iapi.h"
+#include "types/iapi/script.h"
+#include "types/iapi/script_instance.h"
+#include "types/math/rect3.h"
+
+namespace Quorvel {
+
+// Scripts make maps, fill them in the editor or load them, and hand them to a
+// renderer node. No engine code names the class; it is not made by type name.
+// Cell operations take (floor, column, row); bundle operations (floor, row, column).
+class Map : public IAPI {
+	IOBJ_TYPE_NAMED("Quorvel::Map", Map, IAPI);
+
+public:
+	enum {
+		DEFAULT_FLOORS = 100,
+		DEFAULT_FLOOR_HEIGHT = 2,
+		DEFAULT_CELL_SIZE = 2,
+		BUNDLE_SIZE_CR_PLAY_MODE = 10,
+		BUNDLE_SIZE_CR_DESIGN_MODE = 10,
+		BUNDLE_SIZE_FLOOR_PLAY_MODE = 10,
+		BUNDLE_SIZE_FLOOR_DESIGN_MODE = 1,
+	};
+
+	// One far-view mesh covering a block of cells.
+	struct BundleBlock {
+		IRef<Mesh> mesh;
+		int last_pass = 0; // the renderer's pass that last drew it
+		Rect3 aabb;
+		bool needs_refresh = false;
+	};
+
+	// The editor's state; scripts read and write it in place (get_edit_data).
+	struct Edit {
+		bool edit_mode = false;
+		int current_floor = -1;
+		int current_row = -1;
+		int current_col = -1;
+		int active_level = 0;
+		int floors_below_count = 30;
+		int floors_above_count = 30;
+		int cursor_width = 0;
+		int cursor_height = 0;
+		Color grid_color;
+		Color cursor_color;
+		Color selection_color;
+		int selection_floor = 0;
+		int selection_start_col = 0;
+		int selection_start_row = 0;
+		int selection_end_col = 0;
+		int selection_end_row = 0;
+		IRef<Material> material_floor_below;
+		IRef<Material> material_floor_above;
+		IRef<Material> current_floor_material;
+		IRef<Material> current_cell_material;
+		IRef<Material> grid_material;
+		IRef<Texture> grid_texture;
+		bool grid_visible = true;
+		bool path_visible = true;
+		IRef<Material> cursor_material;
+		int total_used_points = 0;
+	};
+
+private:
+	int floor_count = 0;
+	// Room for 255 floors, made with the first size. A floor once made stays at
+	// its address until the map goes (a later size reuses it), so a floor that
+	// a script holds never points at freed memory; floors_made of them exist.
+	Floor **floors = nullptr;
+	int floors_made = 0;
+	float floor_height = DEFAULT_FLOOR_HEIGHT;
+	float cell_size = DEFAULT_CELL_SIZE;
+	DVector<BundleBlock> bundles;
+	// Set by every full bundle build; the play-mode sizes until then, so the
+	// bundle index never divides by zero.
+	int bundle_size_cr = BUNDLE_SIZE_CR_PLAY_MODE;
+	int bundle_size_floor = BUNDLE_SIZE_FLOOR_PLAY_MODE;
+	int id = -1;
+	int next_level_id = 0;
+	String description;
+	String name;
+	Edit edit;
+	IRef<Node> item_parent;
+	IRef<Script> script;
+	IRef<ScriptInstance> script_instance;
+	String gameplay_script;
+	MapData *map_data = nullptr; // not owned: read it through get_map_data()
+	String song;
+
+public:
+	// Shared by every bundle surface.
+	IRef<Material> bundle_material;
+
+	/* Construction and size */
+
+	// Each size axis must be 1..255 and both lengths finite and positive; a
+	// refused length keeps its default of 2, a refused size leaves a map
+	// without floors. Takes MapData's singleton (null when none exists yet).
+	Map(float p_floor_height = DEFAULT_FLOOR_HEIGHT, float p_cell_size = DEFAULT_CELL_SIZE, int p_floors = DEFAULT_FLOORS,
+			int p_columns = Floor::DEFAULT_COLUMNS, int p_rows = Floor::DEFAULT_ROWS);
+	~Map() override;
+
+	// Replaces every floor by an empty one of the new size and empties the
+	// bundle list; a size with an axis outside 1..255 is refused and nothing
+	// changes. Everything else stays.
+	void set_map_size(int p_floors, int p_columns, int p_rows);
+	// Leaves the map without floors (their storage is kept for reuse).
+	void delete_floors();
+	// Empties the map for another to be loaded into it: no script, no cells,
+	// no item scenes under the item parent, no bundles, id -1, no name,
+	// description or song, budget 0. The size, skybox, next level id, registry
+	// and the rest of the editor state stay.
+	void clear();
+	float get_floor_height() const { return floor_height; }
+	float get_cell_size() const { return cell_size; }
+
+	/* Identity */
+
+	// The class's own name for scripts; a script subclass may answer another.
+	virtual String get_name() const { return "Map"; }
+	void set_id(int p_id) { id = p_id; }
+	int get_id() const { return id; }
+	void set_next_level_id(int p_id) { next_level_id = p_id; }
+	int get_next_level_id() const { return next_level_id; }
+	// The registry the cells' theme slots index; not owned, changes nothing else.
+	void set_map_data(MapData *p_map_data) { map_data = p_map_data; }
+	// The registry, or null when there is none or it has been destroyed since.
+	MapData *get_map_data() const { return MapData::is_alive(map_data) ? map_data : nullptr; }
+	void set_map_name(const String &p_name) { name = p_name; }
+	String get_map_name() const { return name; }
+	void set_description(const String &p_description) { description = p_description; }
+	String get_description() const { return description; }
+	void set_song(const String &p_song) { song = p_song; }
+	String get_song() const { return song; }
+
+	/* Floors and cells */
+
+	int get_floor_count() const { return floor_count; }
+	// The floor, or null after a report for a floor outside the map.
+	Floor *get_floor(int p_floor);
+	// Floor 0's counts; 0 after a report for a map without floors.
+	int get_column_count() const;
+	int get_row_count() const;
+	// The stored cell, or Cell() (after a report) for a place outside the map.
+	Cell get_cell(int p_floor, int p_column, int p_row) const;
+	// Cell() without any report for a place outside the map: for looking at
+	// neighbours beyond the edges.
+	Cell get_cell_or_empty(int p_floor, int p_column, int p_row) const;
+	// Stores a copy (a null or empty cell empties the place) and marks the
+	// bundle holding the place for rebuilding. A place outside the map is
+	// refused with a report and changes nothing.
+	void set_cell(int p_floor, int p_column, int p_row, const Cell *p_cell);
+
+	/* Bundle list */
+
+	DVector<BundleBlock> get_bundles() const { return bundles; }
+	int get_bundle_size_cr() const { return bundle_size_cr; }
+	int get_bundle_size_floor() const { return bundle_size_floor; }
+	// The index of the bundle that holds the cell; -1 for a map without floors.
+	int get_bundle_idx(int p_floor, int p_row, int p_column) const;
+	// The first floor, row and column that bundle p_idx covers.
+	void get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const;
+	// Marks the bundle for the next refresh; nothing for an index outside the list.
+	void request_bundle_refresh(int p_idx);
+	void request_bundle_refresh_at(int p_floor, int p_row, int p_column);
+
+	/* Editor state */
+
+	// The state itself, for reading and writing in place; lives as long as the map.
+	Edit *get_edit_data() { return &edit; }
+	// A change of mode empties the bundle list (they are rebuilt for the
+	// mode's sizes); the items are told also when the mode stays.
+	void set_edit_mode(bool p_mode);
+	bool is_edit_mode() const { return edit.edit_mode; }
+	void edit_set_current_cell(int p_floor, int p_column, int p_row, int p_cursor_width, int p_cursor_height);
+	void edit_set_selection(int p_floor, int p_start_col, int p_start_row, int p_end_col, int p_end_row);
+	// These two tell the items after storing.
+	void edit_set_active_level(int p_level);
+	void edit_set_floors_visible(int p_below, int p_above);
+	void edit_set_grid_visible(bool p_visible) { edit.grid_visible = p_visible; }
+	bool edit_is_grid_visible() const { return edit.grid_visible; }
+	void edit_set_path_visible(bool p_visible) { edit.path_visible = p_visible; }
+	void edit_set_grid_color(const Color &p_color) { edit.grid_color = p_color; }
+	void edit_set_cursor_color(const Color &p_color) { edit.cursor_color = p_color; }
+	void edit_set_selection_color(const Color &p_color) { edit.selection_color = p_color; }
+	void edit_set_grid_material(IRef<Material> p_material) { edit.grid_material = p_material; }
+	void edit_set_cursor_material(IRef<Material> p_material) { edit.cursor_material = p_material; }
+	void edit_set_current_cell_material(IRef<Material> p_material) { edit.current_cell_material = p_material; }
+	void edit_set_current_floor_material(IRef<Material> p_material) { edit.current_floor_material = p_material; }
+	void edit_set_grid_texture(IRef<Texture> p_texture) { edit.grid_texture = p_texture; }
+	void edit_set_floor_materials(IRef<Material> p_below, IRef<Material> p_above);
+	int edit_get_total_used_points() const { return edit.total_used_points; }
+
+	/* Items */
+
+	// Where item scenes hang; null until a script sets it.
+	void set_item_parent(IRef<Node> p_parent) { item_parent = p_parent; }
+	IRef<Node> get_item_parent() const { return item_parent; }
+	// Sends the editor event to every item scene.
+	void notify_items();
+
+	/* Gameplay script */
+
+	// Unloads the current script instance ("unload"), then instances the named
+	// script on the map. An empty name leaves none; so does a name that would
+	// reach outside the game's own scripts (absolute, a drive letter, another
+	// scheme than a leading "res://", a ".." element), which is refused.
+	void set_script(const String &p_name);
+	String get_script_name() const { return gameplay_script; }
+	// The script instance, null without one.
+	IRef<IAPI> get_game_iapi() const;
+
+	/* Reflection: what the map does not answer goes to the script instance. */
+
+	void set(String p_path, const Variant &p_value) override;
+	Variant get(String p_path) const override;
+	void get_property_list(List<PropertyInfo> *p_list) const override;
+	PropertyHint get_property_hint(String p_path) const override;
+	Variant call(String p_method, const List<Variant> &p_params) override;
+	void get_method_list(List<MethodInfo> *p_list) const override;
+};
+
+} // namespace Quorvel
+
+#endif

@@ -1,0 +1,100 @@
+// MapData: the process-wide table of floor themes, the content packs that fill it, and the floor LOD texture.
+#ifndef MAP_DATA_H
+#define MAP_DATA_H
+
+#include "collision/volume.h"
+#include "render/mesh.h"
+#include "render/texture.h"
+#include "types/color.h"
+#include "types/dvector.h"
+#include "types/iapi/iapi.h"
+#include "types/iapi/iref.h"
+
+namespace Quorvel {
+
+// One kind of block a cell can show.
+struct FloorThemeModel {
+	int content_pack = 0; // entry number of the theme's pack in MapData
+	int floor_index = 0; // the floor's number within its pack
+	int floor_type = 0; // a FloorType: the block shape in bundles
+	int lod_texture_index = 0; // tile in the 16 x 16 floor LOD texture
+	IRef<Mesh> model; // drawn for a cell near the camera
+	IRef<Mesh> lod; // for scripts only
+	IRef<Mesh> editor_model; // drawn instead of model while editing, when set
+	IRef<Volume> volume; // the collision volume of one cell, in the cell's frame
+	Color color; // for scripts only; opaque black by default
+};
+
+// One registered content pack and the first theme slot of its floors.
+struct ContentPack {
+	IRef<IAPI> pack;
+	int floor_index = 0;
+};
+
+// Maps, renderers and collision bodies hold plain pointers to it and do not
+// own it: it must outlive them. Themes are only ever appended, or forgotten
+// all at once, so a slot keeps its meaning while maps use it.
+class MapData {
+public:
+	enum {
+		MAX_FLOORS = 16384,
+		FLOOR_LOD_DIVISOR = 16, // the LOD texture is a grid of 16 x 16 tiles
+	};
+
+private:
+	static MapData *singleton;
+	// Every registry alive, linked through their own fields (no allocation).
+	static MapData *first_alive;
+	MapData *next_alive = nullptr;
+
+	// A fixed table inside the object: a cell's theme is one bounds check and
+	// one index away, without allocation or reference counting.
+	FloorThemeModel floors[MAX_FLOORS];
+	DVector<ContentPack> packs;
+	int last_floor = -1; // slots 0..last_floor are the registered themes
+	IRef<Texture> floor_lod;
+
+public:
+	// The first MapData built and not yet destroyed, or null.
+	static MapData *get_singleton();
+	// True while the registry exists: holders of a plain pointer ask before
+	// using it, since scripts may delete a registry that maps still name.
+	static bool is_alive(const MapData *p_data);
+
+	// Appends a theme; its slot, or -1 (nothing changes) when the table is full.
+	// Slot 16383 is never filled, so no slot equals a cell's FLOOR_EMPTY.
+	int add_floor(FloorThemeModel p_model);
+	// The slot itself; for a slot that holds no theme, after a report, one
+	// shared theme without meshes or volume.
+	const FloorThemeModel &get_floor(int p_theme) const;
+	int get_floor_count() const { return last_floor + 1; }
+
+	// Registers a pack whose floors start at the next free slot. A pack given
+	// twice gets a second entry; lookups find the first.
+	void add_content_pack(IRef<IAPI> p_pack);
+	// The first theme slot of the pack's first entry, or -1.
+	int get_pack_index(IRef<IAPI> p_pack) const;
+	// The pack of entry p_which, or null after a report.
+	IRef<IAPI> get_content_pack(int p_which) const;
+	int get_content_pack_count() const { return packs.size(); }
+	// The theme slot of floor p_floor of entry p_pack (p_floor is not checked);
+	// -1 after a report for an unknown entry.
+	int get_floor_index(int p_pack, int p_floor) const;
+
+	// The texture every bundle takes its distant colours from; null when no
+	// renderer could make it.
+	IRef<Texture> get_floor_lod() const { return floor_lod; }
+
+	// Forgets every theme (releasing their meshes and volumes); the packs and
+	// the LOD texture stay.
+	void clear();
+
+	MapData();
+	~MapData();
+	MapData(const MapData &) = delete;
+	MapData &operator=(const MapData &) = delete;
+};
+
+} // namespace Quorvel
+
+#endif

@@ -1,0 +1,203 @@
+// SceneMainLoop: registration and its physics world, the input queue, the order of one frame and drawing through the current camera.
+#include "scene/main/scene_main_loop.h"
+
+#include "physics/physics.h"
+#include "render/renderer.h"
+#include "scene/nodes/camera_node.h"
+#include "scene/nodes/node.h"
+#include "scene/nodes/scene_node.h"
+#include "types/typedefs.h"
+#include "types/performance_metrics.h"
+
+SceneMainLoop *SceneMainLoop::singleton = nullptr;
+
+namespace {
+
+typedef PerformanceMetrics::AreaTimer Timer;
+Timer frame_process_timer(PerformanceMetrics::SECTION_PROCESS, "frame_process");
+Timer post_process_timer(PerformanceMetrics::SECTION_PROCESS, "post_process");
+Timer render_timer(PerformanceMetrics::SECTION_PROCESS, "render");
+Timer all_slices_timer(PerformanceMetrics::SECTION_PHYSICS, "all_slices");
+Timer physics_process_timer(PerformanceMetrics::SECTION_PHYSICS, "physics_process");
+Timer physics_timer(PerformanceMetrics::SECTION_PHYSICS, "physics");
+
+// Frames longer than this are dropped whole; compared in double precision, so
+// the single-precision value nearest 0.2 (slightly above it) is dropped too.
+const double LONGEST_FRAME = 0.2;
+
+} // namespace
+
+SceneMainLoop::SceneMainLoop() {
+	// A second loop stays unregistered and without a world.
+	ERR_FAIL_COND(singleton && singleton!=this);
+	singleton = this;
+	physics = memnew(Physics(10));
+}
+
+SceneMainLoop::~SceneMainLoop() {
+	if (physics) {
+		memdelete(physics);
+		physics = nullptr;
+	}
+	// The tree is let go without leaving the scene: no exit events.
+	scene_tree = IRef<SceneNode>();
+	current_camera = WeakRef<CameraNode>();
+	// A destroyed loop is never handed out.
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+void SceneMainLoop::event(const InputEvent &p_event) {
+	if (queued_count >= INPUT_QUEUE_SIZE) {
+		return;
+	}
+	input_queue[queued_count++] = p_event;
+}
+
+void SceneMainLoop::request_quit() {
+	request_quit_user();
+}
+
+void SceneMainLoop::init() {
+	init_user();
+}
+
+void SceneMainLoop::finish() {
+	finish_user();
+}
+
+namespace {
+
+// Counts a running iteration or draw for as long as it lasts.
+class Running {
+	int &count;
+
+public:
+	explicit Running(int &p_count) :
+			count(p_count) { count++; }
+	~Running() { count--; }
+};
+
+} // namespace
+
+bool SceneMainLoop::iteration(float p_time) {
+	// Written so that a time that is not a number is dropped as well: stepping
+	// the world by it would leave every moving body nowhere.
+	if (!((double)p_time <= LONGEST_FRAME)) {
+		return false;
+	}
+	Running in_frame(running);
+	const float frame_time = p_time;
+	const int slices = p_time == 0 ? 0 : 1;
+
+	// A handler may queue more events: the count is read again after each.
+	for (int i = 0; i < queued_count; i++) {
+		InputEvent e = input_queue[i];
+		event_user(e);
+	}
+	queued_count = 0;
+
+	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PROCESS);
+	frame_process_timer.begin();
+	frame_process_signal.call(frame_time);
+	frame_process_timer.end();
+
+	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PHYSICS);
+	all_slices_timer.begin();
+	for (int i = 0; i < slices; i++) {
+		// Tested per slice: a handler may pause the game.
+		if (!(process_flags & Node::MODE_FLAG_GAME) || (process_flags & Node::MODE_FLAG_PAUSE)) {
+			continue;
+		}
+		physics_process_timer.begin();
+		physics_process_signal.call(frame_time);
+		physics_process_timer.end();
+		// A loop that could not register has no world to step.
+		if (physics) {
+			physics_timer.begin();
+			physics->process(frame_time);
+			physics_timer.end();
+		}
+	}
+	all_slices_timer.end();
+	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PHYSICS);
+
+	post_process_timer.begin();
+	post_frame_process_signal.call(frame_time);
+	post_process_timer.end();
+
+	bool result = iteration_user(frame_time);
+	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
+	return result;
+}
+
+void SceneMainLoop::draw() {
+	Running in_frame(running);
+	render_timer.begin();
+	draw_current_camera();
+	draw_user();
+	render_timer.end();
+}
+
+void SceneMainLoop::draw_current_camera() {
+	Renderer *r = Renderer::get_singleton();
+	if (!r) {
+		return;
+	}
+	r->frame_begin();
+	r->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(80, 80, 100, 255), 1.0);
+	IRef<CameraNode> camera = get_current_camera();
+	if (!camera.is_null()) {
+		camera->render();
+	}
+	// The camera's drawing may have taken the renderer away.
+	r = Renderer::get_singleton();
+	if (r) {
+		r->frame_end();
+	}
+}
+
+void SceneMainLoop::event_user(const InputEvent &) {}
+
+void SceneMainLoop::init_user() {}
+
+void SceneMainLoop::request_quit_user() {}
+
+bool SceneMainLoop::iteration_user(float) {
+	return false;
+}
+
+void SceneMainLoop::draw_user() {}
+
+void SceneMainLoop::finish_user() {}
+
+void SceneMainLoop::set_current_camera(IRef<CameraNode> p_camera) {
+	current_camera = p_camera;
+}
+
+IRef<CameraNode> SceneMainLoop::get_current_camera() const {
+	CameraNode *camera = current_camera.ptr();
+	return camera ? IRef<CameraNode>(camera) : IRef<CameraNode>();
+}
+
+void SceneMainLoop::set_scene_tree(IRef<SceneNode> p_scene) {
+	if (p_scene.ptr() == scene_tree.ptr()) {
+		return;
+	}
+	IRef<SceneNode> old = scene_tree;
+	if (!old.is_null()) {
+		old->_set_inside_scene(false);
+		// A handler of the exit events set a tree of its own: that later
+		// choice stands.
+		if (scene_tree.ptr() != old.ptr()) {
+			return;
+		}
+	}
+	scene_tree = p_scene;
+	// The old root ends here when nothing else holds it.
+	old = IRef<SceneNode>();
+	if (!p_scene.is_null()) {
+		p_scene->_set_inside_scene(true);
+	}
+}

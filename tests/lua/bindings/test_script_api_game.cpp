@@ -1,0 +1,143 @@
+// The game table seen from Lua scripts: constants, cells written and read through maps and floors, themes registered by a script's pack, views that keep their map alive, script maps through the hook class, and script mistakes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game3/map_data.h"
+#include "lua/bindings/script_volume_test.h"
+
+namespace {
+
+class ScriptGame : public script_volume_test::ScriptVolumeTest {
+protected:
+	ScriptGame() :
+			ScriptVolumeTest("map, md, f, row, e, c, m, pack, ok, err, got") {}
+};
+
+} // namespace
+
+TEST_F(ScriptGame, TheGameConstantsAreTheEnginesValues) {
+	EXPECT_EQ(eval("table.concat({ Quorvel.CELL_RIGHT, Quorvel.CELL_BACK, Quorvel.CELL_LEFT, Quorvel.CELL_FRONT, "
+				   "Quorvel.CELL_TOP, Quorvel.CELL_BOTTOM, Quorvel.CELL_ORIENTATION_MAX, Quorvel.TYPE_BOX, "
+				   "Quorvel.TYPE_HALF_BLOCK, Quorvel.TYPE_FLOOR, Quorvel.TYPE_FLOOR_NONE, Quorvel.FLOOR_TYPE_MAX, "
+				   "Quorvel.Cell.FLOOR_EMPTY, Quorvel.Floor.DEFAULT_COLUMNS, Quorvel.Floor.DEFAULT_ROWS, "
+				   "Quorvel.MapData.FLOOR_LOD_DIVISOR }, ' ')"),
+			"0 1 2 3 4 5 6 0 1 2 3 4 65535 100 100 16");
+	EXPECT_EQ(eval("table.concat({ Quorvel.Map.DEFAULT_FLOORS, Quorvel.Map.DEFAULT_FLOOR_HEIGHT, "
+				   "Quorvel.Map.DEFAULT_CELL_SIZE, Quorvel.Map.BUNDLE_SIZE_CR_PLAY_MODE, "
+				   "Quorvel.Map.BUNDLE_SIZE_CR_DESIGN_MODE, Quorvel.Map.BUNDLE_SIZE_FLOOR_PLAY_MODE, "
+				   "Quorvel.Map.BUNDLE_SIZE_FLOOR_DESIGN_MODE }, ' ')"),
+			"100 2 2 10 10 10 1");
+}
+
+TEST_F(ScriptGame, AScriptWritesAndReadsCells) {
+	lua("map = Quorvel.Map(2, 2, 3, 20, 10)\n"
+		"c = Quorvel.Cell()\n"
+		"c.floor_theme = 12 c.floor_orientation = 3 c.floor_flags = 9 c.col = 200\n"
+		"map:set_cell(1, 7, 4, c)\n"
+		"map:set_cell(1, 2, 4, c)\n"
+		"map:set_cell(1, 19, 4, c)\n"
+		"map:set_cell(1, 2, 4, nil)\n");
+	EXPECT_EQ(eval("map:get_floor_count() .. ' ' .. map:get_column_count() .. ' ' .. map:get_row_count() .. ' ' .. "
+				   "map:get_floor_height() .. ' ' .. map:get_cell_size()"),
+			"3 20 10 2 2");
+	EXPECT_EQ(eval("(function() local g = map:get_cell(1, 7, 4) return table.concat({ g.floor_theme, "
+				   "g.floor_orientation, g.floor_flags, g.col, tostring(g:is_empty()) }, ' ') end)()"),
+			"12 3 9 7 false");
+	EXPECT_EQ(eval("(function() local g = map:get_cell(1, 2, 4) return g.floor_theme .. ' ' .. g.floor_orientation .. "
+				   "' ' .. g.col .. ' ' .. tostring(g:is_empty()) end)()"),
+			"65535 2 0 true");
+	lua("f = map:get_floor(1) row = f:get_row(4)");
+	EXPECT_EQ(eval("row:find(7) .. ' ' .. row:find(19) .. ' ' .. row:find(8) .. ' ' .. row:find(30) .. ' ' .. "
+				   "f:get_row(5):find(1) .. ' ' .. tostring(f:is_empty()) .. ' ' .. f:get_cell(19, 4).floor_theme"),
+			"0 1 1 2 -1 false 12");
+	// A copy of a cell is its own.
+	lua("got = Quorvel.Cell(c) got.floor_theme = 3");
+	EXPECT_EQ(eval("c.floor_theme .. ' ' .. got.floor_theme"), "12 3");
+}
+
+TEST_F(ScriptGame, AScriptsPackRegistersItsFloors) {
+	lua("md = Quorvel.MapData()\n"
+		"pack = Node()\n"
+		"md:add_content_pack(pack)\n"
+		"for i = 0, 4 do\n"
+		"  m = Quorvel.FloorThemeModel()\n"
+		"  m.content_pack = md:get_content_pack_count() - 1 m.floor_index = i m.floor_type = Quorvel.TYPE_HALF_BLOCK\n"
+		"  md:add_floor(m)\n"
+		"end\n");
+	EXPECT_EQ(eval("md:get_floor_count() .. ' ' .. md:get_pack_index(pack) .. ' ' .. md:get_floor_index(0, 3) .. ' ' .. "
+				   "md:get_floor(3).floor_index .. ' ' .. md:get_floor(3).floor_type .. ' ' .. "
+				   "tostring(md:get_content_pack(0) == pack) .. ' ' .. tostring(Quorvel.MapData:get_singleton() == md)"),
+			"5 0 3 3 1 true true");
+	// A theme read back is a read-only view of its slot.
+	lua("ok, err = pcall(function() md:get_floor(0).floor_index = 9 end)");
+	EXPECT_EQ(eval("tostring(ok) .. ' ' .. md:get_floor(0).floor_index"), "false 0");
+	lua("md:clear()");
+	EXPECT_EQ(eval("md:get_floor_count() .. ' ' .. md:get_content_pack_count()"), "0 1");
+	lua("md:delete() md = nil");
+	EXPECT_EQ(Quorvel::MapData::get_singleton(), nullptr);
+}
+
+TEST_F(ScriptGame, FloorsRowsAndTheEditorStateKeepTheirMapAlive) {
+	lua("map = Quorvel.Map(2, 2, 2, 5, 5)\n"
+		"c = Quorvel.Cell() c.floor_theme = 4\n"
+		"map:set_cell(0, 1, 1, c)\n"
+		"f = map:get_floor(0) row = f:get_row(1) e = map:get_edit_data()\n"
+		"map = nil\n");
+	collect();
+	EXPECT_EQ(eval("f:get_cell(1, 1).floor_theme .. ' ' .. row:find(1) .. ' ' .. e.floors_below_count"), "4 0 30");
+	lua("e.floors_below_count = 5");
+	// A smaller size keeps the floor at its place: the view reads the new, empty floor.
+	lua("map = Quorvel.Map(2, 2, 2, 5, 5) f = map:get_floor(1) row = f:get_row(4) map:set_map_size(1, 2, 2)");
+	EXPECT_EQ(eval("f:get_row_count() .. ' ' .. tostring(f:get_row(4) == nil) .. ' ' .. row:find(3)"), "0 true -1");
+	lua("e = map:get_edit_data() e.active_level = 7");
+	EXPECT_EQ(eval("map:get_edit_data().active_level"), "7");
+	lua("map:delete()\n"
+		"ok, err = pcall(function() return f:get_cell(0, 0) end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
+	lua("ok, err = pcall(function() return e.active_level end)");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+}
+
+TEST_F(ScriptGame, AScriptMapAnswersThroughItsInstance) {
+	lua("m = Quorvel.Lua__Map()\n"
+		"m:tolua__set_instance({ get_name = function(self) return 'race' end })\n");
+	EXPECT_EQ(eval("m:get_name() .. ' ' .. m:Map__get_name() .. ' ' .. m:get_floor_count() .. ' ' .. m:get_id()"),
+			"race Map 100 -1");
+	lua("m:set_id(5) m:set_next_level_id(6) m:set_edit_mode(true)");
+	EXPECT_EQ(eval("m:get_id() .. ' ' .. m:get_next_level_id() .. ' ' .. tostring(m:is_edit_mode()) .. ' ' .. "
+				   "m:get_bundle_idx(25, 37, 99) .. ' ' .. table.concat({ m:get_bundle_pos(284, 0, 0, 0) }, ',')"),
+			"5 6 true 284 20,30,90");
+	lua("m:clear()");
+	EXPECT_EQ(eval("m:get_id() .. ' ' .. m:get_floor_count()"), "-1 100");
+}
+
+TEST_F(ScriptGame, ARegistryAMapUsesCannotBeDeleted) {
+	lua("md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 1, 1) map:set_map_data(md)\n"
+		"ok, err = pcall(function() md:delete() end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	EXPECT_NE(Quorvel::MapData::get_singleton(), nullptr);
+	// A slot without a theme reads as the shared empty theme.
+	EXPECT_EQ(eval("tostring(md:get_floor(-1).model == nil) .. ' ' .. md:get_floor(5).color.a"), "true 255");
+	lua("map:delete() map = nil md:delete() md = nil");
+	EXPECT_EQ(Quorvel::MapData::get_singleton(), nullptr);
+}
+
+TEST_F(ScriptGame, ScriptMistakesRaiseErrors) {
+	const lua_test::ArgumentCase cases[] = {
+		{ "Quorvel.Map(2, 2, 1, 1, 1):set_cell(0, 0, 0, 'x')", "set_cell" },
+		{ "Quorvel.Map(2, 2, 1, 1, 1):set_map_data(Node())", "set_map_data" },
+		{ "Quorvel.Map(2, 2, 1, 1, 1):get_floor('a')", "get_floor" },
+		{ "Quorvel.Floor(3, 3):get_row()", "get_row" },
+		{ "Quorvel.Map.get_edit_data(nil)", "get_edit_data" },
+		{ "Quorvel.MapData.get_floor(Node(), 0)", "get_floor" },
+	};
+	for (const lua_test::ArgumentCase &k : cases) {
+		expect_raises(k);
+	}
+	// Places outside the map are refused, not written.
+	lua("map = Quorvel.Map(2, 2, 1, 2, 2) c = Quorvel.Cell() c.floor_theme = 1\n"
+		"map:set_cell(0, 5, 0, c) map:set_cell(3, 0, 0, c) map:set_cell(0, -1, 0, c)\n");
+	EXPECT_EQ(eval("tostring(map:get_floor(0):is_empty()) .. ' ' .. tostring(map:get_floor(3) == nil)"), "true true");
+}
