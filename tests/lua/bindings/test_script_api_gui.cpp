@@ -80,7 +80,10 @@ TEST_F(ScriptGui, ASkinFromAScriptHasTheDefaultTheme) {
 	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_POPUP_BG).margins[2]"), "10");
 	EXPECT_EQ(eval("s:get_color(GUI.COLOR_LINE_EDIT_SELECTION).b"), "255");
 	// The getters answer read-only copies: the skin changes only through its setters.
-	lua("b = s:get_stylebox(GUI.SB_BUTTON_NORMAL) b.flat.margin = 9 s:get_color(3).r = 77");
+	lua("b = s:get_stylebox(GUI.SB_BUTTON_NORMAL)\n"
+		"ok, err = pcall(function() b.flat.margin = 9 end)\n"
+		"pcall(function() s:get_color(3).r = 77 end)");
+	EXPECT_NE(global("err").find("read-only"), std::string::npos) << global("err");
 	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_BUTTON_NORMAL).flat.margin .. ' ' .. s:get_color(3).r .. ' ' .. tolua.type(b)"),
 			"2 0 const GUI::StyleBox");
 	lua("b = nil");
