@@ -64,7 +64,8 @@ end
 -- Classes bound later come last, so that the places above stay where they are.
 local later = { 'Variant', 'List_Variant_', 'DVector_real_t_', 'ConvexGroup', 'ConvexPolygonVolume', 'PlaneVolume',
 	'SphereVolume', 'Lua__Volume', 'Lua__Surface', 'Lua__Mesh', 'Lua__Texture', 'Lua__Material', 'Lua__Light',
-	'Lua__Skeleton', 'Lua__Script', 'Lua__ConfigApi', 'Lua__MainLoop', 'LuaSignal', 'LuaSlot', 'IAPI_Persist' }
+	'Lua__Skeleton', 'Lua__Script', 'Lua__ConfigApi', 'Lua__MainLoop', 'LuaSignal', 'LuaSlot', 'IAPI_Persist',
+	'VariantFile' }
 for _, name in ipairs(later) do
 	if type(_G[name]) == 'table' then
 		class_tables[#class_tables + 1] = _G[name]

@@ -3,6 +3,7 @@
 
 #include "animation/animation.h"
 #include "animation/animation_set.h"
+#include "audio/audio_sample.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
@@ -64,6 +65,7 @@ void register_engine_types() {
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("AudioSample", AudioSample::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("Animation", Animation::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("AnimationSet", AnimationSet::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }

@@ -24,7 +24,7 @@ namespace {
 
 // The rows that exist so far, in their order.
 const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "DummyNode", "Node",
-	"SkeletonNode", "SceneNode", "Animation", "AnimationSet" };
+	"SkeletonNode", "SceneNode", "AudioSample", "Animation", "AnimationSet" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -141,6 +141,18 @@ TEST(TypeRegistrationWithoutStore, RegistersNothingAndReportsNothing) {
 	ReportCapture capture;
 	register_engine_types();
 	EXPECT_TRUE(capture.texts().empty());
+}
+
+TEST_F(TypeRegistration, ASoundSampleIsCachedAndMadeEmptyWithoutAFile) {
+	StubMain main;
+	EXPECT_TRUE(store->is_type_cached("AudioSample"));
+	EXPECT_EQ(store->get_creation_param_hints("AudioSample").parameters.size(), 0);
+	Table<String, Variant> params;
+	params.set("file", Variant(String("no/such/sound.wav")));
+	IAPIRef sample = store->instance_type("AudioSample", params);
+	ASSERT_FALSE(sample.is_null());
+	EXPECT_EQ(sample->get_type(), "AudioSample");
+	EXPECT_EQ(sample->get("length").get_type(), Variant::NIL);
 }
 
 TEST_F(TypeRegistration, NodesAreMadeByTheirTypeNamesAndNotCached) {

@@ -175,8 +175,8 @@ def end_with_parent():
     os._exit(0)
 
 
-def main():
-    peer = Peer(sys.argv[1])
+def main(peer_class=Peer):
+    peer = peer_class(sys.argv[1])
     threading.Thread(target=end_with_parent, daemon=True).start()
     lifetime = threading.Timer(LIFETIME_SECONDS, lambda: os._exit(0))
     lifetime.daemon = True

@@ -9,6 +9,10 @@
 
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/event_translator_sdl.h"
+#include "audio/audio_sample_manager.h"
+#include "audio/audio_sample_manager_software.h"
+#include "audio/audio_server.h"
+#include "fileio/audio_loader.h"
 #include "fileio/image_loader.h"
 #include "game3/map_data.h"
 #include "lua/lua_iapi_factory.h"
@@ -69,6 +73,10 @@ struct ImageLoaderHooks : ImageLoader {
 	static ImageFormatLoader **loaders() { return loader; }
 	static int &count() { return loader_count; }
 };
+struct AudioLoaderHooks : AudioLoader {
+	static AudioFormatLoader **loaders() { return loader; }
+	static int &count() { return loader_count; }
+};
 
 // One engine singleton and its name in the failure message.
 struct Singleton {
@@ -98,6 +106,9 @@ const Singleton singletons[] = {
 	{ "SceneMainLoop", singleton_of<SceneMainLoop> },
 	{ "Physics", singleton_of<Physics> },
 	{ "Quorvel::MapData", singleton_of<Quorvel::MapData> },
+	{ "AudioServer", singleton_of<AudioServer> },
+	{ "AudioSampleManager", singleton_of<AudioSampleManager> },
+	{ "AudioSampleManagerSoftware", singleton_of<AudioSampleManagerSoftware> },
 };
 const int singleton_count = sizeof(singletons) / sizeof(singletons[0]);
 
@@ -118,6 +129,7 @@ struct Registries {
 	PrintErrorFunc print_error = print_error_func;
 	MemoryPoolStatic *static_pool = StaticPoolHooks::current();
 	std::vector<ImageFormatLoader *> image_loaders{ ImageLoaderHooks::loaders(), ImageLoaderHooks::loaders() + ImageLoaderHooks::count() };
+	std::vector<AudioFormatLoader *> audio_loaders{ AudioLoaderHooks::loaders(), AudioLoaderHooks::loaders() + AudioLoaderHooks::count() };
 	uint32_t seed = Math::default_seed;
 	uint32_t last_click_tick = EventTranslator_SDL::last_click_tick;
 	bool has_last_click = EventTranslator_SDL::has_last_click;
@@ -142,6 +154,10 @@ struct Registries {
 			ImageLoaderHooks::loaders()[i] = i < (int)image_loaders.size() ? image_loaders[i] : nullptr;
 		}
 		ImageLoaderHooks::count() = (int)image_loaders.size();
+		for (int i = 0; i < AudioLoader::MAX_LOADERS; i++) {
+			AudioLoaderHooks::loaders()[i] = i < (int)audio_loaders.size() ? audio_loaders[i] : nullptr;
+		}
+		AudioLoaderHooks::count() = (int)audio_loaders.size();
 		Math::default_seed = seed;
 		EventTranslator_SDL::last_click_tick = last_click_tick;
 		EventTranslator_SDL::has_last_click = has_last_click;

@@ -17,10 +17,12 @@
 #include "drivers/libc/tcp_client_posix.h"
 #include "drivers/libc/time_posix.h"
 #include "drivers/opengl/renderer_gl14.h"
+#include "drivers/sdl/audio_server_sdl.h"
 #include "drivers/sdl/main_sdl.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "drivers/sdl/semaphore_sdl.h"
 #include "drivers/sdl/thread_sdl.h"
+#include "fileio/audio_loader_wav.h"
 #include "fileio/iapi_data.h"
 #include "fileio/image_loader.h"
 #include "fileio/image_loader_png.h"
@@ -44,6 +46,8 @@ TimePosix *time_service = nullptr;
 ShellPosix *shell_service = nullptr;
 Resolver *resolver = nullptr;
 IAPI_Persist *iapi_persist = nullptr;
+AudioServer_SDL *audio_server = nullptr;
+AudioFormatLoaderWAV *audio_loader_wav = nullptr;
 
 // What "cmdline" gives at most per argument; a longer line makes several.
 enum {
@@ -282,8 +286,11 @@ void init_sdl(int argc, char *argv[]) {
 	make_resources_absolute(base);
 	iapi_persist->load_db(); // the object database named by "iapi_db_type"
 
-	// The SDL audio server (sized by "audio/sample_ram") and the WAV loader
-	// are created here with the audio subsystem.
+	// The audio server opens the device and starts the mix on SDL's audio
+	// thread; the WAV loader then lets samples reach its store.
+	audio_server = memnew(AudioServer_SDL(global_variables->get("audio/sample_ram").get_int()));
+	audio_loader_wav = memnew(AudioFormatLoaderWAV);
+	AudioLoader::add_audio_format_loader(audio_loader_wav);
 }
 
 extern "C" int SDL_main(int argc, char *argv[]) {

@@ -177,6 +177,21 @@ public:
 		return connection->id;
 	}
 
+	// Removes the first live connection of the same plain method (same object
+	// and member function); nothing when none is connected.
+	void disconnect(const MethodType &p_method) {
+		if (p_method.get_binder()) {
+			return; // binders are never equal to a connection
+		}
+		for (Connection *c = connections; c; c = c->next) {
+			if (!c->removed && !c->method.get_binder() && c->method.get_marshall() == p_method.get_marshall()) {
+				mark_removed(c);
+				purge_or_defer();
+				return;
+			}
+		}
+	}
+
 	void disconnect(int p_id) override {
 		Connection *c = connections;
 		while (c && c->id != p_id) {

@@ -322,6 +322,14 @@ const Mistake mistakes[] = {
 			"local f = io.open('gone.lua', 'w') f:write('class(\"Gone\") function Gone:_call(name) node:delete() end return Gone') "
 			"f:close() node = SceneNode() node:call('set_script', 'gone.lua') node:call('knock') print('went on')",
 			"went on" },
+	// The map service client and the named-value files.
+	{ "deleted named-value file as self", "local v = VariantFile() v:delete() v:get('a')", DELETED_SELF },
+	{ "map service reading a reply into no map", "print('loaded ' .. Quorvel.MapServer('127.0.0.1'):load_map_response(nil))",
+			"loaded 1" },
+	{ "map service uploading a deleted map",
+			"local m = Quorvel.Map(2, 2, 1, 1, 1) m:delete() Quorvel.MapServer('h'):request_upload_map(m, Table_String_Variant_())",
+			"object was deleted: argument #2 in function 'request_upload_map'" },
+	{ "map service reply read before any request", "print('id ' .. Quorvel.MapServer('h'):get_last_upload_id())", "id -1" },
 	// The GUI table.
 	{ "deleted widget as self", "local w = GUI.Widget() w:delete() w:show()",
 			"object was deleted: invalid 'self' in function 'show'" },

@@ -1,0 +1,288 @@
+// VariantFile: named values in one file, the names and positions read at open and each value at its first use.
+#include "game3/variant_file.h"
+
+#include <vector>
+
+#include "fileio/deserializer_file.h"
+#include "fileio/serializer_file.h"
+#include "fileio/variant_serialize.h"
+#include "os/access_owner.h"
+#include "os/dir_access.h"
+#include "os/file_access.h"
+#include "os/memory.h"
+#include "types/typedefs.h"
+
+namespace {
+
+// The name the new content is written under before it replaces the path, so
+// that a failed save never leaves a half-written file in its place.
+String temporary_path(const String &p_path) {
+	return p_path + ".saving";
+}
+
+void remove_file(const String &p_path) {
+	DirAccessRef da(DirAccess::create());
+	if (da) {
+		da->remove(p_path);
+	}
+}
+
+// The two arrays in front of the values are written and read element by
+// element, in the Variant byte form of a STRING_ARRAY and an INT_ARRAY: that
+// form holds empty arrays too, which a Variant cannot.
+void write_names(Serializer &p_writer, const std::vector<String> &p_names) {
+	p_writer.add_uint8(Variant::STRING_ARRAY);
+	p_writer.add_uint32((uint32_t)p_names.size());
+	for (const String &name : p_names) {
+		p_writer.add_string(name);
+	}
+}
+
+void write_offsets(Serializer &p_writer, const std::vector<int32_t> &p_offsets) {
+	p_writer.add_uint8(Variant::INT_ARRAY);
+	p_writer.add_uint32((uint32_t)p_offsets.size());
+	for (int32_t offset : p_offsets) {
+		p_writer.add_int32(offset);
+	}
+}
+
+// The format carries no check of its own: a file is taken only when both
+// arrays are there and whole, hold one entry per name, and every position
+// lies inside the file.
+bool read_header(FileAccess *p_file, std::vector<String> &r_names, std::vector<int32_t> &r_offsets) {
+	uint32_t length = p_file->get_len();
+	Deserializer_File reader(p_file);
+	if (reader.get_uint8() != Variant::STRING_ARRAY) {
+		return false;
+	}
+	uint32_t count = reader.get_uint32();
+	// Every name takes at least its 4-byte length.
+	if (reader.get_error() != OK || count > reader.get_bytes_left() / 4) {
+		return false;
+	}
+	for (uint32_t i = 0; i < count && reader.get_error() == OK; i++) {
+		r_names.push_back(reader.get_string());
+	}
+	if (reader.get_uint8() != Variant::INT_ARRAY || reader.get_uint32() != count) {
+		return false;
+	}
+	if (reader.get_error() != OK || count > reader.get_bytes_left() / 4) {
+		return false;
+	}
+	for (uint32_t i = 0; i < count; i++) {
+		int32_t pos = reader.get_int32();
+		if (pos < 0 || (uint32_t)pos >= length) {
+			return false;
+		}
+		r_offsets.push_back(pos);
+	}
+	return reader.get_error() == OK;
+}
+
+} // namespace
+
+void VariantFile::close_file() {
+	if (file) {
+		file->close();
+		memdelete(file);
+		file = nullptr;
+	}
+}
+
+void VariantFile::clear() {
+	variables.clear();
+	close_file();
+}
+
+Error VariantFile::load(String p_path) {
+	clear();
+
+	FileAccessRef f(FileAccess::create());
+	if (!f) {
+		return ERR_FILE_CANT_OPEN;
+	}
+	Error err = f->open(p_path, FileAccess::READ);
+	if (err != OK) {
+		f.reset();
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+
+	std::vector<String> names;
+	std::vector<int32_t> offsets;
+	bool whole = read_header(f.get(), names, offsets);
+	ERR_FAIL_COND_V(!whole, ERR_FILE_CORRUPT);
+
+	for (size_t i = 0; i < names.size(); i++) {
+		Node node;
+		node.offset = offsets[i];
+		variables.set(names[i], node);
+	}
+	file = f.release();
+	return OK;
+}
+
+Error VariantFile::load_var(String p_name) {
+	Node *node = variables.getptr(p_name);
+	ERR_FAIL_COND_V(!node, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!file, ERR_FILE_CANT_READ);
+	ERR_FAIL_COND_V(node->offset < 0, ERR_FILE_CORRUPT);
+
+	file->seek((uint32_t)node->offset);
+	Deserializer_File reader(file);
+	Variant value;
+	Error err = value.deserialize(&reader);
+	if (err != OK) {
+		return err;
+	}
+	node->value = value;
+	node->loaded = true;
+	return OK;
+}
+
+Variant VariantFile::get(String p_name) const {
+	ERR_FAIL_COND_V(!has_var(p_name), Variant());
+	const Node *node = variables.getptr(p_name);
+	if (!node->loaded) {
+		// The lazy read fills the node in place: a read, seen from outside.
+		ERR_FAIL_COND_V(((VariantFile*)this)->load_var(p_name) != OK, Variant());
+	}
+	return node->value;
+}
+
+void VariantFile::set(String p_name, const Variant &p_value) {
+	Node node;
+	node.offset = -1;
+	node.value = p_value;
+	node.loaded = true;
+	variables.set(p_name, node);
+}
+
+bool VariantFile::has_var(String p_name) const {
+	return variables.has(p_name);
+}
+
+bool VariantFile::is_loaded(String p_name) const {
+	const Node *node = variables.getptr(p_name);
+	return node && node->loaded;
+}
+
+Error VariantFile::load_pending_values() {
+	if (!file) {
+		ERR_PRINT("Condition ' !file ' failed.");
+		return OK; // without a file every node was set in memory
+	}
+	Error first = OK;
+	for (const String *k = variables.next(nullptr); k; k = variables.next(k)) {
+		if (variables.get(*k).loaded) {
+			continue;
+		}
+		Error err = load_var(*k);
+		if (err != OK && first == OK) {
+			first = err;
+		}
+	}
+	return first;
+}
+
+void VariantFile::load_all_values() {
+	load_pending_values();
+}
+
+std::vector<String> VariantFile::names() const {
+	std::vector<String> list;
+	for (const String *k = variables.next(nullptr); k; k = variables.next(k)) {
+		list.push_back(*k);
+	}
+	return list;
+}
+
+Variant VariantFile::get_var_list() const {
+	Variant list;
+	std::vector<String> all = names();
+	if (all.empty()) {
+		return list; // a Variant holds no empty array
+	}
+	list.create(Variant::STRING_ARRAY, (int)all.size());
+	for (size_t i = 0; i < all.size(); i++) {
+		list.array_set_string((int)i, all[i]);
+	}
+	return list;
+}
+
+Error VariantFile::write_all(FileAccess *p_file, const std::vector<String> &p_names, std::vector<int32_t> &r_offsets) {
+	uint32_t refusals = VariantSerialize::get_write_refusals();
+	Serializer_File writer(p_file);
+	write_names(writer, p_names);
+
+	// The offsets have a fixed size for a given count, so a placeholder is
+	// written now and patched in place once every value's position is known.
+	uint32_t offsets_pos = p_file->get_pos();
+	r_offsets.assign(p_names.size(), 0);
+	write_offsets(writer, r_offsets);
+	for (size_t i = 0; i < p_names.size(); i++) {
+		uint32_t pos = p_file->get_pos();
+		ERR_FAIL_COND_V(pos > (uint32_t)INT32_MAX, ERR_FILE_CANT_WRITE);
+		r_offsets[i] = (int32_t)pos;
+		writer.add_variant(variables.get(p_names[i]).value);
+	}
+	p_file->seek(offsets_pos);
+	write_offsets(writer, r_offsets);
+
+	ERR_FAIL_COND_V(p_file->get_error() != OK, ERR_FILE_CANT_WRITE);
+	// A value the writer refused (nested too deep, or holding itself) went
+	// out as an empty one: the file would not give it back.
+	ERR_FAIL_COND_V(VariantSerialize::get_write_refusals() != refusals, ERR_INVALID_DATA);
+	return OK;
+}
+
+Error VariantFile::save(String p_path) {
+	// Every value must be in memory before anything is written: one that
+	// cannot be read from the held file cannot be saved either.
+	Error err = load_pending_values();
+	ERR_FAIL_COND_V(err != OK, err);
+
+	String temp = temporary_path(p_path);
+	FileAccessRef f(FileAccess::create());
+	if (!f) {
+		return ERR_FILE_CANT_OPEN;
+	}
+	err = f->open(temp, FileAccess::WRITE);
+	if (err != OK) {
+		f.reset();
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+
+	std::vector<String> order = names();
+	std::vector<int32_t> offsets;
+	err = write_all(f.get(), order, offsets);
+	f.reset();
+	if (err != OK) {
+		remove_file(temp);
+		return err;
+	}
+	DirAccessRef da(DirAccess::create());
+	err = da ? da->rename(temp, p_path) : ERR_FILE_CANT_WRITE;
+	if (err != OK) {
+		remove_file(temp);
+	}
+	ERR_FAIL_COND_V(err != OK, ERR_FILE_CANT_WRITE);
+
+	// The path now holds every value: the nodes move onto it.
+	close_file();
+	for (size_t i = 0; i < order.size(); i++) {
+		Node *node = variables.getptr(order[i]);
+		node->offset = offsets[i];
+		node->loaded = true;
+	}
+	FileAccessRef reopened(FileAccess::create());
+	if (reopened && reopened->open(p_path, FileAccess::READ) == OK) {
+		file = reopened.release();
+	}
+	return OK;
+}
+
+VariantFile::VariantFile() {}
+
+VariantFile::~VariantFile() {
+	close_file();
+}

@@ -1,0 +1,172 @@
+// Sound through the real program: a script plays a WAV made by sox, SDL's disk driver writes what would be heard, and sox measures its length, level and pitch; the audio script API from scripts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using test_support::ProgramRun;
+using test_support::TempFolder;
+
+// The value sox's stat prints after a label ("Length (seconds):").
+double stat_value(const std::string &p_stat, const std::string &p_label) {
+	size_t at = p_stat.find(p_label);
+	if (at == std::string::npos) {
+		ADD_FAILURE() << "sox stat printed no " << p_label << ":\n" << p_stat;
+		return 0.0;
+	}
+	std::istringstream in(p_stat.substr(at + p_label.size()));
+	double v = 0.0;
+	in >> v;
+	return v;
+}
+
+// sox's stat of one channel of a file (its error output, where stat writes).
+std::string stat_of(const std::vector<std::string> &p_input, const std::vector<std::string> &p_effects) {
+	std::vector<std::string> args = { "sh", "-c", "exec \"$@\" 2>&1", "sh", "sox" };
+	args.insert(args.end(), p_input.begin(), p_input.end());
+	args.push_back("-n");
+	args.insert(args.end(), p_effects.begin(), p_effects.end());
+	args.push_back("stat");
+	return test_support::run_tool(args);
+}
+
+ProgramRun run_main(const TempFolder &p_base, const std::vector<std::pair<std::string, std::string> > &p_env) {
+	std::string exe = KESTRIN_EXECUTABLE;
+	test_support::ProgramLimits limits;
+	limits.time_msec = 60000;
+	return test_support::run_program(exe, { exe, p_base.path() }, p_base.path(), p_env, limits);
+}
+
+// One output format the configuration asks for, and how sox reads the stream written in it.
+struct OutputCase {
+	const char *name;
+	const char *config; // "game.cfg"
+	std::vector<std::string> raw; // sox's description of the written stream
+	double level_tolerance;
+};
+
+TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
+	const OutputCase cases[] = {
+		{ "default: 44100 Hz, 16-bit stereo", "", { "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2" }, 0.002 },
+		{ "22050 Hz, 16-bit mono", "[audio]\nsw_mixing_rate=22050\nsw_stereo=false\n",
+				{ "-r", "22050", "-e", "signed-integer", "-b", "16", "-c", "1" }, 0.002 },
+		{ "8-bit stereo", "[audio]\nsw_bits=8\n", { "-r", "44100", "-e", "signed-integer", "-b", "8", "-c", "2" }, 0.01 },
+	};
+	for (const OutputCase &c : cases) {
+		TempFolder base;
+		test_support::run_tool_checked({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "1", base / "tone.wav", "synth", "0.5", "sine", "440", "vol", "0.5" });
+		base.write("game.cfg", c.config);
+		base.write("main.lua",
+				"local s = AudioSample()\n"
+				"assert(s:load('res://tone.wav') == OK)\n"
+				"s:play()\n"
+				"local t = os.clock()\n"
+				"while s:is_playing() and os.clock() - t < 30 do end\n"
+				"print('ended', not s:is_playing())\n"
+				"t = os.clock()\n"
+				"while os.clock() - t < 0.5 do end\n");
+		std::string out = base / "out.raw";
+		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out },
+											  { "SDL_DISKAUDIODELAY", "5" } });
+		ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+		EXPECT_EQ(r.out, "ended\ttrue\n") << c.name;
+
+		std::string source = stat_of({ base / "tone.wav" }, {});
+		// The written stream's left side, without the silence around the tone.
+		std::vector<std::string> input = { "-t", "raw" };
+		input.insert(input.end(), c.raw.begin(), c.raw.end());
+		input.push_back(out);
+		std::vector<std::string> trimmed = { "remix", "1", "silence", "1", "1", "0.1%", "reverse", "silence", "1", "1", "0.1%", "reverse" };
+		std::string heard = stat_of(input, trimmed);
+		// The pitch is read above the 8-bit quantisation's noise, which the rough estimate counts.
+		trimmed.insert(trimmed.end(), { "lowpass", "1500" });
+		std::string pitch = stat_of(input, trimmed);
+		EXPECT_NEAR(stat_value(heard, "Length (seconds):"), stat_value(source, "Length (seconds):"), 0.005) << c.name << "\n" << heard;
+		// Default effect: volume 255 and pan 127 give the left side 255 * 128
+		// of 65536, then the output gain 178 of 256.
+		double scale = 255.0 * 128.0 / 65536.0 * 178.0 / 256.0;
+		EXPECT_NEAR(stat_value(heard, "Maximum amplitude:"), stat_value(source, "Maximum amplitude:") * scale, c.level_tolerance) << c.name << "\n" << heard;
+		EXPECT_NEAR(stat_value(heard, "RMS     amplitude:"), stat_value(source, "RMS     amplitude:") * scale, c.level_tolerance) << c.name << "\n" << heard;
+		EXPECT_NEAR(stat_value(pitch, "Rough   frequency:"), stat_value(source, "Rough   frequency:"), 4.0) << c.name << "\n" << pitch;
+	}
+}
+
+TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
+	TempFolder base;
+	test_support::run_tool_checked({ "sox", "-n", "-r", "8000", "-b", "8", "-c", "2", base / "click.wav", "synth", "0.1", "square", "100" });
+	base.write("main.lua",
+			"local p = AudioServer.FxParams()\n"
+			"print(p.volume, p.pan, p.depth, p.rate_shift, p.cutoff, p.resonance, p.chorus, p.reverb)\n"
+			"print(AUDIO_FX_INVALID_ID)\n"
+			"local server = AudioServer:get_singleton()\n"
+			"server:set_sfx_volume(0.25)\n"
+			"print(server:get_sfx_volume(), server:get_stream_mix_rate())\n"
+			"local s = AudioSample()\n"
+			"print(s:load('res://click.wav'), s:get('format'), s:get('stereo'), s:get('rate (hz)'), s:get('length'))\n"
+			"print(server:is_fx_active(AUDIO_FX_INVALID_ID + 16 * 1000))\n"
+			"p.volume = 0.5\n"
+			"s:play(p)\n"
+			"print(s:is_playing())\n"
+			"s:change(p)\n"
+			"s:stop()\n"
+			"print(s:call('load', 'res://missing.wav'), s:is_loaded(), s:get_sample_ID())\n"
+			"print(pcall(AudioSample.load, nil, 'x'))\n"
+			"print(pcall(function() s:change() end))\n"
+			"print(s:get_type(), AudioSample.IAPI_DEFAULT_INSTANCE_FUNC ~= nil)\n"
+			"local own = Lua__AudioSample()\n"
+			"own:tolua__set_instance({ get = function(self, k) return 'own ' .. k end })\n"
+			"print(own:get('length'), own:AudioSample__get('length'), own:load('res://click.wav'), own:AudioSample__get('format'))\n");
+	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
+	ASSERT_EQ(r.status, 0) << r.out;
+	std::istringstream lines(r.out);
+	std::vector<std::string> got;
+	for (std::string line; std::getline(lines, line);) {
+		got.push_back(line);
+	}
+	ASSERT_GE(got.size(), 10u) << r.out;
+	EXPECT_EQ(got[0], "1\t0.5\t0.5\t1\t-1\t0\t0\t0");
+	EXPECT_EQ(got[1], "-1");
+	EXPECT_EQ(got[2], "0.25\t44100");
+	EXPECT_EQ(got[3], "0\tPCM8\ttrue\t8000\t800");
+	EXPECT_EQ(got[4], "false");
+	EXPECT_EQ(got[5], "true");
+	EXPECT_EQ(got[6], "nil\tfalse\t-1");
+	EXPECT_EQ(got[7].substr(0, 6), "false\t") << "a missing self is a Lua error";
+	EXPECT_EQ(got[8].substr(0, 6), "false\t") << "change without its parameters is a Lua error";
+	ASSERT_GE(got.size(), 12u) << r.out;
+	EXPECT_EQ(got[11], "AudioSample\ttrue");
+	ASSERT_GE(got.size(), 13u) << r.out;
+	EXPECT_EQ(got[12], "own length\tnil\t0\tPCM8") << "a script subclass answers for itself and reaches the engine's own";
+}
+
+TEST(AudioProgram, AScriptLoaderJoinsTheRegistryAfterTheWavReader) {
+	TempFolder base;
+	test_support::run_tool_checked({ "sox", "-n", "-r", "11025", "-b", "16", "-c", "1", base / "beep.wav", "synth", "0.2", "sine", "1000" });
+	base.write("main.lua",
+			"local asked = {}\n"
+			"local loader = Lua__AudioFormatLoader()\n"
+			"loader:tolua__set_instance({\n"
+			"  load_sample = function(self, path, file)\n"
+			"    asked[#asked + 1] = path\n"
+			"    if path:sub(-4) == '.snd' then return AudioLoader:load_sample(path:sub(1, -5) .. '.wav') end\n"
+			"    return -1\n"
+			"  end,\n"
+			"})\n"
+			"AudioLoader:add_audio_format_loader(loader)\n"
+			"local s = AudioSample()\n"
+			"print(s:load('res://beep.snd'), s:is_loaded(), s:get('rate (hz)'), s:get('length'))\n"
+			"print(s:load('res://beep.wav'), #asked, asked[1])\n"
+			"print(AudioLoader:load_sample('res://nothing.raw'), #asked)\n");
+	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
+	ASSERT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, "0\ttrue\t11025\t2205\n0\t1\tres://beep.snd\n-1\t2\n");
+}
+
+} // namespace

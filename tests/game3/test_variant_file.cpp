@@ -1,0 +1,290 @@
+// VariantFile on real files: the layout against the tests' own model, lazy reads, saves over the file read from, and damaged files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/libc/dir_access_dirent.h"
+#include "drivers/libc/file_access_posix.h"
+#include "game3/variant_file.h"
+#include "game3/variant_file_model.h"
+#include "support/temp_folder.h"
+#include "support/test_support.h"
+
+using test_support::path_exists;
+using test_support::read_file;
+using test_support::ReportCapture;
+using test_support::TempFolder;
+using test_support::write_file;
+
+namespace {
+
+String str(const std::string &p_text) {
+	return String(p_text.c_str());
+}
+
+std::string std_of(const String &p_text) {
+	return std::string(p_text.utf8().get_data());
+}
+
+Variant byte_array(const std::string &p_bytes) {
+	Variant v(Variant::BYTE_ARRAY, (int)p_bytes.size());
+	for (size_t i = 0; i < p_bytes.size(); i++) {
+		v.array_set_byte((int)i, (uint8_t)p_bytes[i]);
+	}
+	return v;
+}
+
+std::string bytes_of(const Variant &p_array) {
+	std::string out;
+	for (int i = 0; i < p_array.size(); i++) {
+		out += (char)p_array.array_get_byte(i);
+	}
+	return out;
+}
+
+class VariantFileTest : public ::testing::Test {
+protected:
+	TempFolder folder;
+
+	void SetUp() override {
+		test_support::ensure_memory_pools();
+		FileAccessPosix::set_as_default();
+		DirAccessDirent::set_as_default();
+	}
+
+	std::string path(const std::string &p_name) { return folder / p_name; }
+};
+
+} // namespace
+
+TEST_F(VariantFileTest, AnEmptyObjectSavesTwoEmptyArraysAndLoadsBackEmpty) {
+	VariantFile vf;
+	{
+		ReportCapture capture; // no file held: the missing file is reported
+		ASSERT_EQ(vf.save(str(path("empty"))), OK);
+	}
+	std::string expected = vf_model::string_array_value({}) + vf_model::int_array_value({});
+	EXPECT_EQ(read_file(path("empty")), expected);
+
+	VariantFile back;
+	ASSERT_EQ(back.load(str(path("empty"))), OK);
+	EXPECT_EQ(back.get_var_list().size(), 0);
+}
+
+TEST_F(VariantFileTest, ASavedFileHoldsNamesOffsetsAndValuesBackToBack) {
+	VariantFile vf;
+	vf.set("id", 4711);
+	vf.set("name", "Tower");
+	vf.set("map", byte_array(std::string("\x00\x01\xff\x10", 4)));
+	{
+		ReportCapture capture;
+		ASSERT_EQ(vf.save(str(path("m"))), OK);
+	}
+	const std::map<std::string, std::string> expected = {
+		{ "id", vf_model::int_value(4711) },
+		{ "name", vf_model::string_value("Tower") },
+		{ "map", vf_model::byte_array_value(std::string("\x00\x01\xff\x10", 4)) },
+	};
+	std::string bytes = read_file(path("m"));
+	vf_model::Parsed p = vf_model::parse_header(bytes);
+	ASSERT_TRUE(p.ok);
+	ASSERT_EQ(p.names.size(), expected.size());
+	size_t next = p.after_offsets;
+	for (size_t i = 0; i < p.names.size(); i++) {
+		ASSERT_EQ(expected.count(p.names[i]), 1u) << p.names[i];
+		EXPECT_EQ((size_t)p.offsets[i], next) << p.names[i] << ": values follow each other in the names' order";
+		std::string value = vf_model::value_at(bytes, (size_t)p.offsets[i]);
+		EXPECT_EQ(value, expected.at(p.names[i])) << p.names[i];
+		next += value.size();
+	}
+	EXPECT_EQ(next, bytes.size());
+}
+
+TEST_F(VariantFileTest, AHandWrittenFileIsReadThroughItsOffsetsOneValueAtATime) {
+	write_file(path("h"), vf_model::write_file({
+			{ "name", vf_model::string_value("Cave") },
+			{ "rating", vf_model::int_value(-3) },
+			{ "image", vf_model::byte_array_value("PNGDATA") },
+	}, 5));
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path("h"))), OK);
+	for (const char *n : { "name", "rating", "image" }) {
+		EXPECT_TRUE(vf.has_var(n)) << n;
+		EXPECT_FALSE(vf.is_loaded(n)) << n;
+	}
+	EXPECT_EQ(vf.get("rating").get_int(), -3);
+	EXPECT_TRUE(vf.is_loaded("rating"));
+	EXPECT_FALSE(vf.is_loaded("name"));
+	EXPECT_FALSE(vf.is_loaded("image"));
+	EXPECT_EQ(std_of(vf.get("name").get_string()), "Cave");
+	EXPECT_EQ(bytes_of(vf.get("image")), "PNGDATA");
+	EXPECT_FALSE(vf.is_loaded("absent"));
+}
+
+TEST_F(VariantFileTest, GetOfAnAbsentNameReportsAndChangesNothing) {
+	write_file(path("h"), vf_model::write_file({ { "a", vf_model::int_value(1) } }));
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path("h"))), OK);
+	ReportCapture capture;
+	EXPECT_TRUE(vf.get("b").is_nil());
+	EXPECT_EQ(capture.single(), "Condition ' !has_var(p_name) ' failed. returned: Variant()");
+	EXPECT_FALSE(vf.has_var("b"));
+	EXPECT_EQ(vf.get_var_list().size(), 1);
+}
+
+TEST_F(VariantFileTest, LoadOfAMissingPathEmptiesTheObject) {
+	VariantFile vf;
+	vf.set("kept", 1);
+	ReportCapture capture;
+	EXPECT_EQ(vf.load(str(path("nowhere"))), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(capture.texts().back(), "Condition ' err != OK ' failed. returned: err");
+	EXPECT_FALSE(vf.has_var("kept"));
+	EXPECT_EQ(vf.get_var_list().size(), 0);
+}
+
+TEST_F(VariantFileTest, ReplacingOneValueAndSavingOverTheSameFileKeepsTheOthers) {
+	write_file(path("m"), vf_model::write_file({
+			{ "name", vf_model::string_value("Old") },
+			{ "id", vf_model::int_value(9) },
+			{ "map", vf_model::byte_array_value(std::string(3000, '\x5a')) },
+	}, 2));
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path("m"))), OK);
+	vf.set("name", "New");
+	ASSERT_EQ(vf.save(str(path("m"))), OK);
+	ASSERT_EQ(vf.save(str(path("m"))), OK); // twice in a row on one object
+
+	VariantFile back;
+	ASSERT_EQ(back.load(str(path("m"))), OK);
+	EXPECT_EQ(std_of(back.get("name").get_string()), "New");
+	EXPECT_EQ(back.get("id").get_int(), 9);
+	EXPECT_EQ(bytes_of(back.get("map")), std::string(3000, '\x5a'));
+	EXPECT_FALSE(path_exists(path("m.saving")));
+	// The object that saved reads on from the new file.
+	EXPECT_EQ(vf.get("id").get_int(), 9);
+	EXPECT_TRUE(vf.is_loaded("map"));
+}
+
+TEST_F(VariantFileTest, ASetOnlyObjectWritesAWholeFileAfterReportingTheMissingFile) {
+	VariantFile vf;
+	vf.set("a", "x");
+	vf.set("b", 2);
+	ReportCapture capture;
+	ASSERT_EQ(vf.save(str(path("s"))), OK);
+	EXPECT_EQ(capture.single(), "Condition ' !file ' failed.");
+	VariantFile back;
+	ASSERT_EQ(back.load(str(path("s"))), OK);
+	EXPECT_EQ(std_of(back.get("a").get_string()), "x");
+	EXPECT_EQ(back.get("b").get_int(), 2);
+}
+
+TEST_F(VariantFileTest, FilesWithoutTheTwoMatchingArraysAreRefused) {
+	struct Case {
+		const char *what;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{ "empty file", "" },
+		{ "names only", vf_model::string_array_value({ "a" }) },
+		{ "offsets shorter than names", vf_model::string_array_value({ "a", "b" }) + vf_model::int_array_value({ 20 }) },
+		{ "offsets longer than names", vf_model::string_array_value({ "a" }) + vf_model::int_array_value({ 20, 30 }) },
+		{ "first value not the names", vf_model::int_value(1) + vf_model::int_array_value({}) },
+		{ "second value not the offsets", vf_model::string_array_value({}) + vf_model::string_value("") },
+		{ "offset past the end", vf_model::string_array_value({ "a" }) + vf_model::int_array_value({ 1000 }) },
+		{ "negative offset", vf_model::string_array_value({ "a" }) + vf_model::int_array_value({ -1 }) + vf_model::int_value(3) },
+		{ "count beyond the file", std::string("\x16\xff\xff\xff\x7f", 5) },
+	};
+	for (const Case &c : cases) {
+		write_file(path("bad"), c.bytes);
+		VariantFile vf;
+		ReportCapture capture;
+		EXPECT_NE(vf.load(str(path("bad"))), OK) << c.what;
+		EXPECT_EQ(vf.get_var_list().size(), 0) << c.what;
+		EXPECT_FALSE(vf.has_var("a")) << c.what;
+	}
+}
+
+TEST_F(VariantFileTest, EveryCutOfAFileLoadsOrFailsWithoutAValueOutOfNothing) {
+	std::string whole = vf_model::write_file({
+			{ "name", vf_model::string_value("Cut") },
+			{ "map", vf_model::byte_array_value("0123456789") },
+	});
+	for (size_t len = 0; len < whole.size(); len++) {
+		write_file(path("cut"), whole.substr(0, len));
+		VariantFile vf;
+		ReportCapture capture;
+		if (vf.load(str(path("cut"))) != OK) {
+			continue;
+		}
+		// The value at the end is cut: it reads as nil after a report, and stays unloaded.
+		EXPECT_TRUE(vf.get("name").is_nil()) << len;
+		EXPECT_FALSE(vf.is_loaded("name")) << len;
+		EXPECT_EQ(capture.texts().back(), "Condition ' ((VariantFile*)this)->load_var(p_name) != OK ' failed. returned: Variant()") << len;
+		EXPECT_EQ(bytes_of(vf.get("map")), "0123456789") << len;
+	}
+}
+
+TEST_F(VariantFileTest, ASaveStopsBeforeTouchingTheFileWhenAValueCannotBeRead) {
+	std::string whole = vf_model::write_file({
+			{ "name", vf_model::string_value("Cut") },
+			{ "map", vf_model::byte_array_value("0123456789") },
+	});
+	std::string damaged = whole.substr(0, whole.size() - 1); // "name" stands last and loses a byte
+	write_file(path("m"), damaged);
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path("m"))), OK);
+	vf.set("rating", 5);
+	ReportCapture capture;
+	EXPECT_NE(vf.save(str(path("m"))), OK);
+	EXPECT_EQ(read_file(path("m")), damaged);
+	EXPECT_FALSE(path_exists(path("m.saving")));
+	// The object still reads what it can.
+	EXPECT_EQ(bytes_of(vf.get("map")), "0123456789");
+	EXPECT_EQ(vf.get("rating").get_int(), 5);
+}
+
+TEST_F(VariantFileTest, ASaveStopsWhenTheWriterRefusesAValue) {
+	VariantFile vf;
+	vf.set("id", 1);
+	{
+		ReportCapture capture;
+		ASSERT_EQ(vf.save(str(path("m"))), OK);
+	}
+	std::string before = read_file(path("m"));
+	// Nested deeper than the byte form takes: written as an empty value, which would lose it.
+	Variant deep(Variant::VARIANT_ARRAY, 0);
+	for (int i = 0; i < 200; i++) {
+		Variant outer(Variant::VARIANT_ARRAY, 1);
+		outer.array_set(0, deep);
+		deep = outer;
+	}
+	vf.set("deep", deep);
+	ReportCapture capture;
+	EXPECT_EQ(vf.save(str(path("m"))), ERR_INVALID_DATA);
+	EXPECT_EQ(read_file(path("m")), before);
+	EXPECT_FALSE(path_exists(path("m.saving")));
+	EXPECT_TRUE(vf.has_var("deep"));
+}
+
+TEST_F(VariantFileTest, ASaveThatCannotOpenItsFileKeepsTheValues) {
+	VariantFile vf;
+	vf.set("a", 3);
+	ReportCapture capture;
+	EXPECT_EQ(vf.save(str(path("no_such_dir/m"))), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(capture.texts().back(), "Condition ' err != OK ' failed. returned: err");
+	EXPECT_EQ(vf.get("a").get_int(), 3);
+}
+
+TEST_F(VariantFileTest, ClearForgetsEveryNameAndTheFile) {
+	write_file(path("h"), vf_model::write_file({ { "a", vf_model::int_value(1) } }));
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path("h"))), OK);
+	vf.clear();
+	EXPECT_FALSE(vf.has_var("a"));
+	ReportCapture capture;
+	vf.load_all_values();
+	EXPECT_EQ(capture.single(), "Condition ' !file ' failed.");
+}
