@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include <tremor/ivorbisfile.h>
 
-#include "audio/audio_server_software.h"
 #include "audio/audio_stream_ogg_vorbis.h"
+#include "audio/audio_test_support.h"
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/sdl/mutex_sdl.h"
 #include "support/bench_main.h"
@@ -21,20 +20,10 @@ namespace {
 
 const char *const FILE_PATH = "/usr/share/sounds/freedesktop/stereo/bell.oga";
 
-class BenchServer : public AudioServerSoftware {
-	std::recursive_mutex mutex;
-
-public:
-	void lock() override { mutex.lock(); }
-	void unlock() override { mutex.unlock(); }
-	BenchServer() :
-			AudioServerSoftware(1 << 20) {}
-};
-
 void BM_StreamPlayThrough(benchmark::State &state) {
 	FileAccessPosix::set_as_default();
 	Mutex_SDL::set_as_default();
-	BenchServer server;
+	audio_test::LockedServer server;
 	std::vector<int> buffer(2 * 1024);
 	for (auto _ : state) {
 		AudioStreamOGGVorbis stream;
