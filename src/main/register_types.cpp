@@ -10,6 +10,7 @@
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_data.h"
+#include "scene/nodes/animation_node.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/dummy_node.h"
 #include "scene/nodes/node.h"
@@ -65,6 +66,7 @@ void register_engine_types() {
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("AnimationNode", AnimationNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("AudioSample", AudioSample::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("Animation", Animation::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("AnimationSet", AnimationSet::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
