@@ -683,3 +683,44 @@ TEST_F(AnimationNodeTest, AStoredPlayerLoadsBackWithItsSetAndTimeScaleIntoAFresh
 	loaded->process(0.1f);
 	EXPECT_EQ(arm_at(), Vector3(1, 2, 3));
 }
+
+TEST_F(AnimationNodeTest, TheEndOfAnAnimationHoldsOrLoopsBackToTheStart) {
+	struct Case {
+		bool loop;
+		float pos_after;
+		bool active;
+	} cases[] = { { false, 1.0f, false }, { true, 0.0f, true } };
+	for (const Case &c : cases) {
+		IRef<Animation> a = add("A", 1, c.loop);
+		int t = a->add_track("Arm");
+		a->add_location_key(t, 0, Vector3(0, 0, 0));
+		a->add_location_key(t, 1, Vector3(8, 0, 0));
+		player->play("A");
+		player->process(0.75f);
+		player->process(0.75f); // past the end: the overshoot is dropped
+		EXPECT_EQ(player->get_animation_pos(0), c.pos_after) << c.loop;
+		EXPECT_EQ(player->is_active(0), c.active) << c.loop;
+		player->process(0.25f);
+		EXPECT_EQ(arm_at(), Vector3(8 * c.pos_after, 0, 0)) << c.loop;
+		player->clear_queue(0);
+	}
+}
+
+TEST_F(AnimationNodeTest, ARotationOnlyTrackTurnsAboutTheOriginAndASwitchedOffTrackOnlyFiresItsKeys) {
+	const Q4 q = turn(0, 1, 0, 0.7);
+	IRef<Animation> a = add("A", 1, false);
+	int t = a->add_track("Leg");
+	a->add_rotation_key(t, 0, to_quat(q));
+	int off = a->add_track("Arm");
+	a->add_location_key(off, 0, Vector3(5, 5, 5));
+	a->add_value_key(off, 0, "mark", 1);
+	a->set_on(off, false);
+	std::mt19937 rng(3);
+	leg->set_global_matrix(matrix_model::random_matrix(rng));
+	player->play("A");
+	player->process(0.1f);
+	EXPECT_LT(model_trs(nullptr, &q, nullptr).relative_distance(leg->get_global_matrix()), 1e-6);
+	EXPECT_EQ(arm_at(), Vector3());
+	ASSERT_EQ(arm->sets.size(), 1u);
+	EXPECT_EQ(arm->sets[0].first, "mark");
+}
