@@ -15,10 +15,15 @@ class SignalTarget {
 		int32_t count; // connections of this signal whose target is this object
 		SignalBase *signal;
 		RegistryEntry *next;
+		// The one connection counted here while that is known (null once the
+		// signal made a second one to this object), so that the signal finds it
+		// without walking its whole list.
+		void *connection;
 	};
 
 	// One entry per signal, the most recently registered signal first.
 	RegistryEntry *registry = nullptr;
+	uint32_t registry_size = 0;
 
 public:
 	SignalTarget() {}

@@ -3,15 +3,35 @@
 
 int SignalBase::connection_count = 0;
 
-bool SignalBase::register_at_target(SignalTarget *p_target, bool *r_recorded, bool p_may_exist) {
-	for (SignalTarget::RegistryEntry *e = p_may_exist ? p_target->registry : nullptr; e; e = e->next) {
+SignalTarget::RegistryEntry *SignalBase::find_entry(SignalTarget *p_target) const {
+	for (SignalTarget::RegistryEntry *e = p_target->registry; e; e = e->next) {
 		if (e->signal == this) {
-			e->count++;
-			if (r_recorded) {
-				*r_recorded = true;
-			}
-			return true;
+			return e;
 		}
+	}
+	return nullptr;
+}
+
+void *SignalBase::single_connection(SignalTarget *p_target, bool *r_known) const {
+	*r_known = false;
+	SignalTarget::RegistryEntry *entry = find_entry(p_target);
+	if (!entry) {
+		*r_known = true;
+		return nullptr;
+	}
+	*r_known = entry->connection != nullptr;
+	return entry->connection;
+}
+
+bool SignalBase::register_at_target(SignalTarget *p_target, void *p_connection, bool *r_recorded, bool p_may_exist) {
+	SignalTarget::RegistryEntry *found = p_may_exist ? find_entry(p_target) : nullptr;
+	if (found) {
+		found->count++;
+		found->connection = nullptr; // two or more now: the list has to be walked
+		if (r_recorded) {
+			*r_recorded = true;
+		}
+		return true;
 	}
 	SignalTarget::RegistryEntry *entry = new ("") SignalTarget::RegistryEntry;
 	if (r_recorded) {
@@ -21,11 +41,13 @@ bool SignalBase::register_at_target(SignalTarget *p_target, bool *r_recorded, bo
 	entry->count = 1;
 	entry->signal = this;
 	entry->next = p_target->registry;
+	entry->connection = p_connection;
 	p_target->registry = entry;
+	p_target->registry_size++;
 	return false;
 }
 
-void SignalBase::remove_from_target(SignalTarget *p_target) {
+void SignalBase::remove_from_target(SignalTarget *p_target, void *p_connection) {
 	SignalTarget::RegistryEntry **link = &p_target->registry;
 	while (*link && (*link)->signal != this) {
 		link = &(*link)->next;
@@ -35,8 +57,12 @@ void SignalBase::remove_from_target(SignalTarget *p_target) {
 		return;
 	}
 	entry->count--;
+	if (entry->connection == p_connection) {
+		entry->connection = nullptr;
+	}
 	if (entry->count <= 0) {
 		*link = entry->next;
+		p_target->registry_size--;
 		Memory::free_static(entry);
 	}
 }
@@ -45,9 +71,10 @@ void SignalTarget::clear_connections() {
 	while (registry) {
 		RegistryEntry *entry = registry;
 		registry = entry->next;
+		registry_size--;
 		// The entry is already unlinked, so the signal's bookkeeping finds
 		// nothing more to count down here.
-		entry->signal->remove_target(this);
+		entry->signal->drop_target(this, entry->connection);
 		Memory::free_static(entry);
 	}
 }

@@ -17,6 +17,9 @@ public:
 	virtual void disconnect(int p_id) = 0;
 	// Removes every connection whose target is that object.
 	virtual void remove_target(SignalTarget *p_target) = 0;
+	// The same for a target whose registry entry for this signal is already
+	// gone; p_single is the one connection the entry knew of, or null.
+	virtual void drop_target(SignalTarget *p_target, void *p_single) = 0;
 	virtual ~SignalBase() {}
 
 protected:
@@ -24,10 +27,16 @@ protected:
 	// when the target already had an entry for this signal. r_recorded, when
 	// given, tells whether the connection is counted (false only when the entry
 	// could not be allocated). p_may_exist false: the caller knows there is no
-	// entry yet, and the registry is not searched.
-	bool register_at_target(SignalTarget *p_target, bool *r_recorded = nullptr, bool p_may_exist = true);
+	// entry yet, and the registry is not searched. A new entry remembers
+	// p_connection as the only one.
+	bool register_at_target(SignalTarget *p_target, void *p_connection, bool *r_recorded = nullptr, bool p_may_exist = true);
 	// Counts one connection less; the entry goes at 0. No entry: nothing.
-	void remove_from_target(SignalTarget *p_target);
+	void remove_from_target(SignalTarget *p_target, void *p_connection);
+	SignalTarget::RegistryEntry *find_entry(SignalTarget *p_target) const;
+	// From the target's registry: r_known true when it tells this signal's
+	// connections to the target: none (null) or exactly the one returned.
+	void *single_connection(SignalTarget *p_target, bool *r_known) const;
+	static uint32_t registry_size_of(const SignalTarget *p_target) { return p_target->registry_size; }
 };
 
 template <class M = Method>
@@ -50,6 +59,8 @@ private:
 		// be gone by then.
 		SignalTarget *target = nullptr;
 		Connection *next = nullptr;
+		Connection *prev = nullptr;
+		Connection *next_doomed = nullptr; // in the list the next purge frees
 		MethodType method;
 		int id = -1;
 		bool removed = false; // never called again; freed by the next purge
@@ -67,6 +78,9 @@ private:
 	};
 
 	Connection *connections = nullptr; // in connection order
+	Connection *last = nullptr;
+	Connection *doomed = nullptr; // removed, still linked until the next purge
+	uint32_t live = 0; // connections not removed
 	int call_depth = 0;
 	bool removals_pending = false;
 	bool additions_pending = false;
@@ -77,10 +91,28 @@ private:
 			return;
 		}
 		p_connection->removed = true;
+		live--;
+		p_connection->next_doomed = doomed;
+		doomed = p_connection;
 		if (p_connection->target) {
-			remove_from_target(p_connection->target);
+			remove_from_target(p_connection->target, p_connection);
 			p_connection->target = nullptr;
 		}
+	}
+
+	// Finding a target's connections: its registry tells when it holds at most
+	// one of this signal's, and is read when it is the shorter of the two.
+	// r_known false: the connection list has to be walked.
+	Connection *single_for(SignalTarget *p_target, bool *r_known) const {
+		*r_known = false;
+		if (!p_target || registry_size_of(p_target) > live) {
+			return nullptr;
+		}
+		return static_cast<Connection *>(single_connection(p_target, r_known));
+	}
+
+	static bool same_plain(const Connection *p_connection, const MethodType &p_method) {
+		return !p_connection->method.get_binder() && p_connection->method.get_marshall() == p_method.get_marshall();
 	}
 
 	void purge_or_defer() {
@@ -94,22 +126,24 @@ private:
 	void purge() {
 		// Unlink first and free afterwards, so that whatever the freed methods'
 		// values do on destruction sees a consistent list.
-		Connection *doomed = nullptr;
-		Connection **link = &connections;
-		while (*link) {
-			Connection *c = *link;
-			if (c->removed) {
-				*link = c->next;
-				c->next = doomed;
-				doomed = c;
+		Connection *gone = doomed;
+		doomed = nullptr;
+		for (Connection *c = gone; c; c = c->next_doomed) {
+			if (c->prev) {
+				c->prev->next = c->next;
 			} else {
-				link = &c->next;
+				connections = c->next;
+			}
+			if (c->next) {
+				c->next->prev = c->prev;
+			} else {
+				last = c->prev;
 			}
 		}
 		removals_pending = false;
-		while (doomed) {
-			Connection *c = doomed;
-			doomed = c->next;
+		while (gone) {
+			Connection *c = gone;
+			gone = c->next_doomed;
 			c->method.clear();
 			memdelete(c);
 		}
@@ -139,17 +173,25 @@ public:
 		// Whether the target's registry can hold an entry for this signal: only
 		// while a live connection of this signal names it. Knowing there is none
 		// spares walking a registry that one indexer or receiver shares with
-		// thousands of signals.
+		// thousands of signals; the registry in turn spares walking a signal
+		// that thousands of nodes listen to.
 		bool target_known = false;
-		Connection *last = nullptr;
-		for (Connection *c = connections; c; c = c->next) {
-			last = c;
-			if (c->removed) {
-				continue;
-			}
-			target_known = target_known || (target && c->target == target);
-			if (plain && !c->method.get_binder() && c->method.get_marshall() == p_method.get_marshall()) {
+		bool known = false;
+		Connection *single = single_for(target, &known);
+		if (known) {
+			target_known = single != nullptr;
+			if (plain && single && same_plain(single, p_method)) {
 				return -1;
+			}
+		} else {
+			for (Connection *c = connections; c; c = c->next) {
+				if (c->removed) {
+					continue;
+				}
+				target_known = target_known || (target && c->target == target);
+				if (plain && same_plain(c, p_method)) {
+					return -1;
+				}
 			}
 		}
 
@@ -157,7 +199,7 @@ public:
 		ERR_FAIL_COND_V(!connection, -1);
 		if (target) {
 			bool recorded = false;
-			register_at_target(target, &recorded, target_known);
+			register_at_target(target, connection, &recorded, target_known);
 			if (!recorded) {
 				memdelete(connection);
 				return -1;
@@ -169,11 +211,14 @@ public:
 		if (connection->added) {
 			additions_pending = true;
 		}
+		connection->prev = last;
 		if (last) {
 			last->next = connection;
 		} else {
 			connections = connection;
 		}
+		last = connection;
+		live++;
 		return connection->id;
 	}
 
@@ -183,8 +228,17 @@ public:
 		if (p_method.get_binder()) {
 			return; // binders are never equal to a connection
 		}
+		bool known = false;
+		Connection *single = single_for(p_method.get_instance(), &known);
+		if (known) {
+			if (single && same_plain(single, p_method)) {
+				mark_removed(single);
+				purge_or_defer();
+			}
+			return;
+		}
 		for (Connection *c = connections; c; c = c->next) {
-			if (!c->removed && !c->method.get_binder() && c->method.get_marshall() == p_method.get_marshall()) {
+			if (!c->removed && same_plain(c, p_method)) {
 				mark_removed(c);
 				purge_or_defer();
 				return;
@@ -246,9 +300,27 @@ public:
 	}
 
 	void remove_target(SignalTarget *p_target) override {
-		for (Connection *c = connections; c; c = c->next) {
-			if (!c->removed && c->target == p_target) {
-				mark_removed(c);
+		bool known = false;
+		Connection *single = single_for(p_target, &known);
+		if (known) {
+			if (single) {
+				mark_removed(single);
+				purge_or_defer();
+			}
+			return;
+		}
+		drop_target(p_target, nullptr);
+	}
+
+	void drop_target(SignalTarget *p_target, void *p_single) override {
+		Connection *single = static_cast<Connection *>(p_single);
+		if (single && !single->removed && single->target == p_target) {
+			mark_removed(single);
+		} else {
+			for (Connection *c = connections; c; c = c->next) {
+				if (!c->removed && c->target == p_target) {
+					mark_removed(c);
+				}
 			}
 		}
 		purge_or_defer();

@@ -35,8 +35,8 @@ public:
 	void frame(float p_time) { log.push_back("frame " + num(p_time)); }
 	void physics(float p_time) { log.push_back("physics " + num(p_time)); }
 	void post(float p_time) { log.push_back("post " + num(p_time)); }
-	void entered(IRef<Node> p_node) { log.push_back("enter"); }
-	void left(IRef<Node> p_node) { log.push_back("exit"); }
+	void entered(IRef<Node>) { log.push_back("enter"); }
+	void left(IRef<Node>) { log.push_back("exit"); }
 
 	void listen(SceneMainLoop *p_loop) {
 		p_loop->frame_process_signal.connect(Method1<float>(this, &FrameLog::frame));

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "drivers/opengl/skeleton_gl.h"
+#include "scene/main/scene_main_loop.h"
 #include "scene/nodes/matrix_model.h"
+#include "scene/nodes/scene_node.h"
+#include "scene/scene_test_support.h"
 #include "scene/nodes/skeleton_node.h"
 #include "support/fake_renderer.h"
 #include "support/test_support.h"
@@ -674,3 +677,32 @@ TEST_F(SkeletonTest, DestroyingANodeWithItsDisplayOnTakesTheObjectOut) {
 	EXPECT_TRUE(renderer->indexer.objects.empty());
 }
 
+
+class SkeletonInFrameTest : public scene_test::SceneTest {};
+
+// In a running game the pass comes with the loop's post-processing, and stops
+// once the node leaves the tree.
+TEST_F(SkeletonInFrameTest, TheLoopsFrameRunsThePassWhileTheNodeIsInTheScene) {
+	SceneMainLoop loop;
+	loop.set_process_flags(Node::MODE_FLAG_GAME);
+	IRef<SceneNode> root = scene_test::make_node<SceneNode>("root");
+	SkelRef skeleton = iref_from_new<SkeletonNode>(memnew(SkeletonNode));
+	skeleton->set_name("skeleton");
+	skeleton->set_bone_count(1);
+	root->add_child(skeleton);
+	loop.set_scene_tree(root);
+
+	std::mt19937 rng(31);
+	M4 pose = random_transform(rng);
+	skeleton->set_bone_pose(0, pose.to_matrix());
+	EXPECT_GT(distance(skeleton->get_bone_skel_global(0), pose), 1e-3);
+	loop.iteration(0.016f);
+	EXPECT_LT(distance(skeleton->get_bone_skel_global(0), pose), 1e-6);
+
+	root->remove_child(skeleton);
+	M4 later = random_transform(rng);
+	skeleton->set_bone_pose(0, later.to_matrix());
+	loop.iteration(0.016f);
+	EXPECT_LT(distance(skeleton->get_bone_skel_global(0), pose), 1e-6);
+	loop.set_scene_tree(IRef<SceneNode>());
+}

@@ -1,7 +1,9 @@
 // Signals: emission order, arguments, duplicates, ids, changes made during emission, and the life of both sides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "support/test_support.h"
 #include "types/signals/signals.h"
@@ -741,5 +743,136 @@ TEST_F(SignalTest, ConnectFailsCleanlyWhenAnyOfItsBlocksCannotBeAllocated) {
 		memdelete(r); // the target knows of no connection to undo
 		s.call();
 		EXPECT_TRUE(calls.empty());
+	}
+}
+
+namespace {
+
+// Two handlers per object, so that one object can hold several connections
+// of one signal.
+class Listener : public SignalTarget {
+public:
+	int index = 0;
+	std::vector<std::string> *log = nullptr;
+	void first(int p_signal) { log->push_back(std::to_string(p_signal) + ":" + std::to_string(index) + "a"); }
+	void second(int p_signal) { log->push_back(std::to_string(p_signal) + ":" + std::to_string(index) + "b"); }
+	void bound(int p_signal, int p_value) {
+		log->push_back(std::to_string(p_signal) + ":" + std::to_string(index) + "=" + std::to_string(p_value));
+	}
+};
+
+// What a signal should hold: its live connections in order, each with the
+// text its call writes, its object and, for plain ones, which handler.
+struct ModelConnection {
+	int id;
+	int listener;
+	int handler; // 0 first, 1 second, -1 bound
+	int value;
+};
+
+} // namespace
+
+// Random connections, disconnections by method, by id and by object,
+// destroyed objects and emissions over signals of very different sizes and
+// objects connected to few or many signals, against a list per signal.
+TEST_F(SignalTest, RandomChangesAgreeWithAPlainListPerSignal) {
+	const int SIGNALS = 6;
+	const int LISTENERS = 40;
+	std::vector<std::string> log;
+	std::vector<Signal<Method1<int> > *> signals;
+	std::vector<std::vector<ModelConnection> > model(SIGNALS);
+	std::vector<Listener *> listeners(LISTENERS, nullptr);
+	auto make = [&](int p_index) {
+		listeners[p_index] = new Listener;
+		listeners[p_index]->index = p_index;
+		listeners[p_index]->log = &log;
+	};
+	for (int i = 0; i < LISTENERS; i++) {
+		make(i);
+	}
+	for (int s = 0; s < SIGNALS; s++) {
+		signals.push_back(new Signal<Method1<int> >);
+	}
+	auto method = [&](int p_listener, int p_handler) {
+		Listener *l = listeners[p_listener];
+		return p_handler == 0 ? Method1<int>(l, &Listener::first) : Method1<int>(l, &Listener::second);
+	};
+
+	std::mt19937 rng(2024);
+	for (int step = 0; step < 20000; step++) {
+		// Signal 0 is listened to by everyone, the last by a few; listeners
+		// from 30 on reach every signal.
+		int s = (int)(rng() % SIGNALS);
+		int l = s == SIGNALS - 1 ? (int)(rng() % 4) : (int)(rng() % LISTENERS);
+		if (rng() % 3 == 0) {
+			l = 30 + (int)(rng() % 10);
+		}
+		int handler = (int)(rng() % 2);
+		std::vector<ModelConnection> &held = model[s];
+		switch (rng() % 9) {
+			case 0:
+			case 1:
+			case 2: {
+				int id = signals[s]->connect(method(l, handler));
+				bool duplicate = false;
+				for (const ModelConnection &c : held) {
+					duplicate = duplicate || (c.listener == l && c.handler == handler);
+				}
+				ASSERT_EQ(id == -1, duplicate) << step;
+				if (!duplicate) {
+					held.push_back({ id, l, handler, 0 });
+				}
+			} break;
+			case 3: {
+				int value = (int)(rng() % 100);
+				int id = signals[s]->connect(Method1<int>(Method2<int, int>(listeners[l], &Listener::bound), value));
+				ASSERT_NE(id, -1);
+				held.push_back({ id, l, -1, value });
+			} break;
+			case 4: {
+				signals[s]->disconnect(method(l, handler));
+				for (size_t i = 0; i < held.size(); i++) {
+					if (held[i].listener == l && held[i].handler == handler) {
+						held.erase(held.begin() + i);
+						break;
+					}
+				}
+			} break;
+			case 5: {
+				if (held.empty()) {
+					break;
+				}
+				size_t pick = rng() % held.size();
+				signals[s]->disconnect(held[pick].id);
+				held.erase(held.begin() + pick);
+			} break;
+			case 6: {
+				signals[s]->remove_target(listeners[l]);
+				held.erase(std::remove_if(held.begin(), held.end(), [l](const ModelConnection &c) { return c.listener == l; }), held.end());
+			} break;
+			case 7: {
+				delete listeners[l];
+				make(l);
+				for (std::vector<ModelConnection> &m : model) {
+					m.erase(std::remove_if(m.begin(), m.end(), [l](const ModelConnection &c) { return c.listener == l; }), m.end());
+				}
+			} break;
+			case 8: {
+				log.clear();
+				signals[s]->call(s);
+				std::vector<std::string> expected;
+				for (const ModelConnection &c : held) {
+					std::string who = std::to_string(s) + ":" + std::to_string(c.listener);
+					expected.push_back(c.handler < 0 ? who + "=" + std::to_string(c.value) : who + (c.handler == 0 ? "a" : "b"));
+				}
+				ASSERT_EQ(log, expected) << step;
+			} break;
+		}
+	}
+	for (Listener *l : listeners) {
+		delete l;
+	}
+	for (Signal<Method1<int> > *s : signals) {
+		delete s;
 	}
 }
