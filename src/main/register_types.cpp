@@ -12,8 +12,11 @@
 #include "fileio/iapi_data.h"
 #include "scene/nodes/animation_node.h"
 #include "scene/nodes/camera_node.h"
+#include "scene/nodes/collision_node.h"
 #include "scene/nodes/dummy_node.h"
+#include "scene/nodes/mesh_node.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/rigid_body_node.h"
 #include "scene/nodes/skeleton_node.h"
 #include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
@@ -62,8 +65,11 @@ void register_engine_types() {
 	// Without its row a stored pill (a body's shape saved with its scene) could not be loaded back.
 	store->register_type("PillVolume", PillVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("CameraNode", IAPI_Persist::instance_default<CameraNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("CollisionNode", IAPI_Persist::instance_default<CollisionNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("RigidBodyNode", IAPI_Persist::instance_default<RigidBodyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("DummyNode", IAPI_Persist::instance_default<DummyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("MeshNode", IAPI_Persist::instance_default<MeshNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("AnimationNode", AnimationNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
