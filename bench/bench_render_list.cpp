@@ -11,29 +11,8 @@
 #include "render/templates/render_list_test_resources.h"
 #include "support/bench_main.h"
 #include "support/bench_ratio.h"
+#include "support/heap_count.h"
 #include "types/iapi/iapi_persist.h"
-
-// Every allocation of the process goes through malloc (operator new and the
-// engine's static pool both end there), so counting it here shows whether a
-// frame asked for any memory at all.
-extern "C" void *__libc_malloc(size_t p_size);
-extern "C" void *__libc_calloc(size_t p_count, size_t p_size);
-extern "C" void *__libc_realloc(void *p_ptr, size_t p_size);
-
-static std::atomic<uint64_t> heap_allocations{ 0 };
-
-extern "C" void *malloc(size_t p_size) {
-	heap_allocations.fetch_add(1, std::memory_order_relaxed);
-	return __libc_malloc(p_size);
-}
-extern "C" void *calloc(size_t p_count, size_t p_size) {
-	heap_allocations.fetch_add(1, std::memory_order_relaxed);
-	return __libc_calloc(p_count, p_size);
-}
-extern "C" void *realloc(void *p_ptr, size_t p_size) {
-	heap_allocations.fetch_add(1, std::memory_order_relaxed);
-	return __libc_realloc(p_ptr, p_size);
-}
 
 namespace {
 

@@ -2,7 +2,9 @@
 #include "game3/map.h"
 
 #include <cmath>
+#include <vector>
 
+#include "scene/main/scene_main_loop.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/typedefs.h"
@@ -51,6 +53,18 @@ bool is_game_script_name(const String &p_name) {
 		return false;
 	}
 	return GlobalVars::is_path_confined(p_name);
+}
+
+// Reads whether an object has a slot, without giving it one.
+class SlotProbe : public IRefBase {
+public:
+	IObjShared *get_ishared() const override { return nullptr; }
+	bool has_slot(const IObj *p_object) const { return get_iobjshared(p_object) != nullptr; }
+};
+
+// Whether each axis of a place fits the 8 bits an item key gives it.
+bool fits_item_key(int p_floor, int p_column, int p_row) {
+	return p_floor >= 0 && p_floor <= 0xFF && p_column >= 0 && p_column <= 0xFF && p_row >= 0 && p_row <= 0xFF;
 }
 
 } // namespace
@@ -124,13 +138,22 @@ void Map::clear() {
 			floors[i]->clear();
 		}
 	}
+	{
+		// Released outside the table: a scene's teardown may run script code.
+		std::map<ItemMapPosition, Item> old;
+		old.swap(item_map);
+	}
 	if (!item_parent.is_null()) {
-		for (int i = item_parent->get_child_count() - 1; i >= 0; i--) {
-			IRef<Node> child = item_parent->get_child_by_index(i);
+		IRef<Node> parent = item_parent;
+		for (int i = parent->get_child_count() - 1; i >= 0; i--) {
+			if (i >= parent->get_child_count()) {
+				continue; // a removed child's script took others with it
+			}
+			IRef<Node> child = parent->get_child_by_index(i);
 			if (child.is_null()) {
 				continue;
 			}
-			item_parent->remove_child(child);
+			parent->remove_child(child);
 			// Detaches a script attached to the item's scene.
 			child->set("script", Variant());
 		}
@@ -271,10 +294,169 @@ void Map::edit_set_floor_materials(IRef<Material> p_below, IRef<Material> p_abov
 	edit.material_floor_above = p_above;
 }
 
+/* Skybox */
+
+void Map::set_skybox(IRef<SceneNode> p_skybox) {
+	if (!skybox.is_null()) {
+		IRef<SceneNode> old = skybox;
+		IRef<Node> parent = old->get_parent();
+		if (!parent.is_null()) {
+			parent->remove_child(old);
+		}
+	}
+	skybox = p_skybox;
+	if (p_skybox.is_null()) {
+		return;
+	}
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	IRef<SceneNode> root = loop ? loop->get_scene_tree() : IRef<SceneNode>();
+	if (!root.is_null()) {
+		root->add_child(p_skybox);
+	}
+}
+
 /* Items */
 
+bool Map::is_inside(int p_floor, int p_column, int p_row) const {
+	if (p_floor < 0 || p_floor >= floor_count || !floors[0]) {
+		return false;
+	}
+	return p_column >= 0 && p_column < floors[0]->get_column_count() && p_row >= 0 && p_row < floors[0]->get_row_count();
+}
+
+IRef<Map> Map::self_ref() {
+	return SlotProbe().has_slot(this) ? IRef<Map>(this) : IRef<Map>();
+}
+
+ItemMapPosition Map::item_pos(int p_floor, int p_column, int p_row) {
+	return ((uint32_t)p_floor & 0xFF) | ((uint32_t)p_column & 0xFF) << 8 | ((uint32_t)p_row & 0xFF) << 16;
+}
+
+void Map::get_location(ItemMapPosition p_key, int &r_floor, int &r_column, int &r_row) {
+	r_floor = (int)(p_key & 0xFF);
+	r_column = (int)((p_key >> 8) & 0xFF);
+	r_row = (int)((p_key >> 16) & 0xFF);
+}
+
+void Map::add_item(int p_floor, int p_column, int p_row, Item &p_item, const Variant &p_param_names,
+		const Variant &p_param_values) {
+	// Keys hold 8 bits per axis: a place off the map would alias another.
+	ERR_FAIL_COND(!is_inside(p_floor, p_column, p_row));
+	ItemMapPosition key = item_pos(p_floor, p_column, p_row);
+	if (item_map.count(key)) {
+		remove_item(p_floor, p_column, p_row);
+	}
+	ERR_FAIL_COND(!p_item.node);
+	// Held here: the scene's events below may run script code that changes p_item.
+	Item item = p_item;
+	IRef<MapItemScene> node = item.node;
+	if (!item_parent.is_null()) {
+		IRef<Node> parent = item_parent;
+		parent->add_child(node);
+	}
+	node->set_map(self_ref());
+	// A script run by the events above may have placed another item here.
+	std::map<ItemMapPosition, Item>::iterator existing = item_map.find(key);
+	if (existing != item_map.end()) {
+		edit.total_used_points -= existing->second.points;
+	}
+	item_map[key] = item;
+	// Counted with the storing, so removing the item always takes back what it added.
+	edit.total_used_points += item.points;
+	node->set_local_matrix(get_position_for_item(p_floor, p_column, p_row, item.orientation));
+	node->set_position(p_floor, p_column, p_row, (int)item.orientation);
+
+	Variant::Type names_type = p_param_names.get_type();
+	if (names_type != Variant::STRING_ARRAY && names_type != Variant::VARIANT_ARRAY) {
+		return;
+	}
+	ERR_FAIL_COND(p_param_values.get_type() != Variant::VARIANT_ARRAY);
+	ERR_FAIL_COND(p_param_values.size() != p_param_names.size());
+	for (int i = 0; i < p_param_names.size(); i++) {
+		node->set(p_param_names.array_get(i).get_string(), p_param_values.array_get(i));
+	}
+}
+
+void Map::remove_item(int p_floor, int p_column, int p_row) {
+	if (!fits_item_key(p_floor, p_column, p_row)) {
+		return;
+	}
+	std::map<ItemMapPosition, Item>::iterator it = item_map.find(item_pos(p_floor, p_column, p_row));
+	if (it == item_map.end()) {
+		return;
+	}
+	// Out of the table before any script code runs on the scene.
+	Item item = it->second;
+	item_map.erase(it);
+	edit.total_used_points -= item.points;
+	IRef<MapItemScene> node = item.node;
+	if (node.is_null()) {
+		return;
+	}
+	node->set("script", Variant(String()));
+	IRef<Node> parent = node->get_parent();
+	if (!parent.is_null()) {
+		parent->remove_child(node);
+	}
+}
+
+bool Map::has_item(int p_floor, int p_column, int p_row) const {
+	return fits_item_key(p_floor, p_column, p_row) && item_map.count(item_pos(p_floor, p_column, p_row)) != 0;
+}
+
+Item Map::get_item(int p_floor, int p_column, int p_row) const {
+	if (!fits_item_key(p_floor, p_column, p_row)) {
+		return Item();
+	}
+	std::map<ItemMapPosition, Item>::const_iterator it = item_map.find(item_pos(p_floor, p_column, p_row));
+	return it == item_map.end() ? Item() : it->second;
+}
+
+void Map::find_item_type(int p_id, int &r_floor, int &r_column, int &r_row) const {
+	r_floor = r_column = r_row = -1;
+	ERR_FAIL_COND(p_id == -1);
+	for (const auto &entry : item_map) {
+		if (!entry.second.node.is_null() && entry.second.node->get_ID() == p_id) {
+			get_location(entry.first, r_floor, r_column, r_row);
+			return;
+		}
+	}
+}
+
+Vector3 Map::find_item_pos(int p_id) const {
+	int floor, column, row;
+	find_item_type(p_id, floor, column, row);
+	if (floor == -1) {
+		return Vector3();
+	}
+	std::map<ItemMapPosition, Item>::const_iterator it = item_map.find(item_pos(floor, column, row));
+	IRef<MapItemScene> node = it->second.node;
+	return node->get_global_matrix().get_translation();
+}
+
+Matrix4 Map::get_position_for_item(int p_floor, int p_column, int p_row, uint32_t p_orientation) const {
+	Matrix4 m;
+	m.set_translation(Vector3((real_t)p_column * cell_size + 0.5f * cell_size, (real_t)p_floor * floor_height,
+			(real_t)p_row * cell_size + 0.5f * cell_size));
+	m.rotate_y((real_t)((double)p_orientation * 1.5707963267948966));
+	return m;
+}
+
 void Map::notify_items() {
-	// The map holds no items yet: nothing to tell.
+	if (item_parent.is_null()) {
+		return;
+	}
+	// Held first: an item's script may add or remove items while it is told.
+	std::vector<IRef<MapItemScene> > nodes;
+	nodes.reserve(item_map.size());
+	for (const auto &entry : item_map) {
+		if (!entry.second.node.is_null()) {
+			nodes.push_back(entry.second.node);
+		}
+	}
+	for (const IRef<MapItemScene> &node : nodes) {
+		node->call("edit_mode_changed", List<Variant>());
+	}
 }
 
 /* Gameplay script */

@@ -4,16 +4,21 @@
 
 #include "game3/map_data.h"
 #include "game3/map_floor.h"
+#include "game3/map_item.h"
 #include "render/material.h"
 #include "render/mesh.h"
 #include "render/texture.h"
+#include "scene/nodes/scene_node.h"
 #include "scene/nodes/node.h"
 #include "types/color.h"
 #include "types/dvector.h"
 #include "types/iapi/iapi.h"
 #include "types/iapi/script.h"
 #include "types/iapi/script_instance.h"
+#include "types/math/matrix4.h"
 #include "types/math/rect3.h"
+
+#include <map>
 
 namespace Quorvel {
 
@@ -82,6 +87,7 @@ private:
 	int floors_made = 0;
 	float floor_height = DEFAULT_FLOOR_HEIGHT;
 	float cell_size = DEFAULT_CELL_SIZE;
+	std::map<ItemMapPosition, Item> item_map;
 	DVector<BundleBlock> bundles;
 	// Set by every full bundle build; the play-mode sizes until then, so the
 	// bundle index never divides by zero.
@@ -97,7 +103,14 @@ private:
 	IRef<ScriptInstance> script_instance;
 	String gameplay_script;
 	MapData *map_data = nullptr; // not owned: read it through get_map_data()
+	IRef<SceneNode> skybox;
 	String song;
+
+	// Whether the place lies on the map's floors, columns and rows.
+	bool is_inside(int p_floor, int p_column, int p_row) const;
+	// A handle sharing the map's slot; null for a map that no handle holds
+	// (one made on the stack), which must never get a slot of its own.
+	IRef<Map> self_ref();
 
 public:
 	// Shared by every bundle surface.
@@ -203,12 +216,47 @@ public:
 	void edit_set_floor_materials(IRef<Material> p_below, IRef<Material> p_above);
 	int edit_get_total_used_points() const { return edit.total_used_points; }
 
+	/* Skybox */
+
+	// Takes the previous sky scene out of its parent and hangs the new one
+	// (null allowed) directly under the scene tree's root, when there is one.
+	void set_skybox(IRef<SceneNode> p_skybox);
+	IRef<SceneNode> get_skybox() const { return skybox; }
+
 	/* Items */
 
-	// Where item scenes hang; null until a script sets it.
+	static ItemMapPosition item_pos(int p_floor, int p_column, int p_row);
+	static void get_location(ItemMapPosition p_key, int &r_floor, int &r_column, int &r_row);
+	// Places the item's scene under the item parent at the cell, turned by the
+	// item's orientation, replacing the item there, and sets the scene's
+	// properties p_param_names (a string or variant array) to p_param_values
+	// (a variant array of the same size). Refused, with a report, for a place
+	// outside the map or an item without a scene. The budget counts the item's
+	// points exactly while it is in the table, also when its parameters are
+	// refused. Without an item parent the item is kept but hangs nowhere.
+	void add_item(int p_floor, int p_column, int p_row, Item &p_item, const Variant &p_param_names = Variant(),
+			const Variant &p_param_values = Variant());
+	// Detaches the item's script and its scene; nothing without an item.
+	void remove_item(int p_floor, int p_column, int p_row);
+	// Places beyond 0..255 on an axis hold no item (they would alias another key).
+	bool has_item(int p_floor, int p_column, int p_row) const;
+	// A copy of the stored item, or Item() when there is none.
+	Item get_item(int p_floor, int p_column, int p_row) const;
+	const std::map<ItemMapPosition, Item> &get_item_map() const { return item_map; }
+	// The place of the first item (in key order) whose scene has the stored
+	// id p_id; -1, -1, -1 when none (reported for an id of -1).
+	void find_item_type(int p_id, int &r_floor, int &r_column, int &r_row) const;
+	// That item's world position, or the zero vector.
+	Vector3 find_item_pos(int p_id) const;
+	// The local matrix of an item at the cell: its floor square's centre at
+	// the floor's base height, turned by quarter turns about the vertical axis.
+	// The orientation is a CellOrientation; any count of quarter turns serves.
+	Matrix4 get_position_for_item(int p_floor, int p_column, int p_row, uint32_t p_orientation) const;
+	// Where item scenes hang; null until a script sets it. Items already
+	// placed stay where they are.
 	void set_item_parent(IRef<Node> p_parent) { item_parent = p_parent; }
 	IRef<Node> get_item_parent() const { return item_parent; }
-	// Sends the editor event to every item scene.
+	// Sends "edit_mode_changed" to every item scene; nothing without an item parent.
 	void notify_items();
 
 	/* Gameplay script */

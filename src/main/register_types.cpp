@@ -17,6 +17,7 @@
 #include "scene/nodes/mesh_node.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/rigid_body_node.h"
+#include "scene/nodes/particle_system_node.h"
 #include "scene/nodes/skeleton_node.h"
 #include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
@@ -70,6 +71,7 @@ void register_engine_types() {
 	store->register_type("DummyNode", IAPI_Persist::instance_default<DummyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("MeshNode", IAPI_Persist::instance_default<MeshNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("ParticleSystemNode", ParticleSystemNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("AnimationNode", AnimationNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");

@@ -24,7 +24,7 @@ namespace {
 
 // The rows that exist so far, in their order.
 const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "CollisionNode", "RigidBodyNode",
-	"DummyNode", "Node", "MeshNode", "SkeletonNode", "SceneNode", "AnimationNode", "AudioSample", "Animation", "AnimationSet" };
+	"DummyNode", "Node", "MeshNode", "ParticleSystemNode", "SkeletonNode", "SceneNode", "AnimationNode", "AudioSample", "Animation", "AnimationSet" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -157,7 +157,7 @@ TEST_F(TypeRegistration, ASoundSampleIsCachedAndMadeEmptyWithoutAFile) {
 
 TEST_F(TypeRegistration, NodesAreMadeByTheirTypeNamesAndNotCached) {
 	StubMain main;
-	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode", "SceneNode" }) {
+	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode", "ParticleSystemNode", "SceneNode" }) {
 		EXPECT_FALSE(store->is_type_cached(type)) << type;
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 		IAPIRef first = store->instance_type(type);

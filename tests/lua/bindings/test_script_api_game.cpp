@@ -141,3 +141,43 @@ TEST_F(ScriptGame, ScriptMistakesRaiseErrors) {
 		"map:set_cell(0, 5, 0, c) map:set_cell(3, 0, 0, c) map:set_cell(0, -1, 0, c)\n");
 	EXPECT_EQ(eval("tostring(map:get_floor(0):is_empty()) .. ' ' .. tostring(map:get_floor(3) == nil)"), "true true");
 }
+
+TEST_F(ScriptGame, AScriptPlacesTurnsAndRemovesItems) {
+	lua("map = Quorvel.Map(2, 2, 4, 5, 5) pack = Node() map:set_item_parent(pack)\n"
+		"m = Quorvel.Item() m.node = Quorvel.MapItemScene() m.points = 4 m.orientation = 1\n"
+		"map:add_item(1, 2, 3, m)\n"
+		"got = Quorvel.Item(map:get_item(1, 2, 3)) got.orientation = 2\n"
+		"map:add_item(1, 2, 3, got, { 'name' }, { 'lamp' })\n");
+	EXPECT_EQ(eval("map:edit_get_total_used_points() .. ' ' .. tostring(map:has_item(1, 2, 3)) .. ' ' .. "
+				   "map:get_item(1, 2, 3).orientation .. ' ' .. map:get_item(1, 2, 3).node:get_name() .. ' ' .. "
+				   "pack:get_child_count() .. ' ' .. map:get_item(1, 2, 3).node:get_orientation()"),
+			"4 true 2 lamp 1 2");
+	EXPECT_EQ(eval("(function() local p = map:get_item(1, 2, 3).node:get_position() return p.x .. ',' .. p.y .. ',' .. p.z end)()"),
+			"2,1,3");
+	EXPECT_EQ(eval("table.concat({ Quorvel.Map:get_location(262914, 0, 0, 0) }, ',')"), "2,3,4");
+	EXPECT_EQ(eval("(function() local t = map:get_position_for_item(1, 2, 3, 0):get_translation() return t.x .. ',' .. t.y .. ',' .. t.z end)()"),
+			"5,2,7");
+	lua("map:remove_item(1, 2, 3)");
+	EXPECT_EQ(eval("map:edit_get_total_used_points() .. ' ' .. tostring(map:has_item(1, 2, 3)) .. ' ' .. pack:get_child_count()"),
+			"0 false 0");
+	// The scene of an item on its own.
+	lua("m = Quorvel.MapItemScene() m:set_position(2, 5, 7, 1) m:set_nodes_state(false) m:set_nodes_state(true, nil)\n"
+		"m:set_teleport_mode(true) m:set_map(map)\n");
+	EXPECT_EQ(eval("m:get_orientation() .. ' ' .. m:get_position().x .. ' ' .. tostring(m:get_map() == map)"), "1 5 true");
+	const lua_test::ArgumentCase cases[] = {
+		{ "Quorvel.Map(2, 2, 1, 1, 1):add_item(0, 0, 0, 'x')", "add_item" },
+		{ "Quorvel.Map(2, 2, 1, 1, 1):get_item('a', 0, 0)", "get_item" },
+		{ "Quorvel.MapItemScene():set_position('a', 0, 0, 0)", "set_position" },
+		{ "Quorvel.MapItemScene.get_map(Node())", "get_map" },
+	};
+	for (const lua_test::ArgumentCase &k : cases) {
+		expect_raises(k);
+	}
+}
+
+TEST_F(ScriptGame, TheMapsCollisionBodyIsATypeNameOnly) {
+	EXPECT_EQ(eval("tostring(type(get_registry()['MapCollision']) == 'table') .. ' ' .. "
+				   "tostring(type(get_registry()['const MapCollision']) == 'table') .. ' ' .. "
+				   "tostring(Quorvel.MapCollision) .. ' ' .. tostring(MapCollision)"),
+			"true true nil nil");
+}
