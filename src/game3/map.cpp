@@ -1,4 +1,4 @@
-// Quorvel::Map: construction and size, clearing, cells through the floors, the bundle index, the editor state and the gameplay script.
+// Quorvel::Map: construction and size, clearing, cells through the floors, the editor state and the gameplay script.
 #include "game3/map.h"
 
 #include <cmath>
@@ -214,42 +214,6 @@ void Map::set_cell(int p_floor, int p_column, int p_row, const Cell *p_cell) {
 	if (inside && bundles.size() > 0) {
 		request_bundle_refresh_at(p_floor, p_row, p_column);
 	}
-}
-
-/* Bundle list */
-
-int Map::get_bundle_idx(int p_floor, int p_row, int p_column) const {
-	if (floor_count <= 0) {
-		return -1;
-	}
-	int columns = get_column_count() / bundle_size_cr + 1;
-	int rows = get_row_count() / bundle_size_cr + 1;
-	return ((p_floor / bundle_size_floor) * rows + p_row / bundle_size_cr) * columns + p_column / bundle_size_cr;
-}
-
-void Map::get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const {
-	r_floor = r_row = r_column = 0;
-	if (floor_count <= 0) {
-		return;
-	}
-	int columns = get_column_count() / bundle_size_cr + 1;
-	int rows = get_row_count() / bundle_size_cr + 1;
-	r_floor = (p_idx / (rows * columns)) * bundle_size_floor;
-	r_row = ((p_idx % (rows * columns)) / columns) * bundle_size_cr;
-	r_column = (p_idx % columns) * bundle_size_cr;
-}
-
-void Map::request_bundle_refresh(int p_idx) {
-	if (p_idx < 0 || p_idx >= bundles.size()) {
-		return;
-	}
-	BundleBlock block = bundles.get(p_idx);
-	block.needs_refresh = true;
-	bundles.set(p_idx, block);
-}
-
-void Map::request_bundle_refresh_at(int p_floor, int p_row, int p_column) {
-	request_bundle_refresh(get_bundle_idx(p_floor, p_row, p_column));
 }
 
 /* Editor state */

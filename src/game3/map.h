@@ -106,6 +106,20 @@ private:
 	IRef<SceneNode> skybox;
 	String song;
 
+	// Where a bundle pass writes: locked element pointers and their room in
+	// vertices; null pointers only count.
+	struct BundleArrays {
+		double *vertices = nullptr;
+		double *uvs = nullptr;
+		double *normals = nullptr;
+		int capacity = 0;
+	};
+	// The registry the bundles read themes from: the map's own, else the singleton.
+	const MapData *get_bundle_map_data() const;
+	int add_bundle_cell_faces(const MapData *p_data, int p_column, int p_floor, int p_row, int p_ofs,
+			const BundleArrays &p_arrays) const;
+	int bundle_pass(const MapData *p_data, int p_column, int p_floor, int p_row, const BundleArrays &p_arrays) const;
+	IRef<Material> make_bundle_material() const;
 	// Whether the place lies on the map's floors, columns and rows.
 	bool is_inside(int p_floor, int p_column, int p_row) const;
 	// A handle sharing the map's slot; null for a map that no handle holds
@@ -176,7 +190,7 @@ public:
 	// refused with a report and changes nothing.
 	void set_cell(int p_floor, int p_column, int p_row, const Cell *p_cell);
 
-	/* Bundle list */
+	/* Bundles: far-view meshes of blocks of cells (map_bundle.cpp) */
 
 	DVector<BundleBlock> get_bundles() const { return bundles; }
 	int get_bundle_size_cr() const { return bundle_size_cr; }
@@ -188,6 +202,28 @@ public:
 	// Marks the bundle for the next refresh; nothing for an index outside the list.
 	void request_bundle_refresh(int p_idx);
 	void request_bundle_refresh_at(int p_floor, int p_row, int p_column);
+	// Builds the whole list anew for the current mode's sizes (one floor per
+	// bundle in design mode, ten in play mode), with a new shared material.
+	void generate_bundles();
+	// Rebuilds one bundle from its cells now and clears its mark; a bundle
+	// that shows no face is left without a mesh. An index outside the list is
+	// ignored.
+	void generate_bundle(int p_idx);
+	void generate_bundle_at(int p_floor, int p_row, int p_column);
+	// Rebuilds only the marked bundles, or builds the whole list when it is
+	// empty. Allocates nothing when no bundle is marked.
+	void refresh_bundles();
+	// The number of vertices (six per shown face) of one cell's block. With
+	// p_ofs >= 0 and real arrays long enough for six more vertices per face,
+	// the faces are also written from vertex p_ofs on; arrays too short for a
+	// face are reported and that face is only counted.
+	int add_bundle_cell(int p_column, int p_floor, int p_row, int p_ofs, Variant &r_vertices, Variant &r_uvs,
+			Variant &r_normals);
+	// One pass over the cells of the bundle that starts at the place: counts
+	// the vertices while r_vertices is nil, otherwise also writes them in
+	// order (column offset, then floor, then row varying fastest).
+	int generate_bundle_internal(int p_column, int p_floor, int p_row, Variant &r_vertices, Variant &r_uvs,
+			Variant &r_normals);
 
 	/* Editor state */
 

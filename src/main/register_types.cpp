@@ -11,6 +11,8 @@
 #include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_data.h"
 #include "scene/nodes/animation_node.h"
+#include "scene/nodes/camera_fps_node.h"
+#include "scene/nodes/camera_follow_node.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/collision_node.h"
 #include "scene/nodes/dummy_node.h"
@@ -18,8 +20,10 @@
 #include "scene/nodes/node.h"
 #include "scene/nodes/rigid_body_node.h"
 #include "scene/nodes/particle_system_node.h"
+#include "scene/nodes/primitive_list_node.h"
 #include "scene/nodes/skeleton_node.h"
 #include "scene/nodes/scene_node.h"
+#include "scene/nodes/spline_node.h"
 #include "types/iapi/iapi_persist.h"
 
 // The order is fixed; every row passes an empty creation-parameter description.
@@ -66,15 +70,19 @@ void register_engine_types() {
 	// Without its row a stored pill (a body's shape saved with its scene) could not be loaded back.
 	store->register_type("PillVolume", PillVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("CameraNode", IAPI_Persist::instance_default<CameraNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("CameraFollowNode", IAPI_Persist::instance_default<CameraFollowNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("CameraFPSNode", IAPI_Persist::instance_default<CameraFPSNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("CollisionNode", IAPI_Persist::instance_default<CollisionNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("RigidBodyNode", IAPI_Persist::instance_default<RigidBodyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("DummyNode", IAPI_Persist::instance_default<DummyNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("Node", Node::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("MeshNode", IAPI_Persist::instance_default<MeshNode>, false, IAPI::MethodInfo(), "");
+	store->register_type("PrimitiveListNode", IAPI_Persist::instance_default<PrimitiveListNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("ParticleSystemNode", ParticleSystemNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("AnimationNode", AnimationNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("SplineNode", IAPI_Persist::instance_default<SplineNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("AudioSample", AudioSample::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("Animation", Animation::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("AnimationSet", AnimationSet::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");

@@ -35,7 +35,7 @@ public:
 		DAY_SATURDAY,
 	};
 
-	// The most recently constructed time service, or null before start-up makes one.
+	// The most recently constructed time service still alive, or null when none is.
 	static Time *get_singleton();
 
 	// Local calendar date; the year counts from 1900 (2009 is 109).

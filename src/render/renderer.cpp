@@ -6,6 +6,7 @@
 #include "types/dvector.h"
 #include "types/image/image.h"
 #include "types/math/math_funcs.h"
+#include "types/real_array_writer.h"
 #include "types/typedefs.h"
 #include "types/variant.h"
 
@@ -154,31 +155,6 @@ IRef<Texture> Renderer::get_error_texture() {
 
 namespace {
 
-// A real array of the values, sized once and then filled.
-struct RealArray {
-	DVector<double> values;
-	double *write = nullptr;
-
-	explicit RealArray(int p_size) {
-		if (p_size > 0 && values.resize(p_size) == OK) {
-			values.write_lock();
-			write = values.write();
-		}
-	}
-	~RealArray() { unlock(); }
-	void unlock() {
-		if (write) {
-			values.write_unlock();
-			write = nullptr;
-		}
-	}
-	Variant variant() {
-		unlock();
-		Variant v;
-		v.set_real_array(values);
-		return v;
-	}
-};
 
 // Each face of the test cube: its normal and its four corners, each face drawn
 // as the corners 0, 1, 2 and 2, 3, 0 (clockwise seen from outside).
@@ -218,9 +194,9 @@ IRef<Mesh> Renderer::get_test_cube() {
 			Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL | Surface::FORMAT_ARRAY_TEX_UV_0 | Surface::FORMAT_ARRAY_INDEX,
 			0, CUBE_VERTICES, CUBE_VERTICES);
 
-	RealArray positions(CUBE_VERTICES * 3);
-	RealArray normals(CUBE_VERTICES * 3);
-	RealArray uvs(CUBE_VERTICES * 2);
+	RealArrayWriter positions(CUBE_VERTICES * 3);
+	RealArrayWriter normals(CUBE_VERTICES * 3);
+	RealArrayWriter uvs(CUBE_VERTICES * 2);
 	DVector<int> indices;
 	if (!positions.write || !normals.write || !uvs.write || indices.resize(CUBE_VERTICES) != OK) {
 		ERR_FAIL_V(IRef<Mesh>());
@@ -278,7 +254,7 @@ IRef<Mesh> Renderer::make_sphere(int p_lats, int p_lons, float p_radius, Vector3
 	surface->create(Surface::PRIMITIVE_TRIANGLES, Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL, 0,
 			vertex_count, Surface::NO_INDEX_ARRAY);
 
-	RealArray positions(vertex_count * 3);
+	RealArrayWriter positions(vertex_count * 3);
 	if (!positions.write) {
 		ERR_FAIL_V(IRef<Mesh>());
 	}

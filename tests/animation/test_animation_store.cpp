@@ -9,11 +9,8 @@
 
 #include "animation/animation_set.h"
 #include "animation/animation_test_support.h"
-#include "fileio/iapi_db_sql.h"
-#include "fileio/sql_client_sqlite.h"
-#include "main/register_types.h"
 #include "support/object_tables.h"
-#include "support/run_program.h"
+#include "support/fresh_process_store.h"
 #include "support/temp_folder.h"
 
 using namespace animation_test;
@@ -85,40 +82,7 @@ IRef<Animation> build(const Scene &p_scene) {
 	return a;
 }
 
-// The store and database over a file, as one run of the program has them.
-class StoredAnimation : public ::testing::Test {
-protected:
-	IAPI_Persist *store = nullptr;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
-
-	void SetUp() override {
-		test_support::ensure_memory_pools();
-		Mutex_SDL::set_as_default();
-	}
-	void open(const std::string &p_file) {
-		store = memnew(IAPI_Persist(nullptr));
-		register_engine_types();
-		client = memnew(SQL_Client_SQLite(String::utf8(p_file.c_str())));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
-	}
-	void TearDown() override {
-		if (!store) {
-			return;
-		}
-		store->set_db(nullptr);
-		memdelete(db);
-		memdelete(client);
-		memdelete(store);
-	}
-};
-
-std::string this_program() {
-	char path[PATH_MAX];
-	ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	return n > 0 ? std::string(path, (size_t)n) : std::string();
-}
+typedef test_support::ProgramStoreTest StoredAnimation;
 
 void expect_samples_match(const IRef<Animation> &p_anim, const Scene &p_scene) {
 	for (double t = 0; t < 5; t += 0.0625) {
@@ -192,11 +156,5 @@ TEST_F(StoredAnimation, AFreshProcessSamplesWhatWasSaved) {
 	}
 	EXPECT_EQ(test_support::stored_type(file, "/anims/walk"), "Animation");
 	EXPECT_EQ(test_support::stored_type(file, "/sets/hero"), "AnimationSet");
-	std::string exe = this_program();
-	ASSERT_FALSE(exe.empty());
-	test_support::ProgramRun run = test_support::run_program(exe, { exe, "--gtest_filter=StoredAnimation.ReaderInAFreshProcess" },
-			folder.path(), { { DB_ENV, file }, { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "dummy" } });
-	EXPECT_EQ(run.status, 0) << run.out;
-	EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
-	EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
+	test_support::expect_fresh_reader_passes("StoredAnimation.ReaderInAFreshProcess", DB_ENV, file, folder.path());
 }

@@ -23,8 +23,9 @@ using test_support::StubMain;
 namespace {
 
 // The rows that exist so far, in their order.
-const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "CollisionNode", "RigidBodyNode",
-	"DummyNode", "Node", "MeshNode", "ParticleSystemNode", "SkeletonNode", "SceneNode", "AnimationNode", "AudioSample", "Animation", "AnimationSet" };
+const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "CameraFollowNode",
+	"CameraFPSNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "SceneNode",
+	"AnimationNode", "SplineNode", "AudioSample", "Animation", "AnimationSet" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -157,7 +158,8 @@ TEST_F(TypeRegistration, ASoundSampleIsCachedAndMadeEmptyWithoutAFile) {
 
 TEST_F(TypeRegistration, NodesAreMadeByTheirTypeNamesAndNotCached) {
 	StubMain main;
-	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode", "ParticleSystemNode", "SceneNode" }) {
+	for (const char *type : { "CameraNode", "CameraFollowNode", "CameraFPSNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode",
+				 "PrimitiveListNode", "ParticleSystemNode", "SceneNode", "SplineNode" }) {
 		EXPECT_FALSE(store->is_type_cached(type)) << type;
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 		IAPIRef first = store->instance_type(type);
@@ -167,6 +169,12 @@ TEST_F(TypeRegistration, NodesAreMadeByTheirTypeNamesAndNotCached) {
 		EXPECT_TRUE(first->is_type("Node")) << type;
 		EXPECT_NE(first, second) << type;
 	}
+}
+
+// Only scripts make rooms.
+TEST_F(TypeRegistration, RoomNodesAreNotRegistered) {
+	StubMain main;
+	EXPECT_FALSE(store->is_type_registered("RoomNode"));
 }
 
 TEST_F(TypeRegistration, AnimationsAndSetsAreCachedAndSkeletonAndAnimationNodesAreNot) {

@@ -16,6 +16,19 @@ TEST(TimePosix, BecomesTheSingletonAndLeavesNoneBehind) {
 	EXPECT_EQ(Time::get_singleton(), nullptr);
 }
 
+TEST(TimePosix, WhenTheNewestGoesTheOneBeforeItIsTheClockAgain) {
+	Time *before = Time::get_singleton();
+	TimePosix *first = new TimePosix;
+	TimePosix *second = new TimePosix;
+	TimePosix *third = new TimePosix;
+	delete third;
+	EXPECT_EQ(Time::get_singleton(), second);
+	delete first; // not the clock: nothing changes
+	EXPECT_EQ(Time::get_singleton(), second);
+	delete second;
+	EXPECT_EQ(Time::get_singleton(), before);
+}
+
 TEST(TimePosix, TicksStartNearZeroNotAtTheEpoch) {
 	TimePosix time;
 	// Well under a minute of microseconds, whatever the wall clock says.

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "drivers/opengl/renderer_gl14.h"
+#include "game3/map.h"
 #include "game3/map_data.h"
 #include "lua/bindings/script_volume_test.h"
 
@@ -132,6 +134,8 @@ TEST_F(ScriptGame, ScriptMistakesRaiseErrors) {
 		{ "Quorvel.Floor(3, 3):get_row()", "get_row" },
 		{ "Quorvel.Map.get_edit_data(nil)", "get_edit_data" },
 		{ "Quorvel.MapData.get_floor(Node(), 0)", "get_floor" },
+		{ "Quorvel.Map(2, 2, 1, 1, 1):generate_bundle('x')", "generate_bundle" },
+		{ "Quorvel.Map.refresh_bundles(Node())", "refresh_bundles" },
 	};
 	for (const lua_test::ArgumentCase &k : cases) {
 		expect_raises(k);
@@ -140,6 +144,51 @@ TEST_F(ScriptGame, ScriptMistakesRaiseErrors) {
 	lua("map = Quorvel.Map(2, 2, 1, 2, 2) c = Quorvel.Cell() c.floor_theme = 1\n"
 		"map:set_cell(0, 5, 0, c) map:set_cell(3, 0, 0, c) map:set_cell(0, -1, 0, c)\n");
 	EXPECT_EQ(eval("tostring(map:get_floor(0):is_empty()) .. ' ' .. tostring(map:get_floor(3) == nil)"), "true true");
+}
+
+TEST_F(ScriptGame, AScriptBuildsAndRefreshesBundles) {
+	Renderer *renderer = nullptr;
+	{
+		test_support::ReportCapture quiet; // no GL context, no LOD image file
+		renderer = memnew(Renderer_GL14);
+		lua("md = Quorvel.MapData()\n"
+			"m = Quorvel.FloorThemeModel() m.floor_type = Quorvel.TYPE_BOX md:add_floor(m)\n"
+			"map = Quorvel.Map(2, 2, 3, 30, 30)\n"
+			"c = Quorvel.Cell() c.floor_theme = 0\n"
+			"map:set_cell(0, 5, 5, c) map:set_cell(0, 25, 25, c)\n"
+			"map:refresh_bundles()\n");
+	}
+	auto vertices = [&](int p_idx) {
+		IObjRef held = lua_test::global_iobj(L, "map");
+		Quorvel::Map *map = dynamic_cast<Quorvel::Map *>(held.ptr());
+		IRef<Mesh> mesh = map ? map->get_bundles().get(p_idx).mesh : IRef<Mesh>();
+		return mesh.is_null() ? 0 : mesh->get_surface(0)->get_array_len();
+	};
+	auto marked = [&](int p_idx) {
+		IObjRef held = lua_test::global_iobj(L, "map");
+		Quorvel::Map *map = dynamic_cast<Quorvel::Map *>(held.ptr());
+		return map && map->get_bundles().get(p_idx).needs_refresh;
+	};
+	// 30 columns and rows: four bundle columns and rows of one block of floors.
+	EXPECT_EQ(eval("tostring(map.bundle_material ~= nil) .. ' ' .. map:get_bundle_size_cr() .. ' ' .. "
+				   "map:get_bundle_size_floor() .. ' ' .. map:get_bundle_idx(0, 25, 25)"),
+			"true 10 10 10");
+	EXPECT_EQ(vertices(0), 36);
+	EXPECT_EQ(vertices(10), 36);
+	EXPECT_EQ(vertices(5), 0);
+	lua("map:set_cell(0, 5, 6, c)");
+	EXPECT_TRUE(marked(0));
+	lua("map:generate_bundle_at(0, 6, 5)");
+	EXPECT_FALSE(marked(0));
+	EXPECT_EQ(vertices(0), 60);
+	lua("map:request_bundle_refresh(10) map:refresh_bundles() map:generate_bundle(-1) map:generate_bundle(1000)");
+	EXPECT_FALSE(marked(10));
+	lua("map:set_edit_mode(true) map:generate_bundles()");
+	EXPECT_EQ(eval("map:get_bundle_size_floor() .. ' ' .. map:get_bundle_idx(2, 25, 25)"), "1 42");
+	EXPECT_EQ(vertices(0), 60);
+	lua("map:delete() map = nil md:delete() md = nil m = nil c = nil");
+	collect();
+	memdelete(renderer);
 }
 
 TEST_F(ScriptGame, AScriptPlacesTurnsAndRemovesItems) {

@@ -1,0 +1,114 @@
+// The map's far-view bundles: building every bundle of a dense map, and the one rebuild a single changed cell asks for, into meshes of the OpenGL renderer kept in memory.
+#include <benchmark/benchmark.h>
+
+#include "drivers/opengl/renderer_gl14.h"
+#include "game3/map.h"
+#include "game3/map_data.h"
+#include "support/bench_main.h"
+#include "support/bench_services.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Quorvel::Cell;
+using Quorvel::Map;
+
+const int FLOORS = 8, COLUMNS = 64, ROWS = 64;
+
+// Every place of 8 floors of 64 x 64 filled, with boxes, half blocks and
+// slabs mixed so that faces inside the block show as well as its outside.
+Map *dense_map() {
+	Map *map = new Map(2, 2, FLOORS, COLUMNS, ROWS);
+	Cell c;
+	for (int f = 0; f < FLOORS; f++) {
+		for (int r = 0; r < ROWS; r++) {
+			for (int col = 0; col < COLUMNS; col++) {
+				c.floor_theme = (uint16_t)((f * 7 + r * 3 + col) % 5 == 0 ? 1 + (col % 2) : 0);
+				c.floor_orientation = (uint8_t)((r + col) % 4);
+				map->set_cell(f, col, r, &c);
+			}
+		}
+	}
+	return map;
+}
+
+Quorvel::MapData *themes() {
+	test_support::ReportCapture quiet; // no LOD image file
+	Quorvel::MapData *data = new Quorvel::MapData;
+	const int types[3] = { Quorvel::TYPE_BOX, Quorvel::TYPE_HALF_BLOCK, Quorvel::TYPE_FLOOR };
+	for (int i = 0; i < 3; i++) {
+		Quorvel::FloorThemeModel theme;
+		theme.floor_type = types[i];
+		theme.lod_texture_index = i * 9;
+		data->add_floor(theme);
+	}
+	return data;
+}
+
+void BM_MapBundlesFullBuild(benchmark::State &state) {
+	Quorvel::MapData *data = themes();
+	Map *map = dense_map();
+	map->set_edit_mode(state.range(0) != 0);
+	for (auto _ : state) {
+		map->generate_bundles();
+		benchmark::DoNotOptimize(map->get_bundles().size());
+	}
+	state.SetItemsProcessed(state.iterations() * FLOORS * COLUMNS * ROWS);
+	delete map;
+	delete data;
+}
+BENCHMARK(BM_MapBundlesFullBuild)->ArgName("design")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One cell in the middle turns from a box to empty and back; the refresh
+// rebuilds only the bundle that holds it.
+void BM_MapBundlesRebuildOneCell(benchmark::State &state) {
+	Quorvel::MapData *data = themes();
+	Map *map = dense_map();
+	map->set_edit_mode(state.range(0) != 0);
+	map->generate_bundles();
+	Cell box;
+	box.floor_theme = 0;
+	bool empty = false;
+	for (auto _ : state) {
+		empty = !empty;
+		map->set_cell(4, 33, 27, empty ? nullptr : &box);
+		map->refresh_bundles();
+	}
+	state.SetItemsProcessed(state.iterations());
+	delete map;
+	delete data;
+}
+BENCHMARK(BM_MapBundlesRebuildOneCell)->ArgName("design")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A refresh with nothing marked, as every draw makes one.
+void BM_MapBundlesIdleRefresh(benchmark::State &state) {
+	Quorvel::MapData *data = themes();
+	Map *map = dense_map();
+	map->set_edit_mode(true);
+	map->generate_bundles();
+	for (auto _ : state) {
+		map->refresh_bundles();
+	}
+	state.SetItemsProcessed(state.iterations());
+	delete map;
+	delete data;
+}
+BENCHMARK(BM_MapBundlesIdleRefresh);
+
+} // namespace
+
+int main(int argc, char **argv) {
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	IAPI_Persist *store = test_support::start_object_store();
+	Renderer *renderer = nullptr;
+	{
+		test_support::ReportCapture quiet; // the missing context
+		renderer = memnew(Renderer_GL14);
+	}
+	test_support::run_benchmarks();
+	memdelete(renderer);
+	memdelete(store);
+	return 0;
+}
