@@ -1,4 +1,4 @@
-// Fuzz target: stored animations, animation sets and skeleton nodes (creation parameters and property block, memory form), loaded and then sampled, stepped and processed.
+// Fuzz target: stored animations, animation sets, skeleton nodes and animation players (creation parameters and property block, memory form), loaded and then sampled, played, stepped and processed.
 #include <limits.h>
 
 #include "animation/animation_set.h"
@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "main/register_types.h"
 #include "os/memory.h"
+#include "scene/nodes/animation_node.h"
 #include "scene/nodes/skeleton_node.h"
 
 namespace {
@@ -15,6 +16,7 @@ enum Kind {
 	KIND_ANIMATION,
 	KIND_SET,
 	KIND_SKELETON,
+	KIND_PLAYER,
 	KIND_COUNT,
 };
 
@@ -42,6 +44,8 @@ IRef<Animation> sample_animation() {
 	return a;
 }
 
+void play_through_player(const IRef<Animation> &p_anim, AnimationNode *p_player = nullptr);
+
 // Every reading a player makes of an animation.
 void exercise(Animation *p_anim) {
 	const float times[] = { 0, 0.1f, 0.5f, 1, 1.7f, 3, 300, 1e30f };
@@ -65,6 +69,53 @@ void exercise(Animation *p_anim) {
 	for (int i = 0; i < list.size(); i++) {
 		p_anim->get(list[i].path);
 	}
+}
+
+void exercise(const IRef<Animation> &p_anim) {
+	exercise(p_anim.ptr());
+	play_through_player(p_anim);
+}
+
+// The stored track names resolved against a small tree (a node, a property and
+// bones), and the animation played, queued and cross-faded on two channels.
+void play_through_player(const IRef<Animation> &p_anim, AnimationNode *p_player) {
+	IRef<Node> parent = iref_from_new<Node>(memnew(Node));
+	IRef<Node> hips = iref_from_new<Node>(memnew(Node));
+	hips->set_name("hips");
+	parent->add_child(hips);
+	IRef<SkeletonNode> skel = iref_from_new<SkeletonNode>(memnew(SkeletonNode));
+	skel->set_name("prop");
+	skel->set_bone_count(2);
+	skel->add_bone(0, "visible", Matrix4());
+	skel->add_bone(1, "frame", Matrix4(), 0);
+	parent->add_child(skel);
+	IRef<AnimationNode> player = p_player ? IRef<AnimationNode>(p_player) : iref_from_new<AnimationNode>(memnew(AnimationNode));
+	parent->add_child(player);
+	IRef<AnimationSet> set = iref_from_new<AnimationSet>(memnew(AnimationSet));
+	set->add_animation("a", p_anim);
+	set->add_animation("b", p_anim);
+	set->add_blend_time("a", "b", 0.3f);
+	player->set_animation_set(set);
+	player->play("a");
+	player->play("b", 1);
+	player->queue("a", -1, 1);
+	const float steps[] = { 0.1f, 0.25f, 1, 0, 7, 1e30f };
+	for (float step : steps) {
+		player->process(step);
+		player->play("b");
+	}
+	player->set_current_animation_time(-0.5f);
+	player->process(0.2f);
+	player->redo_animation_link("a");
+	player->force_animation("b", 1);
+	parent->remove_child(player);
+}
+
+void exercise(AnimationNode *p_player) {
+	IRef<Animation> a = iref_from_new<Animation>(memnew(Animation));
+	a->set_length(1);
+	a->add_location_key(a->add_track("hips"), 0, Vector3(1, 0, 0));
+	play_through_player(a, p_player);
 }
 
 void exercise(AnimationSet *p_set) {
@@ -118,6 +169,9 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	skel->add_bone(1, "spine", up, 0);
 	skel->add_bone(2, "head", up, 1);
 	p_writer.seed("skeleton", stored_form(KIND_SKELETON, skel));
+	IRef<AnimationNode> player = iref_from_new<AnimationNode>(memnew(AnimationNode));
+	player->set_time_scale(1.5f);
+	p_writer.seed("player", stored_form(KIND_PLAYER, player));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
@@ -139,6 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		case KIND_SET:
 			made = AnimationSet::_iapi_default_instance_func("AnimationSet", params);
 			break;
+		case KIND_PLAYER:
+			made = AnimationNode::_iapi_default_instance_func("AnimationNode", params);
+			break;
 		default:
 			made = SkeletonNode::_iapi_default_instance_func("SkeletonNode", params);
 			break;
@@ -147,8 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		return 0;
 	}
 	made->deserialize(&in);
-	if (Animation *a = dynamic_cast<Animation *>(made.ptr())) {
-		exercise(a);
+	if (dynamic_cast<Animation *>(made.ptr())) {
+		exercise(IRef<Animation>(made));
+	} else if (AnimationNode *p = dynamic_cast<AnimationNode *>(made.ptr())) {
+		exercise(p);
 	} else if (AnimationSet *s = dynamic_cast<AnimationSet *>(made.ptr())) {
 		exercise(s);
 	} else if (SkeletonNode *k = dynamic_cast<SkeletonNode *>(made.ptr())) {

@@ -11,6 +11,7 @@
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
 #include "fileio/iapi_data.h"
+#include "scene/nodes/animation_node.h"
 #include "scene/nodes/camera_fps_node.h"
 #include "scene/nodes/camera_follow_node.h"
 #include "scene/nodes/camera_node.h"
@@ -81,6 +82,7 @@ void register_engine_types() {
 	store->register_type("ParticleSystemNode", ParticleSystemNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SkeletonNode", SkeletonNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
+	store->register_type("AnimationNode", AnimationNode::_iapi_default_instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("SplineNode", IAPI_Persist::instance_default<SplineNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("AudioSample", AudioSample::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("AudioStreamOGGVorbis", IAPI_Persist::instance_default<AudioStreamOGGVorbis>, false, IAPI::MethodInfo(), "AudioStream");

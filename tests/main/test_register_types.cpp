@@ -25,7 +25,7 @@ namespace {
 // The rows that exist so far, in their order.
 const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "CameraFollowNode",
 	"CameraFPSNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "SceneNode",
-	"SplineNode", "AudioSample", "AudioStreamOGGVorbis", "Animation", "AnimationSet" };
+	"AnimationNode", "SplineNode", "AudioSample", "AudioStreamOGGVorbis", "Animation", "AnimationSet" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -177,12 +177,13 @@ TEST_F(TypeRegistration, RoomNodesAreNotRegistered) {
 	EXPECT_FALSE(store->is_type_registered("RoomNode"));
 }
 
-TEST_F(TypeRegistration, AnimationsAndSetsAreCachedAndSkeletonNodesAreNot) {
+TEST_F(TypeRegistration, AnimationsAndSetsAreCachedAndSkeletonAndAnimationNodesAreNot) {
 	StubMain main;
 	EXPECT_TRUE(store->is_type_cached("Animation"));
 	EXPECT_TRUE(store->is_type_cached("AnimationSet"));
 	EXPECT_FALSE(store->is_type_cached("SkeletonNode"));
-	for (const char *type : { "SkeletonNode", "Animation", "AnimationSet" }) {
+	EXPECT_FALSE(store->is_type_cached("AnimationNode"));
+	for (const char *type : { "SkeletonNode", "AnimationNode", "Animation", "AnimationSet" }) {
 		IAPIRef made = store->instance_type(type);
 		ASSERT_FALSE(made.is_null()) << type;
 		EXPECT_EQ(made->get_type(), type);

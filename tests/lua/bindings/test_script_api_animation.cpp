@@ -1,4 +1,4 @@
-// Animations, sets and skeleton nodes seen from Lua scripts: keys sampled against the script's own interpolation, sets and blend times, script subclasses through the hook classes, and script mistakes.
+// Animations, sets, skeleton nodes and animation players seen from Lua scripts: keys sampled against the script's own interpolation, sets and blend times, script subclasses through the hook classes, a player driving a node, and script mistakes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +114,42 @@ TEST_F(ScriptAnimation, ScriptMistakesRaiseErrorsOrAreRefused) {
 	EXPECT_EQ(eval("tostring(skel:get_bone_count())"), "0");
 	lua("set = AnimationSet() set:delete()\n"
 		"ok, err = pcall(function() return set:get_blend_time('a', 'b') end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
+}
+
+TEST_F(ScriptAnimation, AScriptPlayerDrivesANodeAndAnnouncesItsSteps) {
+	lua("set = AnimationSet()\n"
+		"anim = Animation() anim:set_length(1)\n"
+		"local t = anim:add_track('Arm')\n"
+		"anim:add_location_key(t, 0, Vector3(0, 0, 0)) anim:add_location_key(t, 1, Vector3(4, 2, 0))\n"
+		"set:add_animation('wave', anim)\n"
+		"kid = Node() kid:set_name('root')\n"
+		"local arm = Node() arm:set_name('Arm') kid:add_child(arm)\n"
+		"s = AnimationNode() kid:add_child(s) s:set_animation_set(set)\n"
+		"seen = {}\n"
+		"local receiver = {}\n"
+		"function receiver:stepped(t) seen[#seen + 1] = t end\n"
+		"s.after_process_signal:connect(receiver, 'stepped')\n"
+		"s:play('wave')\n"
+		"s:set_current_animation_time(0.5)\n"
+		"s:process_apply()\n"
+		"local p = arm:get_global_matrix():get_translation()\n"
+		"ok = table.concat({ p.x, p.y, p.z, s:get_animation_name(), tostring(s:is_active()), #seen, seen[1], s:get_animation_pos(),\n"
+		"  tostring(s:is_queued('wave')), tostring(s:get_animation_set() == set) }, ' ')\n");
+	EXPECT_EQ(eval("ok"), "2 1 0 wave true 1 0 0.5 true true");
+}
+
+TEST_F(ScriptAnimation, APlayersMistakesAreReportedOrRaiseErrors) {
+	lua("s = AnimationNode()\n"
+		"ok, err = pcall(function() s:play('x', 7) return s:get_animation_pos(7) end)\n");
+	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true -2");
+	lua("ok, err = pcall(function() s:play('x', 'channel') end)\n");
+	EXPECT_EQ(eval("tostring(ok)"), "false");
+	// A reference of another class is refused by the checked conversion: no set.
+	lua("ok, err = pcall(function() s:set_animation_set(Animation()) return s:get_animation_set() == nil end)\n");
+	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true true");
+	lua("s:delete() ok, err = pcall(function() return s:get_time_scale() end)\n");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 }
