@@ -15,6 +15,7 @@ packages=(
   psmisc  # test-only: its XPM pixmaps, read by the GUI tests beside netpbm's xpmtoppm
   libbullet-dev  # test-only: a physics oracle for the tests and the world benchmark; never linked into the engine
   sox alsa-utils  # test-only: WAV files made and measured by sox, and real WAV files (alsa-utils' sounds)
+  vorbis-tools sound-theme-freedesktop  # test-only: Ogg Vorbis files encoded by oggenc, and real ones (the sound theme)
 )
 
 missing=()

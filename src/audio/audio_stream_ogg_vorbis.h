@@ -1,0 +1,83 @@
+// AudioStreamOGGVorbis: an Ogg Vorbis file played as a stream, decoded once per frame on the main thread into a ring the mix reads.
+#ifndef AUDIO_STREAM_OGG_VORBIS_H
+#define AUDIO_STREAM_OGG_VORBIS_H
+
+#include <atomic>
+#include <cstdint>
+
+#include <tremor/ivorbisfile.h>
+
+#include "audio/audio_stream.h"
+
+class FileAccess;
+
+// poll() (main thread, on the scene loop's frame signal) is the only writer of
+// decoded frames and rb_write_pos; mix_callback() (audio thread) the only
+// writer of rb_mix_pos and rb_read_pos. Each side reads the other's position
+// once per call, so the ring needs no lock.
+class AudioStreamOGGVorbis : public AudioStream {
+	IOBJ_TYPE(AudioStreamOGGVorbis, AudioStream);
+
+public:
+	enum {
+		RB_LEN = 16384,
+		DECODE_SAMPLES = 16384,
+	};
+
+private:
+	FileAccess *file_access;
+	ov_callbacks callbacks;
+	int16_t decode_buffer[DECODE_SAMPLES];
+	int16_t ring_buffer[RB_LEN * 2];
+	std::atomic<int32_t> rb_read_pos;
+	std::atomic<int32_t> rb_write_pos;
+	int32_t rb_mix_pos;
+	String file;
+	bool loaded;
+	std::atomic<int> status;
+	OggVorbis_File vorbis_file;
+	int channels;
+	int rate;
+	int current_section;
+	int repeats;
+	std::atomic<uint8_t> volume_byte;
+
+	static size_t _read_func(void *p_dst, size_t p_size, size_t p_count, void *p_src);
+	static int _seek_func(void *p_src, ogg_int64_t p_offset, int p_whence);
+	static int _close_func(void *p_src);
+	static long _tell_func(void *p_src);
+
+	// Under the server lock: the stream stops where it is and leaves the mix.
+	void end_stream();
+
+public:
+	void set(String p_path, const Variant &p_value) override;
+	Variant get(String p_path) const override;
+	void get_property_list(List<PropertyInfo> *p_list) const override;
+	PropertyHint get_property_hint(String p_path) const override;
+
+	Status get_status() const override;
+	void set_status(Status p_status) override;
+	String get_name() const override;
+	void set_volume(float p_volume) override;
+	float get_volume() const override;
+	int get_length() const override;
+	int get_pos() const override;
+	unsigned int seek(unsigned int p_position) override;
+	int get_repeats() const override;
+	int get_BPM() const override;
+	uint64_t get_BPM_sync() const override;
+
+	// Opens the file from its beginning; the stream stays stopped.
+	Error load_stream(String p_path);
+	void clear_stream();
+	// Main thread, once per frame: refills the ring when enough of it is free.
+	void poll(float p_frame_time);
+	// Audio thread: adds up to p_frames stereo frames at the stream mix rate.
+	void mix_callback(int *p_buffer, int p_frames);
+
+	AudioStreamOGGVorbis();
+	~AudioStreamOGGVorbis() override;
+};
+
+#endif
