@@ -553,7 +553,7 @@ void Map::set(String p_path, const Variant &p_value) {
 			ERR_FAIL_COND(id == -1);
 			IAPI_Persist *persist = IAPI_Persist::get_singleton();
 			ERR_FAIL_COND(!persist);
-			IRef<MapItemScene> node = IRef<MapItemScene>(memnew(MapItemScene));
+			IRef<MapItemScene> node = iref_from_new<MapItemScene>(memnew(MapItemScene));
 			IAPIRef loaded = persist->load(id, IAPIRef(node));
 			ERR_FAIL_COND(loaded.is_null());
 			Item item;
