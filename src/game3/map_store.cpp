@@ -91,6 +91,22 @@ String string_of(const Variant &p_value) {
 	return p_value.get_type() == Variant::STRING ? p_value.get_string() : String();
 }
 
+// The pack of a cell's floor theme and the path of the floor's scene, which
+// the pack holds under "floors/" and the floor's number; false without either.
+bool floor_name_of(const MapData *p_data, const Cell &p_cell, IRef<IAPI> &r_pack, String &r_name) {
+	if (!p_data || p_cell.floor_theme >= p_data->get_floor_count()) {
+		return false;
+	}
+	const FloorThemeModel &theme = p_data->get_floor(p_cell.floor_theme);
+	r_pack = p_data->get_content_pack(theme.content_pack);
+	if (r_pack.is_null()) {
+		return false;
+	}
+	Variant scene = r_pack->get("floors/" + String::num(theme.floor_index, 0) + "/scene");
+	r_name = scene.get_type() == Variant::IOBJ ? object_path(IRef<IAPI>(scene.get_IOBJ())) : String();
+	return true;
+}
+
 } // namespace
 
 /* Names */
@@ -104,17 +120,11 @@ void Map::index_floors() {
 		for (int r = 0; r < floor->get_row_count(); r++) {
 			Row *row = floor->get_row(r);
 			for (int c = 0; row && c < row->size(); c++) {
-				Cell cell = row->get(c);
-				if (!data || cell.floor_theme >= data->get_floor_count()) {
+				IRef<IAPI> pack;
+				String name;
+				if (!floor_name_of(data, row->get(c), pack, name)) {
 					continue;
 				}
-				const FloorThemeModel &theme = data->get_floor(cell.floor_theme);
-				IRef<IAPI> pack = data->get_content_pack(theme.content_pack);
-				if (pack.is_null()) {
-					continue;
-				}
-				Variant scene = pack->get("floors/" + String::num(theme.floor_index, 0) + "/scene");
-				String name = scene.get_type() == Variant::IOBJ ? object_path(IRef<IAPI>(scene.get_IOBJ())) : String();
 				if (!floor_lookup.has(name)) {
 					FloorIndex record;
 					record.content_pack = pack;
@@ -169,17 +179,12 @@ void Map::index_packs() {
 
 uint32_t Map::pack_cell(const Cell &p_cell) const {
 	uint32_t position = 0;
-	const MapData *data = get_map_data();
-	if (data && p_cell.floor_theme < data->get_floor_count()) {
-		const FloorThemeModel &theme = data->get_floor(p_cell.floor_theme);
-		IRef<IAPI> pack = data->get_content_pack(theme.content_pack);
-		if (!pack.is_null()) {
-			Variant scene = pack->get("floors/" + String::num(theme.floor_index, 0) + "/scene");
-			String name = scene.get_type() == Variant::IOBJ ? object_path(IRef<IAPI>(scene.get_IOBJ())) : String();
-			const int *found = floor_lookup.getptr(name);
-			if (found) {
-				position = (uint32_t)*found;
-			}
+	IRef<IAPI> pack;
+	String name;
+	if (floor_name_of(get_map_data(), p_cell, pack, name)) {
+		const int *found = floor_lookup.getptr(name);
+		if (found) {
+			position = (uint32_t)*found;
 		}
 	}
 	return position << 8 | (uint32_t)p_cell.col << 24 | (uint32_t)(p_cell.floor_flags & 0x3F) << 2 |
