@@ -480,30 +480,6 @@ IRef<IAPI> Map::get_game_iapi() const {
 // Each forward holds the instance while it runs: script code may replace the
 // map's script (clear) from inside its own method.
 
-void Map::set(String p_path, const Variant &p_value) {
-	IRef<ScriptInstance> instance = script_instance;
-	if (!instance.is_null()) {
-		instance->set(p_path, p_value);
-	}
-}
-
-Variant Map::get(String p_path) const {
-	IRef<ScriptInstance> instance = script_instance;
-	return instance.is_null() ? Variant() : instance->get(p_path);
-}
-
-void Map::get_property_list(List<PropertyInfo> *p_list) const {
-	IRef<ScriptInstance> instance = script_instance;
-	if (!instance.is_null()) {
-		instance->get_property_list(p_list);
-	}
-}
-
-IAPI::PropertyHint Map::get_property_hint(String p_path) const {
-	IRef<ScriptInstance> instance = script_instance;
-	return instance.is_null() ? PropertyHint() : instance->get_property_hint(p_path);
-}
-
 Variant Map::call(String p_method, const List<Variant> &p_params) {
 	IRef<ScriptInstance> instance = script_instance;
 	return instance.is_null() ? Variant() : instance->call(p_method, p_params);

@@ -47,6 +47,20 @@ public:
 		bool needs_refresh = false;
 	};
 
+	// Records of the stored form's name lists.
+	struct CPIndex {
+		String path; // object-database path of the content pack
+		IRef<IAPI> content_pack;
+	};
+	struct FloorIndex {
+		IRef<IAPI> content_pack;
+		String name; // object-database path of the floor scene
+	};
+	struct ItemIndex {
+		IRef<IAPI> content_pack;
+		String name; // object-database path of the item scene
+	};
+
 	// The editor's state; scripts read and write it in place (get_edit_data).
 	struct Edit {
 		bool edit_mode = false;
@@ -80,6 +94,15 @@ public:
 
 private:
 	int floor_count = 0;
+	// The stored form names packs, floors and items by object-database path;
+	// these lists (rebuilt by every get of "cp_index", filled by reading)
+	// give each name its position in the block.
+	DVector<CPIndex> cp_list;
+	Table<String, int> cp_lookup;
+	DVector<FloorIndex> floor_list;
+	Table<String, int> floor_lookup;
+	DVector<ItemIndex> item_list;
+	Table<String, int> item_lookup;
 	// Room for 255 floors, made with the first size. A floor once made stays at
 	// its address until the map goes (a later size reuses it), so a floor that
 	// a script holds never points at freed memory; floors_made of them exist.
@@ -305,6 +328,21 @@ public:
 	String get_script_name() const { return gameplay_script; }
 	// The script instance, null without one.
 	IRef<IAPI> get_game_iapi() const;
+
+	/* Stored form (map_store.cpp) */
+
+	// Writes the property block to the file; nothing is left at the path
+	// when the write fails.
+	Error serialize_to_file(String p_path);
+	// Reads a property block from the file into the map, then builds the bundles.
+	Error load_from_file(String p_path);
+	void index_packs();
+	void index_floors();
+	void index_items();
+	uint32_t pack_cell(const Cell &p_cell) const;
+	void save_grid_array(int p_floor, Variant &r_out) const;
+	void unpack_cell(Cell &r_cell, uint32_t p_word);
+	void load_grid_array(int p_floor, const Variant &p_value);
 
 	/* Reflection: what the map does not answer goes to the script instance. */
 

@@ -454,7 +454,9 @@ TEST_F(MapScript, AScriptIsInstancedOnTheMapAndUnloadedWhenReplaced) {
 	EXPECT_EQ(methods.size(), 1);
 	List<IAPI::PropertyInfo> properties;
 	map->get_property_list(&properties);
-	EXPECT_EQ(properties.size(), 1);
+	// The map's own stored entries, then the instance's one, last.
+	ASSERT_GE(properties.size(), 1);
+	EXPECT_TRUE(properties[properties.size() - 1].path == "speed");
 	log.events.clear();
 	map->set_script("res://rules/race.lua");
 	EXPECT_EQ(log.events, std::vector<std::string>({ "call unload", "load res://rules/race.lua", "instance", "construct" }));

@@ -1,0 +1,660 @@
+// Quorvel::Map's stored form: the property block that map files, uploads and the object database hold, written and read.
+#include "game3/map.h"
+
+#include <cmath>
+
+#include "fileio/deserializer_file.h"
+#include "fileio/serializer_file.h"
+#include "game3/map_item_scene.h"
+#include "os/access_owner.h"
+#include "os/dir_access.h"
+#include "os/file_access.h"
+#include "types/iapi/iapi_db.h"
+#include "types/iapi/iapi_persist.h"
+#include "types/typedefs.h"
+
+namespace Quorvel {
+
+namespace {
+
+// The block's properties all carry the default usage.
+const unsigned int STORED_USAGE = IAPI::PropertyInfo::USAGE_DEFAULT;
+// The mask of map files, uploads and the local map store.
+const unsigned int FILE_USAGE = IAPI::PropertyInfo::USAGE_SERIALIZE;
+
+IAPI_DB *object_db() {
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	IAPI_DB *db = persist ? persist->get_db() : nullptr;
+	return db ? db : IAPI_DB::get_singleton();
+}
+
+String object_path(const IRef<IAPI> &p_object) {
+	IAPI_DB *db = object_db();
+	if (p_object.is_null() || !db || p_object->get_ID() == OBJ_INVALID_ID) {
+		return "";
+	}
+	return db->get_path(p_object->get_ID());
+}
+
+// A stored name is only ever a database key: it is looked up, never opened.
+int object_id(const String &p_path) {
+	IAPI_DB *db = object_db();
+	if (!db || p_path.empty()) {
+		return -1;
+	}
+	return db->get_ID(p_path);
+}
+
+// Element p_index of any array kind; nil for other kinds or past the end.
+Variant element(const Variant &p_array, int p_index) {
+	if (p_index < 0 || p_index >= p_array.size()) {
+		ERR_PRINT("Index p_index out of size (size()).");
+		return Variant();
+	}
+	switch (p_array.get_type()) {
+		case Variant::INT_ARRAY:
+			return Variant(p_array.get_int_array().get(p_index));
+		case Variant::REAL_ARRAY:
+			return Variant(p_array.get_real_array().get(p_index));
+		case Variant::STRING_ARRAY:
+			return Variant(p_array.get_string_array().get(p_index));
+		case Variant::VARIANT_ARRAY:
+			return p_array.get_variant_array().get(p_index);
+		default:
+			return Variant();
+	}
+}
+
+// The decimal digits of a stored name's number; false for anything else.
+bool plain_number(const String &p_text, int &r_value) {
+	return p_text.to_plain_int(r_value);
+}
+
+// The item key of the text, checked against the map; false after a report.
+bool item_key(const Map &p_map, const String &p_text, ItemMapPosition &r_key) {
+	int key = 0;
+	if (!plain_number(p_text, key)) {
+		ERR_PRINT("Index floor out of size (floor_count).");
+		return false;
+	}
+	int floor = key & 0xFF;
+	int column = (key >> 8) & 0xFF;
+	int row = (key >> 16) & 0xFF;
+	ERR_FAIL_INDEX_V(floor, p_map.get_floor_count(), false);
+	ERR_FAIL_INDEX_V(column, p_map.get_column_count(), false);
+	ERR_FAIL_INDEX_V(row, p_map.get_row_count(), false);
+	r_key = Map::item_pos(floor, column, row);
+	return true;
+}
+
+String string_of(const Variant &p_value) {
+	return p_value.get_type() == Variant::STRING ? p_value.get_string() : String();
+}
+
+// The pack of a cell's floor theme and the path of the floor's scene, which
+// the pack holds under "floors/" and the floor's number; false without either.
+bool floor_name_of(const MapData *p_data, const Cell &p_cell, IRef<IAPI> &r_pack, String &r_name) {
+	if (!p_data || p_cell.floor_theme >= p_data->get_floor_count()) {
+		return false;
+	}
+	const FloorThemeModel &theme = p_data->get_floor(p_cell.floor_theme);
+	r_pack = p_data->get_content_pack(theme.content_pack);
+	if (r_pack.is_null()) {
+		return false;
+	}
+	Variant scene = r_pack->get("floors/" + String::num(theme.floor_index, 0) + "/scene");
+	r_name = scene.get_type() == Variant::IOBJ ? object_path(IRef<IAPI>(scene.get_IOBJ())) : String();
+	return true;
+}
+
+} // namespace
+
+/* Names */
+
+void Map::index_floors() {
+	floor_lookup.clear();
+	floor_list.clear();
+	const MapData *data = get_map_data();
+	for (int f = 0; f < floor_count; f++) {
+		Floor *floor = floors[f];
+		for (int r = 0; r < floor->get_row_count(); r++) {
+			Row *row = floor->get_row(r);
+			for (int c = 0; row && c < row->size(); c++) {
+				IRef<IAPI> pack;
+				String name;
+				if (!floor_name_of(data, row->get(c), pack, name)) {
+					continue;
+				}
+				if (!floor_lookup.has(name)) {
+					FloorIndex record;
+					record.content_pack = pack;
+					record.name = name;
+					floor_list.push_back(record);
+					floor_lookup.set(name, floor_list.size() - 1);
+				}
+			}
+		}
+	}
+}
+
+void Map::index_items() {
+	item_lookup.clear();
+	item_list.clear();
+	for (const auto &entry : item_map) {
+		String name = object_path(IRef<IAPI>(entry.second.node));
+		if (!item_lookup.has(name)) {
+			ItemIndex record;
+			record.content_pack = entry.second.content_pack;
+			record.name = name;
+			item_list.push_back(record);
+			item_lookup.set(name, item_list.size() - 1);
+		}
+	}
+}
+
+void Map::index_packs() {
+	index_floors();
+	index_items();
+	cp_lookup.clear();
+	cp_list.clear();
+	auto add = [this](const IRef<IAPI> &p_pack) {
+		String path = object_path(p_pack);
+		if (!cp_lookup.has(path)) {
+			CPIndex record;
+			record.path = path;
+			record.content_pack = p_pack;
+			cp_list.push_back(record);
+			cp_lookup.set(path, cp_list.size() - 1);
+		}
+	};
+	for (int i = 0; i < item_list.size(); i++) {
+		add(item_list.get(i).content_pack);
+	}
+	for (int i = 0; i < floor_list.size(); i++) {
+		add(floor_list.get(i).content_pack);
+	}
+}
+
+/* Writing */
+
+uint32_t Map::pack_cell(const Cell &p_cell) const {
+	uint32_t position = 0;
+	IRef<IAPI> pack;
+	String name;
+	if (floor_name_of(get_map_data(), p_cell, pack, name)) {
+		const int *found = floor_lookup.getptr(name);
+		if (found) {
+			position = (uint32_t)*found;
+		}
+	}
+	return position << 8 | (uint32_t)p_cell.col << 24 | (uint32_t)(p_cell.floor_flags & 0x3F) << 2 |
+			(uint32_t)(p_cell.floor_orientation & 3);
+}
+
+void Map::save_grid_array(int p_floor, Variant &r_out) const {
+	ERR_FAIL_INDEX(p_floor, floor_count);
+	Floor *floor = floors[p_floor];
+	int rows = floor->get_row_count();
+	int total = 0;
+	for (int r = 0; r < rows; r++) {
+		Row *row = floor->get_row(r);
+		if (row && row->size() > 0) {
+			total += row->size() + 2;
+		}
+	}
+	if (total == 0) {
+		return;
+	}
+	DVector<int> out;
+	out.resize(total);
+	int curr = 0;
+	for (int r = 0; r < rows && curr < total; r++) {
+		Row *row = floor->get_row(r);
+		if (!row || row->size() == 0) {
+			continue;
+		}
+		out.set(curr++, r);
+		out.set(curr++, row->size());
+		for (int c = 0; c < row->size() && curr < total; c++) {
+			out.set(curr++, (int)pack_cell(row->get(c)));
+		}
+	}
+	if (curr != total) {
+		ERR_PRINT("Condition ' curr != total ' failed.");
+	}
+	r_out.set_int_array(out);
+}
+
+void Map::get_property_list(List<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::VECTOR3, "size", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::STRING_ARRAY, "cp_index", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::INT_ARRAY, "floor_cp_index", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::STRING_ARRAY, "floor_name_index", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::INT_ARRAY, "item_cp_index", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::STRING_ARRAY, "item_name_index", STORED_USAGE));
+	for (int f = 0; f < floor_count; f++) {
+		if (!floors[f]->is_empty()) {
+			p_list->push_back(PropertyInfo(Variant::INT_ARRAY, "floor/" + String::num(f, 0), STORED_USAGE));
+		}
+	}
+	for (const auto &entry : item_map) {
+		String name = "item/" + String::num((double)entry.first, 0);
+		p_list->push_back(PropertyInfo(Variant::VARIANT_ARRAY, name, STORED_USAGE));
+		p_list->push_back(PropertyInfo(Variant::VARIANT_ARRAY, name + "/properties", STORED_USAGE));
+	}
+	p_list->push_back(PropertyInfo(Variant::STRING, "name", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::STRING, "description", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::STRING, "skybox", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::STRING, "song", STORED_USAGE));
+	p_list->push_back(PropertyInfo(Variant::STRING, "gameplay_script", STORED_USAGE));
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->get_property_list(p_list);
+	}
+}
+
+Variant Map::get(String p_path) const {
+	// The writer asks for "cp_index" first in every pass; the lists it
+	// rebuilds are caches of the map, not part of its state.
+	Map *self = const_cast<Map *>(this);
+	if (p_path == "size") {
+		return Variant(Vector3((float)get_column_count(), (float)floor_count, (float)get_row_count()));
+	}
+	auto pack_positions = [this](const auto &p_list) {
+		DVector<int> out;
+		for (int i = 0; i < p_list.size(); i++) {
+			const int *found = cp_lookup.getptr(object_path(p_list.get(i).content_pack));
+			out.push_back(found ? *found : -1);
+		}
+		Variant v;
+		v.set_int_array(out);
+		return v;
+	};
+	auto names = [](const auto &p_list) {
+		DVector<String> out;
+		for (int i = 0; i < p_list.size(); i++) {
+			out.push_back(p_list.get(i).name);
+		}
+		Variant v;
+		v.set_string_array(out);
+		return v;
+	};
+	if (p_path == "cp_index") {
+		self->index_packs();
+		DVector<String> out;
+		for (int i = 0; i < cp_list.size(); i++) {
+			out.push_back(cp_list.get(i).path);
+		}
+		Variant v;
+		v.set_string_array(out);
+		return v;
+	}
+	if (p_path == "floor_cp_index") {
+		return pack_positions(floor_list);
+	}
+	if (p_path == "floor_name_index") {
+		return names(floor_list);
+	}
+	if (p_path == "item_cp_index") {
+		return pack_positions(item_list);
+	}
+	if (p_path == "item_name_index") {
+		return names(item_list);
+	}
+	if (p_path.left(6) == "floor/") {
+		int n = -1;
+		if (!plain_number(p_path.right(6), n) || n >= floor_count) {
+			ERR_PRINT("Index floor_num out of size (floor_count).");
+			return Variant();
+		}
+		Variant out;
+		save_grid_array(n, out);
+		return out;
+	}
+	if (p_path.left(5) == "item/") {
+		String rest = p_path.right(5);
+		int slash = rest.find("/");
+		ItemMapPosition key = 0;
+		if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
+			return Variant();
+		}
+		auto it = item_map.find(key);
+		if (it == item_map.end()) {
+			ERR_PRINT("Condition ' it == item_map.end() ' failed. returned: Variant()");
+			return Variant();
+		}
+		const Item &item = it->second;
+		if (slash < 0) {
+			const int *found = item_lookup.getptr(object_path(IRef<IAPI>(item.node)));
+			DVector<Variant> out;
+			out.push_back(Variant(found ? *found : -1));
+			out.push_back(Variant((int)item.orientation));
+			Variant v;
+			v.set_variant_array(out);
+			return v;
+		}
+		if (rest.right(slash + 1) != "properties" || item.node.is_null()) {
+			return Variant();
+		}
+		Variant editable = item.node->get("editable_values");
+		if (editable.get_type() != Variant::STRING_ARRAY && editable.get_type() != Variant::VARIANT_ARRAY) {
+			return Variant();
+		}
+		DVector<Variant> out;
+		for (int k = 0; k < editable.size(); k++) {
+			Variant property = element(editable, k);
+			out.push_back(property);
+			out.push_back(item.node->get(property.get_string()));
+		}
+		Variant v;
+		v.set_variant_array(out);
+		return v;
+	}
+	if (p_path == "description") {
+		return Variant(description);
+	}
+	if (p_path == "name") {
+		return Variant(name);
+	}
+	if (p_path == "song") {
+		return Variant(song);
+	}
+	if (p_path == "skybox") {
+		return Variant(object_path(IRef<IAPI>(skybox)));
+	}
+	if (p_path == "gameplay_script") {
+		return Variant(gameplay_script);
+	}
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? Variant() : instance->get(p_path);
+}
+
+IAPI::PropertyHint Map::get_property_hint(String p_path) const {
+	IRef<ScriptInstance> instance = script_instance;
+	return instance.is_null() ? PropertyHint() : instance->get_property_hint(p_path);
+}
+
+Error Map::serialize_to_file(String p_path) {
+	// Written beside the path and moved onto it whole: a failed write never
+	// leaves a half-written map in its place.
+	String temp = p_path + ".saving";
+	FileAccessRef f(FileAccess::create());
+	if (!f) {
+		return ERR_FILE_CANT_OPEN;
+	}
+	Error err = f->open(temp, FileAccess::WRITE);
+	if (err != OK) {
+		f.reset();
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	Serializer_File writer(f.get());
+	err = serialize(&writer, FILE_USAGE);
+	f.reset();
+	DirAccessRef da(DirAccess::create());
+	if (err == OK) {
+		err = da ? da->rename(temp, p_path) : ERR_FILE_CANT_WRITE;
+	}
+	if (err != OK && da) {
+		da->remove(temp);
+	}
+	return err;
+}
+
+/* Reading */
+
+void Map::unpack_cell(Cell &r_cell, uint32_t p_word) {
+	int position = (int)((p_word >> 8) & 0xFFFF);
+	ERR_FAIL_INDEX(position, floor_list.size());
+	FloorIndex record = floor_list.get(position);
+	IRef<IAPI> cp = record.content_pack;
+	ERR_FAIL_COND(cp.is_null());
+	MapData *data = get_map_data();
+	int first = data ? data->get_pack_index(cp) : -1;
+	List<Variant> args;
+	args.push_back(Variant(record.name));
+	int index = cp->call("get_floor_index", args).get_int();
+	r_cell.col = (uint8_t)(p_word >> 24);
+	r_cell.floor_theme = (uint16_t)(first + index);
+	r_cell.floor_flags = (p_word >> 2) & 0x3F;
+	r_cell.floor_orientation = p_word & 3;
+}
+
+void Map::load_grid_array(int p_floor, const Variant &p_value) {
+	ERR_FAIL_COND(p_value.get_type() != Variant::INT_ARRAY);
+	ERR_FAIL_INDEX(p_floor, floor_count);
+	DVector<int> grid = p_value.get_int_array();
+	int len = grid.size();
+	int i = 0;
+	while (i < len) {
+		if (i + 2 > len) {
+			ERR_PRINT("Index curr+2 out of size (p_value.size()+1).");
+			return;
+		}
+		int row = grid.get(i);
+		int count = grid.get(i + 1);
+		if (count < 0 || (int64_t)i + 2 + count > len) {
+			ERR_PRINT("Index curr + col_count out of size (p_value.size()+1).");
+			return;
+		}
+		i += 2;
+		for (int c = 0; c < count; c++, i++) {
+			Cell cell;
+			unpack_cell(cell, (uint32_t)grid.get(i));
+			set_cell(p_floor, cell.col, row, &cell);
+		}
+	}
+}
+
+void Map::set(String p_path, const Variant &p_value) {
+	if (p_path == "size") {
+		// Outside input: every axis finite and 1..255 before it becomes a size.
+		Vector3 size = p_value.get_vector3();
+		ERR_FAIL_COND(p_value.get_type() != Variant::VECTOR3);
+		ERR_FAIL_COND(!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z));
+		ERR_FAIL_COND(size.x < 1 || size.x >= 256 || size.y < 1 || size.y >= 256 || size.z < 1 || size.z >= 256);
+		set_map_size((int)size.y, (int)size.x, (int)size.z);
+		return;
+	}
+	if (p_path == "cp_index") {
+		cp_lookup.clear();
+		int count = p_value.size();
+		if (cp_list.resize(count) != OK) {
+			return;
+		}
+		IAPI_Persist *persist = IAPI_Persist::get_singleton();
+		for (int j = 0; j < count; j++) {
+			String path = element(p_value, j).get_string();
+			int cpid = object_id(path);
+			if (cpid == -1) {
+				ERR_PRINT("Condition ' cpid == -1 ' failed.");
+				return;
+			}
+			CPIndex ci;
+			ci.path = path;
+			ci.content_pack = persist ? IRef<IAPI>(persist->load(cpid)) : IRef<IAPI>();
+			if (ci.content_pack.is_null()) {
+				ERR_PRINT("Condition ' !ci.content_pack ' failed.");
+				return;
+			}
+			MapData *data = MapData::get_singleton();
+			if (data && data->get_pack_index(ci.content_pack) == -1) {
+				ci.content_pack->call("load_map_data", List<Variant>());
+			}
+			cp_list.set(j, ci);
+			cp_lookup.set(path, j);
+		}
+		return;
+	}
+	auto read_packs = [this, &p_value](auto &r_list, Table<String, int> &r_lookup) {
+		int count = p_value.size();
+		if (r_list.resize(count) != OK) {
+			return;
+		}
+		r_lookup.clear();
+		for (int i = 0; i < count; i++) {
+			int cpid = element(p_value, i).get_int();
+			ERR_FAIL_INDEX(cpid, cp_list.size());
+			auto record = r_list.get(i);
+			record.content_pack = cp_list.get(cpid).content_pack;
+			r_list.set(i, record);
+		}
+	};
+	auto read_names = [&p_value](auto &r_list, Table<String, int> &r_lookup) {
+		for (int j = 0; j < r_list.size(); j++) {
+			auto record = r_list.get(j);
+			record.name = element(p_value, j).get_string();
+			r_list.set(j, record);
+			r_lookup.set(record.name, j);
+		}
+	};
+	if (p_path == "floor_cp_index") {
+		read_packs(floor_list, floor_lookup);
+		return;
+	}
+	if (p_path == "floor_name_index") {
+		read_names(floor_list, floor_lookup);
+		return;
+	}
+	if (p_path == "item_cp_index") {
+		read_packs(item_list, item_lookup);
+		return;
+	}
+	if (p_path == "item_name_index") {
+		read_names(item_list, item_lookup);
+		return;
+	}
+	if (p_path.left(6) == "floor/") {
+		if (p_value.is_nil()) {
+			return;
+		}
+		int n = -1;
+		if (!plain_number(p_path.right(6), n) || n >= floor_count) {
+			ERR_PRINT("Index floor_num out of size (get_floor_count()).");
+			return;
+		}
+		load_grid_array(n, p_value);
+		return;
+	}
+	if (p_path.left(5) == "item/") {
+		String rest = p_path.right(5);
+		int slash = rest.find("/");
+		ItemMapPosition key = 0;
+		if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
+			return;
+		}
+		int floor = 0, column = 0, row = 0;
+		get_location(key, floor, column, row);
+		if (slash < 0) {
+			int ilid = element(p_value, 0).get_int();
+			ItemIndex record = ilid >= 0 && ilid < item_list.size() ? item_list.get(ilid) : ItemIndex();
+			ERR_FAIL_COND(record.content_pack.is_null());
+			List<Variant> args;
+			args.push_back(Variant(record.name));
+			int item_index = record.content_pack->call("get_item_index", args).get_int();
+			ERR_FAIL_COND(item_index == -1);
+			// The item's scene is the stored object of that name, loaded
+			// into a scene of the item kind: no other type is made.
+			int id = object_id(record.name);
+			ERR_FAIL_COND(id == -1);
+			IAPI_Persist *persist = IAPI_Persist::get_singleton();
+			ERR_FAIL_COND(!persist);
+			IRef<MapItemScene> node = iref_from_new<MapItemScene>(memnew(MapItemScene));
+			IAPIRef loaded = persist->load(id, IAPIRef(node));
+			ERR_FAIL_COND(loaded.is_null());
+			Item item;
+			item.node = node;
+			item.orientation = (uint32_t)element(p_value, 1).get_int();
+			item.content_pack = record.content_pack;
+			item.points = record.content_pack->get("items/" + String::num(item_index, 0) + "/points").get_int();
+			add_item(floor, column, row, item);
+			return;
+		}
+		auto it = item_map.find(key);
+		if (it == item_map.end()) {
+			ERR_PRINT("Condition ' it == item_map.end() ' failed.");
+			return;
+		}
+		if (rest.right(slash + 1) != "properties") {
+			return;
+		}
+		IRef<MapItemScene> node = it->second.node;
+		if (node.is_null()) {
+			return;
+		}
+		// Only the properties the item itself declares editable are set.
+		Variant editable = node->get("editable_values");
+		if (editable.get_type() != Variant::STRING_ARRAY && editable.get_type() != Variant::VARIANT_ARRAY) {
+			return;
+		}
+		for (int k = 0; k < p_value.size(); k += 2) {
+			String property = element(p_value, k).get_string();
+			bool declared = false;
+			for (int e = 0; e < editable.size() && !declared; e++) {
+				declared = element(editable, e).get_string() == property;
+			}
+			if (declared) {
+				node->set(property, element(p_value, k + 1));
+			}
+		}
+		return;
+	}
+	if (p_path == "description") {
+		description = string_of(p_value);
+		return;
+	}
+	if (p_path == "name") {
+		name = string_of(p_value);
+		return;
+	}
+	if (p_path == "song") {
+		song = string_of(p_value);
+		return;
+	}
+	if (p_path == "skybox") {
+		int sbid = object_id(string_of(p_value));
+		if (sbid == -1) {
+			ERR_PRINT("Condition ' sbid == -1 ' failed.");
+			return;
+		}
+		IAPI_Persist *persist = IAPI_Persist::get_singleton();
+		IAPIRef loaded = persist ? persist->load(sbid) : IAPIRef();
+		IRef<SceneNode> scene;
+		if (!loaded.is_null()) {
+			if (loaded->is_type("SceneNode")) {
+				scene = IRef<SceneNode>::from_unchecked(loaded);
+			} else {
+				ERR_PRINT("Invalid Type Assignment (safe cast failed)");
+			}
+		}
+		set_skybox(scene);
+		return;
+	}
+	if (p_path == "gameplay_script") {
+		// Refused in set_script when it names anything but one of the game's scripts.
+		set_script(string_of(p_value));
+		return;
+	}
+	IRef<ScriptInstance> instance = script_instance;
+	if (!instance.is_null()) {
+		instance->set(p_path, p_value);
+	}
+}
+
+Error Map::load_from_file(String p_path) {
+	FileAccessRef f(FileAccess::create());
+	if (!f) {
+		return ERR_FILE_CANT_OPEN;
+	}
+	Error err = f->open(p_path, FileAccess::READ);
+	if (err != OK) {
+		f.reset();
+	}
+	ERR_FAIL_COND_V(err != OK, err);
+	Deserializer_File reader(f.get());
+	err = deserialize(&reader);
+	f.reset();
+	generate_bundles();
+	return err;
+}
+
+} // namespace Quorvel
