@@ -8,6 +8,7 @@
 
 #include <tolua++.h>
 
+#include "gui/base/gui_types.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
 #include "os/memory.h"
@@ -87,6 +88,15 @@ template <>
 struct SignalArg<Node::EventType> {
 	static void push(lua_State *L, Node::EventType p_value) { lua_pushnumber(L, (lua_Number)p_value); }
 };
+// A size or point is handed over as a copy the script owns.
+template <>
+struct SignalArg<GUI::Point> {
+	static void push(lua_State *L, const GUI::Point &p_value) {
+		GUI::Point *copy = memnew(GUI::Point(p_value));
+		tolua_pushusertype(L, (void *)copy, "GUI::Point");
+		tolua_register_gc(L, lua_gettop(L));
+	}
+};
 
 template <class... P>
 void LuaSignalHandler__kestrin::slot(P... p_args, LuaSlot p_slot) {
@@ -130,6 +140,7 @@ const SignalRow signal_rows[] = {
 	{ "Signal<Method1<double> >", &LuaSignalHandler__kestrin::connect_as<double> },
 	{ "Signal<Method1<bool> >", &LuaSignalHandler__kestrin::connect_as<bool> },
 	{ "Signal<Method1<String> >", &LuaSignalHandler__kestrin::connect_as<String> },
+	{ "Signal<Method1<GUI::Size> >", &LuaSignalHandler__kestrin::connect_as<GUI::Point> },
 	{ "Signal<Method1<const String&> >", &LuaSignalHandler__kestrin::connect_as<const String &> },
 	{ "Signal<Method1<Node::EventType> >", &LuaSignalHandler__kestrin::connect_as<Node::EventType> },
 	{ "Signal<Method1<IRef<Node> > >", &LuaSignalHandler__kestrin::connect_as<IRef<Node> > },

@@ -1,5 +1,6 @@
 // The conversions and object handling the generated wrappers rely on, and the script API functions written by hand.
 #include "lua/bindings/binding_support.h"
+#include "lua/bindings/gui_wrappers.h"
 
 #include "fileio/md5sum.h"
 #include "lua/lua_manager.h"
@@ -207,4 +208,5 @@ void tolua_kestrin_register_tail(lua_State *L) {
 	LuaSignalHandler::create = &LuaSignalHandler__kestrin::create;
 	tolua_kestrin_open_life(L);
 	tolua_kestrin_open_tail(L);
+	tolua_kestrin_gui_open(L);
 }

@@ -241,11 +241,16 @@ class HookClass:
         self.stop = {}
 
     def hook(self, name):
-        """Every overload of the hook named so, in declaration order."""
-        found = [h for h in self.hooks if h.name == name]
+        """Every overload of the hook named so, in declaration order; "name/N"
+        names the overload of N parameters alone."""
+        bare, _, count = name.partition('/')
+        found = [h for h in self.hooks if h.name == bare and (not count or len(h.params) == int(count))]
         if not found:
             raise DefError('%s: "%s" is not a hook of the class' % (self.engine, name))
         return found
+
+    def is_pure(self, h):
+        return h.name in self.pure or '%s/%d' % (h.name, len(h.params)) in self.pure
 
 
 def read_table(path):
@@ -311,12 +316,11 @@ def read_table(path):
         for n in c.pure:
             c.hook(n)
         for n in c.stop:
-            if n not in c.pure:
+            if not any(c.is_pure(h) for h in c.hook(n)):
                 raise DefError('%s: stop value of "%s", which is no abstract operation' % (c.engine, n))
         for n in c.base:
-            if n in c.pure:
+            if any(c.is_pure(h) for h in c.hook(n)):
                 raise DefError('%s: base call "%s" of an abstract operation' % (c.engine, n))
-            c.hook(n)
         # Overloads share a name; a signature may appear once.
         names = [(h.name, tuple(p.type.text for p in h.params), h.const) for h in c.hooks]
         if len(names) != len(set(names)):
@@ -372,6 +376,11 @@ def result_code(t, i=-1):
         return '(%s)tolua_toIRef(L, %d, 0)' % (t.name, i)
     if t.kind == 'value' and not t.const:
         return 'tolua_hook_value<%s>(L, %d, "%s")' % (t.name, i, t.name)
+    if t.kind == 'reference' and t.const:
+        # Copied into the hook object's own slot (see kept_name), which the
+        # returned reference names until the next call of the same hook; the
+        # const form takes what a base call answers as well.
+        return 'tolua_hook_value<%s>(L, %d, "const %s")' % (t.name, i, t.name)
     if t.kind == 'pointer':
         return '(%s *)tolua_hook_pointer(L, %d, "%s")' % (t.usertype(), i, t.name)
     if t.kind == 'userdata':
@@ -413,15 +422,27 @@ def hook_head(c, h):
             '\tif (push_method("%s", &top)) {' % h.name]
 
 
+def kept_name(h):
+    """The member that holds what an override of a hook answering a const
+    reference returned (the engine reads it through that reference)."""
+    return '_kept_%s_%d' % (h.name, len(h.params))
+
+
+def kept_result(h):
+    return h.ret.kind == 'reference' and h.ret.const
+
+
 def hook_tail(out, c, h, nret):
     """Ends a hook after its results are read: the override's result, else
     the neutral value and the abstract-method report, else the engine's own."""
     ret = h.ret
     args = ', '.join(p.name for p in h.params)
     out.append('\t\t\tend_method(top);')
-    out.append('\t\t\treturn%s;' % (' r' if nret else ''))
+    out.append('\t\t\treturn%s;' % ((' ' + kept_name(h) if kept_result(h) else ' r') if nret else ''))
     out.append('\t\t}')
-    if h.name in c.pure:
+    if c.is_pure(h) and kept_result(h):
+        raise DefError('%s: an abstract operation answering a reference ("%s")' % (c.engine, h.name))
+    if c.is_pure(h):
         # A missing or failing override answers the stop value where one is
         # declared, so that an engine loop over the object ends.
         answer = c.stop.get(h.name) or (neutral(ret) if nret else '')
@@ -451,7 +472,9 @@ def hook_body(c, h):
     for p in ins:
         out.append('\t\t' + push_code(p))
     out.append('\t\tif (call_method(top, %d, %d)) {' % (len(ins), nres))
-    if nret:
+    if nret and kept_result(h):
+        out.append('\t\t\t%s = %s;' % (kept_name(h), result_code(ret, -nres)))
+    elif nret:
         out.append('\t\t\t%s r = %s;' % (local_type(ret), result_code(ret, -nres)))
     # Out-parameters come back after the result, in parameter order.
     for i, p in enumerate(outs):
@@ -518,6 +541,9 @@ def class_decl(c):
     out.append('public:')
     out.append('\t// Made through LuaSignalHandler::create; destroyed with the object.')
     out.append('\tLuaSignalHandler *_signal_handler = nullptr;')
+    for h in c.hooks:
+        if kept_result(h):
+            out.append('\t%s %s;' % (h.ret.name, kept_name(h)))
     out.append('')
     for args in c.ctors:
         out.append('\t%s(%s);' % (c.name, ', '.join(p.decl(False) for p in args)))
@@ -534,7 +560,10 @@ def class_decl(c):
     for n in c.base:
         for h in c.hook(n):
             call = '%s::%s(%s)' % (c.bare, h.name, ', '.join(p.name for p in h.params))
-            sig = h.signature(False, '%s__%s' % (c.bare, h.name))
+            # With the defaults, so that the package's shorter calls compile.
+            params = ', '.join('%s %s%s' % (p.type.text, p.name, '' if p.default is None else '=' + p.default)
+                               for p in h.params)
+            sig = '%s %s__%s(%s)%s' % (h.ret.text, c.bare, h.name, params, ' const' if h.const else '')
             out.append('\t%s { %s%s; }' % (sig, 'return ' if h.ret.kind != 'void' else '', call))
     out.append('};')
     return '\n'.join(out)

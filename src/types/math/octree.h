@@ -1123,8 +1123,10 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	// from the first one, so that their fetches overlap, and so is the cell
 	// the walk most likely starts from, with its children.
 	const char *hint = reinterpret_cast<const char *>(element->parent_hint);
-	__builtin_prefetch(hint);
-	__builtin_prefetch(hint + 64);
+	if (hint) {
+		__builtin_prefetch(hint);
+		__builtin_prefetch(hint + 64);
+	}
 	prefetch_owners(element);
 	int cell_count = 0;
 	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {

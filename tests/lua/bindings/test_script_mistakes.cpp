@@ -330,6 +330,23 @@ const Mistake mistakes[] = {
 			"local m = Quorvel.Map(2, 2, 1, 1, 1) m:delete() Quorvel.MapServer('h'):request_upload_map(m, Table_String_Variant_())",
 			"object was deleted: argument #2 in function 'request_upload_map'" },
 	{ "map service reply read before any request", "print('id ' .. Quorvel.MapServer('h'):get_last_upload_id())", "id -1" },
+	// The GUI table.
+	{ "deleted widget as self", "local w = GUI.Widget() w:delete() w:show()",
+			"object was deleted: invalid 'self' in function 'show'" },
+	{ "deleted skin as self", "local s = GUI.Skin() s:delete() print(s:get_constant(0))",
+			"object was deleted: invalid 'self' in function 'get_constant'" },
+	{ "style box kept past its skin", "local s = GUI.Skin() local b = s:get_stylebox(8) s:delete() print('margin ' .. b.flat.margin)",
+			"margin 2" },
+	{ "parent set by hand and then deleted",
+			"local c = GUI.Lua__Container() local w = GUI.Widget() w:set_parent(c) c:delete() print('parent ' .. tostring(w:get_parent()))",
+			"parent nil" },
+	{ "painter without its drawing operations", "local p = GUI.Lua__Painter() p:tolua__set_instance(p) "
+			"print(p:load_xpm({ '1 1 1 1', 'a c #000000', 'a' }))",
+			"pure-virtual method GUI::Painter::create_bitmap not implemented." },
+	{ "XPM line that is no string", "local p = GUI.Lua__Painter() print(p:load_xpm({ '1 1 1 1', 5 }))",
+			"load_xpm: line 2 is not a string" },
+	{ "XPM text with more rows than given", "local p = GUI.Lua__Painter() print('id ' .. p:load_xpm({ '1 3 1 1', 'a c #000000', 'a' }))",
+			"id -1" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

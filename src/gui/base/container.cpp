@@ -1,0 +1,504 @@
+// Container: the child list, background and child drawing, hit tests, minimum sizes and focus order.
+#include "gui/base/container.h"
+
+#include "gui/base/painter.h"
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "os/memory.h"
+
+namespace GUI {
+
+#define CONTAINER_REPORT(m_text) GUI::__print_error(ERR_FILE_NAME, __LINE__, m_text)
+
+class ContainerPrivate {
+public:
+	StyleBox own_stylebox;
+	Container::Element *head = nullptr;
+	Container::Element *tail = nullptr;
+	Point minimum_size;
+	Point last_size;
+	bool destroying = false;
+};
+
+void (*Container::Element::destroy_hook)(Element *p_element) = nullptr;
+
+void Container::Element::set_rect(const Rect &p_slot) {
+	if (!frame || (frame->can_fill_horizontal() && frame->can_fill_vertical())) {
+		rect = p_slot;
+		return;
+	}
+	Point m = frame->get_minimum_size();
+	rect = p_slot;
+	if (!frame->can_fill_vertical()) {
+		rect.pos.y = p_slot.pos.y + (p_slot.size.y - m.y) / 2;
+		rect.size.y = m.y;
+	}
+	if (!frame->can_fill_horizontal()) {
+		rect.pos.x = p_slot.pos.x + (p_slot.size.x - m.x) / 2;
+		rect.size.x = m.x;
+	}
+}
+
+Container::Container() {
+	cp = memnew(ContainerPrivate);
+}
+
+Container::~Container() {
+	cp->destroying = true;
+	while (cp->head) {
+		Element *e = cp->head;
+		cp->head = e->next;
+		if (cp->head) {
+			cp->head->prev = nullptr;
+		} else {
+			cp->tail = nullptr;
+		}
+		Frame *f = e->frame;
+		memdelete(e);
+		if (f) {
+			memdelete(f);
+		}
+	}
+	cp->destroying = false;
+	memdelete(cp);
+	cp = nullptr;
+	// A frame a script pointed here with set_parent, without being a child.
+	Frame::forget_container(this);
+}
+
+Container::Element *Container::create_new_element() {
+	return memnew(Element);
+}
+
+Container::Element *Container::add_frame_internal(Frame *p_frame, bool p_append) {
+	if (!p_frame) {
+		return nullptr;
+	}
+	if (p_frame->get_parent()) {
+		CONTAINER_REPORT("Child already has a parent!");
+		return nullptr;
+	}
+	if (is_child(p_frame)) {
+		CONTAINER_REPORT("Trying to add frame twice");
+		return nullptr;
+	}
+	// A container cannot hold itself or one of its parents.
+	if (p_frame->is_far_parent_of(this)) {
+		CONTAINER_REPORT("Trying to add a parent as a child");
+		return nullptr;
+	}
+	Element *e = create_new_element();
+	if (!e) {
+		return nullptr;
+	}
+	// A script's element may come with links of its own: they are not the list's.
+	e->frame = p_frame;
+	e->next = nullptr;
+	e->prev = nullptr;
+	if (!cp->head) {
+		cp->head = cp->tail = e;
+	} else if (p_append) {
+		e->prev = cp->tail;
+		cp->tail->next = e;
+		cp->tail = e;
+	} else {
+		e->next = cp->head;
+		cp->head->prev = e;
+		cp->head = e;
+	}
+	p_frame->set_parent(this);
+	if (get_window()) {
+		p_frame->set_window(get_window());
+		get_window()->set_tree_size_changed();
+	}
+	return e;
+}
+
+bool Container::visible_area(const Element *p_element, const Point &p_offset, Rect &r_area) const {
+	if (!p_element->frame || !p_element->frame->is_visible()) {
+		return false;
+	}
+	r_area = Rect(p_element->rect.pos + p_offset, p_element->rect.size);
+	return true;
+}
+
+void Container::unlink_element(Element *p_element) {
+	if (p_element->prev) {
+		p_element->prev->next = p_element->next;
+	} else {
+		cp->head = p_element->next;
+	}
+	if (p_element->next) {
+		p_element->next->prev = p_element->prev;
+	} else {
+		cp->tail = p_element->prev;
+	}
+	memdelete(p_element);
+}
+
+void Container::remove_frame(Frame *p_frame) {
+	if (cp->destroying) {
+		return;
+	}
+	for (Element *e = cp->head; e; e = e->next) {
+		if (e->frame == p_frame) {
+			unlink_element(e);
+			return;
+		}
+	}
+	CONTAINER_REPORT("Trying to delete unexisting frame");
+}
+
+void Container::clear() {
+	if (cp->destroying) {
+		return;
+	}
+	Element *e = cp->head;
+	while (e) {
+		Element *next = e->next;
+		Frame *f = e->frame;
+		unlink_element(e);
+		if (f) {
+			// The former child now belongs to the caller: it must not reach this
+			// container (which may be deleted first) or keep the window's focus.
+			if (get_window()) {
+				get_window()->frame_hide_notify(f);
+			}
+			f->set_parent(nullptr);
+			f->set_window(nullptr);
+		}
+		e = next;
+	}
+	if (get_window()) {
+		get_window()->set_tree_size_changed();
+	}
+}
+
+bool Container::is_child(Frame *p_frame) const {
+	for (Element *e = cp->head; e; e = e->next) {
+		if (e->frame == p_frame) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Point Container::get_child_pos(Frame *p_frame) {
+	for (Element *e = cp->head; e; e = e->next) {
+		if (e->frame == p_frame) {
+			return p_frame->is_visible() ? e->rect.pos + get_margin_offset() : Point();
+		}
+	}
+	return Point();
+}
+
+Point Container::get_child_size(Frame *p_frame) {
+	for (Element *e = cp->head; e; e = e->next) {
+		if (e->frame == p_frame) {
+			return p_frame->is_visible() ? e->rect.size : Point();
+		}
+	}
+	return Point();
+}
+
+ChildIterator Container::first_child() {
+	ChildIterator it;
+	it.element = cp->head;
+	it.frame = cp->head ? cp->head->frame : nullptr;
+	return it;
+}
+
+ChildIterator Container::next_child(const ChildIterator &p_from) {
+	ChildIterator it;
+	// An iterator kept past a removal may name an element that is gone: only
+	// one still in this list is followed.
+	bool listed = false;
+	for (Element *e = cp->head; e && !listed; e = e->next) {
+		listed = (e == p_from.element);
+	}
+	if (listed && p_from.element->next) {
+		it.element = p_from.element->next;
+		it.frame = it.element->frame;
+	}
+	return it;
+}
+
+Container::Element *Container::get_element_list() const {
+	return cp->head;
+}
+
+Container::Element *Container::get_element_list_end() const {
+	return cp->tail;
+}
+
+void Container::set_stylebox_override(const StyleBox &p_box) {
+	cp->own_stylebox = p_box;
+}
+
+const StyleBox &Container::container_stylebox() {
+	if (cp->own_stylebox.mode != StyleBox::MODE_NONE) {
+		return cp->own_stylebox;
+	}
+	if (get_parent()) {
+		return stylebox(SB_CONTAINER);
+	}
+	if (get_window() && get_window()->get_mode() == Window::MODE_POPUP) {
+		return stylebox(SB_POPUP_BG);
+	}
+	return stylebox(SB_ROOT_CONTAINER);
+}
+
+Point Container::get_margin_offset() {
+	Painter *painter = get_window() ? get_window()->get_painter() : nullptr;
+	if (!painter) {
+		return Point();
+	}
+	const StyleBox &box = container_stylebox();
+	return Point(painter->get_stylebox_margin(box, MARGIN_LEFT), painter->get_stylebox_margin(box, MARGIN_TOP));
+}
+
+void Container::set_minimum_size(const Point &p_size) {
+	cp->minimum_size = p_size;
+}
+
+Point Container::get_minimum_size() {
+	if (!get_window()) {
+		return cp->minimum_size;
+	}
+	Point m = get_minimum_size_internal();
+	Painter *painter = get_window()->get_painter();
+	if (painter) {
+		m = m + painter->get_stylebox_min_size(container_stylebox(), false);
+	}
+	if (cp->minimum_size.x > m.x) {
+		m.x = cp->minimum_size.x;
+	}
+	if (cp->minimum_size.y > m.y) {
+		m.y = cp->minimum_size.y;
+	}
+	return m;
+}
+
+void Container::check_minimum_size() {
+	Window *w = get_window();
+	if (!w) {
+		return;
+	}
+	Point m = get_minimum_size();
+	if (m.x > cp->last_size.x || m.y > cp->last_size.y) {
+		if (get_parent()) {
+			w->frame_request_resize(get_parent());
+			get_parent()->check_minimum_size();
+		} else {
+			w->frame_request_resize(nullptr);
+			w->set_tree_size_changed();
+		}
+	} else {
+		w->frame_request_resize(this);
+		w->set_tree_size_changed();
+	}
+}
+
+void Container::resize_tree(const Point &p_size) {
+	Frame::resize_tree(p_size);
+	Point content = p_size;
+	Painter *painter = get_window() ? get_window()->get_painter() : nullptr;
+	if (painter) {
+		content = content - painter->get_stylebox_min_size(container_stylebox(), false);
+	}
+	resize_internal(content);
+	cp->last_size = p_size;
+}
+
+void Container::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
+	(void)p_pos;
+	Painter *painter = get_window() ? get_window()->get_painter() : nullptr;
+	if (!painter) {
+		return;
+	}
+	painter->draw_stylebox(container_stylebox(), Point(), p_size, p_exposed);
+}
+
+void Container::draw_tree(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
+	draw(p_pos, p_size, p_exposed);
+	Painter *painter = get_window() ? get_window()->get_painter() : nullptr;
+	if (!painter) {
+		return;
+	}
+	Point offset = get_margin_offset();
+	for (Element *e = cp->head; e; e = e->next) {
+		Frame *child = e->frame;
+		Rect area;
+		if (!visible_area(e, offset, area) || !area.intersects_with(p_exposed)) {
+			continue;
+		}
+		painter->push_local_rect(area);
+		bool clipped = child->is_clipping();
+		if (clipped) {
+			painter->push_clip_rect(Rect(Point(), area.size));
+		}
+		Rect part = p_exposed.clip(area);
+		part.pos = part.pos - area.pos;
+		if (part.size.x > 0 && part.size.y > 0) {
+			child->draw_tree(p_pos + area.pos, area.size, part);
+		}
+		painter->pop_local_rect();
+		if (clipped) {
+			painter->pop_clip_rect();
+		}
+	}
+}
+
+Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local) {
+	(void)p_size;
+	Point offset = get_margin_offset();
+	for (Element *e = cp->tail; e; e = e->prev) {
+		Frame *child = e->frame;
+		Rect area;
+		if (!visible_area(e, offset, area) || !area.has_point(p_pos)) {
+			continue;
+		}
+		Frame *hit = child->get_child_at_pos(p_pos - area.pos, area.size, r_local);
+		if (hit) {
+			return hit;
+		}
+	}
+	return nullptr;
+}
+
+void Container::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) {
+	(void)p_pos;
+	(void)p_button;
+	(void)p_pressed;
+	(void)p_modifier_mask;
+}
+
+void Container::mouse_doubleclick(const Point &p_pos, int p_modifier_mask) {
+	(void)p_pos;
+	(void)p_modifier_mask;
+}
+
+void Container::mouse_motion(const Point &p_pos, const Point &p_rel, int p_button_mask) {
+	(void)p_pos;
+	(void)p_rel;
+	(void)p_button_mask;
+}
+
+bool Container::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) {
+	(void)p_unicode;
+	(void)p_scancode;
+	(void)p_pressed;
+	(void)p_echo;
+	(void)p_modifier_mask;
+	return false;
+}
+
+void Container::skin_changed() {
+	for (Element *e = cp->head; e; e = e->next) {
+		if (e->frame) {
+			e->frame->skin_changed();
+		}
+	}
+}
+
+Frame *Container::focus_walk(Frame *p_from, bool p_forward) {
+	// Forward (Tab) visits the children from the tail, backward from the head.
+	bool found = (p_from == nullptr);
+	for (Element *e = p_forward ? cp->tail : cp->head; e; e = p_forward ? e->prev : e->next) {
+		Frame *child = e->frame;
+		if (!child || !child->is_visible()) {
+			continue;
+		}
+		if (found) {
+			Frame *f = p_forward ? child->next_in_focus(nullptr) : child->prev_in_focus(nullptr);
+			if (f) {
+				return f;
+			}
+		}
+		if (child == p_from) {
+			found = true;
+		}
+	}
+	if (!p_from) {
+		return nullptr;
+	}
+	if (get_parent()) {
+		return p_forward ? get_parent()->next_in_focus(this) : get_parent()->prev_in_focus(this);
+	}
+	// The root starts again from the beginning.
+	return p_forward ? next_in_focus(nullptr) : prev_in_focus(nullptr);
+}
+
+Frame *Container::next_in_focus(Frame *p_from) {
+	return focus_walk(p_from, true);
+}
+
+Frame *Container::prev_in_focus(Frame *p_from) {
+	return focus_walk(p_from, false);
+}
+
+void Container::set_window(Window *p_window) {
+	if (p_window == get_window()) {
+		return;
+	}
+	Frame::set_window(p_window);
+	for (Element *e = cp->head; e; e = e->next) {
+		if (e->frame) {
+			e->frame->set_window(p_window);
+		}
+	}
+}
+
+String Container::get_type() {
+	return "Container";
+}
+
+Frame *Container::find_closest_focusable_to(Point p_from, Direction p_dir, int &r_best_distance) {
+	Frame *result = nullptr;
+	Point offset = get_margin_offset();
+	for (Element *e = cp->head; e; e = e->next) {
+		Frame *child = e->frame;
+		Rect area;
+		if (!visible_area(e, offset, area)) {
+			continue;
+		}
+		if (child->get_focus_mode() == FOCUS_ALL) {
+			Point point;
+			bool eligible = false;
+			switch (p_dir) {
+				case UP:
+					point = Point(area.pos.x, area.pos.y + area.size.y);
+					eligible = point.y <= p_from.y;
+					break;
+				case LEFT:
+					point = Point(area.pos.x + area.size.x, area.pos.y);
+					eligible = point.x <= p_from.x;
+					break;
+				case DOWN:
+					point = area.pos;
+					eligible = point.y >= p_from.y;
+					break;
+				case RIGHT:
+					point = area.pos;
+					eligible = point.x >= p_from.x;
+					break;
+			}
+			if (eligible) {
+				long long dx = (long long)point.x - p_from.x;
+				long long dy = (long long)point.y - p_from.y;
+				long long d = dx * dx + dy * dy;
+				if (d < r_best_distance) {
+					r_best_distance = (int)d;
+					result = child;
+				}
+			}
+		}
+		Frame *inner = child->find_closest_focusable_to(p_from - area.pos, p_dir, r_best_distance);
+		if (inner) {
+			result = inner;
+		}
+	}
+	return result;
+}
+
+} // namespace GUI

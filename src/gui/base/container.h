@@ -1,0 +1,101 @@
+// Container: the base of every element with children; owns them, draws and hit-tests them, and orders the focus.
+#ifndef GUI_CONTAINER_H
+#define GUI_CONTAINER_H
+
+#include "gui/base/frame.h"
+
+namespace GUI {
+
+class ContainerPrivate;
+
+class Container : public Frame {
+public:
+	// One per child; layout containers derive their own to keep more per child.
+	class Element {
+	public:
+		Rect rect; // within the content area, inside the container's style box
+		Frame *frame = nullptr;
+		Element *next = nullptr;
+		Element *prev = nullptr;
+
+		// Places the frame in a slot: a frame that cannot fill an axis keeps its minimum size there, centred.
+		void set_rect(const Rect &p_slot);
+		// Called as every element is destroyed, when set (the script bridge forgets its values).
+		static void (*destroy_hook)(Element *p_element);
+		virtual ~Element() {
+			if (destroy_hook) {
+				destroy_hook(this);
+			}
+		}
+	};
+
+private:
+	ContainerPrivate *cp;
+
+	void unlink_element(Element *p_element);
+	Frame *focus_walk(Frame *p_from, bool p_forward);
+	// The child's rectangle in the container's coordinates; false for a hidden child.
+	bool visible_area(const Element *p_element, const Point &p_offset, Rect &r_area) const;
+
+protected:
+	// Links the frame in (at the tail with p_append, else at the head); null when refused.
+	Element *add_frame_internal(Frame *p_frame, bool p_append = false);
+
+public:
+	Signal<Method1<Point> > top_size_adjust_signal;
+
+	void check_minimum_size() override;
+	void set_minimum_size(const Point &p_size) override;
+	Point get_minimum_size() override;
+	Frame *get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local) override;
+	void draw_tree(const Point &p_pos, const Point &p_size, const Rect &p_exposed) override;
+	void resize_tree(const Point &p_size) override;
+	void draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) override;
+	void mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) override;
+	void mouse_doubleclick(const Point &p_pos, int p_modifier_mask) override;
+	void mouse_motion(const Point &p_pos, const Point &p_rel, int p_button_mask) override;
+	bool key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) override;
+	void skin_changed() override;
+	Frame *next_in_focus(Frame *p_from = nullptr) override;
+	Frame *prev_in_focus(Frame *p_from = nullptr) override;
+	void set_window(Window *p_window) override;
+	String get_type() override;
+	Frame *find_closest_focusable_to(Point p_from, Direction p_dir, int &r_best_distance) override;
+	~Container() override;
+	virtual Point get_minimum_size_internal() = 0;
+	// Places each child (its element's rect) in a content area of the size, and lays each child out.
+	virtual void resize_internal(const Point &p_size) = 0;
+	virtual Element *create_new_element();
+
+	// Unlinks the child's element; the frame is neither deleted nor told.
+	void remove_frame(Frame *p_frame);
+	// Gives up every child: each is unlinked, detached from the window and left
+	// for the caller to own, so none keeps a link to this container.
+	void clear();
+	bool is_child(Frame *p_frame) const;
+	Point get_child_pos(Frame *p_frame);
+	Point get_child_size(Frame *p_frame);
+	struct ChildIterator first_child();
+	struct ChildIterator next_child(const struct ChildIterator &p_from);
+	Element *get_element_list() const;
+	Element *get_element_list_end() const;
+	void set_stylebox_override(const StyleBox &p_box);
+	const StyleBox &container_stylebox();
+	Point get_margin_offset();
+
+	Container();
+};
+
+struct ChildIterator {
+	Container::Element *element = nullptr;
+	Frame *frame = nullptr;
+
+	bool end() const { return element == nullptr; }
+	bool empty() const { return element == nullptr; }
+	Frame *get() const { return frame; }
+	Frame *operator*() const { return frame; }
+};
+
+} // namespace GUI
+
+#endif

@@ -1,0 +1,444 @@
+// Frame: skin lookups through the override lists, visibility, redraw requests and the parent and window links.
+#include "gui/base/frame.h"
+
+#include "gui/base/container.h"
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "os/memory.h"
+
+namespace GUI {
+
+enum {
+	OVERRIDE_STYLEBOX,
+	OVERRIDE_FONT,
+	OVERRIDE_BITMAP,
+	OVERRIDE_CONSTANT,
+	OVERRIDE_COLOR,
+	OVERRIDE_LISTS,
+};
+
+class FramePrivate {
+public:
+	bool fill_vertical = true;
+	bool fill_horizontal = true;
+	Container *parent = nullptr;
+	Window *window = nullptr;
+	FocusMode focus_mode = FOCUS_NONE;
+	bool visible = true;
+	bool clipping = false;
+	bool bg_on_updates = true;
+	Skin *skin = nullptr;
+	Point size_cache;
+	String tooltip;
+	int cursor = -1;
+	Point cursor_hotspot;
+	_StyleOverride *overrides[OVERRIDE_LISTS] = {};
+	// Every frame that exists, in one list (the GUI runs on one thread).
+	Frame *prev_frame = nullptr;
+	Frame *next_frame = nullptr;
+
+	~FramePrivate() {
+		for (int i = 0; i < OVERRIDE_LISTS; i++) {
+			_StyleOverride *o = overrides[i];
+			while (o) {
+				_StyleOverride *next = o->next;
+				memdelete(o);
+				o = next;
+			}
+		}
+	}
+
+	int remap(int p_list, int p_which) const {
+		for (_StyleOverride *o = overrides[p_list]; o; o = o->next) {
+			if (o->from == p_which) {
+				return o->to;
+			}
+		}
+		return p_which;
+	}
+
+	void add(int p_list, int p_from, int p_to) {
+		_StyleOverride *o = memnew(_StyleOverride);
+		if (!o) {
+			return;
+		}
+		o->from = p_from;
+		o->to = p_to;
+		o->next = overrides[p_list];
+		overrides[p_list] = o;
+	}
+};
+
+// What an unattached frame reads: there is no skin yet.
+static const StyleBox &unattached_stylebox() {
+	static const StyleBox box;
+	return box;
+}
+
+static const Color &unattached_color() {
+	static const Color c(0, 0, 0, 255);
+	return c;
+}
+
+static Frame *all_frames = nullptr;
+
+Frame::Frame() {
+	fp = memnew(FramePrivate);
+	fp->next_frame = all_frames;
+	if (all_frames) {
+		all_frames->fp->prev_frame = this;
+	}
+	all_frames = this;
+}
+
+bool Frame::exists(const Frame *p_frame) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f == p_frame) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Frame::forget_container(const Container *p_container) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f->fp->parent == p_container) {
+			f->fp->parent = nullptr;
+		}
+	}
+}
+
+void Frame::forget_window(const Window *p_window) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f->fp->window == p_window) {
+			f->fp->window = nullptr;
+		}
+	}
+}
+
+void Frame::forget_skin(const Skin *p_skin) {
+	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
+		if (f->fp->skin == p_skin) {
+			f->fp->skin = nullptr;
+		}
+	}
+}
+
+void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
+
+Frame::~Frame() {
+	if (destroy_hook) {
+		destroy_hook(this);
+	}
+	if (fp->parent && fp->parent->is_child(this)) {
+		fp->parent->remove_frame(this);
+	}
+	deleted_signal.call();
+	if (fp->window) {
+		fp->window->frame_deleted_notify(this);
+	}
+	if (fp->prev_frame) {
+		fp->prev_frame->fp->next_frame = fp->next_frame;
+	} else {
+		all_frames = fp->next_frame;
+	}
+	if (fp->next_frame) {
+		fp->next_frame->fp->prev_frame = fp->prev_frame;
+	}
+	memdelete(fp);
+	fp = nullptr;
+}
+
+Skin *Frame::get_skin() const {
+	return fp->skin;
+}
+
+const StyleBox &Frame::stylebox(int p_which) {
+	if (!fp->skin) {
+		return unattached_stylebox();
+	}
+	return fp->skin->get_stylebox((unsigned int)fp->remap(OVERRIDE_STYLEBOX, p_which));
+}
+
+int Frame::font(int p_which) {
+	if (!fp->skin) {
+		return -1;
+	}
+	return fp->skin->get_font((unsigned int)fp->remap(OVERRIDE_FONT, p_which));
+}
+
+int Frame::bitmap(int p_which) {
+	if (!fp->skin) {
+		return -1;
+	}
+	return fp->skin->get_bitmap((unsigned int)fp->remap(OVERRIDE_BITMAP, p_which));
+}
+
+int Frame::constant(int p_which) {
+	if (!fp->skin) {
+		return 0;
+	}
+	return fp->skin->get_constant((unsigned int)fp->remap(OVERRIDE_CONSTANT, p_which));
+}
+
+const Color &Frame::color(int p_which) {
+	if (!fp->skin) {
+		return unattached_color();
+	}
+	return fp->skin->get_color((unsigned int)fp->remap(OVERRIDE_COLOR, p_which));
+}
+
+void Frame::set_in_window() {
+}
+
+void Frame::check_minimum_size() {
+	if (!fp->window) {
+		return;
+	}
+	if (fp->parent) {
+		fp->parent->check_minimum_size();
+	} else {
+		fp->window->frame_request_resize(this);
+	}
+}
+
+int Frame::get_cursor(const Point &p_pos, Point *r_hotspot) {
+	(void)p_pos;
+	if (r_hotspot) {
+		*r_hotspot = fp->cursor_hotspot;
+	}
+	return fp->cursor;
+}
+
+void Frame::set_cursor(int p_cursor, const Point &p_hotspot) {
+	fp->cursor = p_cursor;
+	fp->cursor_hotspot = p_hotspot;
+}
+
+String Frame::get_tooltip(const Point &p_pos) {
+	(void)p_pos;
+	return fp->tooltip;
+}
+
+void Frame::adjust_minimum_size() {
+	if (fp->window) {
+		fp->window->frame_request_resize(this);
+	}
+}
+
+void Frame::update() {
+	update(false, Rect());
+}
+
+void Frame::resize(const Point &p_size) {
+	(void)p_size;
+}
+
+Frame *Frame::get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local) {
+	if (p_pos.x < 0 || p_pos.y < 0 || p_pos.x >= p_size.x || p_pos.y >= p_size.y) {
+		return nullptr;
+	}
+	if (r_local) {
+		*r_local = p_pos;
+	}
+	return this;
+}
+
+void Frame::resize_tree(const Point &p_size) {
+	fp->size_cache = p_size;
+	resize(p_size);
+}
+
+void Frame::mouse_enter() {
+}
+void Frame::mouse_leave() {
+}
+void Frame::focus_enter() {
+}
+void Frame::focus_leave() {
+}
+void Frame::window_hid() {
+}
+void Frame::skin_changed() {
+}
+
+Point Frame::get_global_pos() {
+	if (!fp->parent) {
+		return Point();
+	}
+	return fp->parent->get_global_pos() + fp->parent->get_child_pos(this);
+}
+
+Frame *Frame::next_in_focus(Frame *p_from) {
+	(void)p_from;
+	return fp->focus_mode == FOCUS_ALL ? this : nullptr;
+}
+
+Frame *Frame::prev_in_focus(Frame *p_from) {
+	(void)p_from;
+	return fp->focus_mode == FOCUS_ALL ? this : nullptr;
+}
+
+void Frame::set_window(Window *p_window) {
+	if (p_window && fp->window) {
+		return;
+	}
+	fp->window = p_window;
+	if (p_window) {
+		fp->skin = p_window->get_skin();
+	}
+	set_in_window();
+}
+
+void Frame::set_parent(Container *p_parent) {
+	fp->parent = p_parent;
+}
+
+Container *Frame::get_parent() {
+	return fp->parent;
+}
+
+String Frame::get_type() {
+	return "Frame";
+}
+
+void Frame::set_tooltip(String p_tooltip) {
+	fp->tooltip = p_tooltip;
+}
+
+void Frame::add_stylebox_override(int p_from, int p_to) {
+	fp->add(OVERRIDE_STYLEBOX, p_from, p_to);
+}
+void Frame::add_font_override(int p_from, int p_to) {
+	fp->add(OVERRIDE_FONT, p_from, p_to);
+}
+void Frame::add_bitmap_override(int p_from, int p_to) {
+	fp->add(OVERRIDE_BITMAP, p_from, p_to);
+}
+void Frame::add_constant_override(int p_from, int p_to) {
+	fp->add(OVERRIDE_CONSTANT, p_from, p_to);
+}
+void Frame::add_color_override(int p_from, int p_to) {
+	fp->add(OVERRIDE_COLOR, p_from, p_to);
+}
+
+void Frame::set_fill_vertical(bool p_fill) {
+	fp->fill_vertical = p_fill;
+}
+void Frame::set_fill_horizontal(bool p_fill) {
+	fp->fill_horizontal = p_fill;
+}
+bool Frame::can_fill_vertical() const {
+	return fp->fill_vertical;
+}
+bool Frame::can_fill_horizontal() const {
+	return fp->fill_horizontal;
+}
+
+void Frame::set_focus_mode(FocusMode p_mode) {
+	fp->focus_mode = p_mode;
+}
+FocusMode Frame::get_focus_mode() const {
+	return fp->focus_mode;
+}
+
+bool Frame::has_focus() {
+	return fp->window && fp->window->get_focused_child() == this;
+}
+
+void Frame::get_focus() {
+	if (fp->window && fp->focus_mode != FOCUS_NONE) {
+		fp->window->set_focus(this);
+	}
+}
+
+void Frame::set_clipping(bool p_clipping) {
+	fp->clipping = p_clipping;
+}
+bool Frame::is_clipping() const {
+	return fp->clipping;
+}
+void Frame::set_bg_on_updates(bool p_bg) {
+	fp->bg_on_updates = p_bg;
+}
+bool Frame::has_bg_on_updates() const {
+	return fp->bg_on_updates;
+}
+Window *Frame::get_window() const {
+	return fp->window;
+}
+bool Frame::is_visible() const {
+	return fp->visible;
+}
+
+void Frame::show() {
+	if (fp->visible) {
+		return;
+	}
+	fp->visible = true;
+	if (fp->parent) {
+		fp->parent->adjust_minimum_size();
+	}
+	check_minimum_size();
+	update();
+	if (fp->window) {
+		fp->window->set_tree_size_changed();
+	}
+}
+
+void Frame::hide() {
+	if (!fp->visible) {
+		return;
+	}
+	fp->visible = false;
+	if (fp->parent) {
+		fp->parent->adjust_minimum_size();
+	}
+	if (fp->window) {
+		fp->window->frame_hide_notify(this);
+	}
+	check_minimum_size();
+}
+
+void Frame::update(bool p_only_rect, const Rect &p_rect) {
+	if (!fp->window) {
+		return;
+	}
+	Rect area;
+	if (p_only_rect && p_rect.size.x > 0 && p_rect.size.y > 0) {
+		area = Rect(p_rect.pos + get_global_pos(), p_rect.size);
+	} else {
+		area = Rect(get_global_pos(), fp->size_cache);
+	}
+	if (area.size.x <= 0 || area.size.y <= 0) {
+		return;
+	}
+	for (Frame *f = this; f; f = f->get_parent()) {
+		if (!f->is_visible()) {
+			return;
+		}
+	}
+	fp->window->update(area);
+}
+
+Point Frame::get_size_cache() const {
+	return fp->size_cache;
+}
+
+Point Frame::get_assigned_size() {
+	if (!fp->parent) {
+		return Point();
+	}
+	return fp->parent->get_child_size(this);
+}
+
+bool Frame::is_far_parent_of(Frame *p_frame) {
+	for (Frame *f = p_frame; f; f = f->get_parent()) {
+		if (f == this) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace GUI

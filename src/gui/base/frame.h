@@ -1,0 +1,130 @@
+// Frame: the base of every element of a GUI tree; it knows its parent, its window and that window's skin.
+#ifndef GUI_FRAME_H
+#define GUI_FRAME_H
+
+#include "gui/base/gui_types.h"
+#include "gui/base/style_box.h"
+#include "types/signals/signals.h"
+#include "types/string/rstring.h"
+
+namespace GUI {
+
+class Container;
+class Window;
+class Skin;
+class FramePrivate;
+
+// One remapping of a skin index, newest first in its list.
+struct _StyleOverride {
+	int from;
+	int to;
+	_StyleOverride *next;
+};
+
+class Frame : public SignalTarget {
+	FramePrivate *fp;
+
+public:
+	Signal<> deleted_signal; // emitted once while the frame is destroyed
+
+	// Skin lookups after the frame's own override remapping; fixed defaults before it is attached.
+	virtual const StyleBox &stylebox(int p_which);
+	virtual int font(int p_which);
+	virtual int bitmap(int p_which);
+	virtual int constant(int p_which);
+	virtual const Color &color(int p_which);
+	// Called after the window link changed.
+	virtual void set_in_window();
+	virtual void check_minimum_size();
+	// The cursor bitmap id (-1: the default); writes the hotspot when r_hotspot is not null.
+	virtual int get_cursor(const Point &p_pos, Point *r_hotspot = nullptr);
+	virtual void set_cursor(int p_cursor, const Point &p_hotspot);
+	virtual String get_tooltip(const Point &p_pos = Point());
+	virtual void adjust_minimum_size();
+	virtual void update();
+	virtual void set_minimum_size(const Point &p_size) = 0;
+	virtual Point get_minimum_size() = 0;
+	virtual void resize(const Point &p_size);
+	// The frame hit at p_pos (local), or null; writes the hit frame's local position through r_local.
+	virtual Frame *get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local);
+	virtual void draw_tree(const Point &p_pos, const Point &p_size, const Rect &p_exposed) = 0;
+	virtual void resize_tree(const Point &p_size);
+	virtual void draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) = 0;
+	virtual void mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) = 0;
+	virtual void mouse_doubleclick(const Point &p_pos, int p_modifier_mask) = 0;
+	virtual void mouse_motion(const Point &p_pos, const Point &p_rel, int p_button_mask) = 0;
+	// True when the key was consumed.
+	virtual bool key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) = 0;
+	virtual void mouse_enter();
+	virtual void mouse_leave();
+	virtual void focus_enter();
+	virtual void focus_leave();
+	virtual void window_hid();
+	virtual void skin_changed();
+	// Relative to the window's top-left corner.
+	virtual Point get_global_pos();
+	virtual Frame *next_in_focus(Frame *p_from = nullptr);
+	virtual Frame *prev_in_focus(Frame *p_from = nullptr);
+	// Attaching to a second window while attached to one does nothing; null detaches.
+	virtual void set_window(Window *p_window);
+	virtual void set_parent(Container *p_parent);
+	virtual Container *get_parent();
+	virtual String get_type();
+	virtual Frame *find_closest_focusable_to(Point p_from, Direction p_dir, int &r_best_distance) = 0;
+	virtual ~Frame();
+
+	void set_tooltip(String p_tooltip);
+	void add_stylebox_override(int p_from, int p_to);
+	void add_font_override(int p_from, int p_to);
+	void add_bitmap_override(int p_from, int p_to);
+	void add_constant_override(int p_from, int p_to);
+	void add_color_override(int p_from, int p_to);
+	void set_fill_vertical(bool p_fill);
+	void set_fill_horizontal(bool p_fill);
+	bool can_fill_vertical() const;
+	bool can_fill_horizontal() const;
+	void set_focus_mode(FocusMode p_mode);
+	FocusMode get_focus_mode() const;
+	bool has_focus();
+	void get_focus();
+	void set_clipping(bool p_clipping);
+	bool is_clipping() const;
+	void set_bg_on_updates(bool p_bg);
+	bool has_bg_on_updates() const;
+	Window *get_window() const;
+	// The frame's own flag, not its parents'.
+	bool is_visible() const;
+	void show();
+	void hide();
+	// The rectangle in the frame's coordinates, or the whole frame when p_only_rect is false or the rectangle empty.
+	void update(bool p_only_rect, const Rect &p_rect = Rect());
+	Point get_size_cache() const;
+	// The size the parent gave the frame; (0, 0) without a parent.
+	Point get_assigned_size();
+	// True when this frame is p_frame or one of its parents.
+	bool is_far_parent_of(Frame *p_frame);
+
+	// Called at the start of every frame's destruction, when set: the script
+	// bridge uses it so that no script value keeps naming a destroyed frame.
+	static void (*destroy_hook)(Frame *p_frame);
+
+	// Whether the pointer names a frame that exists now (a linear walk over all frames).
+	static bool exists(const Frame *p_frame);
+	// Links that scripts may set by hand (set_parent, set_window) must not
+	// outlive what they name: a destroyed container, window or skin is dropped
+	// from every frame that still names it.
+	static void forget_container(const Container *p_container);
+	static void forget_window(const Window *p_window);
+	static void forget_skin(const Skin *p_skin);
+
+	Frame();
+	Frame(const Frame &) = delete;
+	Frame &operator=(const Frame &) = delete;
+
+protected:
+	Skin *get_skin() const;
+};
+
+} // namespace GUI
+
+#endif

@@ -1,0 +1,272 @@
+// The GUI script functions written by hand, and what keeps script values of frames sound: a frame a container or window deletes is forgotten by every script value naming it, and the collector leaves frames that a container or window owns alone.
+#include "lua/bindings/gui_wrappers.h"
+
+#include <math.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "gui/base/container.h"
+#include "gui/base/painter.h"
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "lua/bindings/binding_support.h"
+#include "lua/bindings/object_life.h"
+#include "lua/lua_manager.h"
+#include "os/memory.h"
+
+namespace {
+
+// The main states the GUI was registered in. States are never closed, so the list stays valid.
+std::vector<lua_State *> &gui_states() {
+	static std::vector<lua_State *> states;
+	return states;
+}
+
+// The object's script value in the state, if it has one, no longer names it.
+void forget_object(lua_State *L, void *p_object, const char *p_type) {
+	int top = lua_gettop(L);
+	luaL_getmetatable(L, p_type);
+	if (lua_istable(L, -1)) {
+		lua_pushstring(L, "tolua_ubox");
+		lua_rawget(L, -2);
+		if (lua_istable(L, -1)) {
+			lua_pushlightuserdata(L, p_object);
+			lua_rawget(L, -2);
+			if (lua_isuserdata(L, -1)) {
+				tolua_kestrin_detach(L, lua_gettop(L));
+			}
+		}
+	}
+	lua_settop(L, top);
+}
+
+const char *const frame_types[] = {
+	"GUI::Frame", "GUI::Widget", "GUI::Container", "GUI::Lua__Frame", "GUI::Lua__Widget", "GUI::Lua__Container",
+};
+
+void frame_destroyed(GUI::Frame *p_frame) {
+	// The classes of one hierarchy need not share tolua++'s table of values by
+	// address (a class registered before its base gets a table of its own):
+	// each is asked, and a value found is forgotten once.
+	for (lua_State *L : gui_states()) {
+		for (const char *type : frame_types) {
+			forget_object(L, (void *)p_frame, type);
+		}
+	}
+}
+
+void element_destroyed(GUI::Container::Element *p_element) {
+	for (lua_State *L : gui_states()) {
+		forget_object(L, (void *)p_element, "GUI::Container::Element");
+	}
+}
+
+int child_iterator_frame(lua_State *L, const char *p_function) {
+	tolua_Error err;
+	if (!tolua_kestrin_isusertype(L, 1, "const GUI::ChildIterator", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		char text[96];
+		snprintf(text, sizeof(text), "#ferror in function '%s'.", p_function);
+		tolua_error(L, text, &err);
+		return 0;
+	}
+	const GUI::ChildIterator *self = (const GUI::ChildIterator *)tolua_kestrin_tousertype(L, 1, 0);
+	GUI::Frame *frame = self && GUI::Frame::exists(self->frame) ? self->frame : nullptr;
+	tolua_kestrin_push_result(L, (void *)frame, "GUI::Frame", TOLUA_KESTRIN_BORROWED);
+	return 1;
+}
+
+// Whether the engine owns the frame: a container holds it, or a window has it as its root.
+bool owned_by_engine(GUI::Frame *p_frame) {
+	if (p_frame->get_parent()) {
+		return true;
+	}
+	GUI::Window *w = p_frame->get_window();
+	return w && (GUI::Frame *)w->get_root_frame() == p_frame;
+}
+
+// The collector of every frame class: a frame the engine owns is let go, not deleted.
+int collect_frame(lua_State *L) {
+	GUI::Frame *frame = (GUI::Frame *)tolua_tousertype(L, 1, 0);
+	if (frame && !owned_by_engine(frame)) {
+		memdelete(frame);
+	}
+	return 0;
+}
+
+template <class T>
+int collect_copy(lua_State *L) {
+	T *value = (T *)tolua_tousertype(L, 1, 0);
+	if (value) {
+		memdelete(value);
+	}
+	return 0;
+}
+
+// The skin a getter is called on and the entry index, converted to unsigned as the engine takes it.
+const GUI::Skin *skin_getter_args(lua_State *L, const char *p_function, unsigned int *r_index) {
+	tolua_Error err;
+	if (!tolua_kestrin_isusertype(L, 1, "const GUI::Skin", 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
+			!tolua_isnoobj(L, 3, &err)) {
+		// (Lua errors jump past destructors: the texts live on the stack.)
+		char text[96];
+		snprintf(text, sizeof(text), "#ferror in function '%s'.", p_function);
+		tolua_error(L, text, &err);
+		return nullptr;
+	}
+	const GUI::Skin *self = (const GUI::Skin *)tolua_kestrin_tousertype(L, 1, 0);
+	if (!self) {
+		char text[96];
+		snprintf(text, sizeof(text), "invalid 'self' in function '%s'", p_function);
+		tolua_error(L, text, nullptr);
+		return nullptr;
+	}
+	*r_index = tolua_kestrin_tonumber<unsigned int>(L, 2, 0);
+	return self;
+}
+
+template <class T>
+void push_read_only_copy(lua_State *L, const T &p_value, const char *p_type) {
+	T *copy = memnew(T(p_value));
+	tolua_pushusertype(L, (void *)copy, p_type);
+	tolua_kestrin_register_gc(L, lua_gettop(L));
+}
+
+uint8_t low_byte(lua_Number p_value) {
+	if (!isfinite(p_value)) {
+		return 0;
+	}
+	double m = fmod(trunc(p_value), 256.0);
+	if (m < 0) {
+		m += 256.0;
+	}
+	return (uint8_t)m;
+}
+
+int set_channel(lua_State *L, uint8_t GUI::Color::*p_channel, const char *p_name) {
+	GUI::Color *self = (GUI::Color *)tolua_kestrin_tousertype(L, 1, 0);
+	tolua_Error err;
+	if (!self) {
+		char text[96];
+		snprintf(text, sizeof(text), "invalid 'self' in accessing variable '%s'", p_name);
+		tolua_error(L, text, nullptr);
+		return 0;
+	}
+	if (!tolua_isnumber(L, 2, 0, &err)) {
+		tolua_error(L, "#vinvalid type in variable assignment.", &err);
+		return 0;
+	}
+	self->*p_channel = low_byte(lua_tonumber(L, 2));
+	return 0;
+}
+
+} // namespace
+
+namespace {
+
+// The table's lines handed to the painter; the array is gone before the
+// wrapper returns, since a deferred error then jumps past destructors.
+int load_xpm_lines(lua_State *L, GUI::Painter *p_painter, int p_count) {
+	// The strings stay referenced by the table for the call.
+	std::vector<const char *> lines;
+	lines.reserve((size_t)p_count);
+	for (int i = 1; i <= p_count; i++) {
+		lua_rawgeti(L, 2, i);
+		lines.push_back(lua_tostring(L, -1));
+		lua_pop(L, 1);
+	}
+	return p_painter->load_xpm(lines.data(), p_count);
+}
+
+} // namespace
+
+int tolua_kestrin_GUI_ChildIterator_get00(lua_State *L) {
+	return child_iterator_frame(L, "get");
+}
+
+int tolua_kestrin_GUI_ChildIterator__mul00(lua_State *L) {
+	return child_iterator_frame(L, ".mul");
+}
+
+int tolua_kestrin_GUI_Skin_get_stylebox00(lua_State *L) {
+	unsigned int index = 0;
+	const GUI::Skin *self = skin_getter_args(L, "get_stylebox", &index);
+	push_read_only_copy(L, self->get_stylebox(index), "const GUI::StyleBox");
+	return 1;
+}
+
+int tolua_kestrin_GUI_Skin_get_color00(lua_State *L) {
+	unsigned int index = 0;
+	const GUI::Skin *self = skin_getter_args(L, "get_color", &index);
+	push_read_only_copy(L, self->get_color(index), "const GUI::Color");
+	return 1;
+}
+
+int tolua_set_GUI__Color_unsigned_r(lua_State *L) {
+	return set_channel(L, &GUI::Color::r, "r");
+}
+int tolua_set_GUI__Color_unsigned_g(lua_State *L) {
+	return set_channel(L, &GUI::Color::g, "g");
+}
+int tolua_set_GUI__Color_unsigned_b(lua_State *L) {
+	return set_channel(L, &GUI::Color::b, "b");
+}
+int tolua_set_GUI__Color_unsigned_a(lua_State *L) {
+	return set_channel(L, &GUI::Color::a, "a");
+}
+
+void tolua_kestrin_gui_open(lua_State *L) {
+	lua_State *main = LuaManager::get_main_thread(L);
+	std::vector<lua_State *> &states = gui_states();
+	bool known = false;
+	for (lua_State *s : states) {
+		known = known || s == main;
+	}
+	if (!known) {
+		states.push_back(main);
+	}
+	GUI::Frame::destroy_hook = &frame_destroyed;
+	GUI::Container::Element::destroy_hook = &element_destroyed;
+	for (const char *type : frame_types) {
+		tolua_kestrin_set_collector(L, type, &collect_frame);
+	}
+	// The getters' copies are collected in their const form too.
+	tolua_kestrin_set_collector(L, "GUI::StyleBox", &collect_copy<GUI::StyleBox>);
+	tolua_kestrin_set_collector(L, "GUI::Color", &collect_copy<GUI::Color>);
+}
+
+int tolua_kestrin_GUI_Painter_load_xpm00(lua_State *L) {
+	tolua_Error err;
+	bool usable = tolua_kestrin_isusertype(L, 1, "GUI::Painter", 0, &err);
+	if (usable && !lua_istable(L, 2)) {
+		err.index = 2;
+		err.array = 0;
+		err.type = "table";
+		usable = false;
+	}
+	if (!usable || !tolua_isnoobj(L, 3, &err)) {
+		tolua_error(L, "#ferror in function 'load_xpm'.", &err);
+		return 0;
+	}
+	GUI::Painter *self = (GUI::Painter *)tolua_kestrin_tousertype(L, 1, 0);
+	if (!self) {
+		tolua_error(L, "invalid 'self' in function 'load_xpm'", nullptr);
+		return 0;
+	}
+	int count = (int)lua_objlen(L, 2);
+	// Every line is checked before anything is allocated: a Lua error jumps past destructors.
+	for (int i = 1; i <= count; i++) {
+		lua_rawgeti(L, 2, i);
+		bool is_text = lua_type(L, -1) == LUA_TSTRING;
+		lua_pop(L, 1);
+		if (!is_text) {
+			luaL_error(L, "load_xpm: line %d is not a string", i);
+			return 0;
+		}
+	}
+	tolua_kestrin_changing(L, 1);
+	int id = load_xpm_lines(L, self, count);
+	lua_pushnumber(L, (lua_Number)id);
+	// A script painter's missing operation reports here, as a generated wrapper's would.
+	return tolua_kestrin_return(L, 1);
+}

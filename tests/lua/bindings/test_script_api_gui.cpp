@@ -1,0 +1,249 @@
+// The GUI table seen from Lua scripts: value types and constants, skins, the painter and XPM text, script widgets, containers and skins whose overrides the engine runs, and frames the engine deletes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "gui/gui_test_support.h"
+#include "gui/image_painter.h"
+#include "lua/lua_test_support.h"
+
+namespace {
+
+using GColor = GUI::Color;
+using GUI::Point;
+using GUI::Rect;
+
+class ScriptGui : public lua_test::LuaTest {
+protected:
+	ImagePainter painter{ 120, 80, GColor(0, 0, 0) };
+	GUI::Skin skin;
+	GUI::Window *window = nullptr;
+	ColumnContainer *root = nullptr;
+
+	void SetUp() override {
+		LuaTest::SetUp();
+		window = new GUI::Window(&painter, nullptr, &skin);
+		root = memnew(ColumnContainer);
+		window->set_root_frame(root);
+		tolua_pushusertype(L, (GUI::Painter *)&painter, "GUI::Painter");
+		lua_setglobal(L, "painter");
+	}
+	void TearDown() override {
+		lua("painter = nil w = nil c = nil s = nil f = nil ok = nil err = nil calls = nil id = nil");
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		delete window;
+		LuaTest::TearDown();
+	}
+	// The frame a global names, as the engine sees it.
+	GUI::Frame *global_frame(const char *p_name) {
+		lua_getglobal(L, p_name);
+		GUI::Frame *f = (GUI::Frame *)tolua_tousertype(L, -1, 0);
+		lua_pop(L, 1);
+		return f;
+	}
+	std::string eval(const std::string &p_expr) {
+		lua("result = tostring(" + p_expr + ")");
+		return global("result");
+	}
+};
+
+TEST_F(ScriptGui, ValueTypesAndTheirOperations) {
+	EXPECT_EQ(eval("(GUI.Point(3, 4) + GUI.Point(1, 1)).x"), "4");
+	EXPECT_EQ(eval("(GUI.Point(3, 4) * 3).height"), "12");
+	EXPECT_EQ(eval("(GUI.Point(-7, 9) / 2).width"), "-3");
+	EXPECT_EQ(eval("GUI.Point(2, 5) == GUI.Point(2, 5)"), "true");
+	lua("r = GUI.Rect(GUI.Point(0, 0), GUI.Point(10, 10)):clip(GUI.Rect(GUI.Point(10, 0), GUI.Point(5, 5)))");
+	EXPECT_EQ(eval("r.pos.x .. ' ' .. r.size.x .. ' ' .. r.size.y .. ' ' .. tostring(r:has_no_area())"), "10 0 5 true");
+	EXPECT_EQ(eval("GUI.Color(30, 60, 91):get_v()"), "60");
+	EXPECT_EQ(eval("GUI.Color(7).a"), "255");
+	// Channels are bytes: an assigned number keeps its low 8 bits.
+	lua("c = GUI.Color(0) c.r = 300 c.g = -1 c.b = 1e300 c.a = 0/0");
+	EXPECT_EQ(eval("c.r .. ' ' .. c.g .. ' ' .. c.b .. ' ' .. c.a"), "44 255 0 0");
+	lua("r = nil");
+}
+
+TEST_F(ScriptGui, ConstantsAreTheEnginesValues) {
+	EXPECT_EQ(eval("table.concat({ GUI.SB_BUTTON_NORMAL, GUI.SB_TABBOX, GUI.SB_MAX, GUI.C_LABEL_MARGIN, GUI.C_MAX, "
+				   "GUI.BITMAP_UPDOWN, GUI.BITMAP_MAX, GUI.FONT_TEXT_VIEW, GUI.FONT_MAX, GUI.COLOR_KNOB_HANDLE, GUI.COLOR_MAX, "
+				   "GUI.StyleBox.MODE_FLAT, GUI.StyleBox.MODE_CUSTOM_METHOD, GUI.FOCUS_ALL, GUI.RIGHT, GUI.MODE_PIXMAP, "
+				   "GUI.INVALID_FONT_ID, GUI.BUTTON_MASK_RIGHT }, ' ')"),
+			"8 79 80 28 56 9 26 16 17 42 43 1 4 2 3 1 -1 4");
+}
+
+TEST_F(ScriptGui, ASkinFromAScriptHasTheDefaultTheme) {
+	lua("s = GUI.Skin()");
+	EXPECT_EQ(eval("s:get_constant(GUI.C_COMBOBOX_POPUP_MAX_HEIGHT)"), "200");
+	EXPECT_EQ(eval("s:find_stylebox('sb_button_normal')"), "8");
+	EXPECT_EQ(eval("s:get_constant(-1) == s:get_constant(0)"), "true");
+	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_POPUP_BG).margins[2]"), "10");
+	EXPECT_EQ(eval("s:get_color(GUI.COLOR_LINE_EDIT_SELECTION).b"), "255");
+	// The getters answer read-only copies: the skin changes only through its setters.
+	lua("b = s:get_stylebox(GUI.SB_BUTTON_NORMAL)\n"
+		"ok, err = pcall(function() b.flat.margin = 9 end)\n"
+		"pcall(function() s:get_color(3).r = 77 end)");
+	EXPECT_NE(global("err").find("read-only"), std::string::npos) << global("err");
+	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_BUTTON_NORMAL).flat.margin .. ' ' .. s:get_color(3).r .. ' ' .. tolua.type(b)"),
+			"2 0 const GUI::StyleBox");
+	lua("b = nil");
+	lua("s:set_stylebox(GUI.SB_BUTTON_NORMAL, GUI.StyleBox(5, GUI.Color(1, 2, 3), GUI.Color(4), GUI.Color(9)))");
+	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_BUTTON_NORMAL).flat.margin"), "5");
+	lua("s:set_default()");
+	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_BUTTON_NORMAL).flat.margin"), "2");
+	EXPECT_EQ(eval("s:get_stylebox_count() .. ' ' .. GUI.Skin(100):get_stylebox_count()"), "80 100");
+}
+
+TEST_F(ScriptGui, AScriptSkinsExtraDefaultsRunOnSetDefault) {
+	lua("calls = 0\n"
+		"s = GUI.Lua__Skin()\n"
+		"function s:set_default_extra()\n"
+		"  calls = calls + 1\n"
+		"  self:set_constant(GUI.C_LABEL_MARGIN, 11)\n"
+		"end\n"
+		"s:tolua__set_instance(s)\n"
+		"s:set_default()");
+	EXPECT_EQ(eval("calls .. ' ' .. s:get_constant(GUI.C_LABEL_MARGIN)"), "1 11");
+}
+
+TEST_F(ScriptGui, ThePainterDrawsAndMeasuresForScripts) {
+	lua("painter:draw_fill_rect(GUI.Point(2, 3), GUI.Point(4, 2), GUI.Color(255, 0, 0))\n"
+		"f = painter:create_font(16, 13)\n"
+		"id = painter:create_bitmap(GUI.Point(8, 16))\n"
+		"painter:font_add_char(f, 65, id, GUI.Rect(GUI.Point(0, 0), GUI.Point(7, 16)))\n");
+	EXPECT_EQ(painter.pixel(2, 3), GColor(255, 0, 0));
+	EXPECT_EQ(painter.pixel(6, 3), GColor(0, 0, 0));
+	EXPECT_EQ(eval("painter:get_font_string_width(f, 'AxA') .. ' ' .. painter:get_font_descent(f)"), "14 3");
+	EXPECT_EQ(eval("painter:get_stylebox_min_size(GUI.StyleBox(3, GUI.Color(1), GUI.Color(2))).x"), "6");
+}
+
+TEST_F(ScriptGui, XPMTextFromAScriptIsChecked) {
+	lua("id = painter:load_xpm({ '2 2 2 1', 'a c #102030', 'b c #FF00FF', 'ab', 'ba' })");
+	EXPECT_EQ(eval("id >= 0"), "true");
+	EXPECT_EQ(eval("painter:get_bitmap_pixel(id, GUI.Point(0, 0)).g .. ' ' .. painter:get_bitmap_pixel(id, GUI.Point(1, 0)).a"),
+			"32 0");
+	EXPECT_EQ(eval("painter:load_xpm({ '2 3 1 1', 'a c #102030', 'aa' })"), "-1");
+	lua("ok, err = pcall(function() return painter:load_xpm({ '1 1 1 1', 'a c #000000', 5 }) end)");
+	EXPECT_EQ(global("ok"), "(nil)") << "a number is no line";
+	lua("ok, err = pcall(function() return painter:load_xpm('1 1 1 1') end)");
+	EXPECT_NE(global("err").find("load_xpm"), std::string::npos) << global("err");
+}
+
+TEST_F(ScriptGui, AScriptWidgetIsSizedAndDrawnThroughItsOverrides) {
+	lua("calls = 0\n"
+		"w = GUI.Lua__Widget()\n"
+		"function w:get_minimum_size_internal() return GUI.Point(30, 12) end\n"
+		"function w:draw(pos, size, exposed)\n"
+		"  calls = calls + 1\n"
+		"  self:get_window()\n"
+		"  painter:draw_fill_rect(GUI.Point(0, 0), size, GUI.Color(0, 200, 0))\n"
+		"end\n"
+		"w:tolua__set_instance(w)\n");
+	GUI::Frame *w = global_frame("w");
+	ASSERT_TRUE(w);
+	root->add(memnew(BlockWidget(Point(10, 5))));
+	root->add(w);
+	window->set_size(Point(120, 80));
+	EXPECT_EQ(w->get_minimum_size(), Point(30, 12));
+	EXPECT_EQ(eval("w:get_global_pos().y .. ' ' .. w:get_size_cache().x"), "5 120");
+	window->update(Rect(Point(), Point(120, 80)));
+	window->redraw_pending();
+	EXPECT_EQ(global("calls"), "1");
+	EXPECT_EQ(painter.pixel(50, 10), GColor(0, 200, 0));
+	EXPECT_EQ(painter.pixel(50, 17), GColor(200, 200, 200)) << "the root's background below the widget";
+}
+
+TEST_F(ScriptGui, AScriptContainerPlacesItsChildren) {
+	lua("c = GUI.Lua__Container()\n"
+		"function c:get_minimum_size_internal() return GUI.Point(40, 40) end\n"
+		"function c:resize_internal(size)\n"
+		"  calls = size.x .. ' ' .. tostring(self:first_child():empty())\n"
+		"end\n"
+		"c:tolua__set_instance(c)\n");
+	GUI::Frame *c = global_frame("c");
+	ASSERT_TRUE(c);
+	root->add(c);
+	window->set_size(Point(120, 80));
+	EXPECT_EQ(c->get_minimum_size(), Point(40, 40));
+	EXPECT_EQ(global("calls"), "120 true");
+}
+
+TEST_F(ScriptGui, AScriptHearsAContainersSizeSignal) {
+	lua("c = GUI.Lua__Container()\n"
+		"receiver = {} function receiver:sized(size) calls = size.width .. 'x' .. size.height end\n"
+		"c.top_size_adjust_signal:connect(receiver, 'sized')\n");
+	GUI::Container *c = (GUI::Container *)global_frame("c");
+	ASSERT_TRUE(c);
+	c->top_size_adjust_signal.call(Point(30, 12));
+	EXPECT_EQ(global("calls"), "30x12");
+	lua("receiver = nil c:delete()");
+}
+
+TEST_F(ScriptGui, AFrameWithoutItsAbstractOperationsRaisesTheError) {
+	lua("f = GUI.Lua__Frame() f:tolua__set_instance(f)\n"
+		"ok, err = pcall(function() f:draw_tree(GUI.Point(), GUI.Point(1, 1), GUI.Rect()) end)");
+	EXPECT_NE(global("err").find("pure-virtual method GUI::Frame::draw_tree not implemented."), std::string::npos)
+			<< global("err");
+}
+
+TEST_F(ScriptGui, AFrameTheEngineDeletesIsGoneForScripts) {
+	lua("w = GUI.Widget()");
+	ColumnContainer *box = memnew(ColumnContainer);
+	root->add(box);
+	box->add(global_frame("w"));
+	memdelete(box);
+	lua("ok, err = pcall(function() return w:is_visible() end)");
+	EXPECT_NE(global("err").find("object was deleted"), std::string::npos) << global("err");
+}
+
+TEST_F(ScriptGui, IteratorsAndElementsDoNotOutliveWhatTheyName) {
+	lua("w = GUI.Widget()");
+	root->add(global_frame("w"));
+	lua("it = w:get_parent():first_child() w:delete()");
+	EXPECT_EQ(eval("it:get() == nil"), "true");
+	// An element a script made and a container took is destroyed with its child.
+	lua("c = GUI.Lua__Container()\n"
+		"el = GUI.Container.Element()\n"
+		"function c:get_minimum_size_internal() return GUI.Point(0, 0) end\n"
+		"function c:resize_internal(size) end\n"
+		"function c:create_new_element() return el end\n"
+		"c:tolua__set_instance(c)\n");
+	ColumnContainer *box = memnew(ColumnContainer);
+	root->add(box);
+	GUI::Container *c = (GUI::Container *)global_frame("c");
+	box->add(c);
+	// The script container's own add goes through its create_new_element.
+	struct Adder : GUI::Container {
+		static Element *add(GUI::Container *p_to, GUI::Frame *p_frame) {
+			Element *(GUI::Container::*add_internal)(GUI::Frame *, bool) = &Adder::add_frame_internal;
+			return (p_to->*add_internal)(p_frame, false);
+		}
+	};
+	GUI::Container::Element *e = Adder::add(c, memnew(BlockWidget));
+	lua("result = tostring(el.frame ~= nil)");
+	EXPECT_EQ(global("result"), "true");
+	EXPECT_TRUE(e);
+	memdelete(box);
+	lua("ok, err = pcall(function() return el.rect end)");
+	EXPECT_NE(global("err").find("object was deleted"), std::string::npos) << global("err");
+	lua("it = nil el = nil");
+}
+
+TEST_F(ScriptGui, TheCollectorLeavesAFrameThatAContainerHolds) {
+	lua("w = GUI.Widget() w:set_tooltip('kept')");
+	GUI::Frame *w = global_frame("w");
+	root->add(w);
+	lua("w = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	ASSERT_TRUE(root->is_child(w));
+	EXPECT_EQ(std::string(w->get_tooltip().ascii().get_data()), "kept");
+	// Cleared, the frame is the script's again: its value can delete it.
+	lua("f = nil");
+	tolua_pushusertype(L, w, "GUI::Widget");
+	lua_setglobal(L, "f");
+	root->clear();
+	lua("f:delete()");
+	EXPECT_FALSE(root->is_child(w));
+}
+
+} // namespace
