@@ -217,3 +217,11 @@ bool HelpersC::rigidbody_intersect_volume(const PhysicsBody &p_body, float p_dis
 	Vector3 s = intersect_volume_and_fetch_separation(p_body.get_volume(), m, Vector3(), (unsigned int)p_mask);
 	return s.squared_length() > 0.0f;
 }
+
+bool HelpersC::has_floor_on_location(const Vector3 &p_location) {
+	Physics *physics = world();
+	ERR_FAIL_COND_V(!physics, false);
+	Vector3 g = get_gravity_normal();
+	Vector3 pos, normal;
+	return physics->intersect_segment(p_location - g * 0.8f, p_location + g * 0.8f, pos, normal, PhysicsBody::FLAGS_COLLIDEABLE) != nullptr;
+}

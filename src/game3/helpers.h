@@ -31,6 +31,8 @@ public:
 
 	static bool rigidbody_can_see_point(const PhysicsBody &p_body, const Vector3 &p_point, float p_max_distance = 0.0f, float p_min_cos_z = -1.0f, float p_max_cos_y = 1.0f, float p_near_distance = 0.0f, int p_mask = 5);
 	static Vector3 intersect_volume_and_fetch_separation(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion = Vector3(), unsigned int p_mask = 5);
+	// A probe 1.6 long along gravity, centred on the location, against static and dynamic bodies.
+	static bool has_floor_on_location(const Vector3 &p_location);
 	static bool rigidbody_intersect_volume(const PhysicsBody &p_body, float p_distance = 0.0f, const Vector3 &p_direction = Vector3(), int p_mask = 5);
 };
 

@@ -282,6 +282,28 @@ TEST_F(Helpers, ProbesAgreeWithTheSegmentAndOverlapTestsOfTheScene) {
 	EXPECT_GT(overlaps, 5);
 }
 
+TEST_F(Helpers, FloorIsFoundWithinTheProbeAlongGravity) {
+	ball({ 0, 0, 0 }, 1.0);
+	struct Case {
+		D3 gravity, location;
+	} cases[] = {
+		{ { 0, -9.8, 0 }, { 0, 1.5, 0 } },
+		{ { 0, -9.8, 0 }, { 0, 1.9, 0 } },
+		{ { 0, -9.8, 0 }, { 0.5, 1.7, 0.2 } },
+		{ { 0, -9.8, 0 }, { 3, 1.5, 0 } },
+		{ { 0, 9.8, 0 }, { 0, 1.5, 0 } },
+		{ { 0, 9.8, 0 }, { 0, -1.5, 0 } },
+		{ { -2, 0, 0 }, { 1.6, 0, 0 } },
+	};
+	for (const Case &c : cases) {
+		physics()->get_world_settings()->set_gravity(Vector3(c.gravity.x, c.gravity.y, c.gravity.z));
+		D3 g = unit(c.gravity);
+		bool want = segment_hits_a_ball(c.location - g * 0.8, c.location + g * 0.8);
+		EXPECT_EQ(HelpersC::has_floor_on_location(Vector3(c.location.x, c.location.y, c.location.z)), want)
+				<< c.location.x << " " << c.location.y << " " << c.location.z;
+	}
+}
+
 TEST_F(Helpers, TheViewConeAndRangeLimitTheSight) {
 	RigidBody &b = body({ 0, 0, 0 });
 	struct Case {
