@@ -315,6 +315,9 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 		return;
 	}
 
+	// A looping file that reaches its end again before giving a single frame
+	// would be reopened without end: it ends instead.
+	bool empty_since_restart = false;
 	while (free_frames > 0) {
 		int frames = DECODE_SAMPLES / channels;
 		if (frames > free_frames) {
@@ -335,7 +338,7 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 				file_access->close();
 			}
 			bool restarted = false;
-			if (has_loop() && file_access->open(file, FileAccess::READ) == OK) {
+			if (has_loop() && !empty_since_restart && file_access->open(file, FileAccess::READ) == OK) {
 				if (ov_open_callbacks(file_access, &vorbis_file, nullptr, 0, callbacks) == 0) {
 					vorbis_info *info = ov_info(&vorbis_file, -1);
 					// A file changed under a looping stream must still fit the mix.
@@ -352,9 +355,13 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 				end_stream();
 				return;
 			}
+			empty_since_restart = true;
 			continue;
 		}
 		int got = (int)(bytes / channels / 2);
+		if (got > 0) {
+			empty_since_restart = false;
+		}
 		const int16_t *src = decode_buffer;
 		for (int i = 0; i < got; i++) {
 			int16_t left = src[0];

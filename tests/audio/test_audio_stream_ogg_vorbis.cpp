@@ -295,4 +295,23 @@ TEST_F(OggStream, BrokenFilesAreRefusedOrEndTheStream) {
 	}
 }
 
+// A looping stream over a file cut so short that it gives no frame before its
+// end again is not reopened without end: polling returns, and the stream ends.
+TEST_F(OggStream, ALoopingFileWithNothingToPlayEnds) {
+	std::ifstream in(std::string(SOUND_THEME) + "audio-channel-front-left.oga", std::ios::binary);
+	std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GT(bytes.size(), 3000u);
+	ReportCapture reports;
+	for (size_t cut : { bytes.size() / 3, bytes.size() / 4, bytes.size() / 5 }) {
+		SCOPED_TRACE(cut);
+		std::string path = folder.write("short.oga", std::string(bytes.data(), cut));
+		AudioStreamOGGVorbis s;
+		s.set_loop(true);
+		if (s.load_stream(path.c_str()) != OK) {
+			continue;
+		}
+		play_out(s, 1024, 100000);
+	}
+}
+
 } // namespace
