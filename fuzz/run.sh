@@ -27,6 +27,7 @@ mkdir -p "$out/logs" "$out/artifacts"
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=25)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/fuzz/lsan.supp:print_suppressions=0}
 mapfile -t targets < "$out/targets.txt"
 
 # Replays the target's seeds (generated ones and any committed under
