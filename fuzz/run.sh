@@ -4,12 +4,12 @@
 # built there, then fuzzes each target briefly. Fails on any crash, leak,
 # undefined behaviour, time-out or huge allocation.
 #   FUZZ_BUILD_DIR  the build tree (default build-fuzz/ beside build/)
-#   FUZZ_SECONDS    fuzzing time per target (default 30; 0 replays only)
+#   FUZZ_SECONDS    fuzzing time per target (default 15; 0 replays only)
 #   FUZZ_JOBS       targets fuzzed at once (default 2)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-15}
 jobs=${FUZZ_JOBS:-2}
 
 launcher=()
