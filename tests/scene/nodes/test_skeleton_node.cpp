@@ -41,60 +41,8 @@ double distance(const Matrix4 &p_a, const M4 &p_b) {
 	return p_b.relative_distance(p_a);
 }
 
-// The skeleton resource the skin matrices go to, the display's spatial
-// objects and every drawing command, recorded.
-class RecordingIndexer;
-
-struct RecordedObject : public SpatialObject {
-	Method1<const SpatialRenderData &> draw;
-	Rect3 box;
-	int boxes_set = 0;
-	IAPI *owner = nullptr;
-	void set_visible_callback(const Method1<const SpatialRenderData &> &) override {}
-	void set_draw_callback(const Method1<const SpatialRenderData &> &p_method) override { draw = p_method; }
-	void set_AABB(const Rect3 &p_box) override {
-		box = p_box;
-		boxes_set++;
-	}
-	void set_owner(const IRef<IAPI> &p_owner) override { owner = p_owner.is_null() ? nullptr : p_owner.ptr(); }
-};
-
-class RecordingIndexer : public SpatialIndexer {
-public:
-	std::vector<RecordedObject *> objects;
-	int removed = 0;
-	bool refuse = false;
-	SpatialObject *create_spatial_object() override {
-		if (refuse) {
-			return nullptr;
-		}
-		objects.push_back(new RecordedObject);
-		return objects.back();
-	}
-	void remove_spatial_object(SpatialObject *p_object) override {
-		for (size_t i = 0; i < objects.size(); i++) {
-			if (objects[i] == p_object) {
-				delete objects[i];
-				objects.erase(objects.begin() + i);
-				removed++;
-				return;
-			}
-		}
-		ADD_FAILURE() << "removed an object the indexer does not have";
-	}
-	void render() override {}
-	void add_light(const IRef<Light> &) override {}
-	void add_global_light(const IRef<Light> &) override {}
-	void remove_global_light(const IRef<Light> &) override {}
-	void set_fog(Renderer::FogMode, float, float, float, float, Color, Renderer::FogCoordSrc) override {}
-	void get_objects_in_segment(const Vector3 &, const Vector3 &, List<IRef<IAPI> > *) override {}
-	~RecordingIndexer() override {
-		for (RecordedObject *o : objects) {
-			delete o;
-		}
-	}
-};
-
+// The bone display's material and every drawing command, recorded; its
+// spatial objects go to the scene tests' indexer, which culls nothing.
 class RecordingMaterial : public Material {
 	IOBJ_TYPE(RecordingMaterial, Material);
 
@@ -116,7 +64,7 @@ struct Line {
 
 class RecordingRenderer : public test_support::FakeRenderer {
 public:
-	RecordingIndexer indexer;
+	scene_test::BoxIndexer indexer;
 	std::vector<Line> lines;
 	std::vector<Matrix4> world;
 	IRef<Material> material_used;
@@ -577,10 +525,10 @@ TEST_F(SkeletonTest, WithoutARendererThePassStillComputesTheBones) {
 TEST_F(SkeletonTest, SwitchingTheDisplayMakesAndRemovesOneObject) {
 	skel->set("display", true);
 	skel->set("display", true);
-	ASSERT_EQ(renderer->indexer.objects.size(), 1u);
-	EXPECT_EQ(renderer->indexer.objects[0]->owner, skel.ptr());
-	EXPECT_EQ(renderer->indexer.objects[0]->box.pos, Vector3(-1, -1, -1));
-	EXPECT_EQ(renderer->indexer.objects[0]->box.size, Vector3(2, 2, 2));
+	ASSERT_EQ(renderer->indexer.live.size(), 1u);
+	EXPECT_EQ(renderer->indexer.live[0]->owner.ptr(), skel.ptr());
+	EXPECT_EQ(renderer->indexer.live[0]->box.pos, Vector3(-1, -1, -1));
+	EXPECT_EQ(renderer->indexer.live[0]->box.size, Vector3(2, 2, 2));
 	skel->set("display", false);
 	EXPECT_EQ(renderer->indexer.removed, 1);
 	skel->set("display", false);
@@ -590,7 +538,7 @@ TEST_F(SkeletonTest, SwitchingTheDisplayMakesAndRemovesOneObject) {
 
 TEST_F(SkeletonTest, TheDisplayBoxFollowsTheWorldMatrixAndEmptiesOnLeaving) {
 	skel->set("display", true);
-	RecordedObject *o = renderer->indexer.objects[0];
+	scene_test::BoxIndexer::Object *o = renderer->indexer.live[0];
 	std::mt19937 rng(20);
 	M4 world = random_transform(rng);
 	skel->set_global_matrix(world.to_matrix());
@@ -629,7 +577,7 @@ TEST_F(SkeletonTest, TheDisplayDrawsALineToTheParentAndACrossPerBone) {
 	skel->add_bone(2, "loose", Matrix4());
 	skel->process();
 	skel->set("display", true);
-	RecordedObject *o = renderer->indexer.objects[0];
+	scene_test::BoxIndexer::Object *o = renderer->indexer.live[0];
 	o->draw.call(SpatialRenderData());
 	o->draw.call(SpatialRenderData());
 	EXPECT_EQ(renderer->materials_made, 1);
@@ -664,7 +612,7 @@ TEST_F(SkeletonTest, TheDisplayDrawsALineToTheParentAndACrossPerBone) {
 }
 
 TEST_F(SkeletonTest, ARefusedDisplayObjectIsReported) {
-	renderer->indexer.refuse = true;
+	renderer->indexer.can_create = false;
 	ReportCapture capture;
 	skel->set("display", true);
 	EXPECT_EQ(capture.single(), "Condition ' !visual_debug ' failed.");
@@ -674,7 +622,7 @@ TEST_F(SkeletonTest, ARefusedDisplayObjectIsReported) {
 TEST_F(SkeletonTest, DestroyingANodeWithItsDisplayOnTakesTheObjectOut) {
 	skel->set("display", true);
 	skel.clear();
-	EXPECT_TRUE(renderer->indexer.objects.empty());
+	EXPECT_TRUE(renderer->indexer.live.empty());
 }
 
 
