@@ -14,12 +14,12 @@
 #include "scene/nodes/scene_node.h"
 #include "support/bench_main.h"
 #include "support/bench_services.h"
+#include "support/dense_map.h"
 #include "support/fake_time.h"
 #include "support/test_support.h"
 
 namespace {
 
-using Quorvel::Cell;
 using Quorvel::Map;
 using Quorvel::MapRender;
 
@@ -42,37 +42,13 @@ public:
 
 CountingGL *gl = nullptr;
 
-// Every place filled, boxes mostly, with some half blocks and slabs.
-IRef<Map> dense_map() {
-	IRef<Map> map = iref_from_new<Map>(memnew(Map(2, 2, FLOORS, COLUMNS, ROWS)));
-	Cell c;
-	for (int f = 0; f < FLOORS; f++) {
-		for (int r = 0; r < ROWS; r++) {
-			for (int col = 0; col < COLUMNS; col++) {
-				c.floor_theme = (uint16_t)((f * 7 + r * 3 + col) % 5 == 0 ? 1 + (col % 2) : 0);
-				c.floor_orientation = (uint8_t)((r + col) % 4);
-				map->set_cell(f, col, r, &c);
-			}
-		}
-	}
-	return map;
-}
-
 void BM_MapRenderDraw(benchmark::State &state) {
 	const bool design = state.range(0) != 0;
-	test_support::ReportCapture quiet; // no LOD image file
-	Quorvel::MapData *data = new Quorvel::MapData;
-	const int types[3] = { Quorvel::TYPE_BOX, Quorvel::TYPE_HALF_BLOCK, Quorvel::TYPE_FLOOR };
-	for (int i = 0; i < 3; i++) {
-		Quorvel::FloorThemeModel theme;
-		theme.floor_type = types[i];
-		theme.lod_texture_index = i * 9;
-		theme.model = gl->create_mesh();
-		data->add_floor(theme);
-	}
+	Quorvel::MapData *data = test_support::dense_map_themes(gl);
 	SceneMainLoop *loop = memnew(SceneMainLoop);
 	{
-		IRef<Map> map = dense_map();
+		IRef<Map> map = iref_from_new<Map>(memnew(Map(2, 2, FLOORS, COLUMNS, ROWS)));
+		test_support::fill_dense(map.ptr());
 		if (design) {
 			map->set_edit_mode(true);
 			map->edit_set_active_level(3);

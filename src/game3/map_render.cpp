@@ -14,11 +14,6 @@ namespace Quorvel {
 
 namespace {
 
-SpatialIndexer *current_indexer() {
-	Renderer *r = Renderer::get_singleton();
-	return r ? r->get_spatial_indexer() : nullptr;
-}
-
 Physics *scene_physics() {
 	SceneMainLoop *loop = SceneMainLoop::get_singleton();
 	return loop ? loop->get_physics() : nullptr;
@@ -56,7 +51,7 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) {
 
 	// Without a renderer (a tool, a test of the body alone) the node goes
 	// without a spatial object, as when the indexer makes none.
-	SpatialIndexer *indexer = current_indexer();
+	SpatialIndexer *indexer = current_spatial_indexer();
 	if (!indexer) {
 		return;
 	}
@@ -72,7 +67,7 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) {
 
 MapRender::~MapRender() {
 	if (spatial_object) {
-		SpatialIndexer *indexer = current_indexer();
+		SpatialIndexer *indexer = current_spatial_indexer();
 		if (indexer) {
 			indexer->remove_spatial_object(spatial_object);
 		}

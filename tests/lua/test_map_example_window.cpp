@@ -8,18 +8,7 @@
 #include "drivers/libc/temp_folder.h"
 #include "support/run_program.h"
 
-namespace {
-
-std::string line_after(const std::string &p_out, const std::string &p_label) {
-	size_t at = p_out.find(p_label);
-	if (at == std::string::npos) {
-		return "";
-	}
-	at += p_label.size();
-	return p_out.substr(at, p_out.find('\n', at) - at);
-}
-
-} // namespace
+using test_support::line_after;
 
 TEST(MapExampleWindow, TheBallRestsOnTheBlocksAndTheMapIsDrawn) {
 	TempFolder base;
