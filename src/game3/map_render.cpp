@@ -212,13 +212,16 @@ void MapRender::draw(const SpatialRenderData &p_data) {
 
 	const int floors = map->get_floor_count();
 	if (edit->edit_mode) {
-		const int level = edit->active_level;
-		for (int i = 1; i <= edit->floors_below_count && (int64_t)level - i >= 0; i++) {
-			render_floor(level - i, cull_group, false);
+		// Scripts set the level and the counts: the walks start at the first
+		// floor the map has, so a level far outside it cannot make a draw
+		// run through billions of missing floors.
+		const int64_t level = edit->active_level;
+		for (int64_t i = std::max<int64_t>(1, level - (floors - 1)); i <= edit->floors_below_count && level - i >= 0; i++) {
+			render_floor((int)(level - i), cull_group, false);
 		}
-		render_floor(level, cull_group, edit->grid_visible);
-		for (int i = 1; i <= edit->floors_above_count && (int64_t)level + i < floors; i++) {
-			render_floor(level + i, cull_group, false);
+		render_floor(edit->active_level, cull_group, edit->grid_visible);
+		for (int64_t i = std::max<int64_t>(1, -level); i <= edit->floors_above_count && level + i < floors; i++) {
+			render_floor((int)(level + i), cull_group, false);
 		}
 		return;
 	}

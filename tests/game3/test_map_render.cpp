@@ -323,6 +323,32 @@ TEST_F(MapRenderTest, DesignModeDrawsTheFloorsAroundTheActiveLevelNearestFirst) 
 	}
 }
 
+TEST_F(MapRenderTest, AnActiveLevelFarOutsideTheMapDrawsOnlyItsFloorsAndEnds) {
+	struct Case {
+		int level;
+		std::vector<int> floors;
+	};
+	const Case cases[] = { { 2000000000, { 2, 1, 0 } }, { -2000000000, { 0, 1, 2 } } };
+	for (const Case &c : cases) {
+		MapRef map = make_map(3, 3, 3);
+		for (int f = 0; f < 3; f++) {
+			fill(map, f, 1, 1);
+		}
+		map->set_edit_mode(true);
+		map->edit_set_grid_visible(false);
+		map->get_edit_data()->active_level = c.level;
+		map->edit_set_floors_visible(2147483647, 2147483647);
+		RenderRef render = make_render(map);
+		scene->add_child(render);
+		place_camera(3, 3, 3);
+		ReportCapture reports;
+		draw(render);
+		EXPECT_EQ(model_floors(map), c.floors) << "level " << c.level;
+		EXPECT_EQ(reports.single(), "Index p_floor out of size (floor_count).") << "level " << c.level;
+		scene->remove_child(render);
+	}
+}
+
 TEST_F(MapRenderTest, PlayModeStartsAtTheCamerasFloorThenGoesDownThenUp) {
 	struct Case {
 		float height;
