@@ -360,7 +360,11 @@ void MapRender::render_floor(int p_floor, const ConvexGroup &p_group, bool p_sho
 
 	Chain forward = { p, n, 1, (top + 1) % n, top };
 	Chain backward = { p, n, -1, (top - 1 + n) % n, top };
-	for (int u = top_row - 1; u >= bottom_row; u--) {
+	// Rounding (or a view of NaN planes) can put the polygon's extremes
+	// outside the floor: only the floor's own rows are scanned.
+	const int first_row = std::min(top_row - 1, rows - 1);
+	const int last_row = std::max(bottom_row, 0);
+	for (int u = first_row; u >= last_row; u--) {
 		const float upper = cs * (float)(u + 1);
 		const float lower = cs * (float)u;
 		float fx_upper = forward.at_upper_line(upper);
@@ -371,10 +375,6 @@ void MapRender::render_floor(int p_floor, const ConvexGroup &p_group, bool p_sho
 		int last = std::max(truncated(bx_upper / cs), truncated(bx_lower / cs));
 		first = first < 0 ? 0 : first;
 		last = last > columns - 1 ? columns - 1 : last;
-		// Rounding can put the polygon's extremes a hair outside the floor.
-		if (u < 0 || u >= rows) {
-			continue;
-		}
 		draw_row(p_floor, u, first, last);
 	}
 

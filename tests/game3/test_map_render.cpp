@@ -406,6 +406,34 @@ TEST_F(MapRenderTest, WithoutACurrentCameraNothingIsDrawnAndThePassStays) {
 	scene->remove_child(render);
 }
 
+TEST_F(MapRenderTest, HostileViewsAndCameraPlacesDrawWithoutHarm) {
+	MapRef map = make_map(3, 8, 8);
+	fill_floor(map, 0);
+	fill_floor(map, 2);
+	RenderRef render = make_render(map);
+	scene->add_child(render);
+	const float nan = std::nanf(""), inf = INFINITY;
+	const Plane planes[] = { Plane(Vector3(nan, 0, 0), 1), Plane(Vector3(0, 1, 0), nan), Plane(Vector3(1, 1, 0), inf),
+		Plane(Vector3(0, 0, 1), -inf), Plane(Vector3(1e30f, 0, 1e-30f), 1e30f) };
+	const Vector3 cameras[] = { Vector3(nan, nan, nan), Vector3(1e30f, -1e30f, 1e30f), Vector3(inf, 3, -inf), Vector3(8, 3, 8) };
+	for (const Vector3 &at : cameras) {
+		for (const Plane &plane : planes) {
+			for (bool design : { false, true }) {
+				map->set_edit_mode(design);
+				place_camera(at.x, at.y, at.z);
+				SpatialRenderData view;
+				view.frustum_planes.push_back(plane);
+				view.frustum_planes.push_back(Plane(Vector3(0, 0, -1), 4));
+				gl()->clear_log();
+				ReportCapture any;
+				render->draw(view);
+				EXPECT_LE(gl()->meshes.size(), 2u * 64u + 16u);
+			}
+		}
+	}
+	scene->remove_child(render);
+}
+
 /* Rows and cells */
 
 TEST_F(MapRenderTest, AWholeFloorInViewIsScannedFromTheLastRowDownEachRowByColumn) {
