@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game3/map.h"
+#include "game3/map_render.h"
 #include "gui/base/painter.h"
 #include "physics/physics.h"
 #include "physics/physics_body.h"
@@ -499,6 +500,25 @@ IRef<Node> HelpersC::get_child_type(const IRef<Node> &p_node, const String &p_ty
 		stack.push_back({ child, 0, count });
 	}
 	return IRef<Node>();
+}
+
+IRef<Quorvel::Map> HelpersC::get_map() {
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	if (!loop) {
+		return IRef<Quorvel::Map>();
+	}
+	IRef<Node> root = loop->get_scene_tree();
+	IRef<Node> found = get_child_type(root, "MapRender", true);
+	if (found.is_null()) {
+		return IRef<Quorvel::Map>();
+	}
+	// A script class may answer "MapRender" without being one: the checked
+	// conversion reports it and gives null.
+	IRef<Quorvel::MapRender> render = found;
+	if (render.is_null()) {
+		return IRef<Quorvel::Map>();
+	}
+	return render->get_map();
 }
 
 bool HelpersC::is_debug() {

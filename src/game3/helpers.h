@@ -82,6 +82,8 @@ public:
 	// The first node below p_node (never p_node itself) of the type, looking at
 	// all of a node's children before descending; null when none.
 	static IRef<Node> get_child_type(const IRef<Node> &p_node, const String &p_type, bool p_recursive = true);
+	// The map of the first map renderer in the scene tree; null when none.
+	static IRef<Quorvel::Map> get_map();
 	static bool is_debug();
 	static void encrypt_db();
 

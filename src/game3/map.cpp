@@ -116,12 +116,14 @@ void Map::set_map_size(int p_floors, int p_columns, int p_rows) {
 		if (!floors[i]) {
 			floor_count = i; // the allocator has reported
 			bundles.clear();
+			size_changed_signal.call();
 			return;
 		}
 		floors_made++;
 	}
 	floor_count = p_floors;
 	bundles.clear();
+	size_changed_signal.call();
 }
 
 void Map::delete_floors() {

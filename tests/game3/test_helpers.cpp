@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "game3/helpers.h"
+#include "game3/map.h"
+#include "game3/map_data.h"
+#include "game3/map_render.h"
 #include "physics/physics.h"
 #include "physics/physics_test_helpers.h"
 #include "physics/rigid_body.h"
@@ -808,6 +811,30 @@ TEST_F(NodeWalks, RenderingDrawsVisibleVisualNodesAndVisitsEveryChild) {
 	log.clear();
 	HelpersC::render_node(IRef<Node>());
 	EXPECT_TRUE(log.empty());
+}
+
+TEST_F(NodeWalks, TheMapIsTheOneOfTheFirstMapRendererInTheScene) {
+	EXPECT_TRUE(HelpersC::get_map().is_null()) << "no scene tree";
+	IRef<SceneNode> scene = iref_from_new<SceneNode>(memnew(SceneNode));
+	loop->set_scene_tree(scene);
+	IRef<Node> holder = add<Node>(scene, "holder");
+	add<DummyNode>(scene, "dummy");
+	EXPECT_TRUE(HelpersC::get_map().is_null()) << "no map renderer";
+	Quorvel::MapData data;
+	{
+		IRef<Quorvel::Map> first = iref_from_new<Quorvel::Map>(memnew(Quorvel::Map(2, 2, 1, 2, 2)));
+		IRef<Quorvel::Map> second = iref_from_new<Quorvel::Map>(memnew(Quorvel::Map(2, 2, 1, 2, 2)));
+		IRef<Quorvel::MapRender> deep = iref_from_new<Quorvel::MapRender>(memnew(Quorvel::MapRender(first, &data)));
+		IRef<Quorvel::MapRender> near = iref_from_new<Quorvel::MapRender>(memnew(Quorvel::MapRender(second, &data)));
+		holder->add_child(deep);
+		scene->add_child(near);
+		// The scene's own children come before the holder's.
+		EXPECT_TRUE(HelpersC::get_map() == second);
+		scene->remove_child(near);
+		EXPECT_TRUE(HelpersC::get_map() == first);
+		holder->remove_child(deep);
+	}
+	loop->set_scene_tree(IRef<SceneNode>());
 }
 
 TEST_F(Helpers, IsDebugIsFalse) {

@@ -133,7 +133,8 @@ TEST_F(ScriptHelpersTest, AScriptCollectsNeighboursAndSearchesTheTree) {
 		"deep = HelpersC:get_child_type(holder, 'DummyNode', false):get_name()\n"
 		"none = tostring(HelpersC:get_child_type(a, 'DummyNode'))\n"
 		"HelpersC:render_node(scene) HelpersC:process_node(scene, 0.5) HelpersC:process_node(scene, 0.5, 8)\n"
-		"debug = tostring(HelpersC:is_debug()) HelpersC:encrypt_db()\n");
+		"debug = tostring(HelpersC:is_debug()) HelpersC:encrypt_db()\n"
+		"nomap = tostring(HelpersC:get_map())\n");
 	EXPECT_EQ(global("offered"), "truetruetrue");
 	EXPECT_EQ(global("kept"), "falsetruetrue");
 	EXPECT_EQ(global("size"), "2");
@@ -142,6 +143,7 @@ TEST_F(ScriptHelpersTest, AScriptCollectsNeighboursAndSearchesTheTree) {
 	EXPECT_EQ(global("deep"), "a");
 	EXPECT_EQ(global("none"), "nil");
 	EXPECT_EQ(global("debug"), "false");
+	EXPECT_EQ(global("nomap"), "nil");
 }
 
 TEST_F(ScriptHelpersTest, AScriptProbesSegmentsAndFloors) {
