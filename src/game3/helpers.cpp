@@ -82,14 +82,37 @@ IRef<Node> first_child_of_type(const IRef<Node> &p_node, const String &p_type) {
 	return IRef<Node>();
 }
 
-// A node of a subtree walk and the next of its children to visit. The walks
-// keep their own stack, so a deep tree cannot exhaust the call stack, and
-// hold every node on it, so a handler that drops one cannot free it mid-walk.
-struct WalkStep {
-	IRef<Node> node;
-	int next_child;
-	int child_count;
-};
+// Visits every node below p_root depth first, each before its children, in
+// child order, until the visit returns true. The walk keeps its own stack, so
+// a deep tree cannot exhaust the call stack, and holds every node on it, so a
+// handler that drops one cannot free it mid-walk. A node's children are
+// counted after its visit.
+template <class Visit>
+void walk_below(const IRef<Node> &p_root, Visit p_visit) {
+	struct Step {
+		IRef<Node> node;
+		int next_child;
+		int child_count;
+	};
+	std::vector<Step> stack;
+	stack.push_back({ p_root, 0, p_root->get_child_count() });
+	while (!stack.empty()) {
+		Step &top = stack.back();
+		if (top.next_child >= top.child_count) {
+			stack.pop_back();
+			continue;
+		}
+		IRef<Node> child = top.node->get_child_by_index(top.next_child++);
+		if (child.is_null()) {
+			continue;
+		}
+		if (p_visit(child)) {
+			return;
+		}
+		int count = child->get_child_count();
+		stack.push_back({ child, 0, count });
+	}
+}
 
 void draw_if_visible(Node *p_node) {
 	if (!p_node->is_type("VisualNode")) {
@@ -429,22 +452,10 @@ void HelpersC::render_node(const IRef<Node> &p_node) {
 		return;
 	}
 	draw_if_visible(p_node.ptr());
-	std::vector<WalkStep> stack;
-	stack.push_back({ p_node, 0, p_node->get_child_count() });
-	while (!stack.empty()) {
-		WalkStep &top = stack.back();
-		if (top.next_child >= top.child_count) {
-			stack.pop_back();
-			continue;
-		}
-		IRef<Node> child = top.node->get_child_by_index(top.next_child++);
-		if (child.is_null()) {
-			continue;
-		}
-		draw_if_visible(child.ptr());
-		int count = child->get_child_count();
-		stack.push_back({ child, 0, count });
-	}
+	walk_below(p_node, [](const IRef<Node> &p_child) {
+		draw_if_visible(p_child.ptr());
+		return false;
+	});
 }
 
 void HelpersC::process_node(const IRef<Node> &p_node, float p_time, unsigned int p_flags) {
@@ -453,23 +464,10 @@ void HelpersC::process_node(const IRef<Node> &p_node, float p_time, unsigned int
 	}
 	IRef<Node> root = p_node;
 	root->process_signal.call(p_flags, p_time);
-	std::vector<WalkStep> stack;
-	// The children are counted after the node's own handlers have run.
-	stack.push_back({ root, 0, root->get_child_count() });
-	while (!stack.empty()) {
-		WalkStep &top = stack.back();
-		if (top.next_child >= top.child_count) {
-			stack.pop_back();
-			continue;
-		}
-		IRef<Node> child = top.node->get_child_by_index(top.next_child++);
-		if (child.is_null()) {
-			continue;
-		}
-		child->process_signal.call(p_flags, p_time);
-		int count = child->get_child_count();
-		stack.push_back({ child, 0, count });
-	}
+	walk_below(root, [&](const IRef<Node> &p_child) {
+		p_child->process_signal.call(p_flags, p_time);
+		return false;
+	});
 }
 
 IRef<Node> HelpersC::get_child_type(const IRef<Node> &p_node, const String &p_type, bool p_recursive) {
@@ -480,26 +478,12 @@ IRef<Node> HelpersC::get_child_type(const IRef<Node> &p_node, const String &p_ty
 	if (found || !p_recursive) {
 		return found;
 	}
-	std::vector<WalkStep> stack;
-	stack.push_back({ p_node, 0, p_node->get_child_count() });
-	while (!stack.empty()) {
-		WalkStep &top = stack.back();
-		if (top.next_child >= top.child_count) {
-			stack.pop_back();
-			continue;
-		}
-		IRef<Node> child = top.node->get_child_by_index(top.next_child++);
-		if (child.is_null()) {
-			continue;
-		}
-		found = first_child_of_type(child, p_type);
-		if (found) {
-			return found;
-		}
-		int count = child->get_child_count();
-		stack.push_back({ child, 0, count });
-	}
-	return IRef<Node>();
+	// Entering a node looks at all of its children before going deeper.
+	walk_below(p_node, [&](const IRef<Node> &p_child) {
+		found = first_child_of_type(p_child, p_type);
+		return !found.is_null();
+	});
+	return found;
 }
 
 IRef<Quorvel::Map> HelpersC::get_map() {
