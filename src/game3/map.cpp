@@ -42,7 +42,7 @@ bool is_game_script_name(const String &p_name) {
 	if (p_name.length() > 1 && p_name[1] == ':') {
 		return false; // a drive letter
 	}
-	String rest = p_name.left(6) == "res://" ? p_name.right(6) : p_name;
+	String rest = p_name.left(6) == "res://" ? p_name.right(5) : p_name;
 	if (rest.find("://") >= 0) {
 		return false;
 	}
