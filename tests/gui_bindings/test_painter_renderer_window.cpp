@@ -621,3 +621,150 @@ TEST_F(PainterWindow, DisplayServicesAreLeftToTheHost) {
 	frame_of(BG, [&] { painter->draw_line(Point(0, 0), Point(100, 100), GColor(255, 255, 255), 5); });
 	EXPECT_TRUE(matches(Expected(BG)));
 }
+
+namespace {
+
+// The OpenGL renderer, noting each primitive the painter gives it (and the texture set before it).
+class RecordingRenderer : public Renderer_GL14 {
+public:
+	struct Primitive {
+		std::vector<Vector3> vertices;
+		std::vector<Color> colors;
+		std::vector<float> uvs;
+		Texture *texture;
+	};
+	std::vector<Primitive> primitives;
+	Texture *texture = nullptr;
+
+	void render_primitive_change_texture(IRef<Texture> p_texture) override {
+		texture = p_texture.ptr();
+		Renderer_GL14::render_primitive_change_texture(p_texture);
+	}
+	void render_primitive(int p_points, const Vector3 *p_vertices, const Vector3 *p_normals, const Vector3 *p_third,
+			const Color *p_colors, const float *p_uvs) override {
+		Primitive p;
+		p.vertices.assign(p_vertices, p_vertices + p_points);
+		if (p_colors) {
+			p.colors.assign(p_colors, p_colors + p_points);
+		}
+		if (p_uvs) {
+			p.uvs.assign(p_uvs, p_uvs + p_points * 2);
+		}
+		p.texture = p_uvs ? texture : nullptr;
+		EXPECT_EQ(p_normals, nullptr);
+		EXPECT_EQ(p_third, nullptr);
+		primitives.push_back(p);
+		Renderer_GL14::render_primitive(p_points, p_vertices, p_normals, p_third, p_colors, p_uvs);
+	}
+};
+
+Renderer *make_recording_renderer() {
+	return memnew(RecordingRenderer);
+}
+
+class RecordedPainter : public render_test::RenderStore {
+protected:
+	TimePosix time;
+	Main *main = nullptr;
+	RecordingRenderer *renderer = nullptr;
+	PainterRenderer *painter = nullptr;
+
+	void SetUp() override {
+		RenderStore::SetUp();
+		Main_SDL::set_as_default();
+		Renderer::create_func = make_recording_renderer;
+		test_support::ReportCapture capture;
+		main = Main::create();
+		ASSERT_NE(main, nullptr);
+		renderer = dynamic_cast<RecordingRenderer *>(Renderer::get_singleton());
+		ASSERT_NE(renderer, nullptr);
+		painter = memnew(PainterRenderer);
+		painter->set_screen_size(Point(640, 480));
+		painter->reset_local_rect_stack();
+		renderer->frame_begin();
+		renderer->primitives.clear();
+	}
+	void TearDown() override {
+		if (renderer) {
+			renderer->frame_end();
+		}
+		if (painter) {
+			memdelete(painter);
+		}
+		if (main) {
+			memdelete(main);
+		}
+		RenderStore::TearDown();
+	}
+	static std::vector<float> xy(const RecordingRenderer::Primitive &p_p) {
+		std::vector<float> out;
+		for (const Vector3 &v : p_p.vertices) {
+			out.push_back(v.x);
+			out.push_back(v.y);
+			EXPECT_EQ(v.z, 0.0f);
+		}
+		return out;
+	}
+};
+
+} // namespace
+
+TEST_F(RecordedPainter, AFillIsOneQuadOfItsPlacedCornersInOneColour) {
+	painter->push_local_rect(Rect(Point(100, 100), Point(50, 50)));
+	painter->draw_fill_rect(Point(40, 40), Point(20, 20), GColor(1, 2, 3, 4));
+	ASSERT_EQ(renderer->primitives.size(), 1u);
+	const RecordingRenderer::Primitive &p = renderer->primitives[0];
+	// The fill's corners in turn: top-left, bottom-left, bottom-right, top-right; cut to the local rectangle.
+	EXPECT_EQ(xy(p), (std::vector<float>{ 140, 140, 140, 150, 150, 150, 150, 140 }));
+	ASSERT_EQ(p.colors.size(), 4u);
+	for (const Color &c : p.colors) {
+		EXPECT_TRUE(c.r == 1 && c.g == 2 && c.b == 3 && c.a == 4);
+	}
+	EXPECT_TRUE(p.uvs.empty());
+}
+
+TEST_F(RecordedPainter, ABitmapInALargerTextureReachesOnlyItsOwnPart) {
+	int id = painter->create_bitmap(Point(100, 30));
+	ASSERT_GE(id, 0);
+	painter->draw_bitmap(id, Point(7, 9), GColor(9, 8, 7, 6));
+	ASSERT_EQ(renderer->primitives.size(), 1u);
+	const RecordingRenderer::Primitive &p = renderer->primitives[0];
+	ASSERT_NE(p.texture, nullptr);
+	EXPECT_EQ(p.texture->get_width(), 128);
+	EXPECT_EQ(p.texture->get_height(), 32);
+	// Top-left, top-right, bottom-right, bottom-left, each with its source corner.
+	EXPECT_EQ(xy(p), (std::vector<float>{ 7, 9, 107, 9, 107, 39, 7, 39 }));
+	const float u = 100.0f * (1.0f / 128.0f), v = 30.0f * (1.0f / 32.0f);
+	EXPECT_EQ(p.uvs, (std::vector<float>{ 0, 0, u, 0, u, v, 0, v }));
+	for (const Color &c : p.colors) {
+		EXPECT_TRUE(c.r == 9 && c.g == 8 && c.b == 7 && c.a == 6);
+	}
+}
+
+TEST_F(RecordedPainter, ACutDestinationMovesItsSourceAlong) {
+	int id = painter->create_bitmap(Point(64, 64));
+	ASSERT_GE(id, 0);
+	painter->push_clip_rect(Rect(Point(10, 20), Point(100, 100)));
+	painter->draw_bitmap(id, Point(4, 15), Rect(Point(8, 16), Point(20, 10)));
+	ASSERT_EQ(renderer->primitives.size(), 1u);
+	const RecordingRenderer::Primitive &p = renderer->primitives[0];
+	// Six columns and five rows cut away: the source starts at (14, 21), 14 × 5 pixels.
+	EXPECT_EQ(xy(p), (std::vector<float>{ 10, 20, 24, 20, 24, 25, 10, 25 }));
+	const float s = 1.0f / 64.0f;
+	EXPECT_EQ(p.uvs, (std::vector<float>{ 14 * s, 21 * s, 28 * s, 21 * s, 28 * s, 26 * s, 14 * s, 26 * s }));
+}
+
+TEST_F(RecordedPainter, EveryTexturedPieceSetsItsTextureFirst) {
+	int a = painter->create_bitmap(Point(2, 2));
+	int b = painter->create_bitmap(Point(2, 2));
+	ASSERT_GE(b, 0);
+	painter->draw_tiled_bitmap(a, Rect(Point(0, 0), Point(4, 2)), Point(0, 0));
+	painter->draw_bitmap(b, Point(10, 10));
+	painter->draw_fill_rect(Point(0, 0), Point(1, 1), GColor());
+	ASSERT_EQ(renderer->primitives.size(), 4u);
+	EXPECT_EQ(xy(renderer->primitives[0]), (std::vector<float>{ 0, 0, 2, 0, 2, 2, 0, 2 }));
+	EXPECT_EQ(xy(renderer->primitives[1]), (std::vector<float>{ 2, 0, 4, 0, 4, 2, 2, 2 }));
+	EXPECT_EQ(renderer->primitives[0].texture, renderer->primitives[1].texture);
+	EXPECT_NE(renderer->primitives[1].texture, renderer->primitives[2].texture);
+	EXPECT_EQ(renderer->primitives[3].texture, nullptr);
+}
