@@ -393,6 +393,9 @@ TEST_F(PainterWindow, InvalidBitmapsAreReportedAsTheirOperationSays) {
 		ReportCapture capture;
 		frame_of(BG, c.call);
 		EXPECT_EQ(capture.texts(), c.reports) << c.name;
+		for (const test_support::Report &r : capture.reports()) {
+			EXPECT_EQ(r.file, "gui_bindings/painter_renderer") << c.name;
+		}
 	}
 }
 
