@@ -741,3 +741,29 @@ TEST_F(RecordedPainter, EveryTexturedPieceSetsItsTextureFirst) {
 	EXPECT_NE(renderer->primitives[1].texture, renderer->primitives[2].texture);
 	EXPECT_EQ(renderer->primitives[3].texture, nullptr);
 }
+
+TEST_F(PainterWindow, HostileNumbersDrawOnlyWhatFallsOnTheScreen) {
+	const int MAX = 2147483647, MIN = -2147483647 - 1;
+	int id = painter->create_bitmap(Point(2, 2));
+	ASSERT_GE(id, 0);
+	const Point points[] = { Point(MIN, MIN), Point(MAX, MAX), Point(MIN, MAX), Point(-1, -1), Point(0, 0) };
+	ReportCapture capture;
+	frame_of(BG, [&] {
+		for (const Point &a : points) {
+			for (const Point &b : points) {
+				painter->draw_rect(a, b, GColor(255, 0, 0));
+				painter->draw_bitmap(id, a, Rect(b, b));
+				painter->draw_tiled_bitmap(id, Rect(a, b), b);
+				painter->draw_text(0, a, "Hostile", GColor(255, 0, 0), b.x);
+				painter->set_bitmap_pixel(id, a, GColor(255, 0, 0));
+				// A local rectangle anywhere: every placement is measured from it.
+				painter->push_local_rect(Rect(a, b));
+				painter->draw_fill_rect(a, b, GColor(255, 0, 0));
+				painter->draw_bitmap(id, b, Rect(a, b));
+				painter->draw_cursor(a);
+				painter->reset_local_rect_stack();
+			}
+		}
+	});
+	EXPECT_TRUE(capture.reports().empty()) << capture.texts()[0];
+}
