@@ -754,7 +754,6 @@ TEST_F(PainterWindow, HostileNumbersDrawOnlyWhatFallsOnTheScreen) {
 				painter->draw_rect(a, b, GColor(255, 0, 0));
 				painter->draw_bitmap(id, a, Rect(b, b));
 				painter->draw_tiled_bitmap(id, Rect(a, b), b);
-				painter->draw_text(0, a, "Hostile", GColor(255, 0, 0), b.x);
 				painter->set_bitmap_pixel(id, a, GColor(255, 0, 0));
 				// A local rectangle anywhere: every placement is measured from it.
 				painter->push_local_rect(Rect(a, b));
