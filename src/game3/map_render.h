@@ -24,9 +24,16 @@ namespace Quorvel {
 // the scene. The registry is not owned: the node draws nothing while it is
 // gone.
 class MapRender : public Node {
-	IOBJ_TYPE_NAMED("MapRender", MapRender, Node);
-
+	// Named as the script API knows the class, as the map's other classes are,
+	// so that a renderer reached through the scene tree reaches scripts as one;
+	// it answers to its short name too, which the game looks for in the tree.
 public:
+	String get_type() const override { return "Quorvel::MapRender"; }
+	static String get_type_static() { return "Quorvel::MapRender"; }
+	bool is_type(String p_type) const override {
+		return p_type == "Quorvel::MapRender" || p_type == "MapRender" || Node::is_type(p_type);
+	}
+
 	// Squared distances from the camera to a bundle's centre at and beyond
 	// which a cell is drawn through its bundle.
 	static constexpr float BUNDLE_DISTANCE_SQUARED_PLAY = 625.0f;

@@ -166,8 +166,8 @@ std::string box_text(const Rect3 &b) {
 TEST_F(MapRenderTest, TheStaticVolumeIsTheWholeGridOfTheDefaultMap) {
 	RenderRef render = make_render(iref_from_new<Map>(memnew(Map)));
 	EXPECT_EQ(box_text(render->get_static_volume()), "(0 0 0) + (200 200 200)");
-	EXPECT_TRUE(render->get_type() == "MapRender");
-	for (const char *type : { "MapRender", "Node", "IAPI_Layer", "IAPI", "IObj" }) {
+	EXPECT_TRUE(render->get_type() == "Quorvel::MapRender");
+	for (const char *type : { "MapRender", "Quorvel::MapRender", "Node", "IAPI_Layer", "IAPI", "IObj" }) {
 		EXPECT_TRUE(render->is_type(type)) << type;
 	}
 	EXPECT_FALSE(render->is_type("VisualNode"));

@@ -23,10 +23,15 @@ TEST_F(ScriptMapRender, AScriptRendersItsMapAndReadsTheAnnouncedBox) {
 		"box = r:get_static_volume()\n");
 	EXPECT_EQ(eval("table.concat({ box.pos.x, box.pos.y, box.pos.z, box.size.x, box.size.y, box.size.z }, ' ')"),
 			"0 0 0 8 4.5 10");
-	EXPECT_EQ(eval("tostring(r:get_map() == map) .. ' ' .. r:get_type()"), "true MapRender");
+	EXPECT_EQ(eval("tostring(r:get_map() == map) .. ' ' .. r:get_type() .. ' ' .. tostring(r:is_type('MapRender'))"),
+			"true Quorvel::MapRender true");
 	// A node like any other: named, and found under its parent.
 	lua("r:set_name('level') box = Node() box:add_child(r)");
 	EXPECT_EQ(eval("box:get_child_count() .. ' ' .. r:get_name()"), "1 level");
+	EXPECT_EQ(eval("tostring(box:get_child_by_index(0):get_map() == map)"), "true");
+	// Reached again through the tree after the script let go of it.
+	lua("r = nil collectgarbage() collectgarbage() r = box:get_child_by_index(0)");
+	EXPECT_EQ(eval("tostring(r:get_map() == map)"), "true");
 	lua("cam = CameraNode() r:debug_set_force_camera(cam) r:debug_set_force_camera(nil)");
 	// The map grows: the box follows.
 	lua("map:set_map_size(2, 10, 10) box = r:get_static_volume()");
