@@ -276,3 +276,31 @@ TEST_F(MapContentPacks, APackPathHoldingAScriptOrAForeignTypeIsNeverLoaded) {
 		map->clear();
 	}
 }
+
+TEST_F(MapContentPacks, AnItemNameHoldingAScriptIsNeverLoaded) {
+	SQLiteStore database(resources / "objects.db");
+	store_content();
+	const std::string file = resources / "map.map";
+	write_map(file);
+	collect();
+	resources.write("evil.lua", "table.insert(calls, 'ran') class('Evil') return Evil\n");
+	database.first_value("UPDATE objects SET path = '/packs/stone/lamp_before' WHERE path = '/packs/stone/lamp'");
+	{
+		IRef<ScriptLua> evil(memnew(ScriptLua));
+		ASSERT_EQ(evil->load("evil.lua"), OK);
+		ASSERT_EQ(store->save(IAPIRef(evil), "packs/stone/lamp"), OK);
+	}
+	collect();
+	lua("for k in pairs(_global_scripts) do _global_scripts[k] = nil end calls = {}");
+	MapData data;
+	IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
+	map->set_map_data(&data);
+	ReportCapture reports;
+	ASSERT_EQ(map->load_from_file(String(file.c_str())), OK);
+	std::vector<std::string> texts = reports.texts();
+	EXPECT_EQ(std::count(texts.begin(), texts.end(), "Condition ' !is_map_content(id) ' failed."), 1);
+	EXPECT_EQ(calls(), "load_map_data") << "the pack was read; the script under the item's name was not";
+	EXPECT_FALSE(map->has_item(1, 2, 1));
+	EXPECT_EQ(cells_of(map, data.get_pack_index(data.get_content_pack(0))).size(), CELLS.size());
+	map->clear();
+}
