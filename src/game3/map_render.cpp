@@ -39,6 +39,8 @@ const IRef<Material> NO_MATERIAL;
 
 /* Set-up */
 
+int MapRender::last_draw_stamp = 0;
+
 MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) {
 	ERR_FAIL_COND(p_map.is_null());
 	ERR_FAIL_COND(!MapData::is_alive(p_map_data));
@@ -176,6 +178,10 @@ void MapRender::draw(const SpatialRenderData &p_data) {
 	}
 	camera_position = camera->get_global_matrix().get_translation();
 	pass++;
+	// 0 is the mark of a bundle no draw has taken; past the largest mark the
+	// count starts again at 1.
+	last_draw_stamp = last_draw_stamp == INT32_MAX ? 1 : last_draw_stamp + 1;
+	draw_stamp = last_draw_stamp;
 
 	// The group is written into a member of its own, so neither the caller's
 	// group is changed nor a frame allocates once its size is known.
@@ -456,7 +462,7 @@ bool MapRender::draw_bundle(int p_floor, int p_row, int p_column, IRef<Material>
 		return false;
 	}
 	IRef<Mesh> mesh;
-	switch (map->claim_bundle(map->get_bundle_idx(p_floor, p_row, p_column), pass, mesh)) {
+	switch (map->claim_bundle(map->get_bundle_idx(p_floor, p_row, p_column), draw_stamp, mesh)) {
 		case Map::BUNDLE_ALREADY_DRAWN:
 			return true;
 		case Map::BUNDLE_UNAVAILABLE:

@@ -48,6 +48,11 @@ private:
 	IRef<CameraNode> force_camera;
 	Vector3 camera_position;
 	int pass = 0;
+	// What this draw marks the bundles it draws with: unique among the draws
+	// of every renderer, so that two renderers of one map never take each
+	// other's bundles for drawn (their own pass counts run in step).
+	int draw_stamp = 0;
+	static int last_draw_stamp;
 	bool visible = true;
 
 	// The state of the draw in progress, set at its start: what every step
@@ -90,6 +95,8 @@ public:
 	void initialize();
 	// The number of draws with a current camera so far.
 	int get_pass() const { return pass; }
+	// The mark of the latest draw; 0 before the first.
+	int get_draw_stamp() const { return draw_stamp; }
 	Vector3 get_camera_position() const { return camera_position; }
 
 	/* Drawing: called from inside the indexer's render of the current camera. */

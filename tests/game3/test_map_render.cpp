@@ -559,7 +559,7 @@ TEST_F(MapRenderTest, ACellSwitchesToItsBundleAtTheModesDistance) {
 		EXPECT_EQ(draws_of(bundle.mesh.ptr()), c.bundled ? 1 : 0) << "distance " << c.distance;
 		// Without an editor model a covered cell shows only its bundle, in either mode.
 		EXPECT_EQ(draws_of(models[THEME_MODEL].ptr()), c.bundled ? 0 : 1) << "distance " << c.distance;
-		EXPECT_EQ(bundle.last_pass, c.bundled ? render->get_pass() : 0);
+		EXPECT_EQ(bundle.last_pass, c.bundled ? render->get_draw_stamp() : 0);
 		scene->remove_child(render);
 	}
 }
@@ -595,13 +595,38 @@ TEST_F(MapRenderTest, EachBundleIsDrawnOncePerPassByTheFirstFarCellReached) {
 				continue;
 			}
 			EXPECT_EQ(counts[b.mesh.ptr()], 1) << "bundle " << i << " in frame " << frame;
-			EXPECT_EQ(b.last_pass, frame) << "bundle " << i;
+			EXPECT_EQ(b.last_pass, render->get_draw_stamp()) << "bundle " << i;
 			drawn++;
 		}
 		EXPECT_EQ(drawn, (int)filled_bundles.size());
 		EXPECT_EQ(gl()->meshes.size(), filled_bundles.size());
 	}
 	scene->remove_child(render);
+}
+
+TEST_F(MapRenderTest, TwoRenderersOfOneMapEachDrawEveryFarBundle) {
+	MapRef map = make_map(1, 30, 30);
+	for (int r = 0; r < 30; r += 10) {
+		for (int c = 0; c < 30; c += 10) {
+			fill(map, 0, c, r);
+		}
+	}
+	RenderRef first = make_render(map);
+	RenderRef second = make_render(map);
+	scene->add_child(first);
+	scene->add_child(second);
+	place_camera(-300, 300, -300);
+	for (int frame = 0; frame < 3; frame++) {
+		gl()->clear_log();
+		first->draw(SpatialRenderData());
+		EXPECT_EQ(gl()->meshes.size(), 9u) << "first renderer, frame " << frame;
+		gl()->clear_log();
+		second->draw(SpatialRenderData());
+		EXPECT_EQ(gl()->meshes.size(), 9u) << "second renderer, frame " << frame;
+		EXPECT_EQ(first->get_pass(), second->get_pass());
+	}
+	scene->remove_child(first);
+	scene->remove_child(second);
 }
 
 TEST_F(MapRenderTest, DesignModeOverridesTheCursorFloorsMaterials) {
