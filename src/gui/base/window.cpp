@@ -1250,13 +1250,8 @@ void Window::redraw_all(Rect p_rect) {
 	if (!root_frame) {
 		return;
 	}
-	Painter *painter = get_painter();
-	if (!painter) {
-		return;
-	}
-	painter->reset_clip_rect_stack();
-	painter->reset_local_rect_stack();
-	// The whole window in its own coordinates (for the root the same as its screen area).
+	// Each window's own redraw resets the painter's stacks. Without an area:
+	// the whole window in its own coordinates (for the root, its screen area).
 	Rect area = (p_rect.size.x > 0 && p_rect.size.y > 0) ? p_rect : Rect(Point(), size);
 	redraw_screen_over_area(area);
 }
