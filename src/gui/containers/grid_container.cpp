@@ -9,6 +9,15 @@ static bool shown(const Container::Element *p_element) {
 	return p_element->frame && p_element->frame->is_visible();
 }
 
+// The visible child at or before the element, walking toward the head: from the
+// tail this visits the visible children in the order of addition, cell by cell.
+static Container::Element *visible_from(Container::Element *p_element) {
+	while (p_element && !shown(p_element)) {
+		p_element = p_element->prev;
+	}
+	return p_element;
+}
+
 GridContainer::GridContainer(int p_columns) {
 	columns = p_columns < 1 ? 1 : (p_columns > MAX_COLUMNS ? MAX_COLUMNS : p_columns);
 	column_cache = memnew_arr(CacheData, columns);
@@ -68,14 +77,9 @@ void GridContainer::compute_cachedatas() {
 		return;
 	}
 	int cell = 0;
-	// The walk from the tail follows the order of addition.
-	for (Element *e = get_element_list_end(); e; e = e->prev) {
-		if (!shown(e)) {
-			continue;
-		}
+	for (Element *e = visible_from(get_element_list_end()); e; e = visible_from(e->prev), cell++) {
 		int r = cell / columns;
 		int c = cell % columns;
-		cell++;
 		Point m = e->frame->get_minimum_size();
 		if (r != rows - 1) {
 			m.y += separation;
@@ -142,13 +146,9 @@ void GridContainer::resize_internal(const Point &p_size) {
 	compute_sizes(column_cache, columns, p_size.x);
 	Point pen;
 	int cell = 0;
-	for (Element *e = get_element_list_end(); e; e = e->prev) {
-		if (!shown(e)) {
-			continue;
-		}
+	for (Element *e = visible_from(get_element_list_end()); e; e = visible_from(e->prev), cell++) {
 		int r = cell / columns;
 		int c = cell % columns;
-		cell++;
 		const CacheData &col = column_cache[c];
 		const CacheData &row = row_cache[r];
 		int w = col.size - (c != columns - 1 ? separation : 0);
