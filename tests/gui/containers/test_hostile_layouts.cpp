@@ -38,7 +38,7 @@ void expect_children_in_range(GUI::Container *p_container, int p_value) {
 // Children of hostile minimum sizes, and a container asked for hostile sizes.
 void fill_and_lay_out(GUI::Container *p_root, Gui &p_gui, int p_value, void (*p_add)(GUI::Container *, GUI::Frame *, int)) {
 	for (int i = 0; i < 3; i++) {
-		BlockWidget *w = memnew(BlockWidget(Point(p_value, i == 1 ? -p_value / 2 : p_value)));
+		BlockWidget *w = memnew(BlockWidget(Point(p_value, i == 1 ? p_value / -2 : p_value)));
 		w->set_minimum_size(Point(p_value, p_value));
 		w->set_fill_horizontal(i != 0);
 		w->set_fill_vertical(i != 2);
@@ -46,7 +46,7 @@ void fill_and_lay_out(GUI::Container *p_root, Gui &p_gui, int p_value, void (*p_
 	}
 	p_root->get_minimum_size();
 	p_gui.window.set_size(Point(p_value, p_value));
-	p_root->resize_tree(Point(p_value, -p_value / 3));
+	p_root->resize_tree(Point(p_value, p_value / -3));
 	p_root->get_minimum_size();
 }
 
@@ -80,7 +80,7 @@ TEST(HostileLayouts, CentreFixedAndStackKeepEveryRectangleInRange) {
 		GUI::FixedContainer *fixed = memnew(GUI::FixedContainer);
 		Gui g(fixed);
 		fill_and_lay_out(fixed, g, v, [](GUI::Container *c, GUI::Frame *f, int s) {
-			((GUI::FixedContainer *)c)->add_frame(f, Point(s, -s / 2), Point(s, s));
+			((GUI::FixedContainer *)c)->add_frame(f, Point(s, s / -2), Point(s, s));
 		});
 		expect_children_in_range(fixed, v);
 
@@ -116,7 +116,7 @@ TEST(HostileLayouts, LabelsMeasureAndDrawWithExtremeShadowsMarginsAndFonts) {
 		GUI::Label *label = memnew(GUI::Label("WWW\nW", GUI::Label::ALIGN_RIGHT));
 		root->add_frame(label, Point(), Point(50, 30));
 		label->set_shadow_size(v);
-		label->set_shadow_offset(Point(v, -v / 2));
+		label->set_shadow_offset(Point(v, v / -2));
 		Point m = label->get_minimum_size();
 		EXPECT_TRUE(in_range(Rect(Point(), m))) << v;
 		g.window.set_size(Point(200, 120));
