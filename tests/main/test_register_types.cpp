@@ -25,7 +25,7 @@ namespace {
 // The rows that exist so far, in their order.
 const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "CameraFollowNode",
 	"CameraFPSNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "SceneNode",
-	"AnimationNode", "SplineNode", "AudioSample", "AudioStreamOGGVorbis", "Animation", "AnimationSet" };
+	"AnimationNode", "SplineNode", "AudioSample", "AudioStreamOGGVorbis", "AudioStreamXM", "Animation", "AnimationSet" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
