@@ -67,13 +67,11 @@ void AudioStreamXM::set_status(Status p_status) {
 	switch (p_status) {
 		case PAUSE:
 			if (current == PLAY) {
-				clear_all_voices();
-				status.store(PAUSE);
+				halt(PAUSE);
 			}
 			break;
 		case STOP:
-			clear_all_voices();
-			status.store(STOP);
+			halt(STOP);
 			break;
 		case PLAY:
 			if (current == PAUSE) {
@@ -93,10 +91,19 @@ void AudioStreamXM::set_status(Status p_status) {
 	}
 }
 
-void AudioStreamXM::halt_for_song_change() {
+void AudioStreamXM::halt(Status p_status) {
+	{
+		// Once the status is out of PLAY no tick runs, so no note can start
+		// between the voices going quiet and the status changing.
+		AudioServerLock lock;
+		status.store(p_status);
+	}
 	clear_all_voices();
+}
+
+void AudioStreamXM::halt_for_song_change() {
+	halt(STOP);
 	AudioServerLock lock;
-	status.store(STOP);
 	xm_player_reset();
 	player->active = true;
 }

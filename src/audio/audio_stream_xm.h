@@ -201,7 +201,9 @@ private:
 
 	uint8_t read_cell_byte();
 	bool cell_data_left();
-	// Stops the stream under the lock so that the song can change.
+	// Leaves PLAY (under the lock) and silences every voice.
+	void halt(Status p_status);
+	// Stops the stream so that the song can change.
 	void halt_for_song_change();
 
 public:
