@@ -1,40 +1,18 @@
 // Fuzz target: XM modules loaded by AudioStreamXM from a real file (whole, music only, instruments only), then played for a few hundred ticks through the mixer.
-#include <mutex>
 
 #include "audio/audio_mixer_software.h"
-#include "audio/audio_server_software.h"
 #include "audio/audio_stream_xm.h"
 #include "drivers/libc/file_access_posix.h"
+#include "fuzz_audio_server.h"
 #include "fuzz_support.h"
 #include "xm_writer.h"
 
 namespace {
 
-// The mix is called here, on the one thread: a plain lock is enough.
-class FuzzServer : public AudioServerSoftware {
-	std::recursive_mutex mutex;
-
-public:
-	void lock() override { mutex.lock(); }
-	void unlock() override { mutex.unlock(); }
-	FuzzServer() :
-			AudioServerSoftware(1 << 21) {}
-};
-
-FuzzServer *server = nullptr;
+fuzz::LockedAudioServer *server = nullptr;
 
 std::string input_path() {
 	return fuzz::scratch_dir() + "/input.xm";
-}
-
-xm_test::Cell cell(uint8_t p_note, uint8_t p_instrument, uint8_t p_volume, uint8_t p_effect, uint8_t p_parameter) {
-	xm_test::Cell c;
-	c.note = p_note;
-	c.instrument = p_instrument;
-	c.volume = p_volume;
-	c.effect = p_effect;
-	c.parameter = p_parameter;
-	return c;
 }
 
 } // namespace
@@ -42,7 +20,7 @@ xm_test::Cell cell(uint8_t p_note, uint8_t p_instrument, uint8_t p_volume, uint8
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
 	FileAccessPosix::set_as_default();
-	server = new FuzzServer;
+	server = new fuzz::LockedAudioServer(1 << 21);
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
@@ -54,13 +32,13 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	Pattern &a = m.add_pattern(32);
 	// Every effect once, with notes, instruments and volume-column bytes around them.
 	for (int e = 0; e < 26; e++) {
-		a.at(e, e & 3, 4) = cell((uint8_t)(1 + e * 3), (uint8_t)(1 + (e & 1)), (uint8_t)(0x10 + e * 9), (uint8_t)e, (uint8_t)(e * 37));
+		a.at(e, e & 3, 4) = make_cell((uint8_t)(1 + e * 3), (uint8_t)(1 + (e & 1)), (uint8_t)(0x10 + e * 9), (uint8_t)e, (uint8_t)(e * 37));
 	}
 	a.at(30, 0, 4).note = 97;
 	Pattern &b = m.add_pattern(16);
 	b.packed = false;
-	b.at(0, 1, 4) = cell(49, 2, 0xF3, 0x0E, 0x93);
-	b.at(15, 3, 4) = cell(50, 1, 0xA5, 0x0D, 0x02);
+	b.at(0, 1, 4) = make_cell(49, 2, 0xF3, 0x0E, 0x93);
+	b.at(15, 3, 4) = make_cell(50, 1, 0xA5, 0x0D, 0x02);
 	Instrument one = simple_instrument(constant_sample(40, 300));
 	one.volume_envelope.points = { { 0, 0 }, { 4, 64 }, { 10, 20 }, { 40, 0 } };
 	one.volume_envelope.type = 7;

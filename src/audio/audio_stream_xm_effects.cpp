@@ -47,6 +47,17 @@ uint8_t remembered(uint8_t p_value, uint8_t &r_memory) {
 	return r_memory;
 }
 
+// A nonzero x raises the value by x up to p_max, else y lowers it by y down to 0.
+uint8_t nibble_slide(uint8_t p_value, uint8_t p_parameter, int p_max) {
+	int v = p_value;
+	if (p_parameter >> 4) {
+		v += p_parameter >> 4;
+	} else {
+		v -= p_parameter & 15;
+	}
+	return (uint8_t)(v < 0 ? 0 : (v > p_max ? p_max : v));
+}
+
 // The oscillator's value for a position: sine table, square, ramp or nothing.
 int waveform_value(int8_t p_position, uint8_t p_waveform) {
 	int quarter = p_position >= 0 ? p_position / 4 : -((-p_position + 3) / 4);
@@ -380,14 +391,7 @@ void AudioStreamXM::process_effect_column(XM_Channel *p_channel) {
 			break;
 		case FX_GLOBAL_VOLUME_SLIDE:
 			if (!first) {
-				uint8_t p = remembered(param, p_channel->global_volume_slide_memory);
-				if (p >> 4) {
-					int g = player->global_volume + (p >> 4);
-					player->global_volume = (uint8_t)(g > 64 ? 64 : g);
-				} else if (p & 15) {
-					int g = player->global_volume - (p & 15);
-					player->global_volume = (uint8_t)(g < 0 ? 0 : g);
-				}
+				player->global_volume = nibble_slide(player->global_volume, remembered(param, p_channel->global_volume_slide_memory), 64);
 			}
 			break;
 		case FX_KEY_OFF:
@@ -395,14 +399,7 @@ void AudioStreamXM::process_effect_column(XM_Channel *p_channel) {
 			break;
 		case FX_PANNING_SLIDE:
 			if (!first) {
-				uint8_t p = remembered(param, p_channel->panning_slide_memory);
-				if (p >> 4) {
-					int v = p_channel->panning + (p >> 4);
-					p_channel->panning = (uint8_t)(v > 255 ? 255 : v);
-				} else if (p & 15) {
-					int v = p_channel->panning - (p & 15);
-					p_channel->panning = (uint8_t)(v < 0 ? 0 : v);
-				}
+				p_channel->panning = nibble_slide(p_channel->panning, remembered(param, p_channel->panning_slide_memory), 255);
 			}
 			break;
 		default:

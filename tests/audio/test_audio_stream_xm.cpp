@@ -30,18 +30,7 @@ protected:
 		return m;
 	}
 	static Cell note(uint8_t p_note, uint8_t p_effect = 0, uint8_t p_parameter = 0, uint8_t p_instrument = 1) {
-		Cell c;
-		c.note = p_note;
-		c.instrument = p_instrument;
-		c.effect = p_effect;
-		c.parameter = p_parameter;
-		return c;
-	}
-	static Cell fx(uint8_t p_effect, uint8_t p_parameter) {
-		Cell c;
-		c.effect = p_effect;
-		c.parameter = p_parameter;
-		return c;
+		return make_cell(p_note, p_instrument, 0, p_effect, p_parameter);
 	}
 	void start(AudioStreamXM &p_stream, const Module &p_module) {
 		ASSERT_EQ(p_stream.load_song(save_module(p_module).c_str()), OK);
@@ -362,14 +351,9 @@ struct EffectCase {
 	bool amiga = false;
 };
 
+// A note with its instrument (none for no note and for a key off) and its effect.
 Cell cell(uint8_t p_note, uint8_t p_effect, uint8_t p_parameter, uint8_t p_volume = 0) {
-	Cell c;
-	c.note = p_note;
-	c.instrument = p_note && p_note != 97 ? 1 : 0;
-	c.effect = p_effect;
-	c.parameter = p_parameter;
-	c.volume = p_volume;
-	return c;
+	return make_cell(p_note, p_note && p_note != 97 ? 1 : 0, p_volume, p_effect, p_parameter);
 }
 
 TEST_F(XmReplayer, EffectTable) {

@@ -130,13 +130,7 @@ struct OracleCase {
 };
 
 Cell play(uint8_t p_note, uint8_t p_instrument, uint8_t p_volume = 0, uint8_t p_effect = 0, uint8_t p_parameter = 0) {
-	Cell c;
-	c.note = p_note;
-	c.instrument = p_instrument;
-	c.volume = p_volume;
-	c.effect = p_effect;
-	c.parameter = p_parameter;
-	return c;
+	return make_cell(p_note, p_instrument, p_volume, p_effect, p_parameter);
 }
 
 Cell effect(uint8_t p_effect, uint8_t p_parameter, uint8_t p_volume = 0) {

@@ -20,6 +20,16 @@ struct Cell {
 	bool empty() const { return !note && !instrument && !volume && !effect && !parameter; }
 };
 
+inline Cell make_cell(uint8_t p_note, uint8_t p_instrument, uint8_t p_volume = 0, uint8_t p_effect = 0, uint8_t p_parameter = 0) {
+	Cell c;
+	c.note = p_note;
+	c.instrument = p_instrument;
+	c.volume = p_volume;
+	c.effect = p_effect;
+	c.parameter = p_parameter;
+	return c;
+}
+
 struct Pattern {
 	int rows = 64;
 	std::vector<Cell> cells; // rows * channels, row by row
