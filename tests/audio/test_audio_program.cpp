@@ -46,6 +46,11 @@ ProgramRun run_main(const TempFolder &p_base, const std::vector<std::pair<std::s
 	return test_support::run_program(exe, { exe, p_base.path() }, p_base.path(), p_env, limits);
 }
 
+// The program run with SDL's disk driver writing what would be heard to p_out.
+ProgramRun run_heard(const TempFolder &p_base, const std::string &p_out) {
+	return run_main(p_base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", p_out }, { "SDL_DISKAUDIODELAY", "5" } });
+}
+
 // One output format the configuration asks for, and how sox reads the stream written in it.
 struct OutputCase {
 	const char *name;
@@ -75,8 +80,7 @@ TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
 				"t = os.clock()\n"
 				"while os.clock() - t < 0.5 do end\n");
 		std::string out = base / "out.raw";
-		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out },
-											  { "SDL_DISKAUDIODELAY", "5" } });
+		ProgramRun r = run_heard(base, out);
 		ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
 		EXPECT_EQ(r.out, "ended\ttrue\n") << c.name;
 
@@ -204,8 +208,7 @@ TEST(AudioProgram, AScriptPlaysAnXmSongAtItsNotesPitch) {
 				"while os.clock() - t < 1.5 do end\n"
 				"song:call('stop')\n");
 		std::string out = base / "out.raw";
-		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out },
-											  { "SDL_DISKAUDIODELAY", "5" } });
+		ProgramRun r = run_heard(base, out);
 		ASSERT_EQ(r.status, 0) << r.out;
 		EXPECT_EQ(r.out, "AudioStreamXM\tres://song.xm\n");
 		std::vector<std::string> input = { "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2", out };
