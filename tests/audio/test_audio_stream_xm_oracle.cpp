@@ -1,4 +1,4 @@
-// The XM replayer beside libxmp (a test-only oracle, interpolation off): modules from the test writer give the same rows and ticks at the same times, and the same volume curve.
+// The XM replayer beside libxmp (a test-only oracle, interpolation off): modules from the test writer give the same rows and ticks at the same times, the same volume curve and the same pitch on every tick.
 #include <gtest/gtest.h>
 
 #include <xmp.h>
@@ -21,7 +21,28 @@ struct Tick {
 	int row = 0;
 	int frame = 0;
 	double level = 0.0;
+	double pitch = 0.0; // hertz, from the left side's upward zero crossings
 };
+
+// The frequency of a tone from the spacing of its first and last upward zero
+// crossings (placed between frames by the straight line through them); 0
+// when fewer than three are found.
+double pitch_of(const std::vector<double> &p_left) {
+	double first = -1.0, last = -1.0;
+	int count = 0;
+	for (size_t i = 1; i < p_left.size(); i++) {
+		double a = p_left[i - 1], b = p_left[i];
+		if (a < 0.0 && b >= 0.0) {
+			double at = (double)(i - 1) + (-a) / (b - a);
+			if (count == 0) {
+				first = at;
+			}
+			last = at;
+			count++;
+		}
+	}
+	return count < 3 ? 0.0 : (count - 1) * 44100.0 / (last - first);
+}
 
 std::vector<Tick> render_with_libxmp(const std::vector<uint8_t> &p_module, int p_ticks) {
 	std::vector<Tick> out;
@@ -54,6 +75,11 @@ std::vector<Tick> render_with_libxmp(const std::vector<uint8_t> &p_module, int p
 			sum += std::abs(pcm[f * 2]) + std::abs(pcm[f * 2 + 1]);
 		}
 		t.level = n ? sum / n : 0.0;
+		std::vector<double> left;
+		for (int f = frames / 4; f < frames; f++) {
+			left.push_back(pcm[f * 2]);
+		}
+		t.pitch = pitch_of(left);
 		position += frames;
 		out.push_back(t);
 	}
@@ -81,6 +107,10 @@ protected:
 		std::vector<int> buffer((size_t)chunk * 2);
 		int last_tick = pl->tick;
 		bool measure_next = false;
+		// The two chunks after a tick's own lie wholly inside the tick (a tick
+		// is at least 3.4 chunks long at 255 BPM): they give its pitch.
+		std::vector<double> left;
+		int pitch_chunks = 0;
 		for (int c = 0; c < p_ticks * 8 && (int)out.size() <= p_ticks; c++) {
 			mixer->mix(buffer.data(), chunk);
 			double sum = 0.0;
@@ -90,6 +120,16 @@ protected:
 			if (measure_next && !out.empty()) {
 				out.back().level = sum / chunk;
 				measure_next = false;
+				pitch_chunks = 2;
+				left.clear();
+			}
+			if (pitch_chunks > 0 && !out.empty()) {
+				for (int f = 0; f < chunk; f++) {
+					left.push_back(buffer[(size_t)f * 2]);
+				}
+				if (--pitch_chunks == 0) {
+					out.back().pitch = pitch_of(left);
+				}
 			}
 			if (pl->tick != last_tick) {
 				last_tick = pl->tick;
@@ -127,7 +167,19 @@ struct OracleCase {
 	Module module;
 	int ticks;
 	bool compare_levels;
+	bool compare_pitch = false;
 };
+
+// A looping 8-bit sine of 8 frames a cycle: C-4 sounds at 8363 / 8 Hz.
+Sample sine_sample() {
+	Sample s;
+	for (int i = 0; i < 8; i++) {
+		s.data.push_back((int16_t)std::lround(90.0 * std::sin(2.0 * M_PI * (i + 0.5) / 8.0)));
+	}
+	s.loop = 1;
+	s.loop_length = 8;
+	return s;
+}
 
 Cell play(uint8_t p_note, uint8_t p_instrument, uint8_t p_volume = 0, uint8_t p_effect = 0, uint8_t p_parameter = 0) {
 	return make_cell(p_note, p_instrument, p_volume, p_effect, p_parameter);
@@ -257,10 +309,49 @@ std::vector<OracleCase> oracle_cases() {
 		m.instruments.push_back(simple_instrument(constant_sample(50)));
 		cases.push_back(k);
 	}
+	for (bool linear : { true, false }) {
+		OracleCase k{ linear ? "pitch: notes, slides and arpeggio (linear)" : "pitch: notes, slides and arpeggio (Amiga)", Module(), 160, false, true };
+		Module &m = k.module;
+		m.channels = 1;
+		m.linear = linear;
+		m.tempo = 4;
+		Pattern &a = m.add_pattern(40);
+		a.at(0, 0, 1) = play(49, 1);
+		a.at(2, 0, 1) = play(61, 1);
+		a.at(4, 0, 1) = play(37, 1);
+		a.at(6, 0, 1) = effect(0x01, 0x08);
+		a.at(8, 0, 1) = effect(0x02, 0x10);
+		a.at(10, 0, 1) = play(49, 1, 0, 0x00, 0x47);
+		a.at(14, 0, 1) = play(56, 1);
+		a.at(16, 0, 1) = play(49, 1, 0, 0x03, 0x08);
+		a.at(22, 0, 1) = effect(0x0E, 0x13);
+		a.at(23, 0, 1) = effect(0x0E, 0x25);
+		a.at(24, 0, 1) = play(64, 1);
+		a.at(26, 0, 1) = play(52, 1, 0, 0x03, 0x20);
+		a.at(30, 0, 1) = effect(0x01, 0x04);
+		Instrument ins = simple_instrument(sine_sample());
+		ins.samples[0].finetune = linear ? 40 : -56;
+		m.instruments.push_back(ins);
+		cases.push_back(k);
+	}
+	{
+		OracleCase k{ "pitch: vibrato", Module(), 100, false, true };
+		Module &m = k.module;
+		m.channels = 1;
+		m.tempo = 10;
+		Pattern &a = m.add_pattern(10);
+		a.at(0, 0, 1) = play(49, 1, 0, 0x04, 0x48);
+		a.at(1, 0, 1) = effect(0x04, 0x00);
+		a.at(2, 0, 1) = effect(0x04, 0x2C);
+		a.at(3, 0, 1) = effect(0x04, 0x00);
+		a.at(4, 0, 1) = play(0, 0, 0xB6);
+		m.instruments.push_back(simple_instrument(sine_sample()));
+		cases.push_back(k);
+	}
 	return cases;
 }
 
-TEST_F(XmOracle, RowsTicksAndVolumesAgreeWithLibxmp) {
+TEST_F(XmOracle, RowsTicksVolumesAndPitchAgreeWithLibxmp) {
 	for (const OracleCase &k : oracle_cases()) {
 		SCOPED_TRACE(k.name);
 		std::vector<uint8_t> bytes = write(k.module);
@@ -284,6 +375,22 @@ TEST_F(XmOracle, RowsTicksAndVolumesAgreeWithLibxmp) {
 			if (late < -(AudioMixerSoftware::MIX_CHUNK_SIZE + 64) || late > AudioMixerSoftware::MIX_CHUNK_SIZE + 64) {
 				mismatches++;
 				ADD_FAILURE() << "tick " << i << " starts at frame " << g.start << ", libxmp's at " << w.start;
+			}
+		}
+		if (k.compare_pitch) {
+			int sounding = 0;
+			for (const Tick &t : want) {
+				sounding += t.pitch > 0.0 ? 1 : 0;
+			}
+			EXPECT_GE(sounding, k.ticks * 9 / 10) << "the tone is measured on almost every tick";
+			mismatches = 0;
+			for (int i = 0; i < k.ticks && mismatches < 5; i++) {
+				double w = want[(size_t)i].pitch, g = got[(size_t)i].pitch;
+				if (std::fabs(g - w) > 0.01 * w + 2.0) {
+					mismatches++;
+					ADD_FAILURE() << "tick " << i << " (row " << want[(size_t)i].row << " tick " << want[(size_t)i].frame << "): pitch " << g << " Hz, libxmp's "
+								  << w << " Hz";
+				}
 			}
 		}
 		if (!k.compare_levels) {
