@@ -38,10 +38,11 @@ struct Gui {
 	ImagePainter painter;
 	GUI::Skin skin;
 	GUI::Window window{ &painter, nullptr, &skin };
-	ColumnContainer *root = memnew(ColumnContainer);
+	ColumnContainer *root = nullptr; // the root frame unless the test gives its own
 	int font = -1;
 
-	explicit Gui(int p_width = 200, int p_height = 60) :
+	// With p_root the window's root frame is that container; otherwise a column.
+	explicit Gui(int p_width = 200, int p_height = 60, GUI::Container *p_root = nullptr) :
 			painter(p_width, p_height) {
 		make_font();
 		for (int i = 0; i < GUI::FONT_MAX; i++) {
@@ -62,18 +63,19 @@ struct Gui {
 		GUI::StyleBox grabber(0, GRABBER, GRABBER, GRABBER);
 		skin.set_stylebox(GUI::SB_SLIDER_GRABBER_H, grabber);
 		skin.set_stylebox(GUI::SB_SLIDER_GRABBER_V, grabber);
-		window.set_root_frame(root);
+		if (!p_root) {
+			root = memnew(ColumnContainer);
+			p_root = root;
+		}
+		window.set_root_frame(p_root);
 		window.set_size(GUI::Point(p_width, p_height));
 	}
 
-	// Lays the tree out again at the window's size.
-	void layout() { window.set_size(window.get_size()); }
+	// Runs the window's pending layout (and redraw), as a frame of the program would.
+	void layout() { window.check_for_updates(); }
 
 	// Redraws the whole window into the painter's image.
-	void draw() {
-		window.update(GUI::Rect(GUI::Point(), window.get_size()));
-		window.redraw_pending();
-	}
+	void draw() { window.redraw_all(); }
 
 private:
 	void make_font() {

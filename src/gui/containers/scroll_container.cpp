@@ -174,6 +174,10 @@ void ScrollContainer::mouse_button(const Point &p_pos, int p_button, bool p_pres
 		double step = 0.125 * v_range.get_page();
 		v_range.set(v_range.get() + (down ? step : -step));
 	}
+	// The wheel was for the container: its parents do not scroll as well.
+	if (get_window()) {
+		get_window()->stop_event();
+	}
 }
 
 } // namespace GUI

@@ -64,9 +64,7 @@ struct ScrollGui {
 		gui.skin.set_stylebox(GUI::SB_ROOT_CONTAINER, GUI::StyleBox());
 		child = memnew(MarkedWidget(p_child));
 		scroll->set_frame(child);
-		ColumnContainer *root = memnew(ColumnContainer);
-		gui.window.set_root_frame(root);
-		root->add(scroll);
+		gui.root->add(scroll);
 		// The column gives its child its minimum height: lay the container out at the full size.
 		gui.layout();
 		scroll->resize_tree(p_size);
@@ -196,14 +194,13 @@ TEST(ScrollContainer, AFollowerOutlivingTheContainerIsLeftWithoutARange) {
 // the slider, the wheel on the container and the range itself all move one
 // offset, and the drawn grabber and the drawn child agree with it.
 TEST(ScrollContainer, ASliderAndTheDrawnChildAgreeWithTheOffset) {
-	Gui gui(120, 80);
+	SplitContainer *root = memnew(SplitContainer);
+	Gui gui(120, 80, root);
 	gui.skin.set_stylebox(GUI::SB_CONTAINER, GUI::StyleBox());
 	// A root background without margins, so that every draw starts from a clean window.
 	GUI::Color ground(5, 5, 5);
 	gui.skin.set_stylebox(GUI::SB_ROOT_CONTAINER, GUI::StyleBox(0, ground, ground, ground));
 	gui.skin.set_constant(GUI::C_SLIDER_GRABBER_SIZE, 12);
-	SplitContainer *root = memnew(SplitContainer);
-	gui.window.set_root_frame(root);
 	GUI::HSlider *slider = memnew(GUI::HSlider);
 	GUI::ScrollContainer *scroll = memnew(GUI::ScrollContainer);
 	MarkedWidget *child = memnew(MarkedWidget(Point(400, 60)));

@@ -328,7 +328,7 @@ TEST(LineEdit, LosingTheFocusOrTheWindowIsReportedAndKeepsTheSelection) {
 	Recorder r;
 	r.watch(*f.edit);
 	play(*f.edit, "S> S>");
-	f.gui.window.clear_focus();
+	f.gui.window.set_focus(nullptr);
 	f.edit->window_hid();
 	EXPECT_EQ(r.lost, 2);
 	EXPECT_TRUE(f.edit->is_selection_active());
@@ -361,7 +361,7 @@ TEST(LineEdit, DrawsTheSelectionCharactersAndCursorWhereTheModelSaysThey) {
 	EXPECT_EQ(at(4 + 6 * 4 + 2, 10), FIELD_FONT);
 	EXPECT_EQ(at(4 + 6 * 6 + 2, 10), FIELD_BG) << "nothing after the text";
 
-	f.gui.window.clear_focus();
+	f.gui.window.set_focus(nullptr);
 	f.gui.draw();
 	EXPECT_EQ(at(4 + 6 * 3, 5), FIELD_BG) << "no cursor without the focus";
 }

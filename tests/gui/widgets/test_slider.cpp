@@ -33,14 +33,14 @@ const int GRAB = 12;
 struct SliderGui {
 	Gui gui;
 	GUI::Slider *slider;
+	FillContainer *fill;
 	explicit SliderGui(GUI::Orientation p_orientation) :
-			gui(p_orientation == GUI::HORIZONTAL ? 100 : 20, p_orientation == GUI::HORIZONTAL ? 20 : 100) {
+			gui(p_orientation == GUI::HORIZONTAL ? 100 : 20, p_orientation == GUI::HORIZONTAL ? 20 : 100,
+					fill = memnew(FillContainer)) {
 		GUI::StyleBox bg(MARGIN, SLIDER_BG, SLIDER_BG, SLIDER_BG);
 		gui.skin.set_stylebox(GUI::SB_SLIDER_NORMAL_H, bg);
 		gui.skin.set_stylebox(GUI::SB_SLIDER_NORMAL_V, bg);
 		gui.skin.set_constant(GUI::C_SLIDER_GRABBER_SIZE, GRAB);
-		FillContainer *fill = memnew(FillContainer);
-		gui.window.set_root_frame(fill);
 		if (p_orientation == GUI::HORIZONTAL) {
 			slider = memnew(GUI::HSlider);
 		} else {
