@@ -11,6 +11,7 @@
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "lua/bindings/binding_support.h"
+#include "lua/bindings/gui_editing_wrappers.h"
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
 #include "os/memory.h"
@@ -46,6 +47,8 @@ const char *const frame_types[] = {
 	"GUI::BoxContainer", "GUI::HBoxContainer", "GUI::VBoxContainer", "GUI::FixedContainer", "GUI::CenterContainer",
 	"GUI::GridContainer", "GUI::StackContainer", "GUI::Lua__BoxContainer", "GUI::Lua__FixedContainer",
 	"GUI::Lua__GridContainer", "GUI::Lua__StackContainer", "GUI::Lua__VBoxContainer", "GUI::Label", "GUI::Lua__Label",
+	"GUI::ScrollContainer", "GUI::Lua__ScrollContainer", "GUI::RangeOwner", "GUI::Lua__RangeOwner", "GUI::Slider",
+	"GUI::HSlider", "GUI::VSlider", "GUI::Lua__Slider", "GUI::LineEdit", "GUI::LineInput",
 };
 
 void frame_destroyed(GUI::Frame *p_frame) {
@@ -251,6 +254,7 @@ void tolua_kestrin_gui_open(lua_State *L) {
 		states.push_back(main);
 	}
 	GUI::Frame::destroy_hook = &frame_destroyed;
+	tolua_kestrin_gui_editing_open(L);
 	GUI::Container::Element::destroy_hook = &element_destroyed;
 	GUI::Window::destroy_hook = &window_destroyed;
 	for (const char *type : window_types) {

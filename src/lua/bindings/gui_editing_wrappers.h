@@ -1,0 +1,20 @@
+// The editing widgets' script functions written by hand: handing a range to a range owner, and script values of ranges that the engine deletes.
+#ifndef GUI_EDITING_WRAPPERS_H
+#define GUI_EDITING_WRAPPERS_H
+
+#include <lua.hpp>
+
+// RangeOwner:set_range(range, own): the owner follows the range and keeps its
+// script value alive while it does. A range the script made is handed over by
+// that alone (the script's collector still deletes it, once no owner keeps it);
+// giving "own" for a range that belongs to the engine (another owner's, a
+// scroll container's) is refused with a script error, so that no range is
+// deleted by two owners.
+#define TOLUA_DISABLE_tolua_kestrin_GUI_RangeOwner_set_range00
+int tolua_kestrin_GUI_RangeOwner_set_range00(lua_State *L);
+
+// Registration step: a range that an owner or a scroll container deletes is
+// forgotten by the script values naming it.
+void tolua_kestrin_gui_editing_open(lua_State *L);
+
+#endif
