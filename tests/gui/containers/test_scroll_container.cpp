@@ -263,3 +263,31 @@ TEST(ScrollContainer, ASliderAndTheDrawnChildAgreeWithTheOffset) {
 }
 
 } // namespace
+
+namespace {
+
+// A column that counts the mouse buttons that travel up to it.
+class CountingColumn : public ColumnContainer {
+public:
+	int buttons = 0;
+	void mouse_button(const Point &, int, bool, int) override { buttons++; }
+};
+
+TEST(ScrollContainer, TheWindowsWheelStopsAtTheContainer) {
+	CountingColumn *root = memnew(CountingColumn);
+	Gui gui(100, 50, root);
+	gui.skin.set_stylebox(GUI::SB_CONTAINER, GUI::StyleBox());
+	GUI::ScrollContainer *scroll = memnew(GUI::ScrollContainer);
+	scroll->set_frame(memnew(MarkedWidget(Point(50, 400))));
+	scroll->set_minimum_size(Point(100, 40));
+	root->add(scroll);
+	gui.layout();
+	gui.window.mouse_button(Point(10, 10), GUI::BUTTON_WHEEL_DOWN, true, 0);
+	EXPECT_DOUBLE_EQ(scroll->get_v_range()->get(), 5);
+	EXPECT_EQ(root->buttons, 0) << "the wheel does not reach the parent";
+	gui.window.mouse_button(Point(10, 10), GUI::BUTTON_WHEEL_DOWN, false, 0);
+	gui.window.mouse_button(Point(10, 10), GUI::BUTTON_RIGHT, true, 0);
+	EXPECT_EQ(root->buttons, 2) << "a release and other buttons travel on";
+}
+
+} // namespace

@@ -390,3 +390,24 @@ TEST(LineEdit, DrawsOnlyTheCharactersThatFitFromTheWindowStart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineEdit, ThroughTheWindowAClickFocusesAndKeysEdit) {
+	Gui gui;
+	GUI::LineEdit *first = memnew(GUI::LineEdit("one"));
+	GUI::LineEdit *second = memnew(GUI::LineEdit("two"));
+	gui.root->add(first);
+	gui.root->add(second);
+	gui.layout();
+	// The second field lies below the first, 24 rows tall each.
+	gui.window.mouse_button(Point(4 + 6 * 3, 24 + 5), GUI::BUTTON_LEFT, true, 0);
+	gui.window.mouse_button(Point(4 + 6 * 3, 24 + 5), GUI::BUTTON_LEFT, false, 0);
+	ASSERT_TRUE(second->has_focus());
+	gui.window.key('s', KEY_s, true, false, 0);
+	EXPECT_EQ(str(second->get_text()), "twos");
+	gui.window.key(9, KEY_TAB, true, false, 0);
+	EXPECT_FALSE(second->has_focus()) << "Tab is left to the window, which moves the focus";
+}
+
+} // namespace

@@ -216,3 +216,19 @@ TEST(LineInput, DrawsItsOwnTextLikeALineEditor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineInput, ThroughTheWindowTheFirstClickFocusesAndArmsTheSecondBinds) {
+	Binding b;
+	b.gui.window.mouse_button(Point(5, 5), GUI::BUTTON_LEFT, true, 0);
+	b.gui.window.mouse_button(Point(5, 5), GUI::BUTTON_LEFT, false, 0);
+	EXPECT_TRUE(b.field->has_focus());
+	b.gui.window.mouse_button(Point(5, 5), GUI::BUTTON_LEFT, true, 0);
+	EXPECT_EQ(b.captures.got, (std::vector<Capture>{ { "", 0 }, { "Left Mouse Button", 234 } }));
+	b.gui.window.key(9, KEY_TAB, true, false, 0);
+	EXPECT_TRUE(b.field->has_focus()) << "Tab is captured, so the focus stays";
+	EXPECT_EQ(str(b.field->get_text()), "Tab");
+}
+
+} // namespace
