@@ -2,6 +2,8 @@
 #ifndef TESTS_GUI_WIDGET_TEST_FIXTURE_H
 #define TESTS_GUI_WIDGET_TEST_FIXTURE_H
 
+#include <string>
+
 #include "gui/base/skin.h"
 #include "gui/base/skin_indices.h"
 #include "gui/base/window.h"
@@ -24,6 +26,15 @@ enum {
 // The advance of a character of the test font: '*' 4, 'W' 12, every other printable one 6.
 inline int advance(unsigned int p_code) {
 	return p_code == '*' ? 4 : (p_code == 'W' ? 12 : 6);
+}
+
+// The text as plain bytes, one per character (the tests' texts are ASCII).
+inline std::string str(const String &p_text) {
+	std::string out;
+	for (int i = 0; i < p_text.length(); i++) {
+		out += (char)p_text[i];
+	}
+	return out;
 }
 
 const GUI::Color FIELD_BG(250, 250, 250);

@@ -1,4 +1,4 @@
-// The editing widgets' script functions written by hand: handing a range to a range owner, and script values of ranges that the engine deletes.
+// The editing widgets' script functions written by hand: handing a range to a range owner.
 #ifndef GUI_EDITING_WRAPPERS_H
 #define GUI_EDITING_WRAPPERS_H
 
@@ -12,9 +12,5 @@
 // deleted by two owners.
 #define TOLUA_DISABLE_tolua_kestrin_GUI_RangeOwner_set_range00
 int tolua_kestrin_GUI_RangeOwner_set_range00(lua_State *L);
-
-// Registration step: a range that an owner or a scroll container deletes is
-// forgotten by the script values naming it.
-void tolua_kestrin_gui_editing_open(lua_State *L);
 
 #endif

@@ -10,8 +10,8 @@
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
+#include "gui/widgets/range_owner.h"
 #include "lua/bindings/binding_support.h"
-#include "lua/bindings/gui_editing_wrappers.h"
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
 #include "os/memory.h"
@@ -82,6 +82,15 @@ int collect_window(lua_State *L) {
 		memdelete(window);
 	}
 	return 0;
+}
+
+// Ranges that a range owner or a scroll container deletes.
+void range_destroyed(GUI::RangeBase *p_range) {
+	for (lua_State *L : gui_states()) {
+		for (const char *type : { "GUI::RangeBase", "GUI::Range", "GUI::Lua__RangeBase" }) {
+			forget_object(L, (void *)p_range, type);
+		}
+	}
 }
 
 void element_destroyed(GUI::Container::Element *p_element) {
@@ -254,7 +263,7 @@ void tolua_kestrin_gui_open(lua_State *L) {
 		states.push_back(main);
 	}
 	GUI::Frame::destroy_hook = &frame_destroyed;
-	tolua_kestrin_gui_editing_open(L);
+	GUI::RangeOwner::range_destroy_hook = &range_destroyed;
 	GUI::Container::Element::destroy_hook = &element_destroyed;
 	GUI::Window::destroy_hook = &window_destroyed;
 	for (const char *type : window_types) {

@@ -16,14 +16,6 @@ using namespace widget_test;
 
 namespace {
 
-std::string str(const String &p_text) {
-	std::string out;
-	for (int i = 0; i < p_text.length(); i++) {
-		out += (char)p_text[i];
-	}
-	return out;
-}
-
 // A shell whose clipboard is the one kept inside the process: no display for the clipboard tool.
 struct ProcessClipboard {
 	std::string saved;

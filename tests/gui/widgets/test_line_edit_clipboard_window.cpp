@@ -15,14 +15,6 @@ using namespace widget_test;
 
 namespace {
 
-std::string str(const String &p_text) {
-	std::string out;
-	for (int i = 0; i < p_text.length(); i++) {
-		out += (char)p_text[i];
-	}
-	return out;
-}
-
 // What another program reads from the display's clipboard.
 std::string read_clipboard() {
 	FILE *f = popen("xclip -selection clipboard -out 2>/dev/null", "r");

@@ -14,14 +14,6 @@ using namespace widget_test;
 
 namespace {
 
-std::string str(const String &p_text) {
-	std::string out;
-	for (int i = 0; i < p_text.length(); i++) {
-		out += (char)p_text[i];
-	}
-	return out;
-}
-
 struct Captures : public SignalTarget {
 	std::vector<std::pair<std::string, int> > got;
 	int lost = 0;
