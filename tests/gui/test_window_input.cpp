@@ -469,4 +469,26 @@ TEST(WindowEvents, StopEventEndsTheBubblingAtTheHandler) {
 	}
 }
 
+TEST(WindowPopup, APopupDeletedByItsCancelHandlerIsLeftAlone) {
+	class Closer : public SignalTarget {
+	public:
+		GUI::Window *popup = nullptr;
+		void cancelled() {
+			memdelete(popup);
+			popup = nullptr;
+		}
+	};
+	Gui g;
+	g.probe("under", rect(0, 100, 50, 50), GUI::FOCUS_NONE);
+	Closer closer;
+	closer.popup = g.child(GUI::Window::MODE_POPUP, rect(10, 10, 60, 40));
+	closer.popup->popup_cancel_signal.connect(Method(&closer, &Closer::cancelled));
+	closer.popup->show();
+	g.flush();
+	g.take();
+	g.root.mouse_button(Point(20, 120), GUI::BUTTON_LEFT, true, 0);
+	EXPECT_EQ(closer.popup, nullptr);
+	EXPECT_EQ(g.take(), (Log{ "under enter", "under motion 20 20 0 0 0", "under press 1 20 20" }));
+}
+
 } // namespace
