@@ -43,6 +43,9 @@ void forget_object(lua_State *L, void *p_object, const char *p_type) {
 
 const char *const frame_types[] = {
 	"GUI::Frame", "GUI::Widget", "GUI::Container", "GUI::Lua__Frame", "GUI::Lua__Widget", "GUI::Lua__Container",
+	"GUI::BoxContainer", "GUI::HBoxContainer", "GUI::VBoxContainer", "GUI::FixedContainer", "GUI::CenterContainer",
+	"GUI::GridContainer", "GUI::StackContainer", "GUI::Lua__BoxContainer", "GUI::Lua__FixedContainer",
+	"GUI::Lua__GridContainer", "GUI::Lua__StackContainer", "GUI::Lua__VBoxContainer", "GUI::Label", "GUI::Lua__Label",
 };
 
 void frame_destroyed(GUI::Frame *p_frame) {

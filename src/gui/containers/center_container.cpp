@@ -1,0 +1,57 @@
+// CenterContainer: its one child's slot.
+#include "gui/containers/center_container.h"
+
+namespace GUI {
+
+CenterContainer::CenterContainer() {
+}
+
+CenterContainer::~CenterContainer() {
+}
+
+void CenterContainer::set_frame(Frame *p_frame) {
+	if (get_element_list()) {
+		GUI::__print_error(ERR_FILE_NAME, __LINE__, "Only ONE child allowed into CenterContainers...");
+		return;
+	}
+	if (add_frame_internal(p_frame, false)) {
+		check_minimum_size();
+	}
+}
+
+void CenterContainer::set_expand_h(bool p_expand) {
+	expand_h = p_expand;
+	adjust_minimum_size();
+}
+
+void CenterContainer::set_expand_v(bool p_expand) {
+	expand_v = p_expand;
+	adjust_minimum_size();
+}
+
+Point CenterContainer::get_minimum_size_internal() {
+	Element *e = get_element_list();
+	return (e && e->frame) ? e->frame->get_minimum_size() : Point();
+}
+
+void CenterContainer::resize_internal(const Point &p_size) {
+	Element *e = get_element_list();
+	if (!e || !e->frame) {
+		return;
+	}
+	Point m = e->frame->get_minimum_size();
+	Rect slot(Point((p_size.x - m.x) / 2, (p_size.y - m.y) / 2), m);
+	if (expand_h) {
+		slot.pos.x = 0;
+		slot.size.x = p_size.x;
+	}
+	if (expand_v) {
+		slot.pos.y = 0;
+		slot.size.y = p_size.y;
+	}
+	e->set_rect(slot);
+	// Told the whole slot even when it keeps its minimum size inside it.
+	e->frame->resize_tree(slot.size);
+}
+
+} // namespace GUI

@@ -1,0 +1,86 @@
+// StackContainer: which child is shown, and the full-size layout of the shown ones.
+#include "gui/containers/stack_container.h"
+
+namespace GUI {
+
+StackContainer::StackContainer() {
+}
+
+StackContainer::~StackContainer() {
+}
+
+int StackContainer::show_only(int p_index, Frame *p_frame) {
+	int found = -1;
+	int index = 0;
+	// Index 0 is the tail of the element list.
+	for (Element *e = get_element_list_end(); e; e = e->prev, index++) {
+		if (!e->frame) {
+			continue;
+		}
+		bool match = p_frame ? e->frame == p_frame : index == p_index;
+		if (match && found < 0) {
+			found = index;
+			e->frame->show();
+		} else {
+			e->frame->hide();
+		}
+	}
+	return found;
+}
+
+void StackContainer::add_frame(Frame *p_frame, bool p_raise) {
+	// A frame the container would refuse is left untouched (the add reports it).
+	bool acceptable = p_frame && !p_frame->get_parent() && !p_frame->is_far_parent_of(this);
+	if (acceptable && get_element_list()) {
+		if (p_raise) {
+			show_only(-1, nullptr);
+		} else {
+			p_frame->hide();
+		}
+	}
+	add_frame_internal(p_frame, p_raise);
+}
+
+void StackContainer::raise(int p_index) {
+	if (!get_element_list()) {
+		return;
+	}
+	int found = show_only(p_index, nullptr);
+	if (found >= 0) {
+		child_raised_signal.call(found);
+	}
+}
+
+void StackContainer::raise_frame(Frame *p_frame) {
+	int found = -1;
+	if (get_element_list()) {
+		// A null frame matches no child: every child is hidden.
+		found = p_frame ? show_only(-1, p_frame) : show_only(-1, nullptr);
+	}
+	child_raised_signal.call(found);
+}
+
+Point StackContainer::get_minimum_size_internal() {
+	Point m;
+	for (Element *e = get_element_list(); e; e = e->next) {
+		if (!e->frame || !e->frame->is_visible()) {
+			continue;
+		}
+		Point c = e->frame->get_minimum_size();
+		m.x = c.x > m.x ? c.x : m.x;
+		m.y = c.y > m.y ? c.y : m.y;
+	}
+	return m;
+}
+
+void StackContainer::resize_internal(const Point &p_size) {
+	for (Element *e = get_element_list(); e; e = e->next) {
+		if (!e->frame || !e->frame->is_visible()) {
+			continue;
+		}
+		e->rect = Rect(Point(), p_size);
+		e->frame->resize_tree(p_size);
+	}
+}
+
+} // namespace GUI
