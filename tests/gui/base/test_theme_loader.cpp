@@ -12,6 +12,7 @@
 #include "gui/base/window.h"
 #include "gui/gui_test_support.h"
 #include "gui/image_painter.h"
+#include "os/memory.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
@@ -35,7 +36,7 @@ public:
 		Image img;
 		FileAccess *f = FileAccess::create();
 		Error e = png.load_image(p_path, &img, f);
-		delete f;
+		memdelete(f);
 		if (e != OK) {
 			return -1;
 		}
@@ -75,7 +76,7 @@ struct ThemeFixture : public ::testing::Test {
 	void TearDown() override {
 		delete loader;
 		delete config;
-		delete file;
+		memdelete(file);
 	}
 	// Writes a file under the themes folder, making its directories.
 	void put(const std::string &p_name, const std::string &p_bytes) {
