@@ -1,4 +1,4 @@
-// Plays a short script of key presses and mouse actions on a line editor, the way the window hands them to the focused field.
+// A focused line editor in a window, and a short script of key presses and mouse actions played on it the way the window hands them to the focused field.
 #ifndef TESTS_GUI_WIDGETS_EDIT_SCRIPT_H
 #define TESTS_GUI_WIDGETS_EDIT_SCRIPT_H
 
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/base/gui_types.h"
+#include "gui/widget_test_fixture.h"
 #include "gui/widgets/line_edit.h"
 #include "os/keyboard.h"
 
@@ -24,6 +25,18 @@ inline unsigned long scancode_of(char p_c) {
 	}
 	return p_c == ' ' ? KEY_SPACE : KEY_UNKNOWN;
 }
+
+// A focused line editor as wide as the fixture's window.
+struct Field {
+	Gui gui;
+	GUI::LineEdit *edit;
+	explicit Field(const char *p_text, bool p_masked = false) {
+		edit = memnew(GUI::LineEdit(p_text, p_masked));
+		gui.root->add(edit);
+		gui.layout();
+		edit->get_focus();
+	}
+};
 
 // Words separated by spaces:
 //   "text   types each character (Shift held for capitals)

@@ -36,17 +36,6 @@ struct ProcessClipboard {
 	}
 };
 
-struct Field {
-	Gui gui;
-	GUI::LineEdit *edit;
-	explicit Field(const char *p_text, bool p_masked = false) {
-		edit = memnew(GUI::LineEdit(p_text, p_masked));
-		gui.root->add(edit);
-		gui.layout();
-		edit->get_focus();
-	}
-};
-
 // The field is 200 wide; its text starts at x = 3 (box) + 1 (inset) = 4, and
 // every character but '*' and 'W' is 6 wide, so character i spans 4 + 6i .. 4 + 6i + 5.
 struct EditCase {

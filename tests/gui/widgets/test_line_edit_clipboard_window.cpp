@@ -48,19 +48,8 @@ protected:
 	}
 };
 
-struct Field {
-	ShellPosix shell;
-	Gui gui;
-	GUI::LineEdit *edit;
-	explicit Field(const char *p_text, bool p_masked = false) {
-		edit = memnew(GUI::LineEdit(p_text, p_masked));
-		gui.root->add(edit);
-		gui.layout();
-		edit->get_focus();
-	}
-};
-
 TEST_F(DisplayClipboard, CopyAndCutReachOtherPrograms) {
+	ShellPosix shell;
 	Field f("hello world");
 	play(*f.edit, "> > S> S> S> C-c");
 	EXPECT_EQ(read_clipboard(), "llo\n") << "the shell ends the text with a line feed";
@@ -70,6 +59,7 @@ TEST_F(DisplayClipboard, CopyAndCutReachOtherPrograms) {
 }
 
 TEST_F(DisplayClipboard, PasteTakesWhatAnotherProgramPut) {
+	ShellPosix shell;
 	Field f("ab");
 	write_clipboard("from outside\n");
 	play(*f.edit, "> C-v");
@@ -80,6 +70,7 @@ TEST_F(DisplayClipboard, PasteTakesWhatAnotherProgramPut) {
 }
 
 TEST_F(DisplayClipboard, PasteUnderAMaximumLengthIsAllOrNothing) {
+	ShellPosix shell;
 	Field f("ab");
 	f.edit->set_max_length(5);
 	write_clipboard("wxyz");
@@ -91,6 +82,7 @@ TEST_F(DisplayClipboard, PasteUnderAMaximumLengthIsAllOrNothing) {
 }
 
 TEST_F(DisplayClipboard, AMaskedFieldLeavesTheClipboardAlone) {
+	ShellPosix shell;
 	Field f("password", true);
 	write_clipboard("before");
 	play(*f.edit, "S$ C-c C-x");

@@ -3,51 +3,22 @@
 
 #include <string>
 
-#include "gui/base/skin.h"
-#include "gui/base/window.h"
 #include "gui/containers/scroll_container.h"
-#include "gui/gui_test_support.h"
-#include "gui/image_painter.h"
 #include "gui/widgets/line_edit.h"
 #include "gui/widgets/line_input.h"
 #include "gui/widgets/slider.h"
-#include "lua/lua_test_support.h"
+#include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
 
 namespace {
 
-using GColor = GUI::Color;
 using GUI::Point;
 
-class ScriptEditing : public lua_test::LuaTest {
+class ScriptEditing : public ScriptGuiTest {
 protected:
-	ImagePainter painter{ 120, 80, GColor(0, 0, 0) };
-	GUI::Skin skin;
-	GUI::Window *window = nullptr;
-	ColumnContainer *root = nullptr;
-
 	void SetUp() override {
-		LuaTest::SetUp();
-		window = new GUI::Window(&painter, nullptr, &skin);
-		root = memnew(ColumnContainer);
-		window->set_root_frame(root);
-	}
-	void TearDown() override {
-		lua("e = nil k = nil s = nil t = nil sc = nil r = nil h = nil got = nil ok = nil err = nil receiver = nil");
-		lua_gc(L, LUA_GCCOLLECT, 0);
-		delete window;
-		LuaTest::TearDown();
-	}
-	template <class T>
-	T *global_object(const char *p_name) {
-		lua_getglobal(L, p_name);
-		T *f = (T *)tolua_tousertype(L, -1, 0);
-		lua_pop(L, 1);
-		return f;
-	}
-	std::string eval(const std::string &p_expr) {
-		lua("result = tostring(" + p_expr + ")");
-		return global("result");
+		ScriptGuiTest::SetUp();
+		clear_globals = "e = nil k = nil s = nil t = nil sc = nil r = nil h = nil got = nil ok = nil err = nil receiver = nil";
 	}
 	std::string error_of(const std::string &p_code) {
 		lua("ok, err = pcall(function() " + p_code + " end)");
