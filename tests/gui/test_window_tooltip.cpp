@@ -197,4 +197,14 @@ TEST(WindowCursor, TheCursorFollowsTheFrameUnderThePointer) {
 	EXPECT_EQ(g.painter.count_calls("set_cursor_bitmap -1 0 0"), 1);
 }
 
+TEST(WindowTooltip, ATimerServiceDeletedFirstIsNotTouchedByTheRoot) {
+	ImagePainter painter(50, 50);
+	GUI::Skin skin;
+	HandTimer *timer = memnew(HandTimer);
+	GUI::Window *root = memnew(GUI::Window(&painter, timer, &skin));
+	memdelete(timer);
+	memdelete(root);
+	SUCCEED();
+}
+
 } // namespace
