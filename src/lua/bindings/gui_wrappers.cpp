@@ -11,6 +11,7 @@
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
+#include "gui/widgets/range_owner.h"
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
@@ -47,6 +48,8 @@ const char *const frame_types[] = {
 	"GUI::BoxContainer", "GUI::HBoxContainer", "GUI::VBoxContainer", "GUI::FixedContainer", "GUI::CenterContainer",
 	"GUI::GridContainer", "GUI::StackContainer", "GUI::Lua__BoxContainer", "GUI::Lua__FixedContainer",
 	"GUI::Lua__GridContainer", "GUI::Lua__StackContainer", "GUI::Lua__VBoxContainer", "GUI::Label", "GUI::Lua__Label",
+	"GUI::ScrollContainer", "GUI::Lua__ScrollContainer", "GUI::RangeOwner", "GUI::Lua__RangeOwner", "GUI::Slider",
+	"GUI::HSlider", "GUI::VSlider", "GUI::Lua__Slider", "GUI::LineEdit", "GUI::LineInput",
 };
 
 void frame_destroyed(GUI::Frame *p_frame) {
@@ -80,6 +83,15 @@ int collect_window(lua_State *L) {
 		memdelete(window);
 	}
 	return 0;
+}
+
+// Ranges that a range owner or a scroll container deletes.
+void range_destroyed(GUI::RangeBase *p_range) {
+	for (lua_State *L : gui_states()) {
+		for (const char *type : { "GUI::RangeBase", "GUI::Range", "GUI::Lua__RangeBase" }) {
+			forget_object(L, (void *)p_range, type);
+		}
+	}
 }
 
 void element_destroyed(GUI::Container::Element *p_element) {
@@ -252,6 +264,7 @@ void tolua_kestrin_gui_open(lua_State *L) {
 		states.push_back(main);
 	}
 	GUI::Frame::destroy_hook = &frame_destroyed;
+	GUI::RangeOwner::range_destroy_hook = &range_destroyed;
 	GUI::Container::Element::destroy_hook = &element_destroyed;
 	GUI::Window::destroy_hook = &window_destroyed;
 	for (const char *type : window_types) {

@@ -3,11 +3,7 @@
 
 #include <string>
 
-#include "gui/base/skin.h"
-#include "gui/base/window.h"
-#include "gui/gui_test_support.h"
-#include "gui/image_painter.h"
-#include "lua/lua_test_support.h"
+#include "lua/bindings/script_gui_test.h"
 
 namespace {
 
@@ -15,37 +11,13 @@ using GColor = GUI::Color;
 using GUI::Point;
 using GUI::Rect;
 
-class ScriptGui : public lua_test::LuaTest {
+class ScriptGui : public ScriptGuiTest {
 protected:
-	ImagePainter painter{ 120, 80, GColor(0, 0, 0) };
-	GUI::Skin skin;
-	GUI::Window *window = nullptr;
-	ColumnContainer *root = nullptr;
-
 	void SetUp() override {
-		LuaTest::SetUp();
-		window = new GUI::Window(&painter, nullptr, &skin);
-		root = memnew(ColumnContainer);
-		window->set_root_frame(root);
+		ScriptGuiTest::SetUp();
+		clear_globals = "painter = nil w = nil c = nil s = nil f = nil ok = nil err = nil calls = nil id = nil";
 		tolua_pushusertype(L, (GUI::Painter *)&painter, "GUI::Painter");
 		lua_setglobal(L, "painter");
-	}
-	void TearDown() override {
-		lua("painter = nil w = nil c = nil s = nil f = nil ok = nil err = nil calls = nil id = nil");
-		lua_gc(L, LUA_GCCOLLECT, 0);
-		delete window;
-		LuaTest::TearDown();
-	}
-	// The frame a global names, as the engine sees it.
-	GUI::Frame *global_frame(const char *p_name) {
-		lua_getglobal(L, p_name);
-		GUI::Frame *f = (GUI::Frame *)tolua_tousertype(L, -1, 0);
-		lua_pop(L, 1);
-		return f;
-	}
-	std::string eval(const std::string &p_expr) {
-		lua("result = tostring(" + p_expr + ")");
-		return global("result");
 	}
 };
 

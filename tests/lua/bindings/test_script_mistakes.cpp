@@ -343,6 +343,11 @@ const Mistake mistakes[] = {
 	{ "painter without its drawing operations", "local p = GUI.Lua__Painter() p:tolua__set_instance(p) "
 			"print(p:load_xpm({ '1 1 1 1', 'a c #000000', 'a' }))",
 			"pure-virtual method GUI::Painter::create_bitmap not implemented." },
+	{ "deleted button as self", "local b = GUI.Button('x') b:delete() b:set_text('y')", DELETED_SELF },
+	{ "button deleted by its own pressed slot",
+			"local b = GUI.Button('x') local r = {} function r:go() b:delete() end b.pressed_signal:connect(r, 'go') "
+			"b:mouse_button(GUI.Point(), 1, true, 0) b:mouse_button(GUI.Point(), 1, false, 0) print('went on')",
+			"went on" },
 	{ "XPM line that is no string", "local p = GUI.Lua__Painter() print(p:load_xpm({ '1 1 1 1', 5 }))",
 			"load_xpm: line 2 is not a string" },
 	{ "XPM text with more rows than given", "local p = GUI.Lua__Painter() print('id ' .. p:load_xpm({ '1 3 1 1', 'a c #000000', 'a' }))",

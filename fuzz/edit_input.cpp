@@ -1,0 +1,191 @@
+// Fuzz target: clipboard text from another program and a stream of key, mouse and size events reaching a line editor, a key-binding field, a slider and a scroll container in a window.
+#include <string.h>
+
+#include <string>
+
+#include "fuzz_support.h"
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "gui/containers/scroll_container.h"
+#include "gui/image_painter.h"
+#include "gui/widgets/line_edit.h"
+#include "gui/widgets/line_input.h"
+#include "gui/widgets/slider.h"
+#include "os/keyboard.h"
+#include "os/shell.h"
+
+namespace {
+
+// The clipboard holds what the input says another program put there.
+class InputShell : public Shell {
+public:
+	String text;
+	void execute(String p_path) override { (void)p_path; }
+	void clipput(String p_text) override { text = p_text; }
+	String clipget() override { return text; }
+};
+
+// Stacks its children top to bottom at their minimum heights.
+class Column : public GUI::Container {
+public:
+	Element *add(GUI::Frame *p_frame) { return add_frame_internal(p_frame, true); }
+	GUI::Point get_minimum_size_internal() override { return GUI::Point(); }
+	void resize_internal(const GUI::Point &p_size) override {
+		int y = 0;
+		for (Element *e = get_element_list(); e; e = e->next) {
+			int h = e->frame->get_minimum_size().y + 4;
+			e->rect = GUI::Rect(GUI::Point(0, y), GUI::Point(p_size.x, h));
+			e->frame->resize_tree(e->rect.size);
+			y += h;
+		}
+	}
+};
+
+struct Reader {
+	const uint8_t *data;
+	size_t size;
+	size_t at = 0;
+	uint8_t byte() { return at < size ? data[at++] : 0; }
+	bool more() const { return at < size; }
+};
+
+// Key codes worth hitting often: the editing rows and the window's keys.
+const unsigned long interesting_keys[] = { KEY_BACKSPACE, KEY_RETURN, KEY_DELETE, KEY_RIGHT, KEY_LEFT, KEY_HOME, KEY_END,
+	KEY_UP, KEY_DOWN, KEY_TAB, KEY_ESCAPE, KEY_c, KEY_k, KEY_u, KEY_v, KEY_x, KEY_y, KEY_z };
+
+void check(bool p_holds) {
+	if (!p_holds) {
+		__builtin_trap();
+	}
+}
+
+// The cursor and the window start always lie within the text.
+void check_field(GUI::LineEdit *p_edit) {
+	int length = p_edit->get_text().length();
+	check(p_edit->get_cursor_pos() >= 0 && p_edit->get_cursor_pos() <= length);
+	check(p_edit->get_window_pos() >= 0);
+}
+
+fuzz::Bytes program(const std::string &p_clipboard, std::initializer_list<uint8_t> p_ops) {
+	fuzz::Bytes out;
+	out.push_back((uint8_t)p_clipboard.size());
+	out.insert(out.end(), p_clipboard.begin(), p_clipboard.end());
+	out.insert(out.end(), p_ops.begin(), p_ops.end());
+	return out;
+}
+
+} // namespace
+
+void kestrin_fuzz_init() {
+	fuzz::start_engine();
+}
+
+void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
+	// op 0: key press (unicode low, key index or code, modifier bits)
+	p_writer.seed("typing", program("", { 0, 'a', 255, 0, 0, 'b', 255, 0, 0, 0, 3, 1, 0, 0, 4, 0 }));
+	p_writer.seed("paste_over_selection", program("pasted\n", { 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 14, 8 }));
+	p_writer.seed("drag", program("x", { 2, 1, 10, 0, 4, 1, 40, 1, 3, 1, 40, 0, 0, 0, 15, 8 }));
+	p_writer.seed("limits", program("abcdef", { 5, 3, 0, 0, 6, 0, 0, 0, 0, 0, 14, 8, 5, 255, 0, 0 }));
+	p_writer.seed("slider", program("", { 9, 0, 4, 0, 9, 1, 200, 0, 9, 2, 7, 0, 8, 0, 3, 0 }));
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
+	Reader in{ p_data, p_size };
+	GUI::LineInput::left_button_presses = false;
+	InputShell shell;
+	size_t clip_length = in.byte();
+	for (size_t i = 0; i < clip_length && in.more(); i++) {
+		shell.text += (String::CharType)in.byte();
+	}
+
+	ImagePainter painter(160, 120);
+	painter.recording = false;
+	int font = painter.create_font(16, 13);
+	int atlas = painter.create_bitmap(GUI::Point(8, 8), GUI::MODE_ALPHA_MASK);
+	for (unsigned int c = 32; c < 127; c++) {
+		painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(1 + c % 8, 8)), 2);
+	}
+	GUI::Skin skin;
+	GUI::Window window(&painter, nullptr, &skin);
+	Column *root = memnew(Column);
+	window.set_root_frame(root);
+	GUI::LineEdit *edit = memnew(GUI::LineEdit(shell.text, (clip_length & 1) != 0));
+	GUI::LineInput *binding = memnew(GUI::LineInput);
+	GUI::HSlider *slider = memnew(GUI::HSlider);
+	GUI::ScrollContainer *scroll = memnew(GUI::ScrollContainer);
+	GUI::LineEdit *inner = memnew(GUI::LineEdit("inside"));
+	scroll->set_frame(inner);
+	root->add(edit);
+	root->add(binding);
+	root->add(slider);
+	root->add(scroll);
+	window.set_size(GUI::Point(160, 120));
+	GUI::Frame *targets[] = { edit, binding, slider, scroll };
+
+	for (int steps = 0; in.more() && steps < 512; steps++) {
+		uint8_t op = in.byte(), a = in.byte(), b = in.byte(), c = in.byte();
+		GUI::Frame *target = targets[(c >> 4) & 3];
+		unsigned long key = b < sizeof(interesting_keys) / sizeof(interesting_keys[0]) ? interesting_keys[b] : b;
+		int mask = (c & 15) << 10;
+		switch (op % 12) {
+			case 0:
+				target->get_focus();
+				// Codes past the last character come from scripts and broken drivers.
+				target->key(a + ((c & 128) ? 0x110000ul : 0), key, true, (c & 64) != 0, mask);
+				break;
+			case 1:
+				target->key(a | (b << 8), key, false, false, mask);
+				break;
+			case 2:
+				target->mouse_button(GUI::Point((int8_t)b * 2, 5), a % 7, true, mask);
+				break;
+			case 3:
+				target->mouse_button(GUI::Point((int8_t)b * 2, 5), a % 7, false, mask);
+				break;
+			case 4:
+				target->mouse_motion(GUI::Point((int8_t)b * 2, 5), GUI::Point(1, 0), a & 7);
+				break;
+			case 5:
+				edit->set_max_length((int8_t)a);
+				binding->set_max_length((int8_t)a);
+				break;
+			case 6:
+				edit->set_text(shell.text.substr(0, a));
+				break;
+			case 7:
+				edit->set_editable((a & 1) != 0);
+				binding->set_editable((a & 2) != 0);
+				break;
+			case 8:
+				window.set_size(GUI::Point(a, b));
+				root->resize_tree(GUI::Point(a, b));
+				break;
+			case 9:
+				if (GUI::RangeBase *r = slider->get_range()) {
+					double values[] = { (double)(int8_t)b, 1e300, -1e300, 0.5, (double)b * 1000 };
+					if (a % 4 == 0) {
+						r->set(values[c % 5]);
+					} else if (a % 4 == 1) {
+						r->set_step((double)(int8_t)b / 4);
+					} else if (a % 4 == 2) {
+						r->set_page(values[c % 5]);
+					} else {
+						slider->set_range(scroll->get_v_range(), false);
+					}
+				}
+				break;
+			case 10:
+				edit->set_cursor_pos((int16_t)(a | (b << 8)));
+				binding->set_key((int16_t)(a | (b << 8)));
+				break;
+			case 11:
+				window.redraw_all();
+				break;
+		}
+		check_field(edit);
+		check_field(inner);
+		check(binding->get_cursor_pos() >= 0 && binding->get_cursor_pos() <= binding->get_text().length());
+	}
+	window.redraw_all();
+	return 0;
+}
