@@ -469,4 +469,73 @@ TEST(WindowEvents, StopEventEndsTheBubblingAtTheHandler) {
 	}
 }
 
+TEST(WindowPopup, APopupDeletedByItsCancelHandlerIsLeftAlone) {
+	class Closer : public SignalTarget {
+	public:
+		GUI::Window *popup = nullptr;
+		void cancelled() {
+			memdelete(popup);
+			popup = nullptr;
+		}
+	};
+	Gui g;
+	g.probe("under", rect(0, 100, 50, 50), GUI::FOCUS_NONE);
+	Closer closer;
+	closer.popup = g.child(GUI::Window::MODE_POPUP, rect(10, 10, 60, 40));
+	closer.popup->popup_cancel_signal.connect(Method(&closer, &Closer::cancelled));
+	closer.popup->show();
+	g.flush();
+	g.take();
+	g.root.mouse_button(Point(20, 120), GUI::BUTTON_LEFT, true, 0);
+	EXPECT_EQ(closer.popup, nullptr);
+	EXPECT_EQ(g.take(), (Log{ "under enter", "under motion 20 20 0 0 0", "under press 1 20 20" }));
+}
+
+TEST(WindowGrab, WheelTurnsNeverStartAGrab) {
+	Gui g;
+	g.probe("a", rect(0, 0, 50, 50), GUI::FOCUS_ALL);
+	g.probe("b", rect(100, 0, 50, 50), GUI::FOCUS_NONE);
+	g.flush();
+	g.root.mouse_motion(Point(10, 10), Point(), 0);
+	g.root.mouse_button(Point(10, 10), GUI::BUTTON_WHEEL_UP, true, 0);
+	g.root.mouse_button(Point(10, 10), GUI::BUTTON_WHEEL_UP, false, 0);
+	g.root.mouse_motion(Point(110, 10), Point(100, 0), 0);
+	EXPECT_EQ(g.take(), (Log{ "a enter", "a motion 10 10 0 0 0", "a press 4 10 10", "a release 4 10 10", "a leave", "b enter",
+								"b motion 10 10 100 0 0" }));
+	EXPECT_EQ(g.root.get_focused_child(), nullptr) << "only a left press focuses";
+}
+
+TEST(WindowEvents, ADoubleClickGoesToTheFrameUnderThePointerOnly) {
+	Gui g;
+	g.probe("a", rect(0, 0, 50, 50), GUI::FOCUS_NONE);
+	g.probe("b", rect(100, 0, 50, 50), GUI::FOCUS_NONE);
+	g.flush();
+	g.root.mouse_button(Point(10, 10), GUI::BUTTON_LEFT, true, 0);
+	g.root.mouse_doubleclick(Point(110, 10), 0);
+	g.root.mouse_doubleclick(Point(70, 70), 0);
+	EXPECT_EQ(g.take(), (Log{ "a press 1 10 10", "b doubleclick 10 10" }));
+}
+
+TEST(WindowEvents, HostileArgumentsChangeNothing) {
+	Gui g;
+	g.probe("a", rect(0, 0, 50, 50));
+	g.flush();
+	const int buttons[] = { -5, 0, 6, 1000, 0x7fffffff };
+	for (int b : buttons) {
+		g.root.mouse_button(Point(10, 10), b, true, -1);
+		g.root.mouse_button(Point(10, 10), b, false, -1);
+	}
+	g.root.mouse_motion(Point(0x7fffffff, -0x7fffffff), Point(0x7fffffff, 0x7fffffff), -1);
+	g.root.key(0xffffffffUL, 0xffffffffUL, true, true, -1);
+	g.root.set_pos(Point(0x7ffffff0, 0x7ffffff0));
+	g.root.update(rect(0x7ffffff0, 0, 0x7fffffff, 5));
+	g.root.frame_hide_notify(nullptr);
+	g.root.frame_deleted_notify(nullptr);
+	g.root.set_focus(nullptr);
+	g.flush();
+	g.root.set_pos(Point());
+	g.root.mouse_button(Point(10, 10), GUI::BUTTON_LEFT, true, 0);
+	EXPECT_EQ(g.take().back(), "a press 1 10 10");
+}
+
 } // namespace

@@ -268,4 +268,48 @@ TEST(WindowRedraw, NoLocalUpdatesQueuesNothing) {
 	EXPECT_TRUE(flushed_rects(g).empty());
 }
 
+TEST(WindowRedraw, AChildWindowRedrawsItselfWholeAtItsOwnPlace) {
+	Gui g;
+	PlaceContainer *pf = nullptr;
+	GUI::Window *w = g.child(GUI::Window::MODE_NORMAL, rect(50, 40, 30, 20), &pf);
+	w->show();
+	g.flush();
+	g.painter.clear_calls();
+	w->redraw_all();
+	EXPECT_EQ(g.painter.count_calls("set_clip_rect 1 50 40 30 20"), 1);
+	for (const std::string &c : g.painter.calls) {
+		if (c.rfind("set_clip_rect 1 ", 0) == 0) {
+			EXPECT_TRUE(rect(50, 40, 30, 20).contains(parse_rect(c, 1))) << c;
+		}
+	}
+}
+
+TEST(WindowRedraw, AFrameThatDeletesAWindowWhileItIsDrawnStopsNothingElse) {
+	class Wrecker : public BlockWidget {
+	public:
+		GUI::Window *victim = nullptr;
+		void draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) override {
+			BlockWidget::draw(p_pos, p_size, p_exposed);
+			if (victim) {
+				GUI::Window *v = victim;
+				victim = nullptr;
+				memdelete(v);
+			}
+		}
+	};
+	Gui g;
+	PlaceContainer *pf = nullptr;
+	GUI::Window *first = g.child(GUI::Window::MODE_NORMAL, rect(10, 10, 40, 40), &pf);
+	Wrecker *wrecker = memnew(Wrecker);
+	pf->place(wrecker, rect(0, 0, 40, 40));
+	GUI::Window *second = g.child(GUI::Window::MODE_NORMAL, rect(60, 10, 40, 40));
+	wrecker->victim = first;
+	first->show();
+	second->show();
+	g.flush();
+	EXPECT_EQ(g.root.find_window_at_pos(Point(20, 20)), &g.root) << "the window drew itself away";
+	g.root.update(rect(0, 0, 200, 150));
+	g.flush();
+}
+
 } // namespace

@@ -4,6 +4,9 @@
 #include "gui/base/container.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
+#include "gui/base/timer.h"
+#include "gui/containers/center_container.h"
+#include "gui/widgets/label.h"
 #include "os/memory.h"
 
 namespace GUI {
@@ -145,6 +148,21 @@ void Window::create_tooltip() {
 	}
 	tooltip->hide();
 	root_data->tooltip_window = tooltip;
+	CenterContainer *box = memnew(CenterContainer);
+	if (box) {
+		box->add_stylebox_override(SB_ROOT_CONTAINER, SB_TOOLTIP_BG);
+		tooltip->set_root_frame(box);
+		Label *label = memnew(Label("", Label::ALIGN_LEFT));
+		if (label) {
+			box->set_frame(label);
+			label->add_color_override(COLOR_LABEL_FONT, COLOR_TOOLTIP_FONT);
+			label->add_font_override(FONT_LABEL, FONT_TOOLTIP);
+			root_data->tooltip_label = label;
+		}
+	}
+	if (root_data->timer) {
+		root_data->tooltip_timer_id = root_data->timer->create_timer(Method(this, &Window::tooltip_timer_cbk), TOOLTIP_INTERVAL_MS);
+	}
 }
 
 Window::~Window() {
@@ -177,8 +195,12 @@ Window::~Window() {
 	}
 	unlink_from_parent();
 	if (root_data) {
-		// The tooltip callback must never reach a dead window.
-		// (The timer service is not owned and outlives the root.)
+		// The tooltip callback must never reach a dead window. The service
+		// should outlive the root; one already gone is not touched.
+		Timer *timer = root_data->timer;
+		if (timer && root_data->tooltip_timer_id != -1 && Timer::exists(timer)) {
+			timer->remove_timer(root_data->tooltip_timer_id);
+		}
 		while (root_data->update_rects) {
 			UpdateRectList *r = root_data->update_rects;
 			root_data->update_rects = r->next;
@@ -628,8 +650,9 @@ void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	WatchWindow watch(this);
 	Window *found = find_top_window(p_pos);
 	bool popup_closed = false;
-	while (root_data->modal_stack && root_data->modal_stack->window->mode == MODE_POPUP &&
-			root_data->modal_stack->window != found) {
+	// Bounded, in case cancel handlers keep showing new popups.
+	for (int closed = 0; closed < 4096 && root_data->modal_stack && root_data->modal_stack->window->mode == MODE_POPUP &&
+			root_data->modal_stack->window != found;) {
 		Window *popup = root_data->modal_stack->window;
 		{
 			WatchWindow popup_watch(popup);
@@ -649,6 +672,7 @@ void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 			popup->remove_from_modal_stack();
 		}
 		popup_closed = true;
+		closed++;
 		// The window found under the point may have gone with the popup.
 		found = find_top_window(p_pos);
 	}
@@ -979,8 +1003,18 @@ void Window::frame_deleted_notify(Frame *p_frame) {
 	if (focused == p_frame) {
 		focused = nullptr;
 	}
-	if (root && root->root_data && root->root_data->tooltip_frame == p_frame) {
-		root->root_data->tooltip_frame = nullptr;
+	if (root && root->root_data) {
+		if (root->root_data->tooltip_frame == p_frame) {
+			// A tooltip never stays up for a frame that is gone.
+			root->root_data->tooltip_frame = nullptr;
+			Window *tooltip = root->root_data->tooltip_window;
+			if (tooltip && tooltip->visible) {
+				tooltip->hide();
+			}
+		}
+		if ((Frame *)root->root_data->tooltip_label == p_frame) {
+			root->root_data->tooltip_label = nullptr;
+		}
 	}
 }
 
@@ -1016,10 +1050,35 @@ void Window::tooltip_timer_cbk() {
 		return;
 	}
 	root_data->tooltip_ticks++;
+	// Shown once, on the second tick after the pointer last moved.
 	if (root_data->tooltip_ticks != TOOLTIP_DELAY_TICKS) {
 		return;
 	}
-	(void)TOOLTIP_INTERVAL_MS;
+	Point at = root_data->last_mouse_pos;
+	Point local;
+	Frame *f = find_frame_at_pos(at, &local);
+	if (!f) {
+		return;
+	}
+	String text;
+	for (Frame *x = f; x; x = x->get_parent()) {
+		text = x->get_tooltip(local);
+		if (!text.empty()) {
+			break;
+		}
+	}
+	Window *tooltip = root_data->tooltip_window;
+	Label *label = root_data->tooltip_label;
+	if (text.empty() || !tooltip || !label) {
+		return;
+	}
+	label->set_text(text);
+	tooltip->set_size(Point(1, 1), true);
+	int d = root_data->skin ? root_data->skin->get_constant(C_TOOLTIP_DISPLACEMENT) : 0;
+	tooltip->set_pos(at + Point(d, d));
+	tooltip->raise();
+	tooltip->show();
+	root_data->tooltip_frame = f;
 }
 
 // Redraw ---------------------------------------------------------------------------
@@ -1160,12 +1219,30 @@ void Window::redraw_contents_over_area(const Rect &p_rect) {
 	painter->pop_clip_rect();
 }
 
-void Window::redraw_screen_over_area(const Rect &p_rect) {
-	redraw_contents_over_area(p_rect);
-	for (Window *c = first_child; c; c = c->next_sibling) {
+bool Window::redraw_children_over_area(const Rect &p_rect) {
+	WatchWindow watch(this);
+	for (Window *c = first_child; c;) {
+		WatchWindow child_watch(c);
 		if (c->visible) {
 			c->redraw_screen_over_area(Rect(p_rect.pos - c->pos, p_rect.size));
 		}
+		if (watch.gone()) {
+			return false;
+		}
+		// A drawing handler that deleted the child ends the walk: its link is gone.
+		if (child_watch.gone()) {
+			break;
+		}
+		c = c->next_sibling;
+	}
+	return true;
+}
+
+void Window::redraw_screen_over_area(const Rect &p_rect) {
+	WatchWindow watch(this);
+	redraw_contents_over_area(p_rect);
+	if (!watch.gone()) {
+		redraw_children_over_area(p_rect);
 	}
 }
 
@@ -1173,19 +1250,10 @@ void Window::redraw_all(Rect p_rect) {
 	if (!root_frame) {
 		return;
 	}
-	Painter *painter = get_painter();
-	if (!painter) {
-		return;
-	}
-	painter->reset_clip_rect_stack();
-	painter->reset_local_rect_stack();
-	Rect area = (p_rect.size.x > 0 && p_rect.size.y > 0) ? p_rect : Rect(get_global_pos(), size);
-	redraw_contents_over_area(area);
-	for (Window *c = first_child; c; c = c->next_sibling) {
-		if (c->visible) {
-			c->redraw_screen_over_area(Rect(area.pos - c->pos, area.size));
-		}
-	}
+	// Each window's own redraw resets the painter's stacks. Without an area:
+	// the whole window in its own coordinates (for the root, its screen area).
+	Rect area = (p_rect.size.x > 0 && p_rect.size.y > 0) ? p_rect : Rect(Point(), size);
+	redraw_screen_over_area(area);
 }
 
 void Window::check_for_updates() {
@@ -1217,16 +1285,11 @@ void Window::check_for_updates() {
 		UpdateRectList *r = root_data->update_rects;
 		Rect area = r->rect;
 		if (painter) {
-			redraw_contents_over_area(area);
-			for (Window *c = first_child; c; c = c->next_sibling) {
-				if (c->visible) {
-					c->redraw_screen_over_area(Rect(area.pos - c->pos, area.size));
-				}
+			redraw_screen_over_area(area);
+			if (watch.gone()) {
+				return;
 			}
 			painter->update_screen_rect(area);
-		}
-		if (watch.gone()) {
-			return;
 		}
 		// Queueing is refused while the list is locked, so r is still first.
 		root_data->update_rects = r->next;

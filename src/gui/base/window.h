@@ -92,6 +92,8 @@ private:
 	Window *find_top_window(const Point &p_pos);
 	void place_by_mode(const Point &p_pos);
 	bool root_is_own_event_window() const;
+	// False when this window went during a child's drawing.
+	bool redraw_children_over_area(const Rect &p_rect);
 
 public:
 	Signal<> popup_cancel_signal; // a popup was closed by a click outside or by Escape

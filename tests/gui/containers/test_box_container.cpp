@@ -8,6 +8,7 @@
 #include "gui/containers/box_container.h"
 #include "gui/gui_test_support.h"
 #include "gui/label_test_font.h"
+#include "gui/layout_window.h"
 #include "gui/widgets/label.h"
 
 using GUI::Point;
@@ -19,7 +20,7 @@ namespace {
 struct Gui {
 	ImagePainter painter{ 200, 120 };
 	GUI::Skin skin;
-	GUI::Window window{ &painter, nullptr, &skin };
+	LayoutWindow window{ &painter, nullptr, &skin };
 	explicit Gui(GUI::Container *p_root) {
 		install(painter, skin);
 		window.set_root_frame(p_root);

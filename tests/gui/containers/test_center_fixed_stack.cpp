@@ -9,6 +9,7 @@
 #include "gui/containers/stack_container.h"
 #include "gui/gui_test_support.h"
 #include "gui/label_test_font.h"
+#include "gui/layout_window.h"
 
 using GUI::Point;
 using GUI::Rect;
@@ -18,7 +19,7 @@ namespace {
 struct Gui {
 	ImagePainter painter{ 200, 120 };
 	GUI::Skin skin;
-	GUI::Window window{ &painter, nullptr, &skin };
+	LayoutWindow window{ &painter, nullptr, &skin };
 	explicit Gui(GUI::Container *p_root) {
 		label_test::install(painter, skin);
 		window.set_root_frame(p_root);
