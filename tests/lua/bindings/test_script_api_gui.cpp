@@ -1,4 +1,4 @@
-// The GUI table seen from Lua scripts: value types and constants, skins, the painter and XPM text, script widgets, containers and skins whose overrides the engine runs, and frames the engine deletes.
+// The GUI table seen from Lua scripts: value types and constants, skins, the painter and XPM text, script widgets, containers and skins whose overrides the engine runs, frames the engine deletes, and buttons whose signals and hooks reach scripts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "gui/base/window.h"
 #include "gui/gui_test_support.h"
 #include "gui/image_painter.h"
+#include "gui/widgets/button.h"
 #include "lua/lua_test_support.h"
 
 namespace {
@@ -244,6 +245,61 @@ TEST_F(ScriptGui, TheCollectorLeavesAFrameThatAContainerHolds) {
 	root->clear();
 	lua("f:delete()");
 	EXPECT_FALSE(root->is_child(w));
+}
+
+// A left click at a point inside the button.
+void click_left(GUI::Button *p_button) {
+	p_button->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
+	p_button->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+}
+
+TEST_F(ScriptGui, ConstructorsMarkersAndConstants) {
+	lua("b = GUI.Button('&Play') calls = b:get_text() .. ' ' .. b:get_accelerator() .. ' ' .. b:get_icon()");
+	EXPECT_EQ(global("calls"), "Play 80 -1");
+	lua("b = GUI.Button(5) calls = tostring(b:has_icon()) .. ' ' .. b:get_icon() .. ' [' .. b:get_text() .. ']'");
+	EXPECT_EQ(global("calls"), "true 5 []");
+	lua("calls = GUI.BaseButton.DRAW_NORMAL .. GUI.BaseButton.DRAW_PRESSED .. GUI.BaseButton.DRAW_HOVER .. "
+		"GUI.BaseButton.DRAW_DISABLED");
+	EXPECT_EQ(global("calls"), "0123");
+	lua("b = nil");
+}
+
+TEST_F(ScriptGui, SignalsReachScriptSlots) {
+	lua("calls = ''\n"
+		"b = GUI.Button('Go') b:set_toggle_mode(true)\n"
+		"r = {}\n"
+		"function r:on_pressed() calls = calls .. 'p' end\n"
+		"function r:on_toggled(on) calls = calls .. (on and 'T' or 'F') end\n"
+		"function r:on_hover(inside) calls = calls .. (inside and 'i' or 'o') end\n"
+		"b.pressed_signal:connect(r, 'on_pressed')\n"
+		"b.toggled_signal:connect(r, 'on_toggled')\n"
+		"b.hover_signal:connect(r, 'on_hover')\n");
+	GUI::Button *b = (GUI::Button *)global_frame("b");
+	ASSERT_TRUE(b);
+	root->add(b);
+	b->mouse_enter();
+	click_left(b);
+	click_left(b);
+	b->mouse_leave();
+	EXPECT_EQ(global("calls"), "ipTpFo");
+	lua("calls = tostring(b:is_pressed())");
+	EXPECT_EQ(global("calls"), "false");
+	lua("b = nil r = nil");
+}
+
+TEST_F(ScriptGui, AScriptGuisHooksRunOnActivation) {
+	lua("calls = ''\n"
+		"b = GUI.Lua__Button('x')\n"
+		"function b:pressed() calls = calls .. 'pressed ' .. self:Button__get_type() end\n"
+		"function b:get_type() return 'Menu Entry' end\n"
+		"b:tolua__set_instance(b)\n");
+	GUI::Button *b = (GUI::Button *)global_frame("b");
+	ASSERT_TRUE(b);
+	root->add(b);
+	click_left(b);
+	EXPECT_EQ(global("calls"), "pressed Button");
+	EXPECT_EQ(std::string(b->get_type().utf8().get_data()), "Menu Entry");
+	lua("b = nil");
 }
 
 } // namespace
