@@ -20,8 +20,8 @@ load_gui(ui, {
 })
 gui.window:set_root_frame(ui.root)
 
--- The second window: centred over the menu, hidden until Options opens it.
-local options = GUI.Window:new(gui.window, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_CENTER)
+-- The second window: beside the menu and over part of it, hidden until Options opens it.
+local options = GUI.Window:new(gui.window, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)
 local options_ui = {}
 load_gui(options_ui, {
 	type = GUI.CenterContainer,
@@ -29,13 +29,15 @@ load_gui(options_ui, {
 	{
 		type = GUI.VBoxContainer,
 		"Options",
-		"Nothing to set yet.",
+		"Nothing yet.",
 		{ type = { GUI.Button, "&Close" }, name = "close" },
 	},
 })
+-- A raised panel of its own, so it stands out from the menu's backdrop.
+options_ui.root:set_stylebox_override(GUI.StyleBox(2, GUI.Color(60, 60, 96), GUI.Color(150, 150, 210), GUI.Color(20, 20, 40)))
 options:set_root_frame(options_ui.root)
-options:set_size(GUI.Point(180, 110))
-options:set_pos(GUI.Point(70, 65))
+options:set_size(GUI.Point(130, 110))
+options:set_pos(GUI.Point(180, 70))
 
 -- Slots are methods of this table, which lives as long as the main chunk runs.
 local actions = {}
