@@ -80,6 +80,7 @@ public:
 	int load_bitmap(String p_path) override;
 	// The texture is enlarged to powers of two; its content is undefined until written.
 	int create_bitmap(const GUI::Point &p_size, GUI::BitmapMode p_mode = GUI::MODE_PIXMAP, bool p_with_alpha = false) override;
+	// The pixel's colour with alpha 255 (the texture is read without alpha);
 	// (0, 0, 0, 255) for an invalid bitmap or a position outside it.
 	GUI::Color get_bitmap_pixel(int p_bitmap, const GUI::Point &p_pos) override;
 	// A position outside the bitmap writes nothing.

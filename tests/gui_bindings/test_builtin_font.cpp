@@ -1,51 +1,18 @@
 // The built-in font's atlas and glyph rows against the font file rendered by FreeType: every Latin-1 glyph, its advance, its place in the line and its coverage.
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <vector>
 
 #include "gui_bindings/builtin_font.h"
+#include "gui_bindings/font_oracle.h"
 
 namespace {
 
 class BuiltinFont : public ::testing::Test {
 protected:
-	FT_Library library = nullptr;
-	FT_Face face = nullptr;
+	font_oracle::FreeTypeFont font;
 
-	void SetUp() override {
-		ASSERT_EQ(FT_Init_FreeType(&library), 0);
-		ASSERT_EQ(FT_New_Face(library, KESTRIN_BUILTIN_FONT_FILE, 0, &face), 0) << KESTRIN_BUILTIN_FONT_FILE;
-		ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, KESTRIN_BUILTIN_FONT_PIXELS), 0);
-	}
-	void TearDown() override {
-		if (face) {
-			FT_Done_Face(face);
-		}
-		if (library) {
-			FT_Done_FreeType(library);
-		}
-	}
-
-	// FreeType's coverage of the glyph in its cell: p_advance wide, 16 rows with the baseline at 13.
-	std::vector<int> cell(int p_code, int &r_advance) {
-		EXPECT_EQ(FT_Load_Char(face, (FT_ULong)p_code, FT_LOAD_RENDER), 0) << p_code;
-		FT_GlyphSlot g = face->glyph;
-		r_advance = (int)((g->advance.x + 32) >> 6);
-		std::vector<int> out((size_t)r_advance * 16, 0);
-		for (int r = 0; r < (int)g->bitmap.rows; r++) {
-			for (int c = 0; c < (int)g->bitmap.width; c++) {
-				int row = 13 - g->bitmap_top + r;
-				int col = g->bitmap_left + c;
-				if (row >= 0 && row < 16 && col >= 0 && col < r_advance) {
-					out[(size_t)row * r_advance + col] = g->bitmap.buffer[r * g->bitmap.pitch + c];
-				}
-			}
-		}
-		return out;
-	}
+	void SetUp() override { ASSERT_TRUE(font.ready()) << KESTRIN_BUILTIN_FONT_FILE; }
 };
 
 const int SIZE = BUILTIN_FONT_TEXTURE_SIZE;
@@ -72,14 +39,14 @@ TEST_F(BuiltinFont, EachGlyphHasFreeTypesAdvanceAndCoverageInsideTheLine) {
 	for (int i = 0; i < BUILTIN_FONT_CHAR_COUNT; i++) {
 		const int *row = builtin_font_charrects[i];
 		int code = row[0], x = row[1], y = row[2], w = row[3], h = row[4], v = row[5];
-		int advance = 0;
-		std::vector<int> expected = cell(code, advance);
-		EXPECT_EQ(w, advance) << code;
+		font_oracle::Cell expected;
+		ASSERT_TRUE(font.cell((unsigned int)code, expected)) << code;
+		EXPECT_EQ(w, expected.advance) << code;
 		ASSERT_TRUE(x >= 0 && y >= 0 && h >= 1 && x + w <= SIZE && y + h <= SIZE) << code;
 		EXPECT_TRUE(v >= 0 && v + h <= BUILTIN_FONT_HEIGHT) << code;
 		for (int r = 0; r < 16; r++) {
 			for (int c = 0; c < w; c++) {
-				int want = expected[(size_t)r * w + c];
+				int want = expected.at(c, r);
 				if (r < v || r >= v + h) {
 					// Rows left out of the rectangle hold nothing.
 					EXPECT_EQ(want, 0) << code << " row " << r;

@@ -1,9 +1,6 @@
 // The renderer painter in a real window: fills, outlines, clipping, bitmaps from PNG files and pixels, tiling, text of the built-in font against FreeType, and the pointer, read back with glReadPixels.
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 #include "drivers/opengl/raster_test_support.h"
 #include "fileio/image_loader.h"
 #include "fileio/image_loader_png.h"
+#include "gui_bindings/font_oracle.h"
 #include "gui_bindings/painter_renderer.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
@@ -395,6 +393,9 @@ TEST_F(PainterWindow, InvalidBitmapsAreReportedAsTheirOperationSays) {
 		ReportCapture capture;
 		frame_of(BG, c.call);
 		EXPECT_EQ(capture.texts(), c.reports) << c.name;
+		for (const test_support::Report &r : capture.reports()) {
+			EXPECT_EQ(r.file, "gui_bindings/painter_renderer") << c.name;
+		}
 	}
 }
 
@@ -449,58 +450,30 @@ TEST_F(PainterWindow, TilesRepeatTheBitmapOnTheGridOfTheOffset) {
 
 namespace {
 
-// The built-in font's oracle: the same font file rendered by FreeType at the
-// same size, each glyph kept inside its advance and the 16 rows of the line.
-class FontOracle {
-	FT_Library library = nullptr;
-	FT_Face face = nullptr;
-
-public:
-	FontOracle() {
-		if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, KESTRIN_BUILTIN_FONT_FILE, 0, &face) == 0) {
-			FT_Set_Pixel_Sizes(face, 0, KESTRIN_BUILTIN_FONT_PIXELS);
+// Draws the text as FreeType renders the built-in font's file into the expected frame, its baseline at p_pos; answers its width.
+int draw_oracle_text(font_oracle::FreeTypeFont &p_font, Expected &r_e, Point p_pos, const std::string &p_latin1, RGB p_color) {
+	int pen = 0;
+	for (unsigned char code : p_latin1) {
+		font_oracle::Cell cell;
+		if (!p_font.cell(code, cell)) {
+			continue;
 		}
-	}
-	~FontOracle() {
-		if (face) {
-			FT_Done_Face(face);
-		}
-		if (library) {
-			FT_Done_FreeType(library);
-		}
-	}
-	bool ready() const { return face != nullptr; }
-
-	// Draws the text into the expected frame with its baseline at p_pos; answers the width.
-	int draw(Expected &r_e, Point p_pos, const std::string &p_latin1, RGB p_color) {
-		int pen = 0;
-		for (unsigned char code : p_latin1) {
-			if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) {
-				continue;
-			}
-			FT_GlyphSlot g = face->glyph;
-			int advance = (int)((g->advance.x + 32) >> 6);
-			for (int r = 0; r < (int)g->bitmap.rows; r++) {
-				int line_row = 13 - g->bitmap_top + r;
-				for (int c = 0; c < (int)g->bitmap.width; c++) {
-					int col = g->bitmap_left + c;
-					int a = g->bitmap.buffer[r * g->bitmap.pitch + c];
-					if (line_row < 0 || line_row >= 16 || col < 0 || col >= advance || a == 0) {
-						continue;
-					}
-					r_e.blend(p_pos.x + pen + col, p_pos.y - 13 + line_row, p_color, a);
+		for (int row = 0; row < font_oracle::LINE_HEIGHT; row++) {
+			for (int col = 0; col < cell.advance; col++) {
+				if (cell.at(col, row) > 0) {
+					r_e.blend(p_pos.x + pen + col, p_pos.y - font_oracle::BASELINE + row, p_color, cell.at(col, row));
 				}
 			}
-			pen += advance;
 		}
-		return pen;
+		pen += cell.advance;
 	}
-};
+	return pen;
+}
 
 } // namespace
 
 TEST_F(PainterWindow, TextOfTheBuiltInFontShowsFreeTypesGlyphs) {
-	FontOracle oracle;
+	font_oracle::FreeTypeFont oracle;
 	ASSERT_TRUE(oracle.ready()) << KESTRIN_BUILTIN_FONT_FILE;
 	EXPECT_EQ(painter->get_font_height(0), 16);
 	EXPECT_EQ(painter->get_font_ascent(0), 13);
@@ -515,7 +488,7 @@ TEST_F(PainterWindow, TextOfTheBuiltInFontShowsFreeTypesGlyphs) {
 			}
 			Point at(4, 20 + 30 * i);
 			painter->draw_text(0, at, text, GColor(colors[i].r, colors[i].g, colors[i].b));
-			int width = oracle.draw(e, at, lines[i], colors[i]);
+			int width = draw_oracle_text(oracle, e, at, lines[i], colors[i]);
 			EXPECT_EQ(painter->get_font_string_width(0, text), width) << lines[i];
 		}
 	});
@@ -523,10 +496,10 @@ TEST_F(PainterWindow, TextOfTheBuiltInFontShowsFreeTypesGlyphs) {
 }
 
 TEST_F(PainterWindow, TextThatTheClipCutsKeepsTheVisiblePartOfEachGlyph) {
-	FontOracle oracle;
+	font_oracle::FreeTypeFont oracle;
 	ASSERT_TRUE(oracle.ready());
 	Expected full(BG);
-	oracle.draw(full, Point(10, 40), "Mg", RGB{ 255, 255, 255 });
+	draw_oracle_text(oracle, full, Point(10, 40), "Mg", RGB{ 255, 255, 255 });
 	frame_of(BG, [&] {
 		painter->push_clip_rect(Rect(Point(13, 30), Point(9, 8)));
 		painter->draw_text(0, Point(10, 40), "Mg", GColor(255, 255, 255));
@@ -767,4 +740,29 @@ TEST_F(RecordedPainter, EveryTexturedPieceSetsItsTextureFirst) {
 	EXPECT_EQ(renderer->primitives[0].texture, renderer->primitives[1].texture);
 	EXPECT_NE(renderer->primitives[1].texture, renderer->primitives[2].texture);
 	EXPECT_EQ(renderer->primitives[3].texture, nullptr);
+}
+
+TEST_F(PainterWindow, HostileNumbersDrawOnlyWhatFallsOnTheScreen) {
+	const int MAX = 2147483647, MIN = -2147483647 - 1;
+	int id = painter->create_bitmap(Point(2, 2));
+	ASSERT_GE(id, 0);
+	const Point points[] = { Point(MIN, MIN), Point(MAX, MAX), Point(MIN, MAX), Point(-1, -1), Point(0, 0) };
+	ReportCapture capture;
+	frame_of(BG, [&] {
+		for (const Point &a : points) {
+			for (const Point &b : points) {
+				painter->draw_rect(a, b, GColor(255, 0, 0));
+				painter->draw_bitmap(id, a, Rect(b, b));
+				painter->draw_tiled_bitmap(id, Rect(a, b), b);
+				painter->set_bitmap_pixel(id, a, GColor(255, 0, 0));
+				// A local rectangle anywhere: every placement is measured from it.
+				painter->push_local_rect(Rect(a, b));
+				painter->draw_fill_rect(a, b, GColor(255, 0, 0));
+				painter->draw_bitmap(id, b, Rect(a, b));
+				painter->draw_cursor(a);
+				painter->reset_local_rect_stack();
+			}
+		}
+	});
+	EXPECT_TRUE(capture.reports().empty()) << capture.texts()[0];
 }
