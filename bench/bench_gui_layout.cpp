@@ -8,7 +8,7 @@
 #include "gui/gui_test_support.h"
 #include "gui_bindings/gui_timer.h"
 #include "os/memory.h"
-#include "os/time.h"
+#include "support/fake_time.h"
 #include "support/bench_main.h"
 
 namespace {
@@ -61,25 +61,15 @@ struct Sink : public SignalTarget {
 	void fire() { fired++; }
 };
 
-// A clock the benchmark advances by one millisecond before each poll.
-class StepClock : public Time {
-public:
-	uint64_t usec = 0;
-	void get_date(int &, Month &, int &, Weekday &, bool &) const override {}
-	void get_time(int &, int &, int &) const override {}
-	void delay_usec(uint32_t) const override {}
-	uint64_t get_ticks_usec() const override { return usec; }
-};
-
 void BM_PollFullTimerTable(benchmark::State &state) {
-	StepClock clock;
+	// One millisecond later at every reading: the service reads the clock once a poll.
+	test_support::FakeTime clock(1000);
 	GUI_Timer *timers = memnew(GUI_Timer);
 	Sink sink;
 	for (int i = 0; i < GUI_Timer::MAX_TIMERS; i++) {
 		timers->create_timer(Method(&sink, &Sink::fire), 1 + i % 16);
 	}
 	for (auto _ : state) {
-		clock.usec += 1000;
 		timers->poll();
 	}
 	state.counters["firings_per_poll"] = benchmark::Counter((double)sink.fired / (double)state.iterations());

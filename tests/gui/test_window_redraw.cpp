@@ -297,19 +297,25 @@ TEST(WindowRedraw, AFrameThatDeletesAWindowWhileItIsDrawnStopsNothingElse) {
 			}
 		}
 	};
-	Gui g;
-	PlaceContainer *pf = nullptr;
-	GUI::Window *first = g.child(GUI::Window::MODE_NORMAL, rect(10, 10, 40, 40), &pf);
-	Wrecker *wrecker = memnew(Wrecker);
-	pf->place(wrecker, rect(0, 0, 40, 40));
-	GUI::Window *second = g.child(GUI::Window::MODE_NORMAL, rect(60, 10, 40, 40));
-	wrecker->victim = first;
-	first->show();
-	second->show();
-	g.flush();
-	EXPECT_EQ(g.root.find_window_at_pos(Point(20, 20)), &g.root) << "the window drew itself away";
-	g.root.update(rect(0, 0, 200, 150));
-	g.flush();
+	// A widget of the root deletes a window drawn after it; a widget of one
+	// window deletes the next window of the same stack.
+	for (bool from_root : { true, false }) {
+		Gui g;
+		PlaceContainer *pf = nullptr;
+		GUI::Window *first = g.child(GUI::Window::MODE_NORMAL, rect(10, 10, 40, 40), &pf);
+		GUI::Window *second = g.child(GUI::Window::MODE_NORMAL, rect(60, 10, 40, 40));
+		first->raise();
+		Wrecker *wrecker = memnew(Wrecker);
+		(from_root ? g.frame : pf)->place(wrecker, rect(0, 0, 40, 40));
+		wrecker->victim = from_root ? first : second;
+		Point victim_at = wrecker->victim->get_pos() + Point(1, 1);
+		first->show();
+		second->show();
+		g.flush();
+		EXPECT_EQ(g.root.find_window_at_pos(victim_at), &g.root) << (from_root ? "from the root" : "from a window");
+		g.root.update(rect(0, 0, 200, 150));
+		g.flush();
+	}
 }
 
 } // namespace

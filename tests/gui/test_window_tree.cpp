@@ -10,21 +10,12 @@ using namespace window_test;
 
 namespace {
 
-// The child windows of a window in stacking order, bottom first, found by hit tests at their own origins.
-std::vector<GUI::Window *> stack_at(GUI::Window &p_root, const Point &p_at) {
-	std::vector<GUI::Window *> hits;
-	GUI::Window *w = p_root.find_window_at_pos(p_at);
-	hits.push_back(w);
-	return hits;
-}
-
 TEST(WindowTree, ANewChildGoesToTheBottomAndRaiseOrAModalShowPutsItOnTop) {
 	Gui g;
 	GUI::Window *a = g.child(GUI::Window::MODE_MODAL, rect(10, 10, 50, 50));
 	GUI::Window *b = g.child(GUI::Window::MODE_NORMAL, rect(10, 10, 50, 50));
 	b->show();
-	g.root.find_window_at_pos(Point(20, 20));
-	// Hidden: only b can be hit.
+	// a is hidden: only b can be hit.
 	EXPECT_EQ(g.root.find_window_at_pos(Point(20, 20)), b);
 	a->show(); // a modal window goes on top
 	EXPECT_EQ(g.root.find_window_at_pos(Point(20, 20)), a);
@@ -38,7 +29,6 @@ TEST(WindowTree, ANewChildGoesToTheBottomAndRaiseOrAModalShowPutsItOnTop) {
 	EXPECT_EQ(a->get_root(), &g.root);
 	EXPECT_EQ(g.root.get_root(), &g.root);
 	EXPECT_EQ(a->get_global_pos(), Point(10, 10));
-	(void)stack_at;
 }
 
 TEST(WindowTree, ShowingTwiceAddsOneModalEntryAndHidingHandsTheEventsBack) {

@@ -1,6 +1,7 @@
 // The GUI timer service over a clock the test sets: firing order and counts, carried-over countdowns, interval changes, a full table, callbacks that add and remove timers, and intervals that must not hang a poll.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,28 @@ struct Recorder : public SignalTarget {
 	std::vector<std::string> *log = nullptr;
 	FixedClock *clock = nullptr;
 	std::string name;
-	void fire() { log->push_back(name + "@" + std::to_string(clock->usec / 1000)); }
+	void fire() { log->push_back(name + "@" + std::to_string(clock->ticks / 1000)); }
+};
+
+// A timer service over a still clock at 0 ms, with named timers that log their firings.
+struct Timed {
+	FixedClock clock; // made first: the service reads it when it is made
+	GUI_Timer timers;
+	std::vector<std::string> log;
+	std::vector<std::unique_ptr<Recorder> > recorders;
+
+	int add(const char *p_name, int p_interval) {
+		recorders.emplace_back(new Recorder);
+		Recorder *r = recorders.back().get();
+		r->log = &log;
+		r->clock = &clock;
+		r->name = p_name;
+		return timers.create_timer(Method(r, &Recorder::fire), p_interval);
+	}
+	void poll_at(uint64_t p_ms) {
+		clock.set_ms(p_ms);
+		timers.poll();
+	}
 };
 
 // The firings a timer of the interval makes over a series of polls, computed
@@ -47,19 +69,12 @@ const PollCase poll_cases[] = {
 
 TEST(GuiTimer, FiresWhenTheAccumulatedTimeReachesEachMultiple) {
 	for (const PollCase &c : poll_cases) {
-		FixedClock clock;
-		GUI_Timer timers;
-		std::vector<std::string> log;
-		Recorder r;
-		r.log = &log;
-		r.clock = &clock;
-		r.name = "t";
-		timers.create_timer(Method(&r, &Recorder::fire), c.interval);
+		Timed t;
+		t.add("t", c.interval);
 		for (int now : c.polls) {
-			clock.set_ms(now);
-			timers.poll();
+			t.poll_at(now);
 		}
-		EXPECT_EQ(log, model_firings("t", c.interval, c.polls)) << c.name;
+		EXPECT_EQ(t.log, model_firings("t", c.interval, c.polls)) << c.name;
 	}
 }
 
@@ -69,95 +84,57 @@ TEST(GuiTimer, EdgeOfTheHundredMillisecondTimerAtThirtyMillisecondSteps) {
 }
 
 TEST(GuiTimer, TimersFireInCreationOrderAndAllFiringsOfOneComeFirst) {
-	FixedClock clock;
-	clock.set_ms(500);
-	GUI_Timer timers;
-	std::vector<std::string> log;
-	Recorder a, b;
-	a.log = b.log = &log;
-	a.clock = b.clock = &clock;
-	a.name = "a";
-	b.name = "b";
-	timers.create_timer(Method(&a, &Recorder::fire), 40);
-	timers.create_timer(Method(&b, &Recorder::fire), 30);
-	clock.set_ms(590); // the first poll counts from construction
-	timers.poll();
-	EXPECT_EQ(log, (std::vector<std::string>{ "a@590", "a@590", "b@590", "b@590", "b@590" }));
+	Timed t;
+	t.add("a", 40);
+	t.add("b", 30);
+	t.poll_at(90); // the first poll counts from construction
+	EXPECT_EQ(t.log, (std::vector<std::string>{ "a@90", "a@90", "b@90", "b@90", "b@90" }));
 }
 
 TEST(GuiTimer, TwoPollsInOneMillisecondFireOnce) {
-	FixedClock clock;
-	GUI_Timer timers;
-	std::vector<std::string> log;
-	Recorder r;
-	r.log = &log;
-	r.clock = &clock;
-	r.name = "t";
-	timers.create_timer(Method(&r, &Recorder::fire), 10);
-	clock.usec = 10400;
-	timers.poll();
-	clock.usec = 10900;
-	timers.poll();
-	EXPECT_EQ(log.size(), 1u);
+	Timed t;
+	t.add("t", 10);
+	t.clock.ticks = 10400;
+	t.timers.poll();
+	t.clock.ticks = 10900;
+	t.timers.poll();
+	EXPECT_EQ(t.log.size(), 1u);
 }
 
 TEST(GuiTimer, ANewIntervalCountsFromTheNextFiring) {
-	FixedClock clock;
-	GUI_Timer timers;
-	std::vector<std::string> log;
-	Recorder r;
-	r.log = &log;
-	r.clock = &clock;
-	r.name = "t";
-	int id = timers.create_timer(Method(&r, &Recorder::fire), 100);
-	clock.set_ms(100);
-	timers.poll();
-	timers.change_timer_interval(id, 500);
-	EXPECT_EQ(timers.get_interval(id), 500);
+	Timed t;
+	int id = t.add("t", 100);
+	t.poll_at(100);
+	t.timers.change_timer_interval(id, 500);
+	EXPECT_EQ(t.timers.get_interval(id), 500);
 	for (int now = 150; now <= 1300; now += 50) {
-		clock.set_ms(now);
-		timers.poll();
+		t.poll_at(now);
 	}
-	EXPECT_EQ(log, (std::vector<std::string>{ "t@100", "t@200", "t@700", "t@1200" }));
+	EXPECT_EQ(t.log, (std::vector<std::string>{ "t@100", "t@200", "t@700", "t@1200" }));
 }
 
 TEST(GuiTimer, IntervalsOfZeroOrBelowAreClampedAndCannotHangAPoll) {
 	const int intervals[] = { 0, -1, -2147483647 - 1 };
 	for (int interval : intervals) {
-		FixedClock clock;
-		GUI_Timer timers;
-		std::vector<std::string> log;
-		Recorder r;
-		r.log = &log;
-		r.clock = &clock;
-		r.name = "t";
-		int id = timers.create_timer(Method(&r, &Recorder::fire), interval);
-		EXPECT_EQ(timers.get_interval(id), 1) << interval;
-		clock.set_ms(5);
-		timers.poll();
-		EXPECT_EQ(log.size(), 5u) << interval;
-		timers.change_timer_interval(id, interval);
-		EXPECT_EQ(timers.get_interval(id), 1) << interval;
+		Timed t;
+		int id = t.add("t", interval);
+		EXPECT_EQ(t.timers.get_interval(id), 1) << interval;
+		t.poll_at(5);
+		EXPECT_EQ(t.log.size(), 5u) << interval;
+		t.timers.change_timer_interval(id, interval);
+		EXPECT_EQ(t.timers.get_interval(id), 1) << interval;
 	}
 }
 
 TEST(GuiTimer, ALongStallFiresABoundedNumberOfTimesAndKeepsThePhase) {
-	FixedClock clock;
-	GUI_Timer timers;
-	std::vector<std::string> log;
-	Recorder r;
-	r.log = &log;
-	r.clock = &clock;
-	r.name = "t";
-	timers.create_timer(Method(&r, &Recorder::fire), 1);
-	clock.set_ms(4000000000ull); // a 46-day stall: the count wraps at 32 bits
-	timers.poll();
-	EXPECT_LE(log.size(), (size_t)GUI_Timer::MAX_FIRINGS_PER_POLL + 1);
-	EXPECT_GE(log.size(), (size_t)GUI_Timer::MAX_FIRINGS_PER_POLL);
-	log.clear();
-	clock.set_ms(4000000003ull);
-	timers.poll();
-	EXPECT_EQ(log.size(), 3u);
+	Timed t;
+	t.add("t", 1);
+	t.poll_at(4000000000ull); // a 46-day stall
+	EXPECT_LE(t.log.size(), (size_t)GUI_Timer::MAX_FIRINGS_PER_POLL + 1);
+	EXPECT_GE(t.log.size(), (size_t)GUI_Timer::MAX_FIRINGS_PER_POLL);
+	t.log.clear();
+	t.poll_at(4000000003ull);
+	EXPECT_EQ(t.log.size(), 3u);
 }
 
 TEST(GuiTimer, TheTableHoldsTwoThousandFortyEightAndReusesTheLowestFreeId) {
@@ -205,10 +182,10 @@ TEST(GuiTimer, BadIdsAreReportedAndRemovingThemIsSilent) {
 
 TEST(GuiTimer, ClockIsTheEngineTicksInMilliseconds) {
 	FixedClock clock;
-	clock.usec = 123456789;
+	clock.ticks = 123456789;
 	GUI_Timer timers;
 	EXPECT_EQ(timers.get_tick_ms(), 123456);
-	clock.usec = (5000000000ull + 17) * 1000; // cut to 32 bits
+	clock.ticks = (5000000000ull + 17) * 1000; // cut to 32 bits
 	EXPECT_EQ((uint32_t)timers.get_tick_ms(), (uint32_t)(5000000000ull + 17));
 }
 

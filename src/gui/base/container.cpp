@@ -1,6 +1,7 @@
 // Container: the child list, background and child drawing, hit tests, minimum sizes and focus order.
 #include "gui/base/container.h"
 
+#include "gui/base/layout_math.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
@@ -29,13 +30,14 @@ void Container::Element::set_rect(const Rect &p_slot) {
 	}
 	Point m = frame->get_minimum_size();
 	rect = p_slot;
+	// In 64 bits: a script may give a frame any minimum size.
 	if (!frame->can_fill_vertical()) {
-		rect.pos.y = p_slot.pos.y + (p_slot.size.y - m.y) / 2;
-		rect.size.y = m.y;
+		rect.pos.y = layout_clamp(p_slot.pos.y + ((long long)p_slot.size.y - m.y) / 2);
+		rect.size.y = layout_clamp(m.y);
 	}
 	if (!frame->can_fill_horizontal()) {
-		rect.pos.x = p_slot.pos.x + (p_slot.size.x - m.x) / 2;
-		rect.size.x = m.x;
+		rect.pos.x = layout_clamp(p_slot.pos.x + ((long long)p_slot.size.x - m.x) / 2);
+		rect.size.x = layout_clamp(m.x);
 	}
 }
 

@@ -72,6 +72,22 @@ public:
 	bool gone() const { return f.frame == nullptr; }
 };
 
+// Positions and sizes from scripts are kept within this bound, so that the
+// sums the tree and the redraw make of a few of them never overflow.
+const int32_t COORD_LIMIT = 1 << 28;
+
+int32_t limited(int32_t p_value) {
+	return p_value < -COORD_LIMIT ? -COORD_LIMIT : (p_value > COORD_LIMIT ? COORD_LIMIT : p_value);
+}
+
+Point limited(const Point &p_point) {
+	return Point(limited(p_point.x), limited(p_point.y));
+}
+
+Rect limited(const Rect &p_rect) {
+	return Rect(limited(p_rect.pos), limited(p_rect.size));
+}
+
 Point max_point(const Point &p_a, const Point &p_b) {
 	return Point(p_a.x > p_b.x ? p_a.x : p_b.x, p_a.y > p_b.y ? p_a.y : p_b.y);
 }
@@ -418,13 +434,15 @@ void Window::hide() {
 	}
 }
 
-void Window::set_pos(const Point &p_pos) {
+void Window::set_pos(const Point &p_given_pos) {
+	const Point p_pos = limited(p_given_pos);
 	queue_own_area();
 	pos = p_pos;
 	queue_own_area();
 }
 
-void Window::set_size(const Point &p_size, bool p_force) {
+void Window::set_size(const Point &p_given_size, bool p_force) {
+	const Point p_size = limited(p_given_size);
 	(void)p_force;
 	if (!root_frame) {
 		size = p_size;
@@ -633,7 +651,8 @@ Frame *Window::find_frame_at_pos(Point p_pos, Point *r_local) {
 	return f;
 }
 
-void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) {
+void Window::mouse_button(const Point &p_given_pos, int p_button, bool p_pressed, int p_modifier_mask) {
+	const Point p_pos = limited(p_given_pos);
 	if (parent || !root_data) {
 		dispatch_button(p_pos, p_button, p_pressed, p_modifier_mask);
 		return;
@@ -762,7 +781,9 @@ void Window::dispatch_button(const Point &p_pos, int p_button, bool p_pressed, i
 	}
 }
 
-void Window::mouse_motion(const Point &p_pos, const Point &p_relative, int p_button_mask) {
+void Window::mouse_motion(const Point &p_given_pos, const Point &p_given_relative, int p_button_mask) {
+	const Point p_pos = limited(p_given_pos);
+	const Point p_relative = limited(p_given_relative);
 	check_tooltip_and_cursor_at_pos(p_pos, true);
 	if (!parent && root_data && !root_is_own_event_window()) {
 		Window *ew = event_window;
@@ -813,7 +834,8 @@ void Window::mouse_motion(const Point &p_pos, const Point &p_relative, int p_but
 	bubble(this, rd, target, [&](Frame *fr) { fr->mouse_motion(target_local, p_relative, p_button_mask); });
 }
 
-void Window::mouse_doubleclick(const Point &p_pos, int p_modifier_mask) {
+void Window::mouse_doubleclick(const Point &p_given_pos, int p_modifier_mask) {
+	const Point p_pos = limited(p_given_pos);
 	if (!parent && root_data && !root_is_own_event_window()) {
 		Window *ew = event_window;
 		ew->mouse_doubleclick(p_pos - ew->get_global_pos(), p_modifier_mask);
@@ -1018,7 +1040,8 @@ void Window::frame_deleted_notify(Frame *p_frame) {
 	}
 }
 
-void Window::check_tooltip_and_cursor_at_pos(const Point &p_pos, bool p_reset) {
+void Window::check_tooltip_and_cursor_at_pos(const Point &p_given_pos, bool p_reset) {
+	const Point p_pos = limited(p_given_pos);
 	if (parent || !root_data) {
 		return;
 	}
@@ -1083,7 +1106,8 @@ void Window::tooltip_timer_cbk() {
 
 // Redraw ---------------------------------------------------------------------------
 
-void Window::update(const Rect &p_rect) {
+void Window::update(const Rect &p_given_rect) {
+	const Rect p_rect = limited(p_given_rect);
 	if (no_local_updates) {
 		return;
 	}
@@ -1105,7 +1129,8 @@ void Window::update() {
 	}
 }
 
-void Window::add_update_rect(const Rect &p_rect) {
+void Window::add_update_rect(const Rect &p_given_rect) {
+	const Rect p_rect = limited(p_given_rect);
 	if (!root_data) {
 		WINDOW_REPORT("Not Root!");
 		return;
@@ -1246,7 +1271,8 @@ void Window::redraw_screen_over_area(const Rect &p_rect) {
 	}
 }
 
-void Window::redraw_all(Rect p_rect) {
+void Window::redraw_all(Rect p_given_rect) {
+	const Rect p_rect = limited(p_given_rect);
 	if (!root_frame) {
 		return;
 	}

@@ -1,6 +1,7 @@
 // BoxContainer: measuring the run of children and sharing the free space among the ones that stretch.
 #include "gui/containers/box_container.h"
 
+#include "gui/base/layout_math.h"
 #include "gui/base/skin_indices.h"
 #include "os/memory.h"
 
@@ -47,15 +48,15 @@ void BoxContainer::add_frame(Frame *p_frame, int p_stretch) {
 }
 
 Point BoxContainer::get_minimum_size_internal() {
-	int sep = get_separation();
-	int length = 0;
-	int thickness = 0;
+	long long sep = layout_clamp(get_separation());
+	long long length = 0;
+	long long thickness = 0;
 	int count = 0;
 	for (Element *e = get_element_list(); e; e = e->next) {
 		if (!shown(e)) {
 			continue;
 		}
-		Point m = e->frame->get_minimum_size();
+		Point m = layout_clamp(e->frame->get_minimum_size());
 		length += axis(m);
 		if (count > 0) {
 			length += sep;
@@ -65,10 +66,10 @@ Point BoxContainer::get_minimum_size_internal() {
 		}
 		count++;
 	}
-	return vertical ? Point(thickness, length) : Point(length, thickness);
+	return vertical ? layout_clamp(thickness, length) : layout_clamp(length, thickness);
 }
 
-bool BoxContainer::share_free_space(int p_length, int p_separation, int &r_free, int &r_stretch_total) {
+bool BoxContainer::share_free_space(int p_length, int p_separation, long long &r_free, long long &r_stretch_total) {
 	int visible = 0;
 	long long minsum = 0;
 	long long stretch_min = 0;
@@ -79,7 +80,7 @@ bool BoxContainer::share_free_space(int p_length, int p_separation, int &r_free,
 		}
 		visible++;
 		BoxElement *be = box_element(e);
-		int min_length = axis(e->frame->get_minimum_size());
+		int min_length = layout_clamp(axis(e->frame->get_minimum_size()));
 		minsum += min_length;
 		if (!be) {
 			continue;
@@ -97,6 +98,8 @@ bool BoxContainer::share_free_space(int p_length, int p_separation, int &r_free,
 		// Even the children that keep their minimum do not fit: left as they are.
 		return false;
 	}
+	// Kept within the layout range, so that a share (free x stretch) fits 64 bits.
+	free = free > LAYOUT_LIMIT ? LAYOUT_LIMIT : free;
 	// A child whose share falls below its minimum keeps its minimum instead,
 	// and the others share again from the start.
 	bool dropped = true;
@@ -110,7 +113,7 @@ bool BoxContainer::share_free_space(int p_length, int p_separation, int &r_free,
 			if (free * be->stretch / stretch_total < be->min_length) {
 				be->expanding = false;
 				stretch_total -= be->stretch;
-				free -= be->min_length;
+				free = layout_clamp(free - be->min_length);
 				dropped = true;
 			}
 		}
@@ -119,13 +122,12 @@ bool BoxContainer::share_free_space(int p_length, int p_separation, int &r_free,
 		GUI::__print_error(ERR_FILE_NAME, __LINE__, "Negative stretchable space");
 		return false;
 	}
-	// The totals fit an int again: free is at most the box's length.
-	r_free = free > 0x7FFFFFFF ? 0x7FFFFFFF : (int)free;
-	r_stretch_total = stretch_total > 0x7FFFFFFF ? 0x7FFFFFFF : (int)stretch_total;
+	r_free = free;
+	r_stretch_total = stretch_total;
 	return true;
 }
 
-void BoxContainer::place_children(const Point &p_size, int p_separation, int p_free, int p_stretch_total) {
+void BoxContainer::place_children(const Point &p_size, int p_separation, long long p_free, long long p_stretch_total) {
 	int length_total = axis(p_size);
 	int thickness = across(p_size);
 	Element *first_added = get_element_list_end();
@@ -133,19 +135,19 @@ void BoxContainer::place_children(const Point &p_size, int p_separation, int p_f
 	// With stretching children the run ends at the far edge, so it is laid from
 	// there, last-added first; the first-added child takes what the truncated
 	// shares leave over. Without, it is packed from the start.
-	int pen = from_the_end ? length_total : 0;
+	long long pen = from_the_end ? length_total : 0;
 	for (Element *e = from_the_end ? get_element_list() : first_added; e; e = from_the_end ? e->next : e->prev) {
 		if (!shown(e)) {
 			continue;
 		}
 		BoxElement *be = box_element(e);
-		int length;
+		long long length;
 		if (be && be->expanding) {
-			length = (int)((long long)p_free * be->stretch / p_stretch_total);
+			length = p_free * be->stretch / p_stretch_total;
 		} else {
-			length = be ? be->min_length : axis(e->frame->get_minimum_size());
+			length = be ? be->min_length : layout_clamp(axis(e->frame->get_minimum_size()));
 		}
-		int start;
+		long long start;
 		if (from_the_end) {
 			pen -= length;
 			if (e == first_added) {
@@ -158,7 +160,8 @@ void BoxContainer::place_children(const Point &p_size, int p_separation, int p_f
 			start = pen;
 			pen += length + p_separation;
 		}
-		Rect slot = vertical ? Rect(Point(0, start), Point(thickness, length)) : Rect(Point(start, 0), Point(length, thickness));
+		Rect slot = vertical ? Rect(layout_clamp(0, start), layout_clamp(thickness, length))
+							 : Rect(layout_clamp(start, 0), layout_clamp(length, thickness));
 		e->set_rect(slot);
 		e->frame->resize_tree(e->rect.size);
 	}
@@ -168,13 +171,14 @@ void BoxContainer::resize_internal(const Point &p_size) {
 	if (!get_element_list()) {
 		return;
 	}
-	int sep = get_separation();
-	int free = 0;
-	int stretch_total = 0;
-	if (!share_free_space(axis(p_size), sep, free, stretch_total)) {
+	Point size = layout_clamp(p_size);
+	int sep = layout_clamp(get_separation());
+	long long free = 0;
+	long long stretch_total = 0;
+	if (!share_free_space(axis(size), sep, free, stretch_total)) {
 		return;
 	}
-	place_children(p_size, sep, free, stretch_total);
+	place_children(size, sep, free, stretch_total);
 }
 
 } // namespace GUI

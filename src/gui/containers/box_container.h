@@ -24,8 +24,8 @@ private:
 	int axis(const Point &p_point) const { return vertical ? p_point.y : p_point.x; }
 	int across(const Point &p_point) const { return vertical ? p_point.x : p_point.y; }
 	// Runs the layout's measuring and sharing steps; false when the children do not fit.
-	bool share_free_space(int p_length, int p_separation, int &r_free, int &r_stretch_total);
-	void place_children(const Point &p_size, int p_separation, int p_free, int p_stretch_total);
+	bool share_free_space(int p_length, int p_separation, long long &r_free, long long &r_stretch_total);
+	void place_children(const Point &p_size, int p_separation, long long p_free, long long p_stretch_total);
 
 public:
 	Point get_minimum_size_internal() override;

@@ -1,6 +1,8 @@
 // CenterContainer: its one child's slot.
 #include "gui/containers/center_container.h"
 
+#include "gui/base/layout_math.h"
+
 namespace GUI {
 
 CenterContainer::CenterContainer() {
@@ -31,7 +33,7 @@ void CenterContainer::set_expand_v(bool p_expand) {
 
 Point CenterContainer::get_minimum_size_internal() {
 	Element *e = get_element_list();
-	return (e && e->frame) ? e->frame->get_minimum_size() : Point();
+	return (e && e->frame) ? layout_clamp(e->frame->get_minimum_size()) : Point();
 }
 
 void CenterContainer::resize_internal(const Point &p_size) {
@@ -39,15 +41,16 @@ void CenterContainer::resize_internal(const Point &p_size) {
 	if (!e || !e->frame) {
 		return;
 	}
-	Point m = e->frame->get_minimum_size();
-	Rect slot(Point((p_size.x - m.x) / 2, (p_size.y - m.y) / 2), m);
+	Point size = layout_clamp(p_size);
+	Point m = layout_clamp(e->frame->get_minimum_size());
+	Rect slot(Point((size.x - m.x) / 2, (size.y - m.y) / 2), m);
 	if (expand_h) {
 		slot.pos.x = 0;
-		slot.size.x = p_size.x;
+		slot.size.x = size.x;
 	}
 	if (expand_v) {
 		slot.pos.y = 0;
-		slot.size.y = p_size.y;
+		slot.size.y = size.y;
 	}
 	e->set_rect(slot);
 	// Told the whole slot even when it keeps its minimum size inside it.

@@ -1,6 +1,7 @@
 // FixedContainer: requested rectangles, hidden children included in the measurement.
 #include "gui/containers/fixed_container.h"
 
+#include "gui/base/layout_math.h"
 #include "os/memory.h"
 
 namespace GUI {
@@ -65,25 +66,26 @@ Point FixedContainer::get_child_size(Frame *p_frame) const {
 
 // The requested size raised to the frame's minimum, per axis.
 static Point effective_size(const FixedContainer::FixedElement *p_element) {
-	Point m = p_element->frame->get_minimum_size();
-	Point s = p_element->requested_size;
+	Point m = layout_clamp(p_element->frame->get_minimum_size());
+	Point s = layout_clamp(p_element->requested_size);
 	return Point(s.x > m.x ? s.x : m.x, s.y > m.y ? s.y : m.y);
 }
 
 Point FixedContainer::get_minimum_size_internal() {
-	Point m;
+	long long width = 0;
+	long long height = 0;
 	for (Element *e = get_element_list(); e; e = e->next) {
 		FixedElement *fe = dynamic_cast<FixedElement *>(e);
 		if (!fe || !fe->frame) {
 			continue;
 		}
 		Point s = effective_size(fe);
-		int right = fe->requested_pos.x + s.x;
-		int bottom = fe->requested_pos.y + s.y;
-		m.x = right > m.x ? right : m.x;
-		m.y = bottom > m.y ? bottom : m.y;
+		long long right = (long long)fe->requested_pos.x + s.x;
+		long long bottom = (long long)fe->requested_pos.y + s.y;
+		width = right > width ? right : width;
+		height = bottom > height ? bottom : height;
 	}
-	return m;
+	return layout_clamp(width, height);
 }
 
 void FixedContainer::resize_internal(const Point &p_size) {
@@ -93,7 +95,7 @@ void FixedContainer::resize_internal(const Point &p_size) {
 		if (!fe || !fe->frame) {
 			continue;
 		}
-		fe->rect = Rect(fe->requested_pos, effective_size(fe));
+		fe->rect = Rect(layout_clamp(fe->requested_pos), effective_size(fe));
 		fe->frame->resize_tree(fe->rect.size);
 	}
 }

@@ -1,12 +1,22 @@
 // GridContainer: the row and column records, and the cells they give the children.
 #include "gui/containers/grid_container.h"
 
+#include "gui/base/layout_math.h"
 #include "os/memory.h"
 
 namespace GUI {
 
 static bool shown(const Container::Element *p_element) {
 	return p_element->frame && p_element->frame->is_visible();
+}
+
+// The visible child at or before the element, walking toward the head: from the
+// tail this visits the visible children in the order of addition, cell by cell.
+static Container::Element *visible_from(Container::Element *p_element) {
+	while (p_element && !shown(p_element)) {
+		p_element = p_element->prev;
+	}
+	return p_element;
 }
 
 GridContainer::GridContainer(int p_columns) {
@@ -68,20 +78,16 @@ void GridContainer::compute_cachedatas() {
 		return;
 	}
 	int cell = 0;
-	// The walk from the tail follows the order of addition.
-	for (Element *e = get_element_list_end(); e; e = e->prev) {
-		if (!shown(e)) {
-			continue;
-		}
+	for (Element *e = visible_from(get_element_list_end()); e; e = visible_from(e->prev), cell++) {
 		int r = cell / columns;
 		int c = cell % columns;
-		cell++;
-		Point m = e->frame->get_minimum_size();
+		Point m = layout_clamp(e->frame->get_minimum_size());
+		int sep = layout_clamp(separation);
 		if (r != rows - 1) {
-			m.y += separation;
+			m.y += sep;
 		}
 		if (c != columns - 1) {
-			m.x += separation;
+			m.x += sep;
 		}
 		CacheData &col = column_cache[c];
 		CacheData &row = row_cache[r];
@@ -112,7 +118,7 @@ void GridContainer::compute_sizes(CacheData *p_records, int p_count, int p_size)
 		d.size = d.min_size;
 		// The remainder of the division goes to no record.
 		if (free > 0 && expanding > 0 && d.expand) {
-			d.size += (int)(free / expanding);
+			d.size = layout_clamp(d.size + free / expanding);
 		}
 	}
 }
@@ -122,14 +128,15 @@ Point GridContainer::get_minimum_size_internal() {
 		return Point();
 	}
 	compute_cachedatas();
-	Point m;
+	long long width = 0;
+	long long height = 0;
 	for (int i = 0; row_cache && i < rows; i++) {
-		m.y += row_cache[i].min_size;
+		height += row_cache[i].min_size;
 	}
 	for (int i = 0; column_cache && i < columns; i++) {
-		m.x += column_cache[i].min_size;
+		width += column_cache[i].min_size;
 	}
-	return m;
+	return layout_clamp(width, height);
 }
 
 void GridContainer::resize_internal(const Point &p_size) {
@@ -140,26 +147,23 @@ void GridContainer::resize_internal(const Point &p_size) {
 	}
 	compute_sizes(row_cache, rows, p_size.y);
 	compute_sizes(column_cache, columns, p_size.x);
-	Point pen;
+	int sep = layout_clamp(separation);
+	long long pen_x = 0;
+	long long pen_y = 0;
 	int cell = 0;
-	for (Element *e = get_element_list_end(); e; e = e->prev) {
-		if (!shown(e)) {
-			continue;
-		}
+	for (Element *e = visible_from(get_element_list_end()); e; e = visible_from(e->prev), cell++) {
 		int r = cell / columns;
 		int c = cell % columns;
-		cell++;
 		const CacheData &col = column_cache[c];
 		const CacheData &row = row_cache[r];
-		int w = col.size - (c != columns - 1 ? separation : 0);
-		int h = row.size - (r != rows - 1 ? separation : 0);
-		e->set_rect(Rect(pen, Point(w, h)));
+		Point cell_size = layout_clamp((long long)col.size - (c != columns - 1 ? sep : 0), (long long)row.size - (r != rows - 1 ? sep : 0));
+		e->set_rect(Rect(layout_clamp(pen_x, pen_y), cell_size));
 		// Told the whole cell even when it keeps its minimum size inside it.
-		e->frame->resize_tree(Point(w, h));
-		pen.x += col.size;
+		e->frame->resize_tree(cell_size);
+		pen_x += col.size;
 		if (c == columns - 1) {
-			pen.x = 0;
-			pen.y += row.size;
+			pen_x = 0;
+			pen_y += row.size;
 		}
 	}
 }

@@ -1,6 +1,8 @@
 // StackContainer: which child is shown, and the full-size layout of the shown ones.
 #include "gui/containers/stack_container.h"
 
+#include "gui/base/layout_math.h"
+
 namespace GUI {
 
 StackContainer::StackContainer() {
@@ -66,7 +68,7 @@ Point StackContainer::get_minimum_size_internal() {
 		if (!e->frame || !e->frame->is_visible()) {
 			continue;
 		}
-		Point c = e->frame->get_minimum_size();
+		Point c = layout_clamp(e->frame->get_minimum_size());
 		m.x = c.x > m.x ? c.x : m.x;
 		m.y = c.y > m.y ? c.y : m.y;
 	}
@@ -74,12 +76,13 @@ Point StackContainer::get_minimum_size_internal() {
 }
 
 void StackContainer::resize_internal(const Point &p_size) {
+	Point size = layout_clamp(p_size);
 	for (Element *e = get_element_list(); e; e = e->next) {
 		if (!e->frame || !e->frame->is_visible()) {
 			continue;
 		}
-		e->rect = Rect(Point(), p_size);
-		e->frame->resize_tree(p_size);
+		e->rect = Rect(Point(), size);
+		e->frame->resize_tree(size);
 	}
 }
 

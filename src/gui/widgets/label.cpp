@@ -1,6 +1,7 @@
 // Label: the line cache, the minimum size it gives and the drawing of each line with its shadow.
 #include "gui/widgets/label.h"
 
+#include "gui/base/layout_math.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin_indices.h"
 #include "os/memory.h"
@@ -51,14 +52,14 @@ void Label::rebuild_line_cache() {
 	int f = font(FONT_LABEL);
 	int line = 0;
 	int begin = 0;
-	int width = 0;
+	long long width = 0;
 	for (int j = 0; j <= length; j++) {
 		if (j == length || text[j] == '\n') {
 			Line &l = lines[line++];
 			l.end = j;
-			l.width = width;
+			l.width = layout_clamp(width);
 			l.text = text.substr(begin, j - begin);
-			widest_line = width > widest_line ? width : widest_line;
+			widest_line = l.width > widest_line ? l.width : widest_line;
 			begin = j + 1;
 			width = 0;
 			continue;
@@ -101,18 +102,20 @@ void Label::set_alpha(unsigned char p_alpha) {
 }
 
 Point Label::get_minimum_size_internal() {
-	int margin = constant(C_LABEL_MARGIN);
-	Point m(2 * margin, 2 * margin);
+	// Skin constants, font metrics and shadows come from scripts: worked in 64 bits.
+	long long margin = layout_clamp(constant(C_LABEL_MARGIN));
+	long long w = 2 * margin;
+	long long h = 2 * margin;
 	Painter *painter = get_painter();
-	if (!painter || !lines) {
-		return m;
+	if (painter && lines) {
+		long long spread = 2 * (long long)layout_clamp(shadow_size);
+		long long ox = layout_clamp(shadow_offset.x);
+		long long oy = layout_clamp(shadow_offset.y);
+		h += (long long)layout_clamp(painter->get_font_height(font(FONT_LABEL))) * line_count;
+		w += widest_line + (ox < 0 ? -ox : ox) + spread;
+		h += (oy < 0 ? -oy : oy) + spread;
 	}
-	m.y += painter->get_font_height(font(FONT_LABEL)) * line_count;
-	int ox = shadow_offset.x < 0 ? -shadow_offset.x : shadow_offset.x;
-	int oy = shadow_offset.y < 0 ? -shadow_offset.y : shadow_offset.y;
-	m.x += widest_line + ox + 2 * shadow_size;
-	m.y += oy + 2 * shadow_size;
-	return m;
+	return layout_clamp(w, h);
 }
 
 void Label::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
@@ -123,45 +126,51 @@ void Label::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed)
 		return;
 	}
 	int f = font(FONT_LABEL);
-	int margin = constant(C_LABEL_MARGIN);
-	int h = painter->get_font_height(f);
-	int a = painter->get_font_ascent(f);
-	int sx = shadow_size - shadow_offset.x > 0 ? shadow_size - shadow_offset.x : 0;
-	int sy = shadow_size - shadow_offset.y > 0 ? shadow_size - shadow_offset.y : 0;
-	bool with_shadow = shadow_size > 0 || shadow_offset != Point();
+	// In 64 bits, and every position brought back to the layout range: the
+	// numbers come from scripts and skins.
+	long long margin = layout_clamp(constant(C_LABEL_MARGIN));
+	long long h = layout_clamp(painter->get_font_height(f));
+	long long a = layout_clamp(painter->get_font_ascent(f));
+	long long s = layout_clamp(shadow_size);
+	long long ox = layout_clamp(shadow_offset.x);
+	long long oy = layout_clamp(shadow_offset.y);
+	long long width = layout_clamp(p_size.x);
+	long long sx = s - ox > 0 ? s - ox : 0;
+	long long sy = s - oy > 0 ? s - oy : 0;
+	bool with_shadow = s > 0 || ox != 0 || oy != 0;
 	Color shadow = color(COLOR_LABEL_FONT_SHADOW);
 	shadow.a = alpha;
 	Color fg = color(COLOR_LABEL_FONT);
 	fg.a = alpha;
 	for (int i = 0; i < line_count; i++) {
 		const Line &l = lines[i];
-		int y = margin + i * h + a + sy;
-		int x;
+		long long y = margin + i * h + a + sy;
+		long long x;
 		switch (align) {
 			case ALIGN_CENTER:
-				x = (p_size.x - l.width) / 2 + sx;
+				x = (width - l.width) / 2 + sx;
 				break;
 			case ALIGN_RIGHT: {
-				int spread = -(shadow_offset.x + shadow_size);
-				x = p_size.x - margin - l.width + (spread < 0 ? spread : 0);
+				long long spread = -(ox + s);
+				x = width - margin - l.width + (spread < 0 ? spread : 0);
 			} break;
 			default: // ALIGN_LEFT, and any other number a script passes
 				x = margin + sx;
 				break;
 		}
 		if (with_shadow) {
-			Point at(x + shadow_offset.x, y + shadow_offset.y);
-			int s = shadow_size;
+			long long bx = x + ox;
+			long long by = y + oy;
 			if (s != 0) {
-				painter->draw_text(f, at + Point(s, 0), l.text, shadow, -1);
-				painter->draw_text(f, at + Point(-s, 0), l.text, shadow, -1);
-				painter->draw_text(f, at + Point(0, s), l.text, shadow, -1);
-				painter->draw_text(f, at + Point(0, -s), l.text, shadow, -1);
+				painter->draw_text(f, layout_clamp(bx + s, by), l.text, shadow, -1);
+				painter->draw_text(f, layout_clamp(bx - s, by), l.text, shadow, -1);
+				painter->draw_text(f, layout_clamp(bx, by + s), l.text, shadow, -1);
+				painter->draw_text(f, layout_clamp(bx, by - s), l.text, shadow, -1);
 			} else {
-				painter->draw_text(f, at, l.text, shadow, -1);
+				painter->draw_text(f, layout_clamp(bx, by), l.text, shadow, -1);
 			}
 		}
-		painter->draw_text(f, Point(x, y), l.text, fg, -1);
+		painter->draw_text(f, layout_clamp(x, y), l.text, fg, -1);
 	}
 }
 

@@ -4,28 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "gui/base/window.h"
 #include "gui/containers/box_container.h"
-#include "gui/gui_test_support.h"
-#include "gui/label_test_font.h"
-#include "gui/layout_window.h"
+#include "gui/containers/layout_test_support.h"
 #include "gui/widgets/label.h"
 
 using GUI::Point;
 using GUI::Rect;
 using namespace label_test;
 
-namespace {
+using namespace layout_test;
 
-struct Gui {
-	ImagePainter painter{ 200, 120 };
-	GUI::Skin skin;
-	LayoutWindow window{ &painter, nullptr, &skin };
-	explicit Gui(GUI::Container *p_root) {
-		install(painter, skin);
-		window.set_root_frame(p_root);
-	}
-};
+namespace {
 
 // One child of a case, in the order of addition.
 struct Kid {

@@ -3,48 +3,17 @@
 
 #include <vector>
 
-#include "gui/base/window.h"
 #include "gui/containers/center_container.h"
 #include "gui/containers/fixed_container.h"
 #include "gui/containers/stack_container.h"
-#include "gui/gui_test_support.h"
-#include "gui/label_test_font.h"
-#include "gui/layout_window.h"
+#include "gui/containers/layout_test_support.h"
 
 using GUI::Point;
 using GUI::Rect;
 
+using namespace layout_test;
+
 namespace {
-
-struct Gui {
-	ImagePainter painter{ 200, 120 };
-	GUI::Skin skin;
-	LayoutWindow window{ &painter, nullptr, &skin };
-	explicit Gui(GUI::Container *p_root) {
-		label_test::install(painter, skin);
-		window.set_root_frame(p_root);
-	}
-};
-
-// A leaf that remembers the size its container gave it.
-class SizedWidget : public BlockWidget {
-public:
-	Point told;
-	using BlockWidget::BlockWidget;
-	void resize_tree(const Point &p_size) override {
-		told = p_size;
-		BlockWidget::resize_tree(p_size);
-	}
-};
-
-Rect element_rect(GUI::Container *p_container, GUI::Frame *p_frame) {
-	for (GUI::Container::Element *e = p_container->get_element_list(); e; e = e->next) {
-		if (e->frame == p_frame) {
-			return e->rect;
-		}
-	}
-	return Rect(Point(-1, -1), Point(-1, -1));
-}
 
 struct CenterCase {
 	const char *name;

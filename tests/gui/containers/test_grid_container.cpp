@@ -4,36 +4,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "gui/base/window.h"
 #include "gui/containers/grid_container.h"
-#include "gui/gui_test_support.h"
-#include "gui/label_test_font.h"
-#include "gui/layout_window.h"
+#include "gui/containers/layout_test_support.h"
 
 using GUI::Point;
 using GUI::Rect;
 
+using namespace layout_test;
+
 namespace {
-
-struct Gui {
-	ImagePainter painter{ 200, 120 };
-	GUI::Skin skin;
-	LayoutWindow window{ &painter, nullptr, &skin };
-	explicit Gui(GUI::Container *p_root) {
-		label_test::install(painter, skin);
-		window.set_root_frame(p_root);
-	}
-};
-
-class SizedWidget : public BlockWidget {
-public:
-	Point told;
-	using BlockWidget::BlockWidget;
-	void resize_tree(const Point &p_size) override {
-		told = p_size;
-		BlockWidget::resize_tree(p_size);
-	}
-};
 
 struct Cell {
 	Point min;

@@ -311,7 +311,7 @@ TEST(Label, EmptyTextDrawsNothing) {
 
 TEST(Label, AnAlignmentOutsideTheListDrawsLeftAligned) {
 	Gui g;
-	GUI::Label *label = memnew(GUI::Label("Hi", (GUI::Label::Align)77));
+	GUI::Label *label = memnew(GUI::Label("Hi", (GUI::Label::Align)3));
 	g.place(label, Point(), Point(60, 20));
 	g.draw();
 	Expected want;

@@ -93,6 +93,34 @@ TEST(SignalTimer, AServiceThatHasGoneIsNotReached) {
 	memdelete(st);
 }
 
+// Deletes the signal timer whose signal it hears, at the first firing.
+struct Deleter : public SignalTarget {
+	GUI::SignalTimer *timer = nullptr;
+	int fired = 0;
+	void on_timeout() {
+		fired++;
+		GUI::SignalTimer *t = timer;
+		timer = nullptr;
+		if (t) {
+			memdelete(t);
+		}
+	}
+};
+
+TEST(SignalTimer, DeletedByItsOwnSignalItFiresNoMore) {
+	Gui g;
+	Deleter d;
+	d.timer = memnew(GUI::SignalTimer(g.window, 10));
+	d.timer->timeout_signal.connect(Method(&d, &Deleter::on_timeout));
+	test_support::ReportCapture capture; // the signal reports its deletion during its own emission
+	g.clock.set_ms(50);
+	g.timers->poll();
+	EXPECT_EQ(d.fired, 1);
+	g.clock.set_ms(100);
+	g.timers->poll();
+	EXPECT_EQ(d.fired, 1);
+}
+
 TEST(SignalTimer, WithoutAWindowOrAServiceItHasNoTimer) {
 	test_support::ReportCapture capture;
 	GUI::SignalTimer alone(nullptr, 10);

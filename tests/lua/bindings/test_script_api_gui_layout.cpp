@@ -141,6 +141,22 @@ TEST_F(ScriptLayout, AScriptTimerFiresFromTheServicesPoll) {
 	// The window is gone before the timer service the script holds.
 }
 
+TEST_F(ScriptLayout, ScriptSubclassesOfBoxesAndLabelsAreRunByTheEngine) {
+	lua("box = GUI.Lua__VBoxContainer()\n"
+		"function box:stylebox(which) return GUI.StyleBox(4, GUI.Color(1), GUI.Color(2), GUI.Color(3)) end\n"
+		"box:tolua__set_instance(box)\n"
+		"a = GUI.Lua__Label('x')\n"
+		"function a:get_type() return 'Fancy' .. self:Label__get_type() end\n"
+		"a:tolua__set_instance(a)\n"
+		"box:add_frame(a)\n");
+	root->add(global_frame("box"));
+	window->set_size(Point(120, 80));
+	// The script's box has margins of 4 on every side.
+	EXPECT_EQ(global_frame("a")->get_global_pos(), Point(4, 4));
+	EXPECT_EQ(std::string(global_frame("a")->get_type().ascii().get_data()), "FancyLabel");
+	EXPECT_EQ(eval("box:VBoxContainer__stylebox(GUI.SB_CONTAINER).mode"), std::to_string(skin.get_stylebox(GUI::SB_CONTAINER).mode));
+}
+
 TEST_F(ScriptLayout, ScriptMistakesAreLuaErrors) {
 	const char *mistakes[] = {
 		"GUI.VBoxContainer():add_frame(nil)",

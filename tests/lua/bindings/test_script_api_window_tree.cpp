@@ -37,10 +37,6 @@ protected:
 		lua_gc(L, LUA_GCCOLLECT, 0);
 		LuaTest::TearDown();
 	}
-	std::string eval(const std::string &p_expr) {
-		lua("result = tostring(" + p_expr + ")");
-		return global("result");
-	}
 };
 
 TEST_F(ScriptWindow, AScriptBuildsARootAndAModalDialogAndPlacesIt) {
