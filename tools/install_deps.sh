@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libsdl1.2-dev liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   libglew-dev libpng-dev zlib1g-dev libvorbisidec-dev
+  fonts-dejavu-core libfreetype-dev  # the built-in GUI font, rendered at build time (and by the tests, as their oracle)
   libsqlite3-dev sqlite3
   netpbm libcaca-dev libogg-dev cmake-data  # PNG test fixtures ship in these
   xvfb xauth xdotool xclip xdg-utils python3

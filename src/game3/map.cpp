@@ -42,7 +42,7 @@ bool is_game_script_name(const String &p_name) {
 	if (p_name.length() > 1 && p_name[1] == ':') {
 		return false; // a drive letter
 	}
-	String rest = p_name.left(6) == "res://" ? p_name.right(6) : p_name;
+	String rest = p_name.left(6) == "res://" ? p_name.right(5) : p_name;
 	if (rest.find("://") >= 0) {
 		return false;
 	}
@@ -116,12 +116,14 @@ void Map::set_map_size(int p_floors, int p_columns, int p_rows) {
 		if (!floors[i]) {
 			floor_count = i; // the allocator has reported
 			bundles.clear();
+			size_changed_signal.call();
 			return;
 		}
 		floors_made++;
 	}
 	floor_count = p_floors;
 	bundles.clear();
+	size_changed_signal.call();
 }
 
 void Map::delete_floors() {

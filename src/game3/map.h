@@ -152,6 +152,9 @@ private:
 public:
 	// Shared by every bundle surface.
 	IRef<Material> bundle_material;
+	// Emitted after every accepted set_map_size, so that what announces the
+	// map's extent (its collision body, its renderer) can follow the new size.
+	Signal<Method> size_changed_signal;
 
 	/* Construction and size */
 
@@ -236,6 +239,14 @@ public:
 	// Rebuilds only the marked bundles, or builds the whole list when it is
 	// empty. Allocates nothing when no bundle is marked.
 	void refresh_bundles();
+	enum BundleClaim {
+		BUNDLE_UNAVAILABLE, // outside the list, or without a mesh
+		BUNDLE_ALREADY_DRAWN, // its last pass is p_pass already
+		BUNDLE_CLAIMED, // its last pass is now p_pass; r_mesh is its mesh
+	};
+	// For a renderer's draw pass: records that pass p_pass draws bundle p_idx,
+	// unless that pass has already drawn it or it has nothing to draw.
+	BundleClaim claim_bundle(int p_idx, int p_pass, IRef<Mesh> &r_mesh);
 	// The number of vertices (six per shown face) of one cell's block. With
 	// p_ofs >= 0 and real arrays long enough for six more vertices per face,
 	// the faces are also written from vertex p_ofs on; arrays too short for a

@@ -292,6 +292,33 @@ void Map::refresh_bundles() {
 	}
 }
 
+Map::BundleClaim Map::claim_bundle(int p_idx, int p_pass, IRef<Mesh> &r_mesh) {
+	if (p_idx < 0 || p_idx >= bundles.size()) {
+		return BUNDLE_UNAVAILABLE;
+	}
+	// Called for every far cell of a frame: the record is read in place, and
+	// only written (made private first) when the pass claims it.
+	bundles.read_lock();
+	const BundleBlock *blocks = bundles.read();
+	bool drawn = blocks && blocks[p_idx].last_pass == p_pass;
+	bool has_mesh = blocks && !blocks[p_idx].mesh.is_null();
+	bundles.read_unlock();
+	if (drawn) {
+		return BUNDLE_ALREADY_DRAWN;
+	}
+	if (!has_mesh) {
+		return BUNDLE_UNAVAILABLE;
+	}
+	bundles.write_lock();
+	BundleBlock *writable = bundles.write();
+	if (writable) {
+		writable[p_idx].last_pass = p_pass;
+		r_mesh = writable[p_idx].mesh;
+	}
+	bundles.write_unlock();
+	return writable ? BUNDLE_CLAIMED : BUNDLE_UNAVAILABLE;
+}
+
 int Map::generate_bundle_internal(int p_column, int p_floor, int p_row, Variant &r_vertices, Variant &r_uvs,
 		Variant &r_normals) {
 	const MapData *data = get_bundle_map_data();

@@ -75,6 +75,7 @@ MapCollision::MapCollision(IRef<Map> p_map, MapData *p_map_data) {
 		orientation[o].translate(cs / 2, 0, cs / 2);
 		orientation[o].rotate_y((float)((double)o * 1.5707963267948966));
 	}
+	map->size_changed_signal.connect(Method(&size_watch, &SizeWatch::size_changed));
 }
 
 MapCollision::~MapCollision() {

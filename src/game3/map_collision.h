@@ -24,6 +24,18 @@ class MapCollision : public PhysicsBody {
 	// built with the cell size the map had at construction.
 	Matrix4 orientation[4];
 
+	// Hears the map's size changes and tells the body's listeners (the broad
+	// phase files the body by its box, which the new size changes).
+	class SizeWatch : public SignalTarget {
+		MapCollision *body;
+
+	public:
+		explicit SizeWatch(MapCollision *p_body) :
+				body(p_body) {}
+		void size_changed() { body->transform_changed.call(); }
+	};
+	SizeWatch size_watch{ this };
+
 	// The registry, or null when there is none or it has been destroyed.
 	MapData *live_map_data() const;
 	// The theme volume of a cell, or null for an empty cell, a theme without

@@ -87,6 +87,16 @@ bool item_key(const Map &p_map, const String &p_text, ItemMapPosition &r_key) {
 	return true;
 }
 
+// A stored map names content packs and its sky by path, and the map may come
+// from anyone: the object there is loaded only when the database stores it as
+// a scene node, the kind packs and skies are (a pack answers through its
+// scene script). Script objects and any other type are never made from a map.
+bool is_map_content(int p_id) {
+	IAPI_DB *db = object_db();
+	String type;
+	return db && db->get_type(p_id, type) == OK && type == "SceneNode";
+}
+
 String string_of(const Variant &p_value) {
 	return p_value.get_type() == Variant::STRING ? p_value.get_string() : String();
 }
@@ -303,7 +313,8 @@ Variant Map::get(String p_path) const {
 	}
 	if (p_path.left(6) == "floor/") {
 		int n = -1;
-		if (!plain_number(p_path.right(6), n) || n >= floor_count) {
+		// right(p) keeps what follows position p: here, what follows "floor/".
+		if (!plain_number(p_path.right(5), n) || n >= floor_count) {
 			ERR_PRINT("Index floor_num out of size (floor_count).");
 			return Variant();
 		}
@@ -312,7 +323,7 @@ Variant Map::get(String p_path) const {
 		return out;
 	}
 	if (p_path.left(5) == "item/") {
-		String rest = p_path.right(5);
+		String rest = p_path.right(4);
 		int slash = rest.find("/");
 		ItemMapPosition key = 0;
 		if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
@@ -333,7 +344,7 @@ Variant Map::get(String p_path) const {
 			v.set_variant_array(out);
 			return v;
 		}
-		if (rest.right(slash + 1) != "properties" || item.node.is_null()) {
+		if (rest.right(slash) != "properties" || item.node.is_null()) {
 			return Variant();
 		}
 		Variant editable = item.node->get("editable_values");
@@ -469,6 +480,10 @@ void Map::set(String p_path, const Variant &p_value) {
 				ERR_PRINT("Condition ' cpid == -1 ' failed.");
 				return;
 			}
+			if (!is_map_content(cpid)) {
+				ERR_PRINT("Condition ' !is_map_content(cpid) ' failed.");
+				return;
+			}
 			CPIndex ci;
 			ci.path = path;
 			ci.content_pack = persist ? IRef<IAPI>(persist->load(cpid)) : IRef<IAPI>();
@@ -528,7 +543,7 @@ void Map::set(String p_path, const Variant &p_value) {
 			return;
 		}
 		int n = -1;
-		if (!plain_number(p_path.right(6), n) || n >= floor_count) {
+		if (!plain_number(p_path.right(5), n) || n >= floor_count) {
 			ERR_PRINT("Index floor_num out of size (get_floor_count()).");
 			return;
 		}
@@ -536,7 +551,7 @@ void Map::set(String p_path, const Variant &p_value) {
 		return;
 	}
 	if (p_path.left(5) == "item/") {
-		String rest = p_path.right(5);
+		String rest = p_path.right(4);
 		int slash = rest.find("/");
 		ItemMapPosition key = 0;
 		if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
@@ -574,7 +589,7 @@ void Map::set(String p_path, const Variant &p_value) {
 			ERR_PRINT("Condition ' it == item_map.end() ' failed.");
 			return;
 		}
-		if (rest.right(slash + 1) != "properties") {
+		if (rest.right(slash) != "properties") {
 			return;
 		}
 		IRef<MapItemScene> node = it->second.node;
@@ -617,7 +632,12 @@ void Map::set(String p_path, const Variant &p_value) {
 			return;
 		}
 		IAPI_Persist *persist = IAPI_Persist::get_singleton();
-		IAPIRef loaded = persist ? persist->load(sbid) : IAPIRef();
+		IAPIRef loaded;
+		if (is_map_content(sbid)) {
+			loaded = persist ? persist->load(sbid) : IAPIRef();
+		} else {
+			ERR_PRINT("Invalid Type Assignment (safe cast failed)");
+		}
 		IRef<SceneNode> scene;
 		if (!loaded.is_null()) {
 			if (loaded->is_type("SceneNode")) {

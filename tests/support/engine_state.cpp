@@ -15,6 +15,7 @@
 #include "fileio/audio_loader.h"
 #include "fileio/image_loader.h"
 #include "game3/map_data.h"
+#include "gui/base/file_system.h"
 #include "lua/lua_iapi_factory.h"
 #include "lua/lua_signal_handler.h"
 #include "main/main.h"
@@ -116,6 +117,7 @@ const int singleton_count = sizeof(singletons) / sizeof(singletons[0]);
 struct Registries {
 	FileAccess::CreateFunc file = FileHooks::create();
 	DirAccess::CreateFunc dir = DirHooks::create();
+	GUI::FileSystem::InstanceFunc gui_file_system = GUI::FileSystem::instance_func;
 	MutexHooks::CreateFunc mutex = MutexHooks::create();
 	SemaphoreHooks::CreateFunc semaphore = SemaphoreHooks::create();
 	Thread::CreateFunc thread = ThreadHooks::create();
@@ -138,6 +140,7 @@ struct Registries {
 	void restore() const {
 		FileHooks::create() = file;
 		DirHooks::create() = dir;
+		GUI::FileSystem::instance_func = gui_file_system;
 		MutexHooks::create() = mutex;
 		SemaphoreHooks::create() = semaphore;
 		ThreadHooks::create() = thread;

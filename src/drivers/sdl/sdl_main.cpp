@@ -26,6 +26,7 @@
 #include "fileio/iapi_data.h"
 #include "fileio/image_loader.h"
 #include "fileio/image_loader_png.h"
+#include "gui_bindings/file_system_dir_access.h"
 #include "lua/lua_manager.h"
 #include "os/access_owner.h"
 #include "physics/broad_phase_basic.h"
@@ -274,7 +275,8 @@ void init_sdl(int argc, char *argv[]) {
 	shell_service = memnew(ShellPosix);
 	resolver = memnew(Resolver); // starts its lookup thread
 
-	// The GUI's file-system driver is installed here with the GUI.
+	// The GUI's file systems browse through the directory driver installed above.
+	FileSystem_DirAccess::set_as_default();
 
 	iapi_persist = memnew(IAPI_Persist(nullptr));
 

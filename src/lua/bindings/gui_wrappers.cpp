@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/base/container.h"
+#include "gui/base/file_system.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
@@ -236,6 +237,21 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	// The getters' copies are collected in their const form too.
 	tolua_kestrin_set_collector(L, "GUI::StyleBox", &collect_copy<GUI::StyleBox>);
 	tolua_kestrin_set_collector(L, "GUI::Color", &collect_copy<GUI::Color>);
+}
+
+int tolua_kestrin_GUI_FileSystem_instance_func00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_isusertable(L, 1, "GUI::FileSystem", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+		tolua_error(L, "#ferror in function 'instance_func'.", &err);
+		return 0;
+	}
+	GUI::FileSystem *fs = GUI::FileSystem::instance_func ? GUI::FileSystem::instance_func() : nullptr;
+	if (!fs) {
+		lua_pushnil(L);
+		return 1;
+	}
+	tolua_kestrin_push_result(L, (void *)fs, "GUI::FileSystem", TOLUA_KESTRIN_GIVEN);
+	return 1;
 }
 
 int tolua_kestrin_GUI_Painter_load_xpm00(lua_State *L) {

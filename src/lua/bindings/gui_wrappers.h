@@ -39,6 +39,11 @@ int tolua_set_GUI__Color_unsigned_a(lua_State *L);
 int tolua_kestrin_GUI_ChildIterator_get00(lua_State *L);
 int tolua_kestrin_GUI_ChildIterator__mul00(lua_State *L);
 
+// FileSystem:instance_func(): a new file system from the installed factory,
+// owned by the script value; nil while no factory is installed.
+#define TOLUA_DISABLE_tolua_kestrin_GUI_FileSystem_instance_func00
+int tolua_kestrin_GUI_FileSystem_instance_func00(lua_State *L);
+
 // Registration step of the GUI classes (from the registration's end): frames
 // that the engine deletes are forgotten by the script values naming them, and
 // frames that a container or window owns are not deleted by the collector.

@@ -1,0 +1,278 @@
+// A map built from a real content pack (a stored scene node with its script) in an SQLite object database: written to a file and read into a fresh registry it gives back its cells and its item with its properties; a map never makes script objects or foreign types from the paths it names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "game3/map.h"
+#include "game3/map_data.h"
+#include "game3/map_item_scene.h"
+#include "lua/script_lua_test_support.h"
+#include "scene/nodes/scene_node.h"
+
+using Quorvel::MapData;
+using script_lua_test::ScriptTest;
+using script_lua_test::SQLiteStore;
+using test_support::ReportCapture;
+
+namespace {
+
+// The pack registers itself and its two floors when asked, and finds its
+// floors and its one item by the stored paths the map names them by.
+const char *const PACK_SCRIPT =
+		"class('StonePack')\n"
+		"function StonePack:_call(name, what)\n"
+		"  if name == 'load_map_data' then\n"
+		"    table.insert(calls, 'load_map_data')\n"
+		"    local data = Quorvel.MapData:get_singleton()\n"
+		"    data:add_content_pack(self)\n"
+		"    local entry = data:get_content_pack_count() - 1\n"
+		"    for i = 0, 1 do\n"
+		"      local theme = Quorvel.FloorThemeModel()\n"
+		"      theme.content_pack = entry\n"
+		"      theme.floor_index = i\n"
+		"      theme.floor_type = Quorvel.TYPE_BOX\n"
+		"      data:add_floor(theme)\n"
+		"    end\n"
+		"  elseif name == 'get_floor_index' then\n"
+		"    if string.find(what, 'slab$') then return 1 end\n"
+		"    return 0\n"
+		"  elseif name == 'get_item_index' then\n"
+		"    if string.find(what, 'lamp$') then return 0 end\n"
+		"    return -1\n"
+		"  end\n"
+		"end\n"
+		"function StonePack:_get(name)\n"
+		"  local store = IAPI_Persist:get_singleton()\n"
+		"  if name == 'floors/0/scene' then return store:load('packs/stone/block') end\n"
+		"  if name == 'floors/1/scene' then return store:load('packs/stone/slab') end\n"
+		"  if name == 'items/0/points' then return 3 end\n"
+		"end\n"
+		"return StonePack\n";
+
+// An item whose one editable property lives in its script.
+const char *const LAMP_SCRIPT =
+		"class('Lamp')\n"
+		"function Lamp:__init__() self.brightness = 1 end\n"
+		"function Lamp:_get(name)\n"
+		"  if name == 'editable_values' then\n"
+		"    local names = Variant(Variant.STRING_ARRAY, 1) names:array_set_string(0, 'brightness') return names\n"
+		"  end\n"
+		"  if name == 'brightness' then return self.brightness end\n"
+		"end\n"
+		"function Lamp:_set(name, value) if name == 'brightness' then self.brightness = value end end\n"
+		"return Lamp\n";
+
+struct PlacedCell {
+	int floor, column, row, floor_index, orientation, flags;
+	bool operator==(const PlacedCell &o) const {
+		return std::tie(floor, column, row, floor_index, orientation, flags) ==
+				std::tie(o.floor, o.column, o.row, o.floor_index, o.orientation, o.flags);
+	}
+};
+
+const std::vector<PlacedCell> CELLS = {
+	{ 0, 0, 0, 0, 0, 0 }, { 0, 3, 0, 1, 3, 5 }, { 0, 2, 2, 0, 1, 0 }, { 1, 1, 3, 1, 2, 63 }, { 1, 3, 3, 0, 0, 1 },
+};
+
+std::string read_file(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Counts the objects made of its type: the proof that a map did not make one.
+class Probe : public IAPI {
+	IOBJ_TYPE(Probe, IAPI);
+
+public:
+	static int made;
+	static IAPIRef instance_func(const String &, const Table<String, Variant> &) {
+		made++;
+		return IAPIRef(memnew(Probe));
+	}
+	void set(String, const Variant &) override {}
+	Variant get(String) const override { return Variant(); }
+	void get_property_list(List<PropertyInfo> *) const override {}
+};
+int Probe::made = 0;
+
+class MapContentPacks : public ScriptTest {
+protected:
+	IAPI_Persist *store = nullptr;
+
+	void SetUp() override {
+		ScriptTest::SetUp();
+		store = IAPI_Persist::get_singleton();
+		if (!store->is_type_registered("SceneNode")) {
+			store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
+		}
+		if (!store->is_type_registered("Probe")) {
+			store->register_type("Probe", Probe::instance_func);
+		}
+		resources.write("pack.lua", PACK_SCRIPT);
+		resources.write("lamp.lua", LAMP_SCRIPT);
+	}
+	void TearDown() override {
+		collect();
+		ScriptTest::TearDown();
+	}
+
+	IRef<ScriptLua> stored_script(const char *p_file, const char *p_path) {
+		IRef<ScriptLua> script(memnew(ScriptLua));
+		EXPECT_EQ(script->load(p_file), OK);
+		EXPECT_EQ(store->save(IAPIRef(script), p_path), OK);
+		return script;
+	}
+	void store_scene(const char *p_path, const IRef<ScriptLua> &p_script = IRef<ScriptLua>()) {
+		IRef<SceneNode> scene(memnew(SceneNode));
+		if (!p_script.is_null()) {
+			scene->set("script", Variant(IObjRef(p_script)));
+		}
+		ASSERT_EQ(store->save(IAPIRef(scene), p_path), OK);
+	}
+	// The pack, its two floor scenes and the lamp, stored.
+	void store_content() {
+		store_scene("packs/stone/block");
+		store_scene("packs/stone/slab");
+		store_scene("packs/stone", stored_script("pack.lua", "scripts/pack"));
+		store_scene("packs/stone/lamp", stored_script("lamp.lua", "scripts/lamp"));
+	}
+
+	// Writes the map of CELLS with the lamp at floor 1, column 2, row 1, turned
+	// twice, its brightness 7, through a registry of its own.
+	void write_map(const std::string &p_file) {
+		MapData data;
+		IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, 2, 4, 4)));
+		map->set_map_data(&data);
+		IAPIRef pack = store->load("packs/stone");
+		ASSERT_FALSE(pack.is_null());
+		pack->call("load_map_data", List<Variant>());
+		int first = data.get_pack_index(pack);
+		ASSERT_GE(first, 0);
+		for (const PlacedCell &c : CELLS) {
+			Quorvel::Cell cell;
+			cell.floor_theme = (uint16_t)(first + c.floor_index);
+			cell.floor_orientation = c.orientation;
+			cell.floor_flags = c.flags;
+			map->set_cell(c.floor, c.column, c.row, &cell);
+		}
+		IRef<Quorvel::MapItemScene> lamp(memnew(Quorvel::MapItemScene));
+		ASSERT_FALSE(store->load(store->get_db()->get_ID("packs/stone/lamp"), IAPIRef(lamp)).is_null());
+		Quorvel::Item item;
+		item.node = lamp;
+		item.content_pack = pack;
+		item.points = 3;
+		item.orientation = 2;
+		map->add_item(1, 2, 1, item);
+		lamp->set("brightness", Variant(7));
+		ASSERT_EQ(map->serialize_to_file(String(p_file.c_str())), OK);
+		map->clear();
+	}
+
+	std::vector<PlacedCell> cells_of(const IRef<Quorvel::Map> &p_map, int p_first) {
+		std::vector<PlacedCell> out;
+		for (int f = 0; f < p_map->get_floor_count(); f++) {
+			for (int r = 0; r < p_map->get_row_count(); r++) {
+				for (int c = 0; c < p_map->get_column_count(); c++) {
+					Quorvel::Cell cell = p_map->get_cell(f, c, r);
+					if (!cell.is_empty()) {
+						out.push_back({ f, c, r, cell.floor_theme - p_first, cell.floor_orientation, cell.floor_flags });
+					}
+				}
+			}
+		}
+		return out;
+	}
+};
+
+std::vector<PlacedCell> sorted(std::vector<PlacedCell> p_cells) {
+	std::sort(p_cells.begin(), p_cells.end(), [](const PlacedCell &a, const PlacedCell &b) {
+		return std::tie(a.floor, a.row, a.column) < std::tie(b.floor, b.row, b.column);
+	});
+	return p_cells;
+}
+
+} // namespace
+
+TEST_F(MapContentPacks, AMapOfAStoredPackReadsBackItsCellsAndItemIntoAFreshRegistry) {
+	SQLiteStore database(resources / "objects.db");
+	store_content();
+	const std::string first_file = resources / "first.map";
+	write_map(first_file);
+	collect();
+	lua("calls = {}");
+
+	MapData data;
+	IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
+	map->set_map_data(&data);
+	{
+		ReportCapture no_renderer; // the bundles are built without one
+		ASSERT_EQ(map->load_from_file(String(first_file.c_str())), OK);
+	}
+	EXPECT_EQ(calls(), "load_map_data") << "the pack was loaded anew and registered itself";
+	ASSERT_EQ(data.get_content_pack_count(), 1);
+	int first = data.get_pack_index(data.get_content_pack(0));
+	EXPECT_EQ(map->get_floor_count(), 2);
+	EXPECT_EQ(map->get_column_count(), 4);
+	EXPECT_EQ(map->get_row_count(), 4);
+	EXPECT_TRUE(cells_of(map, first) == sorted(CELLS));
+
+	ASSERT_TRUE(map->has_item(1, 2, 1));
+	Quorvel::Item item = map->get_item(1, 2, 1);
+	EXPECT_EQ(item.orientation, 2u);
+	EXPECT_EQ(item.points, 3);
+	EXPECT_TRUE(item.content_pack == data.get_content_pack(0));
+	ASSERT_FALSE(item.node.is_null());
+	EXPECT_EQ(item.node->get("brightness").get_real(), 7);
+	EXPECT_EQ(map->get_item_map().size(), 1u);
+
+	const std::string second_file = resources / "second.map";
+	ASSERT_EQ(map->serialize_to_file(String(second_file.c_str())), OK);
+	EXPECT_EQ(read_file(second_file), read_file(first_file));
+	map->clear();
+}
+
+TEST_F(MapContentPacks, APackPathHoldingAScriptOrAForeignTypeIsNeverLoaded) {
+	SQLiteStore database(resources / "objects.db");
+	store_content();
+	const std::string file = resources / "map.map";
+	write_map(file);
+	collect();
+	// The pack's path now names something else: a script whose file would
+	// run when loaded, or an object of a type maps never hold.
+	resources.write("evil.lua", "table.insert(calls, 'ran') class('Evil') return Evil\n");
+	database.first_value("UPDATE objects SET path = '/packs/stone_before' WHERE path = '/packs/stone'");
+	lua("calls = {}");
+	IRef<ScriptLua> evil(memnew(ScriptLua));
+	ASSERT_EQ(evil->load("evil.lua"), OK);
+	ASSERT_EQ(calls(), "ran");
+	ASSERT_EQ(store->save(IAPIRef(evil), "packs/stone"), OK);
+	evil = IRef<ScriptLua>();
+	collect();
+	// Forgotten by the loader, so that loading the stored script would run the file again.
+	lua("for k in pairs(_global_scripts) do _global_scripts[k] = nil end calls = {}");
+	const int made_before = Probe::made;
+	for (int round = 0; round < 2; round++) {
+		if (round == 1) {
+			database.first_value("DELETE FROM objects WHERE path = '/packs/stone'");
+			ASSERT_EQ(store->save(IAPIRef(memnew(Probe)), "packs/stone"), OK);
+		}
+		MapData data;
+		IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
+		map->set_map_data(&data);
+		ReportCapture reports;
+		ASSERT_EQ(map->load_from_file(String(file.c_str())), OK);
+		std::vector<std::string> texts = reports.texts();
+		EXPECT_EQ(std::count(texts.begin(), texts.end(), "Condition ' !is_map_content(cpid) ' failed."), 1) << "round " << round;
+		EXPECT_EQ(calls(), "") << "round " << round;
+		EXPECT_EQ(Probe::made, made_before) << "round " << round;
+		EXPECT_EQ(data.get_content_pack_count(), 0);
+		EXPECT_TRUE(cells_of(map, 0).empty()) << "round " << round;
+		EXPECT_FALSE(map->has_item(1, 2, 1));
+		map->clear();
+	}
+}
