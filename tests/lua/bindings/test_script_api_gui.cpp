@@ -253,7 +253,7 @@ void click_left(GUI::Button *p_button) {
 	p_button->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
 }
 
-TEST_F(ScriptGui, ConstructorsMarkersAndConstants) {
+TEST_F(ScriptGui, ButtonConstructorsMarkersAndConstants) {
 	lua("b = GUI.Button('&Play') calls = b:get_text() .. ' ' .. b:get_accelerator() .. ' ' .. b:get_icon()");
 	EXPECT_EQ(global("calls"), "Play 80 -1");
 	lua("b = GUI.Button(5) calls = tostring(b:has_icon()) .. ' ' .. b:get_icon() .. ' [' .. b:get_text() .. ']'");
@@ -264,7 +264,7 @@ TEST_F(ScriptGui, ConstructorsMarkersAndConstants) {
 	lua("b = nil");
 }
 
-TEST_F(ScriptGui, SignalsReachScriptSlots) {
+TEST_F(ScriptGui, ButtonSignalsReachScriptSlots) {
 	lua("calls = ''\n"
 		"b = GUI.Button('Go') b:set_toggle_mode(true)\n"
 		"r = {}\n"
@@ -287,7 +287,7 @@ TEST_F(ScriptGui, SignalsReachScriptSlots) {
 	lua("b = nil r = nil");
 }
 
-TEST_F(ScriptGui, AScriptGuisHooksRunOnActivation) {
+TEST_F(ScriptGui, AScriptButtonsHooksRunOnActivation) {
 	lua("calls = ''\n"
 		"b = GUI.Lua__Button('x')\n"
 		"function b:pressed() calls = calls .. 'pressed ' .. self:Button__get_type() end\n"
@@ -300,6 +300,31 @@ TEST_F(ScriptGui, AScriptGuisHooksRunOnActivation) {
 	EXPECT_EQ(global("calls"), "pressed Button");
 	EXPECT_EQ(std::string(b->get_type().utf8().get_data()), "Menu Entry");
 	lua("b = nil");
+}
+
+TEST_F(ScriptGui, LoadGuiBuildsRealWidgetsIntoContainers) {
+	lua("ui = {}\n"
+		"box = load_gui(ui, { type = GUI.VBoxContainer, name = 'box',\n"
+		"  'Title',\n"
+		"  { type = { GUI.Button, '&Go' }, name = 'b' },\n"
+		"  { type = { GUI.Button, 'Stop' }, name = 'b', init = function(obj) obj:set_toggle_mode(true) obj:set_pressed(true) end },\n"
+		"  { type = GUI.FixedContainer, name = 'fixed',\n"
+		"    { type = { GUI.Button, 'Here' }, name = 'placed', add_args = { GUI.Point(5, 6), GUI.Point(30, 10) } } },\n"
+		"})\n"
+		"texts = {}\n"
+		"local it = box:first_child()\n"
+		"while not it[\"end\"](it) do texts[#texts + 1] = it:get():get_type() it = box:next_child(it) end\n");
+	EXPECT_EQ(eval("ui.box == box"), "true");
+	EXPECT_EQ(eval("#ui.b .. ' ' .. ui.b[1]:get_text() .. ' ' .. ui.b[1]:get_accelerator() .. ' ' .. ui.b[2]:get_text()"), "2 Go 71 Stop");
+	EXPECT_EQ(eval("ui.b[2]:is_pressed()"), "true");
+	EXPECT_EQ(eval("(function() table.sort(texts) return table.concat(texts, ',') end)()"), "Button,Button,Container,Label");
+	root->add(global_frame("box"));
+	window->set_size(Point(120, 80));
+	// Laid out top to bottom in the order the description gives.
+	EXPECT_EQ(eval("ui.b[1]:get_global_pos().y < ui.b[2]:get_global_pos().y and ui.b[2]:get_global_pos().y < ui.fixed:get_global_pos().y"),
+			"true");
+	EXPECT_EQ(eval("ui.fixed:get_child_pos(ui.placed).x .. ' ' .. ui.fixed:get_child_size(ui.placed).x"), "5 30");
+	lua("ui = nil box = nil texts = nil");
 }
 
 } // namespace
