@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ void start_network();
 const std::string &scratch_dir();
 
 Bytes read_file(const std::string &p_path);
+// The bytes of a C string, without its terminating zero.
+inline Bytes text(const char *p_text) {
+	return Bytes(p_text, p_text + strlen(p_text));
+}
 // False when the file cannot be written whole.
 bool write_file(const std::string &p_path, const uint8_t *p_data, size_t p_size);
 inline bool write_file(const std::string &p_path, const Bytes &p_bytes) {

@@ -31,10 +31,6 @@ public:
 // The input is skin.cfg, then (after a line "%%") the font file "f.cfg".
 const char SEPARATOR[] = "\n%%\n";
 
-fuzz::Bytes text(const char *p_text) {
-	return fuzz::Bytes(p_text, p_text + strlen(p_text));
-}
-
 } // namespace
 
 void kestrin_fuzz_init() {
@@ -42,7 +38,7 @@ void kestrin_fuzz_init() {
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
-	p_writer.seed("every_entry", text("[stylebox]\nname = raised\nmode = flat\ncolor_upleft = 255,255,255\n"
+	p_writer.seed("every_entry", fuzz::text("[stylebox]\nname = raised\nmode = flat\ncolor_upleft = 255,255,255\n"
 									  "color_downright = 40,40,40\ncolor_center = 160\nflat_margin = 2\nmargins = 4,2,4,2\n"
 									  "draw_center = true\nname = framed\nmode = bitmap\nbitmaps = 6,6,6,6,g.png\n"
 									  "[stylebox_list]\nBUTTON_NORMAL = raised\nPOPUP_BG = framed\n"
@@ -51,7 +47,7 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 									  "\n%%\n"
 									  "[info]\nheight = 14\nascent = 11\n[characters]\n65 = 0,0,8,14,g.png\n"
 									  "103 = 8,0,7,14,3,g.png\n"));
-	p_writer.seed("hostile_names", text("[bitmap_list]\nARROW_UP = ../g.png\nARROW_DOWN = /etc/passwd\n"
+	p_writer.seed("hostile_names", fuzz::text("[bitmap_list]\nARROW_UP = ../g.png\nARROW_DOWN = /etc/passwd\n"
 										"[font_list]\nLABEL = ../t/f.cfg\n\n%%\n[info]\nheight=1\nascent=1\n[x]\n"));
 }
 
@@ -70,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	mkdir(dir.c_str(), 0700);
 	fuzz::write_file(dir + "/skin.cfg", fuzz::Bytes(skin_cfg.begin(), skin_cfg.end()));
 	fuzz::write_file(dir + "/f.cfg", fuzz::Bytes(font_cfg.begin(), font_cfg.end()));
-	fuzz::write_file(dir + "/g.png", text("x"));
+	fuzz::write_file(dir + "/g.png", fuzz::text("x"));
 
 	ThemePainter painter;
 	GUI::Skin skin(GUI::SB_MAX + 2, GUI::C_MAX, GUI::BITMAP_MAX + 2, GUI::FONT_MAX + 2, GUI::COLOR_MAX);

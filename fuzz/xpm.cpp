@@ -50,10 +50,6 @@ fuzz::Bytes xpm_body(const std::string &p_text) {
 	return out;
 }
 
-fuzz::Bytes text(const char *p_text) {
-	return fuzz::Bytes(p_text, p_text + strlen(p_text));
-}
-
 } // namespace
 
 void kestrin_fuzz_init() {
@@ -61,10 +57,10 @@ void kestrin_fuzz_init() {
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
-	p_writer.seed("four_by_four", text("4 4 2 1\n. c #FF00FF\n# c #102030\n#..#\n.##.\n.##.\n#..#"));
-	p_writer.seed("names_and_none", text("3 2 3 2\naa c None\nbb s x c #FFFFFF\ncc c black\naabbcc\nccbbaa"));
-	p_writer.seed("short_row", text("4 2 1 1\n. c #000000\n....\n..."));
-	p_writer.seed("header_only", text("9 9 9 9"));
+	p_writer.seed("four_by_four", fuzz::text("4 4 2 1\n. c #FF00FF\n# c #102030\n#..#\n.##.\n.##.\n#..#"));
+	p_writer.seed("names_and_none", fuzz::text("3 2 3 2\naa c None\nbb s x c #FFFFFF\ncc c black\naabbcc\nccbbaa"));
+	p_writer.seed("short_row", fuzz::text("4 2 1 1\n. c #000000\n....\n..."));
+	p_writer.seed("header_only", fuzz::text("9 9 9 9"));
 	const char *folder = "/usr/share/pixmaps";
 	if (DIR *dir = opendir(folder)) {
 		while (dirent *e = readdir(dir)) {

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool xclip xdg-utils python3
   clang-14 libclang-rt-14-dev  # test-only: the fuzz targets (libFuzzer and the sanitizer runtimes)
   libccd-dev qhull-bin  # test-only: collision oracles (overlap decisions, convex hulls); never linked into the engine
+  libx11-dev  # test-only: the GUI program test asks the window to close through Xlib, as a window manager would
   psmisc  # test-only: its XPM pixmaps, read by the GUI tests beside netpbm's xpmtoppm
   libbullet-dev  # test-only: a physics oracle for the tests and the world benchmark; never linked into the engine
   sox alsa-utils  # test-only: WAV files made and measured by sox, and real WAV files (alsa-utils' sounds)

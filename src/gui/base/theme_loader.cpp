@@ -43,7 +43,8 @@ ThemeLoader::ThemeLoader(ConfigFile *p_config_file, Window *p_window) :
 		font_height(-1),
 		font_ascent(-1),
 		created(nullptr),
-		created_in(nullptr) {
+		created_in(nullptr),
+		opening(false) {
 	if (config_file) {
 		config_file->read_entry_signal.connect(Method3<String, String, String>(this, &ThemeLoader::read_entry));
 		config_file->read_section_begin_signal.connect(Method1<String>(this, &ThemeLoader::section_begin));
@@ -146,7 +147,9 @@ void ThemeLoader::open(String p_name) {
 	skin->set_default();
 	release_created();
 	// A missing or unreadable skin.cfg has been reported by the reader and leaves the default theme.
+	opening = true;
 	config_file->load();
+	opening = false;
 	clear_lists();
 }
 
@@ -180,6 +183,9 @@ int ThemeLoader::load_theme_bitmap(const String &p_file) {
 }
 
 void ThemeLoader::section_begin(String p_name) {
+	if (!opening) {
+		return;
+	}
 	if (p_name == "stylebox") {
 		section_kind = SECTION_STYLEBOX;
 	} else if (p_name == "constant_list") {
@@ -281,7 +287,7 @@ void ThemeLoader::read_stylebox_entry(const String &p_key, const String &p_value
 void ThemeLoader::read_entry(String p_section, String p_key, String p_value) {
 	(void)p_section;
 	Skin *skin = window ? window->get_skin() : nullptr;
-	if (!skin) {
+	if (!skin || !opening) {
 		return;
 	}
 	switch (section_kind) {

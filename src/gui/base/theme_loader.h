@@ -57,6 +57,10 @@ private:
 	int font_ascent;
 	Created *created;
 	Painter *created_in; // the painter that holds what `created` lists
+	// Set while open reads skin.cfg: the handlers act only then, so a load of
+	// the configuration file by anyone else (another loader sharing it, a
+	// script) changes nothing here.
+	bool opening;
 
 	void clear_lists();
 	// Gives back to the painter every bitmap and font the previous open made,

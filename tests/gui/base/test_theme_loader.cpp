@@ -439,6 +439,21 @@ TEST_F(ThemeFixture, BrokenSkinFilesChangeNothingTheyDoNotName) {
 	}
 }
 
+TEST_F(ThemeFixture, OnlyTheLoaderThatOpensReadsTheSharedConfigurationFile) {
+	put("mine/skin.cfg", "[constant_list]\nLABEL_MARGIN = 9\n");
+	GUI::Skin other_skin;
+	GUI::Window other_window(&painter, nullptr, &other_skin);
+	GUI::ThemeLoader other(config, &other_window);
+	other.set_theme_path(folder.path().c_str());
+	open("mine");
+	EXPECT_EQ(skin.get_constant(GUI::C_LABEL_MARGIN), 9);
+	EXPECT_EQ(other_skin.get_constant(GUI::C_LABEL_MARGIN), GUI::Skin().get_constant(GUI::C_LABEL_MARGIN));
+	// A load of the file outside open changes no skin either.
+	skin.set_constant(GUI::C_LABEL_MARGIN, 1);
+	config->load();
+	EXPECT_EQ(skin.get_constant(GUI::C_LABEL_MARGIN), 1);
+}
+
 TEST(ThemeLoaderColors, ParseColorFieldCounts) {
 	EXPECT_EQ(GUI::ThemeLoader::parse_color("300,0,0"), GColor(44, 0, 0, 255));
 	EXPECT_EQ(GUI::ThemeLoader::parse_color("10,20"), GColor(0, 0, 0, 255));

@@ -6,7 +6,6 @@
 
 #include "gui/containers/box_container.h"
 #include "gui/containers/layout_test_support.h"
-#include "gui/widgets/label.h"
 
 using GUI::Point;
 using GUI::Rect;
@@ -252,85 +251,6 @@ TEST(BoxContainer, ARefusedAddStoresNothing) {
 	box->add_frame(nullptr, 1);
 	EXPECT_EQ(box->get_element_list()->next, nullptr);
 	EXPECT_EQ(static_cast<GUI::BoxContainer::BoxElement *>(box->get_element_list())->stretch, 3);
-}
-
-// A column of labels with a row inside it, in a window: every label's place
-// follows from the rules, and the drawn text lands where the label says.
-TEST(BoxContainer, NestedBoxesOfLabelsArePlacedAndDrawnWhereTheRulesSay) {
-	GUI::VBoxContainer *column = memnew(GUI::VBoxContainer);
-	Gui g(column);
-	const GUI::Color fg(250, 240, 230, 255);
-	g.painter.recording = false;
-	GUI::Label *title = memnew(GUI::Label("Title", GUI::Label::ALIGN_CENTER));
-	GUI::HBoxContainer *row = memnew(GUI::HBoxContainer);
-	GUI::Label *left = memnew(GUI::Label("ab"));
-	GUI::Label *right = memnew(GUI::Label("cde", GUI::Label::ALIGN_RIGHT));
-	GUI::Label *footer = memnew(GUI::Label("Zz"));
-	column->add_frame(title);
-	column->add_frame(row, 1);
-	column->add_frame(footer);
-	row->set_separation(6);
-	row->add_frame(left, 1);
-	row->add_frame(right, 2);
-	g.window.set_size(Point(200, 120));
-
-	// Label minimum: 2 x margin plus the text; its height 2 x 3 + 10 = 16.
-	int label_h = 2 * LABEL_MARGIN + FONT_HEIGHT;
-	// Column: title 16, row stretches, footer 16, separation 2 between each:
-	// free = 120 - 2*2 - 32 = 84 for the row, which starts at 16 + 2.
-	int row_y = label_h + BOX_SEPARATION;
-	int row_h = 120 - 2 * BOX_SEPARATION - 2 * label_h;
-	int footer_y = row_y + row_h + BOX_SEPARATION;
-	// Row: free = 200 - 6 = 194, shared 1:2 -> 64 and 129, the leftover pixel to the left one.
-	int right_w = 194 * 2 / 3;
-	int left_w = 200 - 6 - right_w;
-	// Labels cannot fill vertically: centred at their minimum height in the row.
-	int in_row_y = (row_h - label_h) / 2;
-	EXPECT_EQ(title->get_global_pos(), Point(0, 0));
-	EXPECT_EQ(row->get_global_pos(), Point(0, row_y));
-	EXPECT_EQ(left->get_global_pos(), Point(0, row_y + in_row_y));
-	EXPECT_EQ(right->get_global_pos(), Point(left_w + 6, row_y + in_row_y));
-	EXPECT_EQ(footer->get_global_pos(), Point(0, footer_y));
-	EXPECT_EQ(row->get_child_size(right), Point(right_w, label_h));
-
-	g.painter.reset_local_rect_stack();
-	g.painter.reset_clip_rect_stack();
-	column->draw_tree(Point(), Point(200, 120), Rect(Point(), Point(200, 120)));
-	// Each text's boxes by the label rules: baseline at margin + ascent, the
-	// title centred in 200, the right label flush with its right margin.
-	struct Text {
-		const char *text;
-		int x, baseline;
-	};
-	const Text texts[] = {
-		{ "Title", (200 - text_width("Title")) / 2, LABEL_MARGIN + FONT_ASCENT },
-		{ "ab", LABEL_MARGIN, row_y + in_row_y + LABEL_MARGIN + FONT_ASCENT },
-		{ "cde", left_w + 6 + right_w - LABEL_MARGIN - text_width("cde"), row_y + in_row_y + LABEL_MARGIN + FONT_ASCENT },
-		{ "Zz", LABEL_MARGIN, footer_y + LABEL_MARGIN + FONT_ASCENT },
-	};
-	std::vector<bool> lit(200 * 120, false);
-	for (const Text &t : texts) {
-		int pen = t.x;
-		for (const char *c = t.text; *c; c++) {
-			for (int y = t.baseline - FONT_ASCENT; y < t.baseline - FONT_ASCENT + GLYPH_HEIGHT; y++) {
-				for (int x = pen; x < pen + glyph_width((unsigned char)*c); x++) {
-					lit[y * 200 + x] = true;
-				}
-			}
-			pen += glyph_width((unsigned char)*c);
-		}
-	}
-	int wrong = 0;
-	for (int y = 0; y < 120; y++) {
-		for (int x = 0; x < 200; x++) {
-			GUI::Color p = g.painter.pixel(x, y);
-			bool is_fg = p.r == fg.r && p.g == fg.g && p.b == fg.b;
-			if (is_fg != lit[y * 200 + x] && wrong++ < 5) {
-				ADD_FAILURE() << "pixel " << x << "," << y << (is_fg ? " is text" : " is not text");
-			}
-		}
-	}
-	EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

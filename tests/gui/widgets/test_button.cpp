@@ -425,4 +425,42 @@ TEST(Button, SkinDefaultIconCountsAsEffectiveButNotOwn) {
 	EXPECT_EQ(s.button->get_width(), 3);
 }
 
+TEST(Button, CheckBoxBoxFollowsTheToggleStateAndPushesTheText) {
+	const GColor checked(0, 255, 0), unchecked(255, 0, 0);
+	for (int on = 0; on < 2; on++) {
+		ButtonScene s("ab");
+		s.skin.set_constant(GUI::C_BUTTON_HAS_CHECKBOX, 1);
+		s.skin.set_constant(GUI::C_BUTTON_CHECKBOX_SIZE, 6);
+		s.skin.set_stylebox(GUI::SB_BUTTON_CHECKED, StyleBox(0, checked, checked, checked, false));
+		s.skin.set_stylebox(GUI::SB_BUTTON_UNCHECKED, StyleBox(0, unchecked, unchecked, unchecked, false));
+		s.button->set_toggle_mode(true);
+		s.button->set_pressed(on == 1);
+		// Text, then the check box with its separation, margins 3 + 3, extra margin 2 + 2 and displacement 1.
+		EXPECT_EQ(s.button->get_minimum_size(), Point(2 * s.char_width + 6 + 4 + 6 + 5, s.font_height + 6 + 5)) << on;
+		Point size(80, 30);
+		s.draw(size);
+		const int cx = 5, ch = 30 - 6 - 4 - 1;
+		const int box_y = 5 + (ch - 6) / 2;
+		EXPECT_EQ(s.painter.pixel(cx + 2, box_y + 2), on ? checked : unchecked) << on;
+		EXPECT_EQ(s.painter.pixel(cx + 2, box_y - 1), on ? s.pressed_bg : s.normal) << on;
+		// The text starts after the box and the separation.
+		const int glyph_top = 5 + (ch - s.font_height) / 2;
+		EXPECT_EQ(s.painter.pixel(cx + 6 + 4 + 1, glyph_top + 1), s.text_color) << on;
+		EXPECT_EQ(s.painter.pixel(cx + 6 + 1, glyph_top + 1), on ? s.pressed_bg : s.normal) << on;
+	}
+}
+
+TEST(Button, CentredLabelSitsInTheMiddleOfTheContent) {
+	ButtonScene s("ab");
+	s.skin.set_constant(GUI::C_BUTTON_LABEL_ALIGN_CENTER, 1);
+	Point size(60, 30);
+	s.draw(size);
+	const int cx = 5, cw = 60 - 6 - 4 - 1, ch = 30 - 6 - 4 - 1;
+	const int x = cx + (cw - 2 * s.char_width) / 2;
+	const int glyph_top = 5 + (ch - s.font_height) / 2;
+	EXPECT_EQ(s.painter.pixel(x, glyph_top + 1), s.text_color);
+	EXPECT_EQ(s.painter.pixel(x - 1, glyph_top + 1), s.normal);
+	EXPECT_EQ(s.painter.pixel(x + 2 * s.char_width, glyph_top + 1), s.normal);
+}
+
 } // namespace

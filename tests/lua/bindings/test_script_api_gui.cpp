@@ -1,9 +1,10 @@
-// The GUI table seen from Lua scripts: value types and constants, skins, the painter and XPM text, script widgets, containers and skins whose overrides the engine runs, and frames the engine deletes.
+// The GUI table seen from Lua scripts: value types and constants, skins, the painter and XPM text, script widgets, containers and skins whose overrides the engine runs, frames the engine deletes, and buttons whose signals and hooks reach scripts.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "lua/bindings/script_gui_test.h"
+#include "gui/widgets/button.h"
 
 namespace {
 
@@ -216,6 +217,86 @@ TEST_F(ScriptGui, TheCollectorLeavesAFrameThatAContainerHolds) {
 	root->clear();
 	lua("f:delete()");
 	EXPECT_FALSE(root->is_child(w));
+}
+
+// A left click at a point inside the button.
+void click_left(GUI::Button *p_button) {
+	p_button->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
+	p_button->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+}
+
+TEST_F(ScriptGui, ButtonConstructorsMarkersAndConstants) {
+	lua("b = GUI.Button('&Play') calls = b:get_text() .. ' ' .. b:get_accelerator() .. ' ' .. b:get_icon()");
+	EXPECT_EQ(global("calls"), "Play 80 -1");
+	lua("b = GUI.Button(5) calls = tostring(b:has_icon()) .. ' ' .. b:get_icon() .. ' [' .. b:get_text() .. ']'");
+	EXPECT_EQ(global("calls"), "true 5 []");
+	lua("calls = GUI.BaseButton.DRAW_NORMAL .. GUI.BaseButton.DRAW_PRESSED .. GUI.BaseButton.DRAW_HOVER .. "
+		"GUI.BaseButton.DRAW_DISABLED");
+	EXPECT_EQ(global("calls"), "0123");
+	lua("b = nil");
+}
+
+TEST_F(ScriptGui, ButtonSignalsReachScriptSlots) {
+	lua("calls = ''\n"
+		"b = GUI.Button('Go') b:set_toggle_mode(true)\n"
+		"r = {}\n"
+		"function r:on_pressed() calls = calls .. 'p' end\n"
+		"function r:on_toggled(on) calls = calls .. (on and 'T' or 'F') end\n"
+		"function r:on_hover(inside) calls = calls .. (inside and 'i' or 'o') end\n"
+		"b.pressed_signal:connect(r, 'on_pressed')\n"
+		"b.toggled_signal:connect(r, 'on_toggled')\n"
+		"b.hover_signal:connect(r, 'on_hover')\n");
+	GUI::Button *b = (GUI::Button *)global_frame("b");
+	ASSERT_TRUE(b);
+	root->add(b);
+	b->mouse_enter();
+	click_left(b);
+	click_left(b);
+	b->mouse_leave();
+	EXPECT_EQ(global("calls"), "ipTpFo");
+	lua("calls = tostring(b:is_pressed())");
+	EXPECT_EQ(global("calls"), "false");
+	lua("b = nil r = nil");
+}
+
+TEST_F(ScriptGui, AScriptButtonsHooksRunOnActivation) {
+	lua("calls = ''\n"
+		"b = GUI.Lua__Button('x')\n"
+		"function b:pressed() calls = calls .. 'pressed ' .. self:Button__get_type() end\n"
+		"function b:get_type() return 'Menu Entry' end\n"
+		"b:tolua__set_instance(b)\n");
+	GUI::Button *b = (GUI::Button *)global_frame("b");
+	ASSERT_TRUE(b);
+	root->add(b);
+	click_left(b);
+	EXPECT_EQ(global("calls"), "pressed Button");
+	EXPECT_EQ(std::string(b->get_type().utf8().get_data()), "Menu Entry");
+	lua("b = nil");
+}
+
+TEST_F(ScriptGui, LoadGuiBuildsRealWidgetsIntoContainers) {
+	lua("ui = {}\n"
+		"box = load_gui(ui, { type = GUI.VBoxContainer, name = 'box',\n"
+		"  'Title',\n"
+		"  { type = { GUI.Button, '&Go' }, name = 'b' },\n"
+		"  { type = { GUI.Button, 'Stop' }, name = 'b', init = function(obj) obj:set_toggle_mode(true) obj:set_pressed(true) end },\n"
+		"  { type = GUI.FixedContainer, name = 'fixed',\n"
+		"    { type = { GUI.Button, 'Here' }, name = 'placed', add_args = { GUI.Point(5, 6), GUI.Point(30, 10) } } },\n"
+		"})\n"
+		"texts = {}\n"
+		"local it = box:first_child()\n"
+		"while not it[\"end\"](it) do texts[#texts + 1] = it:get():get_type() it = box:next_child(it) end\n");
+	EXPECT_EQ(eval("ui.box == box"), "true");
+	EXPECT_EQ(eval("#ui.b .. ' ' .. ui.b[1]:get_text() .. ' ' .. ui.b[1]:get_accelerator() .. ' ' .. ui.b[2]:get_text()"), "2 Go 71 Stop");
+	EXPECT_EQ(eval("ui.b[2]:is_pressed()"), "true");
+	EXPECT_EQ(eval("(function() table.sort(texts) return table.concat(texts, ',') end)()"), "Button,Button,Container,Label");
+	root->add(global_frame("box"));
+	window->set_size(Point(120, 80));
+	// Laid out top to bottom in the order the description gives.
+	EXPECT_EQ(eval("ui.b[1]:get_global_pos().y < ui.b[2]:get_global_pos().y and ui.b[2]:get_global_pos().y < ui.fixed:get_global_pos().y"),
+			"true");
+	EXPECT_EQ(eval("ui.fixed:get_child_pos(ui.placed).x .. ' ' .. ui.fixed:get_child_size(ui.placed).x"), "5 30");
+	lua("ui = nil box = nil texts = nil");
 }
 
 } // namespace

@@ -348,6 +348,17 @@ const Mistake mistakes[] = {
 			"local b = GUI.Button('x') local r = {} function r:go() b:delete() end b.pressed_signal:connect(r, 'go') "
 			"b:mouse_button(GUI.Point(), 1, true, 0) b:mouse_button(GUI.Point(), 1, false, 0) print('went on')",
 			"went on" },
+	{ "theme loader's configuration file deleted",
+			"local w = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local cf = ConfigFile(FileAccess:create()) "
+			"local t = GUI.ThemeLoader(cf, w) cf:delete()",
+			ENGINE_KEEPS },
+	{ "theme loader's window deleted",
+			"local w = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local t = GUI.ThemeLoader(ConfigFile(FileAccess:create()), w) "
+			"w:delete()",
+			ENGINE_KEEPS },
+	{ "event translator's window deleted",
+			"local w = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local t = GUI_EventTranslator(w) w:delete()",
+			ENGINE_KEEPS },
 	{ "XPM line that is no string", "local p = GUI.Lua__Painter() print(p:load_xpm({ '1 1 1 1', 5 }))",
 			"load_xpm: line 2 is not a string" },
 	{ "XPM text with more rows than given", "local p = GUI.Lua__Painter() print('id ' .. p:load_xpm({ '1 3 1 1', 'a c #000000', 'a' }))",

@@ -1,0 +1,97 @@
+-- The GUI host of the menu example: the application window, the renderer painter, the GUI timer, a skin with a theme, the root window and its event translator, and the script main loop that feeds and draws them.
+local host = {}
+host.__index = host
+
+-- Opens the window and builds the GUI objects over it. The theme is the
+-- folder theme_name under theme_path, read into the skin ("skin.cfg").
+function host.open(title, width, height, theme_path, theme_name)
+	local self = setmetatable({}, host)
+	self.width, self.height = width, height
+	self.main = Main:create(VideoMode(width, height, false, true))
+	if not self.main then
+		error("no application object: no window driver is installed")
+	end
+	self.main:set_window_title(title)
+	self.renderer = Renderer:get_singleton()
+	if not self.renderer or not self.renderer:can_render() then
+		error("no renderer: the window has no OpenGL context")
+	end
+	-- Made with new: the engine keeps plain pointers between these objects,
+	-- and they live until the program ends.
+	self.painter = PainterRenderer:new()
+	self.painter:set_screen_size(GUI.Point(width, height))
+	self.timer = GUI_Timer:new()
+	self.skin = GUI.Skin:new()
+	self.window = GUI.Window:new(self.painter, self.timer, self.skin)
+	self.window:set_size(GUI.Point(width, height))
+	self.translator = GUI_EventTranslator:new(self.window)
+	self.theme_file = FileAccess:create()
+	self.theme_config = ConfigFile:new(self.theme_file)
+	self.themes = GUI.ThemeLoader:new(self.theme_config, self.window)
+	self.themes:set_theme_path(theme_path)
+	self.themes:open(theme_name)
+	self.window:skin_changed()
+	self.mouse = GUI.Point(0, 0)
+	self.quit = false
+	return self
+end
+
+-- A pixel-space projection with y downward, for the painter's quads.
+function host:projection()
+	local m = Matrix4()
+	m:set_orthogonal(0, self.width, self.height, 0, -1, 1)
+	return m
+end
+
+-- Runs the main loop until quit is set. Hooks the caller may set:
+-- on_escape(), on_close() (the window's close button), after_draw().
+function host:run()
+	local h = self
+	local loop = Lua__MainLoop:new()
+	loop:tolua__set_instance({
+		init = function(_) end,
+		finish = function(_) end,
+		event = function(_, ev)
+			if ev.type == InputEvent.MOUSE_MOTION then
+				h.mouse = GUI.Point(ev.mouse_motion.x, ev.mouse_motion.y)
+			end
+			h.translator:push_event(ev)
+			if ev.type == InputEvent.KEY and ev.key.pressed and ev.key.scancode == KEY_ESCAPE and h.on_escape then
+				h.on_escape()
+			end
+		end,
+		request_quit = function(_)
+			if h.on_close then
+				h.on_close()
+			else
+				h.quit = true
+			end
+		end,
+		iteration = function(_, seconds)
+			h.timer:poll()
+			return h.quit
+		end,
+		draw = function(_)
+			local r = h.renderer
+			r:frame_begin()
+			r:render_clear(Renderer.CLEAR_COLOR_DEPTH, Color(0, 0, 0, 255), 1)
+			r:render_set_matrix(Renderer.MATRIX_PROJECTION, h:projection())
+			r:render_set_matrix(Renderer.MATRIX_CAMERA, Matrix4())
+			r:render_primitive_set_material(r:get_gui_material())
+			-- The frame is cleared each time, so the whole GUI is drawn again
+			-- after the pending layout and redraws.
+			h.window:check_for_updates()
+			h.window:redraw_all()
+			h.painter:draw_cursor(h.mouse)
+			if h.after_draw then
+				h.after_draw()
+			end
+			r:frame_end()
+		end,
+	})
+	self.loop = loop
+	self.main:set_main_loop(loop)
+	self.main:run()
+end
+
+return host

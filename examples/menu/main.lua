@@ -1,0 +1,90 @@
+-- A skinned menu: Play prints, Options opens a second window, Quit (or Escape, or closing the window) ends the program.
+-- Started with "snapshot", it lays the menu out, prints each button's text and place, and ends.
+local host = require("gui_host.lua")
+
+local snapshot = arg[1] == "snapshot"
+local gui = host.open("kestrin menu example", 320, 240, "res://themes", "plain")
+
+local ui = {}
+load_gui(ui, {
+	type = GUI.CenterContainer,
+	name = "root",
+	{
+		type = GUI.VBoxContainer,
+		name = "menu",
+		"Kestrin",
+		{ type = { GUI.Button, "&Play" }, name = "buttons" },
+		{ type = { GUI.Button, "&Options" }, name = "buttons" },
+		{ type = { GUI.Button, "&Quit" }, name = "buttons" },
+	},
+})
+gui.window:set_root_frame(ui.root)
+
+-- The second window: beside the menu and over part of it, hidden until Options opens it.
+local options = GUI.Window:new(gui.window, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)
+local options_ui = {}
+load_gui(options_ui, {
+	type = GUI.CenterContainer,
+	name = "root",
+	{
+		type = GUI.VBoxContainer,
+		"Options",
+		"Nothing yet.",
+		{ type = { GUI.Button, "&Close" }, name = "close" },
+	},
+})
+-- A raised panel of its own, so it stands out from the menu's backdrop.
+options_ui.root:set_stylebox_override(GUI.StyleBox(2, GUI.Color(60, 60, 96), GUI.Color(150, 150, 210), GUI.Color(20, 20, 40)))
+options:set_root_frame(options_ui.root)
+options:set_size(GUI.Point(130, 110))
+options:set_pos(GUI.Point(180, 70))
+
+-- Slots are methods of this table, which lives as long as the main chunk runs.
+local actions = {}
+function actions:play()
+	print("Play pressed")
+end
+function actions:open_options()
+	print("Options opened")
+	options:show()
+end
+function actions:close_options()
+	print("Options closed")
+	options:hide()
+end
+function actions:quit()
+	print("Quit pressed")
+	gui.quit = true
+end
+
+local play, open, quit = ui.buttons[1], ui.buttons[2], ui.buttons[3]
+play.pressed_signal:connect(actions, "play")
+open.pressed_signal:connect(actions, "open_options")
+quit.pressed_signal:connect(actions, "quit")
+options_ui.close.pressed_signal:connect(actions, "close_options")
+
+gui.on_escape = function()
+	print("Escape")
+	gui.quit = true
+end
+gui.on_close = function()
+	print("window closed")
+	gui.quit = true
+end
+
+if snapshot then
+	local frames = 0
+	gui.after_draw = function()
+		frames = frames + 1
+		if frames == 2 then
+			for _, b in ipairs(ui.buttons) do
+				local p, s = b:get_global_pos(), b:get_size_cache()
+				print(string.format("button %s at %d %d size %d %d", b:get_text(), p.x, p.y, s.x, s.y))
+			end
+			gui.quit = true
+		end
+	end
+else
+	print("menu open; Escape quits")
+end
+gui:run()

@@ -1,0 +1,242 @@
+// The GUI through the real program under Xvfb: a script builds the painter, timer, skin, root window, event translator and a button; the pointer moved onto it by xdotool shows the theme's hover colour in a glReadPixels read, a click runs the script's slot, and Escape and the window's close reach the script. The menu example's buttons are clicked the same way.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using test_support::TempFolder;
+
+struct Rgb {
+	int r, g, b;
+};
+
+// The theme the script opens: every button box one flat colour, so any pixel inside shows it.
+const Rgb NORMAL{ 40, 40, 200 }, HOVER{ 200, 40, 40 }, PRESSED{ 40, 200, 40 };
+
+std::string flat_box(const char *p_name, const Rgb &p_c) {
+	std::string c = std::to_string(p_c.r) + "," + std::to_string(p_c.g) + "," + std::to_string(p_c.b);
+	return std::string("name = ") + p_name + "\nmode = flat\ncolor_upleft = " + c + "\ncolor_downright = " + c +
+			"\ncolor_center = " + c + "\nflat_margin = 2\nmargins = 4,4,4,4\ndraw_center = true\n";
+}
+
+// The button's place in the 200 × 120 window, and the pixel sampled inside its box, clear of text and pointer.
+const int BX = 40, BY = 30, BW = 120, BH = 40;
+const int SAMPLE_X = BX + 3, SAMPLE_Y = BY + 3;
+
+std::string program_script() {
+	return "local host = require('" + std::string(KESTRIN_SOURCE_DIR) + "/examples/menu/gui_host.lua')\n"
+		"local gui = host.open('kestrin gui program test', 200, 120, arg[1], 't')\n"
+		"local root = GUI.FixedContainer:new()\n"
+		"local button = GUI.Button:new('Hover me')\n"
+		"root:add_frame(button, GUI.Point(" + std::to_string(BX) + ", " + std::to_string(BY) + "), GUI.Point(" +
+		std::to_string(BW) + ", " + std::to_string(BH) + "))\n"
+		"gui.window:set_root_frame(root)\n"
+		"local shot = gui.renderer:create_texture()\n"
+		"assert(shot:create(200, 120, Image.FORMAT_RGB, 0) == 0)\n"
+		"local ask, reading = nil, nil\n"
+		"local probe = {}\n"
+		"function probe:hover(inside) print(inside and 'hover in' or 'hover out') if inside then ask = 'hover' end end\n"
+		"function probe:pressed() print('pressed') end\n"
+		"button.hover_signal:connect(probe, 'hover')\n"
+		"button.pressed_signal:connect(probe, 'pressed')\n"
+		"local frames, started = 0, os.time()\n"
+		"gui.after_draw = function()\n"
+		"  frames = frames + 1\n"
+		"  if reading then\n"
+		"    local image = Image()\n"
+		"    assert(shot:copy_area(0, 0, 200, 120, image) == 0)\n"
+		"    local c = image:get_pixel(" + std::to_string(SAMPLE_X) + ", " + std::to_string(SAMPLE_Y) + ")\n"
+		"    print(string.format('sample %s %d %d %d', reading, c.r, c.g, c.b))\n"
+		"    reading = nil\n"
+		"  end\n"
+		"  if frames == 3 then ask = 'normal' end\n"
+		"  if ask then gui.renderer:render_to_texture(shot) reading, ask = ask, nil end\n"
+		"  if os.time() - started > 40 then print('gave up') gui.quit = true end\n"
+		"end\n"
+		"gui.on_escape = function() print('escape') end\n"
+		"gui.on_close = function() print('close') gui.quit = true end\n"
+		"print('running')\n"
+		"gui:run()\n"
+		"print('done')\n";
+}
+
+// Sends the window manager's close request to the top window of that name, as a window manager's close button does.
+bool request_close(const std::string &p_window_id) {
+	Display *d = XOpenDisplay(nullptr);
+	if (!d) {
+		return false;
+	}
+	Window w = (Window)std::stoul(p_window_id);
+	XEvent ev = {};
+	ev.xclient.type = ClientMessage;
+	ev.xclient.window = w;
+	ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+	ev.xclient.format = 32;
+	ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+	ev.xclient.data.l[1] = CurrentTime;
+	Status ok = XSendEvent(d, w, False, NoEventMask, &ev);
+	XFlush(d);
+	XCloseDisplay(d);
+	return ok != 0;
+}
+
+// The id of the program's top window, waiting until it exists.
+std::string window_id(const std::string &p_title) {
+	std::string out = test_support::run_tool({ "xdotool", "search", "--sync", "--name", p_title });
+	std::istringstream in(out);
+	std::string first;
+	in >> first;
+	return first;
+}
+
+// The text after the prefix on the first line that starts with it; empty when none does.
+std::string line_after(const std::string &p_out, const std::string &p_prefix) {
+	std::istringstream in(p_out);
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.compare(0, p_prefix.size(), p_prefix) == 0) {
+			return line.substr(p_prefix.size());
+		}
+	}
+	return std::string();
+}
+
+::testing::AssertionResult near(const std::string &p_sample, const Rgb &p_want) {
+	std::istringstream in(p_sample);
+	Rgb got{ -1, -1, -1 };
+	in >> got.r >> got.g >> got.b;
+	if (std::abs(got.r - p_want.r) <= 2 && std::abs(got.g - p_want.g) <= 2 && std::abs(got.b - p_want.b) <= 2) {
+		return ::testing::AssertionSuccess();
+	}
+	return ::testing::AssertionFailure() << "sampled '" << p_sample << "', expected " << p_want.r << " " << p_want.g << " " << p_want.b;
+}
+
+TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
+	TempFolder folder;
+	folder.write("main.lua", program_script());
+	std::filesystem::create_directories(folder / "themes/t");
+	folder.write("themes/t/skin.cfg", "[stylebox]\n" + flat_box("n", NORMAL) + flat_box("h", HOVER) + flat_box("p", PRESSED) +
+			"[stylebox_list]\nBUTTON_NORMAL = n\nBUTTON_HOVER = h\nBUTTON_PRESSED = p\n");
+
+	// The pointer goes onto the button, stays, clicks; then Escape; then the close request.
+	std::thread input([&]() {
+		std::string id = window_id("kestrin gui program test");
+		if (id.empty()) {
+			return;
+		}
+		test_support::run_tool({ "xdotool", "windowfocus", "--sync", id, "mousemove", "--window", id, std::to_string(BX + BW / 2),
+				std::to_string(BY + BH / 2), "sleep", "1", "click", "1", "sleep", "1", "key", "--window", id, "Escape" });
+		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+		request_close(id);
+	});
+	test_support::ProgramRun run = test_support::run_engine(KESTRIN_EXECUTABLE, folder.path(), { folder / "themes" }, true);
+	input.join();
+	const std::string &out = run.out;
+	EXPECT_EQ(run.status, 0) << out;
+	EXPECT_TRUE(near(line_after(out, "sample normal "), NORMAL)) << out;
+	EXPECT_TRUE(near(line_after(out, "sample hover "), HOVER)) << out;
+	EXPECT_NE(out.find("hover in\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("pressed\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("escape\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("close\n"), std::string::npos) << out;
+	EXPECT_LT(out.find("pressed\n"), out.find("escape\n")) << out;
+	EXPECT_LT(out.find("escape\n"), out.find("close\n")) << out;
+	EXPECT_EQ(out.find("gave up"), std::string::npos) << out;
+}
+
+struct MenuButton {
+	std::string text;
+	int x, y, w, h;
+};
+
+// The example's buttons as its snapshot run prints them.
+std::vector<MenuButton> menu_buttons(const std::string &p_out) {
+	std::vector<MenuButton> buttons;
+	std::istringstream in(p_out);
+	std::string line;
+	while (std::getline(in, line)) {
+		std::istringstream words(line);
+		std::string tag, at, size;
+		MenuButton b;
+		if (words >> tag >> b.text >> at >> b.x >> b.y >> size >> b.w >> b.h && tag == "button" && at == "at" && size == "size") {
+			buttons.push_back(b);
+		}
+	}
+	return buttons;
+}
+
+// Clicks each point in turn in the example's window, then presses the keys.
+std::string click_menu(const std::vector<std::pair<int, int> > &p_points, const std::vector<std::string> &p_keys) {
+	std::thread input([&]() {
+		std::string id = window_id("kestrin menu example");
+		if (id.empty()) {
+			return;
+		}
+		std::vector<std::string> cmd = { "xdotool", "windowfocus", "--sync", id };
+		for (const auto &p : p_points) {
+			for (const char *w : { "mousemove", "--window" }) {
+				cmd.push_back(w);
+			}
+			cmd.push_back(id);
+			cmd.push_back(std::to_string(p.first));
+			cmd.push_back(std::to_string(p.second));
+			for (const char *w : { "sleep", "0.5", "click", "1", "sleep", "0.5" }) {
+				cmd.push_back(w);
+			}
+		}
+		for (const std::string &k : p_keys) {
+			cmd.insert(cmd.end(), { "key", "--window", id, k });
+		}
+		test_support::run_tool(cmd);
+	});
+	test_support::ProgramRun run =
+			test_support::run_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", {}, true);
+	input.join();
+	EXPECT_EQ(run.status, 0) << run.out;
+	return run.out;
+}
+
+TEST(GuiProgramWindow, TheMenuExampleLaysOutItsButtonsAndTheyAct) {
+	test_support::ProgramRun shot =
+			test_support::run_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", { "snapshot" }, true);
+	ASSERT_EQ(shot.status, 0) << shot.out;
+	std::vector<MenuButton> b = menu_buttons(shot.out);
+	ASSERT_EQ(b.size(), 3u) << shot.out;
+	EXPECT_EQ(b[0].text, "Play");
+	EXPECT_EQ(b[1].text, "Options");
+	EXPECT_EQ(b[2].text, "Quit");
+	for (size_t i = 0; i < b.size(); i++) {
+		// One column, centred in the 320 × 240 window, top to bottom without overlap.
+		EXPECT_EQ(b[i].x, b[0].x) << b[i].text;
+		EXPECT_EQ(b[i].w, b[0].w) << b[i].text;
+		EXPECT_LE(std::abs(b[i].x + b[i].w / 2 - 160), 1) << b[i].text;
+		EXPECT_GT(b[i].h, 0) << b[i].text;
+		EXPECT_LE(b[i].y + b[i].h, 240) << b[i].text;
+		if (i > 0) {
+			EXPECT_GE(b[i].y, b[i - 1].y + b[i - 1].h) << b[i].text;
+		}
+	}
+	auto centre = [&](int i) { return std::make_pair(b[i].x + b[i].w / 2, b[i].y + b[i].h / 2); };
+
+	std::string out = click_menu({ centre(0), centre(1) }, { "Escape" });
+	EXPECT_NE(out.find("Play pressed\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Options opened\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Escape\n"), std::string::npos) << out;
+
+	out = click_menu({ centre(2) }, {});
+	EXPECT_NE(out.find("Quit pressed\n"), std::string::npos) << out;
+}
+
+} // namespace
