@@ -241,7 +241,6 @@ TEST(TabBar, PressesSelectTheTabUnderThePointerAsLastDrawn) {
 }
 
 TEST(TabBar, BeforeTheFirstDrawingEveryTabSpansFromTheLeftEdge) {
-	TabBar bar;
 	Gui g;
 	TabBar *b = memnew(TabBar);
 	b->add_tab("ab");
