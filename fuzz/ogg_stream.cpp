@@ -1,27 +1,15 @@
 // Fuzz target: Ogg Vorbis files opened by AudioStreamOGGVorbis from a real file, played to their end (or a bound) through poll and the mix callback, looping once when the input asks.
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
-#include "audio/audio_server_software.h"
 #include "audio/audio_stream_ogg_vorbis.h"
 #include "drivers/libc/file_access_posix.h"
+#include "fuzz_audio_server.h"
 #include "fuzz_support.h"
 
 namespace {
 
-// The mix is called here, on the one thread: a plain lock is enough.
-class FuzzServer : public AudioServerSoftware {
-	std::recursive_mutex mutex;
-
-public:
-	void lock() override { mutex.lock(); }
-	void unlock() override { mutex.unlock(); }
-	FuzzServer() :
-			AudioServerSoftware(1 << 20) {}
-};
-
-FuzzServer *server = nullptr;
+fuzz::LockedAudioServer *server = nullptr;
 
 std::string input_path() {
 	return fuzz::scratch_dir() + "/input.ogg";
@@ -37,7 +25,7 @@ fuzz::Bytes read_file(const char *p_path) {
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
 	FileAccessPosix::set_as_default();
-	server = new FuzzServer;
+	server = new fuzz::LockedAudioServer(1 << 20);
 }
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {

@@ -17,6 +17,7 @@ packages=(
   libbullet-dev  # test-only: a physics oracle for the tests and the world benchmark; never linked into the engine
   sox alsa-utils  # test-only: WAV files made and measured by sox, and real WAV files (alsa-utils' sounds)
   vorbis-tools sound-theme-freedesktop  # test-only: Ogg Vorbis files encoded by oggenc, and real ones (the sound theme)
+  libxmp-dev  # test-only: an XM rendering oracle for the module tests and the replay benchmark; never linked into the engine
 )
 
 missing=()

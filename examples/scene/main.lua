@@ -1,5 +1,6 @@
 -- Runs a scene main loop over a scene loaded from the object database: a camera and a turning marker node, with the built-in test cube drawn where the marker stands, until Escape or ten seconds.
 -- The first run makes the database ("sqlite.db" beside this script) and stores the scene in it; later runs load it from there.
+-- It plays music while it runs: a chime (Ogg Vorbis) once and an XM song in a loop.
 -- Started with "snapshot", it draws three frames, prints the loaded tree and the colours of the frame's centre and corners, and ends.
 local WIDTH, HEIGHT = 320, 240
 local SECONDS = 10
@@ -22,6 +23,19 @@ local persist = IAPI_Persist:get_singleton()
 local db = persist:get_db()
 if not db then
 	error("no object database: game.cfg names none")
+end
+
+-- Music, made for this example: a chime through the Ogg Vorbis stream, once,
+-- and a small XM song (tools/make_example_music.cpp) looping under it.
+local chime = persist:instance_type("AudioStreamOGGVorbis")
+local song = persist:instance_type("AudioStreamXM")
+if chime and song then
+	chime:set("file", "res://chime.ogg")
+	chime:set_loop(false)
+	chime:play()
+	song:set("file", "res://music.xm")
+	-- The XM stream has no script class of its own: it is driven by reflection.
+	song:call("play")
 end
 
 -- The SQL database's two tables, made when the file has none yet.

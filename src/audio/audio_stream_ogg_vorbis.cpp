@@ -2,6 +2,7 @@
 #include "audio/audio_stream_ogg_vorbis.h"
 
 #include "audio/audio_server.h"
+#include "audio/audio_server_lock.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "scene/main/scene_main_loop.h"
@@ -13,24 +14,6 @@ const int RING_MASK = AudioStreamOGGVorbis::RB_LEN - 1;
 const int32_t MIX_POS_MASK = (1 << 27) - 1;
 const int FRACTION_BITS = 13;
 const int MIN_FREE_FRAMES = 2048;
-
-class ServerLock {
-	AudioServer *server;
-
-public:
-	ServerLock() :
-			server(AudioServer::get_singleton()) {
-		if (server) {
-			server->lock();
-		}
-	}
-	~ServerLock() {
-		if (server) {
-			server->unlock();
-		}
-	}
-	AudioServer *get() const { return server; }
-};
 
 } // namespace
 
@@ -180,7 +163,7 @@ Error AudioStreamOGGVorbis::load_stream(String p_path) {
 	ERR_FAIL_COND_V(!file_access, ERR_UNAVAILABLE);
 	int result;
 	{
-		ServerLock lock;
+		AudioServerLock lock;
 		status.store(STOP);
 		file = "";
 		Error err = file_access->open(p_path, FileAccess::READ);
@@ -244,7 +227,7 @@ void AudioStreamOGGVorbis::clear_stream() {
 		return;
 	}
 	{
-		ServerLock lock;
+		AudioServerLock lock;
 		status.store(STOP);
 		ov_clear(&vorbis_file);
 		end_stream();
@@ -277,7 +260,7 @@ void AudioStreamOGGVorbis::set_status(Status p_status) {
 				return;
 			}
 			{
-				ServerLock lock;
+				AudioServerLock lock;
 				if (lock.get()) {
 					lock.get()->request_output_stream(Method2<int *, int>(this, &AudioStreamOGGVorbis::mix_callback));
 				}
@@ -327,7 +310,7 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 		if (bytes < 0) {
 			// Retrying the same broken data would report every frame forever.
 			ERR_PRINT("Error reading OGG Vorbis File");
-			ServerLock lock;
+			AudioServerLock lock;
 			ov_clear(&vorbis_file);
 			end_stream();
 			return;
@@ -351,7 +334,7 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 				}
 			}
 			if (!restarted) {
-				ServerLock lock;
+				AudioServerLock lock;
 				end_stream();
 				return;
 			}

@@ -5,6 +5,7 @@
 #include "animation/animation_set.h"
 #include "audio/audio_sample.h"
 #include "audio/audio_stream_ogg_vorbis.h"
+#include "audio/audio_stream_xm.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
@@ -86,6 +87,7 @@ void register_engine_types() {
 	store->register_type("SplineNode", IAPI_Persist::instance_default<SplineNode>, false, IAPI::MethodInfo(), "");
 	store->register_type("AudioSample", AudioSample::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("AudioStreamOGGVorbis", IAPI_Persist::instance_default<AudioStreamOGGVorbis>, false, IAPI::MethodInfo(), "AudioStream");
+	store->register_type("AudioStreamXM", IAPI_Persist::instance_default<AudioStreamXM>, false, IAPI::MethodInfo(), "AudioStream");
 	store->register_type("Animation", Animation::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("AnimationSet", AnimationSet::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 }

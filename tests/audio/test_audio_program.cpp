@@ -1,6 +1,7 @@
-// Sound through the real program: a script plays a WAV made by sox, SDL's disk driver writes what would be heard, and sox measures its length, level and pitch; the audio script API from scripts.
+// Sound through the real program: a script plays a WAV made by sox (and an XM song made by the tests' writer), SDL's disk driver writes what would be heard, and sox measures its length, level and pitch; the audio script API from scripts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
+#include "xm_writer.h"
 
 namespace {
 
@@ -44,6 +46,11 @@ ProgramRun run_main(const TempFolder &p_base, const std::vector<std::pair<std::s
 	return test_support::run_program(exe, { exe, p_base.path() }, p_base.path(), p_env, limits);
 }
 
+// The program run with SDL's disk driver writing what would be heard to p_out.
+ProgramRun run_heard(const TempFolder &p_base, const std::string &p_out) {
+	return run_main(p_base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", p_out }, { "SDL_DISKAUDIODELAY", "5" } });
+}
+
 // One output format the configuration asks for, and how sox reads the stream written in it.
 struct OutputCase {
 	const char *name;
@@ -73,8 +80,7 @@ TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
 				"t = os.clock()\n"
 				"while os.clock() - t < 0.5 do end\n");
 		std::string out = base / "out.raw";
-		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out },
-											  { "SDL_DISKAUDIODELAY", "5" } });
+		ProgramRun r = run_heard(base, out);
 		ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
 		EXPECT_EQ(r.out, "ended\ttrue\n") << c.name;
 
@@ -167,6 +173,50 @@ TEST(AudioProgram, AScriptLoaderJoinsTheRegistryAfterTheWavReader) {
 	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
 	ASSERT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "0\ttrue\t11025\t2205\n0\t1\tres://beep.snd\n-1\t2\n");
+}
+
+TEST(AudioProgram, AScriptPlaysAnXmSongAtItsNotesPitch) {
+	// One note, C-4 of a sample of one 64-frame sine cycle: the sample plays
+	// at 8363 Hz, so the tone is 8363 / 64 Hz; two octaves up it is four times that.
+	struct Case {
+		uint8_t note;
+		double hertz;
+	};
+	for (Case k : { Case{ 49, 8363.0 / 64.0 }, Case{ 73, 4.0 * 8363.0 / 64.0 } }) {
+		TempFolder base;
+		xm_test::Module m;
+		m.channels = 1;
+		xm_test::Pattern &p = m.add_pattern(64);
+		p.at(0, 0, 1).note = k.note;
+		p.at(0, 0, 1).instrument = 1;
+		xm_test::Sample sine;
+		for (int i = 0; i < 64; i++) {
+			sine.data.push_back((int16_t)std::lround(12000.0 * std::sin(2.0 * M_PI * i / 64.0)));
+		}
+		sine.sixteen = true;
+		sine.loop = 1;
+		sine.loop_length = 64;
+		m.instruments.push_back(xm_test::simple_instrument(sine));
+		ASSERT_TRUE(xm_test::save(xm_test::write(m), base / "song.xm"));
+		base.write("main.lua",
+				"assert(Main:create(VideoMode(64, 64, false, false)))\n"
+				"local song = IAPI_Persist:get_singleton():instance_type('AudioStreamXM')\n"
+				"song:set('file', 'res://song.xm')\n"
+				"print(song:get_type(), song:get('file'))\n"
+				"song:call('play')\n"
+				"local t = os.clock()\n"
+				"while os.clock() - t < 1.5 do end\n"
+				"song:call('stop')\n");
+		std::string out = base / "out.raw";
+		ProgramRun r = run_heard(base, out);
+		ASSERT_EQ(r.status, 0) << r.out;
+		EXPECT_EQ(r.out, "AudioStreamXM\tres://song.xm\n");
+		std::vector<std::string> input = { "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2", out };
+		std::string heard = stat_of(input, { "remix", "1", "silence", "1", "1", "0.1%", "reverse", "silence", "1", "1", "0.1%", "reverse" });
+		EXPECT_GT(stat_value(heard, "Length (seconds):"), 1.0) << heard;
+		EXPECT_GT(stat_value(heard, "RMS     amplitude:"), 0.01) << heard;
+		EXPECT_NEAR(stat_value(heard, "Rough   frequency:"), k.hertz, k.hertz * 0.03) << heard;
+	}
 }
 
 } // namespace

@@ -235,16 +235,27 @@ TEST(Frame, UpdateReachesTheWindowOnlyWhenEveryParentIsVisible) {
 	g.root->add(inner);
 	inner->add(w);
 	g.window.set_size(Point(200, 150));
-	g.window.redraw_pending();
+	g.window.check_for_updates();
+	// The areas put on the screen by the next frame.
+	auto flushed = [&g]() {
+		g.painter.clear_calls();
+		g.window.check_for_updates();
+		std::vector<std::string> rects;
+		for (const std::string &c : g.painter.calls) {
+			if (c.rfind("update_screen_rect", 0) == 0) {
+				rects.push_back(c);
+			}
+		}
+		return rects;
+	};
 	w->update(true, Rect(Point(2, 3), Point(4, 4)));
-	EXPECT_EQ(g.window.get_pending_update(), Rect(Point(2, 8), Point(4, 4)));
-	g.window.redraw_pending();
+	EXPECT_EQ(flushed(), std::vector<std::string>{ "update_screen_rect 2 8 4 4" });
 	w->update(true, Rect());
-	EXPECT_EQ(g.window.get_pending_update(), Rect(Point(0, 5), Point(200, 10)));
-	g.window.redraw_pending();
+	EXPECT_EQ(flushed(), std::vector<std::string>{ "update_screen_rect 0 5 200 10" });
 	inner->hide();
+	g.window.check_for_updates();
 	w->update();
-	EXPECT_EQ(g.window.get_pending_update(), Rect());
+	EXPECT_EQ(flushed(), std::vector<std::string>{});
 }
 
 TEST(Frame, SecondWindowDoesNotStealAnAttachedFrame) {

@@ -1,7 +1,9 @@
 // The engine's types registered by each application object: what the store then knows, and the refusals of a second round.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_volume.h"
@@ -25,7 +27,7 @@ namespace {
 // The rows that exist so far, in their order.
 const char *const REGISTERED[] = { "IAPIData", "PlaneVolume", "SphereVolume", "ConvexPolygonVolume", "TriangleMeshVolume", "PillVolume", "CameraNode", "CameraFollowNode",
 	"CameraFPSNode", "CollisionNode", "RigidBodyNode", "DummyNode", "Node", "MeshNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "SceneNode",
-	"AnimationNode", "SplineNode", "AudioSample", "AudioStreamOGGVorbis", "Animation", "AnimationSet" };
+	"AnimationNode", "SplineNode", "AudioSample", "AudioStreamOGGVorbis", "AudioStreamXM", "Animation", "AnimationSet" };
 const char *const REFUSED = "Condition ' type_info_table.has(p_type) ' failed.";
 
 class TypeRegistration : public ::testing::Test {
@@ -189,4 +191,16 @@ TEST_F(TypeRegistration, AnimationsAndSetsAreCachedAndSkeletonAndAnimationNodesA
 		EXPECT_EQ(made->get_type(), type);
 		EXPECT_EQ(store->get_creation_param_hints(type).parameters.size(), 0) << type;
 	}
+}
+
+TEST_F(TypeRegistration, BothStreamsSupplyTheStreamBase) {
+	StubMain main;
+	List<String> suppliers;
+	store->get_suppliers("AudioStream", &suppliers);
+	std::vector<std::string> names;
+	for (const List<String>::Iterator *it = suppliers.begin(); it; it = it->next()) {
+		names.push_back(it->get().utf8().get_data());
+	}
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{ "AudioStreamOGGVorbis", "AudioStreamXM" }));
 }

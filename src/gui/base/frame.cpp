@@ -137,6 +137,8 @@ Frame::~Frame() {
 	if (fp->window) {
 		fp->window->frame_deleted_notify(this);
 	}
+	// Also for a frame already detached: an event may be passing through it.
+	Window::frame_destroyed(this);
 	if (fp->prev_frame) {
 		fp->prev_frame->fp->next_frame = fp->next_frame;
 	} else {
@@ -282,6 +284,12 @@ Frame *Frame::prev_in_focus(Frame *p_from) {
 void Frame::set_window(Window *p_window) {
 	if (p_window && fp->window) {
 		return;
+	}
+	if (!p_window && fp->window) {
+		// The window keeps no focus, hover or grab link to a frame it no longer holds.
+		Window *old = fp->window;
+		fp->window = nullptr;
+		old->frame_deleted_notify(this);
 	}
 	fp->window = p_window;
 	if (p_window) {

@@ -1,14 +1,16 @@
-// Window: the top of a GUI tree; holds the painter, timer and skin that its frames reach, its root container, the focus and the pending redraw area.
+// Window: the top of a GUI tree (the root, its child windows, popups and modal windows); routes input to its frames, keeps the focus, and queues and redraws the screen areas that changed.
 #ifndef GUI_WINDOW_H
 #define GUI_WINDOW_H
 
 #include "gui/base/gui_types.h"
-#include "types/signals/signal_target.h"
+#include "types/signals/signals.h"
+#include "types/string/rstring.h"
 
 namespace GUI {
 
 class Container;
 class Frame;
+class Label;
 class Painter;
 class Skin;
 class Timer;
@@ -21,53 +23,173 @@ public:
 		MODE_POPUP = 2,
 	};
 
+	enum SizeMode {
+		SIZE_NORMAL = 0,
+		SIZE_CENTER = 1,
+		SIZE_TOPLEVEL_CENTER = 2,
+		SIZE_HCENTER = 3,
+	};
+
+	// One queued screen area, in root coordinates.
+	struct UpdateRectList {
+		Rect rect;
+		UpdateRectList *next = nullptr;
+	};
+
+	// One shown modal or popup window; the most recently shown first.
+	struct ModalStack {
+		ModalStack *next = nullptr;
+		Window *window = nullptr;
+	};
+
+	// What one GUI shares; owned by its root window.
+	struct RootData {
+		Skin *skin = nullptr; // not owned
+		ModalStack *modal_stack = nullptr;
+		Painter *painter = nullptr; // not owned
+		Timer *timer = nullptr; // not owned
+		UpdateRectList *update_rects = nullptr;
+		bool update_list_locked = false;
+		Window *tooltip_window = nullptr; // a child of the root
+		Label *tooltip_label = nullptr; // owned by the tooltip window's frames
+		int tooltip_timer_id = -1;
+		Frame *tooltip_frame = nullptr; // not owned
+		int tooltip_ticks = 0;
+		Point last_mouse_pos;
+		bool stop_event = true;
+	};
+
 private:
-	Painter *painter; // not owned
-	Timer *timer; // not owned
-	Skin *skin; // not owned
+	RootData *root_data; // the root window's only
 	Container *root_frame; // owned
-	Frame *focused; // not owned
-	Mode mode;
-	bool tree_size_changed;
-	bool resize_requested;
-	Frame *resize_request; // the frame named by the last request; null asks for the whole tree
-	Rect pending_update; // window coordinates; no area when nothing waits
+	Frame *hovered;
+	Frame *focused;
+	Frame *grab;
+	int pressed_buttons; // bit b-1 while button b (1 to 3) is held
+	Point grab_offset;
+	bool visible;
+	Point pos; // relative to the parent window
 	Point size;
+	SizeMode size_mode;
+	Mode mode;
+	Window *parent;
+	bool size_changed;
+	Window *first_child; // stacking order, bottom first
+	Window *next_sibling;
+	Window *event_window; // the root's only: who gets keys, releases and motions
+	Window *root;
+	bool no_local_updates;
+
+	void init_fields();
+	void create_tooltip();
+	void queue_own_area();
+	void queue_uncovered_area();
+	void unlink_from_parent();
+	void move_focus(Frame *p_to);
+	void dispatch_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask);
+	void escape_popup();
+	void drop_pointer_state();
+	Window *find_top_window(const Point &p_pos);
+	void place_by_mode(const Point &p_pos);
+	bool root_is_own_event_window() const;
+	// False when this window went during a child's drawing.
+	bool redraw_children_over_area(const Rect &p_rect);
 
 public:
-	// A root window over the painter, timer and skin, which must outlive it.
+	Signal<> popup_cancel_signal; // a popup was closed by a click outside or by Escape
+	Signal<Method5<unsigned long, unsigned long, bool, bool, int> > key_unhandled_signal;
+	Signal<> skin_changed_signal;
+	Signal<> update_signal; // one-shot: emitted at the next check_for_updates, then emptied
+	Signal<> frame_signal; // emitted at every check_for_updates
+
+	// The root window over the painter, timer and skin, which must outlive it.
 	Window(Painter *p_painter, Timer *p_timer, Skin *p_skin);
+	// A child window, hidden until shown, at the bottom of the parent's stack.
+	Window(Window *p_parent, Mode p_mode = MODE_NORMAL, SizeMode p_size_mode = SIZE_NORMAL);
+	// Deletes the root frame and every child window.
 	virtual ~Window();
 
-	Painter *get_painter() const { return painter; }
-	Timer *get_timer() const { return timer; }
-	Skin *get_skin() const { return skin; }
+	// Called after a root frame was set.
+	virtual void set_root_frame_internal(Container *p_frame);
+	// Passes a skin change to the frames and the child windows, then emits skin_changed_signal.
+	virtual void skin_changed();
+
+	// Moves the window to the top of its parent's stack; queues nothing.
+	void raise();
+	void raise_window(Window *p_child);
+	Window *get_parent() const { return parent; }
+	Window *get_root() const { return root; }
 	Mode get_mode() const { return mode; }
-
-	// The window owns the container and attaches it; a previous root is deleted.
-	void set_root_frame(Container *p_frame);
+	// The window's own flag, not its parents'.
+	bool is_visible() const { return visible; }
 	Container *get_root_frame() const { return root_frame; }
-	// Lays the root container out at the size.
-	void set_size(const Point &p_size);
+	Point get_pos() const { return pos; }
 	Point get_size() const { return size; }
+	// In root coordinates.
+	Point get_global_pos() const;
 
-	// A frame's minimum size changed; null asks for the whole tree.
-	void frame_request_resize(Frame *p_frame);
+	// Null, with a report, for a window without a root.
+	Painter *get_painter() const;
+	Timer *get_timer() const;
+	Skin *get_skin() const;
+
+	void show();
+	// Also runs for a hidden window.
+	void hide();
+	void set_pos(const Point &p_pos);
+	// Never below the root frame's minimum size; the flag has no effect.
+	void set_size(const Point &p_size, bool p_force = false);
+	void adjust_size_type();
+	void set_no_local_updates(bool p_enable);
+	void set_no_stretch_root_frames(bool p_enable);
+
+	// The window owns the container from now on; ignored when it has one already.
+	void set_root_frame(Container *p_frame);
+	void top_frame_resized(Point p_size);
 	void set_tree_size_changed();
-	bool is_tree_size_changed() const { return tree_size_changed; }
-	// The focus leaves a frame that is hidden, or that lies in a hidden one.
-	void frame_hide_notify(Frame *p_frame);
-	// Drops every reference to a frame that is being destroyed.
-	void frame_deleted_notify(Frame *p_frame);
-	// Merges the rectangle (window coordinates) into the area waiting for redraw.
-	void update(const Rect &p_rect);
-	Rect get_pending_update() const { return pending_update; }
-	// Draws the waiting area through the painter and clears it.
-	void redraw_pending();
+	void frame_request_resize(Frame *p_frame);
 
+	// Input enters at the root in root coordinates; a child window takes its own coordinates.
+	void mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask);
+	void mouse_motion(const Point &p_pos, const Point &p_relative, int p_button_mask);
+	void mouse_doubleclick(const Point &p_pos, int p_modifier_mask);
+	void key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask);
+	// Ends the bubbling of the event being dispatched after the current handler.
+	void stop_event();
+	// A frame of another window is ignored; null only takes the focus away.
 	void set_focus(Frame *p_frame);
-	Frame *get_focused_child() const { return focused; }
 	void clear_focus();
+	Frame *get_focused_child() const { return focused; }
+	void frame_hide_notify(Frame *p_frame);
+	// Every reference to the dying frame becomes null.
+	void frame_deleted_notify(Frame *p_frame);
+	Window *find_window_at_pos(const Point &p_pos);
+	Frame *find_frame_at_pos(Point p_pos, Point *r_local);
+	void check_tooltip_and_cursor_at_pos(const Point &p_pos, bool p_reset);
+	void tooltip_timer_cbk();
+	void remove_from_modal_stack();
+
+	// The per-frame step on the root: layout, then redraw of the queued areas only.
+	void check_for_updates();
+	// Queues a rectangle given in this window's coordinates.
+	void update(const Rect &p_rect);
+	// Asks the painter to refresh the whole screen; queues nothing.
+	void update();
+	// Draws at once, the whole window when the rectangle has no area.
+	void redraw_all(Rect p_rect = Rect());
+	// On the root, in root coordinates.
+	void add_update_rect(const Rect &p_rect);
+	void update_rect_merge(UpdateRectList **p_list);
+	void check_size_updates();
+	void redraw_contents_over_area(const Rect &p_rect);
+	void redraw_screen_over_area(const Rect &p_rect);
+
+	// Called at the start of every window's destruction, when set: the script
+	// bridge uses it so that no script value keeps naming a destroyed window.
+	static void (*destroy_hook)(Window *p_window);
+	// Called by every frame as it dies, whatever window it belongs to: an event
+	// being passed up through that frame stops there.
+	static void frame_destroyed(Frame *p_frame);
 
 	Window(const Window &) = delete;
 	Window &operator=(const Window &) = delete;

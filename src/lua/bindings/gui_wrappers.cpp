@@ -1,4 +1,4 @@
-// The GUI script functions written by hand, and what keeps script values of frames sound: a frame a container or window deletes is forgotten by every script value naming it, and the collector leaves frames that a container or window owns alone.
+// The GUI script functions written by hand, and what keeps script values of frames and windows sound: a frame or window the engine deletes is forgotten by every script value naming it, and the collector leaves frames and windows that a container or window owns alone.
 #include "lua/bindings/gui_wrappers.h"
 
 #include <math.h>
@@ -58,6 +58,28 @@ void frame_destroyed(GUI::Frame *p_frame) {
 			forget_object(L, (void *)p_frame, type);
 		}
 	}
+}
+
+const char *const window_types[] = {
+	"GUI::Window",
+	"GUI::Lua__Window",
+};
+
+void window_destroyed(GUI::Window *p_window) {
+	for (lua_State *L : gui_states()) {
+		for (const char *type : window_types) {
+			forget_object(L, (void *)p_window, type);
+		}
+	}
+}
+
+// The collector of the window classes: a child window belongs to its parent, which deletes it.
+int collect_window(lua_State *L) {
+	GUI::Window *window = (GUI::Window *)tolua_tousertype(L, 1, 0);
+	if (window && !window->get_parent()) {
+		memdelete(window);
+	}
+	return 0;
 }
 
 void element_destroyed(GUI::Container::Element *p_element) {
@@ -231,6 +253,10 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	}
 	GUI::Frame::destroy_hook = &frame_destroyed;
 	GUI::Container::Element::destroy_hook = &element_destroyed;
+	GUI::Window::destroy_hook = &window_destroyed;
+	for (const char *type : window_types) {
+		tolua_kestrin_set_collector(L, type, &collect_window);
+	}
 	for (const char *type : frame_types) {
 		tolua_kestrin_set_collector(L, type, &collect_frame);
 	}

@@ -5,13 +5,14 @@
 #include "gui/base/window.h"
 #include "gui/gui_test_support.h"
 #include "gui/label_test_font.h"
+#include "gui/layout_window.h"
 
 namespace layout_test {
 
 struct Gui {
 	ImagePainter painter{ 200, 120 };
 	GUI::Skin skin;
-	GUI::Window window{ &painter, nullptr, &skin };
+	LayoutWindow window{ &painter, nullptr, &skin };
 	explicit Gui(GUI::Container *p_root) {
 		label_test::install(painter, skin);
 		window.set_root_frame(p_root);

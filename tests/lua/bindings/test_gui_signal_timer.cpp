@@ -47,9 +47,9 @@ TEST(SignalTimer, EmitsAtEveryFiringOfItsTimer) {
 	g.clock.set_ms(1000);
 	g.timers->poll();
 	EXPECT_EQ(c.fired, 3);
-	// Its slot is free again.
+	// Its slot is free again (slot 0 is the root window's tooltip timer).
 	Counter other;
-	EXPECT_EQ(g.timers->create_timer(Method(&other, &Counter::on_timeout), 5), 0);
+	EXPECT_EQ(g.timers->create_timer(Method(&other, &Counter::on_timeout), 5), 1);
 }
 
 TEST(SignalTimer, AFullServiceLeavesItWithoutATimer) {

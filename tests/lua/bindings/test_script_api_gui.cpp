@@ -147,7 +147,7 @@ TEST_F(ScriptGui, AScriptWidgetIsSizedAndDrawnThroughItsOverrides) {
 	EXPECT_EQ(w->get_minimum_size(), Point(30, 12));
 	EXPECT_EQ(eval("w:get_global_pos().y .. ' ' .. w:get_size_cache().x"), "5 120");
 	window->update(Rect(Point(), Point(120, 80)));
-	window->redraw_pending();
+	window->check_for_updates();
 	EXPECT_EQ(global("calls"), "1");
 	EXPECT_EQ(painter.pixel(50, 10), GColor(0, 200, 0));
 	EXPECT_EQ(painter.pixel(50, 17), GColor(200, 200, 200)) << "the root's background below the widget";

@@ -128,9 +128,10 @@ TEST_F(ScriptLayout, AScriptTimerFiresFromTheServicesPoll) {
 	clock.set_ms(100);
 	lua("t:poll()");
 	EXPECT_EQ(global("calls"), "4");
-	EXPECT_EQ(eval("st:get_interval(0) .. ' ' .. t:get_interval(0)"), "25 25");
+	// Slot 0 of the service is the root window's tooltip timer; the signal timer has slot 1.
+	EXPECT_EQ(eval("st:get_interval(0) .. ' ' .. t:get_interval(1)"), "25 25");
 	lua("st:change_timer_interval(0, -3)");
-	EXPECT_EQ(eval("t:get_interval(0)"), "1");
+	EXPECT_EQ(eval("t:get_interval(1)"), "1");
 	lua("st:delete()");
 	clock.set_ms(200);
 	lua("t:poll()");

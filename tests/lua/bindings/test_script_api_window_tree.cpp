@@ -1,0 +1,121 @@
+// GUI windows seen from Lua scripts: a root and a dialog built by a script, its signals heard by a script, a script window's skin_changed override, and windows the engine or a script deletes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "gui/image_painter.h"
+#include "lua/lua_test_support.h"
+
+namespace {
+
+using GUI::Point;
+
+class ScriptWindow : public lua_test::LuaTest {
+protected:
+	ImagePainter painter{ 160, 120 };
+	GUI::Skin skin;
+
+	void SetUp() override {
+		LuaTest::SetUp();
+		tolua_pushusertype(L, (GUI::Painter *)&painter, "GUI::Painter");
+		lua_setglobal(L, "painter");
+		tolua_pushusertype(L, &skin, "GUI::Skin");
+		lua_setglobal(L, "skin");
+		// A container whose children fill it, as scripts write their own.
+		lua("function make_box(w, h)\n"
+			"  local c = GUI.Lua__Container()\n"
+			"  function c:get_minimum_size_internal() return GUI.Point(w, h) end\n"
+			"  function c:resize_internal(size) end\n"
+			"  c:tolua__set_instance(c)\n"
+			"  return c\n"
+			"end\n");
+	}
+	void TearDown() override {
+		lua("root = nil dialog = nil box = nil sw = nil receiver = nil ok = nil err = nil calls = nil painter = nil skin = nil");
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		LuaTest::TearDown();
+	}
+};
+
+TEST_F(ScriptWindow, AScriptBuildsARootAndAModalDialogAndPlacesIt) {
+	lua("root = GUI.Window(painter, nil, skin)\n"
+		"root:set_root_frame(make_box(10, 10))\n"
+		"root:set_size(GUI.Point(160, 120))\n"
+		"dialog = GUI.Window(root, GUI.Window.MODE_MODAL, GUI.Window.SIZE_CENTER)\n"
+		"dialog:set_root_frame(make_box(60, 40))\n"
+		"dialog:show()\n");
+	EXPECT_EQ(eval("dialog:is_visible()"), "true");
+	EXPECT_EQ(eval("dialog:get_mode() == GUI.Window.MODE_MODAL"), "true");
+	EXPECT_EQ(eval("dialog:get_pos().x .. ' ' .. dialog:get_pos().y"), "50 40");
+	EXPECT_EQ(eval("dialog:get_size().width .. ' ' .. dialog:get_size().height"), "60 40");
+	EXPECT_EQ(eval("dialog:get_parent() == root and dialog:get_root() == root"), "true");
+	EXPECT_EQ(eval("GUI.Window.SIZE_HCENTER .. GUI.Window.MODE_POPUP"), "32");
+	lua("root:check_for_updates() root:redraw_all() root:redraw_all(GUI.Rect(GUI.Point(0, 0), GUI.Point(5, 5)))");
+	EXPECT_GT(painter.count_calls("update_screen_rect"), 0);
+	lua("root:delete()");
+	lua("ok, err = pcall(function() return dialog:is_visible() end)");
+	EXPECT_NE(global("err").find("object was deleted"), std::string::npos) << global("err");
+}
+
+TEST_F(ScriptWindow, AScriptHearsAPopupCancelledByEscape) {
+	lua("root = GUI.Window(painter, nil, skin)\n"
+		"root:set_root_frame(make_box(10, 10))\n"
+		"root:set_size(GUI.Point(160, 120))\n"
+		"dialog = GUI.Window(root, GUI.Window.MODE_POPUP)\n"
+		"dialog:set_root_frame(make_box(20, 20))\n"
+		"calls = ''\n"
+		"receiver = {}\n"
+		"function receiver:cancelled() calls = calls .. 'cancel ' end\n"
+		"function receiver:unhandled(u, s, pressed, echo, mask) calls = calls .. 'key ' .. s end\n"
+		"dialog.popup_cancel_signal:connect(receiver, 'cancelled')\n"
+		"dialog.key_unhandled_signal:connect(receiver, 'unhandled')\n"
+		"dialog:show()\n"
+		"root:key(0, 7, true, false, 0)\n");
+	EXPECT_EQ(global("calls"), "cancel key 7");
+	EXPECT_EQ(eval("dialog:is_visible()"), "false");
+	lua("receiver = nil root:delete()");
+}
+
+TEST_F(ScriptWindow, AScriptWindowOverridesSkinChangedAndReachesItsBase) {
+	lua("root = GUI.Window(painter, nil, skin)\n"
+		"calls = 0\n"
+		"sw = GUI.Lua__Window(root)\n"
+		"function sw:skin_changed() calls = calls + 1 self:Window__skin_changed() end\n"
+		"sw:tolua__set_instance(sw)\n"
+		"receiver = {}\n"
+		"function receiver:heard() calls = calls + 10 end\n"
+		"sw.skin_changed_signal:connect(receiver, 'heard')\n"
+		"root:skin_changed()\n");
+	EXPECT_EQ(global("calls"), "11");
+	lua("receiver = nil root:delete()");
+}
+
+TEST_F(ScriptWindow, TheCollectorLeavesAChildWindowToItsParent) {
+	GUI::Window *root = new GUI::Window(&painter, nullptr, &skin);
+	tolua_pushusertype(L, root, "GUI::Window");
+	lua_setglobal(L, "root");
+	lua("dialog = GUI.Window(root)\n"
+		"dialog:set_size(GUI.Point(30, 30))\n"
+		"dialog:show()\n"
+		"dialog = nil\n");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	EXPECT_NE(root->find_window_at_pos(Point(5, 5)), root) << "the child window is still in the tree";
+	lua("root = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	delete root;
+}
+
+TEST_F(ScriptWindow, WrongArgumentsAreLuaErrors) {
+	lua("ok, err = pcall(function() return GUI.Window(nil) end)");
+	EXPECT_EQ(eval("ok"), "false") << global("err");
+	lua("root = GUI.Window(painter, nil, skin)\n"
+		"ok, err = pcall(function() root:set_focus(GUI.Point(1, 1)) end)");
+	EXPECT_EQ(eval("ok"), "false") << global("err");
+	lua("ok, err = pcall(function() root:set_root_frame(nil) end)");
+	EXPECT_EQ(eval("ok"), "false") << global("err");
+	lua("root:delete()");
+}
+
+} // namespace
