@@ -6,6 +6,7 @@
 #include "game3/map_data.h"
 #include "support/bench_main.h"
 #include "support/bench_services.h"
+#include "support/dense_map.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,34 +16,14 @@ using Quorvel::Map;
 
 const int FLOORS = 8, COLUMNS = 64, ROWS = 64;
 
-// Every place of 8 floors of 64 x 64 filled, with boxes, half blocks and
-// slabs mixed so that faces inside the block show as well as its outside.
 Map *dense_map() {
 	Map *map = new Map(2, 2, FLOORS, COLUMNS, ROWS);
-	Cell c;
-	for (int f = 0; f < FLOORS; f++) {
-		for (int r = 0; r < ROWS; r++) {
-			for (int col = 0; col < COLUMNS; col++) {
-				c.floor_theme = (uint16_t)((f * 7 + r * 3 + col) % 5 == 0 ? 1 + (col % 2) : 0);
-				c.floor_orientation = (uint8_t)((r + col) % 4);
-				map->set_cell(f, col, r, &c);
-			}
-		}
-	}
+	test_support::fill_dense(map);
 	return map;
 }
 
 Quorvel::MapData *themes() {
-	test_support::ReportCapture quiet; // no LOD image file
-	Quorvel::MapData *data = new Quorvel::MapData;
-	const int types[3] = { Quorvel::TYPE_BOX, Quorvel::TYPE_HALF_BLOCK, Quorvel::TYPE_FLOOR };
-	for (int i = 0; i < 3; i++) {
-		Quorvel::FloorThemeModel theme;
-		theme.floor_type = types[i];
-		theme.lod_texture_index = i * 9;
-		data->add_floor(theme);
-	}
-	return data;
+	return test_support::dense_map_themes();
 }
 
 void BM_MapBundlesFullBuild(benchmark::State &state) {

@@ -34,6 +34,27 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	map->set_map_name("seed");
 	map->set_description("a small map");
 	p_writer.seed("default", stored_form(IRef<IAPI>(map)));
+	// Grids and items as a block carries them, for the reader to walk:
+	// rows with their cell counts and packed words, item keys with their
+	// name positions and turns (no pack resolves them here).
+	IRef<IAPIData> filled = iref_from_new<IAPIData>(memnew(IAPIData));
+	filled->set("size", Vector3(8, 2, 8));
+	DVector<int> grid;
+	for (int v : { 1, 2, 0x00000001, 0x03000112, 5, 1, 0x07000017 }) {
+		grid.push_back(v);
+	}
+	Variant grid_value;
+	grid_value.set_int_array(grid);
+	filled->set("floor/0", grid_value);
+	filled->set("floor/1", grid_value);
+	DVector<Variant> item;
+	item.push_back(Variant(0));
+	item.push_back(Variant(2));
+	Variant item_value;
+	item_value.set_variant_array(item);
+	filled->set("item/66049", item_value);
+	filled->set("item/66049/properties", item_value);
+	p_writer.seed("grids_and_items", stored_form(IRef<IAPI>(filled)));
 	// What a stored block can carry whatever the map's own setters allow.
 	IRef<IAPIData> hostile = iref_from_new<IAPIData>(memnew(IAPIData));
 	hostile->set("size", Vector3(1e9f, 3, 3));

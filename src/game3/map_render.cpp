@@ -14,11 +14,6 @@ namespace Quorvel {
 
 namespace {
 
-SpatialIndexer *current_indexer() {
-	Renderer *r = Renderer::get_singleton();
-	return r ? r->get_spatial_indexer() : nullptr;
-}
-
 Physics *scene_physics() {
 	SceneMainLoop *loop = SceneMainLoop::get_singleton();
 	return loop ? loop->get_physics() : nullptr;
@@ -44,6 +39,8 @@ const IRef<Material> NO_MATERIAL;
 
 /* Set-up */
 
+int MapRender::last_draw_stamp = 0;
+
 MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) {
 	ERR_FAIL_COND(p_map.is_null());
 	ERR_FAIL_COND(!MapData::is_alive(p_map_data));
@@ -56,7 +53,7 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) {
 
 	// Without a renderer (a tool, a test of the body alone) the node goes
 	// without a spatial object, as when the indexer makes none.
-	SpatialIndexer *indexer = current_indexer();
+	SpatialIndexer *indexer = current_spatial_indexer();
 	if (!indexer) {
 		return;
 	}
@@ -72,7 +69,7 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) {
 
 MapRender::~MapRender() {
 	if (spatial_object) {
-		SpatialIndexer *indexer = current_indexer();
+		SpatialIndexer *indexer = current_spatial_indexer();
 		if (indexer) {
 			indexer->remove_spatial_object(spatial_object);
 		}
@@ -181,6 +178,10 @@ void MapRender::draw(const SpatialRenderData &p_data) {
 	}
 	camera_position = camera->get_global_matrix().get_translation();
 	pass++;
+	// 0 is the mark of a bundle no draw has taken; past the largest mark the
+	// count starts again at 1.
+	last_draw_stamp = last_draw_stamp == INT32_MAX ? 1 : last_draw_stamp + 1;
+	draw_stamp = last_draw_stamp;
 
 	// The group is written into a member of its own, so neither the caller's
 	// group is changed nor a frame allocates once its size is known.
@@ -217,13 +218,16 @@ void MapRender::draw(const SpatialRenderData &p_data) {
 
 	const int floors = map->get_floor_count();
 	if (edit->edit_mode) {
-		const int level = edit->active_level;
-		for (int i = 1; i <= edit->floors_below_count && (int64_t)level - i >= 0; i++) {
-			render_floor(level - i, cull_group, false);
+		// Scripts set the level and the counts: the walks start at the first
+		// floor the map has, so a level far outside it cannot make a draw
+		// run through billions of missing floors.
+		const int64_t level = edit->active_level;
+		for (int64_t i = std::max<int64_t>(1, level - (floors - 1)); i <= edit->floors_below_count && level - i >= 0; i++) {
+			render_floor((int)(level - i), cull_group, false);
 		}
-		render_floor(level, cull_group, edit->grid_visible);
-		for (int i = 1; i <= edit->floors_above_count && (int64_t)level + i < floors; i++) {
-			render_floor(level + i, cull_group, false);
+		render_floor(edit->active_level, cull_group, edit->grid_visible);
+		for (int64_t i = std::max<int64_t>(1, -level); i <= edit->floors_above_count && level + i < floors; i++) {
+			render_floor((int)(level + i), cull_group, false);
 		}
 		return;
 	}
@@ -362,7 +366,11 @@ void MapRender::render_floor(int p_floor, const ConvexGroup &p_group, bool p_sho
 
 	Chain forward = { p, n, 1, (top + 1) % n, top };
 	Chain backward = { p, n, -1, (top - 1 + n) % n, top };
-	for (int u = top_row - 1; u >= bottom_row; u--) {
+	// Rounding (or a view of NaN planes) can put the polygon's extremes
+	// outside the floor: only the floor's own rows are scanned.
+	const int first_row = std::min(top_row - 1, rows - 1);
+	const int last_row = std::max(bottom_row, 0);
+	for (int u = first_row; u >= last_row; u--) {
 		const float upper = cs * (float)(u + 1);
 		const float lower = cs * (float)u;
 		float fx_upper = forward.at_upper_line(upper);
@@ -373,10 +381,6 @@ void MapRender::render_floor(int p_floor, const ConvexGroup &p_group, bool p_sho
 		int last = std::max(truncated(bx_upper / cs), truncated(bx_lower / cs));
 		first = first < 0 ? 0 : first;
 		last = last > columns - 1 ? columns - 1 : last;
-		// Rounding can put the polygon's extremes a hair outside the floor.
-		if (u < 0 || u >= rows) {
-			continue;
-		}
 		draw_row(p_floor, u, first, last);
 	}
 
@@ -458,7 +462,7 @@ bool MapRender::draw_bundle(int p_floor, int p_row, int p_column, IRef<Material>
 		return false;
 	}
 	IRef<Mesh> mesh;
-	switch (map->claim_bundle(map->get_bundle_idx(p_floor, p_row, p_column), pass, mesh)) {
+	switch (map->claim_bundle(map->get_bundle_idx(p_floor, p_row, p_column), draw_stamp, mesh)) {
 		case Map::BUNDLE_ALREADY_DRAWN:
 			return true;
 		case Map::BUNDLE_UNAVAILABLE:

@@ -24,9 +24,16 @@ namespace Quorvel {
 // the scene. The registry is not owned: the node draws nothing while it is
 // gone.
 class MapRender : public Node {
-	IOBJ_TYPE_NAMED("MapRender", MapRender, Node);
-
+	// Named as the script API knows the class, as the map's other classes are,
+	// so that a renderer reached through the scene tree reaches scripts as one;
+	// it answers to its short name too, which the game looks for in the tree.
 public:
+	String get_type() const override { return "Quorvel::MapRender"; }
+	static String get_type_static() { return "Quorvel::MapRender"; }
+	bool is_type(String p_type) const override {
+		return p_type == "Quorvel::MapRender" || p_type == "MapRender" || Node::is_type(p_type);
+	}
+
 	// Squared distances from the camera to a bundle's centre at and beyond
 	// which a cell is drawn through its bundle.
 	static constexpr float BUNDLE_DISTANCE_SQUARED_PLAY = 625.0f;
@@ -41,6 +48,11 @@ private:
 	IRef<CameraNode> force_camera;
 	Vector3 camera_position;
 	int pass = 0;
+	// What this draw marks the bundles it draws with: unique among the draws
+	// of every renderer, so that two renderers of one map never take each
+	// other's bundles for drawn (their own pass counts run in step).
+	int draw_stamp = 0;
+	static int last_draw_stamp;
 	bool visible = true;
 
 	// The state of the draw in progress, set at its start: what every step
@@ -83,6 +95,8 @@ public:
 	void initialize();
 	// The number of draws with a current camera so far.
 	int get_pass() const { return pass; }
+	// The mark of the latest draw; 0 before the first.
+	int get_draw_stamp() const { return draw_stamp; }
 	Vector3 get_camera_position() const { return camera_position; }
 
 	/* Drawing: called from inside the indexer's render of the current camera. */

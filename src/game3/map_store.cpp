@@ -87,10 +87,10 @@ bool item_key(const Map &p_map, const String &p_text, ItemMapPosition &r_key) {
 	return true;
 }
 
-// A stored map names content packs and its sky by path, and the map may come
-// from anyone: the object there is loaded only when the database stores it as
-// a scene node, the kind packs and skies are (a pack answers through its
-// scene script). Script objects and any other type are never made from a map.
+// A stored map names content packs, item scenes and its sky by path, and the
+// map may come from anyone: the object there is loaded only when the database
+// stores it as a scene node, the kind all three are (a pack answers through
+// its scene script). Script objects and any other type are never made from a map.
 bool is_map_content(int p_id) {
 	IAPI_DB *db = object_db();
 	String type;
@@ -571,6 +571,7 @@ void Map::set(String p_path, const Variant &p_value) {
 			// into a scene of the item kind: no other type is made.
 			int id = object_id(record.name);
 			ERR_FAIL_COND(id == -1);
+			ERR_FAIL_COND(!is_map_content(id));
 			IAPI_Persist *persist = IAPI_Persist::get_singleton();
 			ERR_FAIL_COND(!persist);
 			IRef<MapItemScene> node = iref_from_new<MapItemScene>(memnew(MapItemScene));

@@ -63,4 +63,11 @@ public:
 	virtual ~SpatialIndexer() {}
 };
 
+// The current renderer's indexer; null when there is no renderer (a tool, a
+// test of what stands around the drawing), which drawable nodes go without.
+inline SpatialIndexer *current_spatial_indexer() {
+	Renderer *renderer = Renderer::get_singleton();
+	return renderer ? renderer->get_spatial_indexer() : nullptr;
+}
+
 #endif

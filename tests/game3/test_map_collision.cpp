@@ -599,6 +599,19 @@ TEST_F(MapCollisionTest, EditsCollideAtOnce) {
 	EXPECT_NEAR(normal.y, 1, 1e-5f);
 }
 
+TEST_F(MapCollisionTest, AResizedMapIsFiledAtItsNewBoxInTheWorld) {
+	make_map(2, 2, 2);
+	MapCollision &body = body_in_world();
+	map->set_map_size(2, 30, 30);
+	fill(0, 25, 25, THEME_BLOCK);
+	EXPECT_NEAR(body.get_aabb().size.x, 30 * CS, 1e-4f);
+	// Found by the world's broad phase only where the body is filed now.
+	Vector3 point, normal;
+	const float x = 25 * CS + CS / 2;
+	EXPECT_EQ(world.intersect_segment(Vector3(x, 2.9f, x), Vector3(x, 0.5f, x), point, normal), &body);
+	EXPECT_NEAR(point.y, FH, 1e-5f);
+}
+
 TEST_F(MapCollisionTest, MissingPartsAreReportedAndGiveNothing) {
 	make_map(1, 2, 2);
 	fill(0, 0, 0, THEME_BLOCK);

@@ -19,6 +19,7 @@
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/scene_node.h"
+#include "scene/nodes/content_node_test_support.h"
 #include "scene/scene_test_support.h"
 #include "support/fake_time.h"
 #include "support/test_support.h"
@@ -35,66 +36,6 @@ namespace {
 typedef IRef<Map> MapRef;
 typedef IRef<MapRender> RenderRef;
 
-// The OpenGL renderer without a context, keeping what the map queues: every
-// mesh with its world matrix and material, every primitive with the material
-// and texture in effect. Its indexer keeps its objects and culls nothing.
-class RecordingGL : public Renderer_GL14 {
-public:
-	struct MeshDraw {
-		Mesh *mesh;
-		Material *material;
-		Matrix4 world;
-	};
-	struct Primitive {
-		std::vector<Vector3> points;
-		std::vector<Color> colors;
-		std::vector<float> uvs;
-		Material *material;
-		Texture *texture;
-		Matrix4 world;
-	};
-	Matrix4 world;
-	IRef<Material> primitive_material;
-	IRef<Texture> primitive_texture;
-	std::vector<MeshDraw> meshes;
-	std::vector<Primitive> primitives;
-	scene_test::BoxIndexer indexer;
-
-	SpatialIndexer *get_spatial_indexer() override { return &indexer; }
-	void render_set_matrix(MatrixMode p_mode, const Matrix4 &p_matrix) override {
-		if (p_mode == MATRIX_WORLD) {
-			world = p_matrix;
-		}
-	}
-	void render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton>, IRef<Material> p_material) override {
-		meshes.push_back({ p_mesh.ptr(), p_material.is_null() ? nullptr : p_material.ptr(), world });
-	}
-	void render_primitive_set_material(IRef<Material> p_material) override { primitive_material = p_material; }
-	void render_primitive_change_texture(IRef<Texture> p_texture) override { primitive_texture = p_texture; }
-	void render_primitive(int p_points, const Vector3 *p_vertices, const Vector3 *, const Vector3 *, const Color *p_colors,
-			const float *p_uvs) override {
-		Primitive p;
-		for (int i = 0; i < p_points; i++) {
-			p.points.push_back(p_vertices[i]);
-			if (p_colors) {
-				p.colors.push_back(p_colors[i]);
-			}
-			if (p_uvs) {
-				p.uvs.push_back(p_uvs[2 * i]);
-				p.uvs.push_back(p_uvs[2 * i + 1]);
-			}
-		}
-		p.material = primitive_material.is_null() ? nullptr : primitive_material.ptr();
-		p.texture = primitive_texture.is_null() ? nullptr : primitive_texture.ptr();
-		p.world = world;
-		primitives.push_back(p);
-	}
-	void clear_log() {
-		meshes.clear();
-		primitives.clear();
-	}
-};
-
 // Theme slots of the fixture's registry.
 enum {
 	THEME_MODEL = 0, // a model, no editor model
@@ -109,11 +50,10 @@ struct Place {
 	bool operator==(const Place &o) const { return floor == o.floor && column == o.column && row == o.row; }
 };
 
-class MapRenderTest : public render_test::ContextlessRendererStore<RecordingGL> {
-	BroadPhase::CreateFunc saved_create = nullptr;
-
+// The recording renderer of the content node tests, with the themes, a scene
+// main loop and a current camera in its scene.
+class MapRenderTest : public content_test::ContentNodeTest {
 protected:
-	test_support::FakeTime time{ 1 };
 	MapData *data = nullptr;
 	SceneMainLoop *loop = nullptr;
 	IRef<SceneNode> scene;
@@ -122,9 +62,7 @@ protected:
 	IRef<Mesh> editor_model;
 
 	void SetUp() override {
-		saved_create = BroadPhase::create_func;
-		BroadPhaseBasic::set_as_default();
-		ContextlessRendererStore<RecordingGL>::SetUp();
+		ContentNodeTest::SetUp();
 		ReportCapture no_texture_file;
 		data = new MapData;
 		for (int i = 0; i < THEME_COUNT; i++) {
@@ -155,10 +93,8 @@ protected:
 		}
 		editor_model = IRef<Mesh>();
 		delete data;
-		ContextlessRendererStore<RecordingGL>::TearDown();
-		BroadPhase::create_func = saved_create;
+		ContentNodeTest::TearDown();
 	}
-	RecordingGL *gl() { return static_cast<RecordingGL *>(renderer); }
 
 	static MapRef make_map(int p_floors, int p_columns, int p_rows, float p_cell = 2, float p_floor_height = 2) {
 		return iref_from_new<Map>(memnew(Map(p_floor_height, p_cell, p_floors, p_columns, p_rows)));
@@ -168,6 +104,14 @@ protected:
 		cell.floor_theme = (uint16_t)p_theme;
 		cell.floor_orientation = 0;
 		p_map->set_cell(p_floor, p_column, p_row, &cell);
+	}
+	// Every place of one floor.
+	static void fill_floor(const MapRef &p_map, int p_floor) {
+		for (int r = 0; r < p_map->get_row_count(); r++) {
+			for (int c = 0; c < p_map->get_column_count(); c++) {
+				fill(p_map, p_floor, c, r);
+			}
+		}
 	}
 	RenderRef make_render(const MapRef &p_map) { return iref_from_new<MapRender>(memnew(MapRender(p_map, data))); }
 	void place_camera(float p_x, float p_y, float p_z) {
@@ -222,8 +166,8 @@ std::string box_text(const Rect3 &b) {
 TEST_F(MapRenderTest, TheStaticVolumeIsTheWholeGridOfTheDefaultMap) {
 	RenderRef render = make_render(iref_from_new<Map>(memnew(Map)));
 	EXPECT_EQ(box_text(render->get_static_volume()), "(0 0 0) + (200 200 200)");
-	EXPECT_TRUE(render->get_type() == "MapRender");
-	for (const char *type : { "MapRender", "Node", "IAPI_Layer", "IAPI", "IObj" }) {
+	EXPECT_TRUE(render->get_type() == "Quorvel::MapRender");
+	for (const char *type : { "MapRender", "Quorvel::MapRender", "Node", "IAPI_Layer", "IAPI", "IObj" }) {
 		EXPECT_TRUE(render->is_type(type)) << type;
 	}
 	EXPECT_FALSE(render->is_type("VisualNode"));
@@ -379,6 +323,32 @@ TEST_F(MapRenderTest, DesignModeDrawsTheFloorsAroundTheActiveLevelNearestFirst) 
 	}
 }
 
+TEST_F(MapRenderTest, AnActiveLevelFarOutsideTheMapDrawsOnlyItsFloorsAndEnds) {
+	struct Case {
+		int level;
+		std::vector<int> floors;
+	};
+	const Case cases[] = { { 2000000000, { 2, 1, 0 } }, { -2000000000, { 0, 1, 2 } } };
+	for (const Case &c : cases) {
+		MapRef map = make_map(3, 3, 3);
+		for (int f = 0; f < 3; f++) {
+			fill(map, f, 1, 1);
+		}
+		map->set_edit_mode(true);
+		map->edit_set_grid_visible(false);
+		map->get_edit_data()->active_level = c.level;
+		map->edit_set_floors_visible(2147483647, 2147483647);
+		RenderRef render = make_render(map);
+		scene->add_child(render);
+		place_camera(3, 3, 3);
+		ReportCapture reports;
+		draw(render);
+		EXPECT_EQ(model_floors(map), c.floors) << "level " << c.level;
+		EXPECT_EQ(reports.single(), "Index p_floor out of size (floor_count).") << "level " << c.level;
+		scene->remove_child(render);
+	}
+}
+
 TEST_F(MapRenderTest, PlayModeStartsAtTheCamerasFloorThenGoesDownThenUp) {
 	struct Case {
 		float height;
@@ -436,15 +406,39 @@ TEST_F(MapRenderTest, WithoutACurrentCameraNothingIsDrawnAndThePassStays) {
 	scene->remove_child(render);
 }
 
+TEST_F(MapRenderTest, HostileViewsAndCameraPlacesDrawWithoutHarm) {
+	MapRef map = make_map(3, 8, 8);
+	fill_floor(map, 0);
+	fill_floor(map, 2);
+	RenderRef render = make_render(map);
+	scene->add_child(render);
+	const float nan = std::nanf(""), inf = INFINITY;
+	const Plane planes[] = { Plane(Vector3(nan, 0, 0), 1), Plane(Vector3(0, 1, 0), nan), Plane(Vector3(1, 1, 0), inf),
+		Plane(Vector3(0, 0, 1), -inf), Plane(Vector3(1e30f, 0, 1e-30f), 1e30f) };
+	const Vector3 cameras[] = { Vector3(nan, nan, nan), Vector3(1e30f, -1e30f, 1e30f), Vector3(inf, 3, -inf), Vector3(8, 3, 8) };
+	for (const Vector3 &at : cameras) {
+		for (const Plane &plane : planes) {
+			for (bool design : { false, true }) {
+				map->set_edit_mode(design);
+				place_camera(at.x, at.y, at.z);
+				SpatialRenderData view;
+				view.frustum_planes.push_back(plane);
+				view.frustum_planes.push_back(Plane(Vector3(0, 0, -1), 4));
+				gl()->clear_log();
+				ReportCapture any;
+				render->draw(view);
+				EXPECT_LE(gl()->meshes.size(), 2u * 64u + 16u);
+			}
+		}
+	}
+	scene->remove_child(render);
+}
+
 /* Rows and cells */
 
 TEST_F(MapRenderTest, AWholeFloorInViewIsScannedFromTheLastRowDownEachRowByColumn) {
 	MapRef map = make_map(1, 4, 3);
-	for (int r = 0; r < 3; r++) {
-		for (int c = 0; c < 4; c++) {
-			fill(map, 0, c, r);
-		}
-	}
+	fill_floor(map, 0);
 	RenderRef render = make_render(map);
 	scene->add_child(render);
 	place_camera(4, 1, 3);
@@ -486,11 +480,7 @@ std::pair<int, int> strip_columns(const std::vector<std::pair<double, double> > 
 
 TEST_F(MapRenderTest, AClippedFloorDrawsTheRowSpansThePolygonCovers) {
 	MapRef map = make_map(1, 10, 10);
-	for (int r = 0; r < 10; r++) {
-		for (int c = 0; c < 10; c++) {
-			fill(map, 0, c, r);
-		}
-	}
+	fill_floor(map, 0);
 	RenderRef render = make_render(map);
 	scene->add_child(render);
 	place_camera(0, 1, 0);
@@ -569,7 +559,7 @@ TEST_F(MapRenderTest, ACellSwitchesToItsBundleAtTheModesDistance) {
 		EXPECT_EQ(draws_of(bundle.mesh.ptr()), c.bundled ? 1 : 0) << "distance " << c.distance;
 		// Without an editor model a covered cell shows only its bundle, in either mode.
 		EXPECT_EQ(draws_of(models[THEME_MODEL].ptr()), c.bundled ? 0 : 1) << "distance " << c.distance;
-		EXPECT_EQ(bundle.last_pass, c.bundled ? render->get_pass() : 0);
+		EXPECT_EQ(bundle.last_pass, c.bundled ? render->get_draw_stamp() : 0);
 		scene->remove_child(render);
 	}
 }
@@ -605,13 +595,38 @@ TEST_F(MapRenderTest, EachBundleIsDrawnOncePerPassByTheFirstFarCellReached) {
 				continue;
 			}
 			EXPECT_EQ(counts[b.mesh.ptr()], 1) << "bundle " << i << " in frame " << frame;
-			EXPECT_EQ(b.last_pass, frame) << "bundle " << i;
+			EXPECT_EQ(b.last_pass, render->get_draw_stamp()) << "bundle " << i;
 			drawn++;
 		}
 		EXPECT_EQ(drawn, (int)filled_bundles.size());
 		EXPECT_EQ(gl()->meshes.size(), filled_bundles.size());
 	}
 	scene->remove_child(render);
+}
+
+TEST_F(MapRenderTest, TwoRenderersOfOneMapEachDrawEveryFarBundle) {
+	MapRef map = make_map(1, 30, 30);
+	for (int r = 0; r < 30; r += 10) {
+		for (int c = 0; c < 30; c += 10) {
+			fill(map, 0, c, r);
+		}
+	}
+	RenderRef first = make_render(map);
+	RenderRef second = make_render(map);
+	scene->add_child(first);
+	scene->add_child(second);
+	place_camera(-300, 300, -300);
+	for (int frame = 0; frame < 3; frame++) {
+		gl()->clear_log();
+		first->draw(SpatialRenderData());
+		EXPECT_EQ(gl()->meshes.size(), 9u) << "first renderer, frame " << frame;
+		gl()->clear_log();
+		second->draw(SpatialRenderData());
+		EXPECT_EQ(gl()->meshes.size(), 9u) << "second renderer, frame " << frame;
+		EXPECT_EQ(first->get_pass(), second->get_pass());
+	}
+	scene->remove_child(first);
+	scene->remove_child(second);
 }
 
 TEST_F(MapRenderTest, DesignModeOverridesTheCursorFloorsMaterials) {
@@ -744,7 +759,7 @@ TEST_F(MapRenderTest, TheGridCursorSelectionAndOutlineLieOnTheActiveFloor) {
 	EXPECT_EQ(selection.material, cursor.material) << "drawn with the cursor's material";
 
 	// The outline: the whole floor in view, closed, red, in the node's space at the floor's height.
-	std::vector<RecordingGL::Primitive> lines(prims.begin() + 3, prims.end());
+	std::vector<content_test::RecordingGL::Primitive> lines(prims.begin() + 3, prims.end());
 	ASSERT_EQ(lines.size(), 4u);
 	for (size_t i = 0; i < lines.size(); i++) {
 		ASSERT_EQ(lines[i].points.size(), 2u);

@@ -15,7 +15,6 @@
 #include "scene/nodes/scene_node.h"
 
 using raster_test::near_color;
-using raster_test::RasterWindow;
 using raster_test::SIZE;
 
 namespace {
@@ -29,19 +28,8 @@ const double H = ROWS * CELL;
 // The filled cells, (column, row): an L, a lone block and a diagonal pair.
 const std::vector<std::pair<int, int> > FILLED = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 0, 1 }, { 0, 2 }, { 4, 4 }, { 3, 2 }, { 4, 3 } };
 
-class MapWindow : public RasterWindow {
+class MapWindow : public raster_test::SceneRasterWindow {
 protected:
-	BroadPhase::CreateFunc saved = nullptr;
-	void SetUp() override {
-		RasterWindow::SetUp();
-		saved = BroadPhase::create_func;
-		BroadPhaseBasic::set_as_default();
-	}
-	void TearDown() override {
-		BroadPhase::create_func = saved;
-		RasterWindow::TearDown();
-	}
-
 	// The camera over the map's centre at the height, looking straight down
 	// (its -z along world -y, its +y along world -z), written out by hand.
 	static Matrix4 looking_down(double p_height) {

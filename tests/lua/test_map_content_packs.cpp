@@ -173,6 +173,32 @@ protected:
 		map->clear();
 	}
 
+	// Moves the object at the path aside and stores in its place a script
+	// whose file appends "ran" to the calls when it runs; the loader then
+	// forgets the file, so that loading the stored script would run it again.
+	void put_script_at(SQLiteStore &p_database, const std::string &p_path) {
+		resources.write("evil.lua", "table.insert(calls, 'ran') class('Evil') return Evil\n");
+		p_database.first_value(("UPDATE objects SET path = '/" + p_path + "_before' WHERE path = '/" + p_path + "'").c_str());
+		lua("calls = {}");
+		{
+			IRef<ScriptLua> evil(memnew(ScriptLua));
+			ASSERT_EQ(evil->load("evil.lua"), OK);
+			ASSERT_EQ(calls(), "ran") << "loading the script runs its file";
+			ASSERT_EQ(store->save(IAPIRef(evil), String(p_path.c_str())), OK);
+		}
+		collect();
+		lua("for k in pairs(_global_scripts) do _global_scripts[k] = nil end calls = {}");
+	}
+	// How often the reading of the map file into a fresh map reported the text.
+	int read_reporting(const std::string &p_file, MapData &p_data, IRef<Quorvel::Map> &r_map, const char *p_text) {
+		r_map = IRef<Quorvel::Map>(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
+		r_map->set_map_data(&p_data);
+		ReportCapture reports;
+		EXPECT_EQ(r_map->load_from_file(String(p_file.c_str())), OK);
+		std::vector<std::string> texts = reports.texts();
+		return (int)std::count(texts.begin(), texts.end(), p_text);
+	}
+
 	std::vector<PlacedCell> cells_of(const IRef<Quorvel::Map> &p_map, int p_first) {
 		std::vector<PlacedCell> out;
 		for (int f = 0; f < p_map->get_floor_count(); f++) {
@@ -244,17 +270,7 @@ TEST_F(MapContentPacks, APackPathHoldingAScriptOrAForeignTypeIsNeverLoaded) {
 	collect();
 	// The pack's path now names something else: a script whose file would
 	// run when loaded, or an object of a type maps never hold.
-	resources.write("evil.lua", "table.insert(calls, 'ran') class('Evil') return Evil\n");
-	database.first_value("UPDATE objects SET path = '/packs/stone_before' WHERE path = '/packs/stone'");
-	lua("calls = {}");
-	IRef<ScriptLua> evil(memnew(ScriptLua));
-	ASSERT_EQ(evil->load("evil.lua"), OK);
-	ASSERT_EQ(calls(), "ran");
-	ASSERT_EQ(store->save(IAPIRef(evil), "packs/stone"), OK);
-	evil = IRef<ScriptLua>();
-	collect();
-	// Forgotten by the loader, so that loading the stored script would run the file again.
-	lua("for k in pairs(_global_scripts) do _global_scripts[k] = nil end calls = {}");
+	put_script_at(database, "packs/stone");
 	const int made_before = Probe::made;
 	for (int round = 0; round < 2; round++) {
 		if (round == 1) {
@@ -262,12 +278,8 @@ TEST_F(MapContentPacks, APackPathHoldingAScriptOrAForeignTypeIsNeverLoaded) {
 			ASSERT_EQ(store->save(IAPIRef(memnew(Probe)), "packs/stone"), OK);
 		}
 		MapData data;
-		IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
-		map->set_map_data(&data);
-		ReportCapture reports;
-		ASSERT_EQ(map->load_from_file(String(file.c_str())), OK);
-		std::vector<std::string> texts = reports.texts();
-		EXPECT_EQ(std::count(texts.begin(), texts.end(), "Condition ' !is_map_content(cpid) ' failed."), 1) << "round " << round;
+		IRef<Quorvel::Map> map;
+		EXPECT_EQ(read_reporting(file, data, map, "Condition ' !is_map_content(cpid) ' failed."), 1) << "round " << round;
 		EXPECT_EQ(calls(), "") << "round " << round;
 		EXPECT_EQ(Probe::made, made_before) << "round " << round;
 		EXPECT_EQ(data.get_content_pack_count(), 0);
@@ -275,4 +287,20 @@ TEST_F(MapContentPacks, APackPathHoldingAScriptOrAForeignTypeIsNeverLoaded) {
 		EXPECT_FALSE(map->has_item(1, 2, 1));
 		map->clear();
 	}
+}
+
+TEST_F(MapContentPacks, AnItemNameHoldingAScriptIsNeverLoaded) {
+	SQLiteStore database(resources / "objects.db");
+	store_content();
+	const std::string file = resources / "map.map";
+	write_map(file);
+	collect();
+	put_script_at(database, "packs/stone/lamp");
+	MapData data;
+	IRef<Quorvel::Map> map;
+	EXPECT_EQ(read_reporting(file, data, map, "Condition ' !is_map_content(id) ' failed."), 1);
+	EXPECT_EQ(calls(), "load_map_data") << "the pack was read; the script under the item's name was not";
+	EXPECT_FALSE(map->has_item(1, 2, 1));
+	EXPECT_EQ(cells_of(map, data.get_pack_index(data.get_content_pack(0))).size(), CELLS.size());
+	map->clear();
 }

@@ -111,7 +111,8 @@ TEST_F(MapGameplayScript, AScriptThatCannotLoadLeavesNone) {
 TEST_F(MapGameplayScript, ANameOutsideTheGamesScriptsIsNeverRead) {
 	// A script beside the resources folder that a downloaded map might name.
 	resources.write("outside.lua", "table.insert(calls, 'ran') return nil\n");
-	for (const char *name : { "maps/../outside.lua", "/outside.lua", "script://outside.lua", "../outside.lua" }) {
+	for (const char *name : { "maps/../outside.lua", "/outside.lua", "script://outside.lua", "../outside.lua", "res://../outside.lua",
+			 "res:///outside.lua" }) {
 		ReportCapture reports;
 		map->set_script(name);
 		EXPECT_TRUE(map->get_game_iapi().is_null()) << name;

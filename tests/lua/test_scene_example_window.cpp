@@ -13,6 +13,8 @@
 
 namespace {
 
+using test_support::line_after;
+
 // The example's scene, as its script stores it: a camera six units in front
 // of the origin looking down -z, with the default 60 degree, 4/3 projection,
 // and the test cube (corners at +-1, turned any way) at the origin.
@@ -28,15 +30,6 @@ double ray_miss_distance(double p_px, double p_py) {
 	double len2 = dx * dx + dy * dy + 1;
 	double cx = -dy * CAMERA_DISTANCE, cy = dx * CAMERA_DISTANCE; // (origin - eye) x direction
 	return sqrt((cx * cx + cy * cy) / len2);
-}
-
-std::string line_after(const std::string &p_out, const std::string &p_label) {
-	size_t at = p_out.find(p_label);
-	if (at == std::string::npos) {
-		return "";
-	}
-	at += p_label.size();
-	return p_out.substr(at, p_out.find('\n', at) - at);
 }
 
 std::string sqlite(const std::string &p_db, const std::string &p_query) {

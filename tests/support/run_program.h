@@ -31,6 +31,16 @@ struct ProgramLimits {
 	bool error_output_too = false; // its error output is read with its standard output
 };
 
+// The rest of the first output line holding the label, after it; "" when no line holds it.
+inline std::string line_after(const std::string &p_out, const std::string &p_label) {
+	size_t at = p_out.find(p_label);
+	if (at == std::string::npos) {
+		return "";
+	}
+	at += p_label.size();
+	return p_out.substr(at, p_out.find('\n', at) - at);
+}
+
 // Environment settings that keep a started program off the display and the sound device.
 inline std::vector<std::pair<std::string, std::string> > dummy_sdl_drivers() {
 	return { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "dummy" } };

@@ -6,15 +6,6 @@
 
 typedef IAPI::PropertyInfo PI;
 
-namespace {
-
-SpatialIndexer *current_indexer() {
-	Renderer *r = Renderer::get_singleton();
-	return r ? r->get_spatial_indexer() : nullptr;
-}
-
-} // namespace
-
 VisualNode::VisualNode() {
 	layer_set_signal.connect(Method2<const String &, const Variant &>(this, &VisualNode::_iapi_set));
 	layer_get_signal.connect(Method2<const String &, Variant &>(this, &VisualNode::_iapi_get));
@@ -26,7 +17,7 @@ VisualNode::VisualNode() {
 
 VisualNode::~VisualNode() {
 	if (spatial_object) {
-		SpatialIndexer *indexer = current_indexer();
+		SpatialIndexer *indexer = current_spatial_indexer();
 		if (indexer) {
 			indexer->remove_spatial_object(spatial_object);
 		}
@@ -38,7 +29,7 @@ VisualNode::~VisualNode() {
 void VisualNode::_iapi_init() {
 	// Without a renderer (a tool, a test) the node quietly goes without an
 	// entry and is never drawn, as when the indexer makes none.
-	SpatialIndexer *indexer = current_indexer();
+	SpatialIndexer *indexer = current_spatial_indexer();
 	if (!indexer) {
 		return;
 	}

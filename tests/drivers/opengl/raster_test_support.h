@@ -18,6 +18,7 @@
 #include "drivers/opengl/surface_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "os/memory.h"
+#include "physics/broad_phase_basic.h"
 #include "support/test_support.h"
 #include "support/variant_arrays.h"
 
@@ -228,6 +229,23 @@ protected:
 	}
 
 	Pixel pixel(int p_x, int p_y) { return at(frame(), p_x, p_y); }
+};
+
+// RasterWindow with the octree broad phase that a scene main loop's physics
+// world is made with, as start-up installs it.
+class SceneRasterWindow : public RasterWindow {
+	BroadPhase::CreateFunc saved = nullptr;
+
+protected:
+	void SetUp() override {
+		RasterWindow::SetUp();
+		saved = BroadPhase::create_func;
+		BroadPhaseBasic::set_as_default();
+	}
+	void TearDown() override {
+		BroadPhase::create_func = saved;
+		RasterWindow::TearDown();
+	}
 };
 
 inline ::testing::AssertionResult near_color(const Pixel &p_got, int p_r, int p_g, int p_b, int p_tolerance = 2) {

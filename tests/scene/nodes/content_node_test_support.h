@@ -22,25 +22,31 @@ typedef std::array<double, 3> P3;
 typedef std::array<P3, 3> Tri;
 
 // Keeps what the nodes hand it instead of drawing: the matrices set, each
-// mesh drawn with the world matrix in effect, and each primitive; its
-// indexer records boxes.
+// mesh drawn with the world matrix and the material in effect, and each
+// primitive with its material and texture; its indexer records boxes.
 class RecordingGL : public Renderer_GL14 {
 public:
 	struct MeshDraw {
 		Mesh *mesh;
 		Skeleton *skeleton;
 		Matrix4 world;
+		Material *material;
 	};
 	struct Primitive {
 		std::vector<Vector3> points;
 		std::vector<Vector3> normals;
 		std::vector<Color> colors;
+		std::vector<float> uvs;
 		Matrix4 world;
+		Material *material;
+		Texture *texture;
 	};
 	Matrix4 matrices[3];
 	std::vector<MeshDraw> meshes;
 	std::vector<Primitive> primitives;
 	int world_sets = 0;
+	IRef<Material> primitive_material;
+	IRef<Texture> primitive_texture;
 	// Keeps every object it makes; culls nothing.
 	scene_test::BoxIndexer indexer;
 
@@ -55,12 +61,14 @@ public:
 		}
 	}
 	Matrix4 render_get_matrix(MatrixMode p_mode) const override { return p_mode >= 0 && p_mode < 3 ? matrices[p_mode] : Matrix4(); }
-	void render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IRef<Material>) override {
-		meshes.push_back({ p_mesh.is_null() ? nullptr : p_mesh.ptr(), p_skeleton.is_null() ? nullptr : p_skeleton.ptr(), matrices[MATRIX_WORLD] });
+	void render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IRef<Material> p_material) override {
+		meshes.push_back({ p_mesh.is_null() ? nullptr : p_mesh.ptr(), p_skeleton.is_null() ? nullptr : p_skeleton.ptr(), matrices[MATRIX_WORLD],
+				p_material.is_null() ? nullptr : p_material.ptr() });
 	}
-	void render_primitive_set_material(IRef<Material>) override {}
+	void render_primitive_set_material(IRef<Material> p_material) override { primitive_material = p_material; }
+	void render_primitive_change_texture(IRef<Texture> p_texture) override { primitive_texture = p_texture; }
 	void render_primitive(int p_points, const Vector3 *p_vertices, const Vector3 *p_normals, const Vector3 *, const Color *p_colors,
-			const float *) override {
+			const float *p_uvs) override {
 		Primitive p;
 		for (int i = 0; i < p_points; i++) {
 			p.points.push_back(p_vertices[i]);
@@ -70,9 +78,19 @@ public:
 			if (p_colors) {
 				p.colors.push_back(p_colors[i]);
 			}
+			if (p_uvs) {
+				p.uvs.push_back(p_uvs[2 * i]);
+				p.uvs.push_back(p_uvs[2 * i + 1]);
+			}
 		}
 		p.world = matrices[MATRIX_WORLD];
+		p.material = primitive_material.is_null() ? nullptr : primitive_material.ptr();
+		p.texture = primitive_texture.is_null() ? nullptr : primitive_texture.ptr();
 		primitives.push_back(p);
+	}
+	void clear_log() {
+		meshes.clear();
+		primitives.clear();
 	}
 };
 

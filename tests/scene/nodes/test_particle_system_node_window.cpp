@@ -12,7 +12,6 @@
 #include "scene/nodes/scene_node.h"
 
 using raster_test::near_color;
-using raster_test::RasterWindow;
 using raster_test::SIZE;
 
 namespace {
@@ -30,19 +29,7 @@ Quad project(double p_x, double p_y, double p_z, double p_half) {
 	return { px(p_x - p_half), px(p_y - p_half), px(p_x + p_half), px(p_y + p_half) };
 }
 
-class ParticleWindow : public RasterWindow {
-protected:
-	BroadPhase::CreateFunc saved = nullptr;
-	void SetUp() override {
-		RasterWindow::SetUp();
-		saved = BroadPhase::create_func;
-		BroadPhaseBasic::set_as_default();
-	}
-	void TearDown() override {
-		BroadPhase::create_func = saved;
-		RasterWindow::TearDown();
-	}
-};
+typedef raster_test::SceneRasterWindow ParticleWindow;
 
 } // namespace
 
