@@ -37,15 +37,12 @@ protected:
 		delete window;
 		LuaTest::TearDown();
 	}
+	// The frame a global names (null for anything else).
 	GUI::Frame *global_frame(const char *p_name) {
 		lua_getglobal(L, p_name);
 		GUI::Frame *f = (GUI::Frame *)tolua_tousertype(L, -1, 0);
 		lua_pop(L, 1);
 		return f;
-	}
-	std::string eval(const std::string &p_expr) {
-		lua("result = tostring(" + p_expr + ")");
-		return global("result");
 	}
 };
 
