@@ -222,6 +222,8 @@ TEST(GuiProgramWindow, TheMenuExampleLaysOutItsButtonsAndTheyAct) {
 	test_support::ProgramRun shot =
 			test_support::run_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", { "snapshot" }, true);
 	ASSERT_EQ(shot.status, 0) << shot.out;
+	// Both music streams were made and started.
+	EXPECT_NE(shot.out.find("music playing\n"), std::string::npos) << shot.out;
 	std::vector<MenuButton> b = menu_buttons(shot.out);
 	ASSERT_EQ(b.size(), 3u) << shot.out;
 	EXPECT_EQ(b[0].text, "Play");
