@@ -2,8 +2,26 @@
 #include "gui/widgets/check_button.h"
 
 #include "gui/base/skin_indices.h"
+#include "gui/widgets/button_skin_entries.h"
 
 namespace GUI {
+
+namespace {
+
+const ButtonSkinEntries ENTRIES = {
+	SB_CHECKBUTTON_NORMAL,
+	BITMAP_CHECKBUTTON_CHECKED,
+	BITMAP_CHECKBUTTON_UNCHECKED,
+	COLOR_CHECKBUTTON_FONT,
+	COLOR_CHECKBUTTON_FONT_HOVER,
+	COLOR_CHECKBUTTON_SHORTCUT_FONT,
+	C_CHECKBUTTON_SEPARATION,
+	C_CHECKBUTTON_EXTRA_MARGIN,
+	C_CHECKBUTTON_DISPLACEMENT,
+	C_CHECKBUTTON_CHECKBOX_SIZE,
+};
+
+} // namespace
 
 CheckButton::CheckButton(int p_icon) :
 		Button(p_icon) {
@@ -18,22 +36,7 @@ CheckButton::CheckButton(const String &p_text, int p_icon) :
 CheckButton::~CheckButton() {}
 
 const StyleBox &CheckButton::stylebox(int p_which) {
-	switch (p_which) {
-		case SB_BUTTON_NORMAL:
-			return Frame::stylebox(SB_CHECKBUTTON_NORMAL);
-		case SB_BUTTON_PRESSED:
-			return Frame::stylebox(SB_CHECKBUTTON_PRESSED);
-		case SB_BUTTON_HOVER:
-			return Frame::stylebox(SB_CHECKBUTTON_HOVER);
-		case SB_BUTTON_FOCUS:
-			return Frame::stylebox(SB_CHECKBUTTON_FOCUS);
-		case SB_BUTTON_CHECKED:
-			return Frame::stylebox(SB_CHECKBUTTON_CHECKED);
-		case SB_BUTTON_UNCHECKED:
-			return Frame::stylebox(SB_CHECKBUTTON_UNCHECKED);
-		default:
-			return Frame::stylebox(p_which);
-	}
+	return Frame::stylebox(ENTRIES.stylebox(p_which));
 }
 
 int CheckButton::font(int p_which) {
@@ -41,46 +44,22 @@ int CheckButton::font(int p_which) {
 }
 
 int CheckButton::bitmap(int p_which) {
-	switch (p_which) {
-		case BITMAP_BUTTON_CHECKED:
-			return Frame::bitmap(BITMAP_CHECKBUTTON_CHECKED);
-		case BITMAP_BUTTON_UNCHECKED:
-			return Frame::bitmap(BITMAP_CHECKBUTTON_UNCHECKED);
-		default:
-			return Frame::bitmap(p_which);
-	}
+	return Frame::bitmap(ENTRIES.bitmap(p_which));
 }
 
 int CheckButton::constant(int p_which) {
 	switch (p_which) {
-		case C_BUTTON_SEPARATION:
-			return Frame::constant(C_CHECKBUTTON_SEPARATION);
-		case C_BUTTON_EXTRA_MARGIN:
-			return Frame::constant(C_CHECKBUTTON_EXTRA_MARGIN);
-		case C_BUTTON_DISPLACEMENT:
-			return Frame::constant(C_CHECKBUTTON_DISPLACEMENT);
 		case C_BUTTON_HAS_CHECKBOX:
 			return 1;
 		case C_BUTTON_LABEL_ALIGN_CENTER:
 			return 0;
-		case C_BUTTON_CHECKBOX_SIZE:
-			return Frame::constant(C_CHECKBUTTON_CHECKBOX_SIZE);
 		default:
-			return Frame::constant(p_which);
+			return Frame::constant(ENTRIES.constant(p_which));
 	}
 }
 
 const Color &CheckButton::color(int p_which) {
-	switch (p_which) {
-		case COLOR_BUTTON_FONT:
-			return Frame::color(COLOR_CHECKBUTTON_FONT);
-		case COLOR_BUTTON_FONT_HOVER:
-			return Frame::color(COLOR_CHECKBUTTON_FONT_HOVER);
-		case COLOR_BUTTON_SHORTCUT_FONT:
-			return Frame::color(COLOR_CHECKBUTTON_SHORTCUT_FONT);
-		default:
-			return Frame::color(p_which);
-	}
+	return Frame::color(ENTRIES.color(p_which));
 }
 
 bool CheckButton::is_checked() const {

@@ -2,8 +2,26 @@
 #include "gui/widgets/menu_button.h"
 
 #include "gui/base/skin_indices.h"
+#include "gui/widgets/button_skin_entries.h"
 
 namespace GUI {
+
+namespace {
+
+const ButtonSkinEntries ENTRIES = {
+	SB_MENUBUTTON_NORMAL,
+	BITMAP_MENUBUTTON_CHECKED,
+	BITMAP_MENUBUTTON_UNCHECKED,
+	COLOR_MENUBUTTON_FONT,
+	COLOR_MENUBUTTON_FONT_HOVER,
+	COLOR_MENUBUTTON_SHORTCUT_FONT,
+	C_MENUBUTTON_SEPARATION,
+	C_MENUBUTTON_EXTRA_MARGIN,
+	C_MENUBUTTON_DISPLACEMENT,
+	C_MENUBUTTON_CHECKBOX_SIZE,
+};
+
+} // namespace
 
 MenuButton::MenuButton(int p_icon, bool p_checkable) :
 		Button(p_icon),
@@ -24,22 +42,7 @@ MenuButton::MenuButton(const String &p_text, int p_icon, bool p_checkable) :
 MenuButton::~MenuButton() {}
 
 const StyleBox &MenuButton::stylebox(int p_which) {
-	switch (p_which) {
-		case SB_BUTTON_NORMAL:
-			return Frame::stylebox(SB_MENUBUTTON_NORMAL);
-		case SB_BUTTON_PRESSED:
-			return Frame::stylebox(SB_MENUBUTTON_PRESSED);
-		case SB_BUTTON_HOVER:
-			return Frame::stylebox(SB_MENUBUTTON_HOVER);
-		case SB_BUTTON_FOCUS:
-			return Frame::stylebox(SB_MENUBUTTON_FOCUS);
-		case SB_BUTTON_CHECKED:
-			return Frame::stylebox(SB_MENUBUTTON_CHECKED);
-		case SB_BUTTON_UNCHECKED:
-			return Frame::stylebox(SB_MENUBUTTON_UNCHECKED);
-		default:
-			return Frame::stylebox(p_which);
-	}
+	return Frame::stylebox(ENTRIES.stylebox(p_which));
 }
 
 int MenuButton::font(int p_which) {
@@ -48,46 +51,22 @@ int MenuButton::font(int p_which) {
 }
 
 int MenuButton::bitmap(int p_which) {
-	switch (p_which) {
-		case BITMAP_BUTTON_CHECKED:
-			return Frame::bitmap(BITMAP_MENUBUTTON_CHECKED);
-		case BITMAP_BUTTON_UNCHECKED:
-			return Frame::bitmap(BITMAP_MENUBUTTON_UNCHECKED);
-		default:
-			return Frame::bitmap(p_which);
-	}
+	return Frame::bitmap(ENTRIES.bitmap(p_which));
 }
 
 int MenuButton::constant(int p_which) {
 	switch (p_which) {
-		case C_BUTTON_SEPARATION:
-			return Frame::constant(C_MENUBUTTON_SEPARATION);
-		case C_BUTTON_EXTRA_MARGIN:
-			return Frame::constant(C_MENUBUTTON_EXTRA_MARGIN);
-		case C_BUTTON_DISPLACEMENT:
-			return Frame::constant(C_MENUBUTTON_DISPLACEMENT);
 		case C_BUTTON_HAS_CHECKBOX:
 			return checkable ? 1 : 0;
 		case C_BUTTON_LABEL_ALIGN_CENTER:
 			return 0;
-		case C_BUTTON_CHECKBOX_SIZE:
-			return Frame::constant(C_MENUBUTTON_CHECKBOX_SIZE);
 		default:
-			return Frame::constant(p_which);
+			return Frame::constant(ENTRIES.constant(p_which));
 	}
 }
 
 const Color &MenuButton::color(int p_which) {
-	switch (p_which) {
-		case COLOR_BUTTON_FONT:
-			return Frame::color(COLOR_MENUBUTTON_FONT);
-		case COLOR_BUTTON_FONT_HOVER:
-			return Frame::color(COLOR_MENUBUTTON_FONT_HOVER);
-		case COLOR_BUTTON_SHORTCUT_FONT:
-			return Frame::color(COLOR_MENUBUTTON_SHORTCUT_FONT);
-		default:
-			return Frame::color(p_which);
-	}
+	return Frame::color(ENTRIES.color(p_which));
 }
 
 String MenuButton::get_type() {
