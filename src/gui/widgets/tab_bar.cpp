@@ -45,6 +45,27 @@ int TabBar::end_boxes_width(Painter *p_painter) {
 			p_painter->get_stylebox_min_size(stylebox(SB_TABBAR_RIGHT), false).x;
 }
 
+template <class F>
+int TabBar::walk_visible(Painter *p_painter, int p_start, F p_visit) {
+	int separator = constant(C_TABBAR_TAB_SEPARATOR);
+	int x = p_start;
+	bool first = true;
+	int i = 0;
+	for (Tab *t = tabs; t; t = t->next, i++) {
+		if (!t->visible) {
+			continue;
+		}
+		if (!first) {
+			x += separator;
+		}
+		first = false;
+		int w = tab_width(p_painter, t, i);
+		p_visit(t, i, x, w);
+		x += w;
+	}
+	return x;
+}
+
 void TabBar::add_tab(const String &p_text, bool p_front) {
 	Tab *tab = memnew(Tab);
 	tab->text = p_text;
@@ -124,19 +145,7 @@ Point TabBar::get_minimum_size_internal() {
 	int raised = painter->get_stylebox_min_size(stylebox(SB_TABBAR_RAISED), false).y;
 	int plain = painter->get_stylebox_min_size(stylebox(SB_TABBAR_TAB), false).y;
 	m.y = (raised > plain ? raised : plain) + painter->get_font_height(font(FONT_TABBAR));
-	int separator = constant(C_TABBAR_TAB_SEPARATOR);
-	bool first = true;
-	int i = 0;
-	for (Tab *t = tabs; t; t = t->next, i++) {
-		if (!t->visible) {
-			continue;
-		}
-		if (!first) {
-			m.x += separator;
-		}
-		first = false;
-		m.x += tab_width(painter, t, i);
-	}
+	m.x += walk_visible(painter, 0, [](Tab *, int, int, int) {});
 	return m;
 }
 
@@ -158,23 +167,12 @@ void TabBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 	int f = font(FONT_TABBAR);
 	int font_height = painter->get_font_height(f);
 	int ascent = painter->get_font_ascent(f);
-	int separator = constant(C_TABBAR_TAB_SEPARATOR);
 	bool focused = has_focus();
-	int x = start;
-	bool first = true;
-	int i = 0;
-	for (Tab *t = tabs; t; t = t->next, i++) {
-		if (!t->visible) {
-			continue;
-		}
-		if (!first) {
-			x += separator;
-		}
-		first = false;
+	int x = walk_visible(painter, start, [&](Tab *t, int i, int p_x, int p_width) {
 		bool raised = i == selected_tab;
 		const StyleBox &box = stylebox(raised ? SB_TABBAR_RAISED : SB_TABBAR_TAB);
-		Point size(tab_width(painter, t, i), painter->get_stylebox_min_size(box, false).y + font_height);
-		Point pos(x, p_size.y - size.y);
+		Point size(p_width, painter->get_stylebox_min_size(box, false).y + font_height);
+		Point pos(p_x, p_size.y - size.y);
 		painter->draw_stylebox(box, pos, size);
 		if (focused && raised) {
 			painter->draw_stylebox(stylebox(SB_TABBAR_FOCUS), pos, size);
@@ -183,8 +181,7 @@ void TabBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 				pos.y + painter->get_stylebox_margin(box, MARGIN_TOP) + ascent);
 		painter->draw_text(f, text_pos, t->text, color(raised ? COLOR_TABBAR_FONT_RAISED : COLOR_TABBAR_FONT), -1);
 		t->x = pos.x;
-		x += size.x;
-	}
+	});
 	painter->draw_stylebox(stylebox(SB_TABBAR_RIGHT), Point(x, 0), Point(p_size.x - x, p_size.y));
 }
 

@@ -23,6 +23,10 @@ class TabBar : public Widget {
 	int tab_width(Painter *p_painter, const Tab *p_tab, int p_index);
 	// Minimum width of the two end boxes.
 	int end_boxes_width(Painter *p_painter);
+	// Visits the visible tabs in order with their left edges, from p_start with
+	// the separator between consecutive ones; answers where the run ends.
+	template <class F>
+	int walk_visible(Painter *p_painter, int p_start, F p_visit);
 	bool step_left();
 	bool step_right();
 
