@@ -62,8 +62,11 @@ Point WindowButton::get_minimum_size_internal() {
 		h += size.y;
 	} else {
 		int f = font(FONT_WINDOWBUTTON);
-		h += layout_clamp(painter->get_font_height(f));
-		w += layout_clamp(painter->get_font_char_width(f, 'X')); // every mode is as wide as an "X"
+		// Every mode is as wide as an "X"; an invalid font (height -1) adds nothing.
+		long long fh = layout_clamp(painter->get_font_height(f));
+		long long fw = layout_clamp(painter->get_font_char_width(f, 'X'));
+		h += fh > 0 ? fh : 0;
+		w += fw > 0 ? fw : 0;
 	}
 	long long d = layout_clamp(constant(C_WINDOWBUTTON_DISPLACEMENT));
 	return layout_clamp(w + d, h + d);

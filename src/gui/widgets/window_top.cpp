@@ -25,7 +25,9 @@ Point WindowTop::get_minimum_size_internal() {
 	if (!painter) {
 		return Point();
 	}
-	long long h = (long long)layout_clamp(painter->get_font_height(font(FONT_WINDOWTOP))) +
+	// An invalid font answers -1: it adds no height.
+	long long fh = layout_clamp(painter->get_font_height(font(FONT_WINDOWTOP)));
+	long long h = (fh > 0 ? fh : 0) +
 			layout_clamp(painter->get_stylebox_min_size(stylebox(SB_WINDOWTOP)).y);
 	return layout_clamp(0, h);
 }
