@@ -4,6 +4,8 @@
 #include <string>
 
 #include "gui/containers/fixed_container.h"
+#include "gui/widgets/line_edit.h"
+#include "gui/widgets/spin_box.h"
 #include "gui/widgets/text_view.h"
 #include "gui/widgets/window_button.h"
 #include "lua/bindings/script_gui_test.h"
@@ -16,7 +18,7 @@ class ScriptViews : public ScriptGuiTest {
 protected:
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
-		clear_globals = "v = nil b = nil i = nil l = nil t = nil bb = nil got = nil ok = nil err = nil receiver = nil";
+		clear_globals = "sb = nil r = nil v = nil b = nil i = nil l = nil t = nil bb = nil got = nil ok = nil err = nil receiver = nil";
 	}
 	std::string error_of(const std::string &p_code) {
 		lua("ok, err = pcall(function() " + p_code + " end)");
@@ -109,6 +111,45 @@ TEST_F(ScriptViews, ScriptMistakesEndInLuaErrors) {
 	for (const char *m : mistakes) {
 		EXPECT_NE(error_of(m), "no error") << m;
 	}
+}
+
+TEST_F(ScriptViews, AScriptSpinBoxHearsItsRangeAndCommitsTypedNumbers) {
+	lua("sb = GUI.Lua__SpinBox()\n"
+		"got = ''\n"
+		"function sb:value_changed(v) got = got .. 'v' .. v .. '=' .. self:get_line_edit():get_text() .. ' ' self:SpinBox__value_changed(v) end\n"
+		"function sb:range_changed() got = got .. 'r ' end\n"
+		"sb:tolua__set_instance(sb)\n"
+		"sb:set_preffix('<') sb:set_suffix('>')\n"
+		"sb:get_range():set_max(50)\n"
+		"sb:get_range():set(20)\n");
+	EXPECT_EQ(global("got"), "r v20=20 ");
+	GUI::SpinBox *sb = global_object<GUI::SpinBox>("sb");
+	ASSERT_TRUE(sb);
+	root->add(sb);
+	window->set_size(Point(120, 80));
+	// Return in the field with a number past the maximum is refused; one within it is taken.
+	lua("got = '' sb:get_line_edit():set_text('70')");
+	sb->get_line_edit()->text_enter_signal.call(String("70"));
+	EXPECT_EQ(eval("sb:get_range():get() .. ' ' .. sb:get_line_edit():get_text()"), "20 20");
+	sb->get_line_edit()->text_enter_signal.call(String("35"));
+	EXPECT_EQ(eval("sb:get_range():get() .. ' ' .. got"), "35 v35=35 ");
+	lua("sb:delete()");
+}
+
+TEST_F(ScriptViews, ASpinBoxSharesAScriptsRange) {
+	lua("r = GUI.Range()\n"
+		"sb = GUI.SpinBox()\n"
+		"sb:set_range(r)\n"
+		"r:set(12)\n");
+	EXPECT_EQ(eval("sb:get_line_edit():get_text()"), "12");
+	EXPECT_EQ(eval("sb:get_range() == r"), "true");
+	lua("sb:delete() collectgarbage()");
+	EXPECT_EQ(eval("r:get()"), "12") << "a shared range outlives the box";
+	lua("sb = GUI.SpinBox() sb:set_range(GUI.Range(), true) collectgarbage() sb:get_range():set(3)");
+	EXPECT_EQ(eval("sb:get_line_edit():get_text()"), "3") << "a range the box keeps is not collected";
+	EXPECT_NE(error_of("sb:set_range(5)"), "no error");
+	EXPECT_NE(error_of("GUI.SpinBox.get_range(GUI.Label('x'))"), "no error");
+	lua("sb:delete()");
 }
 
 } // namespace
