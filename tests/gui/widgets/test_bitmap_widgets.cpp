@@ -54,22 +54,18 @@ struct Placed {
 	GUI::Color background() const { return at(119, 79); }
 };
 
-std::string colour(const GUI::Color &p_color) {
-	return std::to_string(p_color.r) + "," + std::to_string(p_color.g) + "," + std::to_string(p_color.b);
-}
-
 TEST(Icon, DrawsItsBitmapCentredAndUnscaled) {
 	Placed p;
 	int b = p.bitmap(Point(4, 6), RED);
 	Icon *icon = p.place(memnew(Icon(b)), Point(10, 10), Point(11, 10));
 	p.g.draw();
 	// (11 - 4) / 2 = 3 across, (10 - 6) / 2 = 2 down.
-	EXPECT_EQ(colour(p.at(13, 12)), colour(RED));
-	EXPECT_EQ(colour(p.at(16, 17)), colour(RED));
-	EXPECT_EQ(colour(p.at(12, 12)), colour(p.background()));
-	EXPECT_EQ(colour(p.at(17, 12)), colour(p.background()));
-	EXPECT_EQ(colour(p.at(13, 11)), colour(p.background()));
-	EXPECT_EQ(colour(p.at(13, 18)), colour(p.background()));
+	EXPECT_EQ(colour_text(p.at(13, 12)), colour_text(RED));
+	EXPECT_EQ(colour_text(p.at(16, 17)), colour_text(RED));
+	EXPECT_EQ(colour_text(p.at(12, 12)), colour_text(p.background()));
+	EXPECT_EQ(colour_text(p.at(17, 12)), colour_text(p.background()));
+	EXPECT_EQ(colour_text(p.at(13, 11)), colour_text(p.background()));
+	EXPECT_EQ(colour_text(p.at(13, 18)), colour_text(p.background()));
 	EXPECT_EQ(icon->get_minimum_size(), Point(4, 6));
 	EXPECT_EQ(std::string(icon->get_type().utf8().get_data()), "Icon");
 }
@@ -81,9 +77,9 @@ TEST(Icon, WithoutABitmapItShowsTheSkinDefault) {
 	Icon *icon = p.place(memnew(Icon()), Point(0, 0), Point(6, 6));
 	p.g.draw();
 	EXPECT_EQ(icon->get_bitmap(), -1);
-	EXPECT_EQ(colour(p.at(2, 2)), colour(GREEN));
-	EXPECT_EQ(colour(p.at(3, 3)), colour(GREEN));
-	EXPECT_EQ(colour(p.at(1, 1)), colour(p.background()));
+	EXPECT_EQ(colour_text(p.at(2, 2)), colour_text(GREEN));
+	EXPECT_EQ(colour_text(p.at(3, 3)), colour_text(GREEN));
+	EXPECT_EQ(colour_text(p.at(1, 1)), colour_text(p.background()));
 	EXPECT_EQ(icon->get_minimum_size(), Point(2, 2));
 }
 
@@ -117,7 +113,7 @@ TEST(Icon, SettingTheBitmapResizesAndRedraws) {
 	EXPECT_EQ(icon->get_bitmap(), large);
 	EXPECT_EQ(icon->get_minimum_size(), Point(8, 5));
 	p.g.draw();
-	EXPECT_EQ(colour(p.at(0, 2)), colour(BLUE));
+	EXPECT_EQ(colour_text(p.at(0, 2)), colour_text(BLUE));
 }
 
 enum Own {
@@ -192,9 +188,9 @@ TEST(BitmapButton, EachDrawStateShowsTheFirstBitmapOfItsFallbackRow) {
 		}
 		ASSERT_EQ(b->get_draw_mode(), c.mode);
 		p.g.draw();
-		GUI::Color want = colour(c.shown) == colour(NOTHING) ? p.background() : c.shown;
-		EXPECT_EQ(colour(p.at(30, 30)), colour(want));
-		EXPECT_EQ(colour(p.at(39, 39)), colour(want));
+		GUI::Color want = colour_text(c.shown) == colour_text(NOTHING) ? p.background() : c.shown;
+		EXPECT_EQ(colour_text(p.at(30, 30)), colour_text(want));
+		EXPECT_EQ(colour_text(p.at(39, 39)), colour_text(want));
 	}
 }
 
@@ -204,12 +200,12 @@ TEST(BitmapButton, TheIconIsCentredOverTheStateBitmap) {
 	int icon = p.bitmap(Point(4, 2), WHITE);
 	p.place(memnew(BitmapButton(normal, -1, -1, icon)), Point(0, 0), Point(10, 8));
 	p.g.draw();
-	EXPECT_EQ(colour(p.at(3, 3)), colour(WHITE));
-	EXPECT_EQ(colour(p.at(6, 4)), colour(WHITE));
-	EXPECT_EQ(colour(p.at(2, 3)), colour(RED));
-	EXPECT_EQ(colour(p.at(7, 3)), colour(RED));
-	EXPECT_EQ(colour(p.at(3, 2)), colour(RED));
-	EXPECT_EQ(colour(p.at(3, 5)), colour(RED));
+	EXPECT_EQ(colour_text(p.at(3, 3)), colour_text(WHITE));
+	EXPECT_EQ(colour_text(p.at(6, 4)), colour_text(WHITE));
+	EXPECT_EQ(colour_text(p.at(2, 3)), colour_text(RED));
+	EXPECT_EQ(colour_text(p.at(7, 3)), colour_text(RED));
+	EXPECT_EQ(colour_text(p.at(3, 2)), colour_text(RED));
+	EXPECT_EQ(colour_text(p.at(3, 5)), colour_text(RED));
 }
 
 TEST(BitmapButton, WithoutBitmapsOnlyTheIconIsDrawnAndItNeedsNoRoom) {

@@ -26,10 +26,6 @@ const GUI::Color GLYPH(255, 255, 255);
 const int D = 1; // C_WINDOWBUTTON_DISPLACEMENT
 const int M = 2; // margins of the window-button boxes
 
-std::string colour(const GUI::Color &p_color) {
-	return std::to_string(p_color.r) + "," + std::to_string(p_color.g) + "," + std::to_string(p_color.b);
-}
-
 // A root window with a child window at (20, 20) holding a title strip and a button.
 struct Bar : public SignalTarget {
 	GUI::FixedContainer *root = memnew(GUI::FixedContainer);
@@ -121,11 +117,11 @@ TEST(WindowTop, MinimumSizeAndDrawing) {
 	bar.g.draw();
 	// Baseline at 3 + 13 + (30 - 6 - 16) / 2 = 20, so the glyph rows start at 20 - 13 + 3 = 10;
 	// "ab" runs from x = 3 to 14 in a window placed at (20, 20).
-	EXPECT_EQ(colour(bar.at(20 + 3, 20 + 10)), colour(TOP_FONT));
-	EXPECT_EQ(colour(bar.at(20 + 14, 20 + 19)), colour(TOP_FONT));
-	EXPECT_EQ(colour(bar.at(20 + 3, 20 + 9)), colour(TOP_BOX));
-	EXPECT_EQ(colour(bar.at(20 + 15, 20 + 10)), colour(TOP_BOX));
-	EXPECT_EQ(colour(bar.at(20 + 3, 20 + 20)), colour(TOP_BOX));
+	EXPECT_EQ(colour_text(bar.at(20 + 3, 20 + 10)), colour_text(TOP_FONT));
+	EXPECT_EQ(colour_text(bar.at(20 + 14, 20 + 19)), colour_text(TOP_FONT));
+	EXPECT_EQ(colour_text(bar.at(20 + 3, 20 + 9)), colour_text(TOP_BOX));
+	EXPECT_EQ(colour_text(bar.at(20 + 15, 20 + 10)), colour_text(TOP_BOX));
+	EXPECT_EQ(colour_text(bar.at(20 + 3, 20 + 20)), colour_text(TOP_BOX));
 }
 
 TEST(WindowButton, PressingHidesTheWindowOnlyInCloseModeBeforeTheSignal) {
@@ -203,12 +199,12 @@ TEST(WindowButton, EachDrawStateHasItsBoxAndThePressedGlyphIsDisplaced) {
 		// The glyph block: 6 wide from x = M (+ shift), rows from M + 3 (+ shift) for 10 rows.
 		int gx = M + c.shift;
 		int gy = M + GLYPH_TOP + c.shift;
-		EXPECT_EQ(colour(bar.at(at.x + gx, at.y + gy)), colour(GLYPH));
-		EXPECT_EQ(colour(bar.at(at.x + gx + 5, at.y + gy + GLYPH_ROWS - 1)), colour(GLYPH));
-		EXPECT_EQ(colour(bar.at(at.x + gx - 1, at.y + gy)), colour(box));
-		EXPECT_EQ(colour(bar.at(at.x + gx + 6, at.y + gy)), colour(box));
-		EXPECT_EQ(colour(bar.at(at.x + gx, at.y + gy - 1)), colour(box));
-		EXPECT_EQ(colour(bar.at(at.x + 10, at.y + 20)), colour(box));
+		EXPECT_EQ(colour_text(bar.at(at.x + gx, at.y + gy)), colour_text(GLYPH));
+		EXPECT_EQ(colour_text(bar.at(at.x + gx + 5, at.y + gy + GLYPH_ROWS - 1)), colour_text(GLYPH));
+		EXPECT_EQ(colour_text(bar.at(at.x + gx - 1, at.y + gy)), colour_text(box));
+		EXPECT_EQ(colour_text(bar.at(at.x + gx + 6, at.y + gy)), colour_text(box));
+		EXPECT_EQ(colour_text(bar.at(at.x + gx, at.y + gy - 1)), colour_text(box));
+		EXPECT_EQ(colour_text(bar.at(at.x + 10, at.y + 20)), colour_text(box));
 	}
 }
 

@@ -20,10 +20,6 @@ protected:
 		ScriptGuiTest::SetUp();
 		clear_globals = "sb = nil r = nil v = nil b = nil i = nil l = nil t = nil bb = nil got = nil ok = nil err = nil receiver = nil";
 	}
-	std::string error_of(const std::string &p_code) {
-		lua("ok, err = pcall(function() " + p_code + " end)");
-		return eval("ok") == "true" ? "no error" : global("err");
-	}
 };
 
 TEST_F(ScriptViews, ATextViewIsBuiltAndReadBack) {
