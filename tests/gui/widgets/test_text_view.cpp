@@ -265,3 +265,33 @@ TEST(TextView, HostileValuesDrawNothingAndDoNotCrash) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the redraws the view asks for.
+class CountingView : public TextView {
+public:
+	int updates = 0;
+	explicit CountingView(const String &p_text) :
+			TextView(p_text) {}
+	void update() override {
+		updates++;
+		TextView::update();
+	}
+};
+
+TEST(TextView, TheSameTextAgainAsksForNothing) {
+	CountingView view("same words");
+	view.updates = 0;
+	view.set_text("same words");
+	EXPECT_EQ(view.updates, 0);
+	view.set_text("other words");
+	EXPECT_EQ(view.updates, 1);
+	EXPECT_EQ(str(view.get_text()), "other words");
+	view.set_align(TextView::ALIGN_CENTER);
+	EXPECT_EQ(view.updates, 2);
+	view.set_resizeable(false); // stored only
+	EXPECT_EQ(view.updates, 2);
+}
+
+} // namespace
