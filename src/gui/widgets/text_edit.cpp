@@ -712,7 +712,8 @@ bool TextEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 			}
 		} break;
 		default: {
-			if (p_unicode < 32 || p_unicode > LAST_CHARACTER) {
+			// DEL (Ctrl+Delete reports it) is a control code, not text, like those below 32.
+			if (p_unicode < 32 || p_unicode == 127 || p_unicode > LAST_CHARACTER) {
 				return false;
 			}
 			if (!readonly) {

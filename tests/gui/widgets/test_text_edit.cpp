@@ -384,6 +384,7 @@ TEST(TextEdit, KeysLeftToTheWindowAreNotHandled) {
 		{ "Ctrl+Left", 0, KEY_LEFT, KEY_MASK_CTRL },
 		{ "Alt+Up", 0, KEY_UP, KEY_MASK_ALT },
 		{ "Ctrl+A", 1, KEY_a, KEY_MASK_CTRL },
+		{ "Ctrl+Delete", 127, KEY_DELETE, KEY_MASK_CTRL },
 		{ "a character beyond Unicode", 0x110000, KEY_UNKNOWN, 0 },
 	};
 	for (const Key &k : keys) {
