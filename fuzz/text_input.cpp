@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "fuzz_support.h"
+#include "gui/base/container.h"
 #include "gui/base/range.h"
 #include "gui/base/skin.h"
 #include "gui/base/skin_indices.h"
