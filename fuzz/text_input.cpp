@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "fuzz_support.h"
+#include "gui_input.h"
 #include "gui/base/container.h"
 #include "gui/base/range.h"
 #include "gui/base/skin.h"
@@ -10,18 +11,8 @@
 #include "gui/image_painter.h"
 #include "gui/widgets/text_edit.h"
 #include "os/keyboard.h"
-#include "os/shell.h"
 
 namespace {
-
-// The clipboard holds what the input says another program put there.
-class InputShell : public Shell {
-public:
-	String text;
-	void execute(String p_path) override { (void)p_path; }
-	void clipput(String p_text) override { text = p_text; }
-	String clipget() override { return text; }
-};
 
 // Gives its one child the whole window.
 class Whole : public GUI::Container {
@@ -36,48 +27,26 @@ public:
 	}
 };
 
-struct Reader {
-	const uint8_t *data;
-	size_t size;
-	size_t at = 0;
-	uint8_t byte() { return at < size ? data[at++] : 0; }
-	bool more() const { return at < size; }
-};
-
 // Key codes worth hitting often: every row of the editor's key map and the window's keys.
 const unsigned long interesting_keys[] = { KEY_BACKSPACE, KEY_RETURN, KEY_DELETE, KEY_RIGHT, KEY_LEFT, KEY_HOME, KEY_END,
 	KEY_UP, KEY_DOWN, KEY_PAGEUP, KEY_PAGEDOWN, KEY_TAB, KEY_ESCAPE, KEY_c, KEY_k, KEY_u, KEY_v, KEY_x, KEY_y, KEY_z };
 
-void check(bool p_holds) {
-	if (!p_holds) {
-		__builtin_trap();
-	}
-}
-
 // The cursor, the first row and both selection ends always lie within the text.
 void check_editor(GUI::TextEdit *p_edit) {
 	int last = p_edit->get_row_count() - 1;
-	check(last >= 0);
-	check(p_edit->get_row() >= 0 && p_edit->get_row() <= last);
-	check(p_edit->get_col() >= 0 && p_edit->get_col() <= p_edit->get_line(p_edit->get_row()).length());
-	check(p_edit->get_first_row() >= 0 && p_edit->get_first_row() <= last);
+	fuzz::check(last >= 0);
+	fuzz::check(p_edit->get_row() >= 0 && p_edit->get_row() <= last);
+	fuzz::check(p_edit->get_col() >= 0 && p_edit->get_col() <= p_edit->get_line(p_edit->get_row()).length());
+	fuzz::check(p_edit->get_first_row() >= 0 && p_edit->get_first_row() <= last);
 	const GUI::TextEdit::Selection &s = p_edit->get_selection();
-	check(s.from_row >= 0 && s.from_row <= last && s.to_row >= 0 && s.to_row <= last);
-	check(s.from_col >= 0 && s.from_col <= p_edit->get_line(s.from_row).length());
-	check(s.to_col >= 0 && s.to_col <= p_edit->get_line(s.to_row).length());
+	fuzz::check(s.from_row >= 0 && s.from_row <= last && s.to_row >= 0 && s.to_row <= last);
+	fuzz::check(s.from_col >= 0 && s.from_col <= p_edit->get_line(s.from_row).length());
+	fuzz::check(s.to_col >= 0 && s.to_col <= p_edit->get_line(s.to_row).length());
 	int count = last;
 	for (int i = 0; i <= last; i++) {
 		count += p_edit->get_line(i).length();
 	}
-	check(count == p_edit->get_char_count());
-}
-
-fuzz::Bytes program(const std::string &p_clipboard, std::initializer_list<uint8_t> p_ops) {
-	fuzz::Bytes out;
-	out.push_back((uint8_t)p_clipboard.size());
-	out.insert(out.end(), p_clipboard.begin(), p_clipboard.end());
-	out.insert(out.end(), p_ops.begin(), p_ops.end());
-	return out;
+	fuzz::check(count == p_edit->get_char_count());
 }
 
 } // namespace
@@ -88,21 +57,18 @@ void kestrin_fuzz_init() {
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	// op 0: key press (unicode low, key index or code, modifier bits)
-	p_writer.seed("typing_and_lines", program("", { 0, 'a', 255, 0, 0, 0, 1, 0, 0, 'b', 255, 0, 0, 0, 0, 0, 0, 0, 7, 0 }));
+	p_writer.seed("typing_and_lines", fuzz::gui_program("", { 0, 'a', 255, 0, 0, 0, 1, 0, 0, 'b', 255, 0, 0, 0, 0, 0, 0, 0, 7, 0 }));
 	p_writer.seed("paste_lines_over_selection",
-			program("one\r\ntwo\nthree", { 0, 0, 8, 1, 0, 0, 3, 1, 0, 0, 16, 8, 0, 0, 19, 8, 0, 0, 19, 8 }));
-	p_writer.seed("drag_and_wheel", program("x\ny\nz", { 6, 0, 0, 0, 2, 1, 10, 5, 4, 1, 40, 30, 3, 1, 40, 30, 2, 5, 0, 0 }));
-	p_writer.seed("limit_and_wrap", program("a long line of words", { 5, 12, 0, 0, 7, 1, 0, 0, 6, 0, 0, 0, 0, 'q', 255, 0 }));
-	p_writer.seed("shared_range", program("1\n2\n3\n4\n5\n6", { 6, 0, 0, 0, 9, 0, 200, 0, 9, 1, 7, 0, 0, 0, 10, 0 }));
+			fuzz::gui_program("one\r\ntwo\nthree", { 0, 0, 8, 1, 0, 0, 3, 1, 0, 0, 16, 8, 0, 0, 19, 8, 0, 0, 19, 8 }));
+	p_writer.seed("drag_and_wheel", fuzz::gui_program("x\ny\nz", { 6, 0, 0, 0, 2, 1, 10, 5, 4, 1, 40, 30, 3, 1, 40, 30, 2, 5, 0, 0 }));
+	p_writer.seed("limit_and_wrap", fuzz::gui_program("a long line of words", { 5, 12, 0, 0, 7, 1, 0, 0, 6, 0, 0, 0, 0, 'q', 255, 0 }));
+	p_writer.seed("shared_range", fuzz::gui_program("1\n2\n3\n4\n5\n6", { 6, 0, 0, 0, 9, 0, 200, 0, 9, 1, 7, 0, 0, 0, 10, 0 }));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	Reader in{ p_data, p_size };
-	InputShell shell;
-	size_t clip_length = in.byte();
-	for (size_t i = 0; i < clip_length && in.more(); i++) {
-		shell.text += (String::CharType)in.byte();
-	}
+	fuzz::Reader in{ p_data, p_size };
+	fuzz::InputShell shell;
+	size_t clip_length = fuzz::read_clipboard(in, shell);
 
 	ImagePainter painter(160, 120);
 	painter.recording = false;

@@ -102,9 +102,14 @@ void TextEdit::join_with_next(int p_row) {
 	if (p_row < 0 || p_row + 1 >= (int)rows.size()) {
 		return;
 	}
+	int joint = rows[p_row].length();
 	String joined = rows[p_row] + rows[p_row + 1];
 	rows_erase(p_row + 1);
 	rows_set(p_row, joined);
+	set_row(p_row);
+	set_col(joint);
+	recompute_pixel_x();
+	text_changed_signal.call();
 }
 
 void TextEdit::clamp_positions() {
@@ -467,16 +472,11 @@ void TextEdit::backspace_at_cursor() {
 			rows_set(r, row);
 		}
 		set_col(c - 1);
-	} else if (r == 0) {
-		return;
-	} else {
-		int joined_at = rows[r - 1].length();
+		recompute_pixel_x();
+		text_changed_signal.call();
+	} else if (r > 0) {
 		join_with_next(r - 1);
-		set_row(r - 1);
-		set_col(joined_at);
 	}
-	recompute_pixel_x();
-	text_changed_signal.call();
 }
 
 void TextEdit::delete_at_cursor() {
@@ -485,13 +485,9 @@ void TextEdit::delete_at_cursor() {
 	if (c < rows[r].length()) {
 		set_col(c + 1);
 		backspace_at_cursor();
-	} else if (r + 1 < (int)rows.size()) {
-		// Joins the next row onto this one; the cursor stays where it was.
+	} else {
+		// At a row end the joint is where the cursor already is; nothing after the last row.
 		join_with_next(r);
-		set_row(r);
-		set_col(c);
-		recompute_pixel_x();
-		text_changed_signal.call();
 	}
 	recompute_pixel_x();
 }
@@ -570,15 +566,7 @@ void TextEdit::selection_delete() {
 		// Joined from the bottom up, one report per join; the count is fixed
 		// first, so a signal handler that adds rows cannot keep this going.
 		for (int r = s.to_row; r > s.from_row; r--) {
-			if (r >= (int)rows.size()) {
-				continue;
-			}
-			int joined_at = rows[r - 1].length();
 			join_with_next(r - 1);
-			set_row(r - 1);
-			set_col(joined_at);
-			recompute_pixel_x();
-			text_changed_signal.call();
 		}
 	}
 	set_row(s.from_row);

@@ -48,13 +48,14 @@ private:
 	void rows_erase(int p_row);
 	void rows_replace(const std::vector<String> &p_rows);
 	const String &row_text(int p_row) const;
-	// Appends the row after p_row to it and removes the row; the cursor is left alone.
+	// Appends the row after p_row to it and removes that row, puts the cursor
+	// where the two met and emits text_changed_signal; nothing past the last row.
 	void join_with_next(int p_row);
 	// Keeps the cursor, the selection and the first row inside the text.
 	void clamp_positions();
 	int font_id();
 	int text_width();
-	// How many characters of p_text may still be inserted under the limit.
+	// p_text cut to as many characters as the limit still allows.
 	String cut_to_limit(const String &p_text) const;
 	bool line_break_allowed() const;
 	void recompute_pixel_x();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/libc/shell_posix.h"
 #include "gui/base/range.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/process_clipboard.h"
 #include "gui/widgets/text_edit.h"
 #include "gui/widgets/text_edit_script.h"
 #include "os/keyboard.h"
@@ -18,26 +18,6 @@ using GUI::Point;
 using namespace widget_test;
 
 namespace {
-
-// A shell whose clipboard is the one kept inside the process: no display for the clipboard tool.
-struct ProcessClipboard {
-	std::string saved;
-	bool had_display;
-	ShellPosix *shell;
-	ProcessClipboard() {
-		const char *d = getenv("DISPLAY");
-		had_display = d != nullptr;
-		saved = d ? d : "";
-		unsetenv("DISPLAY");
-		shell = memnew(ShellPosix);
-	}
-	~ProcessClipboard() {
-		memdelete(shell);
-		if (had_display) {
-			setenv("DISPLAY", saved.c_str(), 1);
-		}
-	}
-};
 
 // Every character is 6 wide; in row r, character c spans x = 3 + 6c .. 3 + 6c + 5
 // and the row spans y = 3 + 18r .. 3 + 18r + 17 for the mouse.
