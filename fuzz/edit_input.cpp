@@ -65,12 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	size_t clip_length = fuzz::read_clipboard(in, shell);
 
 	ImagePainter painter(160, 120);
-	painter.recording = false;
-	int font = painter.create_font(16, 13);
-	int atlas = painter.create_bitmap(GUI::Point(8, 8), GUI::MODE_ALPHA_MASK);
-	for (unsigned int c = 32; c < 127; c++) {
-		painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(1 + c % 8, 8)), 2);
-	}
+	fuzz::start_painter(painter);
 	GUI::Skin skin;
 	GUI::Window window(&painter, nullptr, &skin);
 	Column *root = memnew(Column);

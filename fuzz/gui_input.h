@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "gui/image_painter.h"
 #include "os/shell.h"
 
 namespace fuzz {
@@ -53,6 +54,18 @@ inline size_t read_clipboard(Reader &r_in, InputShell &r_shell) {
 		r_shell.text += (String::CharType)r_in.byte();
 	}
 	return length;
+}
+
+// A painter of the size that records nothing (the runs are long), with a font
+// of printable characters 1 to 8 pixels wide; answers the font.
+inline int start_painter(ImagePainter &r_painter) {
+	r_painter.recording = false;
+	int font = r_painter.create_font(16, 13);
+	int atlas = r_painter.create_bitmap(GUI::Point(8, 8), GUI::MODE_ALPHA_MASK);
+	for (unsigned int c = 32; c < 127; c++) {
+		r_painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(1 + c % 8, 8)), 2);
+	}
+	return font;
 }
 
 } // namespace fuzz

@@ -68,15 +68,10 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	fuzz::Reader in{ p_data, p_size };
 	fuzz::InputShell shell;
-	size_t clip_length = fuzz::read_clipboard(in, shell);
+	fuzz::read_clipboard(in, shell);
 
 	ImagePainter painter(160, 120);
-	painter.recording = false;
-	int font = painter.create_font(16, 13);
-	int atlas = painter.create_bitmap(GUI::Point(8, 8), GUI::MODE_ALPHA_MASK);
-	for (unsigned int c = 32; c < 127; c++) {
-		painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(1 + c % 8, 8)), 2);
-	}
+	int font = fuzz::start_painter(painter);
 	GUI::Skin skin;
 	skin.set_font(GUI::FONT_TEXT_EDIT, font);
 	skin.set_stylebox(GUI::SB_TEXT_EDIT, GUI::StyleBox(3, GUI::Color(), GUI::Color()));
