@@ -49,7 +49,7 @@ const char *const frame_types[] = {
 	"GUI::GridContainer", "GUI::StackContainer", "GUI::Lua__BoxContainer", "GUI::Lua__FixedContainer",
 	"GUI::Lua__GridContainer", "GUI::Lua__StackContainer", "GUI::Lua__VBoxContainer", "GUI::Label", "GUI::Lua__Label",
 	"GUI::ScrollContainer", "GUI::Lua__ScrollContainer", "GUI::RangeOwner", "GUI::Lua__RangeOwner", "GUI::Slider",
-	"GUI::HSlider", "GUI::VSlider", "GUI::Lua__Slider", "GUI::LineEdit", "GUI::LineInput",
+	"GUI::HSlider", "GUI::VSlider", "GUI::Lua__Slider", "GUI::LineEdit", "GUI::LineInput", "GUI::TextEdit",
 };
 
 void frame_destroyed(GUI::Frame *p_frame) {

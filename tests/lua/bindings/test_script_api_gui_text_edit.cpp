@@ -9,6 +9,10 @@
 
 namespace {
 
+std::string str_of(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
 class ScriptTextEdit : public ScriptGuiTest {
 protected:
 	void SetUp() override {
@@ -58,6 +62,25 @@ TEST_F(ScriptTextEdit, KeysReachAScriptThroughTheSignal) {
 	EXPECT_EQ(eval("t:get_text()"), "a\nb\n");
 	EXPECT_EQ(global("got"), "3");
 	lua("t:set_wrap(true)");
+}
+
+TEST_F(ScriptTextEdit, AnEditorInAContainerOutlivesItsScriptValue) {
+	lua("t = GUI.TextEdit() t:set_text('kept')");
+	GUI::TextEdit *t = global_object<GUI::TextEdit>("t");
+	root->add(t);
+	lua("t = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	ASSERT_EQ(root->first_child().get(), (GUI::Frame *)t) << "the container still holds the editor";
+	EXPECT_EQ(str_of(t->get_line(0)), "kept");
+}
+
+TEST_F(ScriptTextEdit, AnEditorTheEngineDeletesIsGoneForScripts) {
+	lua("t = GUI.TextEdit()");
+	ColumnContainer *box = memnew(ColumnContainer);
+	root->add(box);
+	box->add(global_frame("t"));
+	memdelete(box);
+	EXPECT_NE(error_of("return t:get_text()").find("object was deleted"), std::string::npos);
 }
 
 TEST_F(ScriptTextEdit, ScriptMistakesEndInLuaErrors) {
