@@ -109,7 +109,7 @@ TEST(ArrowButton, TheBackgroundFollowsTheDrawModeAndTheArrowFillsTheContent) {
 			EXPECT_EQ(corner, c.corner) << c.name;
 		}
 		Rect area = content(c.mode == DrawCase::PRESSED);
-		EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
+		EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
 				arrow_model::fitted_vertical_arrow(area.pos, area.size))
 				<< c.name;
 	}
@@ -133,7 +133,7 @@ TEST(ArrowButton, BitmapsAreCentredInTheContentAndFollowTheDirection) {
 	g.gui.painter.clear_calls();
 	g.gui.draw();
 	EXPECT_EQ(g.gui.painter.count_calls("draw_bitmap " + std::to_string(up) + " " + centred(Point(7, 5)) + " 255 255 255 255"), 1);
-	EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))), Rect()) << "no painted arrow";
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))), Rect()) << "no painted arrow";
 	g.button->set_dir(GUI::RIGHT);
 	EXPECT_EQ(g.button->get_dir(), GUI::RIGHT);
 	g.gui.painter.clear_calls();
@@ -168,7 +168,7 @@ TEST(ArrowButton, ACompactArrowShrinksWithTheButton) {
 	ArrowGui g(GUI::DOWN, true, true);
 	g.gui.draw();
 	Rect area = content(false);
-	EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
 			arrow_model::fitted_vertical_arrow(area.pos, area.size));
 }
 

@@ -4,14 +4,25 @@
 #include <string>
 
 #include "gui/widgets/arrow_button.h"
+#include "gui/widgets/progress_bar.h"
 #include "gui/widgets/scroll_bar.h"
+#include "gui/widgets/separator.h"
 #include "gui/widgets/up_down.h"
+#include "gui/widgets/value_label.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
 
 namespace {
 
 using GUI::Point;
+
+std::string str_of(const String &p_text) {
+	std::string out;
+	for (int i = 0; i < p_text.length(); i++) {
+		out += (char)p_text[i];
+	}
+	return out;
+}
 
 class ScriptBars : public ScriptGuiTest {
 protected:
@@ -108,6 +119,31 @@ TEST_F(ScriptBars, ArrowButtonMistakesEndInLuaErrors) {
 	EXPECT_NE(error_of("b:set_dir('up')"), "no error");
 	lua("b:delete()");
 	EXPECT_NE(error_of("b:get_dir()").find("object was deleted"), std::string::npos);
+}
+
+TEST_F(ScriptBars, RangeDisplaysAndSeparatorsAreMadeFromAScript) {
+	lua("b = GUI.ProgressBar() b:set_suffix(' done') b:get_range():set(40)\n"
+		"v = GUI.ValueLabel() r = GUI.Range() r:set(7) v:set_range(r) v:set_suffix('%')\n"
+		"v:set_align(GUI.ValueLabel.ALIGN_RIGHT)\n"
+		"h = { GUI.HSeparator(), GUI.VSeparator(), GUI.Separator(GUI.VERTICAL), GUI.Separator() }\n");
+	EXPECT_EQ(str_of(global_object<GUI::ProgressBar>("b")->get_suffix()), " done");
+	EXPECT_EQ(eval("v:get_align() .. ' ' .. GUI.ValueLabel.ALIGN_LEFT .. GUI.ValueLabel.ALIGN_CENTER .. GUI.ValueLabel.ALIGN_RIGHT"), "2 012");
+	lua("r = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	GUI::ValueLabel *v = global_object<GUI::ValueLabel>("v");
+	ASSERT_NE(v->get_range(), nullptr) << "the label keeps the script's range";
+	EXPECT_DOUBLE_EQ(v->get_range()->get(), 7);
+	lua("got = h[1]:get_type() .. h[3]:get_type()");
+	EXPECT_EQ(global("got"), "FrameFrame");
+	lua("b2 = GUI.Lua__ProgressBar() b2:delete() b2 = nil v:set_range(nil) h[4]:delete()");
+	EXPECT_EQ(v->get_range(), nullptr);
+}
+
+TEST_F(ScriptBars, RangeDisplayMistakesEndInLuaErrors) {
+	lua("v = GUI.ValueLabel()");
+	EXPECT_NE(error_of("v:set_range(v)"), "no error");
+	EXPECT_NE(error_of("v:set_align()"), "no error");
+	EXPECT_NE(error_of("GUI.ProgressBar():set_suffix({})"), "no error");
 }
 
 } // namespace
