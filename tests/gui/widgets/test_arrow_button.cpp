@@ -189,6 +189,7 @@ TEST(ArrowButton, PressesStepTheRangeInTheArrowsDirection) {
 		{ "right, a quarter page", GUI::RIGHT, true, 20, 50, 1, 55 },
 		{ "down at max - page", GUI::DOWN, false, 10, 90, 1, 90 },
 		{ "page 0 with page steps", GUI::DOWN, true, 0, 30, 3, 30 },
+		{ "a direction out of the enumeration steps nothing", (GUI::Direction)7, false, 0, 30, 1, 30 },
 	};
 	for (const PressCase &c : cases) {
 		ArrowGui g(c.dir);
@@ -202,6 +203,7 @@ TEST(ArrowButton, PressesStepTheRangeInTheArrowsDirection) {
 			g.click();
 		}
 		EXPECT_DOUBLE_EQ(r.get(), c.want) << c.name;
+		g.gui.draw();
 		memdelete(g.button);
 	}
 }
