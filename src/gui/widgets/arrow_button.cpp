@@ -4,6 +4,7 @@
 #include "gui/base/layout_math.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin_indices.h"
+#include "gui/widgets/range_owner.h"
 
 namespace GUI {
 
@@ -92,11 +93,7 @@ void ArrowButton::_check_auto_hide() {
 	if (!r || !auto_hide) {
 		return;
 	}
-	if (r->get_max() - r->get_min() - r->get_page() > 0) {
-		show();
-	} else {
-		hide();
-	}
+	RangeOwner::show_while_scrollable(this, r);
 }
 
 Point ArrowButton::get_minimum_size_internal() {

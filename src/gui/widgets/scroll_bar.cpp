@@ -232,25 +232,11 @@ bool ScrollBar::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pr
 	(void)p_unicode;
 	(void)p_echo;
 	(void)p_modifier_mask;
-	RangeBase *r = get_range();
-	if (!p_pressed || !r) {
+	if (!p_pressed) {
 		return false;
 	}
 	bool vertical = orientation == VERTICAL;
-	unsigned long back = vertical ? KEY_UP : KEY_LEFT;
-	unsigned long forth = vertical ? KEY_DOWN : KEY_RIGHT;
-	if (p_scancode == back) {
-		r->set(r->get() - r->get_step());
-	} else if (p_scancode == forth) {
-		r->set(r->get() + r->get_step());
-	} else if (p_scancode == KEY_HOME) {
-		r->set(r->get_min());
-	} else if (p_scancode == KEY_END) {
-		r->set(r->get_max());
-	} else {
-		return false;
-	}
-	return true;
+	return step_by_key(p_scancode, vertical ? KEY_UP : KEY_LEFT, vertical ? KEY_DOWN : KEY_RIGHT);
 }
 
 } // namespace GUI

@@ -69,13 +69,6 @@ TEST_F(ScriptBars, AScriptScrollBarHearsItsRangeHooks) {
 	lua("b:delete()");
 }
 
-TEST_F(ScriptBars, ScrollBarMistakesEndInLuaErrors) {
-	EXPECT_NE(error_of("b = GUI.ScrollBar('sideways')"), "no error");
-	EXPECT_NE(error_of("GUI.ScrollBar:set_can_focus_by_default()"), "no error");
-	lua("b = GUI.VScrollBar() b:delete()");
-	EXPECT_NE(error_of("b:get_range()").find("object was deleted"), std::string::npos);
-}
-
 TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
 	lua("b = GUI.ArrowButton(GUI.DOWN) h = GUI.ArrowButton(GUI.UP, true) v = GUI.UpDown()\n"
 		"r = GUI.Range() r:set_page(40) r:set(50)\n"
@@ -112,15 +105,6 @@ TEST_F(ScriptBars, AScriptArrowButtonHearsItsPresses) {
 	lua("b:delete() v:delete()");
 }
 
-TEST_F(ScriptBars, ArrowButtonMistakesEndInLuaErrors) {
-	EXPECT_NE(error_of("b = GUI.ArrowButton()"), "no error") << "the direction is needed";
-	lua("b = GUI.ArrowButton(GUI.UP)");
-	EXPECT_NE(error_of("b:set_range(GUI.Point(1, 2))"), "no error");
-	EXPECT_NE(error_of("b:set_dir('up')"), "no error");
-	lua("b:delete()");
-	EXPECT_NE(error_of("b:get_dir()").find("object was deleted"), std::string::npos);
-}
-
 TEST_F(ScriptBars, RangeDisplaysAndSeparatorsAreMadeFromAScript) {
 	lua("b = GUI.ProgressBar() b:set_suffix(' done') b:get_range():set(40)\n"
 		"v = GUI.ValueLabel() r = GUI.Range() r:set(7) v:set_range(r) v:set_suffix('%')\n"
@@ -139,11 +123,28 @@ TEST_F(ScriptBars, RangeDisplaysAndSeparatorsAreMadeFromAScript) {
 	EXPECT_EQ(v->get_range(), nullptr);
 }
 
-TEST_F(ScriptBars, RangeDisplayMistakesEndInLuaErrors) {
-	lua("v = GUI.ValueLabel()");
-	EXPECT_NE(error_of("v:set_range(v)"), "no error");
-	EXPECT_NE(error_of("v:set_align()"), "no error");
-	EXPECT_NE(error_of("GUI.ProgressBar():set_suffix({})"), "no error");
+TEST_F(ScriptBars, MistakesEndInLuaErrors) {
+	struct Case {
+		const char *code;
+		const char *want; // a part of the error; empty: any error
+	};
+	const Case cases[] = {
+		{ "b = GUI.ScrollBar('sideways')", "" },
+		{ "GUI.ScrollBar:set_can_focus_by_default()", "" },
+		{ "b = GUI.VScrollBar() b:delete() b:get_range()", "object was deleted" },
+		{ "b = GUI.ArrowButton()", "" },
+		{ "b = GUI.ArrowButton(GUI.UP) b:set_range(GUI.Point(1, 2))", "" },
+		{ "b = GUI.ArrowButton(GUI.UP) b:set_dir('up')", "" },
+		{ "b = GUI.ArrowButton(GUI.UP) b:delete() b:get_dir()", "object was deleted" },
+		{ "v = GUI.ValueLabel() v:set_range(v)", "" },
+		{ "v = GUI.ValueLabel() v:set_align()", "" },
+		{ "GUI.ProgressBar():set_suffix({})", "" },
+	};
+	for (const Case &c : cases) {
+		std::string err = error_of(c.code);
+		EXPECT_NE(err, "no error") << c.code;
+		EXPECT_NE(err.find(c.want), std::string::npos) << c.code << ": " << err;
+	}
 }
 
 } // namespace
