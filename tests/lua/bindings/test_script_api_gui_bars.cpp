@@ -30,6 +30,13 @@ protected:
 		ScriptGuiTest::SetUp();
 		clear_globals = "b = nil h = nil v = nil r = nil got = nil ok = nil err = nil receiver = nil";
 	}
+	// Puts the arrow button a global names into the window and clicks it.
+	void click(const char *p_name) {
+		GUI::ArrowButton *b = global_object<GUI::ArrowButton>(p_name);
+		root->add(b);
+		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
+		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+	}
 	std::string error_of(const std::string &p_code) {
 		lua("ok, err = pcall(function() " + p_code + " end)");
 		return eval("ok") == "true" ? "no error" : global("err");
@@ -76,10 +83,7 @@ TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
 		"v:set_range(r)\n"
 		"h:set_dir(GUI.LEFT)\n");
 	EXPECT_EQ(eval("b:get_dir() .. ' ' .. h:get_dir() .. ' ' .. b:get_type() .. ' ' .. v:get_type()"), "2 1 ArrowButton UpDown");
-	GUI::ArrowButton *b = global_object<GUI::ArrowButton>("b");
-	root->add(b);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+	click("b");
 	EXPECT_EQ(eval("r:get()"), "60");
 	lua("r = nil");
 	lua_gc(L, LUA_GCCOLLECT, 0);
@@ -97,10 +101,7 @@ TEST_F(ScriptBars, AScriptArrowButtonHearsItsPresses) {
 		"function b:pressed() got = got .. 'p' end\n"
 		"b:tolua__set_instance(b)\n"
 		"v = GUI.Lua__UpDown()\n");
-	GUI::ArrowButton *b = global_object<GUI::ArrowButton>("b");
-	root->add(b);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+	click("b");
 	EXPECT_EQ(global("got"), "p");
 	lua("b:delete() v:delete()");
 }
