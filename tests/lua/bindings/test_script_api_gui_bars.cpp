@@ -110,7 +110,7 @@ TEST_F(ScriptBars, RangeDisplaysAndSeparatorsAreMadeFromAScript) {
 	lua("b = GUI.ProgressBar() b:set_suffix(' done') b:get_range():set(40)\n"
 		"v = GUI.ValueLabel() r = GUI.Range() r:set(7) v:set_range(r) v:set_suffix('%')\n"
 		"v:set_align(GUI.ValueLabel.ALIGN_RIGHT)\n"
-		"h = { GUI.HSeparator(), GUI.VSeparator(), GUI.Separator(GUI.VERTICAL), GUI.Separator() }\n");
+		"h = { GUI.HSeparator(), GUI.VSeparator(), GUI.Separator(GUI.VERTICAL), GUI.Separator(GUI.HORIZONTAL) }\n");
 	EXPECT_EQ(str_of(global_object<GUI::ProgressBar>("b")->get_suffix()), " done");
 	EXPECT_EQ(eval("v:get_align() .. ' ' .. GUI.ValueLabel.ALIGN_LEFT .. GUI.ValueLabel.ALIGN_CENTER .. GUI.ValueLabel.ALIGN_RIGHT"), "2 012");
 	lua("r = nil");
@@ -131,6 +131,8 @@ TEST_F(ScriptBars, MistakesEndInLuaErrors) {
 	};
 	const Case cases[] = {
 		{ "b = GUI.ScrollBar('sideways')", "" },
+		{ "b = GUI.ScrollBar()", "" },
+		{ "b = GUI.Separator()", "" },
 		{ "GUI.ScrollBar:set_can_focus_by_default()", "" },
 		{ "b = GUI.VScrollBar() b:delete() b:get_range()", "object was deleted" },
 		{ "b = GUI.ArrowButton()", "" },
