@@ -140,7 +140,7 @@ void ArrowButton::draw(const Point &p_pos, const Point &p_size, const Rect &p_ex
 			break; // disabled: no background
 	}
 	const StyleBox &normal = stylebox(SB_ARROWBUTTON_NORMAL);
-	int d = constant(C_ARROWBUTTON_DISPLACEMENT);
+	int d = layout_clamp(constant(C_ARROWBUTTON_DISPLACEMENT));
 	Point at(p->get_stylebox_margin(normal, MARGIN_LEFT), p->get_stylebox_margin(normal, MARGIN_TOP));
 	Point room = layout_clamp((long long)p_size.x - at.x - p->get_stylebox_margin(normal, MARGIN_RIGHT) - d,
 			(long long)p_size.y - at.y - p->get_stylebox_margin(normal, MARGIN_BOTTOM) - d);

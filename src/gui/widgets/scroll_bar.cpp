@@ -157,12 +157,14 @@ void ScrollBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_expo
 	Point corner(p->get_stylebox_margin(sb, MARGIN_LEFT), p->get_stylebox_margin(sb, MARGIN_TOP));
 	Point room = p->get_stylebox_min_size(sb, false);
 	Point grabber;
+	// A skin's grabber constant may be any int: the length drawn stays in the layout limits.
+	int drawn = layout_clamp((long long)gs + 1);
 	if (orientation == HORIZONTAL) {
 		corner.x += off;
-		grabber = Point(gs + 1, size.y - room.y);
+		grabber = layout_clamp(drawn, (long long)size.y - room.y);
 	} else {
 		corner.y += off;
-		grabber = Point(size.x - room.x, gs + 1);
+		grabber = layout_clamp((long long)size.x - room.x, drawn);
 	}
 	p->draw_stylebox(grabber_box(), corner, grabber);
 	int grip = bitmap(orientation == HORIZONTAL ? BITMAP_SCROLLBAR_GRIP_H : BITMAP_SCROLLBAR_GRIP_V);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/widget_test_fixture.h"
+#include "gui/base/layout_math.h"
 #include "gui/widgets/arrow_button.h"
 #include "gui/widgets/arrow_model.h"
 #include "os/keyboard.h"
@@ -271,6 +272,16 @@ TEST(ArrowButton, ARangeDestroyedFirstIsNoLongerStepped) {
 	g.click();
 	g.gui.draw();
 	EXPECT_TRUE(g.button->is_visible());
+}
+
+TEST(ArrowButton, AHugeDisplacementStaysInsideTheLayoutLimits) {
+	ArrowGui g(GUI::UP);
+	g.gui.skin.set_constant(GUI::C_ARROWBUTTON_DISPLACEMENT, 2147483647);
+	Point m = g.button->get_minimum_size_internal();
+	EXPECT_EQ(m, Point(GUI::LAYOUT_LIMIT, GUI::LAYOUT_LIMIT));
+	g.button->mouse_button(Point(5, 5), GUI::BUTTON_LEFT, true, 0);
+	g.gui.draw();
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))), Rect()) << "no room is left for the arrow";
 }
 
 } // namespace

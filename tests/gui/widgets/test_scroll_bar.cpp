@@ -360,4 +360,13 @@ TEST(ScrollBar, InAWindowClicksDragsAndKeysArriveAtTheBar) {
 	EXPECT_DOUBLE_EQ(r->get(), 0);
 }
 
+TEST(ScrollBar, AHugeGrabberConstantDrawsWithoutOverflow) {
+	BarGui g(GUI::VERTICAL, 100, 0, 2147483647);
+	EXPECT_EQ(g.bar->get_grabber_size(), 2147483647);
+	g.gui.draw();
+	EXPECT_EQ(g.drawn_grabber(), std::make_pair(0, 100)) << "the grabber covers the whole bar";
+	g.bar->mouse_button(g.at(99), GUI::BUTTON_LEFT, true, 0);
+	EXPECT_TRUE(g.bar->is_grabbing());
+}
+
 } // namespace
