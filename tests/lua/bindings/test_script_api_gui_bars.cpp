@@ -37,10 +37,6 @@ protected:
 		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
 		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
 	}
-	std::string error_of(const std::string &p_code) {
-		lua("ok, err = pcall(function() " + p_code + " end)");
-		return eval("ok") == "true" ? "no error" : global("err");
-	}
 };
 
 TEST_F(ScriptBars, AScrollBarIsMadeAndDrivenFromAScript) {
