@@ -96,7 +96,7 @@ bool request_close(const std::string &p_window_id) {
 
 // The id of the program's top window, waiting until it exists.
 std::string window_id(const std::string &p_title) {
-	std::string out = test_support::run_tool({ "xdotool", "search", "--sync", "--name", p_title });
+	std::string out = test_support::run_tool({ "xdotool", "search", "--sync", "--onlyvisible", "--name", p_title });
 	std::istringstream in(out);
 	std::string first;
 	in >> first;
@@ -194,6 +194,9 @@ std::string click_menu(const std::vector<std::pair<int, int> > &p_points, const 
 		if (id.empty()) {
 			return;
 		}
+		// The window shows before the example's script has built its menu; on a
+		// loaded machine clicks sent at once would reach no button.
+		std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 		std::vector<std::string> cmd = { "xdotool", "windowfocus", "--sync", id };
 		for (const auto &p : p_points) {
 			for (const char *w : { "mousemove", "--window" }) {

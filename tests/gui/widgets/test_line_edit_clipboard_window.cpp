@@ -20,9 +20,9 @@ TEST_F(DisplayClipboard, CopyAndCutReachOtherPrograms) {
 	ShellPosix shell;
 	Field f("hello world");
 	play(*f.edit, "> > S> S> S> C-c");
-	EXPECT_EQ(read_clipboard(), "llo\n") << "the shell ends the text with a line feed";
+	EXPECT_EQ(read_clipboard_once("llo\n"), "llo\n") << "the shell ends the text with a line feed";
 	play(*f.edit, "$ S< S< S< C-x");
-	EXPECT_EQ(read_clipboard(), "rld\n");
+	EXPECT_EQ(read_clipboard_once("rld\n"), "rld\n");
 	EXPECT_EQ(str(f.edit->get_text()), "hello wo");
 }
 
@@ -54,7 +54,7 @@ TEST_F(DisplayClipboard, AMaskedFieldLeavesTheClipboardAlone) {
 	Field f("password", true);
 	write_clipboard("before");
 	play(*f.edit, "S$ C-c C-x");
-	EXPECT_EQ(read_clipboard(), "before");
+	EXPECT_EQ(read_clipboard_once("before"), "before");
 	EXPECT_EQ(str(f.edit->get_text()), "password");
 }
 

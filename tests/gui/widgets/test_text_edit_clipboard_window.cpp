@@ -19,7 +19,7 @@ TEST_F(DisplayClipboard, ASelectionOverRowsReachesOtherProgramsWithOneLineFeedPe
 	ShellPosix shell;
 	Editor e("abc\ndef\nghi");
 	play(*e.edit, "> Sdn Sdn C-c");
-	EXPECT_EQ(read_clipboard(), "bc\ndef\ng\n");
+	EXPECT_EQ(read_clipboard_once("bc\ndef\ng\n"), "bc\ndef\ng\n");
 	play(*e.edit, "C-x");
 	EXPECT_EQ(e.rows(), std::vector<std::string>{ "ahi" });
 }
