@@ -172,7 +172,7 @@ public:
 	void editor_string_changed(String p_text);
 	void isearch_timeout_slot();
 
-	int get_cursor() const { return cursor; }
+	int get_cursor_line() const { return cursor; }
 	int get_offset() const { return offset; }
 	bool is_multi_mode() const { return multi_mode; }
 	int get_hint_line() const { return hint_line; }

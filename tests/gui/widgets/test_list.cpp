@@ -247,7 +247,7 @@ TEST(List, OperationsMatchTheModel) {
 			EXPECT_EQ(str(l->get_selected_string(n)), want < 0 ? "" : m.lines[want].text) << c.name;
 		}
 		EXPECT_EQ(l->get_selected(-1), -1) << c.name;
-		EXPECT_EQ(l->get_cursor(), m.cursor) << c.name;
+		EXPECT_EQ(l->get_cursor_line(), m.cursor) << c.name;
 		EXPECT_EQ(g.rec.log, m.log) << c.name;
 		EXPECT_EQ(str(l->get_string(m.count())), "") << c.name;
 		EXPECT_FALSE(l->is_selected(-1)) << c.name;
@@ -279,12 +279,12 @@ TEST(List, RemovingLinesKeepsTheCursorAndTheViewInsideTheLines) {
 	EXPECT_EQ(g.list->get_offset(), 20);
 	// A click on line 9 of the view puts the cursor on 29, the last line.
 	g.click_row(9);
-	EXPECT_EQ(g.list->get_cursor(), 29);
+	EXPECT_EQ(g.list->get_cursor_line(), 29);
 	for (int i = 0; i < 25; i++) {
 		g.list->erase(g.list->get_size() - 1);
 		int size = g.list->get_size();
-		EXPECT_LT(g.list->get_cursor(), size) << "after removing down to " << size;
-		EXPECT_GE(g.list->get_cursor(), 0);
+		EXPECT_LT(g.list->get_cursor_line(), size) << "after removing down to " << size;
+		EXPECT_GE(g.list->get_cursor_line(), 0);
 		int last_start = size > VISIBLE ? size - VISIBLE : 0;
 		EXPECT_LE(g.list->get_offset(), last_start) << "after removing down to " << size;
 		EXPECT_EQ(g.list->get_range()->get(), g.list->get_offset());
@@ -297,12 +297,12 @@ TEST(List, ACursorPastTheEndComesBackOnTheFirstRemoval) {
 	g.fill(3);
 	g.list->get_focus();
 	g.click_row(7); // below the lines: the cursor goes to 7
-	EXPECT_EQ(g.list->get_cursor(), 7);
+	EXPECT_EQ(g.list->get_cursor_line(), 7);
 	g.list->erase(2);
-	EXPECT_EQ(g.list->get_cursor(), 1);
+	EXPECT_EQ(g.list->get_cursor_line(), 1);
 	g.list->erase(0);
 	g.list->erase(0);
-	EXPECT_EQ(g.list->get_cursor(), 0);
+	EXPECT_EQ(g.list->get_cursor_line(), 0);
 }
 
 // ---- keys ----
@@ -367,7 +367,7 @@ TEST(List, KeysMoveTheSelectionOrTheCursor) {
 		for (unsigned long k : c.keys) {
 			g.press(0, k);
 		}
-		int got = c.multi ? g.list->get_cursor() : g.list->get_selected();
+		int got = c.multi ? g.list->get_cursor_line() : g.list->get_selected();
 		EXPECT_EQ(got, c.want) << c.name;
 		EXPECT_EQ(g.list->get_offset(), c.want_offset) << c.name;
 		EXPECT_EQ(g.rec.joined(), c.want_log) << c.name;
@@ -398,7 +398,7 @@ TEST(List, ClicksSelectAndMoveTheCursor) {
 	g.rec.log.clear();
 	g.click_row(3, KEY_MASK_CTRL);
 	EXPECT_EQ(g.selection(), (std::vector<int>{ 1, 4 })) << "a Ctrl-click on a selected line deselects only it";
-	EXPECT_EQ(g.list->get_cursor(), 3);
+	EXPECT_EQ(g.list->get_cursor_line(), 3);
 	EXPECT_EQ(g.rec.joined(), "selection_changed, cursor 3");
 	g.rec.log.clear();
 	g.click_row(2);

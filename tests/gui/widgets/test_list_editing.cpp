@@ -97,7 +97,7 @@ TEST(ListSearch, AMultiModeMatchMovesOnlyTheCursor) {
 	g.list->get_focus();
 	g.rec.log.clear();
 	type(g, 'o');
-	EXPECT_EQ(g.list->get_cursor(), 20);
+	EXPECT_EQ(g.list->get_cursor_line(), 20);
 	EXPECT_EQ(g.list->get_offset(), 20 - VISIBLE + 1);
 	EXPECT_EQ(g.rec.joined(), "") << "no signal";
 	EXPECT_EQ(g.selection(), (std::vector<int>{ 2 }));
@@ -138,7 +138,7 @@ TEST(ListSearch, AnEmptyListDoesNothing) {
 	g.list->clear();
 	type(g, 'l');
 	EXPECT_EQ(str(g.list->get_isearch_string()), "a");
-	EXPECT_EQ(g.list->get_cursor(), 0);
+	EXPECT_EQ(g.list->get_cursor_line(), 0);
 	EXPECT_EQ(g.list->get_selected(), -1);
 }
 
