@@ -487,15 +487,14 @@ void List::set_cursor_pos(int p_pos) {
 
 // ---- keyboard ----
 
-bool List::key_single(unsigned long p_scancode) {
+List::KeyResult List::key_single(unsigned long p_scancode) {
 	int last = count - 1;
 	int visible = get_visible_lines();
 	int s = selected_index();
-	AliveGuard guard(this);
 	switch (p_scancode) {
 		case KEY_DOWN: {
 			if (s >= last) {
-				return true;
+				return KEY_DONE;
 			}
 			int n = s + 1;
 			view_from_below(n);
@@ -503,7 +502,7 @@ bool List::key_single(unsigned long p_scancode) {
 		} break;
 		case KEY_UP: {
 			if (s < 1) {
-				return true;
+				return KEY_DONE;
 			}
 			view_from_above(s - 1);
 			select(s - 1, false);
@@ -529,35 +528,28 @@ bool List::key_single(unsigned long p_scancode) {
 			select((int)n, false);
 		} break;
 		case KEY_SPACE:
-			return true;
+			return KEY_DONE;
 		case KEY_RETURN: {
 			if (editable) {
 				open_editor_selecting_all(s);
-				return true;
+			} else {
+				activate_line(s);
 			}
-			enter_pressed.call();
-			if (guard.alive) {
-				activated_signal.call(s);
-			}
-			return true;
+			return KEY_DONE;
 		}
 		default:
-			return false;
+			return KEY_UNBOUND;
 	}
-	if (guard.alive) {
-		update();
-	}
-	return true;
+	return KEY_REDRAW;
 }
 
-bool List::key_multi(unsigned long p_scancode) {
+List::KeyResult List::key_multi(unsigned long p_scancode) {
 	int last = count - 1;
 	int visible = get_visible_lines();
-	AliveGuard guard(this);
 	switch (p_scancode) {
 		case KEY_DOWN: {
 			if (cursor >= last) {
-				return true;
+				return KEY_DONE;
 			}
 			cursor++;
 			view_from_below(cursor);
@@ -565,7 +557,7 @@ bool List::key_multi(unsigned long p_scancode) {
 		} break;
 		case KEY_UP: {
 			if (cursor < 1) {
-				return true;
+				return KEY_DONE;
 			}
 			cursor--;
 			view_from_above(cursor);
@@ -576,14 +568,14 @@ bool List::key_multi(unsigned long p_scancode) {
 			set_offset_and_range(0);
 			update();
 			cursor_changed_signal.call(0);
-			return true;
+			return KEY_DONE;
 		}
 		case KEY_END: {
 			cursor = last;
 			view_from_below(cursor);
 			update();
 			cursor_changed_signal.call(cursor);
-			return true;
+			return KEY_DONE;
 		}
 		case KEY_PAGEUP: {
 			cursor -= visible / 2;
@@ -591,7 +583,7 @@ bool List::key_multi(unsigned long p_scancode) {
 			view_from_above(cursor);
 			update();
 			cursor_changed_signal.call(cursor);
-			return true;
+			return KEY_DONE;
 		}
 		case KEY_PAGEDOWN: {
 			long long n = (long long)cursor + visible;
@@ -599,7 +591,7 @@ bool List::key_multi(unsigned long p_scancode) {
 			view_from_below(cursor);
 			update();
 			cursor_changed_signal.call(cursor);
-			return true;
+			return KEY_DONE;
 		}
 		case KEY_SPACE: {
 			if (is_selected(cursor)) {
@@ -607,34 +599,36 @@ bool List::key_multi(unsigned long p_scancode) {
 			} else {
 				select(cursor, false);
 			}
-			return true;
+			return KEY_DONE;
 		}
 		case KEY_RETURN: {
 			if (editable) {
 				open_editor_selecting_all(cursor);
-				return true;
+				return KEY_DONE;
 			}
 			if (get_selection_size() == 0) {
+				AliveGuard guard(this);
 				select(cursor, false);
 				if (!guard.alive) {
-					return true;
+					return KEY_DONE;
 				}
 			}
 			// Read after the selection's handlers, which may have moved it.
-			int line = cursor;
-			enter_pressed.call();
-			if (guard.alive) {
-				activated_signal.call(line);
-			}
-			return true;
+			activate_line(cursor);
+			return KEY_DONE;
 		}
 		default:
-			return false;
+			return KEY_UNBOUND;
 	}
+	return KEY_REDRAW;
+}
+
+void List::activate_line(int p_line) {
+	AliveGuard guard(this);
+	enter_pressed.call();
 	if (guard.alive) {
-		update();
+		activated_signal.call(p_line);
 	}
-	return true;
 }
 
 bool List::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) {
@@ -643,11 +637,15 @@ bool List::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed
 	if (!p_pressed) {
 		return false;
 	}
-	bool bound = multi_mode ? key_multi(p_scancode) : key_single(p_scancode);
-	if (bound) {
-		return true;
+	AliveGuard guard(this);
+	KeyResult done = multi_mode ? key_multi(p_scancode) : key_single(p_scancode);
+	if (done == KEY_UNBOUND) {
+		return isearch(p_unicode);
 	}
-	return isearch(p_unicode);
+	if (done == KEY_REDRAW && guard.alive) {
+		update();
+	}
+	return true;
 }
 
 // ---- mouse ----

@@ -93,9 +93,16 @@ private:
 	// The line under a local height, or false when the event is to be ignored.
 	bool line_at(int p_y, int &r_line);
 	String shown_text(const Element *p_element, int p_index) const;
-	bool key_single(unsigned long p_scancode);
-	bool key_multi(unsigned long p_scancode);
+	enum KeyResult {
+		KEY_UNBOUND, // left to the type-ahead search
+		KEY_DONE,
+		KEY_REDRAW, // consumed; the list is to be redrawn
+	};
+	KeyResult key_single(unsigned long p_scancode);
+	KeyResult key_multi(unsigned long p_scancode);
 	void open_editor_selecting_all(int p_line);
+	// Return outside editing: enter_pressed, then activated_signal with the line.
+	void activate_line(int p_line);
 	void destroy_editor();
 	void build_editor();
 	void remove_isearch_timer();

@@ -128,16 +128,7 @@ struct ListGui {
 	int font = -1;
 
 	ListGui() {
-		font = painter.create_font(FONT_HEIGHT, FONT_ASCENT);
-		int atlas = painter.create_bitmap(GUI::Point(12, GLYPH_ROWS), GUI::MODE_ALPHA_MASK);
-		for (int y = 0; y < GLYPH_ROWS; y++) {
-			for (int x = 0; x < 12; x++) {
-				painter.set_bitmap_pixel(atlas, GUI::Point(x, y), GUI::Color(255, 255, 255), 255);
-			}
-		}
-		for (unsigned int c = 32; c < 127; c++) {
-			painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(advance(c), GLYPH_ROWS)), GLYPH_TOP);
-		}
+		font = make_block_font(painter);
 		for (int i = 0; i < GUI::FONT_MAX; i++) {
 			skin.set_font(i, font);
 		}

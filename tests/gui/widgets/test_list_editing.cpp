@@ -156,6 +156,18 @@ TEST(ListSearch, DestroyingTheListRemovesItsPendingTimer) {
 
 // ---- the editor popup ----
 
+// An editable list of p_lines lines with p_selected selected (-1: none), its editor opened by Return.
+void open_by_return(ListGui &g, int p_lines, int p_selected) {
+	g.fill(p_lines);
+	g.list->set_editable(true);
+	if (p_selected >= 0) {
+		g.list->select(p_selected);
+	}
+	g.list->get_focus();
+	g.rec.log.clear();
+	g.press(0, KEY_RETURN);
+}
+
 TEST(ListEditor, IsBuiltHiddenWhenTheListGetsAWindow) {
 	GUI::List detached;
 	EXPECT_EQ(detached.get_editor_window(), nullptr);
@@ -173,12 +185,7 @@ TEST(ListEditor, IsBuiltHiddenWhenTheListGetsAWindow) {
 
 TEST(ListEditor, ReturnOpensTheEditorOverTheLineAndReturnCommits) {
 	ListGui g;
-	g.fill(5);
-	g.list->set_editable(true);
-	g.list->select(2);
-	g.list->get_focus();
-	g.rec.log.clear();
-	g.press(0, KEY_RETURN);
+	open_by_return(g, 5, 2);
 	GUI::Window *w = g.list->get_editor_window();
 	ASSERT_TRUE(w->is_visible());
 	GUI::LineEdit *e = g.list->get_line_edit();
@@ -211,16 +218,12 @@ TEST(ListEditor, AClickOnASelectedLineOfAnEditableListOpensTheEditor) {
 
 TEST(ListEditor, EscapeAbandonsTheEdit) {
 	ListGui g;
-	g.fill(3);
-	g.list->set_editable(true);
-	g.list->select(0);
-	g.list->get_focus();
-	g.press(0, KEY_RETURN);
+	open_by_return(g, 3, 0);
 	g.press('q', KEY_q);
 	g.press(27, KEY_ESCAPE);
 	EXPECT_FALSE(g.list->get_editor_window()->is_visible());
 	EXPECT_EQ(str(g.list->get_string(0)), "line0");
-	EXPECT_EQ(g.rec.joined(), "selected 0");
+	EXPECT_EQ(g.rec.joined(), "");
 }
 
 TEST(ListEditor, ACommitIsCutToTheMaximumLength) {
@@ -246,10 +249,7 @@ TEST(ListEditor, TheMaximumLengthReachesTheEditor) {
 
 TEST(ListEditor, AnEditorOnNoLineCommitsToNothingAndStillReports) {
 	ListGui g;
-	g.fill(2);
-	g.list->set_editable(true);
-	g.list->get_focus();
-	g.press(0, KEY_RETURN); // nothing selected: line -1
+	open_by_return(g, 2, -1); // nothing selected: line -1
 	EXPECT_TRUE(g.list->get_editor_window()->is_visible());
 	EXPECT_EQ(str(g.list->get_line_edit()->get_text()), "");
 	g.press('n', KEY_n);
