@@ -440,6 +440,29 @@ TEST(List, TheWheelScrollsByFourLinesWithinTheRange) {
 	EXPECT_EQ(g.list->get_offset(), 25 - VISIBLE - 4);
 }
 
+TEST(List, ASharedRangeIsSetUpForTheLinesAndScrollsTheList) {
+	ListGui g;
+	g.fill(25);
+	g.list->set_offset(3);
+	GUI::Range shared; // min 0, max 100, step 1 until the list takes it
+	shared.set_step(0.5);
+	g.list->set_range(&shared, false);
+	EXPECT_EQ(shared.get_min(), 0);
+	EXPECT_EQ(shared.get_max(), 25);
+	EXPECT_EQ(shared.get_page(), VISIBLE);
+	EXPECT_EQ(shared.get_step(), 1);
+	EXPECT_EQ(shared.get(), 3);
+	shared.set(9.7);
+	EXPECT_EQ(g.list->get_offset(), 10) << "the range snaps to whole lines";
+	g.list->add_string("more");
+	EXPECT_EQ(shared.get_max(), 26);
+	g.list->set_range(nullptr, false);
+	g.list->add_string("no range");
+	g.window.mouse_button(Point(40, 40), GUI::BUTTON_WHEEL_DOWN, true, 0);
+	g.list->clear();
+	EXPECT_EQ(shared.get_max(), 26) << "a range let go of is left alone";
+}
+
 TEST(List, TheHintLineFollowsThePointerWhileTheHintIsOn) {
 	ListGui g;
 	g.fill(3);
