@@ -598,6 +598,7 @@ struct Deleter : public SignalTarget {
 		}
 	}
 	void gone0() { gone(0); }
+	void gone_edited(int, String) { gone(0); }
 };
 
 TEST(List, AHandlerMayDeleteTheList) {
@@ -631,6 +632,23 @@ TEST(List, AHandlerMayDeleteTheList) {
 		g.list->enter_pressed.connect(Method(&d, &Deleter::gone0));
 		g.press(0, KEY_RETURN);
 		EXPECT_EQ(d.list, nullptr);
+	}
+	{
+		// The commit comes from a key inside the editor popup, which goes with the list.
+		ListGui g;
+		g.fill(3);
+		g.list->set_editable(true);
+		g.list->select(1);
+		g.list->get_focus();
+		Deleter d;
+		d.list = g.list;
+		g.list->item_edited_signal.connect(Method2<int, String>(&d, &Deleter::gone_edited));
+		g.press(0, KEY_RETURN);
+		g.press('w', KEY_w);
+		g.press(13, KEY_RETURN);
+		EXPECT_EQ(d.list, nullptr);
+		g.press('w', KEY_w);
+		g.window.redraw_all();
 	}
 }
 
