@@ -61,15 +61,19 @@ private:
 		List *list;
 		bool alive = true;
 		bool *outer;
-#pragma GCC diagnostic push
 		// The flag's address is taken back in the destructor, or cleared with the list.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 		explicit AliveGuard(List *p_list) :
 				list(p_list),
 				outer(p_list->alive_flag) {
 			list->alive_flag = &alive;
 		}
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop
+#endif
 		~AliveGuard() {
 			if (alive) {
 				list->alive_flag = outer;
