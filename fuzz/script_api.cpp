@@ -82,6 +82,13 @@ end
 if type(GUI_Timer) == 'table' then
 	class_tables[#class_tables + 1] = GUI_Timer
 end
+-- The list and its script subclass.
+local later_lists = { 'List', 'Lua__List' }
+for _, name in ipairs(later_lists) do
+	if type(GUI) == 'table' and type(GUI[name]) == 'table' then
+		class_tables[#class_tables + 1] = GUI[name]
+	end
+end
 
 -- Functions that wait, touch files, the network, the clipboard or raw memory,
 -- or end the program are left out: their findings would not be the API's.
