@@ -93,6 +93,13 @@ end
 if type(GUI) == 'table' and type(GUI.ButtonGroup) == 'table' and type(GUI.ButtonGroup.ButtonList) == 'table' then
 	class_tables[#class_tables + 1] = GUI.ButtonGroup.ButtonList
 end
+-- The list and its script subclass.
+local later_lists = { 'List', 'Lua__List' }
+for _, name in ipairs(later_lists) do
+	if type(GUI) == 'table' and type(GUI[name]) == 'table' then
+		class_tables[#class_tables + 1] = GUI[name]
+	end
+end
 
 -- Functions that wait, touch files, the network, the clipboard or raw memory,
 -- or end the program are left out: their findings would not be the API's.

@@ -69,6 +69,21 @@ const GUI::Color CURSOR(200, 0, 0);
 const GUI::Color SLIDER_BG(90, 90, 90);
 const GUI::Color GRABBER(0, 220, 0);
 
+// The test font in the painter: its id.
+inline int make_block_font(ImagePainter &r_painter) {
+	int font = r_painter.create_font(FONT_HEIGHT, FONT_ASCENT);
+	int atlas = r_painter.create_bitmap(GUI::Point(12, GLYPH_ROWS), GUI::MODE_ALPHA_MASK);
+	for (int y = 0; y < GLYPH_ROWS; y++) {
+		for (int x = 0; x < 12; x++) {
+			r_painter.set_bitmap_pixel(atlas, GUI::Point(x, y), GUI::Color(255, 255, 255), 255);
+		}
+	}
+	for (unsigned int c = 32; c < 127; c++) {
+		r_painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(advance(c), GLYPH_ROWS)), GLYPH_TOP);
+	}
+	return font;
+}
+
 struct Gui {
 	ImagePainter painter;
 	GUI::Skin skin;
@@ -113,18 +128,7 @@ struct Gui {
 	void draw() { window.redraw_all(); }
 
 private:
-	void make_font() {
-		font = painter.create_font(FONT_HEIGHT, FONT_ASCENT);
-		int atlas = painter.create_bitmap(GUI::Point(12, GLYPH_ROWS), GUI::MODE_ALPHA_MASK);
-		for (int y = 0; y < GLYPH_ROWS; y++) {
-			for (int x = 0; x < 12; x++) {
-				painter.set_bitmap_pixel(atlas, GUI::Point(x, y), GUI::Color(255, 255, 255), 255);
-			}
-		}
-		for (unsigned int c = 32; c < 127; c++) {
-			painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(advance(c), GLYPH_ROWS)), GLYPH_TOP);
-		}
-	}
+	void make_font() { font = make_block_font(painter); }
 };
 
 } // namespace widget_test
