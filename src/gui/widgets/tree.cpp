@@ -19,6 +19,16 @@ static const char *const TREE_FILE = "gui/widgets/tree";
 // so no script can build one that overflows the stack.
 static const int MAX_TREE_DEPTH = 2048;
 
+// Marks the tree busy while it walks items and emits their signals.
+struct TreeBusy {
+	Tree *tree;
+	explicit TreeBusy(Tree *p_tree) :
+			tree(p_tree) { tree->busy++; }
+	~TreeBusy() { tree->busy--; }
+	TreeBusy(const TreeBusy &) = delete;
+	TreeBusy &operator=(const TreeBusy &) = delete;
+};
+
 Tree::Tree(int p_columns, int p_collapsed_bitmap, int p_expanded_bitmap, bool p_draw_focus) :
 		column_min_widths(nullptr),
 		column_expand(nullptr),
@@ -38,7 +48,8 @@ Tree::Tree(int p_columns, int p_collapsed_bitmap, int p_expanded_bitmap, bool p_
 		edited_column(0),
 		root(nullptr),
 		scroll_y(0),
-		event_stopped(false) {
+		event_stopped(false),
+		busy(0) {
 	column_min_widths = memnew_arr(int, column_count);
 	column_expand = memnew_arr(bool, column_count);
 	column_widths = memnew_arr(int, column_count);
@@ -232,6 +243,7 @@ void Tree::select_single_item(TreeItem *p_item, TreeItem *p_from, int p_column) 
 	if (!p_item || !p_from || select_mode == SELECT_MULTI) {
 		return;
 	}
+	TreeBusy guard(this);
 	select_walk(this, p_item, p_from, p_column, select_mode);
 }
 
@@ -676,6 +688,7 @@ void Tree::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_
 	if (!root) {
 		return;
 	}
+	TreeBusy guard(this);
 	Painter *p = get_painter();
 	Point offset = p ? p->get_stylebox_offset(stylebox(SB_TREE_NORMAL)) : Point();
 	event_stopped = false;
@@ -693,6 +706,7 @@ void Tree::mouse_doubleclick(const Point &p_pos, int p_modifier_mask) {
 	if (!root) {
 		return;
 	}
+	TreeBusy guard(this);
 	Painter *p = get_painter();
 	Point offset = p ? p->get_stylebox_offset(stylebox(SB_TREE_NORMAL)) : Point();
 	propagate_mouse_event(p_pos - offset + Point(0, scroll_y), 0, 0, true, root, BUTTON_LEFT, p_modifier_mask);
@@ -917,6 +931,7 @@ void Tree::open_line_editor(TreeItem *p_item, int p_column, int p_column_start, 
 }
 
 void Tree::line_edit_enter_slot(String p_text) {
+	TreeBusy guard(this);
 	if (editor_window) {
 		editor_window->hide();
 	}
@@ -941,6 +956,7 @@ void Tree::line_edit_enter_slot(String p_text) {
 }
 
 void Tree::popup_select_slot(int p_id) {
+	TreeBusy guard(this);
 	if (!edited_item || edited_column < 0 || edited_column >= column_count) {
 		return;
 	}
@@ -957,6 +973,7 @@ void Tree::popup_select_slot(int p_id) {
 
 void Tree::item_range_changed(double p_value, TreeItem *p_item, int p_column) {
 	(void)p_value;
+	TreeBusy guard(this);
 	p_item->edited_signal.call(p_column);
 }
 
@@ -1013,6 +1030,7 @@ bool Tree::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed
 	if (!p_pressed) {
 		return false;
 	}
+	TreeBusy guard(this);
 	ScrollContainer *sc = dynamic_cast<ScrollContainer *>(get_parent());
 	RangeBase *vr = sc ? sc->get_v_range() : nullptr;
 	TreeItem *sel = first_selected();

@@ -115,6 +115,9 @@ public:
 	Tree *get_tree() const { return tree; }
 	const Cell *get_cell(int p_column) const { return valid(p_column) ? &cells[p_column] : nullptr; }
 
+	// Called as every item is destroyed, when set (the script bridge forgets its values).
+	static void (*destroy_hook)(TreeItem *p_item);
+
 	~TreeItem();
 	TreeItem(const TreeItem &) = delete;
 	TreeItem &operator=(const TreeItem &) = delete;
@@ -122,6 +125,7 @@ public:
 
 class Tree : public Widget {
 	friend class TreeItem;
+	friend struct TreeBusy;
 
 public:
 	enum SelectMode {
@@ -159,6 +163,7 @@ private:
 	std::vector<TreeItem *> detached;
 
 	bool event_stopped; // the current mouse event was stopped by the tree
+	int busy; // depth of the tree's own walks and handlers that emit item signals
 
 	int collapse_bitmap_for(const TreeItem *p_item) const;
 	bool has_collapse_bitmaps() const;
@@ -207,6 +212,8 @@ public:
 	// The row and its visible subtree.
 	int get_item_height(TreeItem *p_item);
 
+	// True while the tree walks its items and emits their signals: deleting an item then would pull it from under the walk.
+	bool is_busy() const { return busy > 0; }
 	TreeItem *get_edited_item() const { return edited_item; }
 	int get_edited_column() const { return edited_column; }
 	int get_cursor_y() const { return cursor_y; }

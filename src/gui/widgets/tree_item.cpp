@@ -1,6 +1,7 @@
 // Tree items: the cells and their modes, the links between items, and what an item does to its tree when it changes or goes.
 #include "gui/widgets/tree.h"
 
+#include "gui/widgets/range_owner.h"
 #include "os/memory.h"
 
 namespace GUI {
@@ -44,6 +45,9 @@ void TreeItem::release_range(Cell &p_cell) {
 		tree->slider_let_go(p_cell.range);
 	}
 	if (p_cell.own_range) {
+		if (RangeOwner::range_destroy_hook) {
+			RangeOwner::range_destroy_hook(p_cell.range);
+		}
 		memdelete(p_cell.range);
 	}
 	p_cell.range = nullptr;
@@ -213,10 +217,12 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 		return;
 	}
 	collapsed = p_collapsed;
+	// A slot may delete this item: only the tree is used after the emission.
+	Tree *t = tree;
 	collapsed_signal.call();
-	if (tree) {
-		tree->check_minimum_size();
-		tree->update();
+	if (t) {
+		t->check_minimum_size();
+		t->update();
 	}
 }
 
@@ -270,7 +276,12 @@ void TreeItem::remove_child(TreeItem *p_child) {
 	}
 }
 
+void (*TreeItem::destroy_hook)(TreeItem *p_item) = nullptr;
+
 TreeItem::~TreeItem() {
+	if (destroy_hook) {
+		destroy_hook(this);
+	}
 	// Children go first, one at a time, each unlinked before it is freed, so
 	// that none of them finds a half-destroyed parent.
 	while (childs) {
@@ -307,6 +318,9 @@ TreeItem::~TreeItem() {
 		// The column count went with the tree too; the array keeps its own.
 		for (uint32_t i = 0; i < memarr_len(cells); i++) {
 			if (cells[i].mode == CELL_MODE_RANGE && cells[i].own_range && cells[i].range) {
+				if (RangeOwner::range_destroy_hook) {
+					RangeOwner::range_destroy_hook(cells[i].range);
+				}
 				memdelete(cells[i].range);
 			}
 		}
