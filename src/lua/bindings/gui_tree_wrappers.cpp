@@ -48,7 +48,8 @@ int tolua_kestrin_GUI_Tree_get_selected01(lua_State *L) {
 	if (!tolua_kestrin_isobject(L, 1, "const GUI::Tree", TOLUA_KESTRIN_NIL_OK, &err) ||
 			!tolua_kestrin_isobject(L, 2, "GUI::TreeItem", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnumber(L, 3, 0, &err) ||
 			!tolua_isnoobj(L, 4, &err)) {
-		return tolua_kestrin_argument_error(L, "get_selected", &err);
+		// Not the iterator's arguments: the other overload answers (or reports).
+		return tolua_kestrin_GUI_Tree_get_selected00(L);
 	}
 	const GUI::Tree *self = tolua_kestrin_self<const GUI::Tree>(L, "get_selected");
 	GUI::TreeItem *item = tolua_kestrin_toobject<GUI::TreeItem>(L, 2);

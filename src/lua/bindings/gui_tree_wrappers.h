@@ -10,6 +10,8 @@
 int tolua_kestrin_GUI_Tree_create_item00(lua_State *L);
 
 // Tree:get_selected(item, column): the result, the item and the column.
+// Other arguments go on to the generated get_selected() overload.
+int tolua_kestrin_GUI_Tree_get_selected00(lua_State *L);
 #define TOLUA_DISABLE_tolua_kestrin_GUI_Tree_get_selected01
 int tolua_kestrin_GUI_Tree_get_selected01(lua_State *L);
 
