@@ -71,6 +71,17 @@ for _, name in ipairs(later) do
 		class_tables[#class_tables + 1] = _G[name]
 	end
 end
+-- The GUI's layouts, labels, ranges and timers, with the frames and points they take.
+local later_gui = { 'Range', 'BoxContainer', 'VBoxContainer', 'HBoxContainer', 'FixedContainer', 'CenterContainer',
+	'GridContainer', 'StackContainer', 'Label', 'Lua__Label', 'Lua__BoxContainer', 'Widget', 'Point' }
+for _, name in ipairs(later_gui) do
+	if type(GUI) == 'table' and type(GUI[name]) == 'table' then
+		class_tables[#class_tables + 1] = GUI[name]
+	end
+end
+if type(GUI_Timer) == 'table' then
+	class_tables[#class_tables + 1] = GUI_Timer
+end
 
 -- Functions that wait, touch files, the network, the clipboard or raw memory,
 -- or end the program are left out: their findings would not be the API's.

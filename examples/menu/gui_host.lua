@@ -44,7 +44,8 @@ function host:projection()
 end
 
 -- Runs the main loop until quit is set. Hooks the caller may set:
--- on_escape(), on_close() (the window's close button), after_draw().
+-- on_escape(), on_close() (the window's close button), on_iteration(seconds)
+-- (once a frame, before drawing), after_draw().
 function host:run()
 	local h = self
 	local loop = Lua__MainLoop:new()
@@ -69,6 +70,9 @@ function host:run()
 		end,
 		iteration = function(_, seconds)
 			h.timer:poll()
+			if h.on_iteration then
+				h.on_iteration(seconds)
+			end
 			return h.quit
 		end,
 		draw = function(_)

@@ -72,6 +72,25 @@ gui.on_close = function()
 	gui.quit = true
 end
 
+-- Music while the menu is open: a chime through the Ogg Vorbis stream, once,
+-- and a small XM song looping under it. No scene loop runs here, so the Ogg
+-- stream is decoded from the menu's own frame.
+local persist = IAPI_Persist:get_singleton()
+local chime = persist:instance_type("AudioStreamOGGVorbis")
+local song = persist:instance_type("AudioStreamXM")
+if chime and song then
+	chime:set("file", "res://chime.ogg")
+	chime:set_loop(false)
+	chime:play()
+	song:set("file", "res://music.xm")
+	-- The XM stream has no script class of its own: it is driven by reflection.
+	song:call("play")
+	gui.on_iteration = function(seconds)
+		chime:poll(seconds)
+	end
+	print("music playing")
+end
+
 if snapshot then
 	local frames = 0
 	gui.after_draw = function()

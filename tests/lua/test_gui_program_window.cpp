@@ -35,7 +35,8 @@ std::string flat_box(const char *p_name, const Rgb &p_c) {
 const int BX = 40, BY = 30, BW = 120, BH = 40;
 const int SAMPLE_X = BX + 3, SAMPLE_Y = BY + 3;
 
-std::string program_script() {
+// p_ready: a file the script makes once it draws, so that input sent after it reaches a running GUI.
+std::string program_script(const std::string &p_ready) {
 	return "local host = require('" + std::string(KESTRIN_SOURCE_DIR) + "/examples/menu/gui_host.lua')\n"
 		"local gui = host.open('kestrin gui program test', 200, 120, arg[1], 't')\n"
 		"local root = GUI.FixedContainer:new()\n"
@@ -62,6 +63,7 @@ std::string program_script() {
 		"    reading = nil\n"
 		"  end\n"
 		"  if frames == 3 then ask = 'normal' end\n"
+		"  if frames == 5 then io.open('" + p_ready + "', 'w'):close() end\n"
 		"  if ask then gui.renderer:render_to_texture(shot) reading, ask = ask, nil end\n"
 		"  if os.time() - started > 40 then print('gave up') gui.quit = true end\n"
 		"end\n"
@@ -125,7 +127,8 @@ std::string line_after(const std::string &p_out, const std::string &p_prefix) {
 
 TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
 	TempFolder folder;
-	folder.write("main.lua", program_script());
+	const std::string ready = folder.path() + "/ready";
+	folder.write("main.lua", program_script(ready));
 	std::filesystem::create_directories(folder / "themes/t");
 	folder.write("themes/t/skin.cfg", "[stylebox]\n" + flat_box("n", NORMAL) + flat_box("h", HOVER) + flat_box("p", PRESSED) +
 			"[stylebox_list]\nBUTTON_NORMAL = n\nBUTTON_HOVER = h\nBUTTON_PRESSED = p\n");
@@ -136,7 +139,14 @@ TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
 		if (id.empty()) {
 			return;
 		}
-		test_support::run_tool({ "xdotool", "windowfocus", "--sync", id, "mousemove", "--window", id, std::to_string(BX + BW / 2),
+		// A loaded machine may map the window long before the script draws: moves made
+		// earlier would never reach the button.
+		for (int i = 0; i < 300 && access(ready.c_str(), F_OK) != 0; i++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		// Beside the button first, so that the move onto it is a motion the window sees.
+		test_support::run_tool({ "xdotool", "windowfocus", "--sync", id, "mousemove", "--window", id, "5", "5", "sleep", "0.3",
+				"mousemove", "--window", id, std::to_string(BX + BW / 2),
 				std::to_string(BY + BH / 2), "sleep", "1", "click", "1", "sleep", "1", "key", "--window", id, "Escape" });
 		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 		request_close(id);
@@ -212,6 +222,8 @@ TEST(GuiProgramWindow, TheMenuExampleLaysOutItsButtonsAndTheyAct) {
 	test_support::ProgramRun shot =
 			test_support::run_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", { "snapshot" }, true);
 	ASSERT_EQ(shot.status, 0) << shot.out;
+	// Both music streams were made and started.
+	EXPECT_NE(shot.out.find("music playing\n"), std::string::npos) << shot.out;
 	std::vector<MenuButton> b = menu_buttons(shot.out);
 	ASSERT_EQ(b.size(), 3u) << shot.out;
 	EXPECT_EQ(b[0].text, "Play");

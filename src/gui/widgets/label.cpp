@@ -8,8 +8,14 @@
 
 namespace GUI {
 
+// Scripts hand any number in as an alignment; one outside the enumeration
+// falls back to the left.
+static Label::Align valid_align(int p_align) {
+	return p_align >= Label::ALIGN_LEFT && p_align <= Label::ALIGN_RIGHT ? (Label::Align)p_align : Label::ALIGN_LEFT;
+}
+
 Label::Label(String p_text, Align p_align) :
-		align(p_align), text(p_text) {
+		align(valid_align(p_align)), text(p_text) {
 	set_fill_vertical(false);
 }
 
@@ -83,7 +89,7 @@ void Label::set_text(const String &p_text) {
 }
 
 void Label::set_align(Align p_align) {
-	align = p_align;
+	align = valid_align(p_align);
 	update();
 }
 

@@ -37,15 +37,12 @@ protected:
 		delete window;
 		LuaTest::TearDown();
 	}
+	// The frame a global names (null for anything else).
 	GUI::Frame *global_frame(const char *p_name) {
 		lua_getglobal(L, p_name);
 		GUI::Frame *f = (GUI::Frame *)tolua_tousertype(L, -1, 0);
 		lua_pop(L, 1);
 		return f;
-	}
-	std::string eval(const std::string &p_expr) {
-		lua("result = tostring(" + p_expr + ")");
-		return global("result");
 	}
 };
 
@@ -173,6 +170,10 @@ TEST_F(ScriptLayout, ScriptMistakesAreLuaErrors) {
 	// Numbers a script may pass are taken as the engine takes them.
 	lua("grid = GUI.GridContainer(-4) a = GUI.Label('x', 9) grid:add_frame(a)");
 	EXPECT_EQ(eval("type(a:get_align())"), "number");
+	// An alignment outside the enumeration is never kept: it would be drawn from an invalid value.
+	EXPECT_EQ(eval("a:get_align()"), "0");
+	lua("a:set_align(GUI.Label.ALIGN_RIGHT) a:set_align(77)");
+	EXPECT_EQ(eval("a:get_align()"), "0");
 }
 
 } // namespace
