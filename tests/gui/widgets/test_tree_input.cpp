@@ -1,6 +1,7 @@
 // Tree layout, drawing and input: column widths, keys moving the selection through a table of sequences, clicks and typing editing cells, the range spinner, and a tree taller than the display scrolling its rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,38 +88,30 @@ TEST(TreeDrawing, SelectionAndGridLines) {
 // root (hidden) with A (A1, A2), B, C (C1).
 struct KeyTree {
 	TreeGui g;
+	std::vector<TreeItem *> items;
 	TreeItem *root, *a, *a1, *a2, *b, *c, *c1;
 	KeyTree() :
 			g(1) {
-		root = g.tree->create_item(nullptr);
-		a = g.tree->create_item(root);
-		a1 = g.tree->create_item(a);
-		a2 = g.tree->create_item(a);
-		b = g.tree->create_item(root);
-		c = g.tree->create_item(root);
-		c1 = g.tree->create_item(c);
+		items = make_items(g.tree, { -1, 0, 1, 1, 0, 0, 5 });
+		root = items[0], a = items[1], a1 = items[2], a2 = items[3], b = items[4], c = items[5], c1 = items[6];
 		g.tree->set_hide_root(true);
 		g.gui.layout();
 	}
+	static const char *name(size_t p_index) {
+		static const char *const names[] = { "root", "A", "A1", "A2", "B", "C", "C1" };
+		return names[p_index];
+	}
 	TreeItem *named(const std::string &p_name) {
-		const char *names[] = { "root", "A", "A1", "A2", "B", "C", "C1" };
-		TreeItem *items[] = { root, a, a1, a2, b, c, c1 };
-		for (int i = 0; i < 7; i++) {
-			if (p_name == names[i]) {
+		for (size_t i = 0; i < items.size(); i++) {
+			if (p_name == name(i)) {
 				return items[i];
 			}
 		}
 		return nullptr;
 	}
 	std::string name_of(TreeItem *p_item) {
-		const char *names[] = { "root", "A", "A1", "A2", "B", "C", "C1" };
-		TreeItem *items[] = { root, a, a1, a2, b, c, c1 };
-		for (int i = 0; i < 7; i++) {
-			if (p_item == items[i]) {
-				return names[i];
-			}
-		}
-		return "-";
+		auto at = std::find(items.begin(), items.end(), p_item);
+		return at == items.end() ? "-" : name((size_t)(at - items.begin()));
 	}
 };
 

@@ -91,20 +91,9 @@ TEST(TreeItems, CellModesAndTheirSetters) {
 	EXPECT_EQ(shared.get(), 3) << "a shared range outlives the tree";
 }
 
-// A chain of items under the root, each with the given number of columns.
-std::vector<TreeItem *> make_items(Tree *p_tree, int p_count) {
-	std::vector<TreeItem *> items;
-	TreeItem *root = p_tree->create_item(nullptr);
-	items.push_back(root);
-	for (int k = 1; k < p_count; k++) {
-		items.push_back(p_tree->create_item(root));
-	}
-	return items;
-}
-
 TEST(TreeItems, SingleSelectionSignalsEveryOtherCell) {
 	Tree *t = memnew(Tree(2));
-	std::vector<TreeItem *> items = make_items(t, 4); // root, A, B, C
+	std::vector<TreeItem *> items = make_items(t, { -1, 0, 0, 0 }); // root, A, B, C
 	TreeItem *a = items[1], *b = items[2];
 	std::vector<ItemSignals> s(4);
 	a->select(0);
@@ -129,7 +118,7 @@ TEST(TreeItems, SingleSelectionSignalsEveryOtherCell) {
 
 TEST(TreeItems, RowAndMultiSelection) {
 	Tree *t = memnew(Tree(2));
-	std::vector<TreeItem *> items = make_items(t, 3);
+	std::vector<TreeItem *> items = make_items(t, { -1, 0, 0 });
 	ItemSignals s;
 	s.watch(items[1]);
 	t->set_select_mode(Tree::SELECT_ROW);
@@ -178,10 +167,8 @@ TEST(TreeItems, RowAndMultiSelection) {
 
 TEST(TreeItems, SelectingExpandsTheParentOnly) {
 	Tree *t = memnew(Tree);
-	TreeItem *root = t->create_item(nullptr);
-	TreeItem *a = t->create_item(root);
-	TreeItem *a1 = t->create_item(a);
-	TreeItem *a11 = t->create_item(a1);
+	std::vector<TreeItem *> i = make_items(t, { -1, 0, 1, 2 });
+	TreeItem *root = i[0], *a = i[1], *a1 = i[2], *a11 = i[3];
 	root->set_collapsed(true);
 	a->set_collapsed(true);
 	a1->set_collapsed(true);
@@ -194,11 +181,8 @@ TEST(TreeItems, SelectingExpandsTheParentOnly) {
 
 TEST(TreeItems, TheVisibleWalkSkipsAllChildrenBehindAHiddenFirstChild) {
 	Tree *t = memnew(Tree);
-	TreeItem *root = t->create_item(nullptr);
-	TreeItem *a = t->create_item(root);
-	TreeItem *a1 = t->create_item(a);
-	TreeItem *a2 = t->create_item(a);
-	TreeItem *b = t->create_item(root);
+	std::vector<TreeItem *> i = make_items(t, { -1, 0, 1, 1, 0 });
+	TreeItem *a = i[1], *a1 = i[2], *a2 = i[3], *b = i[4];
 	a1->set_hiden(true);
 	EXPECT_EQ(a->get_next_in_tree(true), b);
 	EXPECT_EQ(a->get_next_in_tree(false), a1);
@@ -213,10 +197,8 @@ TEST(TreeItems, TheVisibleWalkSkipsAllChildrenBehindAHiddenFirstChild) {
 TEST(TreeItems, RemoveChildDetachesAndReportsAStranger) {
 	test_support::ReportCapture capture;
 	Tree *t = memnew(Tree);
-	TreeItem *root = t->create_item(nullptr);
-	TreeItem *a = t->create_item(root);
-	TreeItem *b = t->create_item(root);
-	TreeItem *b1 = t->create_item(b);
+	std::vector<TreeItem *> i = make_items(t, { -1, 0, 0, 2 });
+	TreeItem *root = i[0], *a = i[1], *b = i[2], *b1 = i[3];
 	b1->select(0);
 	root->remove_child(b);
 	EXPECT_EQ(b->get_parent(), nullptr);

@@ -3,7 +3,9 @@
 #define TESTS_GUI_WIDGETS_TREE_TEST_FIXTURE_H
 
 #include <map>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "gui/widget_test_fixture.h"
 #include "gui/widgets/tree.h"
@@ -62,6 +64,15 @@ struct ItemSignals : public SignalTarget {
 		p_item->custom_popup_signal.connect(Method2<int, GUI::Rect>(this, &ItemSignals::custom_popup));
 	}
 };
+
+// Items made in order, each under the item at its parent index (-1: a new root).
+inline std::vector<GUI::TreeItem *> make_items(GUI::Tree *p_tree, std::initializer_list<int> p_parents) {
+	std::vector<GUI::TreeItem *> items;
+	for (int parent : p_parents) {
+		items.push_back(p_tree->create_item(parent < 0 ? nullptr : items[(size_t)parent]));
+	}
+	return items;
+}
 
 // A tree as the window's only content, 200 wide.
 struct TreeGui {

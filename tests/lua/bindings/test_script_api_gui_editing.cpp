@@ -20,10 +20,6 @@ protected:
 		ScriptGuiTest::SetUp();
 		clear_globals = "e = nil k = nil s = nil t = nil sc = nil r = nil h = nil got = nil ok = nil err = nil receiver = nil";
 	}
-	std::string error_of(const std::string &p_code) {
-		lua("ok, err = pcall(function() " + p_code + " end)");
-		return eval("ok") == "true" ? "no error" : global("err");
-	}
 };
 
 TEST_F(ScriptEditing, ALineEditorIsEditedAndHeardFromAScript) {

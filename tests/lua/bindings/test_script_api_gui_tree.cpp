@@ -17,10 +17,6 @@ protected:
 		clear_globals = "t = nil root = nil a = nil b = nil a1 = nil r = nil got = nil ok = nil err = nil receiver = nil "
 						"other = nil x = nil y = nil z = nil";
 	}
-	std::string error_of(const std::string &p_code) {
-		lua("ok, err = pcall(function() " + p_code + " end)");
-		return eval("ok") == "true" ? "no error" : global("err");
-	}
 };
 
 TEST_F(ScriptTree, ItemsAndCellsAreBuiltAndHeard) {
