@@ -71,6 +71,12 @@ Tree::~Tree() {
 		}
 	}
 	detached.clear();
+	// The editors edit nothing once the tree is gone; their window goes with it.
+	if (editor_window) {
+		Window *w = editor_window;
+		editor_deleted();
+		memdelete(w);
+	}
 	memdelete_arr(column_min_widths);
 	memdelete_arr(column_expand);
 	memdelete_arr(column_widths);
@@ -457,6 +463,12 @@ void Tree::set_in_window() {
 	Window *w = get_window();
 	if (!w) {
 		return;
+	}
+	// Only the newest editors are kept: an older set would still write into the tree.
+	if (editor_window) {
+		Window *old = editor_window;
+		editor_deleted();
+		memdelete(old);
 	}
 	// The choice popup needs the popup menu widget, which this build does not
 	// have yet: choice cells keep popup_menu null and open nothing.

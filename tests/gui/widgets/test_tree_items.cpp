@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/widgets/tree_test_fixture.h"
+#include "os/keyboard.h"
 
 using GUI::Point;
 using GUI::Tree;
@@ -258,6 +259,22 @@ TEST(TreeItems, DeletingTheEditedOrSelectedItemClearsTheTreesHoldOnIt) {
 	EXPECT_FALSE(g.tree->get_editor_window()->is_visible());
 	g.tree->line_edit_enter_slot("late");
 	EXPECT_EQ(root->get_childs(), nullptr);
+}
+
+TEST(TreeItems, ATreeDeletedWithItsEditorOpenTakesTheEditorAlong) {
+	TreeGui g(1);
+	std::vector<TreeItem *> i = make_items(g.tree, { -1, 0 });
+	i[1]->set_editable(0, true);
+	g.gui.layout();
+	g.click(100, ROW + 5);
+	g.click(100, ROW + 5);
+	ASSERT_TRUE(g.tree->get_editor_window()->is_visible());
+	memdelete(g.tree);
+	// The window goes on without the tree or its editor: keys and clicks reach nothing stale.
+	g.gui.window.key(13, KEY_RETURN, true, false, 0);
+	g.click(100, 5);
+	g.gui.layout();
+	g.gui.draw();
 }
 
 /* Random changes against a reference model of the visible rows. */
