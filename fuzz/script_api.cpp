@@ -82,6 +82,17 @@ end
 if type(GUI_Timer) == 'table' then
 	class_tables[#class_tables + 1] = GUI_Timer
 end
+-- The choice widgets: tab bars, button groups and their records, check buttons and menu entries.
+local later_choices = { 'TabBar', 'Lua__TabBar', 'ButtonGroup', 'CheckButton', 'Lua__CheckButton', 'MenuButton',
+	'Lua__MenuButton', 'Button' }
+for _, name in ipairs(later_choices) do
+	if type(GUI) == 'table' and type(GUI[name]) == 'table' then
+		class_tables[#class_tables + 1] = GUI[name]
+	end
+end
+if type(GUI) == 'table' and type(GUI.ButtonGroup) == 'table' and type(GUI.ButtonGroup.ButtonList) == 'table' then
+	class_tables[#class_tables + 1] = GUI.ButtonGroup.ButtonList
+end
 
 -- Functions that wait, touch files, the network, the clipboard or raw memory,
 -- or end the program are left out: their findings would not be the API's.

@@ -40,6 +40,19 @@ public:
 	}
 };
 
+// Gives every child the whole content area.
+class FillContainer : public GUI::Container {
+public:
+	Element *add(GUI::Frame *p_frame) { return add_frame_internal(p_frame, true); }
+	GUI::Point get_minimum_size_internal() override { return GUI::Point(); }
+	void resize_internal(const GUI::Point &p_size) override {
+		for (Element *e = get_element_list(); e; e = e->next) {
+			e->rect = GUI::Rect(GUI::Point(), p_size);
+			e->frame->resize_tree(p_size);
+		}
+	}
+};
+
 // A leaf that needs a fixed size and counts its draws.
 class BlockWidget : public GUI::Widget {
 public:

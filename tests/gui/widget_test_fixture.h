@@ -37,6 +37,11 @@ inline std::string str(const String &p_text) {
 	return out;
 }
 
+// A colour as "r,g,b", for failure messages that name it.
+inline std::string colour_text(const GUI::Color &p_color) {
+	return std::to_string(p_color.r) + "," + std::to_string(p_color.g) + "," + std::to_string(p_color.b);
+}
+
 const GUI::Color FIELD_BG(250, 250, 250);
 const GUI::Color FIELD_FONT(10, 10, 10);
 const GUI::Color SELECTED_FONT(255, 255, 0);

@@ -24,6 +24,22 @@ inline Point layout_clamp(const Point &p_point) {
 	return layout_clamp(p_point.x, p_point.y);
 }
 
+// A double truncated toward zero, as C's conversion does, but brought into the
+// layout limits first (and 0 for a value that is not a number), so a range of
+// any size converts without undefined behaviour.
+inline int layout_truncate(double p_value) {
+	if (p_value != p_value) {
+		return 0;
+	}
+	if (p_value > LAYOUT_LIMIT) {
+		return LAYOUT_LIMIT;
+	}
+	if (p_value < -LAYOUT_LIMIT) {
+		return -LAYOUT_LIMIT;
+	}
+	return (int)p_value;
+}
+
 } // namespace GUI
 
 #endif

@@ -30,16 +30,16 @@ bool BaseButton::activate() {
 	// Each hook and signal may run script code that deletes this button.
 	if (toggle_mode) {
 		pressed_state = !pressed_state;
-		bool state = pressed_state;
 		pressed();
 		if (alive) {
 			pressed_signal.call();
 		}
+		// The state is read again after each step: a slot (a button group) may have set it.
 		if (alive) {
-			toggled(state);
+			toggled(pressed_state);
 		}
 		if (alive) {
-			toggled_signal.call(state);
+			toggled_signal.call(pressed_state);
 		}
 	} else {
 		pressed();

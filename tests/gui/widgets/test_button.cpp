@@ -464,3 +464,33 @@ TEST(Button, CentredLabelSitsInTheMiddleOfTheContent) {
 }
 
 } // namespace
+
+namespace {
+
+// A slot that sets the state of the button it was called from.
+struct Setter : public SignalTarget {
+	Button *button = nullptr;
+	bool to = false;
+	void set() { button->set_pressed(to); }
+};
+
+TEST(Button, TheToggleReportsTheStateAsTheSlotsLeftIt) {
+	for (int to = 0; to < 2; to++) {
+		for (int start = 0; start < 2; start++) {
+			LoggingButton b("x");
+			b.set_toggle_mode(true);
+			b.set_pressed(start == 1);
+			Setter s;
+			s.button = &b;
+			s.to = to == 1;
+			b.pressed_signal.connect(Method(&s, &Setter::set));
+			b.mouse_button(Point(), GUI::BUTTON_LEFT, true, 0);
+			b.mouse_button(Point(), GUI::BUTTON_LEFT, false, 0);
+			std::string state = to ? "on" : "off";
+			EXPECT_EQ(b.log, (std::vector<std::string>{ "hook pressed", "pressed", "hook toggled " + state, "toggled " + state }))
+					<< start << to;
+		}
+	}
+}
+
+} // namespace

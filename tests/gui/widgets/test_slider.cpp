@@ -13,19 +13,6 @@ using namespace widget_test;
 
 namespace {
 
-// Gives every child the whole content area.
-class FillContainer : public GUI::Container {
-public:
-	Element *add(GUI::Frame *p_frame) { return add_frame_internal(p_frame, true); }
-	Point get_minimum_size_internal() override { return Point(); }
-	void resize_internal(const Point &p_size) override {
-		for (Element *e = get_element_list(); e; e = e->next) {
-			e->rect = GUI::Rect(Point(), p_size);
-			e->frame->resize_tree(p_size);
-		}
-	}
-};
-
 // Slider skin of the worked examples: background margins 4 on every side, grabber 12.
 const int MARGIN = 4;
 const int GRAB = 12;

@@ -46,7 +46,7 @@ protected:
 		lua("result = tostring(" + p_expr + ")");
 		return global("result");
 	}
-	// The error the code raises, or "no error"; it sets the globals ok and err.
+	// The Lua error the code raises, or "no error" (through the globals ok and err).
 	std::string error_of(const std::string &p_code) {
 		lua("ok, err = pcall(function() " + p_code + " end)");
 		return eval("ok") == "true" ? "no error" : global("err");

@@ -1,0 +1,14 @@
+// The choice widgets' script functions written by hand: a button group's record links refuse assignment.
+#include "lua/bindings/gui_choice_wrappers.h"
+
+#include <tolua++.h>
+
+int tolua_set_GUI__ButtonGroup__ButtonList_next_ptr(lua_State *L) {
+	tolua_error(L, "a button group's record links are kept by the group: 'next' cannot be assigned", nullptr);
+	return 0;
+}
+
+int tolua_set_GUI__ButtonGroup__ButtonList_button_ptr(lua_State *L) {
+	tolua_error(L, "a button group's record links are kept by the group: 'button' cannot be assigned", nullptr);
+	return 0;
+}

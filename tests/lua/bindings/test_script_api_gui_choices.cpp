@@ -1,0 +1,137 @@
+// The choice widgets seen from Lua scripts: tab bars, button groups, check buttons and menu entries, their signals reaching script slots, and the group's records kept out of scripts' hands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/base/keyboard.h"
+#include "gui/widgets/button_group.h"
+#include "gui/widgets/check_button.h"
+#include "gui/widgets/menu_button.h"
+#include "gui/widgets/tab_bar.h"
+#include "lua/bindings/script_gui_test.h"
+
+namespace {
+
+using GUI::Point;
+
+class ScriptChoices : public ScriptGuiTest {
+protected:
+	void SetUp() override {
+		ScriptGuiTest::SetUp();
+		clear_globals = "t = nil g = nil a = nil b = nil c = nil m = nil r = nil calls = nil";
+	}
+};
+
+void click(GUI::Frame *p_frame) {
+	p_frame->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
+	p_frame->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+}
+
+TEST_F(ScriptChoices, TabBarSignalsReachScriptSlots) {
+	lua("calls = ''\n"
+		"t = GUI.TabBar()\n"
+		"t:add_tab('one') t:add_tab('two') t:add_tab('zero', true)\n"
+		"r = {}\n"
+		"function r:pre(old) calls = calls .. 'pre ' .. old .. ' ' end\n"
+		"function r:changed(new) calls = calls .. 'changed ' .. new .. ' ' end\n"
+		"t.pre_tab_changed_signal:connect(r, 'pre')\n"
+		"t.tab_changed_signal:connect(r, 'changed')\n"
+		"t:select_tab(2) t:select_tab(2) t:set_tab(0)\n"
+		"t:set_tab_visible(1, false)\n"
+		"calls = calls .. t:get_tab_count() .. ' ' .. t:get_selected_tab() .. ' ' .. tostring(t:is_tab_visible(1))\n");
+	EXPECT_EQ(global("calls"), "pre 0 changed 2 3 0 false");
+	GUI::TabBar *t = (GUI::TabBar *)global_frame("t");
+	ASSERT_TRUE(t);
+	EXPECT_TRUE(t->key(0, GUI::KEY_RIGHT, true, false, 0));
+	EXPECT_EQ(global("calls"), "pre 0 changed 2 3 0 falsepre 0 changed 2 ");
+	lua("t = nil r = nil");
+}
+
+TEST_F(ScriptChoices, AGroupOfScriptCheckButtonsReportsTheCurrentIndex) {
+	lua("calls = ''\n"
+		"a = GUI.CheckButton('a') b = GUI.CheckButton() c = GUI.CheckButton(3)\n"
+		"g = GUI.ButtonGroup()\n"
+		"g:add_button(a) g:add_button(b) g:add_button(c)\n"
+		"r = {}\n"
+		"function r:current(i) calls = calls .. 'current ' .. i .. ' ' end\n"
+		"function r:toggled(on) calls = calls .. 'toggled ' .. tostring(on) .. ' ' end\n"
+		"g.current_button_changed_signal:connect(r, 'current')\n"
+		"c.toggled_signal:connect(r, 'toggled')\n"
+		"calls = calls .. g:get_current() .. ' ' .. c:get_icon() .. ' [' .. b:get_text() .. '] '\n");
+	GUI::CheckButton *c = global_object<GUI::CheckButton>("c");
+	ASSERT_TRUE(c);
+	root->add(c);
+	click(c);
+	lua("calls = calls .. g:get_current() .. ' ' .. tostring(a:is_checked()) .. ' ' .. tostring(c:is_checked())\n"
+		"g:set_current(-1) calls = calls .. ' ' .. g:get_current()\n"
+		"g:remove(b) g:set_current(1) calls = calls .. ' ' .. tostring(c:is_checked())\n"
+		"b:set_checked(true) calls = calls .. ' ' .. tostring(b:is_checked())\n"
+		"g:clear() calls = calls .. ' ' .. g:get_current()");
+	EXPECT_EQ(global("calls"), "0 3 [] current 2 toggled true 2 false truecurrent -1  -1current 1  true true -1");
+	lua("g = nil a = nil b = nil c = nil r = nil");
+}
+
+TEST_F(ScriptChoices, AGroupOutlivesAMemberTheCollectorTook) {
+	lua("g = GUI.ButtonGroup() g:add_button(GUI.CheckButton('gone')) a = GUI.CheckButton('a') g:add_button(a)");
+	collect();
+	lua("g:set_current(1) calls = g:get_current() .. ' ' .. tostring(a:is_checked())");
+	EXPECT_EQ(global("calls"), "1 true");
+	lua("g = nil a = nil");
+}
+
+TEST_F(ScriptChoices, MenuEntriesAreCheckableButtonsDrawnFromTheirOwnEntries) {
+	lua("m = GUI.MenuButton('&Wrap', -1, true) a = GUI.MenuButton() b = GUI.MenuButton(4, false)\n"
+		"m:set_checked(true) a:set_checked(true)\n"
+		"calls = tostring(m:is_checked()) .. ' ' .. tostring(a:is_checked()) .. ' ' .. b:get_icon() .. ' ' .. m:get_text() .. ' ' .. m:get_accelerator()");
+	EXPECT_EQ(global("calls"), "true false 4 Wrap 87");
+	GUI::MenuButton *m = global_object<GUI::MenuButton>("m");
+	ASSERT_TRUE(m);
+	EXPECT_EQ(std::string(m->get_type().utf8().get_data()), "MenuButton");
+	lua("m = nil a = nil b = nil");
+}
+
+TEST_F(ScriptChoices, ScriptSubclassesOfTheChoiceWidgetsRunTheirOverrides) {
+	lua("calls = ''\n"
+		"c = GUI.Lua__CheckButton('x')\n"
+		"function c:toggled(on) calls = calls .. 'check ' .. tostring(on) .. ' ' end\n"
+		"c:tolua__set_instance(c)\n"
+		"m = GUI.Lua__MenuButton('y', -1, false)\n"
+		"function m:pressed() calls = calls .. 'menu ' end\n"
+		"m:tolua__set_instance(m)\n"
+		"t = GUI.Lua__TabBar()\n"
+		"function t:get_type() return 'Script Tabs' end\n"
+		"t:tolua__set_instance(t)\n");
+	GUI::CheckButton *c = global_object<GUI::CheckButton>("c");
+	GUI::MenuButton *m = global_object<GUI::MenuButton>("m");
+	GUI::TabBar *t = global_object<GUI::TabBar>("t");
+	ASSERT_TRUE(c && m && t);
+	root->add(c);
+	root->add(m);
+	root->add(t);
+	click(c);
+	click(m);
+	EXPECT_EQ(global("calls"), "check true menu ");
+	EXPECT_EQ(std::string(t->get_type().utf8().get_data()), "Script Tabs");
+	lua("c = nil m = nil t = nil");
+}
+
+TEST_F(ScriptChoices, MistakesRaiseLuaErrors) {
+	lua("g = GUI.ButtonGroup() r = GUI.ButtonGroup.ButtonList() a = GUI.CheckButton('a') t = GUI.TabBar()");
+	const lua_test::ArgumentCase cases[] = {
+		{ "r.next = r", "'next' cannot be assigned" },
+		{ "r.button = a", "'button' cannot be assigned" },
+		{ "g:add_button(nil)", "add_button" },
+		{ "g:add_button(t)", "add_button" },
+		{ "g:set_current('x')", "set_current" },
+		{ "t:add_tab(5, 'front')", "add_tab" },
+		{ "GUI.TabBar.select_tab(a, 1)", "select_tab" },
+	};
+	for (const auto &c : cases) {
+		expect_raises(c);
+	}
+	lua("calls = tostring(r.next) .. ' ' .. tostring(r.button)");
+	EXPECT_EQ(global("calls"), "nil nil");
+	lua("r:activated() g = nil r = nil a = nil t = nil");
+}
+
+} // namespace
