@@ -61,9 +61,12 @@ int tolua_kestrin_GUI_Tree_get_selected01(lua_State *L) {
 	return tolua_kestrin_return(L, 3);
 }
 
-int tolua_kestrin_GUI_Tree_delete00(lua_State *L) {
+namespace {
+
+// The tree's class (or its hook class) holds the tree at the start of the object, so the pointer reads as a tree.
+int delete_tree(lua_State *L, const char *p_type) {
 	tolua_Error err;
-	if (!tolua_kestrin_isobject(L, 1, "GUI::Tree", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnoobj(L, 2, &err)) {
+	if (!tolua_kestrin_isobject(L, 1, p_type, TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnoobj(L, 2, &err)) {
 		return tolua_kestrin_argument_error(L, "delete", &err);
 	}
 	GUI::Tree *self = tolua_kestrin_self<GUI::Tree>(L, "delete");
@@ -71,6 +74,16 @@ int tolua_kestrin_GUI_Tree_delete00(lua_State *L) {
 	tolua_kestrin_detach(L, 1);
 	memdelete(self);
 	return tolua_kestrin_return(L, 0);
+}
+
+} // namespace
+
+int tolua_kestrin_GUI_Tree_delete00(lua_State *L) {
+	return delete_tree(L, "GUI::Tree");
+}
+
+int tolua_kestrin_GUI_Lua__Tree_delete00(lua_State *L) {
+	return delete_tree(L, "GUI::Lua__Tree");
 }
 
 int tolua_kestrin_GUI_TreeItem_delete00(lua_State *L) {

@@ -15,9 +15,12 @@ int tolua_kestrin_GUI_Tree_get_selected00(lua_State *L);
 #define TOLUA_DISABLE_tolua_kestrin_GUI_Tree_get_selected01
 int tolua_kestrin_GUI_Tree_get_selected01(lua_State *L);
 
-// Tree:delete(): refused while the tree is walking its items (from a slot of one of them).
+// Tree:delete() and Lua__Tree:delete(): refused while the tree is walking its items (from a slot of one of them).
 #define TOLUA_DISABLE_tolua_kestrin_GUI_Tree_delete00
 int tolua_kestrin_GUI_Tree_delete00(lua_State *L);
+
+#define TOLUA_DISABLE_tolua_kestrin_GUI_Lua__Tree_delete00
+int tolua_kestrin_GUI_Lua__Tree_delete00(lua_State *L);
 
 // TreeItem:delete(): deletes the item and its subtree; refused while the tree walks them.
 #define TOLUA_DISABLE_tolua_kestrin_GUI_TreeItem_delete00

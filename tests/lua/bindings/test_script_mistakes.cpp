@@ -368,6 +368,10 @@ const Mistake mistakes[] = {
 			"local t = GUI.Tree() local r = t:create_item() local a = t:create_item(r) local o = {} "
 			"function o:go() t:delete() end a.selected_signal:connect(o, 'go') a:select(0)",
 			ENGINE_RUNS_IT },
+	{ "script tree deleted by a slot of one of its items",
+			"local t = GUI.Lua__Tree(1) local r = t:create_item() local o = {} "
+			"function o:go() t:delete() end r.selected_signal:connect(o, 'go') r:select(0)",
+			ENGINE_RUNS_IT },
 	{ "tree item deleted by its own selection slot",
 			"local t = GUI.Tree() local r = t:create_item() local a = t:create_item(r) local o = {} "
 			"function o:go() a:delete() end a.selected_signal:connect(o, 'go') a:select(0)",
