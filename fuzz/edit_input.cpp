@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "gui_input.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "gui/containers/scroll_container.h"
@@ -12,18 +13,8 @@
 #include "gui/widgets/line_input.h"
 #include "gui/widgets/slider.h"
 #include "os/keyboard.h"
-#include "os/shell.h"
 
 namespace {
-
-// The clipboard holds what the input says another program put there.
-class InputShell : public Shell {
-public:
-	String text;
-	void execute(String p_path) override { (void)p_path; }
-	void clipput(String p_text) override { text = p_text; }
-	String clipget() override { return text; }
-};
 
 // Stacks its children top to bottom at their minimum heights.
 class Column : public GUI::Container {
@@ -41,37 +32,15 @@ public:
 	}
 };
 
-struct Reader {
-	const uint8_t *data;
-	size_t size;
-	size_t at = 0;
-	uint8_t byte() { return at < size ? data[at++] : 0; }
-	bool more() const { return at < size; }
-};
-
 // Key codes worth hitting often: the editing rows and the window's keys.
 const unsigned long interesting_keys[] = { KEY_BACKSPACE, KEY_RETURN, KEY_DELETE, KEY_RIGHT, KEY_LEFT, KEY_HOME, KEY_END,
 	KEY_UP, KEY_DOWN, KEY_TAB, KEY_ESCAPE, KEY_c, KEY_k, KEY_u, KEY_v, KEY_x, KEY_y, KEY_z };
 
-void check(bool p_holds) {
-	if (!p_holds) {
-		__builtin_trap();
-	}
-}
-
 // The cursor and the window start always lie within the text.
 void check_field(GUI::LineEdit *p_edit) {
 	int length = p_edit->get_text().length();
-	check(p_edit->get_cursor_pos() >= 0 && p_edit->get_cursor_pos() <= length);
-	check(p_edit->get_window_pos() >= 0);
-}
-
-fuzz::Bytes program(const std::string &p_clipboard, std::initializer_list<uint8_t> p_ops) {
-	fuzz::Bytes out;
-	out.push_back((uint8_t)p_clipboard.size());
-	out.insert(out.end(), p_clipboard.begin(), p_clipboard.end());
-	out.insert(out.end(), p_ops.begin(), p_ops.end());
-	return out;
+	fuzz::check(p_edit->get_cursor_pos() >= 0 && p_edit->get_cursor_pos() <= length);
+	fuzz::check(p_edit->get_window_pos() >= 0);
 }
 
 } // namespace
@@ -82,29 +51,21 @@ void kestrin_fuzz_init() {
 
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	// op 0: key press (unicode low, key index or code, modifier bits)
-	p_writer.seed("typing", program("", { 0, 'a', 255, 0, 0, 'b', 255, 0, 0, 0, 3, 1, 0, 0, 4, 0 }));
-	p_writer.seed("paste_over_selection", program("pasted\n", { 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 14, 8 }));
-	p_writer.seed("drag", program("x", { 2, 1, 10, 0, 4, 1, 40, 1, 3, 1, 40, 0, 0, 0, 15, 8 }));
-	p_writer.seed("limits", program("abcdef", { 5, 3, 0, 0, 6, 0, 0, 0, 0, 0, 14, 8, 5, 255, 0, 0 }));
-	p_writer.seed("slider", program("", { 9, 0, 4, 0, 9, 1, 200, 0, 9, 2, 7, 0, 8, 0, 3, 0 }));
+	p_writer.seed("typing", fuzz::gui_program("", { 0, 'a', 255, 0, 0, 'b', 255, 0, 0, 0, 3, 1, 0, 0, 4, 0 }));
+	p_writer.seed("paste_over_selection", fuzz::gui_program("pasted\n", { 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 14, 8 }));
+	p_writer.seed("drag", fuzz::gui_program("x", { 2, 1, 10, 0, 4, 1, 40, 1, 3, 1, 40, 0, 0, 0, 15, 8 }));
+	p_writer.seed("limits", fuzz::gui_program("abcdef", { 5, 3, 0, 0, 6, 0, 0, 0, 0, 0, 14, 8, 5, 255, 0, 0 }));
+	p_writer.seed("slider", fuzz::gui_program("", { 9, 0, 4, 0, 9, 1, 200, 0, 9, 2, 7, 0, 8, 0, 3, 0 }));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	Reader in{ p_data, p_size };
+	fuzz::Reader in{ p_data, p_size };
 	GUI::LineInput::left_button_presses = false;
-	InputShell shell;
-	size_t clip_length = in.byte();
-	for (size_t i = 0; i < clip_length && in.more(); i++) {
-		shell.text += (String::CharType)in.byte();
-	}
+	fuzz::InputShell shell;
+	size_t clip_length = fuzz::read_clipboard(in, shell);
 
 	ImagePainter painter(160, 120);
-	painter.recording = false;
-	int font = painter.create_font(16, 13);
-	int atlas = painter.create_bitmap(GUI::Point(8, 8), GUI::MODE_ALPHA_MASK);
-	for (unsigned int c = 32; c < 127; c++) {
-		painter.font_add_char(font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(1 + c % 8, 8)), 2);
-	}
+	fuzz::start_painter(painter);
 	GUI::Skin skin;
 	GUI::Window window(&painter, nullptr, &skin);
 	Column *root = memnew(Column);
@@ -184,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		}
 		check_field(edit);
 		check_field(inner);
-		check(binding->get_cursor_pos() >= 0 && binding->get_cursor_pos() <= binding->get_text().length());
+		fuzz::check(binding->get_cursor_pos() >= 0 && binding->get_cursor_pos() <= binding->get_text().length());
 	}
 	window.redraw_all();
 	return 0;

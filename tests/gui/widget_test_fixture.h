@@ -42,6 +42,25 @@ inline std::string colour_text(const GUI::Color &p_color) {
 	return std::to_string(p_color.r) + "," + std::to_string(p_color.g) + "," + std::to_string(p_color.b);
 }
 
+// The smallest rectangle holding every pixel of the colour inside the area; empty when there is none.
+inline GUI::Rect bounds_of(const ImagePainter &p_painter, const GUI::Color &p_color, const GUI::Rect &p_area) {
+	int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+	for (int y = p_area.pos.y; y < p_area.pos.y + p_area.size.y; y++) {
+		for (int x = p_area.pos.x; x < p_area.pos.x + p_area.size.x; x++) {
+			if (p_painter.pixel(x, y) == p_color) {
+				x0 = x < x0 ? x : x0;
+				y0 = y < y0 ? y : y0;
+				x1 = x > x1 ? x : x1;
+				y1 = y > y1 ? y : y1;
+			}
+		}
+	}
+	if (x1 < 0) {
+		return GUI::Rect();
+	}
+	return GUI::Rect(GUI::Point(x0, y0), GUI::Point(x1 - x0 + 1, y1 - y0 + 1));
+}
+
 const GUI::Color FIELD_BG(250, 250, 250);
 const GUI::Color FIELD_FONT(10, 10, 10);
 const GUI::Color SELECTED_FONT(255, 255, 0);

@@ -35,9 +35,8 @@ void RangeBase::set_unit_value(double p_unit) {
 	set(snap(v, get_step()));
 }
 
-String RangeBase::get_as_text() const {
-	double step = get_step();
-	double f = step - trunc(step);
+int RangeBase::decimals_of(double p_step) {
+	double f = p_step - trunc(p_step);
 	int decimals = 0;
 	// At most four passes: a step such as 0.1 never becomes exactly 0.
 	while (f != 0 && decimals < 4) {
@@ -45,7 +44,11 @@ String RangeBase::get_as_text() const {
 		f -= trunc(f);
 		decimals++;
 	}
-	return String::num(get(), decimals);
+	return decimals;
+}
+
+String RangeBase::get_as_text() const {
+	return String::num(get(), decimals_of(get_step()));
 }
 
 void RangeBase::config(double p_min, double p_max, double p_value, double p_step) {

@@ -31,6 +31,8 @@ public:
 	virtual void set_unit_value(double p_unit);
 	// The value with as many decimals as the step has (at most four).
 	virtual String get_as_text() const;
+	// How many decimals get_as_text gives for the step: 0 to 4.
+	static int decimals_of(double p_step);
 	virtual void set_valid(bool p_valid) = 0;
 	virtual bool is_valid() const = 0;
 	virtual ~RangeBase() {}

@@ -4,6 +4,7 @@
 #include "gui/base/layout_math.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin_indices.h"
+#include "gui/widgets/range_owner.h"
 
 namespace GUI {
 
@@ -92,11 +93,7 @@ void ArrowButton::_check_auto_hide() {
 	if (!r || !auto_hide) {
 		return;
 	}
-	if (r->get_max() - r->get_min() - r->get_page() > 0) {
-		show();
-	} else {
-		hide();
-	}
+	RangeOwner::show_while_scrollable(this, r);
 }
 
 Point ArrowButton::get_minimum_size_internal() {
@@ -143,7 +140,7 @@ void ArrowButton::draw(const Point &p_pos, const Point &p_size, const Rect &p_ex
 			break; // disabled: no background
 	}
 	const StyleBox &normal = stylebox(SB_ARROWBUTTON_NORMAL);
-	int d = constant(C_ARROWBUTTON_DISPLACEMENT);
+	int d = layout_clamp(constant(C_ARROWBUTTON_DISPLACEMENT));
 	Point at(p->get_stylebox_margin(normal, MARGIN_LEFT), p->get_stylebox_margin(normal, MARGIN_TOP));
 	Point room = layout_clamp((long long)p_size.x - at.x - p->get_stylebox_margin(normal, MARGIN_RIGHT) - d,
 			(long long)p_size.y - at.y - p->get_stylebox_margin(normal, MARGIN_BOTTOM) - d);

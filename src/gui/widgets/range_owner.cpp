@@ -1,6 +1,7 @@
 // RangeOwner: taking, sharing and letting go of a range, following its signals, and hiding while it has nothing to scroll.
 #include "gui/widgets/range_owner.h"
 
+#include "os/keyboard.h"
 #include "os/memory.h"
 
 namespace GUI {
@@ -116,11 +117,34 @@ void RangeOwner::_check_auto_hide() {
 	if (!r || !auto_hide) {
 		return;
 	}
-	if (r->get_max() - r->get_min() - r->get_page() > 0) {
-		show();
+	show_while_scrollable(this, r);
+}
+
+void RangeOwner::show_while_scrollable(Frame *p_frame, RangeBase *p_range) {
+	if (p_range->get_max() - p_range->get_min() - p_range->get_page() > 0) {
+		p_frame->show();
 	} else {
-		hide();
+		p_frame->hide();
 	}
+}
+
+bool RangeOwner::step_by_key(unsigned long p_scancode, unsigned long p_back, unsigned long p_forth) {
+	RangeBase *r = get_range();
+	if (!r) {
+		return false;
+	}
+	if (p_scancode == p_back) {
+		r->set(r->get() - r->get_step());
+	} else if (p_scancode == p_forth) {
+		r->set(r->get() + r->get_step());
+	} else if (p_scancode == KEY_HOME) {
+		r->set(r->get_min());
+	} else if (p_scancode == KEY_END) {
+		r->set(r->get_max());
+	} else {
+		return false;
+	}
+	return true;
 }
 
 } // namespace GUI

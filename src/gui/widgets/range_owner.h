@@ -34,6 +34,12 @@ public:
 	void set_range(RangeBase *p_range, bool p_own = false);
 	// Shown exactly while the range has something to scroll (max - min - page > 0).
 	void set_auto_hide(bool p_auto_hide);
+	// Shows the frame while the range has something to scroll, hides it otherwise.
+	static void show_while_scrollable(Frame *p_frame, RangeBase *p_range);
+	// A pressed key on the range: back and forth by the step, Home to the
+	// minimum, End to the maximum (which the range clamps). False, and nothing
+	// changed, for every other key and without a range.
+	bool step_by_key(unsigned long p_scancode, unsigned long p_back, unsigned long p_forth);
 
 	// Called with every range that an owner or a scroll container deletes, when
 	// set (the script bridge forgets the script values naming it).

@@ -157,12 +157,14 @@ void ScrollBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_expo
 	Point corner(p->get_stylebox_margin(sb, MARGIN_LEFT), p->get_stylebox_margin(sb, MARGIN_TOP));
 	Point room = p->get_stylebox_min_size(sb, false);
 	Point grabber;
+	// A skin's grabber constant may be any int: the length drawn stays in the layout limits.
+	int drawn = layout_clamp((long long)gs + 1);
 	if (orientation == HORIZONTAL) {
 		corner.x += off;
-		grabber = Point(gs + 1, size.y - room.y);
+		grabber = layout_clamp(drawn, (long long)size.y - room.y);
 	} else {
 		corner.y += off;
-		grabber = Point(size.x - room.x, gs + 1);
+		grabber = layout_clamp((long long)size.x - room.x, drawn);
 	}
 	p->draw_stylebox(grabber_box(), corner, grabber);
 	int grip = bitmap(orientation == HORIZONTAL ? BITMAP_SCROLLBAR_GRIP_H : BITMAP_SCROLLBAR_GRIP_V);
@@ -232,25 +234,11 @@ bool ScrollBar::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pr
 	(void)p_unicode;
 	(void)p_echo;
 	(void)p_modifier_mask;
-	RangeBase *r = get_range();
-	if (!p_pressed || !r) {
+	if (!p_pressed) {
 		return false;
 	}
 	bool vertical = orientation == VERTICAL;
-	unsigned long back = vertical ? KEY_UP : KEY_LEFT;
-	unsigned long forth = vertical ? KEY_DOWN : KEY_RIGHT;
-	if (p_scancode == back) {
-		r->set(r->get() - r->get_step());
-	} else if (p_scancode == forth) {
-		r->set(r->get() + r->get_step());
-	} else if (p_scancode == KEY_HOME) {
-		r->set(r->get_min());
-	} else if (p_scancode == KEY_END) {
-		r->set(r->get_max());
-	} else {
-		return false;
-	}
-	return true;
+	return step_by_key(p_scancode, vertical ? KEY_UP : KEY_LEFT, vertical ? KEY_DOWN : KEY_RIGHT);
 }
 
 } // namespace GUI

@@ -181,25 +181,11 @@ bool Slider::key(unsigned long p_unicode, unsigned long p_scancode, bool p_press
 	(void)p_unicode;
 	(void)p_echo;
 	(void)p_modifier_mask;
-	RangeBase *r = get_range();
-	if (!p_pressed || !r) {
+	if (!p_pressed) {
 		return false;
 	}
 	bool horizontal = orientation == HORIZONTAL;
-	unsigned long back = horizontal ? KEY_LEFT : KEY_UP;
-	unsigned long forth = horizontal ? KEY_RIGHT : KEY_DOWN;
-	if (p_scancode == back) {
-		r->set(r->get() - r->get_step());
-	} else if (p_scancode == forth) {
-		r->set(r->get() + r->get_step());
-	} else if (p_scancode == KEY_HOME) {
-		r->set(r->get_min());
-	} else if (p_scancode == KEY_END) {
-		r->set(r->get_max());
-	} else {
-		return false;
-	}
-	return true;
+	return step_by_key(p_scancode, horizontal ? KEY_LEFT : KEY_UP, horizontal ? KEY_RIGHT : KEY_DOWN);
 }
 
 } // namespace GUI

@@ -3,6 +3,10 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
 
 #include <vector>
 
@@ -44,36 +48,77 @@ void forget_object(lua_State *L, void *p_object, const char *p_type) {
 	lua_settop(L, top);
 }
 
-const char *const frame_types[] = {
-	"GUI::Frame", "GUI::Widget", "GUI::Container", "GUI::Lua__Frame", "GUI::Lua__Widget", "GUI::Lua__Container",
-	"GUI::BoxContainer", "GUI::HBoxContainer", "GUI::VBoxContainer", "GUI::FixedContainer", "GUI::CenterContainer",
-	"GUI::GridContainer", "GUI::StackContainer", "GUI::Lua__BoxContainer", "GUI::Lua__FixedContainer",
-	"GUI::Lua__GridContainer", "GUI::Lua__StackContainer", "GUI::Lua__VBoxContainer", "GUI::Label", "GUI::Lua__Label",
-	"GUI::ScrollContainer", "GUI::Lua__ScrollContainer", "GUI::RangeOwner", "GUI::Lua__RangeOwner", "GUI::Slider",
-	"GUI::HSlider", "GUI::VSlider", "GUI::Lua__Slider", "GUI::LineEdit", "GUI::LineInput",
-	"GUI::Tree", "GUI::Lua__Tree",
-};
+// The registered classes that are the base or derive from it, by tolua++'s
+// table of bases: every frame class, however late it was added to the
+// bindings, is found, instead of a hand-kept list that a new widget can miss.
+std::vector<std::string> registered_types_of(lua_State *L, const char *p_base) {
+	std::vector<std::string> types;
+	int top = lua_gettop(L);
+	lua_pushstring(L, "tolua_super");
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	int supers = lua_gettop(L);
+	lua_pushnil(L);
+	while (lua_next(L, LUA_REGISTRYINDEX)) {
+		// key at -2, value at -1
+		if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+			const char *name = lua_tostring(L, -2);
+			bool is_const = strncmp(name, "const ", 6) == 0;
+			bool derives = strcmp(name, p_base) == 0;
+			if (!is_const && !derives && lua_istable(L, supers)) {
+				lua_pushvalue(L, -1);
+				lua_rawget(L, supers);
+				if (lua_istable(L, -1)) {
+					lua_getfield(L, -1, p_base);
+					derives = lua_toboolean(L, -1);
+					lua_pop(L, 1);
+				}
+				lua_pop(L, 1);
+			}
+			if (derives && !is_const) {
+				types.push_back(name);
+			}
+		}
+		lua_pop(L, 1);
+	}
+	lua_settop(L, top);
+	return types;
+}
+
+std::vector<std::string> &frame_types() {
+	static std::vector<std::string> types;
+	return types;
+}
+
+std::vector<std::string> &window_types() {
+	static std::vector<std::string> types;
+	return types;
+}
+
+// Adds the types not yet listed (every state registers the same classes).
+void add_types(std::vector<std::string> &r_list, const std::vector<std::string> &p_found) {
+	for (const std::string &t : p_found) {
+		if (std::find(r_list.begin(), r_list.end(), t) == r_list.end()) {
+			r_list.push_back(t);
+		}
+	}
+}
 
 void frame_destroyed(GUI::Frame *p_frame) {
 	// The classes of one hierarchy need not share tolua++'s table of values by
 	// address (a class registered before its base gets a table of its own):
 	// each is asked, and a value found is forgotten once.
 	for (lua_State *L : gui_states()) {
-		for (const char *type : frame_types) {
-			forget_object(L, (void *)p_frame, type);
+		for (const std::string &type : frame_types()) {
+			forget_object(L, (void *)p_frame, type.c_str());
 		}
 	}
 }
 
-const char *const window_types[] = {
-	"GUI::Window",
-	"GUI::Lua__Window",
-};
 
 void window_destroyed(GUI::Window *p_window) {
 	for (lua_State *L : gui_states()) {
-		for (const char *type : window_types) {
-			forget_object(L, (void *)p_window, type);
+		for (const std::string &type : window_types()) {
+			forget_object(L, (void *)p_window, type.c_str());
 		}
 	}
 }
@@ -278,11 +323,13 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	GUI::Container::Element::destroy_hook = &element_destroyed;
 	GUI::Window::destroy_hook = &window_destroyed;
 	tolua_kestrin_gui_tree_open(L);
-	for (const char *type : window_types) {
-		tolua_kestrin_set_collector(L, type, &collect_window);
+	add_types(window_types(), registered_types_of(L, "GUI::Window"));
+	add_types(frame_types(), registered_types_of(L, "GUI::Frame"));
+	for (const std::string &type : window_types()) {
+		tolua_kestrin_set_collector(L, type.c_str(), &collect_window);
 	}
-	for (const char *type : frame_types) {
-		tolua_kestrin_set_collector(L, type, &collect_frame);
+	for (const std::string &type : frame_types()) {
+		tolua_kestrin_set_collector(L, type.c_str(), &collect_frame);
 	}
 	// The getters' copies are collected in their const form too.
 	tolua_kestrin_set_collector(L, "GUI::StyleBox", &collect_copy<GUI::StyleBox>);

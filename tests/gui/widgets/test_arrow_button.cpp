@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/widget_test_fixture.h"
+#include "gui/base/layout_math.h"
 #include "gui/widgets/arrow_button.h"
 #include "gui/widgets/arrow_model.h"
 #include "os/keyboard.h"
@@ -109,7 +110,7 @@ TEST(ArrowButton, TheBackgroundFollowsTheDrawModeAndTheArrowFillsTheContent) {
 			EXPECT_EQ(corner, c.corner) << c.name;
 		}
 		Rect area = content(c.mode == DrawCase::PRESSED);
-		EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
+		EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
 				arrow_model::fitted_vertical_arrow(area.pos, area.size))
 				<< c.name;
 	}
@@ -133,7 +134,7 @@ TEST(ArrowButton, BitmapsAreCentredInTheContentAndFollowTheDirection) {
 	g.gui.painter.clear_calls();
 	g.gui.draw();
 	EXPECT_EQ(g.gui.painter.count_calls("draw_bitmap " + std::to_string(up) + " " + centred(Point(7, 5)) + " 255 255 255 255"), 1);
-	EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))), Rect()) << "no painted arrow";
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))), Rect()) << "no painted arrow";
 	g.button->set_dir(GUI::RIGHT);
 	EXPECT_EQ(g.button->get_dir(), GUI::RIGHT);
 	g.gui.painter.clear_calls();
@@ -168,7 +169,7 @@ TEST(ArrowButton, ACompactArrowShrinksWithTheButton) {
 	ArrowGui g(GUI::DOWN, true, true);
 	g.gui.draw();
 	Rect area = content(false);
-	EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))),
 			arrow_model::fitted_vertical_arrow(area.pos, area.size));
 }
 
@@ -189,6 +190,7 @@ TEST(ArrowButton, PressesStepTheRangeInTheArrowsDirection) {
 		{ "right, a quarter page", GUI::RIGHT, true, 20, 50, 1, 55 },
 		{ "down at max - page", GUI::DOWN, false, 10, 90, 1, 90 },
 		{ "page 0 with page steps", GUI::DOWN, true, 0, 30, 3, 30 },
+		{ "a direction out of the enumeration steps nothing", (GUI::Direction)7, false, 0, 30, 1, 30 },
 	};
 	for (const PressCase &c : cases) {
 		ArrowGui g(c.dir);
@@ -202,6 +204,7 @@ TEST(ArrowButton, PressesStepTheRangeInTheArrowsDirection) {
 			g.click();
 		}
 		EXPECT_DOUBLE_EQ(r.get(), c.want) << c.name;
+		g.gui.draw();
 		memdelete(g.button);
 	}
 }
@@ -269,6 +272,16 @@ TEST(ArrowButton, ARangeDestroyedFirstIsNoLongerStepped) {
 	g.click();
 	g.gui.draw();
 	EXPECT_TRUE(g.button->is_visible());
+}
+
+TEST(ArrowButton, AHugeDisplacementStaysInsideTheLayoutLimits) {
+	ArrowGui g(GUI::UP);
+	g.gui.skin.set_constant(GUI::C_ARROWBUTTON_DISPLACEMENT, 2147483647);
+	Point m = g.button->get_minimum_size_internal();
+	EXPECT_EQ(m, Point(GUI::LAYOUT_LIMIT, GUI::LAYOUT_LIMIT));
+	g.button->mouse_button(Point(5, 5), GUI::BUTTON_LEFT, true, 0);
+	g.gui.draw();
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROW, Rect(Point(), Point(W, H))), Rect()) << "no room is left for the arrow";
 }
 
 } // namespace

@@ -6,35 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "drivers/libc/shell_posix.h"
 #include "gui/widget_test_fixture.h"
 #include "gui/widgets/edit_script.h"
+#include "gui/widgets/process_clipboard.h"
 #include "gui/widgets/line_edit.h"
 
 using GUI::Point;
 using namespace widget_test;
 
 namespace {
-
-// A shell whose clipboard is the one kept inside the process: no display for the clipboard tool.
-struct ProcessClipboard {
-	std::string saved;
-	bool had_display;
-	ShellPosix *shell;
-	ProcessClipboard() {
-		const char *d = getenv("DISPLAY");
-		had_display = d != nullptr;
-		saved = d ? d : "";
-		unsetenv("DISPLAY");
-		shell = memnew(ShellPosix);
-	}
-	~ProcessClipboard() {
-		memdelete(shell);
-		if (had_display) {
-			setenv("DISPLAY", saved.c_str(), 1);
-		}
-	}
-};
 
 // The field is 200 wide; its text starts at x = 3 (box) + 1 (inset) = 4, and
 // every character but '*' and 'W' is 6 wide, so character i spans 4 + 6i .. 4 + 6i + 5.

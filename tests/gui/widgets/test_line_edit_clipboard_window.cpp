@@ -8,45 +8,13 @@
 
 #include "drivers/libc/shell_posix.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/display_clipboard.h"
 #include "gui/widgets/edit_script.h"
 #include "gui/widgets/line_edit.h"
 
 using namespace widget_test;
 
 namespace {
-
-// What another program reads from the display's clipboard.
-std::string read_clipboard() {
-	FILE *f = popen("xclip -selection clipboard -out 2>/dev/null", "r");
-	if (!f) {
-		return "";
-	}
-	std::string out;
-	char buf[256];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-		out.append(buf, n);
-	}
-	pclose(f);
-	return out;
-}
-
-// Another program puts the text on the display's clipboard.
-void write_clipboard(const std::string &p_text) {
-	FILE *f = popen("xclip -selection clipboard -in > /dev/null 2>&1", "w");
-	ASSERT_TRUE(f);
-	fwrite(p_text.data(), 1, p_text.size(), f);
-	pclose(f);
-}
-
-class DisplayClipboard : public testing::Test {
-protected:
-	void SetUp() override {
-		if (!getenv("DISPLAY") || system("command -v xclip > /dev/null 2>&1") != 0) {
-			GTEST_SKIP() << "needs a display and xclip";
-		}
-	}
-};
 
 TEST_F(DisplayClipboard, CopyAndCutReachOtherPrograms) {
 	ShellPosix shell;

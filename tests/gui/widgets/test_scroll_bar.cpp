@@ -332,4 +332,41 @@ TEST(ScrollBar, HugeRangesConvertWithoutOverflow) {
 	g.gui.draw();
 }
 
+TEST(ScrollBar, InAWindowClicksDragsAndKeysArriveAtTheBar) {
+	Gui gui(ACROSS, 110);
+	gui.skin.set_stylebox(GUI::SB_SCROLLBAR_NORMAL_V, GUI::StyleBox(0, BAR, BAR, BAR));
+	gui.skin.set_stylebox(GUI::SB_SCROLLBAR_GRABBER_V, GUI::StyleBox(0, GRABBER, GRABBER, GRABBER));
+	gui.skin.set_constant(GUI::C_SCROLLBAR_GRABBER_SIZE, 0);
+	BlockWidget *above = memnew(BlockWidget(Point(ACROSS, 10)));
+	gui.root->add(above);
+	GUI::VScrollBar *bar = memnew(GUI::VScrollBar);
+	bar->set_minimum_size(Point(ACROSS, 100));
+	gui.root->add(bar);
+	gui.layout();
+	GUI::RangeBase *r = bar->get_range();
+	r->set_page(10);
+	// The bar starts 10 below the window's top: its grabber (0 .. 10) lies at y 10 .. 20.
+	gui.window.mouse_button(Point(5, 10 + 30), GUI::BUTTON_LEFT, true, 0);
+	gui.window.mouse_button(Point(5, 10 + 30), GUI::BUTTON_LEFT, false, 0);
+	EXPECT_DOUBLE_EQ(r->get(), 10) << "a press after the grabber pages forward";
+	gui.window.mouse_button(Point(5, 10 + 15), GUI::BUTTON_LEFT, true, 0);
+	gui.window.mouse_motion(Point(5, 10 + 55), Point(0, 40), GUI::BUTTON_MASK_LEFT);
+	gui.window.mouse_button(Point(5, 10 + 55), GUI::BUTTON_LEFT, false, 0);
+	EXPECT_DOUBLE_EQ(r->get(), 50) << "a drag of 40 pixels over a track of 100";
+	gui.window.mouse_button(Point(5, 10 + 5), GUI::BUTTON_WHEEL_DOWN, true, 0);
+	EXPECT_DOUBLE_EQ(r->get(), 53) << "a quarter page, 52.5, snapped to the step with halves going up";
+	EXPECT_TRUE(bar->has_focus()) << "a click gives the bar the focus";
+	gui.window.key(0, KEY_HOME, true, false, 0);
+	EXPECT_DOUBLE_EQ(r->get(), 0);
+}
+
+TEST(ScrollBar, AHugeGrabberConstantDrawsWithoutOverflow) {
+	BarGui g(GUI::VERTICAL, 100, 0, 2147483647);
+	EXPECT_EQ(g.bar->get_grabber_size(), 2147483647);
+	g.gui.draw();
+	EXPECT_EQ(g.drawn_grabber(), std::make_pair(0, 100)) << "the grabber covers the whole bar";
+	g.bar->mouse_button(g.at(99), GUI::BUTTON_LEFT, true, 0);
+	EXPECT_TRUE(g.bar->is_grabbing());
+}
+
 } // namespace

@@ -71,8 +71,8 @@ TEST(UpDown, TheTwoArrowsShareTheInnerArea) {
 	int h = inner.y / 2;
 	Rect up = arrow_model::fitted_vertical_arrow(Point(m, m), Point(inner.x, h));
 	Rect down = arrow_model::fitted_vertical_arrow(Point(m, m + h), Point(inner.x, h));
-	EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROWS, Rect(Point(), Point(W, m + h))), up);
-	EXPECT_EQ(arrow_model::bounds_of(g.gui.painter, ARROWS, Rect(Point(0, m + h), Point(W, H - m - h))), down);
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROWS, Rect(Point(), Point(W, m + h))), up);
+	EXPECT_EQ(bounds_of(g.gui.painter, ARROWS, Rect(Point(0, m + h), Point(W, H - m - h))), down);
 	// The widest row of the up arrow is at its bottom, of the down arrow at its top.
 	EXPECT_EQ(g.gui.painter.pixel(up.pos.x, up.pos.y + up.size.y - 1), ARROWS);
 	EXPECT_EQ(g.gui.painter.pixel(down.pos.x, down.pos.y), ARROWS);

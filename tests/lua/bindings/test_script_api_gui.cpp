@@ -219,6 +219,28 @@ TEST_F(ScriptGui, TheCollectorLeavesAFrameThatAContainerHolds) {
 	EXPECT_FALSE(root->is_child(w));
 }
 
+// Every frame class a script can make, placed in a container and then dropped
+// by the script, stays the container's: the collector of each class knows it
+// is a frame, also the classes added to the bindings after the first ones.
+TEST_F(ScriptGui, TheCollectorLeavesEveryKindOfFrameThatAContainerHolds) {
+	const char *makers[] = {
+		"GUI.Widget()", "GUI.Label('l')", "GUI.Button('b')", "GUI.Button(3)", "GUI.HBoxContainer()", "GUI.LineEdit()",
+		"GUI.HSlider()", "GUI.CheckButton('c')", "GUI.MenuButton('m')", "GUI.TabBar()", "GUI.TextView('t')",
+		"GUI.Icon(1)", "GUI.WindowTop('w')", "GUI.SpinBox()", "GUI.TextEdit()", "GUI.Lua__Button('h')",
+	};
+	for (const char *maker : makers) {
+		SCOPED_TRACE(maker);
+		lua(std::string("f = ") + maker);
+		GUI::Frame *f = global_frame("f");
+		ASSERT_TRUE(f);
+		root->add(f);
+		lua("f = nil");
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		ASSERT_TRUE(GUI::Frame::exists(f));
+		EXPECT_TRUE(root->is_child(f));
+	}
+}
+
 // A left click at a point inside the button.
 void click_left(GUI::Button *p_button) {
 	p_button->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);

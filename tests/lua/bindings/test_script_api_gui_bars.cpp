@@ -4,8 +4,11 @@
 #include <string>
 
 #include "gui/widgets/arrow_button.h"
+#include "gui/widgets/progress_bar.h"
 #include "gui/widgets/scroll_bar.h"
+#include "gui/widgets/separator.h"
 #include "gui/widgets/up_down.h"
+#include "gui/widgets/value_label.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
 
@@ -13,15 +16,26 @@ namespace {
 
 using GUI::Point;
 
+std::string str_of(const String &p_text) {
+	std::string out;
+	for (int i = 0; i < p_text.length(); i++) {
+		out += (char)p_text[i];
+	}
+	return out;
+}
+
 class ScriptBars : public ScriptGuiTest {
 protected:
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
 		clear_globals = "b = nil h = nil v = nil r = nil got = nil ok = nil err = nil receiver = nil";
 	}
-	std::string error_of(const std::string &p_code) {
-		lua("ok, err = pcall(function() " + p_code + " end)");
-		return eval("ok") == "true" ? "no error" : global("err");
+	// Puts the arrow button a global names into the window and clicks it.
+	void click(const char *p_name) {
+		GUI::ArrowButton *b = global_object<GUI::ArrowButton>(p_name);
+		root->add(b);
+		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
+		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
 	}
 };
 
@@ -58,13 +72,6 @@ TEST_F(ScriptBars, AScriptScrollBarHearsItsRangeHooks) {
 	lua("b:delete()");
 }
 
-TEST_F(ScriptBars, ScrollBarMistakesEndInLuaErrors) {
-	EXPECT_NE(error_of("b = GUI.ScrollBar('sideways')"), "no error");
-	EXPECT_NE(error_of("GUI.ScrollBar:set_can_focus_by_default()"), "no error");
-	lua("b = GUI.VScrollBar() b:delete()");
-	EXPECT_NE(error_of("b:get_range()").find("object was deleted"), std::string::npos);
-}
-
 TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
 	lua("b = GUI.ArrowButton(GUI.DOWN) h = GUI.ArrowButton(GUI.UP, true) v = GUI.UpDown()\n"
 		"r = GUI.Range() r:set_page(40) r:set(50)\n"
@@ -72,10 +79,7 @@ TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
 		"v:set_range(r)\n"
 		"h:set_dir(GUI.LEFT)\n");
 	EXPECT_EQ(eval("b:get_dir() .. ' ' .. h:get_dir() .. ' ' .. b:get_type() .. ' ' .. v:get_type()"), "2 1 ArrowButton UpDown");
-	GUI::ArrowButton *b = global_object<GUI::ArrowButton>("b");
-	root->add(b);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+	click("b");
 	EXPECT_EQ(eval("r:get()"), "60");
 	lua("r = nil");
 	lua_gc(L, LUA_GCCOLLECT, 0);
@@ -93,21 +97,53 @@ TEST_F(ScriptBars, AScriptArrowButtonHearsItsPresses) {
 		"function b:pressed() got = got .. 'p' end\n"
 		"b:tolua__set_instance(b)\n"
 		"v = GUI.Lua__UpDown()\n");
-	GUI::ArrowButton *b = global_object<GUI::ArrowButton>("b");
-	root->add(b);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
-	b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+	click("b");
 	EXPECT_EQ(global("got"), "p");
 	lua("b:delete() v:delete()");
 }
 
-TEST_F(ScriptBars, ArrowButtonMistakesEndInLuaErrors) {
-	EXPECT_NE(error_of("b = GUI.ArrowButton()"), "no error") << "the direction is needed";
-	lua("b = GUI.ArrowButton(GUI.UP)");
-	EXPECT_NE(error_of("b:set_range(GUI.Point(1, 2))"), "no error");
-	EXPECT_NE(error_of("b:set_dir('up')"), "no error");
-	lua("b:delete()");
-	EXPECT_NE(error_of("b:get_dir()").find("object was deleted"), std::string::npos);
+TEST_F(ScriptBars, RangeDisplaysAndSeparatorsAreMadeFromAScript) {
+	lua("b = GUI.ProgressBar() b:set_suffix(' done') b:get_range():set(40)\n"
+		"v = GUI.ValueLabel() r = GUI.Range() r:set(7) v:set_range(r) v:set_suffix('%')\n"
+		"v:set_align(GUI.ValueLabel.ALIGN_RIGHT)\n"
+		"h = { GUI.HSeparator(), GUI.VSeparator(), GUI.Separator(GUI.VERTICAL), GUI.Separator(GUI.HORIZONTAL) }\n");
+	EXPECT_EQ(str_of(global_object<GUI::ProgressBar>("b")->get_suffix()), " done");
+	EXPECT_EQ(eval("v:get_align() .. ' ' .. GUI.ValueLabel.ALIGN_LEFT .. GUI.ValueLabel.ALIGN_CENTER .. GUI.ValueLabel.ALIGN_RIGHT"), "2 012");
+	lua("r = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	GUI::ValueLabel *v = global_object<GUI::ValueLabel>("v");
+	ASSERT_NE(v->get_range(), nullptr) << "the label keeps the script's range";
+	EXPECT_DOUBLE_EQ(v->get_range()->get(), 7);
+	lua("got = h[1]:get_type() .. h[3]:get_type()");
+	EXPECT_EQ(global("got"), "FrameFrame");
+	lua("b2 = GUI.Lua__ProgressBar() b2:delete() b2 = nil v:set_range(nil) h[4]:delete()");
+	EXPECT_EQ(v->get_range(), nullptr);
+}
+
+TEST_F(ScriptBars, MistakesEndInLuaErrors) {
+	struct Case {
+		const char *code;
+		const char *want; // a part of the error; empty: any error
+	};
+	const Case cases[] = {
+		{ "b = GUI.ScrollBar('sideways')", "" },
+		{ "b = GUI.ScrollBar()", "" },
+		{ "b = GUI.Separator()", "" },
+		{ "GUI.ScrollBar:set_can_focus_by_default()", "" },
+		{ "b = GUI.VScrollBar() b:delete() b:get_range()", "object was deleted" },
+		{ "b = GUI.ArrowButton()", "" },
+		{ "b = GUI.ArrowButton(GUI.UP) b:set_range(GUI.Point(1, 2))", "" },
+		{ "b = GUI.ArrowButton(GUI.UP) b:set_dir('up')", "" },
+		{ "b = GUI.ArrowButton(GUI.UP) b:delete() b:get_dir()", "object was deleted" },
+		{ "v = GUI.ValueLabel() v:set_range(v)", "" },
+		{ "v = GUI.ValueLabel() v:set_align()", "" },
+		{ "GUI.ProgressBar():set_suffix({})", "" },
+	};
+	for (const Case &c : cases) {
+		std::string err = error_of(c.code);
+		EXPECT_NE(err, "no error") << c.code;
+		EXPECT_NE(err.find(c.want), std::string::npos) << c.code << ": " << err;
+	}
 }
 
 } // namespace
