@@ -88,14 +88,21 @@ template <>
 struct SignalArg<Node::EventType> {
 	static void push(lua_State *L, Node::EventType p_value) { lua_pushnumber(L, (lua_Number)p_value); }
 };
-// A size or point is handed over as a copy the script owns.
+// A size, point or rectangle is handed over as a copy the script owns.
+template <class T>
+void push_script_copy(lua_State *L, const T &p_value, const char *p_type) {
+	T *copy = memnew(T(p_value));
+	tolua_pushusertype(L, (void *)copy, p_type);
+	tolua_register_gc(L, lua_gettop(L));
+}
 template <>
 struct SignalArg<GUI::Point> {
-	static void push(lua_State *L, const GUI::Point &p_value) {
-		GUI::Point *copy = memnew(GUI::Point(p_value));
-		tolua_pushusertype(L, (void *)copy, "GUI::Point");
-		tolua_register_gc(L, lua_gettop(L));
-	}
+	static void push(lua_State *L, const GUI::Point &p_value) { push_script_copy(L, p_value, "GUI::Point"); }
+};
+
+template <>
+struct SignalArg<GUI::Rect> {
+	static void push(lua_State *L, const GUI::Rect &p_value) { push_script_copy(L, p_value, "GUI::Rect"); }
 };
 
 template <class... P>
@@ -149,6 +156,7 @@ const SignalRow signal_rows[] = {
 	{ "Signal<Method2<String,int> >", &LuaSignalHandler__kestrin::connect_as<String, int> },
 	{ "Signal<Method2<int,String> >", &LuaSignalHandler__kestrin::connect_as<int, String> },
 	{ "Signal<Method2<int,bool> >", &LuaSignalHandler__kestrin::connect_as<int, bool> },
+	{ "Signal<Method2<int,GUI::Rect> >", &LuaSignalHandler__kestrin::connect_as<int, GUI::Rect> },
 	{ "Signal<Method2<Uint32,float> >", &LuaSignalHandler__kestrin::connect_as<Uint32, float> },
 	{ "Signal<Method2<int,_userdata> >", &LuaSignalHandler__kestrin::connect_as<int, void *> },
 	{ "Signal<Method2<const String&,Variant&> >", &LuaSignalHandler__kestrin::connect_as<const String &, Variant &> },

@@ -5,10 +5,7 @@
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/object_life.h"
 
-namespace {
-
-// Whether Lua's collector deletes the object: the script made it and still owns it.
-bool owned_by_script(lua_State *L, void *p_object) {
+bool tolua_kestrin_owned_by_script(lua_State *L, void *p_object) {
 	int top = lua_gettop(L);
 	lua_pushstring(L, "tolua_gc");
 	lua_rawget(L, LUA_REGISTRYINDEX);
@@ -22,8 +19,6 @@ bool owned_by_script(lua_State *L, void *p_object) {
 	return owned;
 }
 
-} // namespace
-
 int tolua_kestrin_GUI_RangeOwner_set_range00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_kestrin_isobject(L, 1, "GUI::RangeOwner", TOLUA_KESTRIN_NIL_OK, &err) ||
@@ -34,7 +29,7 @@ int tolua_kestrin_GUI_RangeOwner_set_range00(lua_State *L) {
 	GUI::RangeOwner *self = tolua_kestrin_self<GUI::RangeOwner>(L, "set_range");
 	GUI::RangeBase *range = tolua_kestrin_toobject<GUI::RangeBase>(L, 2);
 	bool own = lua_toboolean(L, 3) != 0;
-	if (own && range && !owned_by_script(L, (void *)range)) {
+	if (own && range && !tolua_kestrin_owned_by_script(L, (void *)range)) {
 		luaL_error(L, "set_range: only a range the script made can be handed over");
 		return 0;
 	}

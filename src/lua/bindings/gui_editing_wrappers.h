@@ -10,6 +10,9 @@
 // giving "own" for a range that belongs to the engine (another owner's, a
 // scroll container's) is refused with a script error, so that no range is
 // deleted by two owners.
+// Whether Lua's collector deletes the object: the script made it and still owns it.
+bool tolua_kestrin_owned_by_script(lua_State *L, void *p_object);
+
 #define TOLUA_DISABLE_tolua_kestrin_GUI_RangeOwner_set_range00
 int tolua_kestrin_GUI_RangeOwner_set_range00(lua_State *L);
 

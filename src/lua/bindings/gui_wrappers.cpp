@@ -17,6 +17,7 @@
 #include "gui/base/window.h"
 #include "gui/widgets/range_owner.h"
 #include "lua/bindings/binding_support.h"
+#include "lua/bindings/gui_tree_wrappers.h"
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
 #include "os/memory.h"
@@ -299,6 +300,14 @@ int tolua_set_GUI__Color_unsigned_a(lua_State *L) {
 	return set_channel(L, &GUI::Color::a, "a");
 }
 
+void tolua_kestrin_gui_forget(void *p_object, const char *const *p_types, int p_count) {
+	for (lua_State *L : gui_states()) {
+		for (int i = 0; i < p_count; i++) {
+			forget_object(L, p_object, p_types[i]);
+		}
+	}
+}
+
 void tolua_kestrin_gui_open(lua_State *L) {
 	lua_State *main = LuaManager::get_main_thread(L);
 	std::vector<lua_State *> &states = gui_states();
@@ -313,6 +322,7 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	GUI::RangeOwner::range_destroy_hook = &range_destroyed;
 	GUI::Container::Element::destroy_hook = &element_destroyed;
 	GUI::Window::destroy_hook = &window_destroyed;
+	tolua_kestrin_gui_tree_open(L);
 	add_types(window_types(), registered_types_of(L, "GUI::Window"));
 	add_types(frame_types(), registered_types_of(L, "GUI::Frame"));
 	for (const std::string &type : window_types()) {

@@ -361,6 +361,21 @@ const Mistake mistakes[] = {
 			ENGINE_KEEPS },
 	{ "XPM line that is no string", "local p = GUI.Lua__Painter() print(p:load_xpm({ '1 1 1 1', 5 }))",
 			"load_xpm: line 2 is not a string" },
+	{ "tree item used after its parent was deleted",
+			"local t = GUI.Tree() local r = t:create_item() local a = t:create_item(r) r:delete() a:set_text(0, 'x')",
+			DELETED_SELF },
+	{ "tree deleted by a slot of one of its items",
+			"local t = GUI.Tree() local r = t:create_item() local a = t:create_item(r) local o = {} "
+			"function o:go() t:delete() end a.selected_signal:connect(o, 'go') a:select(0)",
+			ENGINE_RUNS_IT },
+	{ "script tree deleted by a slot of one of its items",
+			"local t = GUI.Lua__Tree(1) local r = t:create_item() local o = {} "
+			"function o:go() t:delete() end r.selected_signal:connect(o, 'go') r:select(0)",
+			ENGINE_RUNS_IT },
+	{ "tree item deleted by its own selection slot",
+			"local t = GUI.Tree() local r = t:create_item() local a = t:create_item(r) local o = {} "
+			"function o:go() a:delete() end a.selected_signal:connect(o, 'go') a:select(0)",
+			"delete: the tree is using this item now" },
 	{ "XPM text with more rows than given", "local p = GUI.Lua__Painter() print('id ' .. p:load_xpm({ '1 3 1 1', 'a c #000000', 'a' }))",
 			"id -1" },
 };

@@ -1,0 +1,1154 @@
+// Tree: item management and the selection rule, the column layout and row heights, drawing, and mouse, keys and the in-place cell editors.
+#include "gui/widgets/tree.h"
+
+#include "gui/base/painter.h"
+#include "gui/base/skin_indices.h"
+#include "gui/base/window.h"
+#include "gui/containers/box_container.h"
+#include "gui/containers/scroll_container.h"
+#include "gui/widgets/line_edit.h"
+#include "gui/widgets/slider.h"
+#include "os/keyboard.h"
+#include "os/memory.h"
+
+namespace GUI {
+
+static const char *const TREE_FILE = "gui/widgets/tree";
+
+// Every walk over the items recurses once per level: a deeper tree is refused,
+// so no script can build one that overflows the stack.
+static const int MAX_TREE_DEPTH = 2048;
+
+// Marks the tree busy while it walks items and emits their signals.
+struct TreeBusy {
+	Tree *tree;
+	explicit TreeBusy(Tree *p_tree) :
+			tree(p_tree) { tree->busy++; }
+	~TreeBusy() { tree->busy--; }
+	TreeBusy(const TreeBusy &) = delete;
+	TreeBusy &operator=(const TreeBusy &) = delete;
+};
+
+Tree::Tree(int p_columns, int p_collapsed_bitmap, int p_expanded_bitmap, bool p_draw_focus) :
+		column_min_widths(nullptr),
+		column_expand(nullptr),
+		column_count(p_columns <= 0 ? 1 : (p_columns > 255 ? 255 : p_columns)),
+		column_widths(nullptr),
+		editor_window(nullptr),
+		editor_line_edit(nullptr),
+		editor_slider(nullptr),
+		popup_menu(nullptr),
+		edited_item(nullptr),
+		cursor_y(0),
+		collapsed_bitmap(p_collapsed_bitmap),
+		expanded_bitmap(p_expanded_bitmap),
+		hide_root(false),
+		draw_focus(p_draw_focus),
+		select_mode(SELECT_SINGLE),
+		edited_column(0),
+		root(nullptr),
+		scroll_y(0),
+		event_stopped(false),
+		busy(0) {
+	column_min_widths = memnew_arr(int, column_count);
+	column_expand = memnew_arr(bool, column_count);
+	column_widths = memnew_arr(int, column_count);
+	for (int i = 0; i < column_count; i++) {
+		column_min_widths[i] = 10;
+		column_expand[i] = true;
+		column_widths[i] = 10;
+	}
+}
+
+Tree::~Tree() {
+	if (root) {
+		memdelete(root);
+	}
+	// Detached subtrees outlive the tree; they must not reach it afterwards.
+	for (TreeItem *d : detached) {
+		for (TreeItem *i = d; i; i = i->get_next_in_tree(false)) {
+			i->tree = nullptr;
+		}
+	}
+	detached.clear();
+	// The editors edit nothing once the tree is gone; their window goes with it.
+	if (editor_window) {
+		Window *w = editor_window;
+		editor_deleted();
+		memdelete(w);
+	}
+	memdelete_arr(column_min_widths);
+	memdelete_arr(column_expand);
+	memdelete_arr(column_widths);
+	// No popup menu is made by this build (see set_in_window), so none is deleted.
+}
+
+TreeItem *Tree::create_item(TreeItem *p_parent) {
+	if (p_parent) {
+		// An item of another tree (or of none) would be reached through the wrong tree's columns.
+		if (p_parent->tree != this) {
+			__print_error(TREE_FILE, 1320, "Can't create new TreeItem");
+			return nullptr;
+		}
+		int depth = 0;
+		for (TreeItem *a = p_parent; a; a = a->parent) {
+			depth++;
+		}
+		if (depth >= MAX_TREE_DEPTH) {
+			__print_error(TREE_FILE, 1320, "Can't create new TreeItem");
+			return nullptr;
+		}
+	}
+	TreeItem *item = memnew(TreeItem(this));
+	if (!item || !item->cells) {
+		if (item) {
+			item->tree = nullptr;
+			memdelete(item);
+		}
+		__print_error(TREE_FILE, 1320, "Can't create new TreeItem");
+		return nullptr;
+	}
+	if (p_parent) {
+		TreeItem **link = &p_parent->childs;
+		while (*link) {
+			link = &(*link)->next;
+		}
+		*link = item;
+		p_parent->show_collapsed = true;
+		item->parent = p_parent;
+	} else if (root) {
+		item->childs = root;
+		root->parent = item;
+		root = item;
+	} else {
+		root = item;
+	}
+	item->changed_signal.connect(Method1<int>(Method2<int, TreeItem *>(this, &Tree::item_changed), item));
+	item->selected_signal.connect(Method1<int>(Method2<int, TreeItem *>(this, &Tree::item_selected), item));
+	item->deselected_signal.connect(Method1<int>(Method2<int, TreeItem *>(this, &Tree::item_deselected), item));
+	check_minimum_size();
+	return item;
+}
+
+void Tree::clear() {
+	if (root) {
+		memdelete(root);
+	}
+	root = nullptr;
+	scroll_y = 0;
+	check_minimum_size();
+	if (editor_slider) {
+		editor_slider->set_range(nullptr, false);
+	}
+}
+
+void Tree::unhide_all() {
+	for (TreeItem *i = root; i; i = i->get_next_in_tree(false)) {
+		i->hiden = false;
+	}
+	check_minimum_size();
+	update();
+}
+
+TreeItem *Tree::get_selected() const {
+	return first_selected();
+}
+
+TreeItem *Tree::first_selected() const {
+	for (TreeItem *i = root; i; i = i->get_next_in_tree(false)) {
+		int columns = select_mode == SELECT_ROW ? 1 : column_count;
+		for (int c = 0; c < columns; c++) {
+			if (i->cells[c].selected) {
+				return i;
+			}
+		}
+	}
+	return nullptr;
+}
+
+bool Tree::get_selected(TreeItem **p_item, int *p_column) const {
+	if (!p_item || !p_column || !root) {
+		return false;
+	}
+	TreeItem *item = *p_item;
+	int column = *p_column;
+	if (!item) {
+		item = root;
+		column = 0;
+	} else {
+		// A cell named from elsewhere (another tree, a detached item) ends the walk.
+		if (item->tree != this) {
+			*p_item = nullptr;
+			return false;
+		}
+		column++;
+		if (column >= column_count || column < 0 || select_mode == SELECT_ROW) {
+			item = item->get_next_in_tree(false);
+			column = 0;
+		}
+	}
+	while (item) {
+		if (item->cells[column].selected) {
+			*p_item = item;
+			*p_column = column;
+			return true;
+		}
+		column++;
+		if (column >= column_count || select_mode == SELECT_ROW) {
+			item = item->get_next_in_tree(false);
+			column = 0;
+		}
+	}
+	*p_item = nullptr;
+	return false;
+}
+
+static void select_walk(Tree *p_tree, TreeItem *p_item, TreeItem *p_from, int p_column, Tree::SelectMode p_mode) {
+	int columns = p_tree->get_column_count();
+	for (int i = 0; i < columns; i++) {
+		const TreeItem::Cell *cell = p_from->get_cell(i);
+		if (!cell) {
+			return;
+		}
+		if (p_mode == Tree::SELECT_SINGLE) {
+			if (p_from == p_item && i == p_column) {
+				if (!cell->selected) {
+					const_cast<TreeItem::Cell *>(cell)->selected = true;
+					p_item->selected_signal.call(p_column);
+					if (p_item->get_parent()) {
+						p_item->get_parent()->set_collapsed(false);
+					}
+				}
+			} else {
+				const_cast<TreeItem::Cell *>(cell)->selected = false;
+				p_from->deselected_signal.call(p_column);
+			}
+		} else if (p_mode == Tree::SELECT_ROW) {
+			if (p_from == p_item) {
+				if (!cell->selected) {
+					const_cast<TreeItem::Cell *>(cell)->selected = true;
+					if (p_item->get_parent()) {
+						p_item->get_parent()->set_collapsed(false);
+					}
+				}
+				if (i == p_column) {
+					p_item->selected_signal.call(p_column);
+				}
+			} else if (cell->selected) {
+				const_cast<TreeItem::Cell *>(cell)->selected = false;
+				p_from->deselected_signal.call(p_column);
+			}
+		}
+	}
+	for (TreeItem *c = p_from->get_childs(); c; c = c->get_next(false)) {
+		select_walk(p_tree, p_item, c, p_column, p_mode);
+	}
+}
+
+void Tree::select_single_item(TreeItem *p_item, TreeItem *p_from, int p_column) {
+	if (!p_item || !p_from || select_mode == SELECT_MULTI) {
+		return;
+	}
+	TreeBusy guard(this);
+	select_walk(this, p_item, p_from, p_column, select_mode);
+}
+
+void Tree::item_changed(int p_column, TreeItem *p_item) {
+	(void)p_column;
+	(void)p_item;
+	update();
+	check_minimum_size();
+}
+
+void Tree::item_selected(int p_column, TreeItem *p_item) {
+	(void)p_column;
+	(void)p_item;
+	update();
+}
+
+void Tree::item_deselected(int p_column, TreeItem *p_item) {
+	(void)p_column;
+	(void)p_item;
+	update();
+}
+
+void Tree::slider_let_go(RangeBase *p_range) {
+	if (editor_slider && p_range && editor_slider->get_range() == p_range) {
+		editor_slider->set_range(nullptr, false);
+		if (editor_window) {
+			editor_window->hide();
+		}
+	}
+}
+
+static bool in_subtree(const TreeItem *p_item, const TreeItem *p_top) {
+	for (const TreeItem *a = p_item; a; a = a->get_parent()) {
+		if (a == p_top) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Tree::forget_subtree(TreeItem *p_item, bool p_deleting) {
+	// An open editor on a cell that leaves the tree would write into it later.
+	if (edited_item && in_subtree(edited_item, p_item)) {
+		edited_item = nullptr;
+		if (editor_window && editor_window->is_visible()) {
+			editor_window->hide();
+		}
+	}
+	if (p_deleting) {
+		for (size_t i = 0; i < detached.size(); i++) {
+			if (detached[i] == p_item) {
+				detached.erase(detached.begin() + (long)i);
+				break;
+			}
+		}
+		return;
+	}
+	// A detached subtree keeps no selection: the tree's queries must not find a cell outside it.
+	for (TreeItem *i = p_item; i; i = i->get_next_in_tree(false)) {
+		if (i != p_item && !in_subtree(i, p_item)) {
+			break;
+		}
+		for (int c = 0; c < column_count; c++) {
+			i->cells[c].selected = false;
+			if (i->cells[c].mode == CELL_MODE_RANGE) {
+				slider_let_go(i->cells[c].range);
+			}
+		}
+	}
+	check_minimum_size();
+	update();
+}
+
+/* Layout */
+
+void Tree::set_column_min_width(int p_column, int p_width) {
+	if (p_column < 0 || p_column >= column_count || p_width <= 0) {
+		return;
+	}
+	column_min_widths[p_column] = p_width;
+	update();
+}
+
+void Tree::set_column_expand(int p_column, bool p_expand) {
+	if (p_column < 0 || p_column >= column_count) {
+		return;
+	}
+	column_expand[p_column] = p_expand;
+	update();
+}
+
+int Tree::get_column_width(int p_column) const {
+	if (p_column < 0 || p_column >= column_count) {
+		return -1;
+	}
+	return column_widths[p_column];
+}
+
+void Tree::set_hide_root(bool p_hide) {
+	hide_root = p_hide;
+	update();
+}
+
+int Tree::compute_item_height(TreeItem *p_item) {
+	if (!p_item || p_item->hiden || (p_item == root && hide_root)) {
+		return 0;
+	}
+	Painter *p = get_painter();
+	int height = p ? p->get_font_height(font(FONT_TREE)) : 0;
+	for (int i = 0; i < column_count; i++) {
+		const TreeItem::Cell &c = p_item->cells[i];
+		if (c.mode == CELL_MODE_CHECK) {
+			int check = constant(C_TREE_CHECK_SIZE);
+			height = height > check ? height : check;
+		} else if (c.mode == CELL_MODE_BITMAP && c.bitmap != -1 && p) {
+			int bh = p->get_bitmap_size(c.bitmap).y;
+			height = height > bh ? height : bh;
+		}
+	}
+	return height + constant(C_TREE_VSPACING);
+}
+
+int Tree::get_item_height(TreeItem *p_item) {
+	if (!p_item || p_item->hiden) {
+		return 0;
+	}
+	int height = compute_item_height(p_item) + constant(C_TREE_VSPACING);
+	if (!p_item->collapsed) {
+		for (TreeItem *c = p_item->childs; c; c = c->next) {
+			height += get_item_height(c);
+		}
+	}
+	return height;
+}
+
+bool Tree::in_scroll_container() {
+	return dynamic_cast<ScrollContainer *>(get_parent()) != nullptr;
+}
+
+int Tree::content_height() {
+	Painter *p = get_painter();
+	if (!p || !root) {
+		return 0;
+	}
+	return p->get_stylebox_offset(stylebox(SB_TREE_FOCUS)).y + get_item_height(root) +
+			p->get_stylebox_margin(stylebox(SB_TREE_NORMAL), MARGIN_BOTTOM);
+}
+
+Point Tree::get_minimum_size_internal() {
+	int width = 0;
+	for (int i = 0; i < column_count; i++) {
+		width += column_min_widths[i];
+	}
+	int height = root ? get_item_height(root) : 0;
+	// Outside a scroll container a tree taller than the display asks for no
+	// more than the display and scrolls its rows itself.
+	Painter *p = get_painter();
+	if (p && !in_scroll_container()) {
+		int display = p->get_display_size().y;
+		if (display > 0 && height > display) {
+			height = display;
+		}
+	}
+	return Point(width, height);
+}
+
+void Tree::resize(const Point &p_size) {
+	size = p_size;
+	scroll_to(scroll_y);
+	int extra = p_size.x;
+	int expanding = 0;
+	for (int i = 0; i < column_count; i++) {
+		extra -= column_min_widths[i];
+		if (column_expand[i]) {
+			expanding++;
+		}
+	}
+	if (extra < 0) {
+		__print_error(TREE_FILE, 1279, "aviable space less than needed");
+		return;
+	}
+	for (int i = 0; i < column_count; i++) {
+		column_widths[i] = column_min_widths[i] + (column_expand[i] ? extra / expanding : 0);
+	}
+}
+
+int Tree::max_scroll() {
+	if (in_scroll_container()) {
+		return 0;
+	}
+	int excess = content_height() - size.y;
+	return excess > 0 ? excess : 0;
+}
+
+void Tree::scroll_to(int p_value) {
+	int limit = max_scroll();
+	int v = p_value < 0 ? 0 : (p_value > limit ? limit : p_value);
+	if (v != scroll_y) {
+		scroll_y = v;
+		update();
+	}
+}
+
+void Tree::editor_deleted() {
+	editor_window = nullptr;
+	editor_line_edit = nullptr;
+	editor_slider = nullptr;
+}
+
+void Tree::set_in_window() {
+	Window *w = get_window();
+	if (!w) {
+		return;
+	}
+	// Only the newest editors are kept: an older set would still write into the tree.
+	if (editor_window) {
+		Window *old = editor_window;
+		editor_deleted();
+		memdelete(old);
+	}
+	// The choice popup needs the popup menu widget, which this build does not
+	// have yet: choice cells keep popup_menu null and open nothing.
+	editor_window = memnew(Window(w, Window::MODE_POPUP, Window::SIZE_NORMAL));
+	VBoxContainer *box = memnew(VBoxContainer);
+	editor_window->set_root_frame(box);
+	editor_line_edit = memnew(LineEdit(String(), false));
+	editor_slider = memnew(HSlider);
+	box->add_frame(editor_line_edit, 0);
+	box->add_frame(editor_slider, 0);
+	editor_window->hide();
+	editor_line_edit->text_enter_signal.connect(Method1<String>(this, &Tree::line_edit_enter_slot));
+	// The editor window belongs to the tree's window and may go first.
+	box->deleted_signal.connect(Method(this, &Tree::editor_deleted));
+	box->set_stylebox_override(stylebox(SB_LIST_EDITOR_BG));
+}
+
+/* Drawing */
+
+int Tree::collapse_bitmap_for(const TreeItem *p_item) const {
+	return p_item->collapsed ? collapsed_bitmap : expanded_bitmap;
+}
+
+bool Tree::has_collapse_bitmaps() const {
+	return collapsed_bitmap >= 0 && expanded_bitmap >= 0;
+}
+
+void Tree::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
+	(void)p_pos;
+	Painter *p = get_painter();
+	if (!p) {
+		return;
+	}
+	p->draw_stylebox(stylebox(SB_TREE_NORMAL), Point(), p_size, p_exposed);
+	if (has_focus() && draw_focus) {
+		p->draw_stylebox(stylebox(SB_TREE_FOCUS), Point(), p_size, p_exposed);
+	}
+	if (!root) {
+		return;
+	}
+	Point origin = p->get_stylebox_offset(stylebox(SB_TREE_FOCUS));
+	origin.y -= scroll_y;
+	draw_item(origin, p_exposed, root);
+	const StyleBox &normal = stylebox(SB_TREE_NORMAL);
+	int top = p_exposed.pos.y + p->get_stylebox_margin(normal, MARGIN_TOP);
+	int height = p_exposed.size.y - p->get_stylebox_min_size(normal, false).y;
+	int x = 0;
+	Color grid = color(COLOR_TREE_GRID);
+	int hspacing = constant(C_TREE_HSPACING);
+	for (int i = 0; i < column_count - 1; i++) {
+		x += column_widths[i];
+		p->draw_fill_rect(Point(x + hspacing / 2, top), Point(1, height), grid);
+	}
+}
+
+int Tree::draw_item(const Point &p_pos, const Rect &p_exposed, TreeItem *p_item) {
+	if (p_pos.y > p_exposed.pos.y + p_exposed.size.y) {
+		return -1;
+	}
+	Painter *p = get_painter();
+	int vspacing = constant(C_TREE_VSPACING);
+	int h = p_item->hiden ? 0 : compute_item_height(p_item) + vspacing;
+	bool skipped = p_item->hiden || (p_item == root && hide_root);
+	Point child_pos = p_pos;
+	int total = 0;
+	if (!skipped) {
+		if (p_pos.y + h > p_exposed.pos.y && p) {
+			draw_row(p_pos, h, p_item);
+		}
+		child_pos = Point(p_pos.x + constant(C_TREE_GUIDE_WIDTH), p_pos.y + h);
+		total = h;
+	}
+	if (p_item->collapsed || p_item->hiden) {
+		return total;
+	}
+	for (TreeItem *c = p_item->childs; c; c = c->next) {
+		int r = draw_item(child_pos, p_exposed, c);
+		if (r < 0) {
+			return -1;
+		}
+		child_pos.y += r;
+		total += r;
+	}
+	return total;
+}
+
+void Tree::draw_row(const Point &p_pos, int p_h, TreeItem *p_item) {
+	Painter *p = get_painter();
+	int hspacing = constant(C_TREE_HSPACING);
+	int x = p_pos.x;
+	if (p_item->show_collapsed && has_collapse_bitmaps()) {
+		x += p->get_bitmap_size(collapse_bitmap_for(p_item)).x / 2;
+	}
+	x += constant(C_TREE_GUIDE_WIDTH);
+	for (int i = 0; i < column_count; i++) {
+		int w = column_widths[i];
+		const TreeItem::Cell &cell = p_item->cells[i];
+		if (i == 0) {
+			if (cell.selected && select_mode == SELECT_ROW) {
+				p->draw_stylebox(stylebox(SB_TREE_SELECTED), Point(0, p_pos.y), Point(size.x, p_h));
+				cursor_y = p_pos.y;
+			}
+			w -= x;
+		}
+		Rect r(Point(x + hspacing, p_pos.y), Point(w - hspacing, p_h));
+		if (i == 0) {
+			x = column_widths[0];
+		} else {
+			x = r.pos.x + r.size.x;
+		}
+		if (i == 0 && w <= 0) {
+			continue;
+		}
+		if (cell.selected && select_mode != SELECT_ROW) {
+			p->draw_stylebox(stylebox(SB_TREE_SELECTED), r.pos, r.size);
+			cursor_y = r.pos.y;
+		}
+		p->push_clip_rect(r);
+		draw_cell(p_item, i, r);
+		p->pop_clip_rect();
+	}
+	if (!p_item->show_collapsed) {
+		return;
+	}
+	if (has_collapse_bitmaps()) {
+		int b = collapse_bitmap_for(p_item);
+		p->draw_bitmap(b, Point(p_pos.x, p_pos.y + p->get_bitmap_size(b).y / 3), Color(255, 255, 255, 255));
+	} else {
+		int box = constant(C_TREE_GUIDE_BOX_SIZE);
+		int guide = constant(C_TREE_GUIDE_WIDTH);
+		p->draw_arrow(Point(p_pos.x + (guide - box) / 2, p_pos.y + (p_h - box) / 2), Point(box, box),
+				p_item->collapsed ? RIGHT : DOWN, color(COLOR_TREE_GUIDES), true);
+	}
+}
+
+void Tree::draw_cell(TreeItem *p_item, int p_column, const Rect &p_rect) {
+	Painter *p = get_painter();
+	const TreeItem::Cell &c = p_item->cells[p_column];
+	Color text_color = c.has_custom_color ? c.custom_color : color(c.selected ? COLOR_TREE_FONT_SELECTED : COLOR_TREE_FONT);
+	int f = font(FONT_TREE);
+	int baseline = p_rect.pos.y + (p_rect.size.y - p->get_font_height(f)) / 2 + p->get_font_ascent(f);
+	Color guides = color(COLOR_TREE_GUIDES);
+	int hspacing = constant(C_TREE_HSPACING);
+	const Rect &r = p_rect;
+	switch (c.mode) {
+		case CELL_MODE_STRING:
+			draw_item_text(c.text, c.bitmap, false, r, text_color);
+			break;
+		case CELL_MODE_CHECK: {
+			int check = constant(C_TREE_CHECK_SIZE);
+			Point box(r.pos.x, r.pos.y + (r.size.y - check) / 2);
+			p->draw_rect(box, Point(check, check), guides);
+			if (c.checked) {
+				p->draw_fill_rect(box + Point(2, 2), Point(check - 4, check - 4), guides);
+			}
+			p->draw_text(f, Point(r.pos.x + check + hspacing, baseline), c.text, text_color, r.size.x - (check + hspacing));
+		} break;
+		case CELL_MODE_RANGE: {
+			if (!c.range) {
+				break;
+			}
+			int z = r.size.y / 2;
+			if (c.text.length() == 0) {
+				p->draw_text(f, Point(r.pos.x, baseline), c.range->get_as_text(), text_color, r.size.x - 2 * z);
+				if (c.editable) {
+					p->draw_arrow(Point(r.pos.x + r.size.x - z, r.pos.y), Point(z, z), UP, guides, true);
+					p->draw_arrow(Point(r.pos.x + r.size.x - z, r.pos.y + z), Point(z, z), DOWN, guides, true);
+					p->draw_arrow(Point(r.pos.x + r.size.x - 2 * z, r.pos.y), Point(z, r.size.y), DOWN, guides, true);
+				}
+			} else if (c.editable) {
+				String shown;
+				if (c.range->is_valid()) {
+					double v = c.range->get();
+					// The value picks a choice; out-of-range values pick none.
+					int index = v > -1 && v < 1e9 ? (int)v : -1;
+					shown = c.text.get_slice(",", index);
+				}
+				p->draw_text(f, Point(r.pos.x, baseline), shown, text_color, r.size.x - z);
+				p->draw_arrow(Point(r.pos.x + r.size.x - z, r.pos.y), Point(z, r.size.y), DOWN, guides, true);
+			}
+		} break;
+		case CELL_MODE_BITMAP: {
+			Point bs = p->get_bitmap_size(c.bitmap);
+			p->draw_bitmap(c.bitmap, Point(r.pos.x + (r.size.x - bs.x) / 2, r.pos.y + (r.size.y - bs.y) / 2), text_color);
+		} break;
+		case CELL_MODE_CUSTOM:
+			draw_item_text(c.text, c.bitmap, c.editable, r, text_color);
+			if (c.editable) {
+				p->draw_arrow(Point(r.pos.x + r.size.x - r.size.y / 2, r.pos.y), Point(r.size.y / 2, r.size.y), DOWN, guides, true);
+			}
+			break;
+	}
+}
+
+void Tree::draw_item_text(String p_text, int p_bitmap, bool p_arrow_space, Rect p_rect, Color p_color) {
+	Painter *p = get_painter();
+	if (!p) {
+		return;
+	}
+	if (p_bitmap != -1) {
+		Point bs = p->get_bitmap_size(p_bitmap);
+		p->draw_bitmap(p_bitmap, Point(p_rect.pos.x, p_rect.pos.y + (p_rect.size.y - bs.y) / 2), Color(255, 255, 255, 255));
+		int step = bs.x + constant(C_TREE_HSPACING);
+		p_rect.pos.x += step;
+		p_rect.size.x -= step;
+	}
+	if (p_arrow_space) {
+		p_rect.size.x -= p_rect.size.y / 2;
+	}
+	int f = font(FONT_TREE);
+	p->draw_text(f, Point(p_rect.pos.x, p_rect.pos.y + (p_rect.size.y - p->get_font_height(f)) / 2 + p->get_font_ascent(f)), p_text,
+			p_color, p_rect.size.x);
+}
+
+/* Input */
+
+void Tree::stop_event() {
+	event_stopped = true;
+	if (get_window()) {
+		get_window()->stop_event();
+	}
+}
+
+void Tree::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) {
+	if (!p_pressed) {
+		stop_event();
+		return;
+	}
+	if (!root) {
+		return;
+	}
+	TreeBusy guard(this);
+	Painter *p = get_painter();
+	Point offset = p ? p->get_stylebox_offset(stylebox(SB_TREE_NORMAL)) : Point();
+	event_stopped = false;
+	propagate_mouse_event(p_pos - offset + Point(0, scroll_y), 0, 0, false, root, p_button, p_modifier_mask);
+	// A tree that scrolls itself turns the wheel into scrolling where no cell used it.
+	if (!event_stopped && max_scroll() > 0 && (p_button == BUTTON_WHEEL_UP || p_button == BUTTON_WHEEL_DOWN)) {
+		int step = compute_item_height(root) + constant(C_TREE_VSPACING);
+		step = step > 0 ? step : 1;
+		scroll_to(scroll_y + (p_button == BUTTON_WHEEL_UP ? -step : step));
+		stop_event();
+	}
+}
+
+void Tree::mouse_doubleclick(const Point &p_pos, int p_modifier_mask) {
+	if (!root) {
+		return;
+	}
+	TreeBusy guard(this);
+	Painter *p = get_painter();
+	Point offset = p ? p->get_stylebox_offset(stylebox(SB_TREE_NORMAL)) : Point();
+	propagate_mouse_event(p_pos - offset + Point(0, scroll_y), 0, 0, true, root, BUTTON_LEFT, p_modifier_mask);
+}
+
+int Tree::propagate_mouse_event(const Point &p_pos, int p_x_ofs, int p_y_ofs, bool p_doubleclick, TreeItem *p_item, int p_button, int p_modifier_mask) {
+	int vspacing = constant(C_TREE_VSPACING);
+	int h = p_item->hiden ? 0 : compute_item_height(p_item) + vspacing;
+	bool skipped = p_item->hiden || (p_item == root && hide_root);
+	if (!skipped && p_pos.y < h) {
+		handle_row(p_pos, p_x_ofs, p_y_ofs, h, p_doubleclick, p_item, p_button, p_modifier_mask);
+		return -1;
+	}
+	Point pos = p_pos;
+	if (!skipped) {
+		int guide = constant(C_TREE_GUIDE_WIDTH);
+		p_x_ofs += guide;
+		pos.x -= guide;
+		p_y_ofs += h;
+		pos.y -= h;
+	}
+	if (p_item->collapsed || p_item->hiden) {
+		return h;
+	}
+	for (TreeItem *c = p_item->childs; c; c = c->next) {
+		int r = propagate_mouse_event(pos, p_x_ofs, p_y_ofs, p_doubleclick, c, p_button, p_modifier_mask);
+		if (r < 0) {
+			return -1;
+		}
+		pos.y -= r;
+		p_y_ofs += r;
+		h += r;
+	}
+	return h;
+}
+
+Point Tree::placement(int p_column_start, int p_y) {
+	return get_global_pos() + Point(p_column_start, p_y - scroll_y);
+}
+
+void Tree::handle_row(const Point &p_pos, int p_x_ofs, int p_y_ofs, int p_h, bool p_doubleclick, TreeItem *p_item, int p_button, int p_modifier_mask) {
+	Painter *p = get_painter();
+	int guide = constant(C_TREE_GUIDE_WIDTH);
+	int hspacing = constant(C_TREE_HSPACING);
+	int box_width = guide;
+	if (has_collapse_bitmaps() && p) {
+		box_width = p->get_bitmap_size(collapse_bitmap_for(p_item)).x;
+	}
+	if (p_button == BUTTON_LEFT && p_pos.x >= 0 && p_pos.x < box_width) {
+		if (p_item->show_collapsed) {
+			p_item->set_collapsed(!p_item->collapsed);
+		}
+		return;
+	}
+	int x = p_x_ofs + p_pos.x;
+	int column = -1;
+	int column_start = 0;
+	for (int i = 0; i < column_count; i++) {
+		if (column_widths[i] >= x) {
+			column = i;
+			break;
+		}
+		x -= column_widths[i];
+		column_start += column_widths[i];
+	}
+	if (column < 0) {
+		return;
+	}
+	int c = column;
+	int width = column_widths[c];
+	// From here x is the distance from the content's left edge again.
+	x = p_x_ofs + p_pos.x;
+	int content_start = column_start + hspacing;
+	if (c == 0) {
+		content_start = p_x_ofs + guide + hspacing;
+		if (p_item->show_collapsed && has_collapse_bitmaps() && p) {
+			content_start += p->get_bitmap_size(collapse_bitmap_for(p_item)).x / 2;
+		}
+	}
+	int column_end = column_start + width;
+	TreeItem::Cell &cell = p_item->cells[c];
+	bool was_selected = cell.selected;
+
+	if (p_button == BUTTON_LEFT) {
+		if (p_doubleclick) {
+			p_item->double_click_signal.call(c);
+			return;
+		}
+		if (select_mode == SELECT_MULTI && (p_modifier_mask & KEY_MASK_CTRL) && cell.selectable) {
+			if (was_selected) {
+				cell.selected = false;
+				p_item->deselected_signal.call(c);
+			} else {
+				cell.selected = true;
+				p_item->selected_signal.call(c);
+			}
+			update();
+		} else if (cell.selectable) {
+			select_single_item(p_item, root, c);
+		}
+	}
+	// The signals above may have removed the item or changed the cell.
+	if (!item_in_tree(p_item) || c >= column_count) {
+		return;
+	}
+	if (!cell.editable) {
+		return;
+	}
+	bool edit_now = cell.selected && was_selected;
+	switch (cell.mode) {
+		case CELL_MODE_STRING:
+			if (edit_now && p_button == BUTTON_LEFT) {
+				open_line_editor(p_item, c, column_start, p_y_ofs, p_h, cell.text);
+			}
+			break;
+		case CELL_MODE_CHECK:
+			if (p_button != BUTTON_LEFT) {
+				break;
+			}
+			if (x >= content_start && x <= content_start + constant(C_TREE_CHECK_SIZE)) {
+				cell.checked = !cell.checked;
+				p_item->edited_signal.call(c);
+				update();
+			}
+			stop_event();
+			break;
+		case CELL_MODE_BITMAP:
+			break;
+		case CELL_MODE_CUSTOM:
+			if (p_button != BUTTON_LEFT) {
+				break;
+			}
+			if (x < column_end - p_h / 2) {
+				if (was_selected) {
+					p_item->edited_signal.call(c);
+				}
+			} else {
+				Point at = placement(column_start, p_y_ofs + p_h);
+				p_item->custom_popup_signal.call(c, Rect(at, Point(width, p_h)));
+			}
+			stop_event();
+			break;
+		case CELL_MODE_RANGE: {
+			RangeBase *range = cell.range;
+			if (!range) {
+				break;
+			}
+			int z = p_h / 2;
+			if (cell.text.length() > 0 && p_button == BUTTON_LEFT) {
+				// Without the popup menu the choices are not offered; the cell is marked as edited all the same.
+				edited_item = p_item;
+				edited_column = c;
+				stop_event();
+				break;
+			}
+			if (x >= column_end - z) {
+				bool up = p_pos.y < z;
+				switch (p_button) {
+					case BUTTON_LEFT:
+						range->set(up ? range->get() + range->get_step() : range->get() - range->get_step());
+						break;
+					case BUTTON_RIGHT:
+						range->set(up ? range->get_max() : range->get_min());
+						break;
+					case BUTTON_WHEEL_UP:
+						range->set(range->get() + range->get_step());
+						break;
+					case BUTTON_WHEEL_DOWN:
+						range->set(range->get() - range->get_step());
+						break;
+					default:
+						break;
+				}
+				if (item_in_tree(p_item)) {
+					p_item->edited_signal.call(c);
+				}
+				update();
+				stop_event();
+				break;
+			}
+			if (x >= column_end - 2 * z && p_button == BUTTON_LEFT) {
+				if (editor_slider && editor_window && editor_line_edit) {
+					editor_slider->set_range(range, false);
+					editor_line_edit->hide();
+					editor_slider->show();
+					editor_window->set_pos(placement(column_start, p_y_ofs + p_h));
+					editor_window->set_size(Point(width, 0));
+					editor_window->show();
+				}
+				stop_event();
+				break;
+			}
+			if (edit_now && p_button == BUTTON_LEFT) {
+				open_line_editor(p_item, c, column_start, p_y_ofs, p_h, range->get_as_text());
+			}
+		} break;
+	}
+}
+
+bool Tree::item_in_tree(const TreeItem *p_item) const {
+	for (TreeItem *i = root; i; i = i->get_next_in_tree(false)) {
+		if (i == p_item) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Tree::open_line_editor(TreeItem *p_item, int p_column, int p_column_start, int p_y_ofs, int p_h, const String &p_text) {
+	edited_item = p_item;
+	edited_column = p_column;
+	if (editor_window && editor_line_edit && editor_slider) {
+		editor_window->set_pos(placement(p_column_start, p_y_ofs));
+		editor_window->set_size(Point(column_widths[p_column], p_h), false);
+		editor_line_edit->clear();
+		editor_line_edit->set_text(p_text);
+		editor_slider->hide();
+		editor_line_edit->show();
+		editor_window->show();
+	}
+	stop_event();
+}
+
+void Tree::line_edit_enter_slot(String p_text) {
+	TreeBusy guard(this);
+	if (editor_window) {
+		editor_window->hide();
+	}
+	if (!edited_item || edited_column < 0 || edited_column >= column_count) {
+		return;
+	}
+	TreeItem::Cell &cell = edited_item->cells[edited_column];
+	if (cell.mode == CELL_MODE_STRING) {
+		cell.text = p_text;
+		edited_item->edited_signal.call(edited_column);
+	} else if (cell.mode == CELL_MODE_RANGE) {
+		if (cell.range) {
+			cell.range->set(p_text.to_double());
+			// The value's own signal may have removed the item.
+			if (edited_item) {
+				edited_item->edited_signal.call(edited_column);
+			}
+		}
+	} else {
+		__print_error(TREE_FILE, 1083, "INVALID MODE");
+	}
+}
+
+void Tree::popup_select_slot(int p_id) {
+	TreeBusy guard(this);
+	if (!edited_item || edited_column < 0 || edited_column >= column_count) {
+		return;
+	}
+	TreeItem::Cell &cell = edited_item->cells[edited_column];
+	if (cell.mode != CELL_MODE_RANGE || !cell.range) {
+		return;
+	}
+	cell.range->set(p_id);
+	if (edited_item) {
+		edited_item->edited_signal.call(edited_column);
+	}
+	update();
+}
+
+void Tree::item_range_changed(double p_value, TreeItem *p_item, int p_column) {
+	(void)p_value;
+	TreeBusy guard(this);
+	p_item->edited_signal.call(p_column);
+}
+
+TreeItem *Tree::first_visible() const {
+	return root ? root->get_next_in_tree(true) : nullptr;
+}
+
+bool Tree::row_top(TreeItem *p_from, TreeItem *p_target, int &r_y) {
+	int vspacing = constant(C_TREE_VSPACING);
+	int h = p_from->hiden ? 0 : compute_item_height(p_from) + vspacing;
+	bool skipped = p_from->hiden || (p_from == root && hide_root);
+	if (p_from == p_target) {
+		return !skipped;
+	}
+	if (p_from->hiden) {
+		return false;
+	}
+	if (!skipped) {
+		r_y += h;
+	}
+	if (p_from->collapsed) {
+		return false;
+	}
+	for (TreeItem *c = p_from->childs; c; c = c->next) {
+		int before = r_y;
+		if (row_top(c, p_target, r_y)) {
+			return true;
+		}
+		r_y = before + get_item_height(c);
+	}
+	return false;
+}
+
+void Tree::keep_in_view(TreeItem *p_item) {
+	if (!p_item || !root || max_scroll() <= 0) {
+		return;
+	}
+	Painter *p = get_painter();
+	int y = p ? p->get_stylebox_offset(stylebox(SB_TREE_FOCUS)).y : 0;
+	if (!row_top(root, p_item, y)) {
+		return;
+	}
+	int h = compute_item_height(p_item) + constant(C_TREE_VSPACING);
+	if (y < scroll_y) {
+		scroll_to(y);
+	} else if (y + h > scroll_y + size.y) {
+		scroll_to(y + h - size.y);
+	}
+}
+
+bool Tree::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) {
+	(void)p_unicode;
+	(void)p_echo;
+	if (!p_pressed) {
+		return false;
+	}
+	TreeBusy guard(this);
+	ScrollContainer *sc = dynamic_cast<ScrollContainer *>(get_parent());
+	RangeBase *vr = sc ? sc->get_v_range() : nullptr;
+	TreeItem *sel = first_selected();
+	switch (p_scancode) {
+		case KEY_RETURN:
+		case KEY_KP_ENTER: {
+			if (!sel) {
+				return false;
+			}
+			propagate_mouse_event(Point(constant(C_TREE_GUIDE_WIDTH), 0), 0, 0, true, sel, BUTTON_LEFT, p_modifier_mask);
+			return true;
+		}
+		case KEY_UP: {
+			TreeItem *start = first_visible();
+			if (!start) {
+				return false;
+			}
+			TreeItem *target = start;
+			if (start != sel) {
+				while (target && target->get_next_in_tree(true) != sel) {
+					target = target->get_next_in_tree(true);
+				}
+				if (!target) {
+					return false; // the selection is not among the visible rows
+				}
+			}
+			select_single_item(target, root, 0);
+			if (vr && item_in_tree(target)) {
+				double v = vr->get(), pg = vr->get_page();
+				int t = cursor_y - get_item_height(target) / 2;
+				if (t < v || t > v + pg) {
+					vr->set(t - pg / 2);
+				} else if (t < vr->get_max() - pg / 2) {
+					vr->set(t - pg / 2);
+				}
+			} else if (!vr && item_in_tree(target)) {
+				keep_in_view(target);
+			}
+			return true;
+		}
+		case KEY_DOWN: {
+			if (!sel) {
+				return false;
+			}
+			TreeItem *target = sel->get_next_in_tree(true);
+			if (!target) {
+				return true;
+			}
+			select_single_item(target, root, 0);
+			if (vr && item_in_tree(target) && item_in_tree(sel)) {
+				double v = vr->get(), pg = vr->get_page();
+				int t = cursor_y + get_item_height(sel) + get_item_height(target) / 2;
+				if (t < v || t > v + pg || t > pg / 2) {
+					vr->set(t - pg / 2);
+				}
+			} else if (!vr && item_in_tree(target)) {
+				keep_in_view(target);
+			}
+			return true;
+		}
+		case KEY_HOME: {
+			TreeItem *target = first_visible();
+			if (!target) {
+				return false;
+			}
+			select_single_item(target, root, 0);
+			if (vr) {
+				vr->set(0);
+			} else {
+				scroll_to(0);
+			}
+			return false;
+		}
+		case KEY_END: {
+			if (!sel) {
+				return false;
+			}
+			TreeItem *target = sel;
+			while (target->get_next_in_tree(true)) {
+				target = target->get_next_in_tree(true);
+			}
+			select_single_item(target, root, 0);
+			if (vr) {
+				vr->set(vr->get_max());
+			} else {
+				scroll_to(max_scroll());
+			}
+			return false;
+		}
+		case KEY_PAGEUP:
+			if (vr) {
+				vr->set(vr->get() - vr->get_page());
+			} else {
+				scroll_to(scroll_y - size.y);
+			}
+			return false;
+		case KEY_PAGEDOWN:
+			if (vr) {
+				vr->set(vr->get() + vr->get_page());
+			} else {
+				scroll_to(scroll_y + size.y);
+			}
+			return false;
+		default:
+			return false;
+	}
+}
+
+} // namespace GUI

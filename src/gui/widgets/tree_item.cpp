@@ -1,0 +1,333 @@
+// Tree items: the cells and their modes, the links between items, and what an item does to its tree when it changes or goes.
+#include "gui/widgets/tree.h"
+
+#include "gui/widgets/range_owner.h"
+#include "os/memory.h"
+
+namespace GUI {
+
+static const char *const TREE_FILE = "gui/widgets/tree";
+
+TreeItem::Cell::Cell() :
+		mode(CELL_MODE_STRING),
+		range(nullptr),
+		custom_color(0, 0, 0, 255),
+		has_custom_color(false),
+		own_range(false),
+		selected(false),
+		selectable(true),
+		editable(false) {
+	// The whole word is cleared through the pointer first, so no stale byte is left in it.
+	bitmap = -1;
+}
+
+TreeItem::TreeItem(Tree *p_tree) :
+		cells(nullptr),
+		collapsed(false),
+		hiden(false),
+		show_collapsed(false),
+		parent(nullptr),
+		next(nullptr),
+		childs(nullptr),
+		tree(p_tree) {
+	cells = memnew_arr(Cell, p_tree->column_count);
+}
+
+bool TreeItem::valid(int p_column) const {
+	return tree && cells && p_column >= 0 && p_column < tree->column_count;
+}
+
+void TreeItem::release_range(Cell &p_cell) {
+	if (p_cell.mode != CELL_MODE_RANGE || !p_cell.range) {
+		return;
+	}
+	if (tree) {
+		tree->slider_let_go(p_cell.range);
+	}
+	if (p_cell.own_range) {
+		if (RangeOwner::range_destroy_hook) {
+			RangeOwner::range_destroy_hook(p_cell.range);
+		}
+		memdelete(p_cell.range);
+	}
+	p_cell.range = nullptr;
+	p_cell.own_range = false;
+}
+
+void TreeItem::set_cell_mode(int p_column, TreeCellMode p_mode) {
+	if (!valid(p_column) || cells[p_column].mode == p_mode) {
+		return;
+	}
+	Cell &c = cells[p_column];
+	if (c.mode == CELL_MODE_RANGE) {
+		if (c.own_range) {
+			release_range(c);
+		} else if (c.range && tree) {
+			tree->slider_let_go(c.range);
+		}
+	}
+	c.range = nullptr;
+	switch (p_mode) {
+		case CELL_MODE_CHECK:
+			c.checked = false;
+			break;
+		case CELL_MODE_RANGE: {
+			Range *r = memnew(Range);
+			c.range = r;
+			c.own_range = true;
+			c.text = String();
+			r->value_changed_signal.connect(Method1<double>(
+					Method2<double, TreeItem *>(Method3<double, TreeItem *, int>(tree, &Tree::item_range_changed), p_column),
+					this));
+		} break;
+		default:
+			c.bitmap = -1;
+			break;
+	}
+	c.mode = p_mode;
+	changed_signal.call(p_column);
+}
+
+TreeCellMode TreeItem::get_cell_mode(int p_column) const {
+	return valid(p_column) ? cells[p_column].mode : CELL_MODE_STRING;
+}
+
+void TreeItem::set_checked(int p_column, bool p_checked) {
+	if (!valid(p_column) || cells[p_column].mode != CELL_MODE_CHECK) {
+		return;
+	}
+	cells[p_column].checked = p_checked;
+	changed_signal.call(p_column);
+}
+
+bool TreeItem::is_checked(int p_column) const {
+	return valid(p_column) && cells[p_column].mode == CELL_MODE_CHECK && cells[p_column].checked;
+}
+
+void TreeItem::set_text(int p_column, String p_text) {
+	if (!valid(p_column)) {
+		return;
+	}
+	cells[p_column].text = p_text;
+	changed_signal.call(p_column);
+}
+
+String TreeItem::get_text(int p_column) const {
+	return valid(p_column) ? cells[p_column].text : String();
+}
+
+static bool has_bitmap_word(TreeCellMode p_mode) {
+	return p_mode == CELL_MODE_STRING || p_mode == CELL_MODE_BITMAP || p_mode == CELL_MODE_CUSTOM;
+}
+
+void TreeItem::set_bitmap(int p_column, int p_bitmap) {
+	if (!valid(p_column) || !has_bitmap_word(cells[p_column].mode)) {
+		return;
+	}
+	cells[p_column].bitmap = p_bitmap;
+	changed_signal.call(p_column);
+}
+
+int TreeItem::get_bitmap(int p_column) const {
+	return valid(p_column) && has_bitmap_word(cells[p_column].mode) ? cells[p_column].bitmap : -1;
+}
+
+void TreeItem::set_range(int p_column, RangeBase *p_range, bool p_own) {
+	if (!valid(p_column) || cells[p_column].mode != CELL_MODE_RANGE) {
+		return;
+	}
+	Cell &c = cells[p_column];
+	if (c.range != p_range) {
+		release_range(c);
+	}
+	c.range = p_range;
+	c.own_range = p_own;
+	changed_signal.call(p_column);
+}
+
+RangeBase *TreeItem::get_range(int p_column) const {
+	return valid(p_column) && cells[p_column].mode == CELL_MODE_RANGE ? cells[p_column].range : nullptr;
+}
+
+void TreeItem::set_selectable(int p_column, bool p_selectable) {
+	if (valid(p_column)) {
+		cells[p_column].selectable = p_selectable;
+	}
+}
+
+bool TreeItem::is_selectable(int p_column) const {
+	return valid(p_column) && cells[p_column].selectable;
+}
+
+bool TreeItem::is_selected(int p_column) const {
+	return valid(p_column) && cells[p_column].selected;
+}
+
+void TreeItem::select(int p_column) {
+	if (!valid(p_column) || !cells[p_column].selectable) {
+		return;
+	}
+	if (tree->select_mode == Tree::SELECT_SINGLE) {
+		tree->select_single_item(this, tree->root, p_column);
+		return;
+	}
+	cells[p_column].selected = true;
+	selected_signal.call(p_column);
+}
+
+void TreeItem::deselect(int p_column) {
+	if (!valid(p_column) || !cells[p_column].selectable) {
+		return;
+	}
+	cells[p_column].selected = false;
+	deselected_signal.call(p_column);
+}
+
+void TreeItem::set_editable(int p_column, bool p_editable) {
+	if (!valid(p_column)) {
+		return;
+	}
+	cells[p_column].editable = p_editable;
+	changed_signal.call(p_column);
+}
+
+bool TreeItem::is_editable(int p_column) const {
+	return valid(p_column) && cells[p_column].editable;
+}
+
+void TreeItem::set_custom_color(int p_column, const Color &p_color) {
+	if (!valid(p_column)) {
+		return;
+	}
+	cells[p_column].custom_color = p_color;
+	cells[p_column].has_custom_color = true;
+	changed_signal.call(p_column);
+}
+
+void TreeItem::clear_custom_color(int p_column) {
+	if (!valid(p_column)) {
+		return;
+	}
+	cells[p_column].has_custom_color = false;
+	changed_signal.call(p_column);
+}
+
+void TreeItem::set_collapsed(bool p_collapsed) {
+	if (collapsed == p_collapsed) {
+		return;
+	}
+	collapsed = p_collapsed;
+	// A slot may delete this item: only the tree is used after the emission.
+	Tree *t = tree;
+	collapsed_signal.call();
+	if (t) {
+		t->check_minimum_size();
+		t->update();
+	}
+}
+
+void TreeItem::set_hiden(bool p_hiden) {
+	hiden = p_hiden;
+	if (tree) {
+		tree->check_minimum_size();
+		tree->update();
+	}
+}
+
+static TreeItem *next_shown(TreeItem *p_from, bool p_skip_hidden) {
+	while (p_from && p_skip_hidden && p_from->is_hiden()) {
+		p_from = p_from->get_next(false);
+	}
+	return p_from;
+}
+
+TreeItem *TreeItem::get_next(bool p_skip_hidden) const {
+	return next_shown(next, p_skip_hidden);
+}
+
+TreeItem *TreeItem::get_next_in_tree(bool p_skip_hidden) const {
+	if (childs && !(p_skip_hidden && childs->hiden)) {
+		return childs;
+	}
+	for (const TreeItem *i = this; i; i = i->parent) {
+		TreeItem *n = i->get_next(p_skip_hidden);
+		if (n) {
+			return n;
+		}
+	}
+	return nullptr;
+}
+
+void TreeItem::remove_child(TreeItem *p_child) {
+	TreeItem **link = &childs;
+	while (*link && *link != p_child) {
+		link = &(*link)->next;
+	}
+	if (!p_child || !*link) {
+		__print_error(TREE_FILE, 285, "Unable to delete child (unexistent)");
+		return;
+	}
+	*link = p_child->next;
+	p_child->next = nullptr;
+	p_child->parent = nullptr;
+	if (tree) {
+		tree->forget_subtree(p_child, false);
+		tree->detached.push_back(p_child);
+	}
+}
+
+void (*TreeItem::destroy_hook)(TreeItem *p_item) = nullptr;
+
+TreeItem::~TreeItem() {
+	if (destroy_hook) {
+		destroy_hook(this);
+	}
+	// Children go first, one at a time, each unlinked before it is freed, so
+	// that none of them finds a half-destroyed parent.
+	while (childs) {
+		TreeItem *c = childs;
+		childs = c->next;
+		c->parent = nullptr;
+		c->next = nullptr;
+		memdelete(c);
+	}
+	if (parent) {
+		TreeItem **link = &parent->childs;
+		while (*link && *link != this) {
+			link = &(*link)->next;
+		}
+		if (*link) {
+			*link = next;
+		} else {
+			__print_error(TREE_FILE, 285, "Unable to delete child (unexistent)");
+		}
+		parent = nullptr;
+	}
+	if (tree) {
+		if (tree->root == this) {
+			tree->root = nullptr;
+		}
+		tree->forget_subtree(this, true);
+	}
+	if (cells && tree) {
+		for (int i = 0; i < tree->column_count; i++) {
+			release_range(cells[i]);
+		}
+	} else if (cells) {
+		// The tree went first: its slider went with it, so only own ranges remain to free.
+		// The column count went with the tree too; the array keeps its own.
+		for (uint32_t i = 0; i < memarr_len(cells); i++) {
+			if (cells[i].mode == CELL_MODE_RANGE && cells[i].own_range && cells[i].range) {
+				if (RangeOwner::range_destroy_hook) {
+					RangeOwner::range_destroy_hook(cells[i].range);
+				}
+				memdelete(cells[i].range);
+			}
+		}
+	}
+	if (cells) {
+		memdelete_arr(cells);
+	}
+}
+
+} // namespace GUI
