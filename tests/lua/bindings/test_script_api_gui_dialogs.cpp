@@ -1,0 +1,125 @@
+// The dialog body and the message box seen from Lua scripts: built and filled by a script, closed by a click on OK that reaches a script slot, forgotten when the engine deletes them, and misused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/widgets/button.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/window_box.h"
+#include "gui/widgets/window_button.h"
+#include "gui/widgets/window_top.h"
+#include "lua/bindings/script_gui_test.h"
+#include "os/keyboard.h"
+
+namespace {
+
+using GUI::Point;
+
+class ScriptDialogs : public ScriptGuiTest {
+protected:
+	void SetUp() override {
+		ScriptGuiTest::SetUp();
+		window->set_size(Point(120, 80));
+		tolua_pushusertype(L, window, "GUI::Window");
+		lua_setglobal(L, "win");
+		clear_globals = "win = nil mb = nil wb = nil d = nil r = nil calls = nil ok = nil err = nil result = nil";
+	}
+	void click(const Point &p_at) {
+		window->mouse_motion(p_at, Point(), 0);
+		window->mouse_button(p_at, GUI::BUTTON_LEFT, true, 0);
+		window->mouse_button(p_at, GUI::BUTTON_LEFT, false, 0);
+		window->check_for_updates();
+	}
+};
+
+TEST_F(ScriptDialogs, AClickOnOKHidesTheMessageBoxAndReachesTheScriptsSlot) {
+	lua("calls = ''\n"
+		"r = {}\n"
+		"function r:on_ok() calls = calls .. 'ok' end\n"
+		"function r:on_cancel() calls = calls .. 'cancel' end\n"
+		"mb = GUI.MessageBox(win)\n"
+		"mb:get_custom_vb():add_frame(GUI.Label('above'), 0)\n"
+		"mb:get_ok_button().pressed_signal:connect(r, 'on_ok')\n"
+		"mb.popup_cancel_signal:connect(r, 'on_cancel')\n"
+		"mb:show('Saved')\n");
+	GUI::MessageBox *mb = global_object<GUI::MessageBox>("mb");
+	ASSERT_TRUE(mb);
+	window->check_for_updates();
+	ASSERT_TRUE(mb->is_visible());
+	EXPECT_EQ(eval("mb:get_ok_button():get_text()"), "OK");
+	EXPECT_EQ(eval("mb:get_window_box():get_window_top() ~= nil"), "true");
+	GUI::Button *ok = mb->get_ok_button();
+	ASSERT_GT(ok->get_size_cache().x, 0);
+	ASSERT_GT(ok->get_size_cache().y, 0);
+	click(mb->get_global_pos() + ok->get_global_pos() + Point(ok->get_size_cache().x / 2, ok->get_size_cache().y / 2));
+	EXPECT_FALSE(mb->is_visible());
+	EXPECT_EQ(global("calls"), "ok");
+	// Shown again, the same window; Escape cancels it.
+	lua("mb:show('Again')");
+	window->check_for_updates();
+	EXPECT_TRUE(mb->is_visible());
+	window->key(0, KEY_ESCAPE, true, false, 0);
+	EXPECT_FALSE(mb->is_visible());
+	EXPECT_EQ(global("calls"), "okcancel");
+}
+
+TEST_F(ScriptDialogs, AScriptBuildsItsOwnDialogOnAWindowBox) {
+	lua("wb = GUI.WindowBox('Title', false)\n"
+		"wb:add_frame(GUI.Label('body'), 1)\n"
+		"wb:get_top_hb():add_frame(GUI.WindowButton(GUI.WindowButton.MODE_MIN), 0)\n"
+		"wb:get_window_top():set_text('Renamed')\n"
+		"d = GUI.Window(win, GUI.Window.MODE_MODAL)\n"
+		"d:set_root_frame(wb)\n");
+	GUI::WindowBox *wb = global_object<GUI::WindowBox>("wb");
+	ASSERT_TRUE(wb);
+	EXPECT_EQ(std::string(wb->get_window_top()->get_text().utf8().get_data()), "Renamed");
+	int row = 0;
+	GUI::Frame *last_added = nullptr;
+	for (GUI::ChildIterator it = wb->get_top_hb()->first_child(); !it.end(); it = wb->get_top_hb()->next_child(it)) {
+		last_added = row == 0 ? it.get() : last_added;
+		row++;
+	}
+	EXPECT_EQ(row, 2);
+	ASSERT_NE(dynamic_cast<GUI::WindowButton *>(last_added), nullptr);
+	EXPECT_EQ(((GUI::WindowButton *)last_added)->get_mode(), GUI::WindowButton::MODE_MIN);
+	// The defaults: an empty title and a close button.
+	lua("wb = GUI.WindowBox()");
+	wb = global_object<GUI::WindowBox>("wb");
+	ASSERT_TRUE(wb);
+	EXPECT_EQ(wb->get_window_top()->get_text().length(), 0);
+	row = 0;
+	for (GUI::ChildIterator it = wb->get_top_hb()->first_child(); !it.end(); it = wb->get_top_hb()->next_child(it)) {
+		row++;
+	}
+	EXPECT_EQ(row, 2);
+	lua("wb:delete()");
+}
+
+TEST_F(ScriptDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
+	GUI::Window *other = new GUI::Window(&painter, nullptr, &skin);
+	tolua_pushusertype(L, other, "GUI::Window");
+	lua_setglobal(L, "other");
+	lua("mb = GUI.MessageBox(other, GUI.Window.SIZE_NORMAL)\n"
+		"wb = mb:get_window_box()\n"
+		"r = mb:get_ok_button()\n"
+		"other = nil\n");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	delete other;
+	for (const char *use : { "mb:show('x')", "wb:get_top_hb()", "r:get_text()", "mb:delete()" }) {
+		EXPECT_NE(error_of(use).find("object was deleted"), std::string::npos) << use << ": " << global("err");
+	}
+}
+
+TEST_F(ScriptDialogs, WrongArgumentsAreLuaErrors) {
+	lua("mb = GUI.MessageBox(win)\n"
+		"wb = mb:get_window_box()\n");
+	for (const char *use : { "GUI.MessageBox(nil)", "GUI.MessageBox(wb)", "mb:show()", "mb:show({})", "wb:add_frame(nil)",
+				 "GUI.WindowBox(1, 2, 3, 4)", "wb:delete()" }) {
+		EXPECT_NE(error_of(use), "no error") << use;
+	}
+	// A box cannot hold itself: refused with a report, nothing added.
+	EXPECT_EQ(error_of("wb:add_frame(wb)"), "no error");
+	lua("mb:delete()");
+}
+
+} // namespace
