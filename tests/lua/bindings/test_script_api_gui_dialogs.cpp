@@ -1,9 +1,13 @@
-// The dialog body and the message box seen from Lua scripts: built and filled by a script, closed by a click on OK that reaches a script slot, forgotten when the engine deletes them, and misused.
+// The dialog body, the message box and the colour picker seen from Lua scripts: built and filled by a script, closed by a click on OK that reaches a script slot, forgotten when the engine deletes them, and misused.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "gui/base/range.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/color_picker.h"
+#include "gui/widgets/slider.h"
 #include "gui/widgets/message_box.h"
 #include "gui/widgets/window_box.h"
 #include "gui/widgets/window_button.h"
@@ -22,7 +26,7 @@ protected:
 		window->set_size(Point(120, 80));
 		tolua_pushusertype(L, window, "GUI::Window");
 		lua_setglobal(L, "win");
-		clear_globals = "win = nil mb = nil wb = nil d = nil r = nil calls = nil ok = nil err = nil result = nil";
+		clear_globals = "win = nil mb = nil wb = nil d = nil cp = nil c = nil r = nil calls = nil ok = nil err = nil result = nil";
 	}
 	void click(const Point &p_at) {
 		window->mouse_motion(p_at, Point(), 0);
@@ -120,6 +124,41 @@ TEST_F(ScriptDialogs, WrongArgumentsAreLuaErrors) {
 	// A box cannot hold itself: refused with a report, nothing added.
 	EXPECT_EQ(error_of("wb:add_frame(wb)"), "no error");
 	lua("mb:delete()");
+}
+
+TEST_F(ScriptDialogs, AScriptSetsAndReadsAColourAndHearsASliderMove) {
+	lua("calls = ''\n"
+		"r = {}\n"
+		"function r:changed() local c = cp:get_color() calls = calls .. c.r .. ',' .. c.g .. ',' .. c.b .. ',' .. c.a .. ' ' end\n"
+		"cp = GUI.ColorPicker(true)\n"
+		"cp.color_changed_signal:connect(r, 'changed')\n"
+		"cp:set_color(GUI.Color(9, 8, 7, 6))\n"
+		"result = cp:get_alpha()\n");
+	EXPECT_EQ(global("result"), "255");
+	EXPECT_EQ(global("calls"), "");
+	lua("cp:set_color(GUI.Color(9, 8, 7, 6), 300) result = cp:get_alpha()");
+	EXPECT_EQ(global("result"), "44");
+	GUI::ColorPicker *cp = global_object<GUI::ColorPicker>("cp");
+	ASSERT_TRUE(cp);
+	root->add(cp);
+	window->check_for_updates();
+	// The user drags the blue slider: the last slider of the first three rows.
+	std::vector<GUI::Slider *> sliders;
+	for (GUI::ChildIterator it = cp->first_child(); !it.end(); it = cp->next_child(it)) {
+		if (GUI::Container *grid = dynamic_cast<GUI::Container *>(it.get())) {
+			for (GUI::ChildIterator c = grid->first_child(); !c.end(); c = grid->next_child(c)) {
+				if (GUI::Slider *s = dynamic_cast<GUI::Slider *>(c.get())) {
+					sliders.insert(sliders.begin(), s);
+				}
+			}
+		}
+	}
+	ASSERT_EQ(sliders.size(), 4u);
+	sliders[2]->get_range()->set(200);
+	EXPECT_EQ(global("calls"), "9,8,200,6 ");
+	for (const char *use : { "cp:set_color(nil)", "cp:set_color(5)", "GUI.ColorPicker('x', 1)" }) {
+		EXPECT_NE(error_of(use), "no error") << use;
+	}
 }
 
 } // namespace
