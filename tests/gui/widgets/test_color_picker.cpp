@@ -6,6 +6,7 @@
 #include "gui/base/range.h"
 #include "gui/containers/grid_container.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/child_order.h"
 #include "gui/widgets/color_picker.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/slider.h"
@@ -16,15 +17,6 @@ using GUI::Point;
 using namespace widget_test;
 
 namespace {
-
-// The container's children in the order they were added (its list runs from the newest).
-std::vector<GUI::Frame *> children_of(GUI::Container *p_container) {
-	std::vector<GUI::Frame *> out;
-	for (GUI::ChildIterator it = p_container->first_child(); !it.end(); it = p_container->next_child(it)) {
-		out.insert(out.begin(), it.get());
-	}
-	return out;
-}
 
 struct Picker : public SignalTarget {
 	Gui g{ 300, 120 };

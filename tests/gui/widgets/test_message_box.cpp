@@ -7,6 +7,7 @@
 
 #include "gui/containers/box_container.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/child_order.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/message_box.h"
@@ -24,15 +25,6 @@ namespace {
 const int SEPARATION = 4; // C_BOX_CONTAINER_DEFAULT_SEPARATION in these tests
 const GUI::Color LABEL_FONT(1, 2, 250);
 const GUI::Color BUTTON_FONT(250, 2, 1);
-
-// The container's children in the order they were added (its list runs from the newest).
-std::vector<GUI::Frame *> children_of(GUI::Container *p_container) {
-	std::vector<GUI::Frame *> out;
-	for (GUI::ChildIterator it = p_container->first_child(); !it.end(); it = p_container->next_child(it)) {
-		out.insert(out.begin(), it.get());
-	}
-	return out;
-}
 
 void plain_skin(GUI::Skin &r_skin) {
 	r_skin.set_stylebox(GUI::SB_CONTAINER, GUI::StyleBox());

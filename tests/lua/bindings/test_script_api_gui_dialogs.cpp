@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/base/range.h"
+#include "gui/widgets/child_order.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/color_picker.h"
 #include "gui/widgets/slider.h"
@@ -77,13 +78,9 @@ TEST_F(ScriptDialogs, AScriptBuildsItsOwnDialogOnAWindowBox) {
 	GUI::WindowBox *wb = global_object<GUI::WindowBox>("wb");
 	ASSERT_TRUE(wb);
 	EXPECT_EQ(std::string(wb->get_window_top()->get_text().utf8().get_data()), "Renamed");
-	int row = 0;
-	GUI::Frame *last_added = nullptr;
-	for (GUI::ChildIterator it = wb->get_top_hb()->first_child(); !it.end(); it = wb->get_top_hb()->next_child(it)) {
-		last_added = row == 0 ? it.get() : last_added;
-		row++;
-	}
-	EXPECT_EQ(row, 2);
+	std::vector<GUI::Frame *> row = children_of(wb->get_top_hb());
+	ASSERT_EQ(row.size(), 2u);
+	GUI::Frame *last_added = row[1];
 	ASSERT_NE(dynamic_cast<GUI::WindowButton *>(last_added), nullptr);
 	EXPECT_EQ(((GUI::WindowButton *)last_added)->get_mode(), GUI::WindowButton::MODE_MIN);
 	// The defaults: an empty title and a close button.
@@ -91,11 +88,7 @@ TEST_F(ScriptDialogs, AScriptBuildsItsOwnDialogOnAWindowBox) {
 	wb = global_object<GUI::WindowBox>("wb");
 	ASSERT_TRUE(wb);
 	EXPECT_EQ(wb->get_window_top()->get_text().length(), 0);
-	row = 0;
-	for (GUI::ChildIterator it = wb->get_top_hb()->first_child(); !it.end(); it = wb->get_top_hb()->next_child(it)) {
-		row++;
-	}
-	EXPECT_EQ(row, 2);
+	EXPECT_EQ(children_of(wb->get_top_hb()).size(), 2u);
 	lua("wb:delete()");
 }
 
@@ -144,11 +137,11 @@ TEST_F(ScriptDialogs, AScriptSetsAndReadsAColourAndHearsASliderMove) {
 	window->check_for_updates();
 	// The user drags the blue slider: the last slider of the first three rows.
 	std::vector<GUI::Slider *> sliders;
-	for (GUI::ChildIterator it = cp->first_child(); !it.end(); it = cp->next_child(it)) {
-		if (GUI::Container *grid = dynamic_cast<GUI::Container *>(it.get())) {
-			for (GUI::ChildIterator c = grid->first_child(); !c.end(); c = grid->next_child(c)) {
-				if (GUI::Slider *s = dynamic_cast<GUI::Slider *>(c.get())) {
-					sliders.insert(sliders.begin(), s);
+	for (GUI::Frame *part : children_of(cp)) {
+		if (GUI::Container *grid = dynamic_cast<GUI::Container *>(part)) {
+			for (GUI::Frame *cell : children_of(grid)) {
+				if (GUI::Slider *s = dynamic_cast<GUI::Slider *>(cell)) {
+					sliders.push_back(s);
 				}
 			}
 		}
