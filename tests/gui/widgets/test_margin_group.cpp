@@ -66,6 +66,18 @@ TEST(MarginGroup, TheTitleSitsOnTopAndTheContentIsIndentedBySpacerAndSeparation)
 	}
 }
 
+TEST(MarginGroup, TheBuiltInThemeIndentsBySpacerAndRowSeparation) {
+	Group gr(0, 0);
+	gr.g.skin.set_default();
+	MarginGroup *themed = memnew(MarginGroup("t"));
+	GUI::Label *body = memnew(GUI::Label("b"));
+	themed->add_frame(body);
+	gr.g.root->add(themed);
+	gr.g.layout();
+	// The built-in theme's spacer is 10 pixels and its box separation 2.
+	EXPECT_EQ(body->get_global_pos().x - themed->get_global_pos().x, 10 + 2);
+}
+
 TEST(MarginGroup, FramesAddedLandInTheIndentedColumnInOrder) {
 	Group gr(10, 2);
 	GUI::Label *first = memnew(GUI::Label("a"));
