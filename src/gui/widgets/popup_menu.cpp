@@ -204,7 +204,7 @@ void *PopUpMenu::get_item_userdata(int p_id) {
 	return entry ? entry->get_userdata() : nullptr;
 }
 
-void PopUpMenu::popup() {
+bool PopUpMenu::run_pre_show() {
 	bool alive = true;
 	bool *outer = alive_flag;
 	alive_flag = &alive;
@@ -213,9 +213,13 @@ void PopUpMenu::popup() {
 		if (outer) {
 			*outer = false;
 		}
-		return;
+		return false;
 	}
 	alive_flag = outer;
+	return true;
+}
+
+void PopUpMenu::open() {
 	// Two unrelated popups open at once would leave the first stranded on the
 	// modal stack, out of reach of clicks and Escape: it is closed instead.
 	if (!close_unrelated_popups()) {
@@ -225,24 +229,17 @@ void PopUpMenu::popup() {
 	set_focus(nullptr);
 }
 
+void PopUpMenu::popup() {
+	if (run_pre_show()) {
+		open();
+	}
+}
+
 void PopUpMenu::popup(const Point &p_pos) {
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
-	pre_show_signal.call();
-	if (!alive) {
-		if (outer) {
-			*outer = false;
-		}
-		return;
+	if (run_pre_show()) {
+		set_pos(p_pos);
+		open();
 	}
-	alive_flag = outer;
-	set_pos(p_pos);
-	if (!close_unrelated_popups()) {
-		return;
-	}
-	show();
-	set_focus(nullptr);
 }
 
 void PopUpMenu::menu_button_selected(MenuButton *p_entry) {

@@ -20,6 +20,9 @@ class PopUpMenu : public Window {
 	void add_entry(MenuButton *p_entry, bool p_has_id, int p_id);
 	MenuButton *find_entry(int p_id);
 	void apply_background();
+	// False when a handler deleted the menu.
+	bool run_pre_show();
+	void open();
 
 public:
 	Signal<Method2<int, void *> > selected_id_userdata_signal;
