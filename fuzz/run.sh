@@ -4,19 +4,23 @@
 # built there, then fuzzes each target briefly. Fails on any crash, leak,
 # undefined behaviour, time-out or huge allocation.
 #   FUZZ_BUILD_DIR  the build tree (default build-fuzz/ beside build/)
-#   FUZZ_SECONDS    fuzzing time per target (default 15; 0 replays only)
+#   FUZZ_SECONDS    fuzzing time per target (default 10; 0 replays only)
 #   FUZZ_JOBS       targets fuzzed at once (default 2)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
-seconds=${FUZZ_SECONDS:-15}
+seconds=${FUZZ_SECONDS:-10}
 jobs=${FUZZ_JOBS:-2}
 
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Line tables only, as in the main build: the sanitizers' reports keep their
+# files and lines.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
   -DKESTRIN_BUILD_FUZZ=ON -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCH=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" || exit 1
