@@ -851,6 +851,48 @@ void Window::mouse_doubleclick(const Point &p_given_pos, int p_modifier_mask) {
 	}
 }
 
+bool Window::close_unrelated_popups() {
+	if (!root || !root->root_data) {
+		return true;
+	}
+	WatchWindow watch(this);
+	// Bounded, in case cancel handlers keep showing new popups.
+	for (int closed = 0; closed < 4096; closed++) {
+		ModalStack *top = root->root_data->modal_stack;
+		if (!top || top->window->mode != MODE_POPUP || top->window == this) {
+			break;
+		}
+		Window *popup = top->window;
+		bool inside = false;
+		for (Window *w = parent; w; w = w->parent) {
+			if (w == popup) {
+				inside = true;
+				break;
+			}
+		}
+		if (inside) {
+			break;
+		}
+		{
+			WatchWindow popup_watch(popup);
+			popup->popup_cancel_signal.call();
+			if (watch.gone()) {
+				return false;
+			}
+			if (!popup_watch.gone()) {
+				popup->hide();
+			}
+		}
+		if (watch.gone()) {
+			return false;
+		}
+		if (root->root_data->modal_stack && root->root_data->modal_stack->window == popup) {
+			popup->remove_from_modal_stack();
+		}
+	}
+	return true;
+}
+
 void Window::escape_popup() {
 	if (!parent || mode != MODE_POPUP || !root || !root->root_data || !root->root_data->modal_stack ||
 			root->root_data->modal_stack->window != this) {

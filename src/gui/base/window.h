@@ -168,6 +168,10 @@ public:
 	void check_tooltip_and_cursor_at_pos(const Point &p_pos, bool p_reset);
 	void tooltip_timer_cbk();
 	void remove_from_modal_stack();
+	// Before this window opens as a popup: closes, as a click outside would, each
+	// open popup on top of the modal stack that this window is not inside.
+	// False when this window went with one of them.
+	bool close_unrelated_popups();
 
 	// The per-frame step on the root: layout, then redraw of the queued areas only.
 	void check_for_updates();

@@ -7,6 +7,7 @@
 #include "gui/containers/box_container.h"
 #include "gui/containers/scroll_container.h"
 #include "gui/widgets/line_edit.h"
+#include "gui/widgets/popup_menu.h"
 #include "gui/widgets/slider.h"
 #include "os/keyboard.h"
 #include "os/memory.h"
@@ -80,7 +81,11 @@ Tree::~Tree() {
 	memdelete_arr(column_min_widths);
 	memdelete_arr(column_expand);
 	memdelete_arr(column_widths);
-	// No popup menu is made by this build (see set_in_window), so none is deleted.
+	if (popup_menu) {
+		PopUpMenu *m = popup_menu;
+		popup_menu = nullptr;
+		memdelete(m);
+	}
 }
 
 TreeItem *Tree::create_item(TreeItem *p_parent) {
@@ -470,8 +475,19 @@ void Tree::set_in_window() {
 		editor_deleted();
 		memdelete(old);
 	}
-	// The choice popup needs the popup menu widget, which this build does not
-	// have yet: choice cells keep popup_menu null and open nothing.
+	// As with the editors, an older menu would still send choices to the tree.
+	if (popup_menu) {
+		PopUpMenu *old_menu = popup_menu;
+		popup_menu = nullptr;
+		memdelete(old_menu);
+	}
+	popup_menu = memnew(PopUpMenu(w));
+	popup_menu->hide();
+	popup_menu->selected_id_signal.connect(Method1<int>(this, &Tree::popup_select_slot));
+	// The menu belongs to the tree's window too and may go first.
+	if (popup_menu->get_root_frame()) {
+		popup_menu->get_root_frame()->deleted_signal.connect(Method(this, &Tree::popup_menu_deleted));
+	}
 	editor_window = memnew(Window(w, Window::MODE_POPUP, Window::SIZE_NORMAL));
 	VBoxContainer *box = memnew(VBoxContainer);
 	editor_window->set_root_frame(box);
@@ -868,7 +884,15 @@ void Tree::handle_row(const Point &p_pos, int p_x_ofs, int p_y_ofs, int p_h, boo
 			}
 			int z = p_h / 2;
 			if (cell.text.length() > 0 && p_button == BUTTON_LEFT) {
-				// Without the popup menu the choices are not offered; the cell is marked as edited all the same.
+				if (popup_menu) {
+					popup_menu->clear();
+					int choices = cell.text.get_slice_count(",");
+					for (int k = 0; k < choices; k++) {
+						popup_menu->add_item(cell.text.get_slice(",", k), k, nullptr);
+					}
+					popup_menu->set_size(Point(width, 0));
+					popup_menu->popup(placement(column_start, p_y_ofs + p_h));
+				}
 				edited_item = p_item;
 				edited_column = c;
 				stop_event();
@@ -965,6 +989,10 @@ void Tree::line_edit_enter_slot(String p_text) {
 	} else {
 		__print_error(TREE_FILE, 1083, "INVALID MODE");
 	}
+}
+
+void Tree::popup_menu_deleted() {
+	popup_menu = nullptr;
 }
 
 void Tree::popup_select_slot(int p_id) {

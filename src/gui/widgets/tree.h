@@ -186,6 +186,7 @@ private:
 	bool row_top(TreeItem *p_from, TreeItem *p_target, int &r_y);
 	void keep_in_view(TreeItem *p_item);
 	void editor_deleted();
+	void popup_menu_deleted();
 	// The item (with its subtree) leaves the tree: nothing of the tree may keep naming it.
 	void forget_subtree(TreeItem *p_item, bool p_deleting);
 	void slider_let_go(RangeBase *p_range);
@@ -219,6 +220,7 @@ public:
 	int get_cursor_y() const { return cursor_y; }
 	int get_scroll() const { return scroll_y; }
 	Window *get_editor_window() const { return editor_window; }
+	PopUpMenu *get_popup_menu() const { return popup_menu; }
 	LineEdit *get_editor_line_edit() const { return editor_line_edit; }
 	HSlider *get_editor_slider() const { return editor_slider; }
 

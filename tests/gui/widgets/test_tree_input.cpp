@@ -9,6 +9,7 @@
 #include "gui/containers/scroll_container.h"
 #include "gui/widgets/edit_script.h"
 #include "gui/widgets/line_edit.h"
+#include "gui/widgets/popup_menu.h"
 #include "gui/widgets/slider.h"
 #include "gui/widgets/tree_test_fixture.h"
 #include "os/keyboard.h"
@@ -355,6 +356,35 @@ TEST(TreeEditing, TheSliderStripEditsTheRangeLive) {
 	e.item->set_cell_mode(1, GUI::CELL_MODE_STRING);
 	EXPECT_EQ(slider->get_range(), nullptr);
 	EXPECT_FALSE(e.g.tree->get_editor_window()->is_visible());
+}
+
+TEST(TreeEditing, AChoiceCellOffersItsChoicesBelowTheRow) {
+	EditTree e;
+	e.item->set_cell_mode(1, GUI::CELL_MODE_RANGE);
+	e.item->set_editable(1, true);
+	e.item->set_text(1, "red,green,blue");
+	e.play("c120");
+	GUI::PopUpMenu *menu = e.g.tree->get_popup_menu();
+	ASSERT_TRUE(menu);
+	ASSERT_TRUE(menu->is_visible());
+	EXPECT_EQ(menu->get_pos(), Point(100, ROW));
+	const char *choices[] = { "red", "green", "blue" };
+	for (int k = 0; k < 3; k++) {
+		EXPECT_EQ(widget_test::str(menu->get_item_text(k)), choices[k]);
+	}
+	EXPECT_FALSE(menu->has_ID(3));
+	EXPECT_EQ(e.s["edited"], 0);
+	e.g.gui.layout();
+	// Tab focuses the first choice; Down moves on to the third.
+	unsigned long keys[] = { KEY_TAB, KEY_DOWN, KEY_DOWN, KEY_RETURN };
+	for (unsigned long k : keys) {
+		e.g.gui.window.key(0, k, true, false, 0);
+		e.g.gui.window.key(0, k, false, false, 0);
+	}
+	EXPECT_FALSE(menu->is_visible());
+	EXPECT_EQ(e.item->get_range(1)->get(), 2);
+	// Once for the range's change of value, once for the choice.
+	EXPECT_EQ(e.s["edited"], 2);
 }
 
 TEST(TreeEditing, CustomCellsAskForTheirPopupBelowTheRow) {
