@@ -317,10 +317,11 @@ private:
 	static bool overlaps(const Rect3 &p_a, const Rect3 &p_b);
 	static bool is_finite_box(const Rect3 &p_box);
 	static bool can_split(const Rect3 &p_box);
-	static Rect3 child_box(const Rect3 &p_box, int p_child);
-	static Rect3 box_of_child(const Octant *p_octant, int p_child);
+	// Inlined wherever used: every walk calls these for each child slot.
+	__attribute__((always_inline)) static inline Rect3 child_box(const Rect3 &p_box, int p_child);
+	__attribute__((always_inline)) static inline Rect3 box_of_child(const Octant *p_octant, int p_child);
 	static bool grow_box(const Rect3 &p_box, Rect3 &r_grown, int &r_old_child);
-	static bool outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count);
+	__attribute__((always_inline)) static inline bool outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count);
 	static bool tiles_exactly(const Rect3 &p_box);
 	static bool strictly_contains(const Rect3 &p_a, const Rect3 &p_b);
 	static real_t next_up(real_t p_value);
@@ -987,6 +988,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 	e->filing.epoch = 0;
 	// Newer than every element stored so far: last in every cell it is stored in.
 	e->filed_stamp = ++filings;
+	e->parent_hint = nullptr;
 	if (e->aabb.is_empty_area()) {
 		return;
 	}
@@ -1165,6 +1167,7 @@ void Octree<T>::remove_element(Element *p_element) {
 		it = next;
 	}
 	p_element->filing.epoch = 0;
+	p_element->parent_hint = nullptr;
 }
 
 // Move's timing area, found once for the process (and again after the
@@ -1205,9 +1208,9 @@ void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 template <class T>
 void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	OwnerList &owners = element->octant_owners;
-	// The cells lie far apart in memory: all are asked for before the walk up
-	// from the first one, so that their fetches overlap, and so is the cell
-	// the walk most likely starts from, with its children.
+	// The cells lie far apart in memory: all are asked for before any is
+	// read, so that their fetches overlap, and so is the cell the walk most
+	// likely starts from, with its children.
 	const char *hint = reinterpret_cast<const char *>(element->parent_hint);
 	if (hint) {
 		__builtin_prefetch(hint);
@@ -1399,7 +1402,10 @@ template <class T>
 bool Octree<T>::outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count) {
 	for (int i = 0; i < p_plane_count; i++) {
 		const Plane &plane = p_planes[i];
-		Vector3 corner = p_box.get_corner(plane.normal.x < 0, plane.normal.y < 0, plane.normal.z < 0);
+		// Rect3::get_corner's sums, inline.
+		Vector3 corner(p_box.pos.x + (plane.normal.x < 0 ? p_box.size.x : 0),
+				p_box.pos.y + (plane.normal.y < 0 ? p_box.size.y : 0),
+				p_box.pos.z + (plane.normal.z < 0 ? p_box.size.z : 0));
 		if (plane.is_point_over(corner)) {
 			return true;
 		}
