@@ -201,6 +201,24 @@ uint64_t TickClock::read_and_recheck(uint64_t p_cycles) {
 
 TickClock tick_clock;
 
+// p_n / p_d, rounded down as integer division does. Every timed step divides
+// once, and a 64-bit divide costs more than the rest of a short step's
+// bookkeeping: below 2^52 the quotient comes from a double divide, put right
+// by at most one in either direction.
+inline uint64_t divide(uint64_t p_n, uint64_t p_d) {
+	const uint64_t limit = (uint64_t)1 << 52;
+	if (p_n >= limit || p_d >= limit || p_d == 0) {
+		return p_n / p_d;
+	}
+	uint64_t q = (uint64_t)((double)p_n / (double)p_d);
+	if (q * p_d > p_n) {
+		q--;
+	} else if (p_n - q * p_d >= p_d) {
+		q++;
+	}
+	return q;
+}
+
 } // namespace
 
 uint64_t PerformanceMetrics::now() {
@@ -305,7 +323,7 @@ void PerformanceMetrics::end_measure(Area *m) {
 void PerformanceMetrics::add_measure(Area *m, uint64_t p_now) {
 	m->frame_accum += p_now - m->from;
 	m->from = 0;
-	m->average = (m->average * (uint64_t)m->count + m->frame_accum) / ((uint64_t)m->count + 1);
+	m->average = divide(m->average * (uint64_t)m->count + m->frame_accum, (uint64_t)m->count + 1);
 	m->count++;
 	if (m->frame_accum > m->max) {
 		m->max = m->frame_accum;

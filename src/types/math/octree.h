@@ -1184,8 +1184,11 @@ void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
 	// timing; a move across cells asks for its owner list itself.
 	Element *element = static_cast<Element *>(p_object);
 	const char *bytes = reinterpret_cast<const char *>(element);
-	__builtin_prefetch(bytes);
-	__builtin_prefetch(reinterpret_cast<const char *>(&element->filing + 1) - 1);
+	const char *filing_end = reinterpret_cast<const char *>(&element->filing + 1);
+	for (const char *line = bytes; line < filing_end; line += 64) {
+		__builtin_prefetch(line);
+	}
+	__builtin_prefetch(filing_end - 1);
 	PerformanceMetrics::AreaTimer &timer = octree_move_timer();
 	timer.begin();
 	refile(element, p_aabb);
