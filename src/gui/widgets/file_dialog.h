@@ -33,10 +33,11 @@ public:
 		MODE_SAVE = 3,
 	};
 
-	// Listings stop after this many entries, so that a file system that never
-	// ends its listing cannot hang the dialog.
+	// Listings and drive lists stop after this many entries, so that a file
+	// system that never ends its listing cannot hang the dialog.
 	enum {
 		MAX_LISTED_ENTRIES = 65536,
+		MAX_DRIVES = 256,
 	};
 
 private:

@@ -183,7 +183,7 @@ TEST_F(FileDialogTest, AFolderIsEnteredByDoubleClickAndLeftThroughItsParentEntry
 
 TEST_F(FileDialogTest, AClickPutsAFileInTheFieldAndADoubleClickOpensIt) {
 	show(FileDialog::MODE_OPEN);
-	for (const std::string name : { std::string("alpha.txt"), std::string("my notes.txt"), folder_entries()[4].name }) {
+	for (const std::string &name : { std::string("alpha.txt"), std::string("my notes.txt"), folder_entries()[4].name }) {
 		click(line_point(line_of(name)));
 		EXPECT_EQ(text_of(d->get_file_edit()->get_text()), name);
 		EXPECT_EQ(d->selected.back(), name) << "the hook hears the file";
