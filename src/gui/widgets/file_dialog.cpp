@@ -119,6 +119,7 @@ FileDialog::FileDialog(Window *p_parent) :
 	owns_fs = true;
 	mode = MODE_OPEN;
 	updating_drives = false;
+	placing_cursor = false;
 	take_base_dir();
 
 	path_edit->text_enter_signal.connect(Method1<String>(this, &FileDialog::path_lineedit_changed));
@@ -374,7 +375,14 @@ void FileDialog::update_file_list() {
 		file_list->add_string(entry, -1);
 	}
 	path_edit->set_text(dir);
-	file_list->set_cursor_pos(0);
+	// Moving the cursor runs the file_selected hook, which may list again: the
+	// inner listing leaves the cursor alone, so the two never call each other
+	// without end.
+	if (!placing_cursor) {
+		placing_cursor = true;
+		file_list->set_cursor_pos(0);
+		placing_cursor = false;
+	}
 }
 
 // ---- directories ----

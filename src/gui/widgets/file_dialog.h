@@ -63,6 +63,7 @@ private:
 	bool updating_drives;
 	bool owns_fs;
 	String base_dir;
+	bool placing_cursor;
 
 	void take_base_dir();
 	bool is_inside_base(const String &p_dir) const;

@@ -214,4 +214,32 @@ TEST_F(ScriptFileDialog, WrongArgumentsAndAGoneDialogAreLuaErrors) {
 	}
 }
 
+TEST_F(ScriptFileDialog, AHookThatListsAgainOrRaisesEndsSafely) {
+	test_support::TempFolder flat;
+	flat.write("b.txt", "b");
+	flat.write("a.txt", "a");
+	lua_pushstring(L, flat.path().c_str());
+	lua_setglobal(L, "flat");
+	// The first entry is a file, so every listing lands on it and runs the hook.
+	lua("seen = 0\n"
+		"d = GUI.Lua__FileDialog(win)\n"
+		"function d:file_selected(f) seen = seen + 1 self:update_file_list() end\n"
+		"d:tolua__set_instance(d)\n"
+		"d:set_dir(flat)\n");
+	EXPECT_EQ(global("seen"), "1");
+	GUI::FileDialog *d = dialog();
+	ASSERT_TRUE(d);
+	EXPECT_EQ(listing(d), (std::vector<std::string>{ "a.txt", "b.txt" }));
+	// A failing hook is reported and the dialog goes on with the base's answers.
+	lua("function d:file_selected(f) error('hook failed') end\n"
+		"function d:ignore_filter() error('no answer') end\n"
+		"d:add_filter('Text', 'b.')\n");
+	EXPECT_EQ(error_of("d:show(GUI.FileDialog.MODE_OPEN)"), "no error");
+	EXPECT_EQ(listing(d), (std::vector<std::string>{ "b.txt" }));
+	// Deleting the dialog from its own hook is refused; it stays whole.
+	lua("function d:file_selected(f) d:delete() end d:update_file_list()");
+	EXPECT_EQ(eval("d:get_dir() == flat"), "true");
+	lua("d:delete()");
+}
+
 } // namespace
