@@ -478,4 +478,49 @@ TEST_F(FileDialogTest, DrivesAreListedAndChosenInsideTheBaseAndShowHiddenNames) 
 	EXPECT_EQ(r.signals(), 0);
 }
 
+// A file system whose listing never ends and whose drive count is absurd.
+class EndlessFileSystem : public FileSystem_DirAccess {
+public:
+	int given = 0;
+	String get_next(bool *r_is_dir) override {
+		*r_is_dir = false;
+		given++;
+		return "again";
+	}
+	int get_drive_count() override { return 1 << 30; }
+	String get_drive(int p_drive) override {
+		(void)p_drive;
+		return "/";
+	}
+};
+
+TEST_F(FileDialogTest, AListingThatNeverEndsIsCutShort) {
+	EndlessFileSystem *fs = memnew(EndlessFileSystem);
+	ASSERT_FALSE(fs->change_dir(utf8(folder.path())));
+	d->set_custom_filesystem(fs, true);
+	EXPECT_EQ(fs->given, (int)FileDialog::MAX_LISTED_ENTRIES);
+	EXPECT_EQ(d->get_file_list()->get_size(), (int)FileDialog::MAX_LISTED_ENTRIES);
+	EXPECT_EQ(d->get_drives()->get_size(), (int)FileDialog::MAX_DRIVES);
+}
+
+TEST_F(FileDialogTest, WithoutAFileSystemFactoryTheDialogListsNothingAndConfirmsNoFile) {
+	GUI::FileSystem::InstanceFunc saved = GUI::FileSystem::instance_func;
+	GUI::FileSystem::instance_func = nullptr;
+	HookedDialog *bare = memnew(HookedDialog(&g.window));
+	GUI::FileSystem::instance_func = saved;
+	bare->file_activated_signal.connect(Method1<String>(&r, &Receiver::file));
+	bare->set_dir(utf8(folder.path()));
+	bare->add_filter("Text", "*.txt");
+	for (FileDialog::FileMode mode : { FileDialog::MODE_OPEN, FileDialog::MODE_OPEN_MULTI, FileDialog::MODE_OPEN_DIR, FileDialog::MODE_SAVE }) {
+		bare->show(mode);
+		g.layout();
+		EXPECT_EQ(bare->get_file_list()->get_size(), 0);
+		EXPECT_EQ(text_of(bare->get_dir()), "");
+		bare->get_file_edit()->set_text("x.txt");
+		bare->ok_pressed();
+	}
+	EXPECT_EQ(r.files, (std::vector<std::string>{ "/x.txt" })) << "saving names the file, wherever it may land";
+	memdelete(bare);
+}
+
 } // namespace
