@@ -58,10 +58,9 @@ bool begins_with_nocase(const String &p_text, const String &p_prefix) {
 	return p_text.length() >= p_prefix.length() && p_text.left(p_prefix.length()).nocasecmp_to(p_prefix) == 0;
 }
 
-// The list's sorted insertion places a text after every one that compares
-// equal without case, so entries given in the order of this comparison
-// (without case, then exactly) come out as the list would sort them, and
-// names differing only in case keep the same order on every machine.
+// The order of the list's sorted insertion (letter case ignored), with names
+// that differ only in case in their exact order, so that a listing comes out
+// the same whatever order the file system gives.
 bool listed_before(const String &p_a, const String &p_b) {
 	int c = p_a.nocasecmp_to(p_b);
 	return c != 0 ? c < 0 : p_a < p_b;
