@@ -34,6 +34,14 @@ protected:
 		lua_setglobal(L, "folder");
 		clear_globals = "win = nil d = nil r = nil got = nil seen = nil all = nil fs = nil ok = nil err = nil result = nil";
 	}
+	// Fills another folder with files named after their bytes and names its path in a global.
+	void fill_global_folder(const test_support::TempFolder &p_folder, const char *p_global, const std::vector<std::string> &p_files) {
+		for (const std::string &name : p_files) {
+			p_folder.write(name, name);
+		}
+		lua_pushstring(L, p_folder.path().c_str());
+		lua_setglobal(L, p_global);
+	}
 	GUI::FileDialog *dialog(const char *p_name = "d") { return global_object<GUI::FileDialog>(p_name); }
 	std::vector<std::string> listing(GUI::FileDialog *p_dialog) {
 		std::vector<std::string> out;
@@ -175,9 +183,7 @@ TEST_F(ScriptFileDialog, AScriptSubclassDecidesOnFiltersAndHearsTheChosenFile) {
 
 TEST_F(ScriptFileDialog, AScriptsFileSystemStaysAliveWhileTheDialogUsesIt) {
 	test_support::TempFolder other;
-	other.write("only.txt", "o");
-	lua_pushstring(L, other.path().c_str());
-	lua_setglobal(L, "other");
+	fill_global_folder(other, "other", { "only.txt" });
 	lua("d = GUI.FileDialog(win)\n"
 		"fs = GUI.FileSystem:instance_func()\n"
 		"fs:change_dir(other)\n"
@@ -216,10 +222,7 @@ TEST_F(ScriptFileDialog, WrongArgumentsAndAGoneDialogAreLuaErrors) {
 
 TEST_F(ScriptFileDialog, AHookThatListsAgainOrRaisesEndsSafely) {
 	test_support::TempFolder flat;
-	flat.write("b.txt", "b");
-	flat.write("a.txt", "a");
-	lua_pushstring(L, flat.path().c_str());
-	lua_setglobal(L, "flat");
+	fill_global_folder(flat, "flat", { "b.txt", "a.txt" });
 	// The first entry is a file, so every listing lands on it and runs the hook.
 	lua("seen = 0\n"
 		"d = GUI.Lua__FileDialog(win)\n"
