@@ -8,8 +8,10 @@
 #include "gui/containers/box_container.h"
 #include "gui/containers/center_container.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/arrow_button.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/child_order.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/edit_script.h"
 #include "gui/widgets/input_dialogs.h"
 #include "gui/widgets/label.h"
@@ -117,6 +119,7 @@ struct Heard : public SignalTarget {
 		shown.push_back(dialog->is_visible());
 	}
 	void text(String p_text) { note(str(p_text)); }
+	void option(int p_index, String p_text) { note(std::to_string(p_index) + " " + str(p_text)); }
 	void number(double p_value) { note(std::to_string(p_value)); }
 	void id(int p_id) { note(std::to_string(p_id)); }
 	void cancel() { cancels++; }
@@ -391,6 +394,112 @@ TEST(NumericInputDialog, ShowingAgainKeepsTheDialogsRangeUntilNewLimitsArrive) {
 	n.key('\r', KEY_RETURN);
 	ASSERT_EQ(n.heard.values.size(), 1u);
 	EXPECT_EQ(n.heard.values[0], std::to_string(14.0));
+}
+
+/* The option dialog */
+
+struct OptionDialog : DialogGui {
+	GUI::OptionInputDialog *d;
+	Heard heard;
+	OptionDialog() {
+		d = memnew(GUI::OptionInputDialog(&g.window));
+		heard.dialog = d;
+		d->option_selected_signal.connect(Method2<int, String>(&heard, &Heard::option));
+		d->popup_cancel_signal.connect(Method(&heard, &Heard::cancel));
+	}
+	GUI::ComboBox *combo() { return frames_of<GUI::ComboBox>(d).at(0); }
+	// Opens the combo box's list and moves down it by keys through the window, which chooses.
+	void choose_next() {
+		click(d, combo()->get_arrow_button());
+		ASSERT_TRUE(combo()->get_popup() && combo()->get_popup()->is_visible());
+		key(0, KEY_DOWN);
+		g.layout();
+	}
+};
+
+TEST(OptionInputDialog, ANewDialogHoldsASelectOnlyComboBoxAndOkBelowTheIndentedColumn) {
+	OptionDialog o;
+	EXPECT_FALSE(o.d->is_visible());
+	EXPECT_EQ(o.d->get_mode(), GUI::Window::MODE_POPUP);
+	GUI::MarginGroup *group = dynamic_cast<GUI::MarginGroup *>(o.d->get_root_frame());
+	ASSERT_TRUE(group);
+	EXPECT_EQ(prompt_of(group), "Choose:");
+	EXPECT_EQ(o.combo()->get_mode(), GUI::ComboBox::MODE_SELECT);
+	EXPECT_EQ(o.combo()->get_size(), 0);
+	// The group's own rows: the title row, the indented content row, then Ok's centring box.
+	std::vector<GUI::Frame *> rows = children_of(group);
+	ASSERT_EQ(rows.size(), 3u);
+	GUI::Button *ok = ok_button_of(o.d);
+	ASSERT_TRUE(ok);
+	EXPECT_EQ(rows[2], (GUI::Frame *)ok->get_parent());
+}
+
+TEST(OptionInputDialog, OkReportsTheSelectedOptionWhileShownThenHides) {
+	const struct {
+		int moves; // Down presses in the opened list before Ok
+		const char *reported;
+	} cases[] = { { 0, "0 a" }, { 1, "1 b" }, { 2, "2 c" } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.moves);
+		OptionDialog o;
+		o.d->add_option("a");
+		o.d->add_option("b");
+		o.d->add_option("c");
+		o.d->show("Pick:");
+		o.settle();
+		EXPECT_EQ(prompt_of(dynamic_cast<GUI::MarginGroup *>(o.d->get_root_frame())), "Pick:");
+		for (int i = 0; i < c.moves; i++) {
+			o.choose_next();
+		}
+		ASSERT_TRUE(o.d->is_visible());
+		o.click(o.d, ok_button_of(o.d));
+		ASSERT_EQ(o.heard.values.size(), 1u);
+		EXPECT_EQ(o.heard.values[0], c.reported);
+		EXPECT_TRUE(o.heard.shown[0]) << "reported before hiding";
+		EXPECT_FALSE(o.d->is_visible());
+	}
+}
+
+TEST(OptionInputDialog, WithNoOptionSelectedOkDoesNothingAndTheDialogStaysOpen) {
+	const struct {
+		const char *name;
+		bool add_then_clear;
+	} cases[] = { { "never filled", false }, { "cleared", true } };
+	for (const auto &c : cases) {
+		OptionDialog o;
+		if (c.add_then_clear) {
+			o.d->add_option("a");
+			o.d->clear();
+		}
+		o.d->show("Pick:");
+		o.settle();
+		o.click(o.d, ok_button_of(o.d));
+		EXPECT_TRUE(o.heard.values.empty()) << c.name;
+		EXPECT_TRUE(o.d->is_visible()) << c.name;
+		// Filled afterwards, the first option is taken.
+		o.d->add_option("late");
+		o.click(o.d, ok_button_of(o.d));
+		ASSERT_EQ(o.heard.values.size(), 1u) << c.name;
+		EXPECT_EQ(o.heard.values[0], "0 late");
+	}
+}
+
+TEST(OptionInputDialog, EscapeCancelsAndTheOptionsAndSelectionStayForTheNextShowing) {
+	OptionDialog o;
+	o.d->add_option("a");
+	o.d->add_option("b");
+	o.d->show("Pick:");
+	o.settle();
+	o.choose_next();
+	o.key(0, KEY_ESCAPE);
+	EXPECT_FALSE(o.d->is_visible());
+	EXPECT_EQ(o.heard.cancels, 1);
+	EXPECT_TRUE(o.heard.values.empty());
+	o.d->show("Again:");
+	o.settle();
+	o.click(o.d, ok_button_of(o.d));
+	ASSERT_EQ(o.heard.values.size(), 1u);
+	EXPECT_EQ(o.heard.values[0], "1 b");
 }
 
 /* The question dialog */

@@ -7,6 +7,7 @@
 #include "gui/base/range.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/child_order.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/input_dialogs.h"
 #include "gui/widgets/line_edit.h"
 #include "gui/widgets/spin_box.h"
@@ -59,8 +60,9 @@ protected:
 			"function r:text(t) calls = calls .. 'text:' .. t .. ' ' end\n"
 			"function r:number(n) calls = calls .. 'number:' .. n .. ' ' end\n"
 			"function r:id(i) calls = calls .. 'id:' .. i .. ' ' end\n"
+			"function r:option(i, t) calls = calls .. 'option:' .. i .. ':' .. t .. ' ' end\n"
 			"function r:cancel() calls = calls .. 'cancel ' end\n");
-		clear_globals = "win = nil n = nil d = nil q = nil b = nil r = nil calls = nil ok = nil err = nil result = nil other = nil";
+		clear_globals = "win = nil n = nil o = nil d = nil q = nil b = nil r = nil calls = nil ok = nil err = nil result = nil other = nil";
 	}
 	void key(unsigned long p_unicode, unsigned long p_scancode) {
 		window->key(p_unicode, p_scancode, true, false, 0);
@@ -135,6 +137,36 @@ TEST_F(ScriptInputDialogs, TheNumericDialogReportsTakenNumbersOnlyAndTheValueMay
 	EXPECT_EQ(global("calls"), "number:10 number:7 ");
 }
 
+TEST_F(ScriptInputDialogs, TheOptionDialogsChoiceReachesTheScriptOnlyWhenOneIsSelected) {
+	lua("d = GUI.OptionInputDialog(win)\n"
+		"d.option_selected_signal:connect(r, 'option')\n"
+		"d:show('Pick:')\n");
+	GUI::OptionInputDialog *d = global_object<GUI::OptionInputDialog>("d");
+	ASSERT_TRUE(d);
+	window->check_for_updates();
+	click(d, button_named(d, "Ok"));
+	EXPECT_TRUE(d->is_visible());
+	EXPECT_EQ(global("calls"), "");
+	lua("d:add_option('red')\n"
+		"d:add_option('green')\n"
+		"d:add_option('blue')\n");
+	window->check_for_updates();
+	// The list opened from its arrow, and one step down chosen by key.
+	std::vector<GUI::ComboBox *> combos = frames_of<GUI::ComboBox>(d);
+	ASSERT_EQ(combos.size(), 1u);
+	click(d, (GUI::Frame *)combos[0]->get_arrow_button());
+	key(0, KEY_DOWN);
+	window->check_for_updates();
+	click(d, button_named(d, "Ok"));
+	EXPECT_FALSE(d->is_visible());
+	EXPECT_EQ(global("calls"), "option:1:green ");
+	lua("d:clear() d:show('Pick:')");
+	window->check_for_updates();
+	click(d, button_named(d, "Ok"));
+	EXPECT_TRUE(d->is_visible());
+	EXPECT_EQ(global("calls"), "option:1:green ");
+}
+
 TEST_F(ScriptInputDialogs, TheQuestionDialogsButtonsComeFromTheScriptAndReportTheirIds) {
 	lua("q = GUI.QuestionInputDialog(win)\n"
 		"q.button_pressed_signal:connect(r, 'id')\n"
@@ -194,12 +226,13 @@ TEST_F(ScriptInputDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 	tolua_pushusertype(L, other, "GUI::Window");
 	lua_setglobal(L, "other");
 	lua("d = GUI.NumericInputDialog(other)\n"
+		"o = GUI.OptionInputDialog(other)\n"
 		"q = GUI.QuestionInputDialog(other)\n"
 		"b = q:add_button(1, 'x')\n"
 		"other = nil\n");
 	lua_gc(L, LUA_GCCOLLECT, 0);
 	delete other;
-	for (const char *use : { "d:show('x', 0, 1, 1)", "q:show('x')", "q:clear()", "b:get_text()" }) {
+	for (const char *use : { "d:show('x', 0, 1, 1)", "o:add_option('a')", "q:show('x')", "q:clear()", "b:get_text()" }) {
 		EXPECT_NE(error_of(use).find("object was deleted"), std::string::npos) << use << ": " << global("err");
 	}
 }
@@ -207,10 +240,12 @@ TEST_F(ScriptInputDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 TEST_F(ScriptInputDialogs, WrongArgumentsAreLuaErrors) {
 	lua("d = GUI.StringInputDialog(win)\n"
 		"n = GUI.NumericInputDialog(win)\n"
+		"o = GUI.OptionInputDialog(win)\n"
 		"q = GUI.QuestionInputDialog(win)\n");
 	for (const char *use : { "GUI.StringInputDialog(nil)", "GUI.NumericInputDialog({})", "GUI.QuestionInputDialog(q:get_vb())",
 				 "d:show('only one')", "d:show(1, {})", "n:show('x')", "n:show('x', 0, 'a', 1)", "q:add_button('a', 'b')",
-				 "q:add_button(1)", "q:show()" }) {
+				 "q:add_button(1)", "q:show()", "o:add_option()", "o:add_option({})", "o:show(o)",
+				 "GUI.OptionInputDialog()" }) {
 		EXPECT_NE(error_of(use), "no error") << use;
 	}
 	// Hostile numbers reach the range as numbers and are reported as it keeps them.
