@@ -651,4 +651,49 @@ TEST(QuestionInputDialog, AReceiverMayReplaceTheButtonsAndAskAgainWithoutAReport
 	EXPECT_TRUE(reports.texts().empty()) << reports.texts().front();
 }
 
+// A receiver that deletes the window the dialog belongs to, and with it the dialog.
+struct Demolisher : public SignalTarget {
+	GUI::Window *parent = nullptr;
+	int heard = 0;
+	void gone() {
+		heard++;
+		memdelete(parent);
+	}
+	void option(int, String) { gone(); }
+	void id(int) { gone(); }
+};
+
+TEST(InputDialogs, AReceiverMayDeleteTheDialogWithItsParentWindow) {
+	for (int which = 0; which < 2; which++) {
+		DialogGui dg;
+		Demolisher demolisher;
+		demolisher.parent = memnew(GUI::Window(&dg.g.window, GUI::Window::MODE_NORMAL, GUI::Window::SIZE_NORMAL));
+		demolisher.parent->set_root_frame(memnew(ColumnContainer));
+		demolisher.parent->set_size(Point(240, 160));
+		demolisher.parent->show();
+		GUI::Window *dialog = nullptr;
+		GUI::Button *press = nullptr;
+		if (which == 0) {
+			GUI::OptionInputDialog *o = memnew(GUI::OptionInputDialog(demolisher.parent));
+			o->option_selected_signal.connect(Method2<int, String>(&demolisher, &Demolisher::option));
+			o->add_option("a");
+			o->show("Pick:");
+			dialog = o;
+			press = ok_button_of(o);
+		} else {
+			GUI::QuestionInputDialog *q = memnew(GUI::QuestionInputDialog(demolisher.parent));
+			q->button_pressed_signal.connect(Method1<int>(&demolisher, &Demolisher::id));
+			press = q->add_button(1, "Yes");
+			q->show("Sure?");
+			dialog = q;
+		}
+		dg.settle();
+		dg.click(dialog, press);
+		EXPECT_EQ(demolisher.heard, 1) << which;
+		// The root window goes on: a key and a redraw reach nothing of the deleted windows.
+		dg.key(0, KEY_ESCAPE);
+		dg.settle();
+	}
+}
+
 } // namespace
