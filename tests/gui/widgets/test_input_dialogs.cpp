@@ -687,12 +687,16 @@ TEST(InputDialogs, AReceiverMayDeleteTheDialogWithItsParentWindow) {
 			q->show("Sure?");
 			dialog = q;
 		}
+		GUI::LineEdit *own = memnew(GUI::LineEdit(""));
+		dg.g.root->add(own);
 		dg.settle();
 		dg.click(dialog, press);
 		EXPECT_EQ(demolisher.heard, 1) << which;
-		// The root window goes on: a key and a redraw reach nothing of the deleted windows.
-		dg.key(0, KEY_ESCAPE);
+		// The root window takes the events again: keys reach its own field.
 		dg.settle();
+		dg.g.window.set_focus(own);
+		dg.type("ok");
+		EXPECT_EQ(str(own->get_text()), "ok") << which;
 	}
 }
 
