@@ -20,6 +20,7 @@
 #include "gui/widgets/spin_box.h"
 #include "gui/widgets/window_box.h"
 #include "gui/widgets/window_button.h"
+#include "gui/widgets/window_frames.h"
 #include "gui/widgets/window_top.h"
 #include "os/keyboard.h"
 
@@ -69,29 +70,6 @@ struct DialogGui {
 	}
 };
 
-// The frames of a dialog's tree, depth first in adding order.
-void collect(GUI::Frame *p_frame, std::vector<GUI::Frame *> &r_out) {
-	r_out.push_back(p_frame);
-	if (GUI::Container *c = dynamic_cast<GUI::Container *>(p_frame)) {
-		for (GUI::Frame *child : children_of(c)) {
-			collect(child, r_out);
-		}
-	}
-}
-
-template <class T>
-std::vector<T *> frames_of(GUI::Window *p_dialog) {
-	std::vector<GUI::Frame *> all;
-	collect(p_dialog->get_root_frame(), all);
-	std::vector<T *> out;
-	for (GUI::Frame *f : all) {
-		if (T *t = dynamic_cast<T *>(f)) {
-			out.push_back(t);
-		}
-	}
-	return out;
-}
-
 GUI::Button *ok_button_of(GUI::Window *p_dialog) {
 	for (GUI::Button *b : frames_of<GUI::Button>(p_dialog)) {
 		if (str(b->get_text()) == "Ok") {
@@ -125,33 +103,42 @@ struct Heard : public SignalTarget {
 	void cancel() { cancels++; }
 };
 
-/* The string dialog */
-
-struct StringDialog : DialogGui {
-	GUI::StringInputDialog *d;
+// A dialog of the class over the window, its cancels counted.
+template <class T>
+struct DialogOf : DialogGui {
+	T *d;
 	Heard heard;
-	StringDialog() {
-		d = memnew(GUI::StringInputDialog(&g.window));
+	DialogOf() {
+		d = memnew(T(&g.window));
 		heard.dialog = d;
-		d->entered_string_signal.connect(Method1<String>(&heard, &Heard::text));
 		d->popup_cancel_signal.connect(Method(&heard, &Heard::cancel));
 	}
-	GUI::LineEdit *field() { return frames_of<GUI::LineEdit>(d).at(0); }
 	GUI::MarginGroup *group() { return dynamic_cast<GUI::MarginGroup *>(d->get_root_frame()); }
+	// A new dialog: a hidden popup whose root is a margin group showing the prompt, with an "Ok" button.
+	void expect_new(const char *p_prompt) {
+		EXPECT_FALSE(d->is_visible());
+		EXPECT_EQ(d->get_mode(), GUI::Window::MODE_POPUP);
+		ASSERT_TRUE(group());
+		EXPECT_EQ(prompt_of(group()), p_prompt);
+		GUI::Button *ok = ok_button_of(d);
+		ASSERT_TRUE(ok);
+		EXPECT_EQ(ok->get_icon(), -1);
+		EXPECT_NE(dynamic_cast<GUI::CenterContainer *>(ok->get_parent()), nullptr);
+	}
+};
+
+/* The string dialog */
+
+struct StringDialog : DialogOf<GUI::StringInputDialog> {
+	StringDialog() { d->entered_string_signal.connect(Method1<String>(&heard, &Heard::text)); }
+	GUI::LineEdit *field() { return frames_of<GUI::LineEdit>(d).at(0); }
 };
 
 TEST(StringInputDialog, ANewDialogIsAHiddenPopupOfAMarginGroupHoldingAFieldAndOk) {
 	StringDialog s;
-	EXPECT_FALSE(s.d->is_visible());
-	EXPECT_EQ(s.d->get_mode(), GUI::Window::MODE_POPUP);
-	ASSERT_TRUE(s.group());
-	EXPECT_EQ(prompt_of(s.group()), "Enter a Number:");
+	s.expect_new("Enter a Number:");
 	EXPECT_EQ(str(s.field()->get_text()), "");
 	EXPECT_FALSE(s.field()->is_masked());
-	GUI::Button *ok = ok_button_of(s.d);
-	ASSERT_TRUE(ok);
-	EXPECT_EQ(ok->get_icon(), -1);
-	EXPECT_NE(dynamic_cast<GUI::CenterContainer *>(ok->get_parent()), nullptr);
 }
 
 TEST(StringInputDialog, ShowingPutsThePromptAndTheInitialTextFullySelectedInTheFocusedField) {
@@ -258,27 +245,16 @@ TEST(StringInputDialog, AReceiverMayShowTheDialogAgainAtOnce) {
 
 /* The numeric dialog */
 
-struct NumericDialog : DialogGui {
-	GUI::NumericInputDialog *d;
-	Heard heard;
-	NumericDialog() {
-		d = memnew(GUI::NumericInputDialog(&g.window));
-		heard.dialog = d;
-		d->entered_number_signal.connect(Method1<double>(&heard, &Heard::number));
-	}
+struct NumericDialog : DialogOf<GUI::NumericInputDialog> {
+	NumericDialog() { d->entered_number_signal.connect(Method1<double>(&heard, &Heard::number)); }
 	GUI::SpinBox *spin() { return frames_of<GUI::SpinBox>(d).at(0); }
 	std::string field() { return str(spin()->get_line_edit()->get_text()); }
 };
 
 TEST(NumericInputDialog, ANewDialogHoldsASpinBoxAndOkInAMarginGroup) {
 	NumericDialog n;
-	EXPECT_FALSE(n.d->is_visible());
-	EXPECT_EQ(n.d->get_mode(), GUI::Window::MODE_POPUP);
-	GUI::MarginGroup *group = dynamic_cast<GUI::MarginGroup *>(n.d->get_root_frame());
-	ASSERT_TRUE(group);
-	EXPECT_EQ(prompt_of(group), "Enter a Number:");
+	n.expect_new("Enter a Number:");
 	EXPECT_EQ(frames_of<GUI::SpinBox>(n.d).size(), 1u);
-	ASSERT_TRUE(ok_button_of(n.d));
 }
 
 TEST(NumericInputDialog, ShowingSetsTheLimitsBeforeTheValueSoTheValueIsClampedAndSnapped) {
@@ -398,15 +374,8 @@ TEST(NumericInputDialog, ShowingAgainKeepsTheDialogsRangeUntilNewLimitsArrive) {
 
 /* The option dialog */
 
-struct OptionDialog : DialogGui {
-	GUI::OptionInputDialog *d;
-	Heard heard;
-	OptionDialog() {
-		d = memnew(GUI::OptionInputDialog(&g.window));
-		heard.dialog = d;
-		d->option_selected_signal.connect(Method2<int, String>(&heard, &Heard::option));
-		d->popup_cancel_signal.connect(Method(&heard, &Heard::cancel));
-	}
+struct OptionDialog : DialogOf<GUI::OptionInputDialog> {
+	OptionDialog() { d->option_selected_signal.connect(Method2<int, String>(&heard, &Heard::option)); }
 	GUI::ComboBox *combo() { return frames_of<GUI::ComboBox>(d).at(0); }
 	// Opens the combo box's list and moves down it by keys through the window, which chooses.
 	void choose_next() {
@@ -419,15 +388,11 @@ struct OptionDialog : DialogGui {
 
 TEST(OptionInputDialog, ANewDialogHoldsASelectOnlyComboBoxAndOkBelowTheIndentedColumn) {
 	OptionDialog o;
-	EXPECT_FALSE(o.d->is_visible());
-	EXPECT_EQ(o.d->get_mode(), GUI::Window::MODE_POPUP);
-	GUI::MarginGroup *group = dynamic_cast<GUI::MarginGroup *>(o.d->get_root_frame());
-	ASSERT_TRUE(group);
-	EXPECT_EQ(prompt_of(group), "Choose:");
+	o.expect_new("Choose:");
 	EXPECT_EQ(o.combo()->get_mode(), GUI::ComboBox::MODE_SELECT);
 	EXPECT_EQ(o.combo()->get_size(), 0);
 	// The group's own rows: the title row, the indented content row, then Ok's centring box.
-	std::vector<GUI::Frame *> rows = children_of(group);
+	std::vector<GUI::Frame *> rows = children_of(o.group());
 	ASSERT_EQ(rows.size(), 3u);
 	GUI::Button *ok = ok_button_of(o.d);
 	ASSERT_TRUE(ok);
@@ -447,7 +412,7 @@ TEST(OptionInputDialog, OkReportsTheSelectedOptionWhileShownThenHides) {
 		o.d->add_option("c");
 		o.d->show("Pick:");
 		o.settle();
-		EXPECT_EQ(prompt_of(dynamic_cast<GUI::MarginGroup *>(o.d->get_root_frame())), "Pick:");
+		EXPECT_EQ(prompt_of(o.group()), "Pick:");
 		for (int i = 0; i < c.moves; i++) {
 			o.choose_next();
 		}
@@ -504,14 +469,8 @@ TEST(OptionInputDialog, EscapeCancelsAndTheOptionsAndSelectionStayForTheNextShow
 
 /* The question dialog */
 
-struct QuestionDialog : DialogGui {
-	GUI::QuestionInputDialog *d;
-	Heard heard;
-	QuestionDialog() {
-		d = memnew(GUI::QuestionInputDialog(&g.window));
-		heard.dialog = d;
-		d->button_pressed_signal.connect(Method1<int>(&heard, &Heard::id));
-	}
+struct QuestionDialog : DialogOf<GUI::QuestionInputDialog> {
+	QuestionDialog() { d->button_pressed_signal.connect(Method1<int>(&heard, &Heard::id)); }
 	// The rows of buttons shown, each as its buttons' texts.
 	std::vector<std::vector<std::string> > rows() {
 		std::vector<std::vector<std::string> > out;
