@@ -73,9 +73,8 @@ String OptionBox::get_text(int p_id) {
 	if (popup) {
 		return popup->get_item_text(p_id);
 	}
-	// Not in a window yet: the waiting entry answers.
-	const DeferredAdd *entry = menu.find_entry(p_id);
-	return entry ? entry->text : String();
+	// Not in a window yet: the entry that will have the id answers.
+	return menu.numbered_text(p_id);
 }
 
 const StyleBox &OptionBox::stylebox(int p_which) {

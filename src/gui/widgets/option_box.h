@@ -32,6 +32,7 @@ public:
 	int get_selected() const;
 	// The entry's text; the empty text when no entry has the id.
 	String get_text(int p_id);
+	using Button::get_text; // the face's text
 
 	const StyleBox &stylebox(int p_which) override;
 	int font(int p_which) override;

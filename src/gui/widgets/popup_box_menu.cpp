@@ -212,4 +212,23 @@ const PopupBoxDeferredAdd *PopupBoxMenu::find_entry(int p_id) const {
 	return nullptr;
 }
 
+String PopupBoxMenu::numbered_text(int p_id) const {
+	// The popup's numbering: an explicit id moves the count on from itself.
+	int next_id = 0;
+	String text;
+	for (const PopupBoxDeferredAdd *r = deferred_list; r; r = r->next) {
+		if (r->separator) {
+			continue;
+		}
+		int id = r->id == -1 ? next_id++ : r->id;
+		if (r->id != -1) {
+			next_id = r->id + 1;
+		}
+		if (id == p_id) {
+			text = r->text;
+		}
+	}
+	return text;
+}
+
 } // namespace GUI

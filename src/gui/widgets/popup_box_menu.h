@@ -88,8 +88,12 @@ public:
 	void report(Signal<Method1<int> > &p_chosen_signal, int p_id);
 
 	PopUpMenu *get_popup() const { return popup; }
-	// The first entry (not a separator) in adding order with the id, or null.
+	// The first entry (not a separator) in adding order whose given id is p_id
+	// (-1 finds the first entry added without one), or null.
 	const PopupBoxDeferredAdd *find_entry(int p_id) const;
+	// The text of the entry that will have the id once the popup numbers the
+	// entries (the newest one when ids repeat); the empty text when none will.
+	String numbered_text(int p_id) const;
 
 	PopupBoxMenu();
 	~PopupBoxMenu();
