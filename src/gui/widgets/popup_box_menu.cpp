@@ -220,10 +220,9 @@ String PopupBoxMenu::numbered_text(int p_id) const {
 		if (r->separator) {
 			continue;
 		}
-		int id = r->id == -1 ? next_id++ : r->id;
-		if (r->id != -1) {
-			next_id = r->id + 1;
-		}
+		int id = r->id == -1 ? next_id : r->id;
+		// Counted in unsigned, as the popup counts: the largest id wraps instead of overflowing.
+		next_id = (int)((unsigned int)id + 1u);
 		if (id == p_id) {
 			text = r->text;
 		}

@@ -205,6 +205,23 @@ TEST(MenuBox, EntriesAddedBeforeTheWindowArriveInOrderWithTheirIds) {
 	EXPECT_EQ(str(p->get_item_text(5)), "f");
 }
 
+TEST(OptionBox, TheLargestIdWrapsTheNumberingBeforeAndInTheWindow) {
+	for (int in_window = 0; in_window < 2; in_window++) {
+		BoxGui g;
+		OptionBox *o = memnew(OptionBox("start"));
+		if (in_window) {
+			g.place(o);
+		}
+		o->add_item("max", 2147483647);
+		o->add_item("after");
+		EXPECT_EQ(str(o->get_text(2147483647)), "max") << in_window;
+		EXPECT_EQ(str(o->get_text(-2147483647 - 1)), "after") << in_window;
+		if (!in_window) {
+			memdelete(o);
+		}
+	}
+}
+
 TEST(MenuBox, ThePopupOpensBelowTheBoxAtLeastAsWideAsTheBox) {
 	const struct {
 		bool option;
