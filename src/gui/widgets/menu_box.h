@@ -2,49 +2,21 @@
 #ifndef GUI_MENU_BOX_H
 #define GUI_MENU_BOX_H
 
-#include "gui/widgets/button.h"
-#include "gui/widgets/popup_box_menu.h"
+#include "gui/widgets/popup_box.h"
 
 namespace GUI {
 
-class MenuBox : public Button {
-	Point size; // as the layout last gave it
-
+class MenuBox : public PopupBox {
 	void item_activated(int p_id);
 
 public:
-	typedef PopupBoxDeferredAdd DeferredAdd;
-
 	Signal<Method1<int> > item_selected_signal; // the chosen entry's id, after the popup has closed
-	Signal<> pre_show_signal; // on every press, before the popup is sized and opened
 
-	// Entries added before the box is in a window wait and keep their order and numbering.
-	// p_id -1 lets the popup number the entry.
-	void add_item(const String &p_text, int p_id = -1, unsigned int p_shortcut = 0, bool p_shortcut_flag = true);
-	void add_item(int p_icon, const String &p_text, int p_id = -1, unsigned int p_shortcut = 0, bool p_shortcut_flag = true);
-	void add_separator();
-	// Ids of later entries start again at 0.
-	void clear();
-
-	const StyleBox &stylebox(int p_which) override;
-	int font(int p_which) override;
-	int bitmap(int p_which) override;
-	int constant(int p_which) override;
-	const Color &color(int p_which) override;
-	void set_in_window() override;
-	void resize(const Point &p_size) override;
 	String get_type() override;
-	// The popup the entries are shown in; null until the box is in a window.
-	PopUpMenu *get_popup() const { return menu.get_popup(); }
-	// Opens the popup below the box, at least as wide as the box and 100 pixels tall.
-	void pressed() override;
 
+	// The popup opens at least 100 pixels tall.
 	explicit MenuBox(const String &p_text = "", int p_icon = -1);
 	~MenuBox() override;
-
-private:
-	// Last, so that the popup goes before the signals.
-	PopupBoxMenu menu; // the popup (made once the box is in a window) and the entries
 };
 
 } // namespace GUI

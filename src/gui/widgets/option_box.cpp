@@ -1,4 +1,4 @@
-// OptionBox: the option-box skin entries, the popup opened below the box and the face following the choice.
+// OptionBox: the option-box skin entries and the face following the choice.
 #include "gui/widgets/option_box.h"
 
 #include "gui/base/skin_indices.h"
@@ -8,40 +8,28 @@ namespace GUI {
 
 namespace {
 
-const PopupBoxSkinEntries ENTRIES = {
+const ButtonSkinEntries ENTRIES = {
 	SB_OPTIONBOX_NORMAL,
-	FONT_OPTIONBOX,
+	BITMAP_BUTTON_CHECKED,
+	BITMAP_BUTTON_UNCHECKED,
 	COLOR_OPTIONBOX_FONT,
 	COLOR_OPTIONBOX_FONT_HOVER,
+	COLOR_BUTTON_SHORTCUT_FONT, // the skin's option-box shortcut colour is never asked for
 	C_OPTIONBOX_SEPARATION,
 	C_OPTIONBOX_EXTRA_MARGIN,
 	C_OPTIONBOX_DISPLACEMENT,
+	-1,
 };
 
 } // namespace
 
 OptionBox::OptionBox(const String &p_text, int p_icon) :
-		Button(p_text, p_icon),
+		PopupBox(p_text, p_icon, ENTRIES, FONT_OPTIONBOX, 0),
 		selected(0) {
+	set_chosen_slot(Method1<int>(this, &OptionBox::item_activated));
 }
 
 OptionBox::~OptionBox() {
-}
-
-void OptionBox::add_item(const String &p_text, int p_id, unsigned int p_shortcut, bool p_shortcut_flag) {
-	menu.add_item(-1, p_text, p_id, p_shortcut, p_shortcut_flag);
-}
-
-void OptionBox::add_item(int p_icon, const String &p_text, int p_id, unsigned int p_shortcut, bool p_shortcut_flag) {
-	menu.add_item(p_icon, p_text, p_id, p_shortcut, p_shortcut_flag);
-}
-
-void OptionBox::add_separator() {
-	menu.add_separator();
-}
-
-void OptionBox::clear() {
-	menu.clear();
 }
 
 void OptionBox::select(int p_id) {
@@ -77,43 +65,8 @@ String OptionBox::get_text(int p_id) {
 	return menu.numbered_text(p_id);
 }
 
-const StyleBox &OptionBox::stylebox(int p_which) {
-	return Frame::stylebox(ENTRIES.stylebox(p_which));
-}
-
-int OptionBox::font(int p_which) {
-	(void)p_which;
-	return Frame::font(ENTRIES.font);
-}
-
-int OptionBox::bitmap(int p_which) {
-	return Frame::bitmap(p_which);
-}
-
-int OptionBox::constant(int p_which) {
-	int entry = ENTRIES.constant(p_which);
-	return entry < 0 ? 0 : Frame::constant(entry);
-}
-
-const Color &OptionBox::color(int p_which) {
-	return Frame::color(ENTRIES.color(p_which));
-}
-
-void OptionBox::set_in_window() {
-	menu.attach(get_window(), Method1<int>(this, &OptionBox::item_activated));
-}
-
-void OptionBox::resize(const Point &p_size) {
-	size = p_size;
-}
-
 String OptionBox::get_type() {
 	return "OptionBox";
-}
-
-void OptionBox::pressed() {
-	// Height 0: only as tall as the entries.
-	menu.press(pre_show_signal, this, size, 0);
 }
 
 void OptionBox::item_activated(int p_id) {

@@ -2,53 +2,10 @@
 #include "gui/widgets/popup_box_menu.h"
 
 #include "gui/base/container.h"
-#include "gui/base/skin_indices.h"
 #include "gui/widgets/popup_menu.h"
 #include "os/memory.h"
 
 namespace GUI {
-
-int PopupBoxSkinEntries::stylebox(int p_which) const {
-	switch (p_which) {
-		case SB_BUTTON_NORMAL:
-		case SB_BUTTON_PRESSED:
-		case SB_BUTTON_HOVER:
-		case SB_BUTTON_FOCUS:
-			return stylebox_normal + (p_which - SB_BUTTON_NORMAL);
-		case SB_BUTTON_CHECKED:
-		case SB_BUTTON_UNCHECKED:
-			return -1;
-		default:
-			return p_which;
-	}
-}
-
-int PopupBoxSkinEntries::color(int p_which) const {
-	if (p_which == COLOR_BUTTON_FONT) {
-		return color_font;
-	}
-	if (p_which == COLOR_BUTTON_FONT_HOVER && color_font_hover >= 0) {
-		return color_font_hover;
-	}
-	return p_which;
-}
-
-int PopupBoxSkinEntries::constant(int p_which) const {
-	switch (p_which) {
-		case C_BUTTON_SEPARATION:
-			return separation;
-		case C_BUTTON_EXTRA_MARGIN:
-			return extra_margin;
-		case C_BUTTON_DISPLACEMENT:
-			return displacement;
-		case C_BUTTON_HAS_CHECKBOX:
-		case C_BUTTON_LABEL_ALIGN_CENTER:
-		case C_BUTTON_CHECKBOX_SIZE:
-			return -1;
-		default:
-			return p_which;
-	}
-}
 
 PopupBoxMenu::PopupBoxMenu() :
 		popup(nullptr),

@@ -23,23 +23,6 @@ struct PopupBoxDeferredAdd {
 	bool shortcut_flag = true;
 };
 
-// The skin entries a box answers the button's lookups with.
-struct PopupBoxSkinEntries {
-	int stylebox_normal; // the first of four boxes in the button's order: normal, pressed, hover, focus
-	int font; // every font
-	int color_font;
-	int color_font_hover; // -1: the button's own
-	int separation;
-	int extra_margin;
-	int displacement;
-
-	// The button's check boxes answer -1, the empty box.
-	int stylebox(int p_which) const;
-	int color(int p_which) const;
-	// -1 for the three check-box and centring switches, which a box answers with 0.
-	int constant(int p_which) const;
-};
-
 class PopupBoxMenu : public SignalTarget {
 	PopUpMenu *popup; // null until the box is in a window, and after that window deleted it
 	Window *popup_parent; // the window the popup was made for
