@@ -9,6 +9,7 @@
 #include "gui/widget_test_fixture.h"
 #include "gui/widgets/menu_bar.h"
 #include "gui/widgets/menu_box.h"
+#include "gui/widgets/menu_test_support.h"
 #include "gui/widgets/option_box.h"
 #include "gui/widgets/popup_menu.h"
 #include "gui/widgets/skin_remap_support.h"
@@ -19,14 +20,13 @@ using GUI::Point;
 using GUI::PopUpMenu;
 using GUI::StyleBox;
 using namespace widget_test;
+using namespace menu_test;
 
 namespace {
 
-const GUI::Color MENU_BG(30, 140, 60);
 const GUI::Color FACE_BG(90, 90, 200);
 const GUI::Color MENU_FACE_FONT(250, 250, 0);
 const GUI::Color OPTION_FACE_FONT(0, 250, 250);
-const int MENU_MARGIN = 2;
 const int TOP = 10; // the boxes' row starts this far down
 // Entries and box faces alike: one text line inside a box's margins, no icon, no extra margin.
 const int LINE_HEIGHT = FONT_HEIGHT + 2 * BOX_MARGIN;
@@ -46,19 +46,14 @@ struct BoxGui : Gui {
 
 	BoxGui() :
 			Gui(200, 150) {
-		skin.set_stylebox(GUI::SB_POPUP_MENU_BG, StyleBox(MENU_MARGIN, MENU_BG, MENU_BG, MENU_BG, false));
-		GUI::Color entry_bg(200, 200, 200);
-		for (int sb = GUI::SB_MENUBUTTON_NORMAL; sb <= GUI::SB_MENUBUTTON_UNCHECKED; sb++) {
-			skin.set_stylebox(sb, StyleBox(BOX_MARGIN, entry_bg, entry_bg, entry_bg, false));
-		}
+		set_menu_skin(skin);
 		for (int sb = GUI::SB_OPTIONBOX_NORMAL; sb <= GUI::SB_MENUBOX_FOCUS; sb++) {
 			skin.set_stylebox(sb, StyleBox(BOX_MARGIN, FACE_BG, FACE_BG, FACE_BG, false));
 		}
 		// A focused face is drawn as it is.
 		skin.set_stylebox(GUI::SB_OPTIONBOX_FOCUS, StyleBox());
 		skin.set_stylebox(GUI::SB_MENUBOX_FOCUS, StyleBox());
-		const int zero[] = { GUI::C_MENUBUTTON_EXTRA_MARGIN, GUI::C_MENUBUTTON_DISPLACEMENT, GUI::C_MENUBUTTON_CHECKBOX_SIZE,
-			GUI::C_MENUBOX_EXTRA_MARGIN, GUI::C_MENUBOX_DISPLACEMENT, GUI::C_OPTIONBOX_EXTRA_MARGIN, GUI::C_OPTIONBOX_DISPLACEMENT };
+		const int zero[] = { GUI::C_MENUBOX_EXTRA_MARGIN, GUI::C_MENUBOX_DISPLACEMENT, GUI::C_OPTIONBOX_EXTRA_MARGIN, GUI::C_OPTIONBOX_DISPLACEMENT };
 		for (int c : zero) {
 			skin.set_constant(c, 0);
 		}
@@ -66,7 +61,6 @@ struct BoxGui : Gui {
 		skin.set_color(GUI::COLOR_OPTIONBOX_FONT, OPTION_FACE_FONT);
 		skin.set_color(GUI::COLOR_BUTTON_FONT_HOVER, MENU_FACE_FONT);
 		skin.set_color(GUI::COLOR_OPTIONBOX_FONT_HOVER, OPTION_FACE_FONT);
-		skin.set_bitmap(GUI::BITMAP_BUTTON_DEFAULT_ICON, -1);
 		root->add(memnew(BlockWidget(Point(10, TOP))));
 		row = memnew(GUI::HBoxContainer);
 		row->set_separation(0);
@@ -79,11 +73,6 @@ struct BoxGui : Gui {
 		row->add_frame(p_box, 0);
 		layout();
 		return p_box;
-	}
-
-	// The middle of entry p_index of a menu at p_at (entries 1 pixel apart, no separators).
-	static Point entry_point(const Point &p_at, int p_index) {
-		return Point(p_at.x + MENU_MARGIN + 4, p_at.y + MENU_MARGIN + p_index * (LINE_HEIGHT + 1) + LINE_HEIGHT / 2);
 	}
 
 	void click(const Point &p_at) {
@@ -298,7 +287,7 @@ TEST(MenuBox, ChoosingByMouseAndKeysReportsTheEntryAfterThePopupClosed) {
 		g.click(Point(3, TOP + 3));
 		ASSERT_TRUE(p->is_visible());
 		if (std::string(c.how) == "click") {
-			g.click(BoxGui::entry_point(at, c.entry));
+			g.click(entry_point(at, c.entry));
 		} else {
 			// Tab focuses the first entry, Down moves on through the window's focus handling.
 			g.tap(GUI::KEY_TAB);
@@ -374,7 +363,7 @@ TEST(OptionBox, ShowsTheChosenOptionsText) {
 	GUI::Rect face(Point(0, TOP), Point(200, LINE_HEIGHT));
 	EXPECT_EQ(bounds_of(g.painter, OPTION_FACE_FONT, face).size.x, 4 * advance('n'));
 	g.click(Point(3, TOP + 3));
-	g.click(BoxGui::entry_point(Point(0, TOP + LINE_HEIGHT), 1));
+	g.click(entry_point(Point(0, TOP + LINE_HEIGHT), 1));
 	g.draw();
 	// The face grew to the new text, drawn in the option box's own font colour.
 	GUI::Rect text = bounds_of(g.painter, OPTION_FACE_FONT, face);
@@ -490,7 +479,7 @@ TEST(MenuBox, HandlersMayDeleteOrClearTheBox) {
 			b->item_selected_signal.connect(Method1<int>(&r, &Refill::clear_on_choice));
 		}
 		g.click(Point(3, TOP + 3));
-		g.click(BoxGui::entry_point(Point(0, TOP + LINE_HEIGHT), 0));
+		g.click(entry_point(Point(0, TOP + LINE_HEIGHT), 0));
 		if (w == "clear on choice") {
 			EXPECT_FALSE(b->get_popup()->has_ID(0));
 			EXPECT_FALSE(b->get_popup()->is_visible());
@@ -570,7 +559,7 @@ TEST(MenuBar, ARowOfMenuBoxesMovesFromOneOpenMenuToTheNext) {
 	EXPECT_EQ(boxes[1]->get_popup()->get_pos(), Point(left[1], TOP + LINE_HEIGHT));
 	g.click(Point(left[2] + 2, TOP + 2));
 	EXPECT_FALSE(boxes[1]->get_popup()->is_visible());
-	g.click(BoxGui::entry_point(Point(left[2], TOP + LINE_HEIGHT), 1));
+	g.click(entry_point(Point(left[2], TOP + LINE_HEIGHT), 1));
 	EXPECT_EQ(logs[0].events, (std::vector<std::string>{ "pre", "cancel" }));
 	EXPECT_EQ(logs[1].events, (std::vector<std::string>{ "pre", "cancel" }));
 	EXPECT_EQ(logs[2].events, (std::vector<std::string>{ "pre", "menu 1" }));
