@@ -9,6 +9,8 @@
 #include "gui/widget_test_fixture.h"
 #include "gui/widgets/menu_bar.h"
 #include "gui/widgets/menu_box.h"
+#include "gui/widgets/child_order.h"
+#include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_test_support.h"
 #include "gui/widgets/option_box.h"
 #include "gui/widgets/popup_menu.h"
@@ -192,6 +194,39 @@ TEST(MenuBox, EntriesAddedBeforeTheWindowArriveInOrderWithTheirIds) {
 	// Entries added now go straight to the popup and continue the numbering.
 	b->add_item("f");
 	EXPECT_EQ(str(p->get_item_text(5)), "f");
+}
+
+// The popup's entries top to bottom: each entry's text, "-" for anything else.
+std::vector<std::string> popup_rows(PopUpMenu *p_popup) {
+	std::vector<std::string> rows;
+	std::vector<GUI::Frame *> boxes = children_of(p_popup->get_root_frame());
+	if (boxes.size() != 1) {
+		return rows;
+	}
+	for (GUI::Frame *f : children_of(static_cast<GUI::Container *>(boxes[0]))) {
+		rows.push_back(str(f->get_type()) == "MenuButton" ? str(static_cast<GUI::MenuButton *>(f)->get_text()) : "-");
+	}
+	return rows;
+}
+
+TEST(MenuBox, SeparatorsKeepTheirPlaceAmongTheEntries) {
+	for (int in_window = 0; in_window < 2; in_window++) {
+		BoxGui g;
+		MenuBox *b = memnew(MenuBox("pick"));
+		if (in_window) {
+			g.place(b);
+		}
+		b->add_item("a");
+		b->add_separator();
+		b->add_item("b");
+		b->add_separator();
+		b->add_separator();
+		b->add_item("c");
+		if (!in_window) {
+			g.place(b);
+		}
+		EXPECT_EQ(popup_rows(b->get_popup()), (std::vector<std::string>{ "a", "-", "b", "-", "-", "c" })) << in_window;
+	}
 }
 
 TEST(OptionBox, TheLargestIdWrapsTheNumberingBeforeAndInTheWindow) {
