@@ -11,6 +11,7 @@ PopupBoxMenu::PopupBoxMenu() :
 		popup(nullptr),
 		popup_parent(nullptr),
 		deferred_list(nullptr),
+		deferred_tail(nullptr),
 		alive_flag(nullptr) {
 }
 
@@ -53,11 +54,13 @@ void PopupBoxMenu::popup_deleted() {
 }
 
 void PopupBoxMenu::add_to_defered_list(PopupBoxDeferredAdd *p_record) {
-	PopupBoxDeferredAdd **at = &deferred_list;
-	while (*at) {
-		at = &(*at)->next;
+	p_record->next = nullptr;
+	if (deferred_tail) {
+		deferred_tail->next = p_record;
+	} else {
+		deferred_list = p_record;
 	}
-	*at = p_record;
+	deferred_tail = p_record;
 }
 
 void PopupBoxMenu::clear_deferred_list() {
@@ -66,6 +69,7 @@ void PopupBoxMenu::clear_deferred_list() {
 		memdelete(deferred_list);
 		deferred_list = next;
 	}
+	deferred_tail = nullptr;
 }
 
 void PopupBoxMenu::add_to_popup(const PopupBoxDeferredAdd &p_record) {

@@ -30,6 +30,7 @@ class PopupBoxMenu : public SignalTarget {
 	// here; they are replayed into a popup made for another window, so that a
 	// box moved between windows keeps its entries.
 	PopupBoxDeferredAdd *deferred_list;
+	PopupBoxDeferredAdd *deferred_tail; // the last record, so that appending does not walk the list
 	Method1<int> chosen; // the box's slot for a chosen id
 	bool *alive_flag; // the innermost running watch's, cleared by the destructor
 
