@@ -137,6 +137,27 @@ TEST_F(ScriptMenus, AnOptionBoxShowsTheChoiceBeforeItsSlotRuns) {
 	EXPECT_EQ(global("calls"), "large |small chosen 0 0 small 5 |");
 }
 
+// A text written in digits is a text in every form that could also read it as an icon.
+TEST_F(ScriptMenus, ATextInDigitsStaysATextBesideTheIconForms) {
+	struct Case {
+		const char *script;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ "m = GUI.PopUpMenu(win) m:add_item('5', 3) calls = m:get_item_text(3) .. ' ' .. m:get_item_icon(3)", "5 -1" },
+		{ "m = GUI.PopUpMenu(win) m:add_item(2, '7', 4) calls = m:get_item_text(4) .. ' ' .. m:get_item_icon(4)", "7 2" },
+		{ "o = GUI.OptionBox() o:add_item('5') calls = '[' .. o:get_text(0) .. ']'", "[5]" },
+		{ "o = GUI.OptionBox() o:add_item('5', 9) calls = '[' .. o:get_text(9) .. ']'", "[5]" },
+		{ "o = GUI.OptionBox() o:add_item(4, '12') calls = '[' .. o:get_text(0) .. ']'", "[12]" },
+		{ "o = GUI.OptionBox() o:add_item(4) calls = '[' .. o:get_text(0) .. ']'", "[]" },
+	};
+	for (const Case &c : cases) {
+		lua(c.script);
+		EXPECT_EQ(global("calls"), c.expected) << c.script;
+		lua("if o then o:delete() o = nil end if m then m:delete() m = nil end");
+	}
+}
+
 TEST_F(ScriptMenus, ScriptSubclassesAreBoxesAndTheMenuBarComesAndGoes) {
 	lua("sub = GUI.Lua__MenuBox('m') sub:add_item('a') sub:add_separator() sub:clear()\n"
 		"o = GUI.Lua__OptionBox('o') o:add_item('b', 4) o:select(4)\n"
