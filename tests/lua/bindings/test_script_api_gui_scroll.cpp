@@ -112,4 +112,19 @@ TEST_F(ScriptScroll, ScriptMistakesEndInLuaErrors) {
 	}
 }
 
+TEST_F(ScriptScroll, PartsOfABoxCannotBeDeletedByAScript) {
+	const char *deletes[] = {
+		"sb = GUI.ScrollBox(true) sb:get_v_range():delete()",
+		"sb = GUI.ScrollBox(true) sb:get_scroll_container():delete()",
+		"sb = GUI.ScrollBox(true) sb:get_h_scrollbar():delete()",
+		"lb = GUI.ListBox() lb:get_list():delete()",
+		"lb = GUI.ListBox() lb:get_list():get_range():delete()",
+	};
+	for (const char *d : deletes) {
+		EXPECT_NE(error_of(d).find("this object belongs to the engine: it cannot be deleted"), std::string::npos) << d;
+	}
+	EXPECT_EQ(eval("sb:get_v_scrollbar():get_range() == sb:get_v_range()"), "true");
+	EXPECT_EQ(eval("lb:get_list():get_size()"), "0");
+}
+
 } // namespace
