@@ -74,14 +74,6 @@ Place place_of(const std::string &p_text, const std::string &p_name) {
 	return p;
 }
 
-std::string window_id(const std::string &p_title) {
-	std::string out = test_support::run_tool({ "xdotool", "search", "--sync", "--onlyvisible", "--name", p_title });
-	std::istringstream in(out);
-	std::string first;
-	in >> first;
-	return first;
-}
-
 TEST(ScrollListProgramWindow, TheWheelAndTheBarScrollAndTheListReportsSelections) {
 	TempFolder folder;
 	const std::string ready = folder.path() + "/ready";
@@ -93,7 +85,7 @@ TEST(ScrollListProgramWindow, TheWheelAndTheBarScrollAndTheListReportsSelections
 			"[stylebox_list]\nCONTAINER = bare\nROOT_CONTAINER = bare\n");
 	std::string places;
 	std::thread input([&]() {
-		std::string id = window_id("kestrin scroll program test");
+		std::string id = test_support::visible_window_id("kestrin scroll program test");
 		if (id.empty()) {
 			return;
 		}
