@@ -94,15 +94,6 @@ bool request_close(const std::string &p_window_id) {
 	return ok != 0;
 }
 
-// The id of the program's top window, waiting until it exists.
-std::string window_id(const std::string &p_title) {
-	std::string out = test_support::run_tool({ "xdotool", "search", "--sync", "--onlyvisible", "--name", p_title });
-	std::istringstream in(out);
-	std::string first;
-	in >> first;
-	return first;
-}
-
 // The text after the prefix on the first line that starts with it; empty when none does.
 std::string line_after(const std::string &p_out, const std::string &p_prefix) {
 	std::istringstream in(p_out);
@@ -135,7 +126,7 @@ TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
 
 	// The pointer goes onto the button, stays, clicks; then Escape; then the close request.
 	std::thread input([&]() {
-		std::string id = window_id("kestrin gui program test");
+		std::string id = test_support::visible_window_id("kestrin gui program test");
 		if (id.empty()) {
 			return;
 		}
@@ -190,7 +181,7 @@ std::vector<MenuButton> menu_buttons(const std::string &p_out) {
 // Clicks each point in turn in the example's window, then presses the keys.
 std::string click_menu(const std::vector<std::pair<int, int> > &p_points, const std::vector<std::string> &p_keys) {
 	std::thread input([&]() {
-		std::string id = window_id("kestrin menu example");
+		std::string id = test_support::visible_window_id("kestrin menu example");
 		if (id.empty()) {
 			return;
 		}
