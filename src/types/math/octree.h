@@ -147,23 +147,20 @@ public:
 			}
 		}
 
+		ElementEntry *ordered_first() const {
+			put_in_order();
+			return first;
+		}
+		ElementEntry *ordered_last() const {
+			put_in_order();
+			return last;
+		}
+
 	public:
-		ElementEntry *begin() {
-			put_in_order();
-			return first;
-		}
-		const ElementEntry *begin() const {
-			put_in_order();
-			return first;
-		}
-		ElementEntry *back() {
-			put_in_order();
-			return last;
-		}
-		const ElementEntry *back() const {
-			put_in_order();
-			return last;
-		}
+		ElementEntry *begin() { return ordered_first(); }
+		const ElementEntry *begin() const { return ordered_first(); }
+		ElementEntry *back() { return ordered_last(); }
+		const ElementEntry *back() const { return ordered_last(); }
 		bool empty() const { return !first; }
 	};
 

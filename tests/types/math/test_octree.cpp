@@ -263,6 +263,20 @@ bool separated(const Vector3 p_hull[8], const Rect3 &p_box) {
 	return false;
 }
 
+// Random draws over a world of boxes: positions within the spread, sizes
+// between the two given, unit steps and a choice among 100 kinds of change.
+struct WorldDraws {
+	std::mt19937 rng;
+	std::uniform_real_distribution<float> pos;
+	std::uniform_real_distribution<float> size;
+	std::uniform_real_distribution<float> unit{ -1, 1 };
+	std::uniform_int_distribution<int> kind{ 0, 99 };
+
+	WorldDraws(unsigned p_seed, float p_spread, float p_smallest, float p_largest) :
+			rng(p_seed), pos(-p_spread, p_spread), size(p_smallest, p_largest) {}
+	Rect3 any_box() { return box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng)); }
+};
+
 // A random population with a few large, flat, grid-aligned and empty boxes.
 class Population {
 public:
@@ -920,17 +934,18 @@ TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
 	};
 	for (const World &w : worlds) {
 		SCOPED_TRACE(w.name);
-		std::mt19937 rng(99);
-		std::uniform_real_distribution<float> pos(-w.spread, w.spread);
-		std::uniform_real_distribution<float> size(w.size * 0.05f, w.size);
-		std::uniform_real_distribution<float> unit(-1, 1);
-		std::uniform_int_distribution<int> kind(0, 99);
+		WorldDraws draws(99, w.spread, w.size * 0.05f, w.size);
+		std::mt19937 &rng = draws.rng;
+		auto &pos = draws.pos;
+		auto &size = draws.size;
+		auto &unit = draws.unit;
+		auto &kind = draws.kind;
 		const int count = 800;
 		BodyTree tree;
 		FromRootTree model;
 		std::vector<BodyElement *> mine, theirs;
 		for (int i = 0; i < count; i++) {
-			Rect3 r = box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng));
+			Rect3 r = draws.any_box();
 			mine.push_back(make_element(i, r));
 			theirs.push_back(make_element(i, r));
 			tree.add_element(mine.back());
@@ -942,7 +957,7 @@ TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
 				int k = kind(rng);
 				Rect3 r = mine[i]->aabb;
 				if (r.is_empty_area() || k < 3) {
-					r = box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng)); // anywhere
+					r = draws.any_box(); // anywhere
 				} else if (k < 5) {
 					r.size.y = 0; // out of the tree
 				} else if (k < 7) {
@@ -1344,17 +1359,18 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 	};
 	for (const World &w : worlds) {
 		SCOPED_TRACE(w.name);
-		std::mt19937 rng(7);
-		std::uniform_real_distribution<float> pos(-w.spread, w.spread);
-		std::uniform_real_distribution<float> size(w.size * 0.2f, w.size);
-		std::uniform_real_distribution<float> unit(-1, 1);
-		std::uniform_int_distribution<int> kind(0, 99);
+		WorldDraws draws(7, w.spread, w.size * 0.2f, w.size);
+		std::mt19937 &rng = draws.rng;
+		auto &pos = draws.pos;
+		auto &size = draws.size;
+		auto &unit = draws.unit;
+		auto &kind = draws.kind;
 		const int count = 400;
 		BodyTree tree;
 		OrderModel model;
 		std::vector<BodyElement *> elements;
 		for (int i = 0; i < count; i++) {
-			elements.push_back(make_element(i, box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng))));
+			elements.push_back(make_element(i, draws.any_box()));
 			tree.add_element(elements.back());
 			model.filed(elements.back());
 		}
@@ -1375,7 +1391,7 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 				} else if (k < 2) {
 					r.size.x = 0; // out of the tree for a while
 				} else if (k < 5) {
-					r = box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng));
+					r = draws.any_box();
 				} else {
 					r.pos += Vector3(unit(rng), unit(rng), unit(rng)) * w.step;
 				}
