@@ -275,6 +275,9 @@ struct WorldDraws {
 	WorldDraws(unsigned p_seed, float p_spread, float p_smallest, float p_largest) :
 			rng(p_seed), pos(-p_spread, p_spread), size(p_smallest, p_largest) {}
 	Rect3 any_box() { return box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng)); }
+	Vector3 any_point() { return Vector3(pos(rng), pos(rng), pos(rng)); }
+	Vector3 any_size() { return Vector3(size(rng), size(rng), size(rng)); }
+	Vector3 any_step() { return Vector3(unit(rng), unit(rng), unit(rng)); }
 };
 
 // A random population with a few large, flat, grid-aligned and empty boxes.
@@ -1361,10 +1364,6 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 		SCOPED_TRACE(w.name);
 		WorldDraws draws(7, w.spread, w.size * 0.2f, w.size);
 		std::mt19937 &rng = draws.rng;
-		auto &pos = draws.pos;
-		auto &size = draws.size;
-		auto &unit = draws.unit;
-		auto &kind = draws.kind;
 		const int count = 400;
 		BodyTree tree;
 		OrderModel model;
@@ -1385,15 +1384,15 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 			for (int n = 0; n < moving; n++) {
 				BodyElement *e = elements[order[n]];
 				Rect3 r = e->aabb;
-				int k = kind(rng);
+				int k = draws.kind(rng);
 				if (r.is_empty_area()) {
-					r.size = Vector3(size(rng), size(rng), size(rng));
+					r.size = draws.any_size();
 				} else if (k < 2) {
 					r.size.x = 0; // out of the tree for a while
 				} else if (k < 5) {
 					r = draws.any_box();
 				} else {
-					r.pos += Vector3(unit(rng), unit(rng), unit(rng)) * w.step;
+					r.pos += draws.any_step() * w.step;
 				}
 				tree.move(e, r);
 				if (!r.is_empty_area()) {
@@ -1407,7 +1406,7 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 			};
 			const Case limits[] = { { "every result", (size_t)count }, { "one", 1 }, { "a few", 7 } };
 			for (const Case &c : limits) {
-				Rect3 query = box(pos(rng), pos(rng), pos(rng), w.spread, w.spread, w.spread);
+				Rect3 query = Rect3(draws.any_point(), Vector3(w.spread, w.spread, w.spread));
 				auto touches = [&query](const Rect3 &b) { return overlaps(b, query); };
 				std::vector<int> expected = model.query(tree, elements, touches, c.max);
 				int n = tree.cull_AABB(query, result.data(), (int)c.max);
@@ -1416,7 +1415,7 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 				Matrix4 projection;
 				projection.set_projection(70, 1.2f, 0.5f, w.spread * 3);
 				Matrix4 camera;
-				camera.set_lookat(Vector3(pos(rng), pos(rng), pos(rng)), Vector3(pos(rng), pos(rng), pos(rng)), Vector3(0, 1, 0));
+				camera.set_lookat(draws.any_point(), draws.any_point(), Vector3(0, 1, 0));
 				ConvexGroup frustum;
 				frustum.create_from_projection(projection * camera.inverse());
 				std::vector<Plane> planes;
