@@ -1,8 +1,16 @@
--- A skinned menu: Play prints, Options opens a second window, Quit (or Escape, or closing the window) ends the program.
+-- A skinned menu: Play prints, Options opens a second window, the row below opens the dialogs (dialogs.lua) and prints what they return, Quit (or Escape, or closing the window) ends the program.
 -- Started with "snapshot", it lays the menu out, prints each button's text and place, and ends.
+-- Otherwise, once the menu is drawn, it prints "place menu.<button> at X Y size W H" for every button and then "menu ready".
 local host = require("gui_host.lua")
+local dialogs = require("dialogs.lua")
 
 local snapshot = arg[1] == "snapshot"
+
+-- Output read by someone watching (or a program reading a pipe) while the menu runs: each line goes out at once.
+local function say(line)
+	print(line)
+	io.stdout:flush()
+end
 local gui = host.open("kestrin menu example", 320, 240, "res://themes", "plain")
 
 local ui = {}
@@ -16,6 +24,11 @@ load_gui(ui, {
 		{ type = { GUI.Button, "&Play" }, name = "buttons" },
 		{ type = { GUI.Button, "&Options" }, name = "buttons" },
 		{ type = { GUI.Button, "&Quit" }, name = "buttons" },
+		{
+			type = GUI.HBoxContainer,
+			{ type = { GUI.Button, "Message" }, name = "dialog_buttons" },
+			{ type = { GUI.Button, "Colour" }, name = "dialog_buttons" },
+		},
 	},
 })
 gui.window:set_root_frame(ui.root)
@@ -63,6 +76,14 @@ open.pressed_signal:connect(actions, "open_options")
 quit.pressed_signal:connect(actions, "quit")
 options_ui.close.pressed_signal:connect(actions, "close_options")
 
+local menu_dialogs = dialogs.new(gui, say)
+local message, colour = ui.dialog_buttons[1], ui.dialog_buttons[2]
+message.pressed_signal:connect(menu_dialogs, "show_message")
+colour.pressed_signal:connect(menu_dialogs, "show_colour")
+gui.popup_open = function()
+	return menu_dialogs:popup_open()
+end
+
 gui.on_escape = function()
 	print("Escape")
 	gui.quit = true
@@ -77,6 +98,7 @@ end
 -- stream is decoded from the menu's own frame.
 local persist = IAPI_Persist:get_singleton()
 local chime = persist:instance_type("AudioStreamOGGVorbis")
+local music = nil
 local song = persist:instance_type("AudioStreamXM")
 if chime and song then
 	chime:set("file", "res://chime.ogg")
@@ -85,10 +107,14 @@ if chime and song then
 	song:set("file", "res://music.xm")
 	-- The XM stream has no script class of its own: it is driven by reflection.
 	song:call("play")
-	gui.on_iteration = function(seconds)
-		chime:poll(seconds)
-	end
+	music = chime
 	print("music playing")
+end
+gui.on_iteration = function(seconds)
+	if music then
+		music:poll(seconds)
+	end
+	menu_dialogs:iteration()
 end
 
 if snapshot then
@@ -105,5 +131,23 @@ if snapshot then
 	end
 else
 	print("menu open; Escape quits")
+	local frames = 0
+	gui.after_draw = function()
+		frames = frames + 1
+		if frames == 2 then
+			local all = {}
+			for _, b in ipairs(ui.buttons) do
+				all[#all + 1] = b
+			end
+			for _, b in ipairs(ui.dialog_buttons) do
+				all[#all + 1] = b
+			end
+			for _, b in ipairs(all) do
+				say(dialogs.place_line("menu." .. b:get_text(), b))
+			end
+			say("menu ready")
+		end
+		menu_dialogs:after_draw()
+	end
 end
 gui:run()

@@ -10,12 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "lua/gui_program_support.h"
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using gui_program::window_id;
 using test_support::TempFolder;
 
 struct Rgb {
@@ -92,15 +94,6 @@ bool request_close(const std::string &p_window_id) {
 	XFlush(d);
 	XCloseDisplay(d);
 	return ok != 0;
-}
-
-// The id of the program's top window, waiting until it exists.
-std::string window_id(const std::string &p_title) {
-	std::string out = test_support::run_tool({ "xdotool", "search", "--sync", "--onlyvisible", "--name", p_title });
-	std::istringstream in(out);
-	std::string first;
-	in >> first;
-	return first;
 }
 
 // The text after the prefix on the first line that starts with it; empty when none does.
