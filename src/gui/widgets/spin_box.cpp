@@ -152,6 +152,15 @@ void SpinBox::_range_changed() {
 	update();
 }
 
+bool SpinBox::accepts(const String &p_text) {
+	RangeBase *r = get_range();
+	if (!r || !is_plain_number(p_text)) {
+		return false;
+	}
+	double value = p_text.to_double();
+	return !(value < r->get_min() || value > r->get_max());
+}
+
 void SpinBox::commit(const String &p_text) {
 	if (updating) {
 		return;
@@ -160,13 +169,12 @@ void SpinBox::commit(const String &p_text) {
 	if (!r) {
 		return;
 	}
-	double value = p_text.to_double();
-	if (!is_plain_number(p_text) || value < r->get_min() || value > r->get_max()) {
+	if (!accepts(p_text)) {
 		show_value();
 		return;
 	}
 	double before = r->get();
-	r->set(value);
+	r->set(p_text.to_double());
 	if (r->get() == before) {
 		// The range kept its value and emitted nothing: show it over the typed text.
 		show_value();

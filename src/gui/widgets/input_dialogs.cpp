@@ -1,0 +1,221 @@
+// Input dialogs: their frame trees, their confirmations and the question dialog's replaceable button row.
+#include "gui/widgets/input_dialogs.h"
+
+#include "gui/base/range.h"
+#include "gui/containers/box_container.h"
+#include "gui/containers/center_container.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/label.h"
+#include "gui/widgets/line_edit.h"
+#include "gui/widgets/margin_group.h"
+#include "gui/widgets/spin_box.h"
+#include "gui/widgets/window_box.h"
+#include "os/memory.h"
+
+namespace GUI {
+
+namespace {
+
+// The centred "Ok" button below a dialog's field.
+CenterContainer *centred_ok(Button **r_button) {
+	CenterContainer *center = memnew(CenterContainer);
+	*r_button = memnew(Button("Ok", -1));
+	center->set_frame(*r_button);
+	return center;
+}
+
+} // namespace
+
+/* StringInputDialog */
+
+StringInputDialog::StringInputDialog(Window *p_parent) :
+		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
+	group = memnew(MarginGroup("Enter a Number:"));
+	set_root_frame(group);
+	line_edit = memnew(LineEdit("", false));
+	group->add_frame(line_edit, 0);
+	Button *ok = nullptr;
+	group->add_frame(centred_ok(&ok), 0);
+	line_edit->text_enter_signal.connect(Method1<String>(this, &StringInputDialog::ok_pressed_text));
+	ok->pressed_signal.connect(Method(this, &StringInputDialog::ok_pressed));
+}
+
+StringInputDialog::~StringInputDialog() {
+}
+
+void StringInputDialog::show(String p_text, String p_initial) {
+	group->set_label_text(p_text);
+	line_edit->set_text(p_initial);
+	line_edit->select_all();
+	line_edit->get_focus();
+	Window::show();
+}
+
+void StringInputDialog::ok_pressed() {
+	hide();
+	// Read after hiding: a receiver may show the dialog again at once.
+	String text = line_edit->get_text();
+	entered_string_signal.call(text);
+}
+
+void StringInputDialog::ok_pressed_text(String p_text) {
+	(void)p_text;
+	ok_pressed();
+}
+
+/* NumericInputDialog */
+
+NumericInputDialog::NumericInputDialog(Window *p_parent) :
+		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
+	group = memnew(MarginGroup("Enter a Number:"));
+	set_root_frame(group);
+	spin_box = memnew(SpinBox);
+	group->add_frame(spin_box, 0);
+	Button *ok = nullptr;
+	group->add_frame(centred_ok(&ok), 0);
+	// A click on "Ok" leaves the focus in the field, so that the text as typed is
+	// checked there; taking the focus would commit it first and show the refusal
+	// only after the dialog had already reported the old value.
+	ok->set_focus_mode(FOCUS_NONE);
+	// Connected after the spin box's own handler: the text is committed or refused first.
+	spin_box->get_line_edit()->text_enter_signal.connect(Method1<String>(this, &NumericInputDialog::ok_pressed_text));
+	ok->pressed_signal.connect(Method(this, &NumericInputDialog::ok_pressed));
+}
+
+NumericInputDialog::~NumericInputDialog() {
+}
+
+void NumericInputDialog::show(String p_text, double p_min, double p_max, double p_step, double p_value) {
+	group->set_label_text(p_text);
+	RangeBase *range = spin_box->get_range();
+	if (range) {
+		range->set_min(p_min);
+		range->set_max(p_max);
+		range->set_step(p_step);
+		range->set(p_value);
+	}
+	LineEdit *field = spin_box->get_line_edit();
+	field->get_focus();
+	field->select_all();
+	Window::show();
+}
+
+void NumericInputDialog::confirm(const String &p_text) {
+	RangeBase *range = spin_box->get_range();
+	if (!range) {
+		return;
+	}
+	bool taken = spin_box->accepts(p_text);
+	// Commits a taken text, or puts the range's value back over a refused one
+	// (on Return the spin box has done so already; doing it again changes nothing).
+	spin_box->line_edit_enter_pressed(p_text);
+	if (!taken) {
+		return;
+	}
+	hide();
+	double value = range->get();
+	entered_number_signal.call(value);
+}
+
+void NumericInputDialog::ok_pressed() {
+	confirm(spin_box->get_line_edit()->get_text());
+}
+
+void NumericInputDialog::ok_pressed_text(String p_text) {
+	// The text as it was entered: the spin box may have replaced a refused one by now.
+	confirm(p_text);
+}
+
+/* QuestionInputDialog */
+
+QuestionInputDialog::QuestionInputDialog(Window *p_parent) :
+		Window(p_parent, MODE_POPUP, SIZE_CENTER),
+		buttons_hb(nullptr),
+		buttons_center(nullptr),
+		reporting(0),
+		alive_flag(nullptr) {
+	window_box = memnew(WindowBox("", true, false));
+	set_root_frame(window_box);
+	question_label = memnew(Label("Question", Label::ALIGN_LEFT));
+	window_box->add_frame(question_label, 0);
+	make_row();
+}
+
+QuestionInputDialog::~QuestionInputDialog() {
+	if (alive_flag) {
+		*alive_flag = false;
+	}
+	// The retired rows are hidden frames of the tree and go with it.
+}
+
+void QuestionInputDialog::make_row() {
+	buttons_hb = memnew(HBoxContainer);
+	buttons_center = memnew(CenterContainer);
+	buttons_center->set_frame(buttons_hb);
+	window_box->add_frame(buttons_center, 0);
+	buttons_hb->set_separation(5);
+}
+
+void QuestionInputDialog::drop_retired() {
+	if (reporting > 0) {
+		return;
+	}
+	while (!retired.empty()) {
+		CenterContainer *row = retired.back();
+		retired.pop_back();
+		memdelete(row);
+	}
+}
+
+Button *QuestionInputDialog::add_button(int p_id, String p_text) {
+	drop_retired();
+	Button *button = memnew(Button(p_text, -1));
+	buttons_hb->add_frame(button, 0);
+	button->pressed_signal.connect(Method(Method1<int>(this, &QuestionInputDialog::button_pressed), p_id));
+	return button;
+}
+
+void QuestionInputDialog::clear() {
+	drop_retired();
+	if (reporting > 0) {
+		// A button of this row is still inside its pressed signal.
+		buttons_center->hide();
+		retired.push_back(buttons_center);
+	} else {
+		memdelete(buttons_center);
+	}
+	make_row();
+}
+
+void QuestionInputDialog::show(String p_text) {
+	drop_retired();
+	question_label->set_text(p_text);
+	Window::show();
+}
+
+WindowBox *QuestionInputDialog::get_vb() {
+	return window_box;
+}
+
+void QuestionInputDialog::button_pressed(int p_id) {
+	drop_retired();
+	bool alive = true;
+	bool *outer = alive_flag;
+	alive_flag = &alive;
+	reporting++;
+	hide();
+	if (alive) {
+		button_pressed_signal.call(p_id);
+	}
+	if (!alive) {
+		// A receiver deleted the dialog (with its parent window).
+		if (outer) {
+			*outer = false;
+		}
+		return;
+	}
+	reporting--;
+	alive_flag = outer;
+}
+
+} // namespace GUI

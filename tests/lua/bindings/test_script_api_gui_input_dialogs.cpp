@@ -1,0 +1,224 @@
+// The input dialogs seen from Lua scripts: shown by a script, answered by keys and clicks through the window's routing, the answer or the cancel reaching a script slot, the question's buttons replaced, dialogs the engine deletes forgotten, and misuse.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/base/range.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/child_order.h"
+#include "gui/widgets/input_dialogs.h"
+#include "gui/widgets/line_edit.h"
+#include "gui/widgets/spin_box.h"
+#include "gui/widgets/window_box.h"
+#include "lua/bindings/script_gui_test.h"
+#include "os/keyboard.h"
+
+namespace {
+
+using GUI::Point;
+
+// The frames of a window's tree of one class, depth first in adding order.
+template <class T>
+void find_all(GUI::Frame *p_frame, std::vector<T *> &r_out) {
+	if (T *t = dynamic_cast<T *>(p_frame)) {
+		r_out.push_back(t);
+	}
+	if (GUI::Container *c = dynamic_cast<GUI::Container *>(p_frame)) {
+		for (GUI::Frame *child : children_of(c)) {
+			find_all(child, r_out);
+		}
+	}
+}
+
+template <class T>
+std::vector<T *> frames_of(GUI::Window *p_window) {
+	std::vector<T *> out;
+	find_all(p_window->get_root_frame(), out);
+	return out;
+}
+
+GUI::Button *button_named(GUI::Window *p_window, const char *p_text) {
+	for (GUI::Button *b : frames_of<GUI::Button>(p_window)) {
+		if (b->get_text() == p_text && b->get_parent()->is_visible() && b->get_parent()->get_parent()->is_visible()) {
+			return b;
+		}
+	}
+	return nullptr;
+}
+
+class ScriptInputDialogs : public ScriptGuiTest {
+protected:
+	void SetUp() override {
+		ScriptGuiTest::SetUp();
+		window->set_size(Point(120, 80));
+		tolua_pushusertype(L, window, "GUI::Window");
+		lua_setglobal(L, "win");
+		lua("calls = ''\n"
+			"r = {}\n"
+			"function r:text(t) calls = calls .. 'text:' .. t .. ' ' end\n"
+			"function r:number(n) calls = calls .. 'number:' .. n .. ' ' end\n"
+			"function r:id(i) calls = calls .. 'id:' .. i .. ' ' end\n"
+			"function r:cancel() calls = calls .. 'cancel ' end\n");
+		clear_globals = "win = nil n = nil d = nil q = nil b = nil r = nil calls = nil ok = nil err = nil result = nil other = nil";
+	}
+	void key(unsigned long p_unicode, unsigned long p_scancode) {
+		window->key(p_unicode, p_scancode, true, false, 0);
+		window->key(p_unicode, p_scancode, false, false, 0);
+	}
+	void type(const std::string &p_text) {
+		for (char c : p_text) {
+			unsigned long code = c >= '0' && c <= '9' ? KEY_0 + (c - '0') : (c >= 'a' && c <= 'z' ? KEY_a + (c - 'a') : (unsigned long)c);
+			key((unsigned char)c, code);
+		}
+	}
+	void click(GUI::Window *p_dialog, GUI::Frame *p_frame) {
+		ASSERT_TRUE(p_frame);
+		Point at = p_dialog->get_global_pos() + p_frame->get_global_pos() +
+				Point(p_frame->get_size_cache().x / 2, p_frame->get_size_cache().y / 2);
+		window->mouse_motion(at, Point(), 0);
+		window->mouse_button(at, GUI::BUTTON_LEFT, true, 0);
+		window->mouse_button(at, GUI::BUTTON_LEFT, false, 0);
+		window->check_for_updates();
+	}
+};
+
+TEST_F(ScriptInputDialogs, TheStringDialogsAnswerOrCancelReachesTheScript) {
+	lua("d = GUI.StringInputDialog(win)\n"
+		"d.entered_string_signal:connect(r, 'text')\n"
+		"d.popup_cancel_signal:connect(r, 'cancel')\n"
+		"d:show('Name:', 'abc')\n");
+	GUI::StringInputDialog *d = global_object<GUI::StringInputDialog>("d");
+	ASSERT_TRUE(d);
+	window->check_for_updates();
+	ASSERT_TRUE(d->is_visible());
+	key('\r', KEY_RETURN);
+	EXPECT_EQ(global("calls"), "text:abc ");
+	lua("d:show('Name:', 'abc')");
+	window->check_for_updates();
+	type("bob");
+	click(d, button_named(d, "Ok"));
+	EXPECT_FALSE(d->is_visible());
+	EXPECT_EQ(global("calls"), "text:abc text:bob ");
+	lua("d:show('Name:', '')");
+	key(0, KEY_ESCAPE);
+	EXPECT_FALSE(d->is_visible());
+	EXPECT_EQ(global("calls"), "text:abc text:bob cancel ");
+}
+
+TEST_F(ScriptInputDialogs, TheNumericDialogReportsTakenNumbersOnlyAndTheValueMayBeLeftOut) {
+	lua("d = GUI.NumericInputDialog(win)\n"
+		"d.entered_number_signal:connect(r, 'number')\n"
+		"d:show('Count:', 0, 10, 1, 25)\n");
+	GUI::NumericInputDialog *d = global_object<GUI::NumericInputDialog>("d");
+	ASSERT_TRUE(d);
+	window->check_for_updates();
+	// Clamped by the new limits before anything is typed.
+	key('\r', KEY_RETURN);
+	EXPECT_EQ(global("calls"), "number:10 ");
+	lua("d:show('Count:', 0, 10, 1)");
+	window->check_for_updates();
+	std::vector<GUI::SpinBox *> spins = frames_of<GUI::SpinBox>(d);
+	ASSERT_EQ(spins.size(), 1u);
+	EXPECT_EQ(spins[0]->get_range()->get(), 0);
+	// Refused by the spin box: nothing reaches the script and the dialog stays.
+	type("42");
+	key('\r', KEY_RETURN);
+	EXPECT_TRUE(d->is_visible());
+	EXPECT_EQ(global("calls"), "number:10 ");
+	// The field went back to the value, with the cursor at its start.
+	key(0, KEY_END);
+	key(0, KEY_BACKSPACE);
+	type("7");
+	click(d, button_named(d, "Ok"));
+	EXPECT_FALSE(d->is_visible());
+	EXPECT_EQ(global("calls"), "number:10 number:7 ");
+}
+
+TEST_F(ScriptInputDialogs, TheQuestionDialogsButtonsComeFromTheScriptAndReportTheirIds) {
+	lua("q = GUI.QuestionInputDialog(win)\n"
+		"q.button_pressed_signal:connect(r, 'id')\n"
+		"q:add_button(3, 'No')\n"
+		"b = q:add_button(7, 'Yes')\n"
+		"q:get_vb():add_frame(GUI.Label('below'), 0)\n"
+		"q:show('Sure?')\n"
+		"result = b:get_text()\n");
+	EXPECT_EQ(global("result"), "Yes");
+	GUI::QuestionInputDialog *q = global_object<GUI::QuestionInputDialog>("q");
+	ASSERT_TRUE(q);
+	EXPECT_EQ(eval("q:get_vb() ~= nil"), "true");
+	window->check_for_updates();
+	click(q, button_named(q, "Yes"));
+	EXPECT_FALSE(q->is_visible());
+	EXPECT_EQ(global("calls"), "id:7 ");
+	// Replaced from the script: the old button's value no longer names a button.
+	lua("q:clear()\n"
+		"q:add_button(1, 'A')\n"
+		"q:add_button(2, 'B')\n"
+		"q:show('Again?')\n");
+	EXPECT_NE(error_of("b:get_text()").find("object was deleted"), std::string::npos) << global("err");
+	window->check_for_updates();
+	EXPECT_EQ(button_named(q, "Yes"), nullptr);
+	click(q, button_named(q, "B"));
+	EXPECT_EQ(global("calls"), "id:7 id:2 ");
+}
+
+TEST_F(ScriptInputDialogs, AScriptReceiverAsksTheNextQuestionWithTheSameDialog) {
+	test_support::ReportCapture reports;
+	lua("q = GUI.QuestionInputDialog(win)\n"
+		"function r:next(i)\n"
+		"  calls = calls .. 'id:' .. i .. ' '\n"
+		"  q:clear()\n"
+		"  q:add_button(i + 1, 'Next')\n"
+		"  q:show('Then?')\n"
+		"end\n"
+		"q.button_pressed_signal:connect(r, 'next')\n"
+		"q:add_button(1, 'Next')\n"
+		"q:show('Start?')\n");
+	GUI::QuestionInputDialog *q = global_object<GUI::QuestionInputDialog>("q");
+	ASSERT_TRUE(q);
+	for (int round = 0; round < 3; round++) {
+		window->check_for_updates();
+		click(q, button_named(q, "Next"));
+		EXPECT_TRUE(q->is_visible()) << round;
+	}
+	EXPECT_EQ(global("calls"), "id:1 id:2 id:3 ");
+	// (The test skin has no font: those reports are expected.)
+	for (const std::string &text : reports.texts()) {
+		EXPECT_EQ(text.find("SIGNAL"), std::string::npos) << text;
+	}
+}
+
+TEST_F(ScriptInputDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
+	GUI::Window *other = new GUI::Window(&painter, nullptr, &skin);
+	tolua_pushusertype(L, other, "GUI::Window");
+	lua_setglobal(L, "other");
+	lua("d = GUI.NumericInputDialog(other)\n"
+		"q = GUI.QuestionInputDialog(other)\n"
+		"b = q:add_button(1, 'x')\n"
+		"other = nil\n");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	delete other;
+	for (const char *use : { "d:show('x', 0, 1, 1)", "q:show('x')", "q:clear()", "b:get_text()" }) {
+		EXPECT_NE(error_of(use).find("object was deleted"), std::string::npos) << use << ": " << global("err");
+	}
+}
+
+TEST_F(ScriptInputDialogs, WrongArgumentsAreLuaErrors) {
+	lua("d = GUI.StringInputDialog(win)\n"
+		"n = GUI.NumericInputDialog(win)\n"
+		"q = GUI.QuestionInputDialog(win)\n");
+	for (const char *use : { "GUI.StringInputDialog(nil)", "GUI.NumericInputDialog({})", "GUI.QuestionInputDialog(q:get_vb())",
+				 "d:show('only one')", "d:show(1, {})", "n:show('x')", "n:show('x', 0, 'a', 1)", "q:add_button('a', 'b')",
+				 "q:add_button(1)", "q:show()" }) {
+		EXPECT_NE(error_of(use), "no error") << use;
+	}
+	// Hostile numbers reach the range as numbers and are reported as it keeps them.
+	lua("n.entered_number_signal:connect(r, 'number')\n"
+		"n:show('x', 0/0, 1/0, -1/0, 0/0)\n");
+	window->check_for_updates();
+	key('\r', KEY_RETURN);
+	EXPECT_EQ(eval("type(calls)"), "string");
+}
+
+} // namespace
