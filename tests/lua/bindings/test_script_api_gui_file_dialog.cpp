@@ -1,0 +1,217 @@
+// The file dialog seen from Lua scripts over a real folder: a chosen file, several files and a directory reaching script slots, a script subclass's hooks, the refused names, a script's own file system, and the mistakes scripts make.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/widgets/button.h"
+#include "gui/widgets/file_dialog.h"
+#include "gui/widgets/file_dialog_folder.h"
+#include "gui/widgets/line_edit.h"
+#include "gui/widgets/list.h"
+#include "lua/bindings/script_gui_test.h"
+#include "os/keyboard.h"
+#include "support/temp_folder.h"
+#include "support/text.h"
+
+namespace {
+
+using GUI::Point;
+using namespace file_dialog_test;
+
+class ScriptFileDialog : public ScriptGuiTest {
+protected:
+	test_support::TempFolder folder;
+
+	void SetUp() override {
+		ScriptGuiTest::SetUp();
+		use_real_file_system();
+		fill_folder(folder);
+		window->set_size(Point(120, 80));
+		tolua_pushusertype(L, window, "GUI::Window");
+		lua_setglobal(L, "win");
+		lua_pushstring(L, folder.path().c_str());
+		lua_setglobal(L, "folder");
+		clear_globals = "win = nil d = nil r = nil got = nil seen = nil all = nil fs = nil ok = nil err = nil result = nil";
+	}
+	GUI::FileDialog *dialog(const char *p_name = "d") { return global_object<GUI::FileDialog>(p_name); }
+	std::vector<std::string> listing(GUI::FileDialog *p_dialog) {
+		std::vector<std::string> out;
+		GUI::List *list = p_dialog->get_file_list();
+		for (int i = 0; i < list->get_size(); i++) {
+			out.push_back(test_support::str(list->get_string(i)));
+		}
+		return out;
+	}
+	int line_of(GUI::FileDialog *p_dialog, const std::string &p_entry) {
+		std::vector<std::string> l = listing(p_dialog);
+		for (size_t i = 0; i < l.size(); i++) {
+			if (l[i] == p_entry) {
+				return (int)i;
+			}
+		}
+		ADD_FAILURE() << "no entry " << p_entry;
+		return 0;
+	}
+	// The user types into the name field and presses Return.
+	void type_name(GUI::FileDialog *p_dialog, const std::string &p_name) {
+		p_dialog->get_file_edit()->set_text(String::utf8(p_name.c_str()));
+		p_dialog->get_file_edit()->get_focus();
+		window->key(13, KEY_RETURN, true, false, 0);
+		window->key(13, KEY_RETURN, false, false, 0);
+		window->check_for_updates();
+	}
+};
+
+TEST_F(ScriptFileDialog, AFileTypedOrDoubleClickedReachesTheScriptsSlot) {
+	lua("got = ''\n"
+		"r = {}\n"
+		"function r:opened(path) got = got .. path .. ';' end\n"
+		"function r:cancelled() got = got .. 'cancel;' end\n"
+		"d = GUI.FileDialog(win)\n"
+		"d.file_activated_signal:connect(r, 'opened')\n"
+		"d.popup_cancel_signal:connect(r, 'cancelled')\n"
+		"d:set_dir(folder)\n"
+		"d:show(GUI.FileDialog.MODE_OPEN)\n");
+	GUI::FileDialog *d = dialog();
+	ASSERT_TRUE(d);
+	window->check_for_updates();
+	EXPECT_EQ(eval("d:get_dir() == folder"), "true");
+	EXPECT_EQ(eval("d:get_mode() == GUI.FileDialog.MODE_OPEN"), "true");
+	EXPECT_EQ(listing(d), expected_top_listing());
+	type_name(d, "my notes.txt");
+	EXPECT_EQ(global("got"), folder.path() + "/my notes.txt;");
+	EXPECT_EQ(eval("d:is_visible()"), "false");
+	// Shown again: an entry activated in the list, then Escape.
+	lua("got = '' d:show(GUI.FileDialog.MODE_OPEN)");
+	d->get_file_list()->select(line_of(d, folder_entries()[4].name));
+	d->open_slot(line_of(d, folder_entries()[4].name));
+	EXPECT_EQ(global("got"), folder.path() + "/" + folder_entries()[4].name + ";");
+	lua("got = '' d:show(GUI.FileDialog.MODE_SAVE)");
+	window->key(27, KEY_ESCAPE, true, false, 0);
+	EXPECT_EQ(global("got"), "cancel;");
+	lua("d:delete()");
+}
+
+TEST_F(ScriptFileDialog, NamesLeadingOutOfTheFolderNeverReachTheScript) {
+	lua("got = ''\n"
+		"r = {}\n"
+		"function r:opened(path) got = got .. path .. ';' end\n"
+		"d = GUI.FileDialog(win)\n"
+		"d.file_activated_signal:connect(r, 'opened')\n"
+		"d:set_dir(folder)\n");
+	GUI::FileDialog *d = dialog();
+	ASSERT_TRUE(d);
+	for (const char *mode : { "MODE_OPEN", "MODE_SAVE" }) {
+		for (const char *name : { "../x.txt", "/etc/hostname", "escape/etc/hostname", "up/x", "src/../alpha.txt" }) {
+			lua(std::string("d:show(GUI.FileDialog.") + mode + ")");
+			type_name(d, name);
+			EXPECT_EQ(global("got"), "") << mode << " " << name;
+			EXPECT_EQ(eval("d:is_visible()"), "true") << mode << " " << name;
+		}
+	}
+	lua("d:delete()");
+}
+
+TEST_F(ScriptFileDialog, SeveralFilesAndADirectoryAreReadBackBySlots) {
+	lua("got = ''\n"
+		"r = {}\n"
+		"function r:several()\n"
+		"  for i = 0, d:get_file_count() - 1 do got = got .. d:get_file(i) .. '=' .. d:get_path(i) .. ';' end\n"
+		"end\n"
+		"function r:picked(dir) got = got .. 'dir ' .. dir end\n"
+		"d = GUI.FileDialog(win)\n"
+		"d.multi_file_activated_signal:connect(r, 'several')\n"
+		"d.dir_selected_signal:connect(r, 'picked')\n"
+		"d:set_dir(folder)\n"
+		"d:show(GUI.FileDialog.MODE_OPEN_MULTI)\n");
+	GUI::FileDialog *d = dialog();
+	ASSERT_TRUE(d);
+	d->get_file_list()->select(line_of(d, "zoo.jpg"));
+	d->get_file_list()->select(line_of(d, " Zeta/"));
+	d->get_ok_button()->pressed_signal.call();
+	std::string expected;
+	for (const std::string &e : expected_top_listing()) {
+		if (e == "zoo.jpg" || e == " Zeta/") {
+			expected += e + "=" + folder.path() + "/" + e + ";";
+		}
+	}
+	EXPECT_EQ(global("got"), expected);
+	lua("got = '' d:show(GUI.FileDialog.MODE_OPEN_DIR)");
+	d->open_slot(line_of(d, " src/"));
+	d->get_ok_button()->pressed_signal.call();
+	EXPECT_EQ(global("got"), "dir " + folder.path() + "/src");
+	// Picking a directory reads back the highlighted entry too.
+	EXPECT_EQ(eval("d:get_file(0)"), " ../");
+	lua("d:show(GUI.FileDialog.MODE_SAVE)");
+	EXPECT_EQ(eval("d:get_file_count()"), "0");
+	EXPECT_EQ(eval("d:get_file(0) .. d:get_path(0)"), "");
+	lua("d:delete()");
+}
+
+TEST_F(ScriptFileDialog, AScriptSubclassDecidesOnFiltersAndHearsTheChosenFile) {
+	lua("seen = ''\n"
+		"all = false\n"
+		"d = GUI.Lua__FileDialog(win)\n"
+		"function d:ignore_filter() return all end\n"
+		"function d:file_selected(f) seen = seen .. f .. ';' self:FileDialog__file_selected(f) end\n"
+		"d:tolua__set_instance(d)\n"
+		"d:set_dir(folder)\n"
+		"d:add_filter('Images', '*.png')\n"
+		"d:show(GUI.FileDialog.MODE_OPEN)\n");
+	GUI::FileDialog *d = dialog();
+	ASSERT_TRUE(d);
+	auto png = [](const std::string &n) { return contains_ascii_nocase(n, ".png"); };
+	EXPECT_EQ(listing(d), expected_top_listing(true, png));
+	lua("all = true d:update_file_list()");
+	EXPECT_EQ(listing(d), expected_top_listing());
+	EXPECT_EQ(eval("d:FileDialog__ignore_filter()"), "false");
+	lua("seen = ''");
+	d->get_file_list()->select(line_of(d, "photo.PNG.bak"));
+	d->get_file_list()->select(line_of(d, " src/"));
+	EXPECT_EQ(global("seen"), "photo.PNG.bak;") << "folders are not files";
+	lua("d:delete()");
+}
+
+TEST_F(ScriptFileDialog, AScriptsFileSystemStaysAliveWhileTheDialogUsesIt) {
+	test_support::TempFolder other;
+	other.write("only.txt", "o");
+	lua_pushstring(L, other.path().c_str());
+	lua_setglobal(L, "other");
+	lua("d = GUI.FileDialog(win)\n"
+		"fs = GUI.FileSystem:instance_func()\n"
+		"fs:change_dir(other)\n"
+		"d:set_custom_filesystem(fs)\n");
+	GUI::FileDialog *d = dialog();
+	ASSERT_TRUE(d);
+	EXPECT_EQ(listing(d), (std::vector<std::string>{ "only.txt" }));
+	EXPECT_NE(error_of("fs:delete()"), "no error") << "the dialog uses it";
+	EXPECT_EQ(error_of("d:set_custom_filesystem(nil)"), "no error");
+	EXPECT_EQ(eval("d:get_dir() == other"), "true");
+	// Handed over: the script lets go and the dialog goes on browsing through it.
+	lua("fs = GUI.FileSystem:instance_func() fs:change_dir(folder) d:set_custom_filesystem(fs, true) fs = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	lua("d:update_file_list()");
+	EXPECT_EQ(listing(d), expected_top_listing());
+	lua("d:delete() d = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+TEST_F(ScriptFileDialog, WrongArgumentsAndAGoneDialogAreLuaErrors) {
+	lua("d = GUI.FileDialog(win)\n"
+		"r = d:get_window_box()\n");
+	EXPECT_EQ(eval("GUI.FileDialog.MODE_OPEN .. GUI.FileDialog.MODE_OPEN_MULTI .. GUI.FileDialog.MODE_OPEN_DIR .. GUI.FileDialog.MODE_SAVE"), "0123");
+	for (const char *use : { "GUI.FileDialog(nil)", "GUI.FileDialog(r)", "d:show()", "d:show('x')", "d:get_file('a')",
+				 "d:set_custom_filesystem(5)", "d:set_custom_filesystem(r)", "d:add_filter()", "d:set_dir({})",
+				 "GUI.Lua__FileDialog()" }) {
+		EXPECT_NE(error_of(use), "no error") << use;
+	}
+	// A mode past the enumeration is taken as the nearest one and lists safely.
+	EXPECT_EQ(error_of("d:show(99) d:hide()"), "no error");
+	lua("d:delete()");
+	for (const char *use : { "d:show(GUI.FileDialog.MODE_OPEN)", "d:get_dir()", "r:get_window_top()", "d:delete()" }) {
+		EXPECT_NE(error_of(use).find("object was deleted"), std::string::npos) << use << ": " << global("err");
+	}
+}
+
+} // namespace
