@@ -1,10 +1,17 @@
 -- The menu's dialogs: each opens from a menu button and prints what it returns on one line, so a user (or a test reading the output) sees every answer.
 --
 -- Lines printed (fields separated by single blanks):
---   place <dialog>.<part> at X Y size W H   where a part the user clicks lies in the program window
+--   place <dialog>.<part> at X Y size W H   where a part lies in the program window, once the dialog is drawn:
+--                                          <part> is close (the title row's close button), button.<text>,
+--                                          list, or focus<N> (the N-th frame that Tab visits, from 1)
+--   entry file <N> [<text>]                 the file dialog's listing, from 0, as shown
 --   shown <dialog> [details]                the dialog is on screen and takes input
 --   message ok | message cancel | message closed
 --   colour ok R G B A | colour cancel | colour closed
+--   input ok <text> | input cancel          the name typed
+--   number ok <value> | number cancel
+--   question ok <button id> | question cancel | question closed
+--   file ok <path> | file cancel | file closed
 -- "cancel" is the Cancel button, the Escape key or a click outside the dialog;
 -- "closed" is the close button of the title row.
 local dialogs = {}
@@ -16,50 +23,115 @@ local function place_line(name, frame)
 	return string.format("place %s at %d %d size %d %d", name, w.x + p.x, w.y + p.y, s.x, s.y)
 end
 
--- The close button: the rightmost frame of a window box's title row.
-local function close_button(window_box)
-	local row = window_box:get_top_hb()
-	local found, right = nil, nil
-	local it = row:first_child()
+local function children(container)
+	local list = {}
+	local it = container:first_child()
 	while not it["end"](it) do
-		local x = row:get_child_pos(it:get()).x
-		if not right or x > right then
-			found, right = it:get(), x
-		end
-		it = row:next_child(it)
+		list[#list + 1] = it:get()
+		it = container:next_child(it)
 	end
-	return found
+	return list
 end
 
--- say: prints one line where the reader sees it at once.
-function dialogs.new(gui, say)
+-- The visible frames under the frame that are not containers. Children come
+-- typed as frames: a frame is viewed as the class its type name says, every
+-- container answering "Container".
+local function leaves(frame, out)
+	if not frame:is_visible() then
+		return out
+	end
+	if frame:get_type() == "Container" then
+		local container = tolua.cast(frame, "GUI::Container")
+		for _, child in ipairs(children(container)) do
+			leaves(child, out)
+		end
+	else
+		out[#out + 1] = frame
+	end
+	return out
+end
+
+-- The frames in the order Tab visits them from the start, as the window walks them.
+local function focus_order(root)
+	local order = {}
+	local f = root:next_in_focus(nil)
+	while f and #order < 64 do
+		if order[1] and f == order[1] then
+			break -- the walk wrapped around
+		end
+		order[#order + 1] = f
+		local parent = f:get_parent()
+		f = parent and parent:next_in_focus(f) or nil
+	end
+	return order
+end
+
+-- Named parts of a dialog window, for the "place" lines.
+local function parts_of(window)
+	local root = window:get_root_frame()
+	local parts = {}
+	for _, f in ipairs(leaves(root, {})) do
+		local kind = f:get_type()
+		if kind == "Base Button" then
+			parts.close = f
+		elseif kind == "Button" then
+			parts["button." .. tolua.cast(f, "GUI::Button"):get_text()] = f
+		elseif kind == "List" then
+			parts.list = f
+		end
+	end
+	for i, f in ipairs(focus_order(root)) do
+		parts["focus" .. i] = f
+	end
+	return parts
+end
+
+local function find_list(window)
+	for _, f in ipairs(leaves(window:get_root_frame(), {})) do
+		if f:get_type() == "List" then
+			return tolua.cast(f, "GUI::List")
+		end
+	end
+	return nil
+end
+
+-- say: prints one line where the reader sees it at once. files: the base
+-- folder of the file dialog, nil for the folder the program runs in.
+function dialogs.new(gui, say, files)
 	local self = setmetatable({}, dialogs)
 	self.gui, self.say = gui, say
 	self.open = nil -- the name of the dialog on screen, nil when none is
 	self.windows = {}
-	self.parts = {} -- per dialog, the named frames whose places are printed
 	self.details = {} -- per dialog, a function giving the rest of its "shown" line
 	self.pending = nil -- the dialog to announce once it has been drawn
 	self:build_message()
 	self:build_colour()
+	self:build_input()
+	self:build_number()
+	self:build_question()
+	self:build_file(files)
 	return self
+end
+
+-- Every dialog's popup cancel (Escape, a click outside) is its "cancel".
+function dialogs:cancelled(name)
+	self:answer(name, "cancel")
+end
+
+function dialogs:watch_cancel(name, window)
+	self.windows[name] = window
+	window.popup_cancel_signal:connect(self, "cancelled", name)
 end
 
 function dialogs:build_message()
 	local box = GUI.MessageBox:new(self.gui.window)
 	box:get_ok_button().pressed_signal:connect(self, "message_ok")
-	box.popup_cancel_signal:connect(self, "message_cancel")
 	self.message = box
-	self.windows.message = box
-	self.parts.message = { ok = box:get_ok_button(), close = close_button(box:get_window_box()) }
+	self:watch_cancel("message", box)
 end
 
 function dialogs:message_ok()
 	self:answer("message", "ok")
-end
-
-function dialogs:message_cancel()
-	self:answer("message", "cancel")
 end
 
 -- A popup of our own: a window box holding the picker and OK and Cancel
@@ -77,11 +149,9 @@ function dialogs:build_colour()
 	window:set_root_frame(box)
 	ok.pressed_signal:connect(self, "colour_ok")
 	cancel.pressed_signal:connect(self, "colour_cancel")
-	window.popup_cancel_signal:connect(self, "colour_cancel")
 	self.picker = picker
 	self.colour = GUI.Color(64, 128, 192, 255)
-	self.windows.colour = window
-	self.parts.colour = { picker = picker, ok = ok, cancel = cancel, close = close_button(box) }
+	self:watch_cancel("colour", window)
 	self.details.colour = function()
 		local c = self.picker:get_color()
 		return string.format(" %d %d %d %d", c.r, c.g, c.b, c.a)
@@ -100,6 +170,69 @@ function dialogs:colour_cancel()
 	self:answer("colour", "cancel")
 end
 
+-- A name, offered again the next time.
+function dialogs:build_input()
+	local d = GUI.StringInputDialog:new(self.gui.window)
+	d.entered_string_signal:connect(self, "input_entered")
+	self.input, self.name = d, "player"
+	self:watch_cancel("input", d)
+	self.details.input = function()
+		return " " .. self.name
+	end
+end
+
+function dialogs:input_entered(text)
+	self.name = text
+	self:answer("input", "ok " .. text)
+end
+
+function dialogs:build_number()
+	local d = GUI.NumericInputDialog:new(self.gui.window)
+	d.entered_number_signal:connect(self, "number_entered")
+	self.number, self.count = d, 5
+	self:watch_cancel("number", d)
+	self.details.number = function()
+		return string.format(" %.10g", self.count)
+	end
+end
+
+function dialogs:number_entered(value)
+	self.count = value
+	self:answer("number", string.format("ok %.10g", value))
+end
+
+-- The ids are what the answer line gives.
+function dialogs:build_question()
+	local d = GUI.QuestionInputDialog:new(self.gui.window)
+	d:add_button(1, "Yes")
+	d:add_button(2, "No")
+	d.button_pressed_signal:connect(self, "question_answered")
+	self.question = d
+	self:watch_cancel("question", d)
+end
+
+function dialogs:question_answered(id)
+	self:answer("question", "ok " .. id)
+end
+
+-- The file dialog stays inside its base folder; the mode is "open" or "save".
+function dialogs:build_file(files)
+	local d = GUI.FileDialog:new(self.gui.window)
+	if files then
+		d:set_dir(files)
+	end
+	d.file_activated_signal:connect(self, "file_chosen")
+	self.file = d
+	self:watch_cancel("file", d)
+	self.details.file = function()
+		return " " .. self.file_mode .. " " .. d:get_dir()
+	end
+end
+
+function dialogs:file_chosen(path)
+	self:answer("file", "ok " .. path)
+end
+
 -- Opening: the menu buttons' slots.
 function dialogs:show_message()
 	self.message:show("Hello from the menu.")
@@ -114,6 +247,33 @@ function dialogs:show_colour()
 	window:set_focus(nil)
 	window:show()
 	self:opened("colour")
+end
+
+function dialogs:show_input()
+	self.input:show("Your name:", self.name)
+	self:opened("input")
+end
+
+function dialogs:show_number()
+	self.number:show("How many (0 to 10):", 0, 10, 1, self.count)
+	self:opened("number")
+end
+
+function dialogs:show_question()
+	self.question:show("Play again?")
+	self:opened("question")
+end
+
+function dialogs:show_open()
+	self.file_mode = "open"
+	self.file:show(GUI.FileDialog.MODE_OPEN)
+	self:opened("file")
+end
+
+function dialogs:show_save()
+	self.file_mode = "save"
+	self.file:show(GUI.FileDialog.MODE_SAVE)
+	self:opened("file")
 end
 
 function dialogs:opened(name)
@@ -142,6 +302,27 @@ function dialogs:iteration()
 	end
 end
 
+function dialogs:announce(name)
+	local window = self.windows[name]
+	local parts = parts_of(window)
+	local names = {}
+	for part in pairs(parts) do
+		names[#names + 1] = part
+	end
+	table.sort(names)
+	for _, part in ipairs(names) do
+		self.say(place_line(name .. "." .. part, parts[part]))
+	end
+	local list = name == "file" and find_list(window)
+	if list then
+		for i = 0, list:get_size() - 1 do
+			self.say(string.format("entry file %d [%s]", i, list:get_string(i)))
+		end
+	end
+	local details = self.details[name]
+	self.say("shown " .. name .. (details and details() or ""))
+end
+
 -- After each drawing: two frames after a dialog opened it has been laid out
 -- and drawn, so its parts' places are final.
 function dialogs:after_draw()
@@ -150,20 +331,10 @@ function dialogs:after_draw()
 		return
 	end
 	p.frames = p.frames + 1
-	if p.frames < 2 then
-		return
+	if p.frames >= 2 then
+		self.pending = nil
+		self:announce(p.name)
 	end
-	self.pending = nil
-	local names = {}
-	for part in pairs(self.parts[p.name]) do
-		names[#names + 1] = part
-	end
-	table.sort(names)
-	for _, part in ipairs(names) do
-		self.say(place_line(p.name .. "." .. part, self.parts[p.name][part]))
-	end
-	local details = self.details[p.name]
-	self.say("shown " .. p.name .. (details and details() or ""))
 end
 
 dialogs.place_line = place_line

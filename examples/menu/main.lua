@@ -1,17 +1,31 @@
--- A skinned menu: Play prints, Options opens a second window, the row below opens the dialogs (dialogs.lua) and prints what they return, Quit (or Escape, or closing the window) ends the program.
+-- A skinned menu: Play prints, Options opens a second window, the rows below open the dialogs (dialogs.lua) and prints what they return, Quit (or Escape, or closing the window) ends the program.
 -- Started with "snapshot", it lays the menu out, prints each button's text and place, and ends.
 -- Otherwise, once the menu is drawn, it prints "place menu.<button> at X Y size W H" for every button and then "menu ready".
 local host = require("gui_host.lua")
 local dialogs = require("dialogs.lua")
 
-local snapshot = arg[1] == "snapshot"
+-- Arguments: "snapshot", and "files=<folder>" for the file dialog's base
+-- folder (else the environment's KESTRIN_MENU_FILES, else the folder the
+-- program runs in).
+local snapshot = false
+local files = os.getenv("KESTRIN_MENU_FILES")
+for i = 1, #arg do
+	if arg[i] == "snapshot" then
+		snapshot = true
+	elseif string.sub(arg[i], 1, 6) == "files=" then
+		files = string.sub(arg[i], 7)
+	end
+end
+if files == "" then
+	files = nil
+end
 
 -- Output read by someone watching (or a program reading a pipe) while the menu runs: each line goes out at once.
 local function say(line)
 	print(line)
 	io.stdout:flush()
 end
-local gui = host.open("kestrin menu example", 320, 240, "res://themes", "plain")
+local gui = host.open("kestrin menu example", 480, 360, "res://themes", "plain")
 
 local ui = {}
 load_gui(ui, {
@@ -26,8 +40,16 @@ load_gui(ui, {
 		{ type = { GUI.Button, "&Quit" }, name = "buttons" },
 		{
 			type = GUI.HBoxContainer,
-			{ type = { GUI.Button, "Message" }, name = "dialog_buttons" },
-			{ type = { GUI.Button, "Colour" }, name = "dialog_buttons" },
+			{ type = { GUI.Button, "Message" }, name = "dialog_buttons", opens = "show_message" },
+			{ type = { GUI.Button, "Colour" }, name = "dialog_buttons", opens = "show_colour" },
+			{ type = { GUI.Button, "Ask" }, name = "dialog_buttons", opens = "show_question" },
+		},
+		{
+			type = GUI.HBoxContainer,
+			{ type = { GUI.Button, "Name" }, name = "dialog_buttons", opens = "show_input" },
+			{ type = { GUI.Button, "Number" }, name = "dialog_buttons", opens = "show_number" },
+			{ type = { GUI.Button, "Open" }, name = "dialog_buttons", opens = "show_open" },
+			{ type = { GUI.Button, "Save" }, name = "dialog_buttons", opens = "show_save" },
 		},
 	},
 })
@@ -50,7 +72,7 @@ load_gui(options_ui, {
 options_ui.root:set_stylebox_override(GUI.StyleBox(2, GUI.Color(60, 60, 96), GUI.Color(150, 150, 210), GUI.Color(20, 20, 40)))
 options:set_root_frame(options_ui.root)
 options:set_size(GUI.Point(130, 110))
-options:set_pos(GUI.Point(180, 70))
+options:set_pos(GUI.Point(330, 120))
 
 -- Slots are methods of this table, which lives as long as the main chunk runs.
 local actions = {}
@@ -76,10 +98,10 @@ open.pressed_signal:connect(actions, "open_options")
 quit.pressed_signal:connect(actions, "quit")
 options_ui.close.pressed_signal:connect(actions, "close_options")
 
-local menu_dialogs = dialogs.new(gui, say)
-local message, colour = ui.dialog_buttons[1], ui.dialog_buttons[2]
-message.pressed_signal:connect(menu_dialogs, "show_message")
-colour.pressed_signal:connect(menu_dialogs, "show_colour")
+local menu_dialogs = dialogs.new(gui, say, files)
+for _, b in ipairs(ui.dialog_buttons) do
+	b.pressed_signal:connect(menu_dialogs, b.opens)
+end
 gui.popup_open = function()
 	return menu_dialogs:popup_open()
 end

@@ -1,121 +1,57 @@
-// The menu example's dialogs through the real program under Xvfb: each opened from the menu by a click, driven by xdotool (keys on the colour sliders, OK, Cancel, Escape, a click outside, the close button), and what the script receives read from its output lines.
+// The menu example's dialogs through the real program under Xvfb: each opened from the menu by a click, driven by xdotool (keys on the colour sliders, typed names and numbers, list keys in the file dialog over a real folder, OK, Cancel, Escape, a click outside, the close button), and what the script receives read from its output lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lua/gui_program_support.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-using gui_program::Place;
-
-const char *const MENU_TITLE = "kestrin menu example";
-
-// Lines of the output that begin with the prefix.
-int count_lines(const std::string &p_out, const std::string &p_prefix) {
-	std::istringstream in(p_out);
-	std::string line;
-	int n = 0;
-	while (std::getline(in, line)) {
-		n += line.compare(0, p_prefix.size(), p_prefix) == 0;
-	}
-	return n;
-}
-
-// One run of the menu example, read line by line: input is sent only after the
-// script has said that what it goes to is drawn.
-class MenuRun {
-	std::unique_ptr<test_support::LiveProgram> program;
-	std::string window;
-
-public:
-	bool ready = false;
-
-	explicit MenuRun(const std::vector<std::string> &p_args = {}) {
-		program = test_support::start_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", p_args, true);
-		ready = program->started() && program->wait_line("menu ready", nullptr, 60000);
-		if (ready) {
-			window = gui_program::window_id(MENU_TITLE);
-			ready = !window.empty();
-		}
-	}
-
-	const std::string &output() const { return program->output(); }
-
-	bool click_at(int p_x, int p_y) { return gui_program::xdotool(window, gui_program::click_words(window, p_x, p_y)); }
-
-	// Clicks the middle of a part the script printed the place of.
-	bool click(const std::string &p_part) {
-		Place p = gui_program::place_of(output(), p_part);
-		if (!p.found || p.w <= 0 || p.h <= 0) {
-			ADD_FAILURE() << "no place printed for " << p_part << "\n" << output();
-			return false;
-		}
-		return click_at(p.centre_x(), p.centre_y());
-	}
-
-	bool keys(const std::vector<std::string> &p_keys) {
-		if (p_keys.empty()) {
-			return true;
-		}
-		std::vector<std::string> words = { "key", "--delay", "60" };
-		words.insert(words.end(), p_keys.begin(), p_keys.end());
-		return gui_program::xdotool(window, words);
-	}
-
-	// Opens the dialog with its menu button; the rest of the dialog's "shown" line, or false.
-	bool open(const std::string &p_button, const std::string &p_dialog, std::string *r_details) {
-		return click("menu." + p_button) && program->wait_line("shown " + p_dialog, r_details);
-	}
-
-	// The dialog's next answer line, after the dialog's name.
-	std::string answer(const std::string &p_dialog) {
-		std::string rest;
-		if (!program->wait_line(p_dialog + " ", &rest)) {
-			return "(no answer)";
-		}
-		return rest;
-	}
-
-	// Escape with no dialog open ends the example.
-	test_support::ProgramRun quit() {
-		keys({ "Escape" });
-		return program->finish();
-	}
-};
+using gui_program::MenuRun;
+using gui_program::count_lines;
 
 // How a dialog is left.
 enum Finish {
-	CLICK_OK, // its OK button
-	CLICK_CANCEL, // its Cancel button
+	CLICK_BUTTON, // one of its buttons, by text
 	CLICK_CLOSE, // the close button of its title row
 	CLICK_OUTSIDE, // a click on the menu's backdrop, outside the dialog
 	PRESS_ESCAPE,
-	PRESS_KEYS_ONLY, // the keys themselves end it
+	PRESS_RETURN,
+	KEYS_ONLY, // the keys of the case end it
 };
 
-bool finish(MenuRun &p_run, const std::string &p_dialog, Finish p_finish) {
+bool finish(MenuRun &p_run, const std::string &p_dialog, Finish p_finish, const std::string &p_button = std::string()) {
 	switch (p_finish) {
-		case CLICK_OK:
-			return p_run.click(p_dialog + ".ok");
-		case CLICK_CANCEL:
-			return p_run.click(p_dialog + ".cancel");
+		case CLICK_BUTTON:
+			return p_run.click(p_dialog + ".button." + p_button);
 		case CLICK_CLOSE:
 			return p_run.click(p_dialog + ".close");
 		case CLICK_OUTSIDE:
-			// The corner of the menu window: its backdrop, away from the centred dialog and the menu.
+			// The corner of the menu window: its backdrop, away from the centred dialogs and the menu.
 			return p_run.click_at(3, 3);
 		case PRESS_ESCAPE:
 			return p_run.keys({ "Escape" });
-		case PRESS_KEYS_ONLY:
+		case PRESS_RETURN:
+			return p_run.keys({ "Return" });
+		case KEYS_ONLY:
 			return true;
 	}
 	return false;
+}
+
+// Ends the run with Escape: the example ended well, each showing gave one
+// answer, and the Escapes that closed dialogs did not end the program.
+void expect_clean_end(MenuRun &p_run, const std::string &p_dialog, int p_showings) {
+	test_support::ProgramRun end = p_run.quit();
+	EXPECT_EQ(end.status, 0) << end.out;
+	EXPECT_EQ(count_lines(end.out, p_dialog + " "), p_showings) << end.out;
+	EXPECT_EQ(count_lines(end.out, "Escape"), 1) << end.out;
 }
 
 struct MessageCase {
@@ -125,26 +61,22 @@ struct MessageCase {
 };
 
 TEST(GuiDialogsProgramWindow, TheMessageBoxAnswersOkCancelOrClosed) {
-	const MessageCase cases[] = {
-		{ "OK button", CLICK_OK, "ok" },
+	const std::vector<MessageCase> cases = {
+		{ "OK button", CLICK_BUTTON, "ok" },
 		{ "Escape", PRESS_ESCAPE, "cancel" },
 		{ "click outside", CLICK_OUTSIDE, "cancel" },
 		{ "close button", CLICK_CLOSE, "closed" },
-		{ "OK again after closing", CLICK_OK, "ok" },
+		{ "OK again after closing", CLICK_BUTTON, "ok" },
 	};
 	MenuRun run;
 	ASSERT_TRUE(run.ready) << run.output();
 	for (const MessageCase &c : cases) {
 		std::string details;
 		ASSERT_TRUE(run.open("Message", "message", &details)) << c.name << "\n" << run.output();
-		ASSERT_TRUE(finish(run, "message", c.how)) << c.name;
+		ASSERT_TRUE(finish(run, "message", c.how, "OK")) << c.name;
 		EXPECT_EQ(run.answer("message"), c.answer) << c.name << "\n" << run.output();
 	}
-	test_support::ProgramRun end = run.quit();
-	EXPECT_EQ(end.status, 0) << end.out;
-	// One answer per showing, and the Escapes that closed the box did not end the program.
-	EXPECT_EQ(count_lines(end.out, "message "), (int)(sizeof(cases) / sizeof(cases[0]))) << end.out;
-	EXPECT_EQ(count_lines(end.out, "Escape"), 1) << end.out;
+	expect_clean_end(run, "message", (int)cases.size());
 }
 
 // The colour picker dialog as a user meets it: the focus starts on the red
@@ -180,6 +112,7 @@ struct ColourCase {
 	const char *name;
 	std::vector<std::string> keys;
 	Finish how;
+	const char *button;
 	bool keeps; // the answer is "ok" with the colour chosen
 	const char *answer; // otherwise
 };
@@ -190,13 +123,13 @@ std::string colour_text(const int p_rgb[3]) {
 
 TEST(GuiDialogsProgramWindow, TheColourDialogReturnsTheChosenColourOnOkOnly) {
 	const std::vector<ColourCase> cases = {
-		{ "arrows, End and Home, then OK", { "Right", "Right", "Right", "Tab", "End", "Tab", "Home" }, CLICK_OK, true, "" },
-		{ "changes then Cancel", { "Left", "Left", "Left", "Left", "Left", "Tab", "Home" }, CLICK_CANCEL, false, "cancel" },
-		{ "changes then Escape", { "End", "Tab", "Tab", "End" }, PRESS_ESCAPE, false, "cancel" },
-		{ "changes then a click outside", { "Home" }, CLICK_OUTSIDE, false, "cancel" },
-		{ "changes then the close button", { "Tab", "Home" }, CLICK_CLOSE, false, "closed" },
-		{ "keys only, Return on OK", { "Left", "Left", "Tab", "Right", "Tab", "End", "Tab", "Return" }, PRESS_KEYS_ONLY, true, "" },
-		{ "keys only, Return on Cancel", { "Home", "Tab", "Tab", "Tab", "Tab", "Return" }, PRESS_KEYS_ONLY, false, "cancel" },
+		{ "arrows, End and Home, then OK", { "Right", "Right", "Right", "Tab", "End", "Tab", "Home" }, CLICK_BUTTON, "OK", true, "" },
+		{ "changes then Cancel", { "Left", "Left", "Left", "Left", "Left", "Tab", "Home" }, CLICK_BUTTON, "Cancel", false, "cancel" },
+		{ "changes then Escape", { "End", "Tab", "Tab", "End" }, PRESS_ESCAPE, "", false, "cancel" },
+		{ "changes then a click outside", { "Home" }, CLICK_OUTSIDE, "", false, "cancel" },
+		{ "changes then the close button", { "Tab", "Home" }, CLICK_CLOSE, "", false, "closed" },
+		{ "keys only, Return on OK", { "Left", "Left", "Tab", "Right", "Tab", "End", "Tab", "Return" }, KEYS_ONLY, "", true, "" },
+		{ "keys only, Return on Cancel", { "Home", "Tab", "Tab", "Tab", "Tab", "Return" }, KEYS_ONLY, "", false, "cancel" },
 	};
 	MenuRun run;
 	ASSERT_TRUE(run.ready) << run.output();
@@ -218,17 +151,343 @@ TEST(GuiDialogsProgramWindow, TheColourDialogReturnsTheChosenColourOnOkOnly) {
 			m.press(k);
 		}
 		ASSERT_TRUE(run.keys(c.keys)) << c.name;
-		ASSERT_TRUE(finish(run, "colour", c.how)) << c.name;
+		ASSERT_TRUE(finish(run, "colour", c.how, c.button)) << c.name;
 		std::string want = c.keeps ? "ok " + colour_text(m.rgb) : c.answer;
 		EXPECT_EQ(run.answer("colour"), want) << c.name << "\n" << run.output();
 		if (c.keeps) {
 			kept = m;
 		}
 	}
-	test_support::ProgramRun end = run.quit();
-	EXPECT_EQ(end.status, 0) << end.out;
-	EXPECT_EQ(count_lines(end.out, "colour "), (int)cases.size()) << end.out;
-	EXPECT_EQ(count_lines(end.out, "Escape"), 1) << end.out;
+	expect_clean_end(run, "colour", (int)cases.size());
+}
+
+// The name dialog shows the last name kept, all of it selected, so typing
+// replaces it; End first keeps it and types after it.
+struct InputCase {
+	const char *name;
+	std::vector<std::string> keys_first;
+	const char *typed;
+	Finish how;
+	bool keeps; // the answer is "ok" with the text in the field
+	const char *answer; // otherwise
+};
+
+TEST(GuiDialogsProgramWindow, TheNameDialogReturnsTheTypedName) {
+	const std::vector<InputCase> cases = {
+		{ "typed over the offered name, Return", {}, "Ada Lovelace", PRESS_RETURN, true, "" },
+		{ "typed after it, the Ok button", { "End" }, " II", CLICK_BUTTON, true, "" },
+		{ "typed, then Escape", {}, "Nobody", PRESS_ESCAPE, false, "cancel" },
+		{ "typed, then a click outside", {}, "Nobody", CLICK_OUTSIDE, false, "cancel" },
+		{ "emptied, Return", { "BackSpace" }, "", PRESS_RETURN, true, "" },
+	};
+	MenuRun run;
+	ASSERT_TRUE(run.ready) << run.output();
+	std::string kept;
+	bool first = true;
+	for (const InputCase &c : cases) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Name", "input", &shown)) << c.name << "\n" << run.output();
+		if (first) {
+			ASSERT_FALSE(shown.empty());
+			kept = shown.substr(1);
+			first = false;
+		}
+		EXPECT_EQ(shown, " " + kept) << c.name << ": the dialog offers the last name kept";
+		bool after = !c.keys_first.empty() && c.keys_first[0] == "End";
+		std::string field = after ? kept + c.typed : c.typed;
+		ASSERT_TRUE(run.keys(c.keys_first)) << c.name;
+		ASSERT_TRUE(run.type(c.typed)) << c.name;
+		ASSERT_TRUE(finish(run, "input", c.how, "Ok")) << c.name;
+		std::string want = c.keeps ? "ok " + field : c.answer;
+		std::string got = run.answer("input");
+		// An empty name leaves the line "input ok" with no blank after it.
+		if (c.keeps && field.empty()) {
+			want = "ok ";
+			got += got == "ok" ? " " : "";
+		}
+		EXPECT_EQ(got, want) << c.name << "\n" << run.output();
+		if (c.keeps) {
+			kept = field;
+		}
+	}
+	expect_clean_end(run, "input", (int)cases.size());
+}
+
+struct NumberCase {
+	const char *name;
+	const char *typed; // replaces the offered value, all of it selected
+	Finish how;
+	const char *answer;
+};
+
+TEST(GuiDialogsProgramWindow, TheNumberDialogReturnsTheTypedNumber) {
+	const std::vector<NumberCase> cases = {
+		{ "typed, Return", "7", PRESS_RETURN, "ok 7" },
+		{ "typed, the Ok button", "3", CLICK_BUTTON, "ok 3" },
+		{ "typed, then Escape", "9", PRESS_ESCAPE, "cancel" },
+		{ "the offered value, Return", "", PRESS_RETURN, "ok 3" },
+	};
+	MenuRun run;
+	ASSERT_TRUE(run.ready) << run.output();
+	for (const NumberCase &c : cases) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Number", "number", &shown)) << c.name << "\n" << run.output();
+		ASSERT_TRUE(run.type(c.typed)) << c.name;
+		ASSERT_TRUE(finish(run, "number", c.how, "Ok")) << c.name;
+		EXPECT_EQ(run.answer("number"), c.answer) << c.name << "\n" << run.output();
+	}
+	expect_clean_end(run, "number", (int)cases.size());
+}
+
+struct QuestionCase {
+	const char *name;
+	Finish how;
+	const char *button;
+	const char *answer;
+};
+
+TEST(GuiDialogsProgramWindow, TheQuestionDialogReturnsThePressedButtonsId) {
+	// The example's buttons: Yes has the id 1, No the id 2.
+	const std::vector<QuestionCase> cases = {
+		{ "Yes", CLICK_BUTTON, "Yes", "ok 1" },
+		{ "No", CLICK_BUTTON, "No", "ok 2" },
+		{ "Escape", PRESS_ESCAPE, "", "cancel" },
+		{ "close button", CLICK_CLOSE, "", "closed" },
+		{ "Yes again", CLICK_BUTTON, "Yes", "ok 1" },
+	};
+	MenuRun run;
+	ASSERT_TRUE(run.ready) << run.output();
+	for (const QuestionCase &c : cases) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Ask", "question", &shown)) << c.name << "\n" << run.output();
+		ASSERT_TRUE(finish(run, "question", c.how, c.button)) << c.name;
+		EXPECT_EQ(run.answer("question"), c.answer) << c.name << "\n" << run.output();
+	}
+	expect_clean_end(run, "question", (int)cases.size());
+}
+
+// ---- the file dialog over a real folder ----
+
+// A folder as the dialog should list it: no hidden names (a leading "."),
+// directories as a blank, the name and "/", and everything in the order of
+// the list's sorted insertion: ASCII letters compared without case, then
+// exactly, character by character (UTF-8 bytes keep that order).
+std::string without_ascii_case(const std::string &p_text) {
+	std::string out = p_text;
+	for (char &c : out) {
+		if (c >= 'A' && c <= 'Z') {
+			c = (char)(c - 'A' + 'a');
+		}
+	}
+	return out;
+}
+
+std::vector<std::string> expected_listing(const std::string &p_folder, bool p_at_base) {
+	std::vector<std::string> entries;
+	for (const auto &e : std::filesystem::directory_iterator(p_folder)) {
+		std::string name = e.path().filename().string();
+		if (name[0] == '.') {
+			continue;
+		}
+		entries.push_back(e.is_directory() ? " " + name + "/" : name);
+	}
+	if (!p_at_base) {
+		entries.push_back(" ../");
+	}
+	std::sort(entries.begin(), entries.end(), [](const std::string &a, const std::string &b) {
+		std::string la = without_ascii_case(a), lb = without_ascii_case(b);
+		return la != lb ? la < lb : a < b;
+	});
+	return entries;
+}
+
+// The listing the example printed for the last showing of the file dialog:
+// its "entry file" lines come just before the "shown file" line.
+std::vector<std::string> listing_of_showing(const std::string &p_out) {
+	std::vector<std::string> entries, last;
+	std::istringstream in(p_out);
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.compare(0, 11, "shown file ") == 0) {
+			last = entries;
+			entries.clear();
+		} else if (line.compare(0, 6, "shown ") == 0) {
+			entries.clear();
+		} else if (line.compare(0, 11, "entry file ") == 0) {
+			size_t open = line.find('[');
+			if (open != std::string::npos && line.back() == ']') {
+				entries.push_back(line.substr(open + 1, line.size() - open - 2));
+			}
+		}
+	}
+	return last;
+}
+
+int index_of(const std::vector<std::string> &p_entries, const std::string &p_entry) {
+	auto it = std::find(p_entries.begin(), p_entries.end(), p_entry);
+	return it == p_entries.end() ? -1 : (int)(it - p_entries.begin());
+}
+
+std::vector<std::string> downs(int p_count) {
+	return std::vector<std::string>(p_count > 0 ? p_count : 0, "Down");
+}
+
+class FileDialogRun : public ::testing::Test {
+protected:
+	test_support::TempFolder folder;
+	std::string base;
+
+	void SetUp() override {
+		base = std::filesystem::canonical(folder.path()).string();
+		for (const char *dir : { "Zeta", "alpha dir", ".hidden dir", "Ünïcode folder" }) {
+			std::filesystem::create_directories(base + "/" + dir);
+		}
+		for (const char *file : { "b file.txt", "A.txt", "photo.PNG.bak", ".hidden", "é.txt", "zeta.txt", "Zeta/inner.txt", "Ünïcode folder/naïve.txt" }) {
+			test_support::write_file(base + "/" + file, "x");
+		}
+	}
+
+	// The Tab stop just before the dialog's button: the field of the file name.
+	static std::string name_field(const std::string &p_out, const std::string &p_button) {
+		gui_program::Place button = gui_program::place_of(p_out, "file.button." + p_button);
+		for (int i = 2; i < 16; i++) {
+			gui_program::Place p = gui_program::place_of(p_out, "file.focus" + std::to_string(i));
+			if (p.found && p.x == button.x && p.y == button.y && p.w == button.w) {
+				return "file.focus" + std::to_string(i - 1);
+			}
+		}
+		return "file.none";
+	}
+};
+
+TEST_F(FileDialogRun, TheListingIsSortedAndChosenEntriesComeBackAsFullPaths) {
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	const std::vector<std::string> top = expected_listing(base, true);
+	// The files to choose by moving the cursor down to them: names with
+	// blanks, letter case and characters beyond ASCII.
+	for (const char *file : { "b file.txt", "é.txt", "A.txt", "photo.PNG.bak" }) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Open", "file", &shown)) << file << "\n" << run.output();
+		EXPECT_EQ(shown, " open " + base) << file;
+		EXPECT_EQ(listing_of_showing(run.output()), top) << file;
+		int at = index_of(top, file);
+		ASSERT_GE(at, 0) << file;
+		std::vector<std::string> keys = downs(at);
+		keys.push_back("Return");
+		ASSERT_TRUE(run.keys(keys)) << file;
+		EXPECT_EQ(run.answer("file"), "ok " + base + "/" + file) << file << "\n" << run.output();
+	}
+	expect_clean_end(run, "file", 4);
+}
+
+TEST_F(FileDialogRun, EnteringFoldersByTheListStaysInsideTheBase) {
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	const std::vector<std::string> top = expected_listing(base, true);
+	EXPECT_EQ(index_of(top, " ../"), -1) << "nothing above the base folder is offered";
+	const std::string folder_name = "Ünïcode folder";
+	const std::vector<std::string> inside = expected_listing(base + "/" + folder_name, false);
+
+	std::string shown;
+	ASSERT_TRUE(run.open("Open", "file", &shown)) << run.output();
+	// Into the folder, then down to its file.
+	std::vector<std::string> keys = downs(index_of(top, " " + folder_name + "/"));
+	keys.push_back("Return");
+	keys.insert(keys.end(), { "Down" });
+	ASSERT_GE(index_of(inside, "naïve.txt"), 1);
+	std::vector<std::string> more = downs(index_of(inside, "naïve.txt") - 1);
+	keys.insert(keys.end(), more.begin(), more.end());
+	keys.push_back("Return");
+	ASSERT_TRUE(run.keys(keys));
+	EXPECT_EQ(run.answer("file"), "ok " + base + "/" + folder_name + "/naïve.txt") << run.output();
+
+	// Shown again, the dialog is still in that folder and lists its way back up.
+	ASSERT_TRUE(run.open("Open", "file", &shown)) << run.output();
+	EXPECT_EQ(shown, " open " + base + "/" + folder_name);
+	EXPECT_EQ(listing_of_showing(run.output()), inside);
+	keys = downs(index_of(inside, " ../"));
+	keys.push_back("Return");
+	ASSERT_TRUE(run.keys(keys));
+	ASSERT_TRUE(run.keys({ "Escape" }));
+	EXPECT_EQ(run.answer("file"), "cancel") << run.output();
+
+	// Back at the base, where ".." is not offered: the top entry is chosen from the base listing.
+	ASSERT_TRUE(run.open("Open", "file", &shown)) << run.output();
+	EXPECT_EQ(shown, " open " + base);
+	EXPECT_EQ(listing_of_showing(run.output()), top);
+	ASSERT_TRUE(run.keys({ "Home", "Return" }));
+	ASSERT_TRUE(run.keys({ "Escape" }));
+	EXPECT_EQ(run.answer("file"), "cancel") << run.output();
+	ASSERT_TRUE(run.open("Open", "file", &shown)) << run.output();
+	EXPECT_EQ(shown, " open " + base + "/" + top[0].substr(1, top[0].size() - 2)) << "the top entry was a folder of the base";
+	ASSERT_TRUE(run.keys({ "Escape" }));
+	EXPECT_EQ(run.answer("file"), "cancel") << run.output();
+	expect_clean_end(run, "file", 4);
+}
+
+struct TypedNameCase {
+	const char *name;
+	bool save; // the Save button opens the dialog, else Open
+	const char *typed;
+	Finish how;
+	bool taken; // the answer is "ok" with the base, "/" and the name; else the dialog stays and Escape cancels it
+};
+
+TEST_F(FileDialogRun, TypedNamesInsideTheBaseAreTakenAndWaysOutAreRefused) {
+	const std::vector<TypedNameCase> cases = {
+		{ "a new name to save, Return", true, "new name.txt", PRESS_RETURN, true },
+		{ "a name in a folder of the base, the Save button", true, "Zeta/inner copy.txt", CLICK_BUTTON, true },
+		{ "a parent part", true, "../escaped.txt", PRESS_RETURN, false },
+		{ "a parent part inside", true, "Zeta/../../escaped.txt", CLICK_BUTTON, false },
+		{ "an absolute path", true, "/tmp/escaped.txt", PRESS_RETURN, false },
+		{ "an existing file to open", false, "zeta.txt", CLICK_BUTTON, true },
+		{ "a missing file to open", false, "missing.txt", PRESS_RETURN, false },
+		{ "an absolute path to open", false, "/etc/hostname", CLICK_BUTTON, false },
+	};
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	for (const TypedNameCase &c : cases) {
+		std::string shown;
+		const char *button = c.save ? "Save" : "Load";
+		ASSERT_TRUE(run.open(c.save ? "Save" : "Open", "file", &shown)) << c.name << "\n" << run.output();
+		EXPECT_EQ(shown, std::string(c.save ? " save " : " open ") + base) << c.name;
+		// The field is emptied by showing in save mode; in open mode it holds the first file: cleared first.
+		ASSERT_TRUE(run.click(name_field(run.output(), button))) << c.name;
+		ASSERT_TRUE(run.keys({ "End", "ctrl+u" })) << c.name;
+		ASSERT_TRUE(run.type(c.typed)) << c.name;
+		ASSERT_TRUE(finish(run, "file", c.how, button)) << c.name;
+		if (!c.taken) {
+			ASSERT_TRUE(run.keys({ "Escape" })) << c.name;
+		}
+		EXPECT_EQ(run.answer("file"), c.taken ? "ok " + base + "/" + c.typed : "cancel") << c.name << "\n" << run.output();
+	}
+	expect_clean_end(run, "file", (int)cases.size());
+	// Choosing a name to save writes nothing.
+	EXPECT_FALSE(test_support::path_exists(base + "/new name.txt"));
+	EXPECT_FALSE(test_support::path_exists(std::filesystem::path(base).parent_path().string() + "/escaped.txt"));
+}
+
+TEST_F(FileDialogRun, APathTypedIntoThePathFieldOutsideTheBaseIsRefused) {
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	const std::vector<std::string> top = expected_listing(base, true);
+	for (const char *path : { "/", "..", "/tmp" }) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Open", "file", &shown)) << path << "\n" << run.output();
+		ASSERT_TRUE(run.click("file.focus1")) << path; // the path field comes first
+		ASSERT_TRUE(run.keys({ "End", "ctrl+u" })) << path;
+		ASSERT_TRUE(run.type(path)) << path;
+		// The listing stays at the base: the file chosen next is the base's.
+		std::vector<std::string> keys = { "Return", "Tab" };
+		std::vector<std::string> to_file = downs(index_of(top, "zeta.txt"));
+		keys.push_back("Home");
+		keys.insert(keys.end(), to_file.begin(), to_file.end());
+		keys.push_back("Return");
+		ASSERT_TRUE(run.keys(keys)) << path;
+		EXPECT_EQ(run.answer("file"), "ok " + base + "/zeta.txt") << path << "\n" << run.output();
+	}
+	expect_clean_end(run, "file", 3);
 }
 
 } // namespace
