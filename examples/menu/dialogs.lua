@@ -12,6 +12,7 @@
 --   number ok <value> | number cancel
 --   question ok <button id> | question cancel | question closed
 --   file ok <path> | file cancel | file closed
+--   no folder <folder>; the file dialog shows <folder>   at start, when the folder given cannot be entered
 -- "cancel" is the Cancel button, the Escape key or a click outside the dialog;
 -- "closed" is the close button of the title row.
 local dialogs = {}
@@ -219,7 +220,13 @@ end
 function dialogs:build_file(files)
 	local d = GUI.FileDialog:new(self.gui.window)
 	if files then
+		-- A folder that cannot be entered changes nothing: the dialog stays in
+		-- the folder the program runs in, and the user is told.
+		local before = d:get_dir()
 		d:set_dir(files)
+		if d:get_dir() == before and files ~= before then
+			self.say("no folder " .. files .. "; the file dialog shows " .. before)
+		end
 	end
 	d.file_activated_signal:connect(self, "file_chosen")
 	self.file = d

@@ -85,8 +85,9 @@ public:
 	// The menu is drawn and its window found.
 	bool ready = false;
 
-	explicit MenuRun(const std::vector<std::string> &p_args = {}) {
-		program = test_support::start_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", p_args, true);
+	explicit MenuRun(const std::vector<std::string> &p_args = {}, const std::vector<std::pair<std::string, std::string> > &p_env = {}) {
+		program = test_support::start_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", p_args, true,
+				p_env);
 		ready = program->started() && program->wait_line("menu ready", nullptr, 60000);
 		if (ready) {
 			window = window_id("kestrin menu example");

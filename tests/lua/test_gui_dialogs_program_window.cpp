@@ -490,4 +490,39 @@ TEST_F(FileDialogRun, APathTypedIntoThePathFieldOutsideTheBaseIsRefused) {
 	expect_clean_end(run, "file", 3);
 }
 
+struct BaseFolderCase {
+	const char *name;
+	std::vector<std::string> args;
+	std::vector<std::pair<std::string, std::string> > env;
+	bool given; // the folder made by the test is the one browsed
+	const char *missing; // a folder the example reports it cannot enter, or null
+};
+
+TEST_F(FileDialogRun, TheBaseFolderComesFromTheArgumentOrTheEnvironment) {
+	const std::string menu = std::filesystem::canonical(std::string(KESTRIN_SOURCE_DIR) + "/examples/menu").string();
+	const std::string gone = base + "/no such folder";
+	const std::vector<BaseFolderCase> cases = {
+		{ "argument", { "files=" + base }, {}, true, nullptr },
+		{ "environment", {}, { { "KESTRIN_MENU_FILES", base } }, true, nullptr },
+		{ "the argument wins", { "files=" + base }, { { "KESTRIN_MENU_FILES", "/" } }, true, nullptr },
+		{ "neither: the program's folder", {}, { { "KESTRIN_MENU_FILES", "" } }, false, nullptr },
+		{ "a missing folder", { "files=" + gone }, {}, false, "no such folder" },
+	};
+	for (const BaseFolderCase &c : cases) {
+		MenuRun run(c.args, c.env);
+		ASSERT_TRUE(run.ready) << c.name << "\n" << run.output();
+		std::string shown;
+		ASSERT_TRUE(run.open("Open", "file", &shown)) << c.name << "\n" << run.output();
+		EXPECT_EQ(shown, " open " + (c.given ? base : menu)) << c.name;
+		if (c.given) {
+			EXPECT_EQ(listing_of_showing(run.output()), expected_listing(base, true)) << c.name;
+		}
+		std::string note = test_support::line_after(run.output(), "no folder ");
+		EXPECT_EQ(note, c.missing ? gone + "; the file dialog shows " + menu : std::string()) << c.name;
+		ASSERT_TRUE(run.keys({ "Escape" })) << c.name;
+		EXPECT_EQ(run.answer("file"), "cancel") << c.name;
+		expect_clean_end(run, "file", 1);
+	}
+}
+
 } // namespace

@@ -276,10 +276,13 @@ inline ProgramRun run_engine(const std::string &p_exe, const std::string &p_base
 }
 
 // The engine started as run_engine starts it, read while it runs.
+// p_env: settings added to the environment.
 inline std::unique_ptr<LiveProgram> start_engine(const std::string &p_exe, const std::string &p_base,
-		const std::vector<std::string> &p_args, bool p_window) {
-	return std::make_unique<LiveProgram>(p_exe, engine_arguments(p_exe, p_base, p_args), p_base, engine_environment(p_window),
-			engine_limits());
+		const std::vector<std::string> &p_args, bool p_window,
+		const std::vector<std::pair<std::string, std::string> > &p_env = {}) {
+	std::vector<std::pair<std::string, std::string> > env = engine_environment(p_window);
+	env.insert(env.end(), p_env.begin(), p_env.end());
+	return std::make_unique<LiveProgram>(p_exe, engine_arguments(p_exe, p_base, p_args), p_base, env, engine_limits());
 }
 
 } // namespace test_support
