@@ -11,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "drivers/libc/tcp_client_posix.h"
@@ -20,27 +22,81 @@
 #include "os/memory.h"
 #include "os/resolver.h"
 #include "support/engine_state.h"
+#include "support/fake_time.h"
 
 extern char **environ;
 
 namespace net_test {
+
+namespace {
+
+// The process's clock for the network tests: a POSIX clock whose sleeps can be
+// cut short, so that retiring the resolver does not wait out its half-second nap.
+class WakeableTime : public TimePosix {
+	mutable std::mutex mutex;
+	mutable std::condition_variable woken;
+	bool waking = false;
+
+public:
+	void delay_usec(uint32_t p_usec) const override {
+		std::unique_lock<std::mutex> lock(mutex);
+		woken.wait_for(lock, std::chrono::microseconds(p_usec), [this] { return waking; });
+	}
+	void set_waking(bool p_waking) {
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			waking = p_waking;
+		}
+		woken.notify_all();
+	}
+};
+
+WakeableTime *process_clock = nullptr;
+Resolver *shared_resolver = nullptr;
+
+void stop(Resolver *p_resolver) {
+	test_support::retire_from_process(p_resolver);
+	if (process_clock) {
+		process_clock->set_waking(true);
+	}
+	memdelete(p_resolver);
+	if (process_clock) {
+		process_clock->set_waking(false);
+	}
+}
+
+// The stop a test clock calls: only the resolver made here, never a case's own.
+void stop_shared_resolver() {
+	if (shared_resolver) {
+		stop(shared_resolver);
+		shared_resolver = nullptr;
+	}
+}
+
+} // namespace
 
 void ensure_network_services() {
 	Thread_SDL::set_as_default();
 	TcpClientPosix::set_as_default();
 	if (!Time::get_singleton()) {
 		// Kept: the resolver's thread sleeps through it until the process ends.
-		test_support::keep_for_process(new TimePosix);
+		process_clock = new WakeableTime;
+		test_support::keep_for_process(process_clock);
 	}
 	if (!Resolver::get_singleton()) {
-		test_support::keep_for_process(memnew(Resolver));
+		shared_resolver = memnew(Resolver);
+		test_support::keep_for_process(shared_resolver);
+		// A test clock made or ended later would be called by the resolver's thread.
+		test_support::clock_user_stop = &stop_shared_resolver;
 	}
 }
 
 void retire_shared_resolver() {
-	if (Resolver *shared = Resolver::get_singleton()) {
-		test_support::retire_from_process(shared);
-		memdelete(shared);
+	if (Resolver *resolver = Resolver::get_singleton()) {
+		if (resolver == shared_resolver) {
+			shared_resolver = nullptr;
+		}
+		stop(resolver);
 	}
 }
 

@@ -8,9 +8,27 @@
 
 namespace test_support {
 
+// For a helper whose service sleeps on another thread through the time
+// service singleton (the network tests' shared resolver): how to end that
+// service. A test clock calls it as it starts and as it ends, so that the
+// thread never calls a clock that is half made or gone.
+inline void (*clock_user_stop)() = nullptr;
+
+inline void stop_clock_users() {
+	if (clock_user_stop) {
+		clock_user_stop();
+	}
+}
+
+// Stops the threads that sleep through the singleton before the clock below
+// becomes it: first among the bases, so it runs before Time's constructor.
+struct ClockUsersStopped {
+	ClockUsersStopped() { stop_clock_users(); }
+};
+
 // Becomes the time service while it lives (the last one made is the singleton).
 // The date is fixed at Thursday 1 January 2009, midnight.
-struct FakeTime : Time {
+struct FakeTime : ClockUsersStopped, Time {
 	mutable uint64_t ticks = 1000;
 	// Added to ticks after every reading: 0 keeps the clock still between
 	// the test's own changes, 1 makes each reading one microsecond later.
@@ -18,6 +36,8 @@ struct FakeTime : Time {
 
 	explicit FakeTime(uint64_t p_step = 0) :
 			step(p_step) {}
+	// While this is still whole, not from Time's destructor.
+	~FakeTime() override { stop_clock_users(); }
 
 	void get_date(int &r_year, Month &r_month, int &r_day, Weekday &r_weekday, bool &r_dst) const override {
 		r_year = 109;

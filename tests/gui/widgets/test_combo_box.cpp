@@ -65,7 +65,8 @@ struct ComboGui {
 	ComboBox *combo = nullptr;
 	Events events;
 
-	explicit ComboGui(ComboBox::Mode p_mode = ComboBox::MODE_SELECT, int p_strings = 3) {
+	// p_top moves the box down from its usual place.
+	explicit ComboGui(ComboBox::Mode p_mode = ComboBox::MODE_SELECT, int p_strings = 3, int p_top = TOP) {
 		GUI::Skin &s = gui.skin;
 		s.set_stylebox(GUI::SB_ROOT_CONTAINER, StyleBox());
 		s.set_stylebox(GUI::SB_CONTAINER, StyleBox());
@@ -87,7 +88,7 @@ struct ComboGui {
 		}
 		s.set_stylebox(GUI::SB_SCROLLBAR_NORMAL_V, StyleBox(0, BAR_BG, BAR_BG, BAR_BG, false));
 		s.set_constant(GUI::C_SCROLLBAR_GRABBER_SIZE, BAR);
-		gui.root->add(memnew(BlockWidget(Point(10, TOP))));
+		gui.root->add(memnew(BlockWidget(Point(10, p_top))));
 		combo = memnew(ComboBox(p_mode));
 		gui.root->add(combo);
 		combo->selected_signal.connect(Method1<int>(&events, &Events::on_selected));
@@ -182,6 +183,23 @@ TEST(ComboBox, ThePopupOpensRightBelowTheBoxAsWideAsItAndAsTallAsItsLines) {
 		// The scroll bar, when shown, runs down the popup's right side inside its box.
 		GUI::Color right = g.gui.painter.pixel(WIDTH - 1 - POPUP_MARGIN, POPUP_Y + h / 2);
 		EXPECT_EQ(right == LIST_BG, !c.bar) << c.strings;
+	}
+}
+
+TEST(ComboBox, APopupThatWouldPassTheDisplaysBottomMovesUpOntoIt) {
+	const struct {
+		int top;
+		int strings;
+	} cases[] = { { 150, 10 }, { 190, 3 }, { 100, 4 } };
+	for (const auto &c : cases) {
+		ComboGui g(ComboBox::MODE_SELECT, c.strings, c.top);
+		g.gui.window.mouse_button(Point(WIDTH - 4, c.top + FIELD_H / 2), GUI::BUTTON_LEFT, true, 0);
+		g.gui.window.mouse_button(Point(WIDTH - 4, c.top + FIELD_H / 2), GUI::BUTTON_LEFT, false, 0);
+		ASSERT_TRUE(g.popup_open()) << c.top;
+		int h = popup_height(c.strings);
+		int below = c.top + FIELD_H;
+		int expect = below + h > HEIGHT ? HEIGHT - h : below;
+		EXPECT_EQ(g.combo->get_popup()->get_pos(), Point(0, expect)) << c.top;
 	}
 }
 

@@ -166,4 +166,27 @@ TEST_F(ScriptCombo, MistakesAreLuaErrorsAndBadIndicesChangeNothing) {
 	EXPECT_NE(error_of("c:delete()"), "no error");
 }
 
+TEST_F(ScriptCombo, TheCollectorLeavesABoxAContainerHoldsAndTakesOneNobodyHolds) {
+	for (const char *maker : { "GUI.ComboBox()", "GUI.Lua__ComboBox(GUI.ComboBox.MODE_EDIT)" }) {
+		SCOPED_TRACE(maker);
+		lua(std::string("c = ") + maker + " c:add_string('kept')");
+		GUI::ComboBox *c = place("c");
+		ASSERT_TRUE(c);
+		lua("c = nil");
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		ASSERT_TRUE(GUI::Frame::exists(c));
+		EXPECT_TRUE(root->is_child(c));
+		EXPECT_EQ(std::string(c->get_string().utf8().get_data()), "kept");
+		c->button_clicked();
+		EXPECT_TRUE(c->get_popup()->is_visible());
+	}
+	// Dropped before it was ever placed: the box goes with its list and nothing else.
+	lua("c = GUI.ComboBox() c:add_string('gone')");
+	GUI::ComboBox *dropped = global_object<GUI::ComboBox>("c");
+	lua("c = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	EXPECT_FALSE(GUI::Frame::exists(dropped));
+	window->check_for_updates();
+}
+
 } // namespace
