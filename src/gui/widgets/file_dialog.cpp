@@ -7,6 +7,7 @@
 #include "gui/containers/box_container.h"
 #include "gui/containers/center_container.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/line_edit.h"
 #include "gui/widgets/list.h"
 #include "gui/widgets/margin_group.h"
@@ -57,10 +58,9 @@ bool begins_with_nocase(const String &p_text, const String &p_prefix) {
 	return p_text.length() >= p_prefix.length() && p_text.left(p_prefix.length()).nocasecmp_to(p_prefix) == 0;
 }
 
-// The list's sorted insertion places a text after every one that compares
-// equal without case, so entries given in the order of this comparison
-// (without case, then exactly) come out as the list would sort them, and
-// names differing only in case keep the same order on every machine.
+// The order of the list's sorted insertion (letter case ignored), with names
+// that differ only in case in their exact order, so that a listing comes out
+// the same whatever order the file system gives.
 bool listed_before(const String &p_a, const String &p_b) {
 	int c = p_a.nocasecmp_to(p_b);
 	return c != 0 ? c < 0 : p_a < p_b;
@@ -70,8 +70,6 @@ bool listed_before(const String &p_a, const String &p_b) {
 
 FileDialog::FileDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_TOPLEVEL_CENTER) {
-	drives = nullptr;
-	filter_combo = nullptr;
 	filters = nullptr;
 
 	window_box = memnew(WindowBox("File Dialog", true, false));
@@ -83,6 +81,8 @@ FileDialog::FileDialog(Window *p_parent) :
 	path_group->add_frame(path_hb, 0);
 	path_edit = memnew(LineEdit("", false));
 	path_hb->add_frame(path_edit, 7);
+	drives = memnew(ComboBox(ComboBox::MODE_SELECT));
+	path_hb->add_frame(drives, 1);
 
 	MarginGroup *list_group = memnew(MarginGroup("Directories & Files"));
 	window_box->add_frame(list_group, 1);
@@ -97,6 +97,8 @@ FileDialog::FileDialog(Window *p_parent) :
 
 	filter_group = memnew(MarginGroup("Filter"));
 	window_box->add_frame(filter_group, 0);
+	filter_combo = memnew(ComboBox(ComboBox::MODE_SELECT));
+	filter_group->add_frame(filter_combo, 0);
 	filter_group->hide();
 
 	extra_vb = memnew(VBoxContainer);
@@ -116,9 +118,12 @@ FileDialog::FileDialog(Window *p_parent) :
 	owns_fs = true;
 	mode = MODE_OPEN;
 	updating_drives = false;
+	placing_cursor = false;
 	take_base_dir();
 
 	path_edit->text_enter_signal.connect(Method1<String>(this, &FileDialog::path_lineedit_changed));
+	drives->selected_signal.connect(Method1<int>(this, &FileDialog::drive_changed));
+	filter_combo->selected_signal.connect(Method1<int>(this, &FileDialog::filter_type_changed));
 	file_edit->text_enter_signal.connect(Method1<String>(this, &FileDialog::ok_pressed_s));
 	ok_button->pressed_signal.connect(Method(this, &FileDialog::ok_pressed));
 	file_list->selected_signal.connect(Method1<int>(this, &FileDialog::file_selected_slot));
@@ -259,6 +264,20 @@ void FileDialog::update_filter_list() {
 		filter_group->hide();
 		return;
 	}
+	filter_combo->clear();
+	String all = "All ( ";
+	for (Filter *f = filters; f; f = f->next) {
+		if (f != filters) {
+			all += ",";
+		}
+		all += String("*") + f->pattern;
+	}
+	all += " )";
+	filter_combo->add_string(all, -1);
+	for (Filter *f = filters; f; f = f->next) {
+		filter_combo->add_string(f->name + " ( *" + f->pattern + " )", -1);
+	}
+	filter_combo->add_string("No Filter ( All Files )", -1);
 	filter_group->show();
 }
 
@@ -275,16 +294,35 @@ bool FileDialog::file_passes(const String &p_name, int p_choice) const {
 // ---- listing ----
 
 void FileDialog::refill_drives(const String &p_dir) {
-	(void)p_dir;
+	int count = fs ? fs->get_drive_count() : 0;
+	count = count < MAX_DRIVES ? count : MAX_DRIVES;
+	if (count <= 0) {
+		drives->hide();
+		return;
+	}
+	drives->clear();
+	drives->show();
+	// Filling and selecting emit the combo's signal: no change of drive then.
+	updating_drives = true;
+	int current = -1;
+	for (int i = 0; i < count; i++) {
+		String name = fs->get_drive(i);
+		drives->add_string(name, -1);
+		if (begins_with_nocase(p_dir, name)) {
+			current = i;
+		}
+	}
+	if (current >= 0) {
+		drives->select(current);
+	}
+	updating_drives = false;
 }
 
 void FileDialog::collect_entries(std::vector<String> &r_entries) {
 	int drive_count = fs->get_drive_count();
-	int choice = -1; // the combined entry
-	int single_count = 0;
-	for (Filter *f = filters; f; f = f->next) {
-		single_count++;
-	}
+	// 0: every filter at once, 1 to n: one of them, n + 1: none.
+	int choice = filter_combo->get_selected() - 1;
+	int single_count = filter_combo->get_size() - 2;
 	bool filtering = filters && choice < single_count && !ignore_filter();
 	bool at_base = fs->get_current_dir() == base_dir;
 
@@ -332,11 +370,20 @@ void FileDialog::update_file_list() {
 		collect_entries(entries);
 	}
 	std::sort(entries.begin(), entries.end(), listed_before);
-	for (const String &entry : entries) {
-		file_list->add_string(entry, -1);
+	// Given last first at the front, each insertion is one step: the list
+	// walks its chain to reach any other place.
+	for (size_t i = entries.size(); i-- > 0;) {
+		file_list->add_string(entries[i], 0);
 	}
 	path_edit->set_text(dir);
-	file_list->set_cursor_pos(0);
+	// Moving the cursor runs the file_selected hook, which may list again: the
+	// inner listing leaves the cursor alone, so the two never call each other
+	// without end.
+	if (!placing_cursor) {
+		placing_cursor = true;
+		file_list->set_cursor_pos(0);
+		placing_cursor = false;
+	}
 }
 
 // ---- directories ----

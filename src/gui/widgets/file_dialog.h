@@ -33,10 +33,11 @@ public:
 		MODE_SAVE = 3,
 	};
 
-	// Listings stop after this many entries, so that a file system that never
-	// ends its listing cannot hang the dialog.
+	// Listings and drive lists stop after this many entries, so that a file
+	// system that never ends its listing cannot hang the dialog.
 	enum {
 		MAX_LISTED_ENTRIES = 65536,
+		MAX_DRIVES = 256,
 	};
 
 private:
@@ -62,6 +63,7 @@ private:
 	bool updating_drives;
 	bool owns_fs;
 	String base_dir;
+	bool placing_cursor;
 
 	void take_base_dir();
 	bool is_inside_base(const String &p_dir) const;

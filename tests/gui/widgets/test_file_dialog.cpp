@@ -1,6 +1,7 @@
 // The file dialog over a real folder: its sorted listing, folders entered and left, files chosen by click, double click and typed name, Cancel, filters, several files and directories, and the names and paths it refuses because they lead out of its base folder.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "gui/widget_test_fixture.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/child_order.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/file_dialog.h"
 #include "gui/widgets/file_dialog_folder.h"
 #include "gui/widgets/line_edit.h"
@@ -16,6 +18,7 @@
 #include "gui/widgets/window_box.h"
 #include "gui/widgets/window_button.h"
 #include "gui/widgets/window_top.h"
+#include "gui_bindings/file_system_dir_access.h"
 #include "os/keyboard.h"
 #include "support/temp_folder.h"
 #include "support/text.h"
@@ -183,7 +186,7 @@ TEST_F(FileDialogTest, AFolderIsEnteredByDoubleClickAndLeftThroughItsParentEntry
 
 TEST_F(FileDialogTest, AClickPutsAFileInTheFieldAndADoubleClickOpensIt) {
 	show(FileDialog::MODE_OPEN);
-	for (const std::string name : { std::string("alpha.txt"), std::string("my notes.txt"), folder_entries()[4].name }) {
+	for (const std::string &name : { std::string("alpha.txt"), std::string("my notes.txt"), folder_entries()[4].name }) {
 		click(line_point(line_of(name)));
 		EXPECT_EQ(text_of(d->get_file_edit()->get_text()), name);
 		EXPECT_EQ(d->selected.back(), name) << "the hook hears the file";
@@ -399,6 +402,125 @@ TEST_F(FileDialogTest, ACustomFileSystemReplacesTheOwnedOneAndNullOrTheSameOneKe
 	// Not the dialog's: still usable after the dialog went.
 	EXPECT_EQ(text_of(mine->get_current_dir()), other.path());
 	memdelete(mine);
+}
+
+std::vector<std::string> combo_strings(GUI::ComboBox *p_combo) {
+	std::vector<std::string> out;
+	for (int i = 0; i < p_combo->get_size(); i++) {
+		out.push_back(text_of(p_combo->get_string(i)));
+	}
+	return out;
+}
+
+TEST_F(FileDialogTest, TheFilterChoiceListsEveryFilterTogetherEachAloneOrNone) {
+	show(FileDialog::MODE_OPEN);
+	d->add_filter("Photos", "*.jpg");
+	d->add_filter("Images", "*.png");
+	GUI::ComboBox *combo = d->get_filter_combo();
+	EXPECT_EQ(combo_strings(combo), (std::vector<std::string>{ "All ( *.png,*.jpg )", "Images ( *.png )", "Photos ( *.jpg )", "No Filter ( All Files )" }));
+	EXPECT_EQ(combo->get_selected(), 0) << "a refill chooses the combined entry";
+	auto png = [](const std::string &n) { return contains_ascii_nocase(n, ".png"); };
+	auto jpg = [](const std::string &n) { return contains_ascii_nocase(n, ".jpg"); };
+	auto either = [&](const std::string &n) { return png(n) || jpg(n); };
+	auto any = [](const std::string &) { return true; };
+	const struct {
+		int choice;
+		std::function<bool(const std::string &)> pass;
+	} cases[] = { { 1, png }, { 2, jpg }, { 3, any }, { 0, either } };
+	for (const auto &c : cases) {
+		combo->select(c.choice);
+		EXPECT_EQ(listing(), expected_top_listing(true, c.pass)) << "choice " << c.choice;
+	}
+	// The choice holds while browsing, until the filters change.
+	combo->select(1);
+	d->update_file_list();
+	EXPECT_EQ(listing(), expected_top_listing(true, png));
+	d->add_filter("Everything", "*");
+	EXPECT_EQ(combo->get_selected(), 0);
+	EXPECT_EQ(combo_strings(combo)[1], "Everything ( * )");
+	EXPECT_EQ(listing(), expected_top_listing()) << "an empty pattern occurs in every name";
+}
+
+// The real file system, reporting drives of its own choosing.
+class DrivesFileSystem : public FileSystem_DirAccess {
+public:
+	std::vector<std::string> drive_names;
+	int get_drive_count() override { return (int)drive_names.size(); }
+	String get_drive(int p_drive) override {
+		return p_drive >= 0 && p_drive < (int)drive_names.size() ? String::utf8(drive_names[p_drive].c_str()) : String();
+	}
+};
+
+TEST_F(FileDialogTest, DrivesAreListedAndChosenInsideTheBaseAndShowHiddenNames) {
+	show(FileDialog::MODE_OPEN);
+	EXPECT_FALSE(d->get_drives()->is_visible()) << "the real file system has no drives";
+	DrivesFileSystem *fs = memnew(DrivesFileSystem);
+	fs->drive_names = { "/", in_folder("src"), in_folder("Zeta") };
+	ASSERT_FALSE(fs->change_dir(utf8(folder.path())));
+	d->set_custom_filesystem(fs, true);
+	GUI::ComboBox *drives = d->get_drives();
+	EXPECT_TRUE(drives->is_visible());
+	EXPECT_EQ(combo_strings(drives), fs->drive_names);
+	EXPECT_EQ(drives->get_selected(), 0) << "the last drive the directory begins with";
+	std::vector<std::string> shown = expected_top_listing();
+	shown.push_back(".hidden");
+	shown.push_back(" .git/");
+	shown.push_back(" ./");
+	EXPECT_EQ(listing(), sorted_by_tool(shown)) << "with drives, names with a dot are listed";
+	drives->select(1);
+	EXPECT_EQ(text_of(d->get_dir()), in_folder("src"));
+	EXPECT_EQ(drives->get_selected(), 1);
+	drives->select(0);
+	EXPECT_EQ(text_of(d->get_dir()), in_folder("src")) << "the root lies outside the base";
+	EXPECT_EQ(drives->get_selected(), 1);
+	drives->select(2);
+	EXPECT_EQ(text_of(d->get_dir()), in_folder("Zeta"));
+	EXPECT_EQ(r.signals(), 0);
+}
+
+// A file system whose listing never ends and whose drive count is absurd.
+class EndlessFileSystem : public FileSystem_DirAccess {
+public:
+	int given = 0;
+	String get_next(bool *r_is_dir) override {
+		*r_is_dir = false;
+		given++;
+		return "again";
+	}
+	int get_drive_count() override { return 1 << 30; }
+	String get_drive(int p_drive) override {
+		(void)p_drive;
+		return "/";
+	}
+};
+
+TEST_F(FileDialogTest, AListingThatNeverEndsIsCutShort) {
+	EndlessFileSystem *fs = memnew(EndlessFileSystem);
+	ASSERT_FALSE(fs->change_dir(utf8(folder.path())));
+	d->set_custom_filesystem(fs, true);
+	EXPECT_EQ(fs->given, (int)FileDialog::MAX_LISTED_ENTRIES);
+	EXPECT_EQ(d->get_file_list()->get_size(), (int)FileDialog::MAX_LISTED_ENTRIES);
+	EXPECT_EQ(d->get_drives()->get_size(), (int)FileDialog::MAX_DRIVES);
+}
+
+TEST_F(FileDialogTest, WithoutAFileSystemFactoryTheDialogListsNothingAndConfirmsNoFile) {
+	GUI::FileSystem::InstanceFunc saved = GUI::FileSystem::instance_func;
+	GUI::FileSystem::instance_func = nullptr;
+	HookedDialog *bare = memnew(HookedDialog(&g.window));
+	GUI::FileSystem::instance_func = saved;
+	bare->file_activated_signal.connect(Method1<String>(&r, &Receiver::file));
+	bare->set_dir(utf8(folder.path()));
+	bare->add_filter("Text", "*.txt");
+	for (FileDialog::FileMode mode : { FileDialog::MODE_OPEN, FileDialog::MODE_OPEN_MULTI, FileDialog::MODE_OPEN_DIR, FileDialog::MODE_SAVE }) {
+		bare->show(mode);
+		g.layout();
+		EXPECT_EQ(bare->get_file_list()->get_size(), 0);
+		EXPECT_EQ(text_of(bare->get_dir()), "");
+		bare->get_file_edit()->set_text("x.txt");
+		bare->ok_pressed();
+	}
+	EXPECT_EQ(r.files, (std::vector<std::string>{ "/x.txt" })) << "saving names the file, wherever it may land";
+	memdelete(bare);
 }
 
 } // namespace

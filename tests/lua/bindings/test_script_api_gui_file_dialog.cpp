@@ -34,6 +34,14 @@ protected:
 		lua_setglobal(L, "folder");
 		clear_globals = "win = nil d = nil r = nil got = nil seen = nil all = nil fs = nil ok = nil err = nil result = nil";
 	}
+	// Fills another folder with files named after their bytes and names its path in a global.
+	void fill_global_folder(const test_support::TempFolder &p_folder, const char *p_global, const std::vector<std::string> &p_files) {
+		for (const std::string &name : p_files) {
+			p_folder.write(name, name);
+		}
+		lua_pushstring(L, p_folder.path().c_str());
+		lua_setglobal(L, p_global);
+	}
 	GUI::FileDialog *dialog(const char *p_name = "d") { return global_object<GUI::FileDialog>(p_name); }
 	std::vector<std::string> listing(GUI::FileDialog *p_dialog) {
 		std::vector<std::string> out;
@@ -175,9 +183,7 @@ TEST_F(ScriptFileDialog, AScriptSubclassDecidesOnFiltersAndHearsTheChosenFile) {
 
 TEST_F(ScriptFileDialog, AScriptsFileSystemStaysAliveWhileTheDialogUsesIt) {
 	test_support::TempFolder other;
-	other.write("only.txt", "o");
-	lua_pushstring(L, other.path().c_str());
-	lua_setglobal(L, "other");
+	fill_global_folder(other, "other", { "only.txt" });
 	lua("d = GUI.FileDialog(win)\n"
 		"fs = GUI.FileSystem:instance_func()\n"
 		"fs:change_dir(other)\n"
@@ -212,6 +218,31 @@ TEST_F(ScriptFileDialog, WrongArgumentsAndAGoneDialogAreLuaErrors) {
 	for (const char *use : { "d:show(GUI.FileDialog.MODE_OPEN)", "d:get_dir()", "r:get_window_top()", "d:delete()" }) {
 		EXPECT_NE(error_of(use).find("object was deleted"), std::string::npos) << use << ": " << global("err");
 	}
+}
+
+TEST_F(ScriptFileDialog, AHookThatListsAgainOrRaisesEndsSafely) {
+	test_support::TempFolder flat;
+	fill_global_folder(flat, "flat", { "b.txt", "a.txt" });
+	// The first entry is a file, so every listing lands on it and runs the hook.
+	lua("seen = 0\n"
+		"d = GUI.Lua__FileDialog(win)\n"
+		"function d:file_selected(f) seen = seen + 1 self:update_file_list() end\n"
+		"d:tolua__set_instance(d)\n"
+		"d:set_dir(flat)\n");
+	EXPECT_EQ(global("seen"), "1");
+	GUI::FileDialog *d = dialog();
+	ASSERT_TRUE(d);
+	EXPECT_EQ(listing(d), (std::vector<std::string>{ "a.txt", "b.txt" }));
+	// A failing hook is reported and the dialog goes on with the base's answers.
+	lua("function d:file_selected(f) error('hook failed') end\n"
+		"function d:ignore_filter() error('no answer') end\n"
+		"d:add_filter('Text', 'b.')\n");
+	EXPECT_EQ(error_of("d:show(GUI.FileDialog.MODE_OPEN)"), "no error");
+	EXPECT_EQ(listing(d), (std::vector<std::string>{ "b.txt" }));
+	// Deleting the dialog from its own hook is refused; it stays whole.
+	lua("function d:file_selected(f) d:delete() end d:update_file_list()");
+	EXPECT_EQ(eval("d:get_dir() == flat"), "true");
+	lua("d:delete()");
 }
 
 } // namespace
