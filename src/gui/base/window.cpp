@@ -209,6 +209,10 @@ Window::~Window() {
 		// Each child unlinks itself as it dies.
 		memdelete(first_child);
 	}
+	// A child that held the event role handed it to this window as it died.
+	if (root && root->event_window == this) {
+		root->event_window = parent;
+	}
 	unlink_from_parent();
 	if (root_data) {
 		// The tooltip callback must never reach a dead window. The service

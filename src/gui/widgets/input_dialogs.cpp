@@ -5,6 +5,7 @@
 #include "gui/containers/box_container.h"
 #include "gui/containers/center_container.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/line_edit.h"
 #include "gui/widgets/margin_group.h"
@@ -124,6 +125,61 @@ void NumericInputDialog::ok_pressed() {
 void NumericInputDialog::ok_pressed_text(String p_text) {
 	// The text as it was entered: the spin box may have replaced a refused one by now.
 	confirm(p_text);
+}
+
+/* OptionInputDialog */
+
+OptionInputDialog::OptionInputDialog(Window *p_parent) :
+		Window(p_parent, MODE_POPUP, SIZE_CENTER),
+		alive_flag(nullptr) {
+	group = memnew(MarginGroup("Choose:"));
+	set_root_frame(group);
+	options = memnew(ComboBox(ComboBox::MODE_SELECT));
+	group->add_frame(options, 0);
+	Button *ok = nullptr;
+	// Below the indented column, in the group itself.
+	group->VBoxContainer::add_frame(centred_ok(&ok), 0);
+	ok->pressed_signal.connect(Method(this, &OptionInputDialog::option_select_callback));
+}
+
+OptionInputDialog::~OptionInputDialog() {
+	if (alive_flag) {
+		*alive_flag = false;
+	}
+}
+
+void OptionInputDialog::clear() {
+	options->clear();
+}
+
+void OptionInputDialog::add_option(String p_option) {
+	options->add_string(p_option);
+}
+
+void OptionInputDialog::show(String p_text) {
+	group->set_label_text(p_text);
+	Window::show();
+}
+
+void OptionInputDialog::option_select_callback() {
+	int index = options->get_selected();
+	if (index < 0 || index >= options->get_size()) {
+		return;
+	}
+	String text = options->get_string(index);
+	bool alive = true;
+	bool *outer = alive_flag;
+	alive_flag = &alive;
+	option_selected_signal.call(index, text);
+	if (!alive) {
+		// A receiver deleted the dialog (with its parent window).
+		if (outer) {
+			*outer = false;
+		}
+		return;
+	}
+	alive_flag = outer;
+	hide();
 }
 
 /* QuestionInputDialog */

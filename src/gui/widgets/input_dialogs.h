@@ -1,4 +1,4 @@
-// Input dialogs: small popup windows that ask for one thing (a text, a number, an answer among buttons) and report it through one signal.
+// Input dialogs: small popup windows that ask for one thing (a text, a number, an option of a list, an answer among buttons) and report it through one signal.
 #ifndef GUI_INPUT_DIALOGS_H
 #define GUI_INPUT_DIALOGS_H
 
@@ -10,6 +10,7 @@ namespace GUI {
 
 class Button;
 class CenterContainer;
+class ComboBox;
 class HBoxContainer;
 class Label;
 class LineEdit;
@@ -57,6 +58,29 @@ public:
 
 	explicit NumericInputDialog(Window *p_parent);
 	~NumericInputDialog() override;
+};
+
+// Asks for one entry of a list of options; reports its index and text.
+class OptionInputDialog : public Window {
+	MarginGroup *group;
+	ComboBox *options;
+	bool *alive_flag; // the innermost running report's, cleared by the destructor
+
+public:
+	Signal<Method2<int, String> > option_selected_signal;
+
+	void clear();
+	// The first option added to an empty list becomes the selected one.
+	void add_option(String p_option);
+	using Window::show;
+	// The options and the selection stay as they are.
+	void show(String p_text);
+	// With an option selected, reports it while the dialog is still shown, then
+	// hides it; with none, nothing happens and the dialog stays open.
+	void option_select_callback();
+
+	explicit OptionInputDialog(Window *p_parent);
+	~OptionInputDialog() override;
 };
 
 // Asks a question answered by one of the buttons added to it; reports the button's id.

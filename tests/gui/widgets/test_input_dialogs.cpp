@@ -8,8 +8,10 @@
 #include "gui/containers/box_container.h"
 #include "gui/containers/center_container.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/arrow_button.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/child_order.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/edit_script.h"
 #include "gui/widgets/input_dialogs.h"
 #include "gui/widgets/label.h"
@@ -18,6 +20,7 @@
 #include "gui/widgets/spin_box.h"
 #include "gui/widgets/window_box.h"
 #include "gui/widgets/window_button.h"
+#include "gui/widgets/window_frames.h"
 #include "gui/widgets/window_top.h"
 #include "os/keyboard.h"
 
@@ -67,29 +70,6 @@ struct DialogGui {
 	}
 };
 
-// The frames of a dialog's tree, depth first in adding order.
-void collect(GUI::Frame *p_frame, std::vector<GUI::Frame *> &r_out) {
-	r_out.push_back(p_frame);
-	if (GUI::Container *c = dynamic_cast<GUI::Container *>(p_frame)) {
-		for (GUI::Frame *child : children_of(c)) {
-			collect(child, r_out);
-		}
-	}
-}
-
-template <class T>
-std::vector<T *> frames_of(GUI::Window *p_dialog) {
-	std::vector<GUI::Frame *> all;
-	collect(p_dialog->get_root_frame(), all);
-	std::vector<T *> out;
-	for (GUI::Frame *f : all) {
-		if (T *t = dynamic_cast<T *>(f)) {
-			out.push_back(t);
-		}
-	}
-	return out;
-}
-
 GUI::Button *ok_button_of(GUI::Window *p_dialog) {
 	for (GUI::Button *b : frames_of<GUI::Button>(p_dialog)) {
 		if (str(b->get_text()) == "Ok") {
@@ -117,38 +97,48 @@ struct Heard : public SignalTarget {
 		shown.push_back(dialog->is_visible());
 	}
 	void text(String p_text) { note(str(p_text)); }
+	void option(int p_index, String p_text) { note(std::to_string(p_index) + " " + str(p_text)); }
 	void number(double p_value) { note(std::to_string(p_value)); }
 	void id(int p_id) { note(std::to_string(p_id)); }
 	void cancel() { cancels++; }
 };
 
-/* The string dialog */
-
-struct StringDialog : DialogGui {
-	GUI::StringInputDialog *d;
+// A dialog of the class over the window, its cancels counted.
+template <class T>
+struct DialogOf : DialogGui {
+	T *d;
 	Heard heard;
-	StringDialog() {
-		d = memnew(GUI::StringInputDialog(&g.window));
+	DialogOf() {
+		d = memnew(T(&g.window));
 		heard.dialog = d;
-		d->entered_string_signal.connect(Method1<String>(&heard, &Heard::text));
 		d->popup_cancel_signal.connect(Method(&heard, &Heard::cancel));
 	}
-	GUI::LineEdit *field() { return frames_of<GUI::LineEdit>(d).at(0); }
 	GUI::MarginGroup *group() { return dynamic_cast<GUI::MarginGroup *>(d->get_root_frame()); }
+	// A new dialog: a hidden popup whose root is a margin group showing the prompt, with an "Ok" button.
+	void expect_new(const char *p_prompt) {
+		EXPECT_FALSE(d->is_visible());
+		EXPECT_EQ(d->get_mode(), GUI::Window::MODE_POPUP);
+		ASSERT_TRUE(group());
+		EXPECT_EQ(prompt_of(group()), p_prompt);
+		GUI::Button *ok = ok_button_of(d);
+		ASSERT_TRUE(ok);
+		EXPECT_EQ(ok->get_icon(), -1);
+		EXPECT_NE(dynamic_cast<GUI::CenterContainer *>(ok->get_parent()), nullptr);
+	}
+};
+
+/* The string dialog */
+
+struct StringDialog : DialogOf<GUI::StringInputDialog> {
+	StringDialog() { d->entered_string_signal.connect(Method1<String>(&heard, &Heard::text)); }
+	GUI::LineEdit *field() { return frames_of<GUI::LineEdit>(d).at(0); }
 };
 
 TEST(StringInputDialog, ANewDialogIsAHiddenPopupOfAMarginGroupHoldingAFieldAndOk) {
 	StringDialog s;
-	EXPECT_FALSE(s.d->is_visible());
-	EXPECT_EQ(s.d->get_mode(), GUI::Window::MODE_POPUP);
-	ASSERT_TRUE(s.group());
-	EXPECT_EQ(prompt_of(s.group()), "Enter a Number:");
+	s.expect_new("Enter a Number:");
 	EXPECT_EQ(str(s.field()->get_text()), "");
 	EXPECT_FALSE(s.field()->is_masked());
-	GUI::Button *ok = ok_button_of(s.d);
-	ASSERT_TRUE(ok);
-	EXPECT_EQ(ok->get_icon(), -1);
-	EXPECT_NE(dynamic_cast<GUI::CenterContainer *>(ok->get_parent()), nullptr);
 }
 
 TEST(StringInputDialog, ShowingPutsThePromptAndTheInitialTextFullySelectedInTheFocusedField) {
@@ -255,27 +245,16 @@ TEST(StringInputDialog, AReceiverMayShowTheDialogAgainAtOnce) {
 
 /* The numeric dialog */
 
-struct NumericDialog : DialogGui {
-	GUI::NumericInputDialog *d;
-	Heard heard;
-	NumericDialog() {
-		d = memnew(GUI::NumericInputDialog(&g.window));
-		heard.dialog = d;
-		d->entered_number_signal.connect(Method1<double>(&heard, &Heard::number));
-	}
+struct NumericDialog : DialogOf<GUI::NumericInputDialog> {
+	NumericDialog() { d->entered_number_signal.connect(Method1<double>(&heard, &Heard::number)); }
 	GUI::SpinBox *spin() { return frames_of<GUI::SpinBox>(d).at(0); }
 	std::string field() { return str(spin()->get_line_edit()->get_text()); }
 };
 
 TEST(NumericInputDialog, ANewDialogHoldsASpinBoxAndOkInAMarginGroup) {
 	NumericDialog n;
-	EXPECT_FALSE(n.d->is_visible());
-	EXPECT_EQ(n.d->get_mode(), GUI::Window::MODE_POPUP);
-	GUI::MarginGroup *group = dynamic_cast<GUI::MarginGroup *>(n.d->get_root_frame());
-	ASSERT_TRUE(group);
-	EXPECT_EQ(prompt_of(group), "Enter a Number:");
+	n.expect_new("Enter a Number:");
 	EXPECT_EQ(frames_of<GUI::SpinBox>(n.d).size(), 1u);
-	ASSERT_TRUE(ok_button_of(n.d));
 }
 
 TEST(NumericInputDialog, ShowingSetsTheLimitsBeforeTheValueSoTheValueIsClampedAndSnapped) {
@@ -393,16 +372,105 @@ TEST(NumericInputDialog, ShowingAgainKeepsTheDialogsRangeUntilNewLimitsArrive) {
 	EXPECT_EQ(n.heard.values[0], std::to_string(14.0));
 }
 
+/* The option dialog */
+
+struct OptionDialog : DialogOf<GUI::OptionInputDialog> {
+	OptionDialog() { d->option_selected_signal.connect(Method2<int, String>(&heard, &Heard::option)); }
+	GUI::ComboBox *combo() { return frames_of<GUI::ComboBox>(d).at(0); }
+	// Opens the combo box's list and moves down it by keys through the window, which chooses.
+	void choose_next() {
+		click(d, combo()->get_arrow_button());
+		ASSERT_TRUE(combo()->get_popup() && combo()->get_popup()->is_visible());
+		key(0, KEY_DOWN);
+		g.layout();
+	}
+};
+
+TEST(OptionInputDialog, ANewDialogHoldsASelectOnlyComboBoxAndOkBelowTheIndentedColumn) {
+	OptionDialog o;
+	o.expect_new("Choose:");
+	EXPECT_EQ(o.combo()->get_mode(), GUI::ComboBox::MODE_SELECT);
+	EXPECT_EQ(o.combo()->get_size(), 0);
+	// The group's own rows: the title row, the indented content row, then Ok's centring box.
+	std::vector<GUI::Frame *> rows = children_of(o.group());
+	ASSERT_EQ(rows.size(), 3u);
+	GUI::Button *ok = ok_button_of(o.d);
+	ASSERT_TRUE(ok);
+	EXPECT_EQ(rows[2], (GUI::Frame *)ok->get_parent());
+}
+
+TEST(OptionInputDialog, OkReportsTheSelectedOptionWhileShownThenHides) {
+	const struct {
+		int moves; // Down presses in the opened list before Ok
+		const char *reported;
+	} cases[] = { { 0, "0 a" }, { 1, "1 b" }, { 2, "2 c" } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.moves);
+		OptionDialog o;
+		o.d->add_option("a");
+		o.d->add_option("b");
+		o.d->add_option("c");
+		o.d->show("Pick:");
+		o.settle();
+		EXPECT_EQ(prompt_of(o.group()), "Pick:");
+		for (int i = 0; i < c.moves; i++) {
+			o.choose_next();
+		}
+		ASSERT_TRUE(o.d->is_visible());
+		o.click(o.d, ok_button_of(o.d));
+		ASSERT_EQ(o.heard.values.size(), 1u);
+		EXPECT_EQ(o.heard.values[0], c.reported);
+		EXPECT_TRUE(o.heard.shown[0]) << "reported before hiding";
+		EXPECT_FALSE(o.d->is_visible());
+	}
+}
+
+TEST(OptionInputDialog, WithNoOptionSelectedOkDoesNothingAndTheDialogStaysOpen) {
+	const struct {
+		const char *name;
+		bool add_then_clear;
+	} cases[] = { { "never filled", false }, { "cleared", true } };
+	for (const auto &c : cases) {
+		OptionDialog o;
+		if (c.add_then_clear) {
+			o.d->add_option("a");
+			o.d->clear();
+		}
+		o.d->show("Pick:");
+		o.settle();
+		o.click(o.d, ok_button_of(o.d));
+		EXPECT_TRUE(o.heard.values.empty()) << c.name;
+		EXPECT_TRUE(o.d->is_visible()) << c.name;
+		// Filled afterwards, the first option is taken.
+		o.d->add_option("late");
+		o.click(o.d, ok_button_of(o.d));
+		ASSERT_EQ(o.heard.values.size(), 1u) << c.name;
+		EXPECT_EQ(o.heard.values[0], "0 late");
+	}
+}
+
+TEST(OptionInputDialog, EscapeCancelsAndTheOptionsAndSelectionStayForTheNextShowing) {
+	OptionDialog o;
+	o.d->add_option("a");
+	o.d->add_option("b");
+	o.d->show("Pick:");
+	o.settle();
+	o.choose_next();
+	o.key(0, KEY_ESCAPE);
+	EXPECT_FALSE(o.d->is_visible());
+	EXPECT_EQ(o.heard.cancels, 1);
+	EXPECT_TRUE(o.heard.values.empty());
+	o.d->show("Again:");
+	o.settle();
+	o.click(o.d, ok_button_of(o.d));
+	ASSERT_EQ(o.heard.values.size(), 1u);
+	EXPECT_EQ(o.heard.values[0], "1 b");
+}
+
 /* The question dialog */
 
-struct QuestionDialog : DialogGui {
-	GUI::QuestionInputDialog *d;
-	Heard heard;
-	QuestionDialog() {
-		d = memnew(GUI::QuestionInputDialog(&g.window));
-		heard.dialog = d;
-		d->button_pressed_signal.connect(Method1<int>(&heard, &Heard::id));
-	}
+struct QuestionDialog : DialogOf<GUI::QuestionInputDialog> {
+	QuestionDialog() { d->button_pressed_signal.connect(Method1<int>(&heard, &Heard::id)); }
 	// The rows of buttons shown, each as its buttons' texts.
 	std::vector<std::vector<std::string> > rows() {
 		std::vector<std::vector<std::string> > out;
@@ -540,6 +608,55 @@ TEST(QuestionInputDialog, AReceiverMayReplaceTheButtonsAndAskAgainWithoutAReport
 	}
 	EXPECT_EQ(next.ids, (std::vector<int>{ 1, 101, 201 }));
 	EXPECT_TRUE(reports.texts().empty()) << reports.texts().front();
+}
+
+// A receiver that deletes the window the dialog belongs to, and with it the dialog.
+struct Demolisher : public SignalTarget {
+	GUI::Window *parent = nullptr;
+	int heard = 0;
+	void gone() {
+		heard++;
+		memdelete(parent);
+	}
+	void option(int, String) { gone(); }
+	void id(int) { gone(); }
+};
+
+TEST(InputDialogs, AReceiverMayDeleteTheDialogWithItsParentWindow) {
+	for (int which = 0; which < 2; which++) {
+		DialogGui dg;
+		Demolisher demolisher;
+		demolisher.parent = memnew(GUI::Window(&dg.g.window, GUI::Window::MODE_NORMAL, GUI::Window::SIZE_NORMAL));
+		demolisher.parent->set_root_frame(memnew(ColumnContainer));
+		demolisher.parent->set_size(Point(240, 160));
+		demolisher.parent->show();
+		GUI::Window *dialog = nullptr;
+		GUI::Button *press = nullptr;
+		if (which == 0) {
+			GUI::OptionInputDialog *o = memnew(GUI::OptionInputDialog(demolisher.parent));
+			o->option_selected_signal.connect(Method2<int, String>(&demolisher, &Demolisher::option));
+			o->add_option("a");
+			o->show("Pick:");
+			dialog = o;
+			press = ok_button_of(o);
+		} else {
+			GUI::QuestionInputDialog *q = memnew(GUI::QuestionInputDialog(demolisher.parent));
+			q->button_pressed_signal.connect(Method1<int>(&demolisher, &Demolisher::id));
+			press = q->add_button(1, "Yes");
+			q->show("Sure?");
+			dialog = q;
+		}
+		GUI::LineEdit *own = memnew(GUI::LineEdit(""));
+		dg.g.root->add(own);
+		dg.settle();
+		dg.click(dialog, press);
+		EXPECT_EQ(demolisher.heard, 1) << which;
+		// The root window takes the events again: keys reach its own field.
+		dg.settle();
+		dg.g.window.set_focus(own);
+		dg.type("ok");
+		EXPECT_EQ(str(own->get_text()), "ok") << which;
+	}
 }
 
 } // namespace

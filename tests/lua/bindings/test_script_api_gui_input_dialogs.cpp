@@ -7,36 +7,19 @@
 #include "gui/base/range.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/child_order.h"
+#include "gui/widgets/combo_box.h"
+#include "gui/widgets/edit_script.h"
 #include "gui/widgets/input_dialogs.h"
 #include "gui/widgets/line_edit.h"
 #include "gui/widgets/spin_box.h"
 #include "gui/widgets/window_box.h"
+#include "gui/widgets/window_frames.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
 
 namespace {
 
 using GUI::Point;
-
-// The frames of a window's tree of one class, depth first in adding order.
-template <class T>
-void find_all(GUI::Frame *p_frame, std::vector<T *> &r_out) {
-	if (T *t = dynamic_cast<T *>(p_frame)) {
-		r_out.push_back(t);
-	}
-	if (GUI::Container *c = dynamic_cast<GUI::Container *>(p_frame)) {
-		for (GUI::Frame *child : children_of(c)) {
-			find_all(child, r_out);
-		}
-	}
-}
-
-template <class T>
-std::vector<T *> frames_of(GUI::Window *p_window) {
-	std::vector<T *> out;
-	find_all(p_window->get_root_frame(), out);
-	return out;
-}
 
 GUI::Button *button_named(GUI::Window *p_window, const char *p_text) {
 	for (GUI::Button *b : frames_of<GUI::Button>(p_window)) {
@@ -59,8 +42,16 @@ protected:
 			"function r:text(t) calls = calls .. 'text:' .. t .. ' ' end\n"
 			"function r:number(n) calls = calls .. 'number:' .. n .. ' ' end\n"
 			"function r:id(i) calls = calls .. 'id:' .. i .. ' ' end\n"
+			"function r:option(i, t) calls = calls .. 'option:' .. i .. ':' .. t .. ' ' end\n"
 			"function r:cancel() calls = calls .. 'cancel ' end\n");
-		clear_globals = "win = nil n = nil d = nil q = nil b = nil r = nil calls = nil ok = nil err = nil result = nil other = nil";
+		clear_globals = "win = nil n = nil o = nil d = nil q = nil b = nil r = nil calls = nil ok = nil err = nil result = nil other = nil";
+	}
+	// Runs the script, lets the window lay out what it showed, and answers the object the global names.
+	template <class T>
+	T *made(const char *p_global, const std::string &p_code) {
+		lua(p_code);
+		window->check_for_updates();
+		return global_object<T>(p_global);
 	}
 	void key(unsigned long p_unicode, unsigned long p_scancode) {
 		window->key(p_unicode, p_scancode, true, false, 0);
@@ -68,9 +59,14 @@ protected:
 	}
 	void type(const std::string &p_text) {
 		for (char c : p_text) {
-			unsigned long code = c >= '0' && c <= '9' ? KEY_0 + (c - '0') : (c >= 'a' && c <= 'z' ? KEY_a + (c - 'a') : (unsigned long)c);
-			key((unsigned char)c, code);
+			key((unsigned char)c, widget_test::scancode_of(c));
 		}
+	}
+	// Clicks the dialog's "Ok"; then the dialog is shown or not and the script has heard the calls.
+	void ok_then(GUI::Window *p_dialog, bool p_shown, const char *p_calls) {
+		click(p_dialog, button_named(p_dialog, "Ok"));
+		EXPECT_EQ(p_dialog->is_visible(), p_shown);
+		EXPECT_EQ(global("calls"), p_calls);
 	}
 	void click(GUI::Window *p_dialog, GUI::Frame *p_frame) {
 		ASSERT_TRUE(p_frame);
@@ -84,22 +80,19 @@ protected:
 };
 
 TEST_F(ScriptInputDialogs, TheStringDialogsAnswerOrCancelReachesTheScript) {
-	lua("d = GUI.StringInputDialog(win)\n"
-		"d.entered_string_signal:connect(r, 'text')\n"
-		"d.popup_cancel_signal:connect(r, 'cancel')\n"
-		"d:show('Name:', 'abc')\n");
-	GUI::StringInputDialog *d = global_object<GUI::StringInputDialog>("d");
+	GUI::StringInputDialog *d = made<GUI::StringInputDialog>("d",
+			"d = GUI.StringInputDialog(win)\n"
+			"d.entered_string_signal:connect(r, 'text')\n"
+			"d.popup_cancel_signal:connect(r, 'cancel')\n"
+			"d:show('Name:', 'abc')\n");
 	ASSERT_TRUE(d);
-	window->check_for_updates();
 	ASSERT_TRUE(d->is_visible());
 	key('\r', KEY_RETURN);
 	EXPECT_EQ(global("calls"), "text:abc ");
 	lua("d:show('Name:', 'abc')");
 	window->check_for_updates();
 	type("bob");
-	click(d, button_named(d, "Ok"));
-	EXPECT_FALSE(d->is_visible());
-	EXPECT_EQ(global("calls"), "text:abc text:bob ");
+	ok_then(d, false, "text:abc text:bob ");
 	lua("d:show('Name:', '')");
 	key(0, KEY_ESCAPE);
 	EXPECT_FALSE(d->is_visible());
@@ -107,12 +100,11 @@ TEST_F(ScriptInputDialogs, TheStringDialogsAnswerOrCancelReachesTheScript) {
 }
 
 TEST_F(ScriptInputDialogs, TheNumericDialogReportsTakenNumbersOnlyAndTheValueMayBeLeftOut) {
-	lua("d = GUI.NumericInputDialog(win)\n"
-		"d.entered_number_signal:connect(r, 'number')\n"
-		"d:show('Count:', 0, 10, 1, 25)\n");
-	GUI::NumericInputDialog *d = global_object<GUI::NumericInputDialog>("d");
+	GUI::NumericInputDialog *d = made<GUI::NumericInputDialog>("d",
+			"d = GUI.NumericInputDialog(win)\n"
+			"d.entered_number_signal:connect(r, 'number')\n"
+			"d:show('Count:', 0, 10, 1, 25)\n");
 	ASSERT_TRUE(d);
-	window->check_for_updates();
 	// Clamped by the new limits before anything is typed.
 	key('\r', KEY_RETURN);
 	EXPECT_EQ(global("calls"), "number:10 ");
@@ -130,24 +122,44 @@ TEST_F(ScriptInputDialogs, TheNumericDialogReportsTakenNumbersOnlyAndTheValueMay
 	key(0, KEY_END);
 	key(0, KEY_BACKSPACE);
 	type("7");
-	click(d, button_named(d, "Ok"));
-	EXPECT_FALSE(d->is_visible());
-	EXPECT_EQ(global("calls"), "number:10 number:7 ");
+	ok_then(d, false, "number:10 number:7 ");
+}
+
+TEST_F(ScriptInputDialogs, TheOptionDialogsChoiceReachesTheScriptOnlyWhenOneIsSelected) {
+	GUI::OptionInputDialog *d = made<GUI::OptionInputDialog>("d",
+			"d = GUI.OptionInputDialog(win)\n"
+			"d.option_selected_signal:connect(r, 'option')\n"
+			"d:show('Pick:')\n");
+	ASSERT_TRUE(d);
+	ok_then(d, true, "");
+	lua("d:add_option('red')\n"
+		"d:add_option('green')\n"
+		"d:add_option('blue')\n");
+	window->check_for_updates();
+	// The list opened from its arrow, and one step down chosen by key.
+	std::vector<GUI::ComboBox *> combos = frames_of<GUI::ComboBox>(d);
+	ASSERT_EQ(combos.size(), 1u);
+	click(d, (GUI::Frame *)combos[0]->get_arrow_button());
+	key(0, KEY_DOWN);
+	window->check_for_updates();
+	ok_then(d, false, "option:1:green ");
+	lua("d:clear() d:show('Pick:')");
+	window->check_for_updates();
+	ok_then(d, true, "option:1:green ");
 }
 
 TEST_F(ScriptInputDialogs, TheQuestionDialogsButtonsComeFromTheScriptAndReportTheirIds) {
-	lua("q = GUI.QuestionInputDialog(win)\n"
-		"q.button_pressed_signal:connect(r, 'id')\n"
-		"q:add_button(3, 'No')\n"
-		"b = q:add_button(7, 'Yes')\n"
-		"q:get_vb():add_frame(GUI.Label('below'), 0)\n"
-		"q:show('Sure?')\n"
-		"result = b:get_text()\n");
-	EXPECT_EQ(global("result"), "Yes");
-	GUI::QuestionInputDialog *q = global_object<GUI::QuestionInputDialog>("q");
+	GUI::QuestionInputDialog *q = made<GUI::QuestionInputDialog>("q",
+			"q = GUI.QuestionInputDialog(win)\n"
+			"q.button_pressed_signal:connect(r, 'id')\n"
+			"q:add_button(3, 'No')\n"
+			"b = q:add_button(7, 'Yes')\n"
+			"q:get_vb():add_frame(GUI.Label('below'), 0)\n"
+			"q:show('Sure?')\n"
+			"result = b:get_text()\n");
 	ASSERT_TRUE(q);
+	EXPECT_EQ(global("result"), "Yes");
 	EXPECT_EQ(eval("q:get_vb() ~= nil"), "true");
-	window->check_for_updates();
 	click(q, button_named(q, "Yes"));
 	EXPECT_FALSE(q->is_visible());
 	EXPECT_EQ(global("calls"), "id:7 ");
@@ -165,22 +177,22 @@ TEST_F(ScriptInputDialogs, TheQuestionDialogsButtonsComeFromTheScriptAndReportTh
 
 TEST_F(ScriptInputDialogs, AScriptReceiverAsksTheNextQuestionWithTheSameDialog) {
 	test_support::ReportCapture reports;
-	lua("q = GUI.QuestionInputDialog(win)\n"
-		"function r:next(i)\n"
-		"  calls = calls .. 'id:' .. i .. ' '\n"
-		"  q:clear()\n"
-		"  q:add_button(i + 1, 'Next')\n"
-		"  q:show('Then?')\n"
-		"end\n"
-		"q.button_pressed_signal:connect(r, 'next')\n"
-		"q:add_button(1, 'Next')\n"
-		"q:show('Start?')\n");
-	GUI::QuestionInputDialog *q = global_object<GUI::QuestionInputDialog>("q");
+	GUI::QuestionInputDialog *q = made<GUI::QuestionInputDialog>("q",
+			"q = GUI.QuestionInputDialog(win)\n"
+			"function r:next(i)\n"
+			"  calls = calls .. 'id:' .. i .. ' '\n"
+			"  q:clear()\n"
+			"  q:add_button(i + 1, 'Next')\n"
+			"  q:show('Then?')\n"
+			"end\n"
+			"q.button_pressed_signal:connect(r, 'next')\n"
+			"q:add_button(1, 'Next')\n"
+			"q:show('Start?')\n");
 	ASSERT_TRUE(q);
 	for (int round = 0; round < 3; round++) {
-		window->check_for_updates();
 		click(q, button_named(q, "Next"));
 		EXPECT_TRUE(q->is_visible()) << round;
+		window->check_for_updates();
 	}
 	EXPECT_EQ(global("calls"), "id:1 id:2 id:3 ");
 	// (The test skin has no font: those reports are expected.)
@@ -194,12 +206,13 @@ TEST_F(ScriptInputDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 	tolua_pushusertype(L, other, "GUI::Window");
 	lua_setglobal(L, "other");
 	lua("d = GUI.NumericInputDialog(other)\n"
+		"o = GUI.OptionInputDialog(other)\n"
 		"q = GUI.QuestionInputDialog(other)\n"
 		"b = q:add_button(1, 'x')\n"
 		"other = nil\n");
 	lua_gc(L, LUA_GCCOLLECT, 0);
 	delete other;
-	for (const char *use : { "d:show('x', 0, 1, 1)", "q:show('x')", "q:clear()", "b:get_text()" }) {
+	for (const char *use : { "d:show('x', 0, 1, 1)", "o:add_option('a')", "q:show('x')", "q:clear()", "b:get_text()" }) {
 		EXPECT_NE(error_of(use).find("object was deleted"), std::string::npos) << use << ": " << global("err");
 	}
 }
@@ -207,10 +220,12 @@ TEST_F(ScriptInputDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 TEST_F(ScriptInputDialogs, WrongArgumentsAreLuaErrors) {
 	lua("d = GUI.StringInputDialog(win)\n"
 		"n = GUI.NumericInputDialog(win)\n"
+		"o = GUI.OptionInputDialog(win)\n"
 		"q = GUI.QuestionInputDialog(win)\n");
 	for (const char *use : { "GUI.StringInputDialog(nil)", "GUI.NumericInputDialog({})", "GUI.QuestionInputDialog(q:get_vb())",
 				 "d:show('only one')", "d:show(1, {})", "n:show('x')", "n:show('x', 0, 'a', 1)", "q:add_button('a', 'b')",
-				 "q:add_button(1)", "q:show()" }) {
+				 "q:add_button(1)", "q:show()", "o:add_option()", "o:add_option({})", "o:show(o)",
+				 "GUI.OptionInputDialog()" }) {
 		EXPECT_NE(error_of(use), "no error") << use;
 	}
 	// Hostile numbers reach the range as numbers and are reported as it keeps them.
