@@ -3,7 +3,8 @@
 -- Lines printed (fields separated by single blanks):
 --   place <dialog>.<part> at X Y size W H   where a part lies in the program window, once the dialog is drawn:
 --                                          <part> is close (the title row's close button), button.<text>,
---                                          list, or focus<N> (the N-th frame that Tab visits, from 1)
+--                                          list, arrow (a combo box's), or focus<N> (the N-th frame that
+--                                          Tab visits, from 1)
 --   entry file <N> [<text>]                 the file dialog's listing, from 0, as shown
 --   shown <dialog> [details]                the dialog is on screen and takes input
 --   message ok | message cancel | message closed
@@ -11,6 +12,7 @@
 --   input ok <text> | input cancel          the name typed
 --   number ok <value> | number cancel
 --   question ok <button id> | question cancel | question closed
+--   option ok <index> <text> | option cancel  the level picked, from 0
 --   file ok <path> | file cancel | file closed
 --   no folder <folder>; the file dialog shows <folder>   at start, when the folder given cannot be entered
 -- "cancel" is the Cancel button, the Escape key or a click outside the dialog;
@@ -79,6 +81,8 @@ local function parts_of(window)
 			parts["button." .. tolua.cast(f, "GUI::Button"):get_text()] = f
 		elseif kind == "List" then
 			parts.list = f
+		elseif kind == "ArrowButton" then
+			parts.arrow = f
 		end
 	end
 	for i, f in ipairs(focus_order(root)) do
@@ -110,6 +114,7 @@ function dialogs.new(gui, say, files)
 	self:build_input()
 	self:build_number()
 	self:build_question()
+	self:build_option()
 	self:build_file(files)
 	return self
 end
@@ -216,6 +221,21 @@ function dialogs:question_answered(id)
 	self:answer("question", "ok " .. id)
 end
 
+-- The first option is chosen until the user picks another.
+function dialogs:build_option()
+	local d = GUI.OptionInputDialog:new(self.gui.window)
+	for _, level in ipairs({ "Easy", "Normal", "Hard" }) do
+		d:add_option(level)
+	end
+	d.option_selected_signal:connect(self, "option_picked")
+	self.option = d
+	self:watch_cancel("option", d)
+end
+
+function dialogs:option_picked(index, text)
+	self:answer("option", "ok " .. index .. " " .. text)
+end
+
 -- The file dialog stays inside its base folder; the mode is "open" or "save".
 function dialogs:build_file(files)
 	local d = GUI.FileDialog:new(self.gui.window)
@@ -269,6 +289,11 @@ end
 function dialogs:show_question()
 	self.question:show("Play again?")
 	self:opened("question")
+end
+
+function dialogs:show_option()
+	self.option:show("Level:")
+	self:opened("option")
 end
 
 function dialogs:show_open()

@@ -43,6 +43,7 @@ load_gui(ui, {
 			{ type = { GUI.Button, "Message" }, name = "dialog_buttons", opens = "show_message" },
 			{ type = { GUI.Button, "Colour" }, name = "dialog_buttons", opens = "show_colour" },
 			{ type = { GUI.Button, "Ask" }, name = "dialog_buttons", opens = "show_question" },
+			{ type = { GUI.Button, "Pick" }, name = "dialog_buttons", opens = "show_option" },
 		},
 		{
 			type = GUI.HBoxContainer,

@@ -1,4 +1,4 @@
-// The menu example's dialogs through the real program under Xvfb: each opened from the menu by a click, driven by xdotool (keys on the colour sliders, typed names and numbers, list keys in the file dialog over a real folder, OK, Cancel, Escape, a click outside, the close button), and what the script receives read from its output lines.
+// The menu example's dialogs through the real program under Xvfb: each opened from the menu by a click, driven by xdotool (keys on the colour sliders, typed names and numbers, a combo box's list, list keys in the file dialog over a real folder, OK, Cancel, Escape, a click outside, the close button), and what the script receives read from its output lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -264,6 +264,42 @@ TEST(GuiDialogsProgramWindow, TheQuestionDialogReturnsThePressedButtonsId) {
 		EXPECT_EQ(run.answer("question"), c.answer) << c.name << "\n" << run.output();
 	}
 	expect_clean_end(run, "question", (int)cases.size());
+}
+
+// The level dialog offers Easy, Normal and Hard in a combo box and keeps the
+// last pick, also when the dialog is cancelled after it. The arrow opens the
+// combo's list; Down, Home and End there pick and close it; Escape there
+// closes only the list.
+struct OptionCase {
+	const char *name;
+	std::vector<std::string> keys; // after a click on the arrow; none: the arrow is not touched
+	Finish how;
+	const char *answer;
+};
+
+TEST(GuiDialogsProgramWindow, TheLevelDialogReturnsThePickedOption) {
+	const std::vector<OptionCase> cases = {
+		{ "untouched", {}, CLICK_BUTTON, "ok 0 Easy" },
+		{ "Down in the list", { "Down" }, CLICK_BUTTON, "ok 1 Normal" },
+		{ "untouched keeps the last pick", {}, CLICK_BUTTON, "ok 1 Normal" },
+		{ "End in the list", { "End" }, CLICK_BUTTON, "ok 2 Hard" },
+		{ "Escape in the list closes only the list", { "Escape" }, CLICK_BUTTON, "ok 2 Hard" },
+		{ "Home in the list, then Escape", { "Home" }, PRESS_ESCAPE, "cancel" },
+		{ "the pick before cancelling stays", {}, CLICK_BUTTON, "ok 0 Easy" },
+	};
+	MenuRun run;
+	ASSERT_TRUE(run.ready) << run.output();
+	for (const OptionCase &c : cases) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Pick", "option", &shown)) << c.name << "\n" << run.output();
+		if (!c.keys.empty()) {
+			ASSERT_TRUE(run.click("option.arrow")) << c.name;
+			ASSERT_TRUE(run.keys(c.keys)) << c.name;
+		}
+		ASSERT_TRUE(finish(run, "option", c.how, "Ok")) << c.name;
+		EXPECT_EQ(run.answer("option"), c.answer) << c.name << "\n" << run.output();
+	}
+	expect_clean_end(run, "option", (int)cases.size());
 }
 
 // ---- the file dialog over a real folder ----
