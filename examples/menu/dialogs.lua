@@ -248,6 +248,9 @@ function dialogs:build_file(files)
 			self.say("no folder " .. files .. "; the file dialog shows " .. before)
 		end
 	end
+	-- Offered newest first: Images, then Text; at first both apply at once.
+	d:add_filter("Text", "*.txt")
+	d:add_filter("Images", "*.png")
 	d.file_activated_signal:connect(self, "file_chosen")
 	self.file = d
 	self:watch_cancel("file", d)

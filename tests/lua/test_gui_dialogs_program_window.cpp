@@ -318,14 +318,36 @@ std::string without_ascii_case(const std::string &p_text) {
 	return out;
 }
 
-std::vector<std::string> expected_listing(const std::string &p_folder, bool p_at_base) {
+// The example's filters: Images (.png) and Text (.txt). A file passes a
+// filter whose pattern occurs in its name, ASCII letter case ignored.
+const std::vector<std::string> IMAGES = { ".png" }, TEXT = { ".txt" }, BOTH = { ".png", ".txt" }, NONE = {};
+
+bool passes(const std::string &p_name, const std::vector<std::string> &p_patterns) {
+	if (p_patterns.empty()) {
+		return true;
+	}
+	for (const std::string &p : p_patterns) {
+		if (without_ascii_case(p_name).find(without_ascii_case(p)) != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// p_patterns: the filters that apply (BOTH when the dialog has just been shown).
+std::vector<std::string> expected_listing(const std::string &p_folder, bool p_at_base,
+		const std::vector<std::string> &p_patterns = BOTH) {
 	std::vector<std::string> entries;
 	for (const auto &e : std::filesystem::directory_iterator(p_folder)) {
 		std::string name = e.path().filename().string();
 		if (name[0] == '.') {
 			continue;
 		}
-		entries.push_back(e.is_directory() ? " " + name + "/" : name);
+		if (e.is_directory()) {
+			entries.push_back(" " + name + "/");
+		} else if (passes(name, p_patterns)) {
+			entries.push_back(name);
+		}
 	}
 	if (!p_at_base) {
 		entries.push_back(" ../");
@@ -378,7 +400,8 @@ protected:
 		for (const char *dir : { "Zeta", "alpha dir", ".hidden dir", "Ünïcode folder" }) {
 			std::filesystem::create_directories(base + "/" + dir);
 		}
-		for (const char *file : { "b file.txt", "A.txt", "photo.PNG.bak", ".hidden", "é.txt", "zeta.txt", "Zeta/inner.txt", "Ünïcode folder/naïve.txt" }) {
+		for (const char *file : { "b file.txt", "A.txt", "photo.PNG.bak", ".hidden", "é.txt", "zeta.txt", "notes.md", "Zeta/inner.txt",
+					 "Ünïcode folder/naïve.txt" }) {
 			test_support::write_file(base + "/" + file, "x");
 		}
 	}
@@ -415,6 +438,48 @@ TEST_F(FileDialogRun, TheListingIsSortedAndChosenEntriesComeBackAsFullPaths) {
 		EXPECT_EQ(run.answer("file"), "ok " + base + "/" + file) << file << "\n" << run.output();
 	}
 	expect_clean_end(run, "file", 4);
+}
+
+// The filter combo offers "All" (both filters), Images, Text and "No Filter";
+// its arrow opens the list, and a key there picks and closes it, leaving the
+// keys to the file list again.
+struct FilterCase {
+	const char *name;
+	std::vector<std::vector<std::string> > picks; // keys after each click on the filter arrow
+	const std::vector<std::string> *applies;
+	const char *file; // chosen from the listing the filter gives
+};
+
+TEST_F(FileDialogRun, TheFilterComboNarrowsTheListing) {
+	const std::vector<FilterCase> cases = {
+		{ "All: both filters", {}, &BOTH, "photo.PNG.bak" },
+		{ "Images alone", { { "Down" } }, &IMAGES, "photo.PNG.bak" },
+		{ "No Filter", { { "End" } }, &NONE, "notes.md" },
+		{ "Text alone", { { "End" }, { "Up" } }, &TEXT, "zeta.txt" },
+	};
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	EXPECT_EQ(index_of(expected_listing(base, true, BOTH), "notes.md"), -1);
+	for (const FilterCase &c : cases) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Open", "file", &shown)) << c.name << "\n" << run.output();
+		// Every showing starts from the combined filter.
+		EXPECT_EQ(listing_of_showing(run.output()), expected_listing(base, true, BOTH)) << c.name;
+		for (const std::vector<std::string> &keys : c.picks) {
+			ASSERT_TRUE(run.click("file.arrow")) << c.name;
+			ASSERT_TRUE(run.keys(keys)) << c.name;
+		}
+		const std::vector<std::string> listed = expected_listing(base, true, *c.applies);
+		int at = index_of(listed, c.file);
+		ASSERT_GE(at, 0) << c.name;
+		std::vector<std::string> keys = { "Home" };
+		std::vector<std::string> to_file = downs(at);
+		keys.insert(keys.end(), to_file.begin(), to_file.end());
+		keys.push_back("Return");
+		ASSERT_TRUE(run.keys(keys)) << c.name;
+		EXPECT_EQ(run.answer("file"), std::string("ok ") + base + "/" + c.file) << c.name << "\n" << run.output();
+	}
+	expect_clean_end(run, "file", (int)cases.size());
 }
 
 TEST_F(FileDialogRun, EnteringFoldersByTheListStaysInsideTheBase) {
