@@ -13,7 +13,8 @@
 --   number ok <value> | number cancel
 --   question ok <button id> | question cancel | question closed
 --   option ok <index> <text> | option cancel  the level picked, from 0
---   file ok <path> | file cancel | file closed
+--   file ok <path> | file cancel | file closed          a file to open or save, or a folder
+--   file ok <count> <path>|<path>...                    several files (Several)
 --   no folder <folder>; the file dialog shows <folder>   at start, when the folder given cannot be entered
 -- "cancel" is the Cancel button, the Escape key or a click outside the dialog;
 -- "closed" is the close button of the title row.
@@ -236,7 +237,8 @@ function dialogs:option_picked(index, text)
 	self:answer("option", "ok " .. index .. " " .. text)
 end
 
--- The file dialog stays inside its base folder; the mode is "open" or "save".
+-- The file dialog stays inside its base folder; its mode is "open", "save",
+-- "folder" or "several".
 function dialogs:build_file(files)
 	local d = GUI.FileDialog:new(self.gui.window)
 	if files then
@@ -252,6 +254,8 @@ function dialogs:build_file(files)
 	d:add_filter("Text", "*.txt")
 	d:add_filter("Images", "*.png")
 	d.file_activated_signal:connect(self, "file_chosen")
+	d.dir_selected_signal:connect(self, "file_chosen")
+	d.multi_file_activated_signal:connect(self, "files_chosen")
 	self.file = d
 	self:watch_cancel("file", d)
 	self.details.file = function()
@@ -261,6 +265,15 @@ end
 
 function dialogs:file_chosen(path)
 	self:answer("file", "ok " .. path)
+end
+
+-- Several files: their count, then their paths joined by "|".
+function dialogs:files_chosen()
+	local d, paths = self.file, {}
+	for i = 0, d:get_file_count() - 1 do
+		paths[#paths + 1] = d:get_path(i)
+	end
+	self:answer("file", "ok " .. #paths .. " " .. table.concat(paths, "|"))
 end
 
 -- Opening: the menu buttons' slots.
@@ -300,14 +313,24 @@ function dialogs:show_option()
 end
 
 function dialogs:show_open()
-	self.file_mode = "open"
-	self.file:show(GUI.FileDialog.MODE_OPEN)
-	self:opened("file")
+	self:show_file("open", GUI.FileDialog.MODE_OPEN)
 end
 
 function dialogs:show_save()
-	self.file_mode = "save"
-	self.file:show(GUI.FileDialog.MODE_SAVE)
+	self:show_file("save", GUI.FileDialog.MODE_SAVE)
+end
+
+function dialogs:show_folder()
+	self:show_file("folder", GUI.FileDialog.MODE_OPEN_DIR)
+end
+
+function dialogs:show_several()
+	self:show_file("several", GUI.FileDialog.MODE_OPEN_MULTI)
+end
+
+function dialogs:show_file(mode_name, mode)
+	self.file_mode = mode_name
+	self.file:show(mode)
 	self:opened("file")
 end
 

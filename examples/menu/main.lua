@@ -51,6 +51,8 @@ load_gui(ui, {
 			{ type = { GUI.Button, "Number" }, name = "dialog_buttons", opens = "show_number" },
 			{ type = { GUI.Button, "Open" }, name = "dialog_buttons", opens = "show_open" },
 			{ type = { GUI.Button, "Save" }, name = "dialog_buttons", opens = "show_save" },
+			{ type = { GUI.Button, "Folder" }, name = "dialog_buttons", opens = "show_folder" },
+			{ type = { GUI.Button, "Several" }, name = "dialog_buttons", opens = "show_several" },
 		},
 	},
 })

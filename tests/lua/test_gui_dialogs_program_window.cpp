@@ -527,6 +527,76 @@ TEST_F(FileDialogRun, EnteringFoldersByTheListStaysInsideTheBase) {
 	expect_clean_end(run, "file", 4);
 }
 
+// Several files: Space marks the entry under the cursor, Return (or the
+// button) confirms; the answer lists each marked entry behind the folder, a
+// folder in its listed form. A folder: the one being browsed when confirmed.
+struct MarkCase {
+	const char *name;
+	std::vector<std::string> marked; // entries of the listing, in listing order
+	Finish how;
+};
+
+TEST_F(FileDialogRun, SeveralFilesComeBackInListingOrder) {
+	const std::vector<MarkCase> cases = {
+		{ "two files, Return", { "A.txt", "b file.txt" }, PRESS_RETURN },
+		{ "a folder and a file beyond ASCII, the button", { " Zeta/", "é.txt" }, CLICK_BUTTON },
+		{ "one file, Return", { "zeta.txt" }, PRESS_RETURN },
+	};
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	const std::vector<std::string> top = expected_listing(base, true);
+	for (const MarkCase &c : cases) {
+		std::string shown;
+		ASSERT_TRUE(run.open("Several", "file", &shown)) << c.name << "\n" << run.output();
+		EXPECT_EQ(shown, " several " + base) << c.name;
+		EXPECT_EQ(listing_of_showing(run.output()), top) << c.name;
+		std::vector<std::string> keys = { "Home" };
+		std::string want = "ok " + std::to_string(c.marked.size()) + " ";
+		int cursor = 0;
+		for (size_t i = 0; i < c.marked.size(); i++) {
+			int at = index_of(top, c.marked[i]);
+			ASSERT_GE(at, cursor) << c.name << ": " << c.marked[i];
+			std::vector<std::string> to = downs(at - cursor);
+			keys.insert(keys.end(), to.begin(), to.end());
+			keys.push_back("space");
+			cursor = at;
+			want += (i ? "|" : "") + base + "/" + c.marked[i];
+		}
+		ASSERT_TRUE(run.keys(keys)) << c.name;
+		// Return confirms from a file under the cursor: the last marked entry is one.
+		ASSERT_TRUE(finish(run, "file", c.how, "Load")) << c.name;
+		EXPECT_EQ(run.answer("file"), want) << c.name << "\n" << run.output();
+	}
+	expect_clean_end(run, "file", (int)cases.size());
+}
+
+TEST_F(FileDialogRun, AFolderIsTheOneBrowsedWhenConfirmed) {
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	std::vector<std::string> folders;
+	for (const std::string &e : expected_listing(base, true)) {
+		if (e[0] == ' ') {
+			folders.push_back(e);
+		}
+	}
+	std::string shown;
+	// At the base: the base itself, whatever entry is under the cursor.
+	ASSERT_TRUE(run.open("Folder", "file", &shown)) << run.output();
+	EXPECT_EQ(shown, " folder " + base);
+	EXPECT_EQ(listing_of_showing(run.output()), folders) << "folders only";
+	ASSERT_TRUE(run.keys({ "Down" }));
+	ASSERT_TRUE(run.click("file.button.Load"));
+	EXPECT_EQ(run.answer("file"), "ok " + base) << run.output();
+	// Into Zeta with Return, then confirmed there.
+	ASSERT_TRUE(run.open("Folder", "file", &shown)) << run.output();
+	std::vector<std::string> keys = downs(index_of(folders, " Zeta/"));
+	keys.push_back("Return");
+	ASSERT_TRUE(run.keys(keys));
+	ASSERT_TRUE(run.click("file.button.Load"));
+	EXPECT_EQ(run.answer("file"), "ok " + base + "/Zeta") << run.output();
+	expect_clean_end(run, "file", 2);
+}
+
 struct TypedNameCase {
 	const char *name;
 	bool save; // the Save button opens the dialog, else Open
