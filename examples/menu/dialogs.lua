@@ -17,9 +17,17 @@
 --   file ok <count> <path>|<path>...                    several files (Several)
 --   no folder <folder>; the file dialog shows <folder>   at start, when the folder given cannot be entered
 -- "cancel" is the Cancel button, the Escape key or a click outside the dialog;
--- "closed" is the close button of the title row.
+-- "closed" is the close button of the title row. In names, paths and typed
+-- texts a backslash is printed as \\ and a control character as \ and its
+-- three-digit code, so that no name can end a line or forge another.
 local dialogs = {}
 dialogs.__index = dialogs
+
+local function escaped(text)
+	return (string.gsub(text, "[%c\\]", function(c)
+		return c == "\\" and "\\\\" or string.format("\\%03d", string.byte(c))
+	end))
+end
 
 -- The parts' screen places: a frame's position counts from its own window.
 local function place_line(name, frame)
@@ -184,13 +192,13 @@ function dialogs:build_input()
 	self.input, self.name = d, "player"
 	self:watch_cancel("input", d)
 	self.details.input = function()
-		return " " .. self.name
+		return " " .. escaped(self.name)
 	end
 end
 
 function dialogs:input_entered(text)
 	self.name = text
-	self:answer("input", "ok " .. text)
+	self:answer("input", "ok " .. escaped(text))
 end
 
 function dialogs:build_number()
@@ -234,7 +242,7 @@ function dialogs:build_option()
 end
 
 function dialogs:option_picked(index, text)
-	self:answer("option", "ok " .. index .. " " .. text)
+	self:answer("option", "ok " .. index .. " " .. escaped(text))
 end
 
 -- The file dialog stays inside its base folder; its mode is "open", "save",
@@ -247,7 +255,7 @@ function dialogs:build_file(files)
 		local before = d:get_dir()
 		d:set_dir(files)
 		if d:get_dir() == before and files ~= before then
-			self.say("no folder " .. files .. "; the file dialog shows " .. before)
+			self.say("no folder " .. escaped(files) .. "; the file dialog shows " .. escaped(before))
 		end
 	end
 	-- Offered newest first: Images, then Text; at first both apply at once.
@@ -259,19 +267,19 @@ function dialogs:build_file(files)
 	self.file = d
 	self:watch_cancel("file", d)
 	self.details.file = function()
-		return " " .. self.file_mode .. " " .. d:get_dir()
+		return " " .. self.file_mode .. " " .. escaped(d:get_dir())
 	end
 end
 
 function dialogs:file_chosen(path)
-	self:answer("file", "ok " .. path)
+	self:answer("file", "ok " .. escaped(path))
 end
 
 -- Several files: their count, then their paths joined by "|".
 function dialogs:files_chosen()
 	local d, paths = self.file, {}
 	for i = 0, d:get_file_count() - 1 do
-		paths[#paths + 1] = d:get_path(i)
+		paths[#paths + 1] = escaped(d:get_path(i))
 	end
 	self:answer("file", "ok " .. #paths .. " " .. table.concat(paths, "|"))
 end
@@ -374,7 +382,7 @@ function dialogs:announce(name)
 	local list = name == "file" and find_list(window)
 	if list then
 		for i = 0, list:get_size() - 1 do
-			self.say(string.format("entry file %d [%s]", i, list:get_string(i)))
+			self.say(string.format("entry file %d [%s]", i, escaped(list:get_string(i))))
 		end
 	end
 	local details = self.details[name]

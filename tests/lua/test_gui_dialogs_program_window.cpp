@@ -1,6 +1,8 @@
 // The menu example's dialogs through the real program under Xvfb: each opened from the menu by a click, driven by xdotool (keys on the colour sliders, typed names and numbers, a combo box's list, list keys in the file dialog over a real folder, OK, Cancel, Escape, a click outside, the close button), and what the script receives read from its output lines.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -334,7 +336,26 @@ bool passes(const std::string &p_name, const std::vector<std::string> &p_pattern
 	return false;
 }
 
-// p_patterns: the filters that apply (BOTH when the dialog has just been shown).
+// A name as the example prints it: a backslash doubled, a control character
+// (DEL included) as a backslash and its three-digit code.
+std::string printed(const std::string &p_text) {
+	std::string out;
+	for (unsigned char c : p_text) {
+		if (c == '\\') {
+			out += "\\\\";
+		} else if (c < 32 || c == 127) {
+			char code[8];
+			snprintf(code, sizeof(code), "\\%03d", c);
+			out += code;
+		} else {
+			out += (char)c;
+		}
+	}
+	return out;
+}
+
+// The entries in their printed form. p_patterns: the filters that apply (BOTH
+// when the dialog has just been shown).
 std::vector<std::string> expected_listing(const std::string &p_folder, bool p_at_base,
 		const std::vector<std::string> &p_patterns = BOTH) {
 	std::vector<std::string> entries;
@@ -356,6 +377,9 @@ std::vector<std::string> expected_listing(const std::string &p_folder, bool p_at
 		std::string la = without_ascii_case(a), lb = without_ascii_case(b);
 		return la != lb ? la < lb : a < b;
 	});
+	for (std::string &e : entries) {
+		e = printed(e);
+	}
 	return entries;
 }
 
@@ -401,7 +425,7 @@ protected:
 			std::filesystem::create_directories(base + "/" + dir);
 		}
 		for (const char *file : { "b file.txt", "A.txt", "photo.PNG.bak", ".hidden", "é.txt", "zeta.txt", "notes.md", "Zeta/inner.txt",
-					 "Ünïcode folder/naïve.txt" }) {
+					 "Ünïcode folder/naïve.txt", "line\nbreak.txt", "back\\slash.txt" }) {
 			test_support::write_file(base + "/" + file, "x");
 		}
 	}
@@ -424,20 +448,23 @@ TEST_F(FileDialogRun, TheListingIsSortedAndChosenEntriesComeBackAsFullPaths) {
 	ASSERT_TRUE(run.ready) << run.output();
 	const std::vector<std::string> top = expected_listing(base, true);
 	// The files to choose by moving the cursor down to them: names with
-	// blanks, letter case and characters beyond ASCII.
-	for (const char *file : { "b file.txt", "é.txt", "A.txt", "photo.PNG.bak" }) {
+	// blanks, letter case, characters beyond ASCII and a line break. (A name
+	// holding a backslash is listed, but the dialog takes the backslash for a
+	// folder separator, as it does "/".)
+	const std::vector<std::string> chosen = { "b file.txt", "é.txt", "A.txt", "photo.PNG.bak", "line\nbreak.txt" };
+	for (const std::string &file : chosen) {
 		std::string shown;
 		ASSERT_TRUE(run.open("Open", "file", &shown)) << file << "\n" << run.output();
 		EXPECT_EQ(shown, " open " + base) << file;
 		EXPECT_EQ(listing_of_showing(run.output()), top) << file;
-		int at = index_of(top, file);
+		int at = index_of(top, printed(file));
 		ASSERT_GE(at, 0) << file;
 		std::vector<std::string> keys = downs(at);
 		keys.push_back("Return");
 		ASSERT_TRUE(run.keys(keys)) << file;
-		EXPECT_EQ(run.answer("file"), "ok " + base + "/" + file) << file << "\n" << run.output();
+		EXPECT_EQ(run.answer("file"), "ok " + printed(base + "/" + file)) << file << "\n" << run.output();
 	}
-	expect_clean_end(run, "file", 4);
+	expect_clean_end(run, "file", (int)chosen.size());
 }
 
 // The filter combo offers "All" (both filters), Images, Text and "No Filter";
