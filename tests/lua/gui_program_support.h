@@ -14,15 +14,6 @@
 
 namespace gui_program {
 
-// The id of the program's top window, waiting until it exists; empty when xdotool gave none.
-inline std::string window_id(const std::string &p_title) {
-	std::string out = test_support::run_tool({ "xdotool", "search", "--sync", "--onlyvisible", "--name", p_title });
-	std::istringstream in(out);
-	std::string first;
-	in >> first;
-	return first;
-}
-
 struct Place {
 	int x = 0, y = 0, w = 0, h = 0;
 	bool found = false;
@@ -90,7 +81,7 @@ public:
 				p_env);
 		ready = program->started() && program->wait_line("menu ready", nullptr, 60000);
 		if (ready) {
-			window = window_id("kestrin menu example");
+			window = test_support::visible_window_id("kestrin menu example");
 			ready = !window.empty();
 		}
 	}

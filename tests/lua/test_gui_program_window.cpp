@@ -17,7 +17,6 @@
 
 namespace {
 
-using gui_program::window_id;
 using test_support::TempFolder;
 
 struct Rgb {
@@ -128,7 +127,7 @@ TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
 
 	// The pointer goes onto the button, stays, clicks; then Escape; then the close request.
 	std::thread input([&]() {
-		std::string id = window_id("kestrin gui program test");
+		std::string id = test_support::visible_window_id("kestrin gui program test");
 		if (id.empty()) {
 			return;
 		}

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,16 @@ inline int wait_for_tool(pid_t p_pid) {
 		return -1;
 	}
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The id of the first visible window of that title, waiting until one is mapped
+// (xdotool's search); empty when xdotool found none.
+inline std::string visible_window_id(const std::string &p_title) {
+	std::string out = run_tool({ "xdotool", "search", "--sync", "--onlyvisible", "--name", p_title });
+	std::istringstream in(out);
+	std::string first;
+	in >> first;
+	return first;
 }
 
 } // namespace test_support

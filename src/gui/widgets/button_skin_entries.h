@@ -14,7 +14,7 @@ struct ButtonSkinEntries {
 	int separation;
 	int extra_margin;
 	int displacement;
-	int checkbox_size;
+	int checkbox_size; // -1: answered by the subclass, like the two switches
 
 	// The entry that answers a button index; any other index is itself.
 	int stylebox(int p_which) const;

@@ -47,9 +47,11 @@ void PopUpMenu::add_entry(MenuButton *p_entry, bool p_has_id, int p_id) {
 	if (p_has_id) {
 		p_entry->set_id(p_id);
 		// An explicit id moves the automatic count on from it, even backwards.
-		next_id = p_id + 1;
+		// Counted in unsigned: a script's largest id wraps instead of overflowing.
+		next_id = (int)((unsigned int)p_id + 1u);
 	} else {
-		p_entry->set_id(next_id++);
+		p_entry->set_id(next_id);
+		next_id = (int)((unsigned int)next_id + 1u);
 	}
 	item_vb->adjust_minimum_size();
 	if (p_entry->is_checkable()) {

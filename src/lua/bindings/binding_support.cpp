@@ -40,6 +40,20 @@ void tolua_pushString(lua_State *L, const String &p_value) {
 	lua_pushstring(L, text.get_data() ? text.get_data() : "");
 }
 
+int tolua_isScriptIcon(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
+	if ((p_default_allowed && lua_isnone(L, p_index)) || lua_type(L, p_index) == LUA_TNUMBER) {
+		return 1;
+	}
+	r_error->index = p_index;
+	r_error->array = 0;
+	r_error->type = "number";
+	return 0;
+}
+
+ScriptIcon tolua_toScriptIcon(lua_State *L, int p_index, ScriptIcon p_default) {
+	return tolua_kestrin_tonumber<ScriptIcon>(L, p_index, p_default);
+}
+
 int tolua_isIRef(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
 	if (!tolua_isiobj(L, p_index, p_default_allowed, r_error)) {
 		return 0;

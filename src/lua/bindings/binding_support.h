@@ -208,6 +208,14 @@ typename std::remove_cv<T>::type tolua_kestrin_tonumber(lua_State *L, int p_inde
 	return tolua_kestrin_number<typename std::remove_cv<T>::type>(tolua_tonumber(L, p_index, p_default));
 }
 
+// An icon index in a form that sits beside a form taking a text at the same
+// place (a menu's add_item): only a Lua number is one, since tolua++ takes the
+// text "5" as the number 5, and a menu entry written in digits would become
+// an icon.
+typedef int32_t ScriptIcon;
+int tolua_isScriptIcon(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);
+ScriptIcon tolua_toScriptIcon(lua_State *L, int p_index, ScriptIcon p_default);
+
 // Hook results --------------------------------------------------------------------
 
 // A Lua number as the hook's result type, converted as arguments are.

@@ -53,6 +53,8 @@ _basic['String'] = 'String'
 _basic_ctype.String = 'String'
 _basic['Variant'] = 'Variant'
 _basic_ctype.Variant = 'Variant'
+_basic['ScriptIcon'] = 'ScriptIcon'
+_basic_ctype.ScriptIcon = 'ScriptIcon'
 
 local function strip_const(t)
 	return (string.gsub(t, '^%s*const%s+', ''))

@@ -116,6 +116,26 @@ struct Recorder : public SignalTarget {
 	}
 };
 
+// Gives the skin the lists' line geometry and colours above, with the test font; returns the font's id.
+inline int dress_list_skin(GUI::Skin &r_skin, ImagePainter &r_painter) {
+	int font = make_block_font(r_painter);
+	for (int i = 0; i < GUI::FONT_MAX; i++) {
+		r_skin.set_font(i, font);
+	}
+	r_skin.set_stylebox(GUI::SB_LIST_NORMAL, GUI::StyleBox(BOX_MARGIN, LIST_BG, LIST_BG, LIST_BG));
+	r_skin.set_stylebox(GUI::SB_LIST_FOCUS, GUI::StyleBox());
+	r_skin.set_stylebox(GUI::SB_LIST_SELECTED, GUI::StyleBox(0, ROW_SELECTED, ROW_SELECTED, ROW_SELECTED));
+	r_skin.set_stylebox(GUI::SB_LIST_CURSOR, GUI::StyleBox(1, CURSOR_BOX, CURSOR_BOX));
+	r_skin.set_stylebox(GUI::SB_LIST_EDITOR_BG, GUI::StyleBox(1, EDITOR_BG, EDITOR_BG, EDITOR_BG));
+	r_skin.set_stylebox(GUI::SB_LINE_EDIT_NORMAL, GUI::StyleBox(BOX_MARGIN, FIELD_BG, FIELD_BG, FIELD_BG));
+	r_skin.set_stylebox(GUI::SB_LINE_EDIT_FOCUS, GUI::StyleBox());
+	r_skin.set_constant(GUI::C_LIST_SPACING, SPACING);
+	r_skin.set_constant(GUI::C_LIST_HMARGIN, HMARGIN);
+	r_skin.set_color(GUI::COLOR_LIST_FONT, LIST_FONT);
+	r_skin.set_color(GUI::COLOR_LIST_FONT_SELECTED, ROW_FONT_SELECTED);
+	return font;
+}
+
 // A list of LIST_W x LIST_H at the window's top-left corner, on a timer service of its own.
 struct ListGui {
 	ImagePainter painter{ LIST_W, LIST_H + 40 };
@@ -128,21 +148,7 @@ struct ListGui {
 	int font = -1;
 
 	ListGui() {
-		font = make_block_font(painter);
-		for (int i = 0; i < GUI::FONT_MAX; i++) {
-			skin.set_font(i, font);
-		}
-		skin.set_stylebox(GUI::SB_LIST_NORMAL, GUI::StyleBox(BOX_MARGIN, LIST_BG, LIST_BG, LIST_BG));
-		skin.set_stylebox(GUI::SB_LIST_FOCUS, GUI::StyleBox());
-		skin.set_stylebox(GUI::SB_LIST_SELECTED, GUI::StyleBox(0, ROW_SELECTED, ROW_SELECTED, ROW_SELECTED));
-		skin.set_stylebox(GUI::SB_LIST_CURSOR, GUI::StyleBox(1, CURSOR_BOX, CURSOR_BOX));
-		skin.set_stylebox(GUI::SB_LIST_EDITOR_BG, GUI::StyleBox(1, EDITOR_BG, EDITOR_BG, EDITOR_BG));
-		skin.set_stylebox(GUI::SB_LINE_EDIT_NORMAL, GUI::StyleBox(BOX_MARGIN, FIELD_BG, FIELD_BG, FIELD_BG));
-		skin.set_stylebox(GUI::SB_LINE_EDIT_FOCUS, GUI::StyleBox());
-		skin.set_constant(GUI::C_LIST_SPACING, SPACING);
-		skin.set_constant(GUI::C_LIST_HMARGIN, HMARGIN);
-		skin.set_color(GUI::COLOR_LIST_FONT, LIST_FONT);
-		skin.set_color(GUI::COLOR_LIST_FONT_SELECTED, ROW_FONT_SELECTED);
+		font = dress_list_skin(skin, painter);
 		list->set_minimum_size(GUI::Point(LIST_W, LIST_H));
 		root->add(list);
 		window.set_root_frame(root);

@@ -6,40 +6,25 @@
 
 #include "gui/base/keyboard.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/menu_test_support.h"
 #include "gui/widgets/popup_menu.h"
 
 using GUI::Point;
 using GUI::PopUpMenu;
-using GUI::StyleBox;
 using namespace widget_test;
+using namespace menu_test;
 
 namespace {
-
-const GUI::Color MENU_BG(30, 140, 60);
-const int MENU_MARGIN = 2;
-// An entry: the text line inside its box's margins; no icon, no extra margin.
-const int ENTRY_HEIGHT = FONT_HEIGHT + 2 * BOX_MARGIN;
 
 // A 200 x 100 display whose menus have a flat coloured background and entries of known height.
 struct MenuGui : Gui {
 	MenuGui() :
 			Gui(200, 100) {
-		skin.set_stylebox(GUI::SB_POPUP_MENU_BG, StyleBox(MENU_MARGIN, MENU_BG, MENU_BG, MENU_BG, false));
-		GUI::Color entry_bg(200, 200, 200);
-		for (int sb = GUI::SB_MENUBUTTON_NORMAL; sb <= GUI::SB_MENUBUTTON_UNCHECKED; sb++) {
-			skin.set_stylebox(sb, StyleBox(BOX_MARGIN, entry_bg, entry_bg, entry_bg, false));
-		}
-		skin.set_constant(GUI::C_MENUBUTTON_EXTRA_MARGIN, 0);
-		skin.set_constant(GUI::C_MENUBUTTON_DISPLACEMENT, 0);
-		skin.set_constant(GUI::C_MENUBUTTON_CHECKBOX_SIZE, 0);
-		skin.set_bitmap(GUI::BITMAP_BUTTON_DEFAULT_ICON, -1);
+		set_menu_skin(skin);
 		layout();
 	}
 
-	// The middle of entry p_index of a menu opened at p_at, in display coordinates (entries 1 pixel apart).
-	Point entry_point(const Point &p_at, int p_index) const {
-		return Point(p_at.x + MENU_MARGIN + 4, p_at.y + MENU_MARGIN + p_index * (ENTRY_HEIGHT + 1) + ENTRY_HEIGHT / 2);
-	}
+	Point entry_point(const Point &p_at, int p_index) const { return menu_test::entry_point(p_at, p_index); }
 
 	void click(const Point &p_at) {
 		window.mouse_button(p_at, GUI::BUTTON_LEFT, true, 0);

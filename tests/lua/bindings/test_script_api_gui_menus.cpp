@@ -1,9 +1,11 @@
-// Popup menus seen from Lua scripts: building entries, the chosen entry's id and user data reaching script slots, and script mistakes.
+// Popup menus, menu boxes, option boxes and the menu bar seen from Lua scripts: building entries, the chosen entry's id and user data reaching script slots, subclasses, and script mistakes.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gui/base/keyboard.h"
+#include "gui/widgets/menu_box.h"
+#include "gui/widgets/option_box.h"
 #include "gui/widgets/popup_menu.h"
 #include "lua/bindings/script_gui_test.h"
 
@@ -18,7 +20,7 @@ protected:
 		window->set_size(Point(120, 80));
 		tolua_pushusertype(L, window, "GUI::Window");
 		lua_setglobal(L, "win");
-		clear_globals = "m = nil r = nil calls = nil tag = nil win = nil sub = nil";
+		clear_globals = "m = nil r = nil calls = nil tag = nil win = nil sub = nil o = nil bar = nil";
 	}
 	void tap(unsigned long p_code) {
 		window->key(0, p_code, true, false, 0);
@@ -69,6 +71,135 @@ TEST_F(ScriptMenus, ScriptMistakesGiveLuaErrors) {
 TEST_F(ScriptMenus, AScriptSubclassIsAMenu) {
 	lua("sub = GUI.Lua__PopUpMenu(win) sub:add_item('a') calls = sub:get_item_text(0)");
 	EXPECT_EQ(global("calls"), "a");
+}
+
+// Opens a box that the window holds by the keyboard: focus, then Return.
+void open_by_key(GUI::Window *p_window, GUI::Frame *p_box) {
+	p_window->check_for_updates();
+	p_window->set_focus(p_box);
+	p_window->key(0, GUI::KEY_RETURN, true, false, 0);
+	p_window->key(0, GUI::KEY_RETURN, false, false, 0);
+	p_window->check_for_updates();
+}
+
+TEST_F(ScriptMenus, AMenuBoxChoiceReachesAScriptSlot) {
+	lua("calls = ''\n"
+		"m = GUI.MenuBox('File')\n"
+		"m:add_item('open')\n"
+		"m:add_separator()\n"
+		"m:add_item('save', 7, KEY_F2, false)\n"
+		"m:add_item(3, 'close')\n"
+		"r = {}\n"
+		"function r:chosen(id) calls = calls .. 'chosen ' .. id .. ' ' end\n"
+		"function r:pre() calls = calls .. 'pre ' end\n"
+		"m.item_selected_signal:connect(r, 'chosen')\n"
+		"m.pre_show_signal:connect(r, 'pre')\n");
+	GUI::MenuBox *m = global_object<GUI::MenuBox>("m");
+	ASSERT_TRUE(m);
+	root->add(m);
+	open_by_key(window, m);
+	ASSERT_TRUE(m->get_popup() && m->get_popup()->is_visible());
+	EXPECT_EQ(std::string(m->get_popup()->get_item_text(8).utf8().get_data()), "close");
+	EXPECT_EQ(m->get_popup()->get_item_icon(8), 3);
+	// Tab focuses the first entry; Down moves past the separator to the second.
+	tap(GUI::KEY_TAB);
+	tap(GUI::KEY_DOWN);
+	tap(GUI::KEY_RETURN);
+	EXPECT_EQ(global("calls"), "pre chosen 7 ");
+	EXPECT_FALSE(m->get_popup()->is_visible());
+	lua("m:clear() m:add_item('again')");
+	EXPECT_EQ(std::string(m->get_popup()->get_item_text(0).utf8().get_data()), "again");
+	// Dropped by the script, the box stays the window's.
+	lua("m = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	EXPECT_TRUE(GUI::Frame::exists(m));
+}
+
+TEST_F(ScriptMenus, AnOptionBoxShowsTheChoiceBeforeItsSlotRuns) {
+	lua("calls = ''\n"
+		"o = GUI.OptionBox('none')\n"
+		"o:add_item('small')\n"
+		"o:add_item('large', 20)\n"
+		"o:add_item(5)\n"
+		"r = {}\n"
+		"function r:chosen(id) calls = calls .. 'chosen ' .. id .. ' ' .. o:get_selected() .. ' ' .. GUI.Button.get_text(o) .. ' ' end\n"
+		"o.selected_signal:connect(r, 'chosen')\n"
+		"o:select(20)\n"
+		"calls = calls .. GUI.Button.get_text(o) .. ' ' .. o:get_text(21) .. '|' .. o:get_text(0) .. ' '\n");
+	GUI::OptionBox *o = global_object<GUI::OptionBox>("o");
+	ASSERT_TRUE(o);
+	root->add(o);
+	open_by_key(window, o);
+	tap(GUI::KEY_TAB);
+	tap(GUI::KEY_RETURN);
+	// A number alone is an icon entry without text.
+	lua("o:select(21) calls = calls .. o:get_icon() .. ' ' .. GUI.Button.get_text(o) .. '|'");
+	EXPECT_EQ(global("calls"), "large |small chosen 0 0 small 5 |");
+}
+
+// A text written in digits is a text in every form that could also read it as an icon.
+TEST_F(ScriptMenus, ATextInDigitsStaysATextBesideTheIconForms) {
+	struct Case {
+		const char *script;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ "m = GUI.PopUpMenu(win) m:add_item('5', 3) calls = m:get_item_text(3) .. ' ' .. m:get_item_icon(3)", "5 -1" },
+		{ "m = GUI.PopUpMenu(win) m:add_item(2, '7', 4) calls = m:get_item_text(4) .. ' ' .. m:get_item_icon(4)", "7 2" },
+		{ "o = GUI.OptionBox() o:add_item('5') calls = '[' .. o:get_text(0) .. ']'", "[5]" },
+		{ "o = GUI.OptionBox() o:add_item('5', 9) calls = '[' .. o:get_text(9) .. ']'", "[5]" },
+		{ "o = GUI.OptionBox() o:add_item(4, '12') calls = '[' .. o:get_text(0) .. ']'", "[12]" },
+		{ "o = GUI.OptionBox() o:add_item(4) calls = '[' .. o:get_text(0) .. ']'", "[]" },
+	};
+	for (const Case &c : cases) {
+		lua(c.script);
+		EXPECT_EQ(global("calls"), c.expected) << c.script;
+		lua("if o then o:delete() o = nil end if m then m:delete() m = nil end");
+	}
+}
+
+TEST_F(ScriptMenus, ScriptSubclassesAreBoxesAndTheMenuBarComesAndGoes) {
+	lua("sub = GUI.Lua__MenuBox('m') sub:add_item('a') sub:add_separator() sub:clear()\n"
+		"o = GUI.Lua__OptionBox('o') o:add_item('b', 4) o:select(4)\n"
+		"calls = GUI.Button.get_text(o) .. ' ' .. o:get_selected() .. ' ' .. sub:get_type()\n"
+		"bar = GUI.MenuBar() bar:delete() bar = GUI.MenuBar()\n");
+	EXPECT_EQ(global("calls"), "b 4 MenuBox");
+	EXPECT_NE(error_of("local b = GUI.MenuBar() b:delete() b:delete()"), "no error");
+	lua("sub:delete() o:delete() sub = nil o = nil");
+}
+
+TEST_F(ScriptMenus, BoxMistakesGiveLuaErrors) {
+	lua("m = GUI.MenuBox('m') o = GUI.OptionBox('o')");
+	const char *mistakes[] = {
+		"m:add_item()",
+		"m:add_item({})",
+		"m:add_item('x', 'y')",
+		"o:select('z')",
+		"o:get_text()",
+		"GUI.OptionBox.select(GUI.MenuBox(), 1)",
+		"GUI.MenuBox.clear(GUI.Label('l'))",
+		"GUI.MenuBox(1, 2, 3)",
+		"local b = GUI.OptionBox() b:delete() b:add_item('late')",
+	};
+	for (const char *m : mistakes) {
+		EXPECT_NE(error_of(m), "no error") << m;
+	}
+}
+
+TEST_F(ScriptMenus, ASlotThatDeletesItsBoxIsSafe) {
+	lua("m = GUI.MenuBox('m') m:add_item('x')\n"
+		"r = {}\n"
+		"function r:chosen(id) m:delete() calls = 'gone' end\n"
+		"m.item_selected_signal:connect(r, 'chosen')\n");
+	GUI::MenuBox *m = global_object<GUI::MenuBox>("m");
+	ASSERT_TRUE(m);
+	root->add(m);
+	open_by_key(window, m);
+	tap(GUI::KEY_TAB);
+	tap(GUI::KEY_RETURN);
+	EXPECT_EQ(global("calls"), "gone");
+	EXPECT_FALSE(GUI::Frame::exists(m));
+	EXPECT_NE(error_of("m:add_item('late')"), "no error");
 }
 
 } // namespace
