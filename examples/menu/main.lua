@@ -80,18 +80,18 @@ options:set_pos(GUI.Point(330, 120))
 -- Slots are methods of this table, which lives as long as the main chunk runs.
 local actions = {}
 function actions:play()
-	print("Play pressed")
+	say("Play pressed")
 end
 function actions:open_options()
-	print("Options opened")
+	say("Options opened")
 	options:show()
 end
 function actions:close_options()
-	print("Options closed")
+	say("Options closed")
 	options:hide()
 end
 function actions:quit()
-	print("Quit pressed")
+	say("Quit pressed")
 	gui.quit = true
 end
 
@@ -110,11 +110,11 @@ gui.popup_open = function()
 end
 
 gui.on_escape = function()
-	print("Escape")
+	say("Escape")
 	gui.quit = true
 end
 gui.on_close = function()
-	print("window closed")
+	say("window closed")
 	gui.quit = true
 end
 
@@ -133,7 +133,7 @@ if chime and song then
 	-- The XM stream has no script class of its own: it is driven by reflection.
 	song:call("play")
 	music = chime
-	print("music playing")
+	say("music playing")
 end
 gui.on_iteration = function(seconds)
 	if music then
@@ -155,7 +155,7 @@ if snapshot then
 		end
 	end
 else
-	print("menu open; Escape quits")
+	say("menu open; Escape quits")
 	local frames = 0
 	gui.after_draw = function()
 		frames = frames + 1
