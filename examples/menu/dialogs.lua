@@ -320,26 +320,18 @@ function dialogs:show_option()
 	self:opened("option")
 end
 
-function dialogs:show_open()
-	self:show_file("open", GUI.FileDialog.MODE_OPEN)
-end
-
-function dialogs:show_save()
-	self:show_file("save", GUI.FileDialog.MODE_SAVE)
-end
-
-function dialogs:show_folder()
-	self:show_file("folder", GUI.FileDialog.MODE_OPEN_DIR)
-end
-
-function dialogs:show_several()
-	self:show_file("several", GUI.FileDialog.MODE_OPEN_MULTI)
-end
-
 function dialogs:show_file(mode_name, mode)
 	self.file_mode = mode_name
 	self.file:show(mode)
 	self:opened("file")
+end
+
+-- One opening per mode of the file dialog: show_open, show_save, show_folder and show_several.
+local file_modes = { open = "MODE_OPEN", save = "MODE_SAVE", folder = "MODE_OPEN_DIR", several = "MODE_OPEN_MULTI" }
+for mode_name, mode in pairs(file_modes) do
+	dialogs["show_" .. mode_name] = function(self)
+		self:show_file(mode_name, GUI.FileDialog[mode])
+	end
 end
 
 function dialogs:opened(name)
