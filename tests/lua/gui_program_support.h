@@ -112,7 +112,8 @@ public:
 
 	// Types the text as keys of the keyboard.
 	bool type(const std::string &p_text) {
-		return p_text.empty() || xdotool(window, { "type", "--delay", "60", p_text });
+		// "--": a text that begins with "-" is typed, not read as an option.
+		return p_text.empty() || xdotool(window, { "type", "--delay", "60", "--", p_text });
 	}
 
 	// The rest of the next line that begins with the prefix (after the line

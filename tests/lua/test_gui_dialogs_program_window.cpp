@@ -219,15 +219,20 @@ struct NumberCase {
 	const char *name;
 	const char *typed; // replaces the offered value, all of it selected
 	Finish how;
+	bool refused; // the dialog stays open and Escape then cancels it
 	const char *answer;
 };
 
 TEST(GuiDialogsProgramWindow, TheNumberDialogReturnsTheTypedNumber) {
+	// The example asks for 0 to 10 in steps of 1.
 	const std::vector<NumberCase> cases = {
-		{ "typed, Return", "7", PRESS_RETURN, "ok 7" },
-		{ "typed, the Ok button", "3", CLICK_BUTTON, "ok 3" },
-		{ "typed, then Escape", "9", PRESS_ESCAPE, "cancel" },
-		{ "the offered value, Return", "", PRESS_RETURN, "ok 3" },
+		{ "typed, Return", "7", PRESS_RETURN, false, "ok 7" },
+		{ "typed, the Ok button", "3", CLICK_BUTTON, false, "ok 3" },
+		{ "typed, then Escape", "9", PRESS_ESCAPE, false, "cancel" },
+		{ "above the range", "42", PRESS_RETURN, true, "cancel" },
+		{ "below the range, the Ok button", "-1", CLICK_BUTTON, true, "cancel" },
+		{ "not a number", "seven", PRESS_RETURN, true, "cancel" },
+		{ "the offered value, Return", "", PRESS_RETURN, false, "ok 3" },
 	};
 	MenuRun run;
 	ASSERT_TRUE(run.ready) << run.output();
@@ -236,6 +241,9 @@ TEST(GuiDialogsProgramWindow, TheNumberDialogReturnsTheTypedNumber) {
 		ASSERT_TRUE(run.open("Number", "number", &shown)) << c.name << "\n" << run.output();
 		ASSERT_TRUE(run.type(c.typed)) << c.name;
 		ASSERT_TRUE(finish(run, "number", c.how, "Ok")) << c.name;
+		if (c.refused) {
+			ASSERT_TRUE(run.keys({ "Escape" })) << c.name;
+		}
 		EXPECT_EQ(run.answer("number"), c.answer) << c.name << "\n" << run.output();
 	}
 	expect_clean_end(run, "number", (int)cases.size());
