@@ -44,8 +44,9 @@ function host:projection()
 end
 
 -- Runs the main loop until quit is set. Hooks the caller may set:
--- on_escape(), on_close() (the window's close button), on_iteration(seconds)
--- (once a frame, before drawing), after_draw().
+-- on_escape() (not called while popup_open() answers true), on_close() (the
+-- window's close button), on_iteration(seconds) (once a frame, before
+-- drawing), after_draw().
 function host:run()
 	local h = self
 	local loop = Lua__MainLoop:new()
@@ -56,8 +57,11 @@ function host:run()
 			if ev.type == InputEvent.MOUSE_MOTION then
 				h.mouse = GUI.Point(ev.mouse_motion.x, ev.mouse_motion.y)
 			end
+			local escape = ev.type == InputEvent.KEY and ev.key.pressed and ev.key.scancode == KEY_ESCAPE
+			-- Asked before the GUI sees the key: the Escape that closes a popup is the popup's.
+			local for_popup = escape and h.popup_open and h.popup_open()
 			h.translator:push_event(ev)
-			if ev.type == InputEvent.KEY and ev.key.pressed and ev.key.scancode == KEY_ESCAPE and h.on_escape then
+			if escape and not for_popup and h.on_escape then
 				h.on_escape()
 			end
 		end,

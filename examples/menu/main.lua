@@ -1,9 +1,31 @@
--- A skinned menu: Play prints, Options opens a second window, Quit (or Escape, or closing the window) ends the program.
+-- A skinned menu: Play prints, Options opens a second window, the rows below open the dialogs (dialogs.lua) and prints what they return, Quit (or Escape, or closing the window) ends the program.
 -- Started with "snapshot", it lays the menu out, prints each button's text and place, and ends.
+-- Otherwise, once the menu is drawn, it prints "place menu.<button> at X Y size W H" for every button and then "menu ready".
 local host = require("gui_host.lua")
+local dialogs = require("dialogs.lua")
 
-local snapshot = arg[1] == "snapshot"
-local gui = host.open("kestrin menu example", 320, 240, "res://themes", "plain")
+-- Arguments: "snapshot", and "files=<folder>" for the file dialog's base
+-- folder (else the environment's KESTRIN_MENU_FILES, else the folder the
+-- program runs in).
+local snapshot = false
+local files = os.getenv("KESTRIN_MENU_FILES")
+for i = 1, #arg do
+	if arg[i] == "snapshot" then
+		snapshot = true
+	elseif string.sub(arg[i], 1, 6) == "files=" then
+		files = string.sub(arg[i], 7)
+	end
+end
+if files == "" then
+	files = nil
+end
+
+-- Output read by someone watching (or a program reading a pipe) while the menu runs: each line goes out at once.
+local function say(line)
+	print(line)
+	io.stdout:flush()
+end
+local gui = host.open("kestrin menu example", 480, 360, "res://themes", "plain")
 
 local ui = {}
 load_gui(ui, {
@@ -16,6 +38,22 @@ load_gui(ui, {
 		{ type = { GUI.Button, "&Play" }, name = "buttons" },
 		{ type = { GUI.Button, "&Options" }, name = "buttons" },
 		{ type = { GUI.Button, "&Quit" }, name = "buttons" },
+		{
+			type = GUI.HBoxContainer,
+			{ type = { GUI.Button, "Message" }, name = "dialog_buttons", opens = "show_message" },
+			{ type = { GUI.Button, "Colour" }, name = "dialog_buttons", opens = "show_colour" },
+			{ type = { GUI.Button, "Ask" }, name = "dialog_buttons", opens = "show_question" },
+			{ type = { GUI.Button, "Pick" }, name = "dialog_buttons", opens = "show_option" },
+		},
+		{
+			type = GUI.HBoxContainer,
+			{ type = { GUI.Button, "Name" }, name = "dialog_buttons", opens = "show_input" },
+			{ type = { GUI.Button, "Number" }, name = "dialog_buttons", opens = "show_number" },
+			{ type = { GUI.Button, "Open" }, name = "dialog_buttons", opens = "show_open" },
+			{ type = { GUI.Button, "Save" }, name = "dialog_buttons", opens = "show_save" },
+			{ type = { GUI.Button, "Folder" }, name = "dialog_buttons", opens = "show_folder" },
+			{ type = { GUI.Button, "Several" }, name = "dialog_buttons", opens = "show_several" },
+		},
 	},
 })
 gui.window:set_root_frame(ui.root)
@@ -37,23 +75,23 @@ load_gui(options_ui, {
 options_ui.root:set_stylebox_override(GUI.StyleBox(2, GUI.Color(60, 60, 96), GUI.Color(150, 150, 210), GUI.Color(20, 20, 40)))
 options:set_root_frame(options_ui.root)
 options:set_size(GUI.Point(130, 110))
-options:set_pos(GUI.Point(180, 70))
+options:set_pos(GUI.Point(330, 120))
 
 -- Slots are methods of this table, which lives as long as the main chunk runs.
 local actions = {}
 function actions:play()
-	print("Play pressed")
+	say("Play pressed")
 end
 function actions:open_options()
-	print("Options opened")
+	say("Options opened")
 	options:show()
 end
 function actions:close_options()
-	print("Options closed")
+	say("Options closed")
 	options:hide()
 end
 function actions:quit()
-	print("Quit pressed")
+	say("Quit pressed")
 	gui.quit = true
 end
 
@@ -63,12 +101,20 @@ open.pressed_signal:connect(actions, "open_options")
 quit.pressed_signal:connect(actions, "quit")
 options_ui.close.pressed_signal:connect(actions, "close_options")
 
+local menu_dialogs = dialogs.new(gui, say, files)
+for _, b in ipairs(ui.dialog_buttons) do
+	b.pressed_signal:connect(menu_dialogs, b.opens)
+end
+gui.popup_open = function()
+	return menu_dialogs:popup_open()
+end
+
 gui.on_escape = function()
-	print("Escape")
+	say("Escape")
 	gui.quit = true
 end
 gui.on_close = function()
-	print("window closed")
+	say("window closed")
 	gui.quit = true
 end
 
@@ -77,6 +123,7 @@ end
 -- stream is decoded from the menu's own frame.
 local persist = IAPI_Persist:get_singleton()
 local chime = persist:instance_type("AudioStreamOGGVorbis")
+local music = nil
 local song = persist:instance_type("AudioStreamXM")
 if chime and song then
 	chime:set("file", "res://chime.ogg")
@@ -85,10 +132,14 @@ if chime and song then
 	song:set("file", "res://music.xm")
 	-- The XM stream has no script class of its own: it is driven by reflection.
 	song:call("play")
-	gui.on_iteration = function(seconds)
-		chime:poll(seconds)
+	music = chime
+	say("music playing")
+end
+gui.on_iteration = function(seconds)
+	if music then
+		music:poll(seconds)
 	end
-	print("music playing")
+	menu_dialogs:iteration()
 end
 
 if snapshot then
@@ -104,6 +155,24 @@ if snapshot then
 		end
 	end
 else
-	print("menu open; Escape quits")
+	say("menu open; Escape quits")
+	local frames = 0
+	gui.after_draw = function()
+		frames = frames + 1
+		if frames == 2 then
+			local all = {}
+			for _, b in ipairs(ui.buttons) do
+				all[#all + 1] = b
+			end
+			for _, b in ipairs(ui.dialog_buttons) do
+				all[#all + 1] = b
+			end
+			for _, b in ipairs(all) do
+				say(dialogs.place_line("menu." .. b:get_text(), b))
+			end
+			say("menu ready")
+		end
+		menu_dialogs:after_draw()
+	end
 end
 gui:run()

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "lua/gui_program_support.h"
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
@@ -178,38 +179,19 @@ std::vector<MenuButton> menu_buttons(const std::string &p_out) {
 	return buttons;
 }
 
-// Clicks each point in turn in the example's window, then presses the keys.
-std::string click_menu(const std::vector<std::pair<int, int> > &p_points, const std::vector<std::string> &p_keys) {
-	std::thread input([&]() {
-		std::string id = test_support::visible_window_id("kestrin menu example");
-		if (id.empty()) {
-			return;
+// Clicks the example's buttons in turn, once its menu is drawn, then presses the keys; what it printed.
+std::string click_menu(const std::vector<std::string> &p_buttons, const std::vector<std::string> &p_keys) {
+	gui_program::MenuRun run;
+	EXPECT_TRUE(run.ready) << run.output();
+	if (run.ready) {
+		for (const std::string &b : p_buttons) {
+			EXPECT_TRUE(run.click("menu." + b)) << b;
 		}
-		// The window shows before the example's script has built its menu; on a
-		// loaded machine clicks sent at once would reach no button.
-		std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-		std::vector<std::string> cmd = { "xdotool", "windowfocus", "--sync", id };
-		for (const auto &p : p_points) {
-			for (const char *w : { "mousemove", "--window" }) {
-				cmd.push_back(w);
-			}
-			cmd.push_back(id);
-			cmd.push_back(std::to_string(p.first));
-			cmd.push_back(std::to_string(p.second));
-			for (const char *w : { "sleep", "0.5", "click", "1", "sleep", "0.5" }) {
-				cmd.push_back(w);
-			}
-		}
-		for (const std::string &k : p_keys) {
-			cmd.insert(cmd.end(), { "key", "--window", id, k });
-		}
-		test_support::run_tool(cmd);
-	});
-	test_support::ProgramRun run =
-			test_support::run_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/menu", {}, true);
-	input.join();
-	EXPECT_EQ(run.status, 0) << run.out;
-	return run.out;
+		EXPECT_TRUE(run.keys(p_keys));
+	}
+	test_support::ProgramRun end = run.finish();
+	EXPECT_EQ(end.status, 0) << end.out;
+	return end.out;
 }
 
 TEST(GuiProgramWindow, TheMenuExampleLaysOutItsButtonsAndTheyAct) {
@@ -224,24 +206,22 @@ TEST(GuiProgramWindow, TheMenuExampleLaysOutItsButtonsAndTheyAct) {
 	EXPECT_EQ(b[1].text, "Options");
 	EXPECT_EQ(b[2].text, "Quit");
 	for (size_t i = 0; i < b.size(); i++) {
-		// One column, centred in the 320 × 240 window, top to bottom without overlap.
+		// One column, centred in the 480 × 360 window, top to bottom without overlap.
 		EXPECT_EQ(b[i].x, b[0].x) << b[i].text;
 		EXPECT_EQ(b[i].w, b[0].w) << b[i].text;
-		EXPECT_LE(std::abs(b[i].x + b[i].w / 2 - 160), 1) << b[i].text;
+		EXPECT_LE(std::abs(b[i].x + b[i].w / 2 - 240), 1) << b[i].text;
 		EXPECT_GT(b[i].h, 0) << b[i].text;
-		EXPECT_LE(b[i].y + b[i].h, 240) << b[i].text;
+		EXPECT_LE(b[i].y + b[i].h, 360) << b[i].text;
 		if (i > 0) {
 			EXPECT_GE(b[i].y, b[i - 1].y + b[i - 1].h) << b[i].text;
 		}
 	}
-	auto centre = [&](int i) { return std::make_pair(b[i].x + b[i].w / 2, b[i].y + b[i].h / 2); };
-
-	std::string out = click_menu({ centre(0), centre(1) }, { "Escape" });
+	std::string out = click_menu({ "Play", "Options" }, { "Escape" });
 	EXPECT_NE(out.find("Play pressed\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("Options opened\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("Escape\n"), std::string::npos) << out;
 
-	out = click_menu({ centre(2) }, {});
+	out = click_menu({ "Quit" }, {});
 	EXPECT_NE(out.find("Quit pressed\n"), std::string::npos) << out;
 }
 

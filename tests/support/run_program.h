@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,23 +51,24 @@ inline std::vector<std::pair<std::string, std::string> > dummy_sdl_drivers() {
 // working directory, with the environment settings added to this process's
 // own; ends it when it runs longer than the limit (half a minute unless
 // given). Its error output stays this process's unless the limits say.
-inline ProgramRun run_program(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,
-		const std::vector<std::pair<std::string, std::string> > &p_env = {}, const ProgramLimits &p_limits = ProgramLimits()) {
+// Starts the program as run_program describes; its process id (-1 when it
+// could not be started) and, in r_out, the reading end of its output.
+inline pid_t start_program(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,
+		const std::vector<std::pair<std::string, std::string> > &p_env, const ProgramLimits &p_limits, int *r_out) {
 	std::vector<char *> argv;
 	for (const std::string &a : p_args) {
 		argv.push_back(const_cast<char *>(a.c_str()));
 	}
 	argv.push_back(nullptr);
 	int fds[2];
-	ProgramRun result;
 	if (pipe(fds) != 0) {
-		return result;
+		return -1;
 	}
 	pid_t pid = fork();
 	if (pid < 0) {
 		close(fds[0]);
 		close(fds[1]);
-		return result;
+		return -1;
 	}
 	if (pid == 0) {
 		dup2(fds[1], 1);
@@ -89,48 +91,198 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 		_exit(127);
 	}
 	close(fds[1]);
-	long long deadline = now_msec() + p_limits.time_msec;
+	*r_out = fds[0];
+	return pid;
+}
+
+// Reads the started program's output into r_out until it ends it or the
+// deadline passes; false when the deadline passed first.
+inline bool read_program_output(int p_fd, long long p_deadline, std::string *r_out) {
 	char buffer[4096];
 	for (;;) {
-		struct pollfd pfd = { fds[0], POLLIN, 0 };
-		int left = (int)(deadline - now_msec());
+		struct pollfd pfd = { p_fd, POLLIN, 0 };
+		int left = (int)(p_deadline - now_msec());
 		if (left <= 0) {
-			kill(pid, SIGKILL);
-			result.timed_out = true;
-			break;
+			return false;
 		}
 		if (poll(&pfd, 1, left) <= 0) {
 			continue;
 		}
-		ssize_t got = read(fds[0], buffer, sizeof(buffer));
+		ssize_t got = read(p_fd, buffer, sizeof(buffer));
 		if (got <= 0) {
-			break;
+			return true;
 		}
-		result.out.append(buffer, (size_t)got);
+		r_out->append(buffer, (size_t)got);
 	}
-	close(fds[0]);
+}
+
+// Waits for the started program to end (killing it first when p_kill) and fills in how it ended.
+inline void reap_program(pid_t p_pid, bool p_kill, ProgramRun *r_run) {
+	if (p_kill) {
+		kill(p_pid, SIGKILL);
+		r_run->timed_out = true;
+	}
 	int status = 0;
-	waitpid(pid, &status, 0);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+	waitpid(p_pid, &status, 0);
+	r_run->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	r_run->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+inline ProgramRun run_program(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,
+		const std::vector<std::pair<std::string, std::string> > &p_env = {}, const ProgramLimits &p_limits = ProgramLimits()) {
+	ProgramRun result;
+	int out = -1;
+	pid_t pid = start_program(p_file, p_args, p_cwd, p_env, p_limits, &out);
+	if (pid < 0) {
+		return result;
+	}
+	bool ended = read_program_output(out, now_msec() + p_limits.time_msec, &result.out);
+	close(out);
+	reap_program(pid, !ended, &result);
 	return result;
 }
+
+// A started program whose output lines the test reads while it runs, so that
+// input is sent only once the program has said it is ready for it. The
+// program must flush each line it prints. Ended (killed) when dropped before
+// finish.
+class LiveProgram {
+	pid_t pid = -1;
+	int out = -1;
+	long long deadline = 0;
+	std::string text; // everything read so far
+	size_t next = 0; // where the next wait starts looking: the line after the last one found
+	bool ended = false;
+
+public:
+	LiveProgram(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,
+			const std::vector<std::pair<std::string, std::string> > &p_env, const ProgramLimits &p_limits) {
+		pid = start_program(p_file, p_args, p_cwd, p_env, p_limits, &out);
+		deadline = now_msec() + p_limits.time_msec;
+		ended = pid < 0;
+	}
+	LiveProgram(const LiveProgram &) = delete;
+	LiveProgram &operator=(const LiveProgram &) = delete;
+	~LiveProgram() {
+		if (pid >= 0) {
+			ProgramRun ignored;
+			finish_within(0, &ignored);
+		}
+	}
+
+	bool started() const { return pid >= 0; }
+	// Everything the program printed so far.
+	const std::string &output() const { return text; }
+
+	// Waits (at most p_msec, and never past the program's own limit) for a
+	// whole line beginning with p_prefix after the line the previous wait
+	// found; the rest of that line, or false when the program ended or the time
+	// ran out first.
+	bool wait_line(const std::string &p_prefix, std::string *r_rest, long long p_msec = 30000) {
+		long long until = now_msec() + p_msec;
+		if (until > deadline) {
+			until = deadline;
+		}
+		for (;;) {
+			size_t at = next;
+			size_t end;
+			while ((end = text.find('\n', at)) != std::string::npos) {
+				if (text.compare(at, p_prefix.size(), p_prefix) == 0 && end - at >= p_prefix.size()) {
+					if (r_rest) {
+						*r_rest = text.substr(at + p_prefix.size(), end - at - p_prefix.size());
+					}
+					next = end + 1;
+					return true;
+				}
+				at = end + 1;
+			}
+			if (ended || !read_some(until)) {
+				return false;
+			}
+		}
+	}
+
+	// Reads the rest of the output, waits for the program to end (killed when
+	// it is still running p_msec from now) and tells how it ended; the whole
+	// output is in the result.
+	ProgramRun finish(long long p_msec = 30000) {
+		ProgramRun run;
+		finish_within(p_msec, &run);
+		return run;
+	}
+
+private:
+	// One read of what has arrived, waiting until p_until at most; false when nothing more will come in time.
+	bool read_some(long long p_until) {
+		int left = (int)(p_until - now_msec());
+		if (left <= 0) {
+			return false;
+		}
+		struct pollfd pfd = { out, POLLIN, 0 };
+		if (poll(&pfd, 1, left) <= 0) {
+			return now_msec() < p_until;
+		}
+		char buffer[4096];
+		ssize_t got = read(out, buffer, sizeof(buffer));
+		if (got <= 0) {
+			ended = true;
+			return false;
+		}
+		text.append(buffer, (size_t)got);
+		return true;
+	}
+
+	void finish_within(long long p_msec, ProgramRun *r_run) {
+		if (pid < 0) {
+			return;
+		}
+		long long until = now_msec() + p_msec;
+		bool done = ended || read_program_output(out, until < deadline ? until : deadline, &text);
+		close(out);
+		reap_program(pid, !done, r_run);
+		r_run->out = text;
+		pid = -1;
+	}
+};
 
 // The engine program file on the base folder, with the script's arguments
 // after it, in the base folder: on this process's display (a window test's own
 // X server) without sound when p_window, else off the display. A minute's
 // limit: the first window on a loaded machine can take long.
-inline ProgramRun run_engine(const std::string &p_exe, const std::string &p_base, const std::vector<std::string> &p_args,
-		bool p_window) {
-	std::vector<std::string> argv = { p_exe, p_base };
-	argv.insert(argv.end(), p_args.begin(), p_args.end());
-	ProgramLimits limits;
-	limits.time_msec = 60000;
+inline std::vector<std::pair<std::string, std::string> > engine_environment(bool p_window) {
 	std::vector<std::pair<std::string, std::string> > env = dummy_sdl_drivers();
 	if (p_window) {
 		env[0].second = "x11";
 	}
-	return run_program(p_exe, argv, p_base, env, limits);
+	return env;
+}
+
+inline std::vector<std::string> engine_arguments(const std::string &p_exe, const std::string &p_base,
+		const std::vector<std::string> &p_args) {
+	std::vector<std::string> argv = { p_exe, p_base };
+	argv.insert(argv.end(), p_args.begin(), p_args.end());
+	return argv;
+}
+
+inline ProgramLimits engine_limits() {
+	ProgramLimits limits;
+	limits.time_msec = 60000;
+	return limits;
+}
+
+inline ProgramRun run_engine(const std::string &p_exe, const std::string &p_base, const std::vector<std::string> &p_args,
+		bool p_window) {
+	return run_program(p_exe, engine_arguments(p_exe, p_base, p_args), p_base, engine_environment(p_window), engine_limits());
+}
+
+// The engine started as run_engine starts it, read while it runs.
+// p_env: settings added to the environment.
+inline std::unique_ptr<LiveProgram> start_engine(const std::string &p_exe, const std::string &p_base,
+		const std::vector<std::string> &p_args, bool p_window,
+		const std::vector<std::pair<std::string, std::string> > &p_env = {}) {
+	std::vector<std::pair<std::string, std::string> > env = engine_environment(p_window);
+	env.insert(env.end(), p_env.begin(), p_env.end());
+	return std::make_unique<LiveProgram>(p_exe, engine_arguments(p_exe, p_base, p_args), p_base, env, engine_limits());
 }
 
 } // namespace test_support

@@ -33,6 +33,13 @@ protected:
 		delete window;
 		LuaTest::TearDown();
 	}
+	// Gives the window the painter's size and names it "win" for scripts (the
+	// dialogs' tests open their dialogs over it).
+	void publish_window() {
+		window->set_size(GUI::Point(120, 80));
+		tolua_pushusertype(L, window, "GUI::Window");
+		lua_setglobal(L, "win");
+	}
 	// The object a global names, as the engine sees it.
 	template <class T>
 	T *global_object(const char *p_name) {

@@ -24,9 +24,7 @@ class ScriptDialogs : public ScriptGuiTest {
 protected:
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
-		window->set_size(Point(120, 80));
-		tolua_pushusertype(L, window, "GUI::Window");
-		lua_setglobal(L, "win");
+		publish_window();
 		clear_globals = "win = nil mb = nil wb = nil d = nil cp = nil c = nil r = nil calls = nil ok = nil err = nil result = nil";
 	}
 	void click(const Point &p_at) {

@@ -27,9 +27,7 @@ protected:
 		ScriptGuiTest::SetUp();
 		use_real_file_system();
 		fill_folder(folder);
-		window->set_size(Point(120, 80));
-		tolua_pushusertype(L, window, "GUI::Window");
-		lua_setglobal(L, "win");
+		publish_window();
 		lua_pushstring(L, folder.path().c_str());
 		lua_setglobal(L, "folder");
 		clear_globals = "win = nil d = nil r = nil got = nil seen = nil all = nil fs = nil ok = nil err = nil result = nil";

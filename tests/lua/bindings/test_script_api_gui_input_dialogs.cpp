@@ -34,9 +34,7 @@ class ScriptInputDialogs : public ScriptGuiTest {
 protected:
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
-		window->set_size(Point(120, 80));
-		tolua_pushusertype(L, window, "GUI::Window");
-		lua_setglobal(L, "win");
+		publish_window();
 		lua("calls = ''\n"
 			"r = {}\n"
 			"function r:text(t) calls = calls .. 'text:' .. t .. ' ' end\n"

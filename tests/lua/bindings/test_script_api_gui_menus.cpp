@@ -17,9 +17,7 @@ class ScriptMenus : public ScriptGuiTest {
 protected:
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
-		window->set_size(Point(120, 80));
-		tolua_pushusertype(L, window, "GUI::Window");
-		lua_setglobal(L, "win");
+		publish_window();
 		clear_globals = "m = nil r = nil calls = nil tag = nil win = nil sub = nil o = nil bar = nil";
 	}
 	void tap(unsigned long p_code) {
