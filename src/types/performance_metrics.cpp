@@ -55,6 +55,10 @@ class TickClock {
 	uint64_t anchor_cycles = 0;
 	uint64_t recheck_cycles = 0;
 	double usec_per_cycle = 0;
+	// usec_per_cycle in 32.32 fixed point: the interpolation between two
+	// readings is one integer multiply (a span below recheck_cycles times it
+	// stays far below 2^64).
+	uint64_t fixed_usec_per_cycle = 0;
 
 	static bool has_cycles() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -104,7 +108,7 @@ public:
 			uint64_t now_cycles = cycles();
 			uint64_t elapsed = now_cycles - anchor_cycles;
 			if (elapsed < recheck_cycles) {
-				return give(anchor_ticks + (uint64_t)((double)elapsed * usec_per_cycle));
+				return give(anchor_ticks + ((elapsed * fixed_usec_per_cycle) >> 32));
 			}
 			return read_and_recheck(now_cycles);
 		}
@@ -112,6 +116,13 @@ public:
 	}
 
 	void reset() { *this = TickClock(); }
+
+private:
+	void set_rate(double p_usec_per_cycle) {
+		usec_per_cycle = p_usec_per_cycle;
+		recheck_cycles = (uint64_t)((double)RECHECK_USEC / usec_per_cycle);
+		fixed_usec_per_cycle = (uint64_t)(usec_per_cycle * 4294967296.0);
+	}
 };
 
 uint64_t TickClock::read_and_calibrate(const Time *p_service) {
@@ -150,8 +161,7 @@ uint64_t TickClock::read_and_calibrate(const Time *p_service) {
 		start_clock = clock;
 		return give(ticks);
 	}
-	usec_per_cycle = (double)advanced / (double)(now_cycles - start_cycles);
-	recheck_cycles = (uint64_t)((double)RECHECK_USEC / usec_per_cycle);
+	set_rate((double)advanced / (double)(now_cycles - start_cycles));
 	anchor_ticks = ticks;
 	anchor_cycles = now_cycles;
 	interpolating = recheck_cycles > 0;
@@ -182,8 +192,7 @@ uint64_t TickClock::read_and_recheck(uint64_t p_cycles) {
 	}
 	// The longer the span since the calibration began, the closer the rate.
 	if (ticks > start_ticks && p_cycles > start_cycles) {
-		usec_per_cycle = (double)(ticks - start_ticks) / (double)(p_cycles - start_cycles);
-		recheck_cycles = (uint64_t)((double)RECHECK_USEC / usec_per_cycle);
+		set_rate((double)(ticks - start_ticks) / (double)(p_cycles - start_cycles));
 	}
 	anchor_ticks = ticks;
 	anchor_cycles = p_cycles;
@@ -191,6 +200,24 @@ uint64_t TickClock::read_and_recheck(uint64_t p_cycles) {
 }
 
 TickClock tick_clock;
+
+// p_n / p_d, rounded down as integer division does. Every timed step divides
+// once, and a 64-bit divide costs more than the rest of a short step's
+// bookkeeping: below 2^52 the quotient comes from a double divide, put right
+// by at most one in either direction.
+inline uint64_t divide(uint64_t p_n, uint64_t p_d) {
+	const uint64_t limit = (uint64_t)1 << 52;
+	if (p_n >= limit || p_d >= limit || p_d == 0) {
+		return p_n / p_d;
+	}
+	uint64_t q = (uint64_t)((double)p_n / (double)p_d);
+	if (q * p_d > p_n) {
+		q--;
+	} else if (p_n - q * p_d >= p_d) {
+		q++;
+	}
+	return q;
+}
 
 } // namespace
 
@@ -290,10 +317,13 @@ void PerformanceMetrics::end_area(Section p_section, const String &p_name) {
 
 void PerformanceMetrics::end_measure(Area *m) {
 	ERR_FAIL_COND(m->from==0);
+	add_measure(m, now());
+}
 
-	m->frame_accum += now() - m->from;
+void PerformanceMetrics::add_measure(Area *m, uint64_t p_now) {
+	m->frame_accum += p_now - m->from;
 	m->from = 0;
-	m->average = (m->average * (uint64_t)m->count + m->frame_accum) / ((uint64_t)m->count + 1);
+	m->average = divide(m->average * (uint64_t)m->count + m->frame_accum, (uint64_t)m->count + 1);
 	m->count++;
 	if (m->frame_accum > m->max) {
 		m->max = m->frame_accum;
@@ -381,7 +411,17 @@ PerformanceMetrics::Area *PerformanceMetrics::AreaTimer::cached_area() {
 }
 
 void PerformanceMetrics::AreaTimer::begin() {
-	Area *m = cached_area();
+	// The common case, a known area that is not running, reads the clock
+	// straight away: areas time steps as short as a tenth of a microsecond.
+	Area *m = area;
+	if (m && area_generation == generation && m->from == 0) {
+		Time *service = Time::get_singleton();
+		if (service) {
+			m->from = tick_clock.now(service);
+			return;
+		}
+	}
+	m = cached_area();
 	if (m) {
 		start_measure(m);
 	} else {
@@ -391,7 +431,16 @@ void PerformanceMetrics::AreaTimer::begin() {
 }
 
 void PerformanceMetrics::AreaTimer::end() {
-	Area *m = cached_area();
+	// The counterpart of begin's common case.
+	Area *m = area;
+	if (m && area_generation == generation && m->from != 0) {
+		Time *service = Time::get_singleton();
+		if (service) {
+			add_measure(m, tick_clock.now(service));
+			return;
+		}
+	}
+	m = cached_area();
 	if (m) {
 		end_measure(m);
 	} else {

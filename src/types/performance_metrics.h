@@ -57,6 +57,8 @@ private:
 	static Area *find_area(Section p_section, const String &p_name);
 	static void start_measure(Area *m);
 	static void end_measure(Area *m);
+	// Ends a running measurement at the given reading of the clock.
+	static void add_measure(Area *m, uint64_t p_now);
 
 public:
 	// Times one area of one section as begin_area and end_area with its name

@@ -30,10 +30,16 @@
 // A move costs what the element's change asks for. Each filing records the
 // range of boxes that would be filed into exactly the same cells (every
 // comparison the filing made keeps its answer); a new box inside that range
-// only relinks the element at the end of its cells' lists, as filing it again
-// would have left it. Otherwise the element is filed again from the nearest
+// only gives the element a new filing stamp and touches no list. Otherwise the element is filed again from the nearest
 // cell around its new box where the cells tile their parents exactly (so
 // that the walk from the root would pass through it alone), else from the root.
+//
+// A cell's list is in storing order when it is read: each filing stamps its
+// element with the next number of a counter, so the order in which elements
+// were last stored in a cell is the order of their stamps. Filing appends new
+// entries (their stamps are the newest) and leaves the entries of cells it
+// files into again where they are; the list is sorted by stamp only when a
+// query or a reader walks it and finds it out of order.
 //
 // Each place of an element in a cell is one record, linked both into the
 // cell's list and into the element's owner list. The first few records of an
@@ -119,17 +125,42 @@ public:
 		OwnerList &operator=(const OwnerList &) = delete;
 	};
 
-	// The elements a cell stores, in the order they were stored.
+	// The elements a cell stores, in the order they were stored. Reading its
+	// ends puts the entries in that order first (a reordering of the cell's
+	// own links, which every reader would otherwise have to make).
 	class ElementList {
 		friend class Octree;
-		ElementEntry *first = nullptr;
-		ElementEntry *last = nullptr;
+		mutable ElementEntry *first = nullptr;
+		mutable ElementEntry *last = nullptr;
+
+		static uint64_t stamp_of(const ElementEntry *p_entry) { return p_entry->element->filed_stamp; }
+		// Whether the entries already come in stamp order.
+		bool in_order() const;
+		// Sorts the entries by stamp: allocation-free merge of runs, in time
+		// n log(runs), so a list with a few entries out of place costs little more
+		// than one walk.
+		void sort() const;
+		static ElementEntry *merge(ElementEntry *p_a, ElementEntry *p_b);
+		void put_in_order() const {
+			if (!in_order()) {
+				sort();
+			}
+		}
+
+		ElementEntry *ordered_first() const {
+			put_in_order();
+			return first;
+		}
+		ElementEntry *ordered_last() const {
+			put_in_order();
+			return last;
+		}
 
 	public:
-		ElementEntry *begin() { return first; }
-		const ElementEntry *begin() const { return first; }
-		ElementEntry *back() { return last; }
-		const ElementEntry *back() const { return last; }
+		ElementEntry *begin() { return ordered_first(); }
+		const ElementEntry *begin() const { return ordered_first(); }
+		ElementEntry *back() { return ordered_last(); }
+		const ElementEntry *back() const { return ordered_last(); }
 		bool empty() const { return !first; }
 	};
 
@@ -150,11 +181,11 @@ public:
 	// its element convert into each other with a static_cast.
 	struct Element : public T {
 		uint32_t last_pass = 0; // the pass of the last query that examined it
+		// The tree's filing count when it was last filed: its place in every
+		// cell's storing order. Beside last_pass, which queries read with it.
+		uint64_t filed_stamp = 0;
 		Rect3 aabb;
 		FilingRange filing; // the octree's own, for move
-		// True only while it is the last element of every cell that stores it:
-		// a move within the same cells then touches none of them.
-		bool last_everywhere = false;
 		OwnerList octant_owners; // every cell that stores it, in storing order
 		// The parent of its first cell when it was filed: only ever asked for
 		// ahead of a move's walk (a stale one costs a wasted fetch), never read.
@@ -283,10 +314,11 @@ private:
 	static bool overlaps(const Rect3 &p_a, const Rect3 &p_b);
 	static bool is_finite_box(const Rect3 &p_box);
 	static bool can_split(const Rect3 &p_box);
-	static Rect3 child_box(const Rect3 &p_box, int p_child);
-	static Rect3 box_of_child(const Octant *p_octant, int p_child);
+	// Inlined wherever used: every walk calls these for each child slot.
+	__attribute__((always_inline)) static inline Rect3 child_box(const Rect3 &p_box, int p_child);
+	__attribute__((always_inline)) static inline Rect3 box_of_child(const Octant *p_octant, int p_child);
 	static bool grow_box(const Rect3 &p_box, Rect3 &r_grown, int &r_old_child);
-	static bool outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count);
+	__attribute__((always_inline)) static inline bool outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count);
 	static bool tiles_exactly(const Rect3 &p_box);
 	static bool strictly_contains(const Rect3 &p_a, const Rect3 &p_b);
 	static real_t next_up(real_t p_value);
@@ -391,6 +423,8 @@ protected:
 	// Changes whenever a filing range may stop holding: the root grows or
 	// goes, or an adopted child with a box of its own is pruned.
 	uint32_t epoch = 1;
+	// Filings so far: the next filing's stamp follows it. 64 bits never wrap.
+	uint64_t filings = 0;
 	int inexact_octants = 0;
 
 public:
@@ -444,6 +478,81 @@ typename Octree<T>::OctantOwner Octree<T>::OwnerEntry::get() const {
 	owner.list_entry = entry;
 	owner.octant = octant;
 	return owner;
+}
+
+template <class T>
+bool Octree<T>::ElementList::in_order() const {
+	if (!first) {
+		return true;
+	}
+	uint64_t previous = stamp_of(first);
+	for (const ElementEntry *it = first->cell_next; it; it = it->cell_next) {
+		uint64_t stamp = stamp_of(it);
+		if (stamp < previous) {
+			return false;
+		}
+		previous = stamp;
+	}
+	return true;
+}
+
+template <class T>
+typename Octree<T>::ElementEntry *Octree<T>::ElementList::merge(ElementEntry *p_a, ElementEntry *p_b) {
+	ElementEntry *head = nullptr;
+	ElementEntry **tail = &head;
+	while (p_a && p_b) {
+		ElementEntry **smaller = stamp_of(p_b) < stamp_of(p_a) ? &p_b : &p_a;
+		*tail = *smaller;
+		tail = &(*smaller)->cell_next;
+		*smaller = (*smaller)->cell_next;
+	}
+	*tail = p_a ? p_a : p_b;
+	return head;
+}
+
+template <class T>
+void Octree<T>::ElementList::sort() const {
+	// bins[i] holds, sorted, a merge of 2^i runs, as a binary counter: each
+	// run is merged upwards with the bins it carries into. 64 bins hold any
+	// number of runs a machine can store.
+	ElementEntry *bins[64] = {};
+	int used_bins = 0;
+	ElementEntry *it = first;
+	while (it) {
+		ElementEntry *run = it;
+		while (it->cell_next && stamp_of(it->cell_next) > stamp_of(it)) {
+			it = it->cell_next;
+		}
+		ElementEntry *rest = it->cell_next;
+		it->cell_next = nullptr;
+		it = rest;
+		int i = 0;
+		while (i < 63 && bins[i]) {
+			run = merge(bins[i], run);
+			bins[i] = nullptr;
+			i++;
+		}
+		if (bins[i]) {
+			run = merge(bins[i], run); // the last bin takes every further run
+		}
+		bins[i] = run;
+		if (i >= used_bins) {
+			used_bins = i + 1;
+		}
+	}
+	ElementEntry *sorted = nullptr;
+	for (int i = 0; i < used_bins; i++) {
+		if (bins[i]) {
+			sorted = sorted ? merge(bins[i], sorted) : bins[i];
+		}
+	}
+	// The back links follow the new order.
+	first = sorted;
+	last = nullptr;
+	for (ElementEntry *entry = sorted; entry; entry = entry->cell_next) {
+		entry->cell_prev = last;
+		last = entry;
+	}
 }
 
 // Closed box relations: touching counts.
@@ -874,7 +983,9 @@ void Octree<T>::add_element(Element *e) {
 template <class T>
 void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leaving) {
 	e->filing.epoch = 0;
-	e->last_everywhere = false;
+	// Newer than every element stored so far: last in every cell it is stored in.
+	e->filed_stamp = ++filings;
+	e->parent_hint = nullptr;
 	if (e->aabb.is_empty_area()) {
 		return;
 	}
@@ -910,7 +1021,6 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 		e->filing = range;
 	}
 	e->parent_hint = e->octant_owners.first ? e->octant_owners.first->octant->parent : nullptr;
-	e->last_everywhere = true; // appended last wherever it was stored
 }
 
 template <class T>
@@ -988,13 +1098,8 @@ template <class T>
 bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, const Leaving *p_leaving) {
 	Membership *entry = p_octant->leaving;
 	if (entry) {
-		// Filed again where it was: as unlinking it and appending it again.
+		// Filed again where it was: its new stamp makes it the cell's last.
 		p_octant->leaving = nullptr;
-		if (entry->cell_next) {
-			p_octant->elements.last->element->last_everywhere = false;
-			unlink_from_cell(p_octant, entry);
-			append_to_cell(p_octant, entry);
-		}
 	} else {
 		entry = take_entry(p_element, p_leaving);
 		if (!entry) {
@@ -1002,11 +1107,7 @@ bool Octree<T>::store_in_octant(Octant *p_octant, Element *p_element, const Leav
 		}
 		entry->element = p_element;
 		entry->octant = p_octant;
-		ElementEntry *previous = p_octant->elements.last;
 		append_to_cell(p_octant, entry);
-		if (previous) {
-			previous->element->last_everywhere = false;
-		}
 	}
 	append_to_owners(p_element, entry);
 	return true;
@@ -1063,7 +1164,7 @@ void Octree<T>::remove_element(Element *p_element) {
 		it = next;
 	}
 	p_element->filing.epoch = 0;
-	p_element->last_everywhere = false;
+	p_element->parent_hint = nullptr;
 }
 
 // Move's timing area, found once for the process (and again after the
@@ -1075,41 +1176,29 @@ inline PerformanceMetrics::AreaTimer &octree_move_timer() {
 
 template <class T>
 void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
-	// The whole element (its owner list with it, which a move across cells
-	// walks) is asked for before the clock is read, so that its fetch
-	// overlaps the timing.
-	const char *bytes = reinterpret_cast<const char *>(static_cast<Element *>(p_object));
-	for (size_t offset = 0; offset < sizeof(Element); offset += 64) {
-		__builtin_prefetch(bytes + offset);
+	// What every move reads of the element (its box and filing range) is
+	// asked for before the clock is read, so that its fetch overlaps the
+	// timing; a move across cells asks for its owner list itself.
+	Element *element = static_cast<Element *>(p_object);
+	const char *bytes = reinterpret_cast<const char *>(element);
+	const char *filing_end = reinterpret_cast<const char *>(&element->filing + 1);
+	for (const char *line = bytes; line < filing_end; line += 64) {
+		__builtin_prefetch(line);
 	}
-	__builtin_prefetch(bytes + sizeof(Element) - 1);
+	__builtin_prefetch(filing_end - 1);
 	PerformanceMetrics::AreaTimer &timer = octree_move_timer();
 	timer.begin();
-	refile(static_cast<Element *>(p_object), p_aabb);
+	refile(element, p_aabb);
 	timer.end();
 }
 
 template <class T>
 void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 	if (element->filing.epoch == epoch && !p_aabb.is_empty_area() && in_range(element->filing, p_aabb)) {
-		// Filed again it would land in the same cells, last in each list.
+		// Filed again it would land in the same cells, last in each list: the
+		// stamp alone says so.
 		element->aabb = p_aabb;
-		if (element->last_everywhere) {
-			return;
-		}
-		prefetch_owners(element);
-		for (OwnerEntry *it = element->octant_owners.first; it; it = it->owner_next) {
-			// The entry lies in or beside the element: a cell whose last
-			// element this is stays untouched.
-			Membership *entry = static_cast<Membership *>(it);
-			if (entry->cell_next) {
-				Octant *cell = entry->octant;
-				cell->elements.last->element->last_everywhere = false;
-				unlink_from_cell(cell, entry);
-				append_to_cell(cell, entry);
-			}
-		}
-		element->last_everywhere = true;
+		element->filed_stamp = ++filings;
 		return;
 	}
 
@@ -1119,9 +1208,9 @@ void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
 template <class T>
 void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	OwnerList &owners = element->octant_owners;
-	// The cells lie far apart in memory: all are asked for before the walk up
-	// from the first one, so that their fetches overlap, and so is the cell
-	// the walk most likely starts from, with its children.
+	// The cells lie far apart in memory: all are asked for before any is
+	// read, so that their fetches overlap, and so is the cell the walk most
+	// likely starts from, with its children.
 	const char *hint = reinterpret_cast<const char *>(element->parent_hint);
 	if (hint) {
 		__builtin_prefetch(hint);
@@ -1235,7 +1324,7 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 	if (*p_count == p_max) {
 		return;
 	}
-	for (ElementEntry *it = p_octant->elements.first; it; it = it->cell_next) {
+	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->cell_next) {
 		Element *e = it->element;
 		if (e->last_pass == pass) {
 			continue;
@@ -1313,7 +1402,10 @@ template <class T>
 bool Octree<T>::outside_convex(const Rect3 &p_box, const Plane *p_planes, int p_plane_count) {
 	for (int i = 0; i < p_plane_count; i++) {
 		const Plane &plane = p_planes[i];
-		Vector3 corner = p_box.get_corner(plane.normal.x < 0, plane.normal.y < 0, plane.normal.z < 0);
+		// Rect3::get_corner's sums, inline.
+		Vector3 corner(p_box.pos.x + (plane.normal.x < 0 ? p_box.size.x : 0),
+				p_box.pos.y + (plane.normal.y < 0 ? p_box.size.y : 0),
+				p_box.pos.z + (plane.normal.z < 0 ? p_box.size.z : 0));
 		if (plane.is_point_over(corner)) {
 			return true;
 		}

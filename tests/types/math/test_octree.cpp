@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -261,6 +262,23 @@ bool separated(const Vector3 p_hull[8], const Rect3 &p_box) {
 	}
 	return false;
 }
+
+// Random draws over a world of boxes: positions within the spread, sizes
+// between the two given, unit steps and a choice among 100 kinds of change.
+struct WorldDraws {
+	std::mt19937 rng;
+	std::uniform_real_distribution<float> pos;
+	std::uniform_real_distribution<float> size;
+	std::uniform_real_distribution<float> unit{ -1, 1 };
+	std::uniform_int_distribution<int> kind{ 0, 99 };
+
+	WorldDraws(unsigned p_seed, float p_spread, float p_smallest, float p_largest) :
+			rng(p_seed), pos(-p_spread, p_spread), size(p_smallest, p_largest) {}
+	Rect3 any_box() { return box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng)); }
+	Vector3 any_point() { return Vector3(pos(rng), pos(rng), pos(rng)); }
+	Vector3 any_size() { return Vector3(size(rng), size(rng), size(rng)); }
+	Vector3 any_step() { return Vector3(unit(rng), unit(rng), unit(rng)); }
+};
 
 // A random population with a few large, flat, grid-aligned and empty boxes.
 class Population {
@@ -919,17 +937,18 @@ TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
 	};
 	for (const World &w : worlds) {
 		SCOPED_TRACE(w.name);
-		std::mt19937 rng(99);
-		std::uniform_real_distribution<float> pos(-w.spread, w.spread);
-		std::uniform_real_distribution<float> size(w.size * 0.05f, w.size);
-		std::uniform_real_distribution<float> unit(-1, 1);
-		std::uniform_int_distribution<int> kind(0, 99);
+		WorldDraws draws(99, w.spread, w.size * 0.05f, w.size);
+		std::mt19937 &rng = draws.rng;
+		auto &pos = draws.pos;
+		auto &size = draws.size;
+		auto &unit = draws.unit;
+		auto &kind = draws.kind;
 		const int count = 800;
 		BodyTree tree;
 		FromRootTree model;
 		std::vector<BodyElement *> mine, theirs;
 		for (int i = 0; i < count; i++) {
-			Rect3 r = box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng));
+			Rect3 r = draws.any_box();
 			mine.push_back(make_element(i, r));
 			theirs.push_back(make_element(i, r));
 			tree.add_element(mine.back());
@@ -941,7 +960,7 @@ TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
 				int k = kind(rng);
 				Rect3 r = mine[i]->aabb;
 				if (r.is_empty_area() || k < 3) {
-					r = box(pos(rng), pos(rng), pos(rng), size(rng), size(rng), size(rng)); // anywhere
+					r = draws.any_box(); // anywhere
 				} else if (k < 5) {
 					r.size.y = 0; // out of the tree
 				} else if (k < 7) {
@@ -1240,5 +1259,194 @@ TEST(Octree, SegmentsInCellFacePlanesFindWhatAScanFinds) {
 	for (BodyElement *e : elements) {
 		tree.remove_element(e);
 		memdelete(e);
+	}
+}
+
+namespace {
+
+// The order queries must give, worked out without the cells' lists: which
+// elements a cell holds comes from the elements' owner lists, and their order
+// in it from when the test itself last filed each one (every add or move with
+// a box of some area files it, last in every cell it is stored in).
+class OrderModel {
+public:
+	std::map<const BodyElement *, uint64_t> filed_at;
+	uint64_t clock = 0;
+
+	void filed(const BodyElement *p_e) { filed_at[p_e] = ++clock; }
+
+	std::map<const Octant *, std::vector<BodyElement *> > members(const std::vector<BodyElement *> &p_elements) const {
+		std::map<const Octant *, std::vector<BodyElement *> > out;
+		for (BodyElement *e : p_elements) {
+			for (const Octant *o : owners_of(e)) {
+				out[o].push_back(e);
+			}
+		}
+		for (auto &cell : out) {
+			std::sort(cell.second.begin(), cell.second.end(),
+					[this](const BodyElement *a, const BodyElement *b) { return filed_at.at(a) < filed_at.at(b); });
+		}
+		return out;
+	}
+
+	// A query as the octree's walk defines it: a cell's own elements in their
+	// storing order, each examined once, then the children that pass, by index.
+	template <class Passes>
+	void walk(const Octant *p_o, const std::map<const Octant *, std::vector<BodyElement *> > &p_members, const Passes &p_passes,
+			std::set<const BodyElement *> &r_examined, std::vector<int> &r_out, size_t p_max) const {
+		if (r_out.size() == p_max) {
+			return;
+		}
+		auto cell = p_members.find(p_o);
+		if (cell != p_members.end()) {
+			for (BodyElement *e : cell->second) {
+				if (!r_examined.insert(e).second) {
+					continue;
+				}
+				if (p_passes(e->aabb)) {
+					if (r_out.size() >= p_max) {
+						return;
+					}
+					r_out.push_back(e->id);
+				}
+			}
+		}
+		for (int i = 0; i < 8; i++) {
+			if (p_o->children[i] && p_passes(p_o->children[i]->aabb)) {
+				walk(p_o->children[i], p_members, p_passes, r_examined, r_out, p_max);
+			}
+		}
+	}
+
+	template <class Passes>
+	std::vector<int> query(const BodyTree &p_tree, const std::vector<BodyElement *> &p_elements, const Passes &p_passes, size_t p_max) const {
+		std::vector<int> out;
+		std::set<const BodyElement *> examined;
+		if (p_tree.get_root()) {
+			walk(p_tree.get_root(), members(p_elements), p_passes, examined, out, p_max);
+		}
+		return out;
+	}
+};
+
+// Wholly over one plane: all eight corners over it.
+bool outside_planes(const std::vector<Plane> &p_planes, const Rect3 &p_box) {
+	for (const Plane &p : p_planes) {
+		bool all_over = true;
+		for (int i = 0; i < 8 && all_over; i++) {
+			all_over = p.is_point_over(p_box.get_corner(i & 1, (i >> 1) & 1, (i >> 2) & 1));
+		}
+		if (all_over) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+// Moves of random subsets in random order, mostly within their cells, leave
+// lists whose stored order is not the storing order; every query and every
+// reader of a list must still see the storing order.
+TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
+	struct World {
+		const char *name;
+		float spread;
+		float size;
+		float step;
+	};
+	const World worlds[] = {
+		{ "crowded cells", 6, 3, 0.02f },
+		{ "scattered", 200, 4, 0.05f },
+		{ "crossing cells", 40, 2, 0.8f },
+	};
+	for (const World &w : worlds) {
+		SCOPED_TRACE(w.name);
+		WorldDraws draws(7, w.spread, w.size * 0.2f, w.size);
+		std::mt19937 &rng = draws.rng;
+		const int count = 400;
+		BodyTree tree;
+		OrderModel model;
+		std::vector<BodyElement *> elements;
+		for (int i = 0; i < count; i++) {
+			elements.push_back(make_element(i, draws.any_box()));
+			tree.add_element(elements.back());
+			model.filed(elements.back());
+		}
+		std::vector<Body *> result(count);
+		std::vector<int> order(count);
+		for (int i = 0; i < count; i++) {
+			order[i] = i;
+		}
+		for (int round = 0; round < 30; round++) {
+			std::shuffle(order.begin(), order.end(), rng);
+			int moving = std::uniform_int_distribution<int>(1, count)(rng);
+			for (int n = 0; n < moving; n++) {
+				BodyElement *e = elements[order[n]];
+				Rect3 r = e->aabb;
+				int k = draws.kind(rng);
+				if (r.is_empty_area()) {
+					r.size = draws.any_size();
+				} else if (k < 2) {
+					r.size.x = 0; // out of the tree for a while
+				} else if (k < 5) {
+					r = draws.any_box();
+				} else {
+					r.pos += draws.any_step() * w.step;
+				}
+				tree.move(e, r);
+				if (!r.is_empty_area()) {
+					model.filed(e);
+				}
+			}
+			// Queries first: checking the tree reads every list, which puts it in order.
+			struct Case {
+				const char *name;
+				size_t max;
+			};
+			const Case limits[] = { { "every result", (size_t)count }, { "one", 1 }, { "a few", 7 } };
+			for (const Case &c : limits) {
+				Rect3 query = Rect3(draws.any_point(), Vector3(w.spread, w.spread, w.spread));
+				auto touches = [&query](const Rect3 &b) { return overlaps(b, query); };
+				std::vector<int> expected = model.query(tree, elements, touches, c.max);
+				int n = tree.cull_AABB(query, result.data(), (int)c.max);
+				ASSERT_EQ(id_sequence(result.data(), n), expected) << "box, " << c.name << ", round " << round;
+
+				Matrix4 projection;
+				projection.set_projection(70, 1.2f, 0.5f, w.spread * 3);
+				Matrix4 camera;
+				camera.set_lookat(draws.any_point(), draws.any_point(), Vector3(0, 1, 0));
+				ConvexGroup frustum;
+				frustum.create_from_projection(projection * camera.inverse());
+				std::vector<Plane> planes;
+				for (int p = 0; p < frustum.size(); p++) {
+					planes.push_back(frustum.get(p));
+				}
+				auto inside = [&planes](const Rect3 &b) { return !outside_planes(planes, b); };
+				expected = model.query(tree, elements, inside, c.max);
+				n = tree.cull_convex(frustum, result.data(), (int)c.max);
+				ASSERT_EQ(id_sequence(result.data(), n), expected) << "frustum, " << c.name << ", round " << round;
+			}
+
+			ASSERT_TRUE(tree_is_sound(tree)) << "round " << round;
+			// A reader walking a cell's list sees the storing order too.
+			auto members = model.members(elements);
+			for (const auto &cell : members) {
+				std::vector<int> listed, stored;
+				for (const auto *it = cell.first->elements.begin(); it; it = it->next()) {
+					listed.push_back(it->get()->id);
+				}
+				for (const BodyElement *e : cell.second) {
+					stored.push_back(e->id);
+				}
+				ASSERT_EQ(listed, stored) << "round " << round;
+				ASSERT_EQ(cell.first->elements.back()->get()->id, stored.back()) << "round " << round;
+			}
+		}
+		for (BodyElement *e : elements) {
+			tree.remove_element(e);
+			memdelete(e);
+		}
+		EXPECT_EQ(tree.get_root(), nullptr);
 	}
 }
