@@ -320,11 +320,17 @@ void PerformanceMetrics::end_measure(Area *m) {
 	add_measure(m, now());
 }
 
+void PerformanceMetrics::Area::add_to_average(uint64_t p_sample) {
+	average = divide(average * (uint64_t)count + p_sample, (uint64_t)count + 1);
+	if (count < INT32_MAX) {
+		count++;
+	}
+}
+
 void PerformanceMetrics::add_measure(Area *m, uint64_t p_now) {
 	m->frame_accum += p_now - m->from;
 	m->from = 0;
-	m->average = divide(m->average * (uint64_t)m->count + m->frame_accum, (uint64_t)m->count + 1);
-	m->count++;
+	m->add_to_average(m->frame_accum);
 	if (m->frame_accum > m->max) {
 		m->max = m->frame_accum;
 	}

@@ -35,6 +35,11 @@ public:
 		uint64_t min = 0;
 		uint64_t average = 0;
 		int32_t count = 0;
+
+		// Takes one more measurement into the running average. The count stops
+		// at its largest value, so an average never read keeps its weight
+		// instead of wrapping the count to a division by zero.
+		void add_to_average(uint64_t p_sample);
 	};
 
 private:

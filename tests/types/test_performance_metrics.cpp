@@ -320,3 +320,30 @@ TEST(PerformanceMetrics, WithTheEngineTimeServiceAreasMeasureTheMonotonicClock) 
 	}
 	EXPECT_LE(best, 60u) << "the area's time of a 3 ms wait, against the clock's";
 }
+
+// The running average against plain 128-bit arithmetic, up to a count that has
+// reached its largest value (an average never read for hours of frames).
+TEST(PerformanceMetrics, TheRunningAverageStopsCountingAtTheLargestCount) {
+	struct Case {
+		uint64_t average;
+		int32_t count;
+		uint64_t sample;
+	};
+	const Case cases[] = {
+		{ 0, 0, 7 },
+		{ 10, 1, 21 },
+		{ 5, 3, 0 },
+		{ 1000000, INT32_MAX - 1, 3 },
+		{ 1000000, INT32_MAX, 3 },
+		{ 1000000, INT32_MAX, 5000000000ull },
+	};
+	for (const Case &c : cases) {
+		PM::Area area;
+		area.average = c.average;
+		area.count = c.count;
+		area.add_to_average(c.sample);
+		unsigned __int128 n = (unsigned __int128)c.average * (uint64_t)c.count + c.sample;
+		EXPECT_EQ(area.average, (uint64_t)(n / ((uint64_t)c.count + 1))) << c.count;
+		EXPECT_EQ(area.count, c.count == INT32_MAX ? INT32_MAX : c.count + 1) << c.count;
+	}
+}
