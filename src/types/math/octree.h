@@ -185,11 +185,14 @@ public:
 		// cell's storing order. Beside last_pass, which queries read with it.
 		uint64_t filed_stamp = 0;
 		Rect3 aabb;
+		// Its first cell and that cell's parent when it was filed, beside what
+		// every move reads: only ever asked for ahead of a move's walk, so that
+		// their fetches overlap the owner list's (a stale one costs a wasted
+		// fetch), never read.
+		const Octant *cell_hint = nullptr;
+		const Octant *parent_hint = nullptr;
 		FilingRange filing; // the octree's own, for move
 		OwnerList octant_owners; // every cell that stores it, in storing order
-		// The parent of its first cell when it was filed: only ever asked for
-		// ahead of a move's walk (a stale one costs a wasted fetch), never read.
-		const Octant *parent_hint = nullptr;
 	};
 
 	// Two aligned cache lines: the first holds all that filing, storing and
@@ -985,6 +988,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 	e->filing.epoch = 0;
 	// Newer than every element stored so far: last in every cell it is stored in.
 	e->filed_stamp = ++filings;
+	e->cell_hint = nullptr;
 	e->parent_hint = nullptr;
 	if (e->aabb.is_empty_area()) {
 		return;
@@ -1020,7 +1024,8 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 		range.epoch = epoch;
 		e->filing = range;
 	}
-	e->parent_hint = e->octant_owners.first ? e->octant_owners.first->octant->parent : nullptr;
+	e->cell_hint = e->octant_owners.first ? e->octant_owners.first->octant : nullptr;
+	e->parent_hint = e->cell_hint ? e->cell_hint->parent : nullptr;
 }
 
 template <class T>
@@ -1164,6 +1169,7 @@ void Octree<T>::remove_element(Element *p_element) {
 		it = next;
 	}
 	p_element->filing.epoch = 0;
+	p_element->cell_hint = nullptr;
 	p_element->parent_hint = nullptr;
 }
 
@@ -1215,6 +1221,9 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	if (hint) {
 		__builtin_prefetch(hint);
 		__builtin_prefetch(hint + 64);
+	}
+	if (element->cell_hint) {
+		__builtin_prefetch(element->cell_hint, 1);
 	}
 	prefetch_owners(element);
 	int cell_count = 0;
