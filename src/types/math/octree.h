@@ -1070,7 +1070,9 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 	// descending into the first.
 	for (int i = 0; i < 8; i++) {
 		if (overlapped & p_octant->child_mask & (1 << i)) {
+			// Both lines: descending reads its box, then its child pointers.
 			__builtin_prefetch(p_octant->children[i]);
+			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
 		}
 	}
 	for (int i = 0; i < 8; i++) {
