@@ -1354,7 +1354,9 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 	for (int i = 0; i < 8; i++) {
 		if ((p_octant->child_mask & (1 << i)) && p_enters(box_of_child(p_octant, i))) {
 			touched |= (uint8_t)(1 << i);
+			// Both lines: the walk reads its list, then its child pointers.
 			__builtin_prefetch(p_octant->children[i]);
+			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
 		}
 	}
 	for (int i = 0; i < 8; i++) {
