@@ -321,7 +321,21 @@ void PerformanceMetrics::end_measure(Area *m) {
 }
 
 void PerformanceMetrics::Area::add_to_average(uint64_t p_sample) {
-	average = divide(average * (uint64_t)count + p_sample, (uint64_t)count + 1);
+	// (average * count + sample) / (count + 1), rounded down, taken as the
+	// average plus the rounded share of the sample's distance from it: a
+	// sample within count + 1 of the average (nearly every one, once an area
+	// has run a while) moves it by 0 or -1 without a divide, and no step can
+	// overflow.
+	uint64_t d = (uint64_t)count + 1;
+	if (p_sample >= average) {
+		uint64_t above = p_sample - average;
+		if (above >= d) {
+			average += divide(above, d);
+		}
+	} else {
+		uint64_t below = average - p_sample;
+		average -= below <= d ? 1 : divide(below - 1, d) + 1;
+	}
 	if (count < INT32_MAX) {
 		count++;
 	}

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -319,6 +320,30 @@ TEST(PerformanceMetrics, WithTheEngineTimeServiceAreasMeasureTheMonotonicClock) 
 		best = difference < best ? difference : best;
 	}
 	EXPECT_LE(best, 60u) << "the area's time of a 3 ms wait, against the clock's";
+}
+
+// The running average against plain 128-bit arithmetic, for samples near the
+// average (within the count, either side), far from it, and at the extremes.
+TEST(PerformanceMetrics, TheRunningAverageMatchesExactArithmetic) {
+	std::mt19937_64 rng(19);
+	const uint64_t magnitudes[] = { 1, 10, 1000, 1000000, 1ull << 40, 1ull << 62 };
+	for (int i = 0; i < 20000; i++) {
+		uint64_t average = rng() % magnitudes[i % 6];
+		int32_t count = (int32_t)(rng() % ((i / 6) % 2 ? 100u : (uint64_t)INT32_MAX));
+		uint64_t offset = rng() % (i % 3 ? (uint64_t)count + 3 : magnitudes[(i / 3) % 6]);
+		uint64_t sample;
+		if (i % 2) {
+			sample = average + offset < average ? UINT64_MAX : average + offset;
+		} else {
+			sample = offset > average ? 0 : average - offset;
+		}
+		PM::Area area;
+		area.average = average;
+		area.count = count;
+		area.add_to_average(sample);
+		unsigned __int128 n = (unsigned __int128)average * (uint64_t)count + sample;
+		ASSERT_EQ(area.average, (uint64_t)(n / ((uint64_t)count + 1))) << average << " " << count << " " << sample;
+	}
 }
 
 // The running average against plain 128-bit arithmetic, up to a count that has

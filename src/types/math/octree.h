@@ -185,11 +185,14 @@ public:
 		// cell's storing order. Beside last_pass, which queries read with it.
 		uint64_t filed_stamp = 0;
 		Rect3 aabb;
+		// Its first cell and that cell's parent when it was filed, beside what
+		// every move reads: only ever asked for ahead of a move's walk, so that
+		// their fetches overlap the owner list's (a stale one costs a wasted
+		// fetch), never read.
+		const Octant *cell_hint = nullptr;
+		const Octant *parent_hint = nullptr;
 		FilingRange filing; // the octree's own, for move
 		OwnerList octant_owners; // every cell that stores it, in storing order
-		// The parent of its first cell when it was filed: only ever asked for
-		// ahead of a move's walk (a stale one costs a wasted fetch), never read.
-		const Octant *parent_hint = nullptr;
 	};
 
 	// Two aligned cache lines: the first holds all that filing, storing and
@@ -985,6 +988,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 	e->filing.epoch = 0;
 	// Newer than every element stored so far: last in every cell it is stored in.
 	e->filed_stamp = ++filings;
+	e->cell_hint = nullptr;
 	e->parent_hint = nullptr;
 	if (e->aabb.is_empty_area()) {
 		return;
@@ -1020,7 +1024,8 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 		range.epoch = epoch;
 		e->filing = range;
 	}
-	e->parent_hint = e->octant_owners.first ? e->octant_owners.first->octant->parent : nullptr;
+	e->cell_hint = e->octant_owners.first ? e->octant_owners.first->octant : nullptr;
+	e->parent_hint = e->cell_hint ? e->cell_hint->parent : nullptr;
 }
 
 template <class T>
@@ -1065,7 +1070,9 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 	// descending into the first.
 	for (int i = 0; i < 8; i++) {
 		if (overlapped & p_octant->child_mask & (1 << i)) {
+			// Both lines: descending reads its box, then its child pointers.
 			__builtin_prefetch(p_octant->children[i]);
+			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
 		}
 	}
 	for (int i = 0; i < 8; i++) {
@@ -1164,6 +1171,7 @@ void Octree<T>::remove_element(Element *p_element) {
 		it = next;
 	}
 	p_element->filing.epoch = 0;
+	p_element->cell_hint = nullptr;
 	p_element->parent_hint = nullptr;
 }
 
@@ -1215,6 +1223,9 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	if (hint) {
 		__builtin_prefetch(hint);
 		__builtin_prefetch(hint + 64);
+	}
+	if (element->cell_hint) {
+		__builtin_prefetch(element->cell_hint, 1);
 	}
 	prefetch_owners(element);
 	int cell_count = 0;
@@ -1343,7 +1354,9 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 	for (int i = 0; i < 8; i++) {
 		if ((p_octant->child_mask & (1 << i)) && p_enters(box_of_child(p_octant, i))) {
 			touched |= (uint8_t)(1 << i);
+			// Both lines: the walk reads its list, then its child pointers.
 			__builtin_prefetch(p_octant->children[i]);
+			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
 		}
 	}
 	for (int i = 0; i < 8; i++) {
