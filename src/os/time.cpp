@@ -2,6 +2,7 @@
 #include "os/time.h"
 
 Time *Time::singleton = nullptr;
+uint32_t Time::changes = 0;
 
 namespace {
 
@@ -36,6 +37,7 @@ Time::Time() {
 		alive[alive_count++] = this;
 	}
 	singleton = this;
+	changes++;
 }
 
 Time::~Time() {
@@ -44,4 +46,5 @@ Time::~Time() {
 	if (singleton == this) {
 		singleton = alive_count > 0 ? alive[alive_count - 1] : nullptr;
 	}
+	changes++;
 }

@@ -8,6 +8,7 @@
 // after construction, so no operation takes a lock.
 class Time {
 	static Time *singleton;
+	static uint32_t changes;
 
 public:
 	enum Month {
@@ -37,6 +38,9 @@ public:
 
 	// The most recently constructed time service still alive, or null when none is.
 	static Time *get_singleton();
+	// Counts the services made and destroyed: while it stays the same, so
+	// does the singleton (a clock reader checks one number, not the service).
+	static uint32_t get_changes() { return changes; }
 
 	// Local calendar date; the year counts from 1900 (2009 is 109).
 	virtual void get_date(int &r_year, Month &r_month, int &r_day, Weekday &r_weekday, bool &r_daylight_saving) const = 0;

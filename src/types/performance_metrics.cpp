@@ -17,7 +17,7 @@ PerformanceMetrics::SectionTime PerformanceMetrics::section_time[SECTION_MAX];
 PerformanceMetrics::AreaTable *PerformanceMetrics::section_perf[SECTION_MAX] = {};
 uint32_t PerformanceMetrics::generation = 1;
 
-namespace {
+PerformanceMetrics::Interpolation PerformanceMetrics::interpolation;
 
 // The time service's ticks, read for the metrics. Areas bracket steps as short
 // as an octree move, thousands per frame, and one reading of the service (the
@@ -27,8 +27,10 @@ namespace {
 // counter (about 11 ns) between readings of the service at least every
 // RECHECK_USEC, each of which also checks the interpolation; a service that
 // does not follow the clock (a test's hand-driven one) is read on every call.
-// Readings never go backwards while the service stays the same.
-class TickClock {
+// Readings never go backwards while the service stays the same. What the
+// interpolation needs lives in PerformanceMetrics::interpolation, which the
+// timers read inline.
+class PerformanceMetrics::TickClock {
 	enum : uint64_t {
 		// How long the service is watched beside the clock before its ticks
 		// are interpolated, and how often it is read again after that.
@@ -41,7 +43,9 @@ class TickClock {
 
 	const Time *service = nullptr;
 	const std::type_info *service_type = nullptr;
-	uint64_t last = 0; // the last reading given out for this service
+	// Time::get_changes() when the service was adopted: a service made or
+	// destroyed since may be another one at the same address.
+	uint32_t service_changes = 0;
 
 	// The start of the calibration: the service's ticks, the cycle counter
 	// and the monotonic clock at one moment.
@@ -51,14 +55,10 @@ class TickClock {
 	uint64_t start_clock = 0;
 
 	bool interpolating = false;
-	uint64_t anchor_ticks = 0;
-	uint64_t anchor_cycles = 0;
 	uint64_t recheck_cycles = 0;
 	double usec_per_cycle = 0;
-	// usec_per_cycle in 32.32 fixed point: the interpolation between two
-	// readings is one integer multiply (a span below recheck_cycles times it
-	// stays far below 2^64).
-	uint64_t fixed_usec_per_cycle = 0;
+
+	Interpolation &shared() { return PerformanceMetrics::interpolation; }
 
 	static bool has_cycles() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -81,6 +81,7 @@ class TickClock {
 	}
 
 	uint64_t give(uint64_t p_ticks) {
+		uint64_t &last = shared().last;
 		if (p_ticks < last) {
 			p_ticks = last;
 		}
@@ -90,13 +91,24 @@ class TickClock {
 
 	// A new service: forget what was learnt about the last one.
 	void adopt(const Time *p_service) {
-		*this = TickClock();
+		reset();
 		service = p_service;
 		service_type = &typeid(*p_service);
+		service_changes = Time::get_changes();
 	}
 
 	bool same_service(const Time *p_service) const {
-		return p_service == service && service_type && typeid(*p_service) == *service_type;
+		return p_service == service && service_type && service_changes == Time::get_changes() &&
+				typeid(*p_service) == *service_type;
+	}
+
+	// The inline path interpolates only while this clock does, for the
+	// service it learnt, and that is the singleton as long as no service
+	// was made or destroyed since.
+	void publish() {
+		Interpolation &clock = shared();
+		clock.recheck_cycles = interpolating ? recheck_cycles : 0;
+		clock.time_changes = service_changes;
 	}
 
 	uint64_t read_and_calibrate(const Time *p_service);
@@ -105,27 +117,40 @@ class TickClock {
 public:
 	uint64_t now(const Time *p_service) {
 		if (interpolating && same_service(p_service)) {
+			Interpolation &clock = shared();
 			uint64_t now_cycles = cycles();
-			uint64_t elapsed = now_cycles - anchor_cycles;
+			uint64_t elapsed = now_cycles - clock.anchor_cycles;
 			if (elapsed < recheck_cycles) {
-				return give(anchor_ticks + ((elapsed * fixed_usec_per_cycle) >> 32));
+				publish();
+				return give(clock.anchor_ticks + ((elapsed * clock.fixed_usec_per_cycle) >> 32));
 			}
-			return read_and_recheck(now_cycles);
+			uint64_t ticks = read_and_recheck(now_cycles);
+			publish();
+			return ticks;
 		}
-		return read_and_calibrate(p_service);
+		uint64_t ticks = read_and_calibrate(p_service);
+		publish();
+		return ticks;
 	}
 
-	void reset() { *this = TickClock(); }
+	void reset() {
+		*this = TickClock();
+		shared() = Interpolation();
+	}
 
 private:
 	void set_rate(double p_usec_per_cycle) {
 		usec_per_cycle = p_usec_per_cycle;
 		recheck_cycles = (uint64_t)((double)RECHECK_USEC / usec_per_cycle);
-		fixed_usec_per_cycle = (uint64_t)(usec_per_cycle * 4294967296.0);
+		shared().fixed_usec_per_cycle = (uint64_t)(usec_per_cycle * 4294967296.0);
+	}
+	void set_anchor(uint64_t p_ticks, uint64_t p_cycles) {
+		shared().anchor_ticks = p_ticks;
+		shared().anchor_cycles = p_cycles;
 	}
 };
 
-uint64_t TickClock::read_and_calibrate(const Time *p_service) {
+uint64_t PerformanceMetrics::TickClock::read_and_calibrate(const Time *p_service) {
 	if (!same_service(p_service)) {
 		adopt(p_service);
 	}
@@ -162,15 +187,14 @@ uint64_t TickClock::read_and_calibrate(const Time *p_service) {
 		return give(ticks);
 	}
 	set_rate((double)advanced / (double)(now_cycles - start_cycles));
-	anchor_ticks = ticks;
-	anchor_cycles = now_cycles;
+	set_anchor(ticks, now_cycles);
 	interpolating = recheck_cycles > 0;
 	return give(ticks);
 }
 
-uint64_t TickClock::read_and_recheck(uint64_t p_cycles) {
+uint64_t PerformanceMetrics::TickClock::read_and_recheck(uint64_t p_cycles) {
 	uint64_t ticks = service->get_ticks_usec();
-	uint64_t elapsed = p_cycles - anchor_cycles;
+	uint64_t elapsed = p_cycles - shared().anchor_cycles;
 	uint64_t after = cycles();
 	// The counter went back (another processor's) or the service's reading was
 	// interrupted: interpolate on, and check at the next call.
@@ -182,7 +206,7 @@ uint64_t TickClock::read_and_recheck(uint64_t p_cycles) {
 		}
 		return give(ticks);
 	}
-	uint64_t predicted = anchor_ticks + (uint64_t)((double)elapsed * usec_per_cycle);
+	uint64_t predicted = shared().anchor_ticks + (uint64_t)((double)elapsed * usec_per_cycle);
 	uint64_t difference = predicted > ticks ? predicted - ticks : ticks - predicted;
 	if (difference > 20 + RECHECK_USEC / 100) {
 		// The interpolation drifted more than 1 %: the counter's rate changed.
@@ -194,18 +218,16 @@ uint64_t TickClock::read_and_recheck(uint64_t p_cycles) {
 	if (ticks > start_ticks && p_cycles > start_cycles) {
 		set_rate((double)(ticks - start_ticks) / (double)(p_cycles - start_cycles));
 	}
-	anchor_ticks = ticks;
-	anchor_cycles = p_cycles;
+	set_anchor(ticks, p_cycles);
 	return give(ticks);
 }
 
-TickClock tick_clock;
+PerformanceMetrics::TickClock PerformanceMetrics::tick_clock;
 
-// p_n / p_d, rounded down as integer division does. Every timed step divides
-// once, and a 64-bit divide costs more than the rest of a short step's
-// bookkeeping: below 2^52 the quotient comes from a double divide, put right
-// by at most one in either direction.
-inline uint64_t divide(uint64_t p_n, uint64_t p_d) {
+// Every timed step divides once, and a 64-bit divide costs more than the rest
+// of a short step's bookkeeping: below 2^52 the quotient comes from a double
+// divide, put right by at most one in either direction.
+uint64_t PerformanceMetrics::divide(uint64_t p_n, uint64_t p_d) {
 	const uint64_t limit = (uint64_t)1 << 52;
 	if (p_n >= limit || p_d >= limit || p_d == 0) {
 		return p_n / p_d;
@@ -218,8 +240,6 @@ inline uint64_t divide(uint64_t p_n, uint64_t p_d) {
 	}
 	return q;
 }
-
-} // namespace
 
 uint64_t PerformanceMetrics::now() {
 	// The time service is made at start-up; without it every tick reads 0.
@@ -320,39 +340,6 @@ void PerformanceMetrics::end_measure(Area *m) {
 	add_measure(m, now());
 }
 
-void PerformanceMetrics::Area::add_to_average(uint64_t p_sample) {
-	// (average * count + sample) / (count + 1), rounded down, taken as the
-	// average plus the rounded share of the sample's distance from it: a
-	// sample within count + 1 of the average (nearly every one, once an area
-	// has run a while) moves it by 0 or -1 without a divide, and no step can
-	// overflow.
-	uint64_t d = (uint64_t)count + 1;
-	if (p_sample >= average) {
-		uint64_t above = p_sample - average;
-		if (above >= d) {
-			average += divide(above, d);
-		}
-	} else {
-		uint64_t below = average - p_sample;
-		average -= below <= d ? 1 : divide(below - 1, d) + 1;
-	}
-	if (count < INT32_MAX) {
-		count++;
-	}
-}
-
-void PerformanceMetrics::add_measure(Area *m, uint64_t p_now) {
-	m->frame_accum += p_now - m->from;
-	m->from = 0;
-	m->add_to_average(m->frame_accum);
-	if (m->frame_accum > m->max) {
-		m->max = m->frame_accum;
-	}
-	if (m->frame_accum < m->min) {
-		m->min = m->frame_accum;
-	}
-}
-
 uint64_t PerformanceMetrics::get_area_frame_time(Section p_section, const String &p_name) {
 	ERR_FAIL_INDEX_V(p_section, SECTION_MAX, 0);
 	Area *m = find_area(p_section, p_name);
@@ -430,9 +417,9 @@ PerformanceMetrics::Area *PerformanceMetrics::AreaTimer::cached_area() {
 	return area;
 }
 
-void PerformanceMetrics::AreaTimer::begin() {
-	// The common case, a known area that is not running, reads the clock
-	// straight away: areas time steps as short as a tenth of a microsecond.
+void PerformanceMetrics::AreaTimer::begin_slow() {
+	// A known area that is not running, with a service the clock cannot
+	// interpolate yet: the service is read.
 	Area *m = area;
 	if (m && area_generation == generation && m->from == 0) {
 		Time *service = Time::get_singleton();
@@ -450,8 +437,7 @@ void PerformanceMetrics::AreaTimer::begin() {
 	}
 }
 
-void PerformanceMetrics::AreaTimer::end() {
-	// The counterpart of begin's common case.
+void PerformanceMetrics::AreaTimer::end_slow() {
 	Area *m = area;
 	if (m && area_generation == generation && m->from != 0) {
 		Time *service = Time::get_singleton();

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "os/time.h"
 #include "types/color.h"
 #include "types/list.h"
 #include "types/string/rstring.h"
@@ -39,7 +40,7 @@ public:
 		// Takes one more measurement into the running average. The count stops
 		// at its largest value, so an average never read keeps its weight
 		// instead of wrapping the count to a division by zero.
-		void add_to_average(uint64_t p_sample);
+		inline void add_to_average(uint64_t p_sample);
 	};
 
 private:
@@ -57,13 +58,36 @@ private:
 	// Counts the resets, so that an AreaTimer knows its area may be gone.
 	static uint32_t generation;
 
+	// What the tick clock has learnt of the time service, as far as reading
+	// it between two readings of the service needs: the tick at one reading
+	// of the processor's cycle counter and the ticks per cycle. Written by
+	// the clock (the .cpp); the timers read it inline, since they bracket
+	// steps as short as an octree move and a call costs a share of the step.
+	struct Interpolation {
+		uint64_t anchor_ticks = 0;
+		uint64_t anchor_cycles = 0;
+		// Cycles after the anchor until the service is read again; 0 while
+		// the ticks are not interpolated.
+		uint64_t recheck_cycles = 0;
+		uint64_t fixed_usec_per_cycle = 0; // 32.32 fixed point
+		uint64_t last = 0; // the last reading given out: readings never go back
+		uint32_t time_changes = 0; // Time::get_changes() of the service it learnt
+	};
+	class TickClock;
+	static Interpolation interpolation;
+	static TickClock tick_clock;
+
 	static uint64_t now();
+	// The clock's reading without reading the service, when it can be had so.
+	static inline bool interpolated_now(uint64_t &r_ticks);
+	// p_n / p_d rounded down, cheaper than a 64-bit divide.
+	static uint64_t divide(uint64_t p_n, uint64_t p_d);
 	// The area, or null when the section has none of that name.
 	static Area *find_area(Section p_section, const String &p_name);
 	static void start_measure(Area *m);
 	static void end_measure(Area *m);
 	// Ends a running measurement at the given reading of the clock.
-	static void add_measure(Area *m, uint64_t p_now);
+	static inline void add_measure(Area *m, uint64_t p_now);
 
 public:
 	// Times one area of one section as begin_area and end_area with its name
@@ -77,12 +101,33 @@ public:
 		uint32_t area_generation = 0;
 
 		Area *cached_area();
+		// Everything but the common case: the area to find or make, a
+		// measurement refused, or the service to read.
+		void begin_slow();
+		void end_slow();
 
 	public:
 		constexpr AreaTimer(Section p_section, const char *p_name) :
 				section(p_section), name(p_name) {}
-		void begin();
-		void end();
+		// The common case, a known area whose clock can be interpolated, inline.
+		void begin() {
+			Area *m = area;
+			uint64_t ticks;
+			if (m && area_generation == generation && m->from == 0 && interpolated_now(ticks)) {
+				m->from = ticks;
+				return;
+			}
+			begin_slow();
+		}
+		void end() {
+			Area *m = area;
+			uint64_t ticks;
+			if (m && area_generation == generation && m->from != 0 && interpolated_now(ticks)) {
+				add_measure(m, ticks);
+				return;
+			}
+			end_slow();
+		}
 	};
 
 public:
@@ -116,5 +161,62 @@ public:
 	// never calls it; tests do, so that each case meets fresh clocks.
 	static void reset();
 };
+
+bool PerformanceMetrics::interpolated_now(uint64_t &r_ticks) {
+#if defined(__x86_64__) || defined(__i386__)
+	Interpolation &clock = interpolation;
+	// Unchanged services: the one the clock learnt is still the singleton.
+	if (clock.time_changes != Time::get_changes()) {
+		return false;
+	}
+	uint64_t elapsed = __builtin_ia32_rdtsc() - clock.anchor_cycles;
+	if (elapsed >= clock.recheck_cycles) {
+		return false;
+	}
+	uint64_t ticks = clock.anchor_ticks + ((elapsed * clock.fixed_usec_per_cycle) >> 32);
+	if (ticks < clock.last) {
+		ticks = clock.last;
+	}
+	clock.last = ticks;
+	r_ticks = ticks;
+	return true;
+#else
+	(void)r_ticks;
+	return false;
+#endif
+}
+
+void PerformanceMetrics::Area::add_to_average(uint64_t p_sample) {
+	// (average * count + sample) / (count + 1), rounded down, taken as the
+	// average plus the rounded share of the sample's distance from it: a
+	// sample within count + 1 of the average (nearly every one, once an area
+	// has run a while) moves it by 0 or -1 without a divide, and no step can
+	// overflow.
+	uint64_t d = (uint64_t)count + 1;
+	if (p_sample >= average) {
+		uint64_t above = p_sample - average;
+		if (above >= d) {
+			average += divide(above, d);
+		}
+	} else {
+		uint64_t below = average - p_sample;
+		average -= below <= d ? 1 : divide(below - 1, d) + 1;
+	}
+	if (count < INT32_MAX) {
+		count++;
+	}
+}
+
+void PerformanceMetrics::add_measure(Area *m, uint64_t p_now) {
+	m->frame_accum += p_now - m->from;
+	m->from = 0;
+	m->add_to_average(m->frame_accum);
+	if (m->frame_accum > m->max) {
+		m->max = m->frame_accum;
+	}
+	if (m->frame_accum < m->min) {
+		m->min = m->frame_accum;
+	}
+}
 
 #endif

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <functional>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -320,6 +321,73 @@ TEST(PerformanceMetrics, WithTheEngineTimeServiceAreasMeasureTheMonotonicClock) 
 		best = difference < best ? difference : best;
 	}
 	EXPECT_LE(best, 60u) << "the area's time of a 3 ms wait, against the clock's";
+}
+
+// A timer's 3 ms wait under the engine service, closest of a few attempts,
+// against the monotonic clock.
+uint64_t timer_error_of_a_wait(PM::AreaTimer &p_timer, const String &p_name) {
+	uint64_t best = UINT64_MAX;
+	for (int attempt = 0; attempt < 5; attempt++) {
+		PM::begin_section_frame(PM::SECTION_PROCESS);
+		uint64_t before = monotonic_usec();
+		p_timer.begin();
+		while (monotonic_usec() - before < 3000) {
+		}
+		p_timer.end();
+		uint64_t measured = monotonic_usec() - before;
+		PM::end_section_frame(PM::SECTION_PROCESS);
+		uint64_t area = PM::get_area_frame_time(PM::SECTION_PROCESS, p_name);
+		uint64_t difference = area > measured ? area - measured : measured - area;
+		best = difference < best ? difference : best;
+	}
+	return best;
+}
+
+TEST(PerformanceMetrics, AnAreaTimerFollowsTheEngineServiceAndEveryServiceThatReplacesIt) {
+	static PM::AreaTimer timer(PM::SECTION_PROCESS, "replaced_service_area");
+	const String name = "replaced_service_area";
+	TimePosix time;
+	// Long enough for the metrics to interpolate the service's ticks.
+	uint64_t start = monotonic_usec();
+	while (monotonic_usec() - start < 60000) {
+		timer.begin();
+		timer.end();
+	}
+	EXPECT_LE(timer_error_of_a_wait(timer, name), 60u);
+	{
+		// A hand-driven service made now is read, not interpolated (the
+		// timer is the first to read it).
+		FakeTime clock;
+		clock.ticks = 1000;
+		timer.begin();
+		clock.ticks += 7;
+		timer.end();
+		PM::end_section_frame(PM::SECTION_PROCESS);
+		EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PROCESS, name), 7u);
+	}
+	// Back to the engine service once the stand-in has gone.
+	EXPECT_LE(timer_error_of_a_wait(timer, name), 60u);
+	{
+		// Another engine service at the address of the first: its own ticks.
+		const size_t size = sizeof(TimePosix) > sizeof(FakeTime) ? sizeof(TimePosix) : sizeof(FakeTime);
+		alignas(alignof(TimePosix) > alignof(FakeTime) ? alignof(TimePosix) : alignof(FakeTime)) unsigned char storage[size];
+		TimePosix *first = new (storage) TimePosix;
+		start = monotonic_usec();
+		while (monotonic_usec() - start < 30000) {
+			timer.begin();
+			timer.end();
+		}
+		PM::end_section_frame(PM::SECTION_PROCESS);
+		first->~TimePosix();
+		FakeTime *second = new (storage) FakeTime;
+		second->ticks = 50;
+		timer.begin();
+		second->ticks += 3;
+		timer.end();
+		PM::end_section_frame(PM::SECTION_PROCESS);
+		EXPECT_EQ(PM::get_area_frame_time(PM::SECTION_PROCESS, name), 3u) << "a service at a known address is a new one";
+		second->~FakeTime();
+	}
 }
 
 // The running average against plain 128-bit arithmetic, for samples near the

@@ -177,6 +177,13 @@ public:
 		uint32_t epoch = 0;
 	};
 
+	enum {
+		// Cells a move asks for ahead of its walk: the first cell and this many
+		// less one of its ancestors (a box that drifts across a cell's side
+		// seldom starts its walk higher).
+		CELL_HINTS = 5,
+	};
+
 	// The owner's object extended by the octree's bookkeeping: a T pointer and
 	// its element convert into each other with a static_cast.
 	struct Element : public T {
@@ -185,13 +192,13 @@ public:
 		// cell's storing order. Beside last_pass, which queries read with it.
 		uint64_t filed_stamp = 0;
 		Rect3 aabb;
-		// Its first cell and that cell's parent when it was filed, beside what
-		// every move reads: only ever asked for ahead of a move's walk, so that
-		// their fetches overlap the owner list's (a stale one costs a wasted
-		// fetch), never read.
-		const Octant *cell_hint = nullptr;
-		const Octant *parent_hint = nullptr;
 		FilingRange filing; // the octree's own, for move
+		// Its first cell and that cell's ancestors when it was filed, nearest
+		// first: only ever asked for ahead of a move's walk, never read. The
+		// walk climbs from the first cell to where it starts and descends again,
+		// one cell after another; asked for together, their fetches overlap the
+		// owner list's (a stale one costs a wasted fetch).
+		const Octant *cell_hints[CELL_HINTS] = {};
 		OwnerList octant_owners; // every cell that stores it, in storing order
 	};
 
@@ -392,6 +399,11 @@ private:
 	}
 	// Asks for the element's owner list with its inline entries, which a walk
 	// through them would otherwise fetch one after another.
+	static void clear_hints(Element *p_element) {
+		for (int i = 0; i < CELL_HINTS; i++) {
+			p_element->cell_hints[i] = nullptr;
+		}
+	}
 	static void prefetch_owners(const Element *p_element) {
 		const char *from = reinterpret_cast<const char *>(&p_element->octant_owners);
 		for (size_t offset = 0; offset < sizeof(OwnerList); offset += 64) {
@@ -988,8 +1000,7 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 	e->filing.epoch = 0;
 	// Newer than every element stored so far: last in every cell it is stored in.
 	e->filed_stamp = ++filings;
-	e->cell_hint = nullptr;
-	e->parent_hint = nullptr;
+	clear_hints(e);
 	if (e->aabb.is_empty_area()) {
 		return;
 	}
@@ -1024,8 +1035,12 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 		range.epoch = epoch;
 		e->filing = range;
 	}
-	e->cell_hint = e->octant_owners.first ? e->octant_owners.first->octant : nullptr;
-	e->parent_hint = e->cell_hint ? e->cell_hint->parent : nullptr;
+	// The cells just passed: their parent links are at hand.
+	const Octant *hint = e->octant_owners.first ? e->octant_owners.first->octant : nullptr;
+	for (int i = 0; i < CELL_HINTS; i++) {
+		e->cell_hints[i] = hint;
+		hint = hint ? hint->parent : nullptr;
+	}
 }
 
 template <class T>
@@ -1171,8 +1186,7 @@ void Octree<T>::remove_element(Element *p_element) {
 		it = next;
 	}
 	p_element->filing.epoch = 0;
-	p_element->cell_hint = nullptr;
-	p_element->parent_hint = nullptr;
+	clear_hints(p_element);
 }
 
 // Move's timing area, found once for the process (and again after the
@@ -1189,7 +1203,7 @@ void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
 	// timing; a move across cells asks for its owner list itself.
 	Element *element = static_cast<Element *>(p_object);
 	const char *bytes = reinterpret_cast<const char *>(element);
-	const char *filing_end = reinterpret_cast<const char *>(&element->filing + 1);
+	const char *filing_end = reinterpret_cast<const char *>(&element->cell_hints + 1);
 	for (const char *line = bytes; line < filing_end; line += 64) {
 		__builtin_prefetch(line);
 	}
@@ -1219,13 +1233,17 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	// The cells lie far apart in memory: all are asked for before any is
 	// read, so that their fetches overlap, and so is the cell the walk most
 	// likely starts from, with its children.
-	const char *hint = reinterpret_cast<const char *>(element->parent_hint);
-	if (hint) {
+	if (element->cell_hints[0]) {
+		__builtin_prefetch(element->cell_hints[0], 1);
+	}
+	for (int i = 1; i < CELL_HINTS; i++) {
+		const char *hint = reinterpret_cast<const char *>(element->cell_hints[i]);
+		if (!hint) {
+			break;
+		}
+		// Both lines: the climb reads the box and parent, the descent the children.
 		__builtin_prefetch(hint);
 		__builtin_prefetch(hint + 64);
-	}
-	if (element->cell_hint) {
-		__builtin_prefetch(element->cell_hint, 1);
 	}
 	prefetch_owners(element);
 	int cell_count = 0;
@@ -1236,6 +1254,13 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	Octant *start = nullptr;
 	if (owners.first) {
 		start = local_start(owners.first->octant, p_aabb);
+	}
+	// The walk descends through the parents of the cells left and entered
+	// again: with the cells at hand now, they are asked for before it starts.
+	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
+		const char *parent = reinterpret_cast<const char *>(it->octant->parent);
+		__builtin_prefetch(parent);
+		__builtin_prefetch(parent + 64);
 	}
 	OwnerEntry *old_owners = owners.first;
 	// The owner list is built again in the new storing order.
@@ -1335,6 +1360,17 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 	if (*p_count == p_max) {
 		return;
 	}
+	// The children that the walk enters are found and asked for first, so
+	// that their fetches overlap each other and the walk of this cell's list.
+	uint8_t touched = 0;
+	for (int i = 0; i < 8; i++) {
+		if ((p_octant->child_mask & (1 << i)) && p_enters(box_of_child(p_octant, i))) {
+			touched |= (uint8_t)(1 << i);
+			// Both lines: the walk reads its list, then its child pointers.
+			__builtin_prefetch(p_octant->children[i]);
+			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
+		}
+	}
 	for (ElementEntry *it = p_octant->elements.begin(); it; it = it->cell_next) {
 		Element *e = it->element;
 		if (e->last_pass == pass) {
@@ -1346,17 +1382,6 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 				return;
 			}
 			p_result[(*p_count)++] = static_cast<T *>(e);
-		}
-	}
-	// The children that the walk enters are asked for before the first is
-	// entered, so that their fetches overlap.
-	uint8_t touched = 0;
-	for (int i = 0; i < 8; i++) {
-		if ((p_octant->child_mask & (1 << i)) && p_enters(box_of_child(p_octant, i))) {
-			touched |= (uint8_t)(1 << i);
-			// Both lines: the walk reads its list, then its child pointers.
-			__builtin_prefetch(p_octant->children[i]);
-			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
 		}
 	}
 	for (int i = 0; i < 8; i++) {
