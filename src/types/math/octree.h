@@ -739,8 +739,10 @@ uint8_t Octree<T>::overlapped_children_recorded(const Rect3 &p_cell, const Rect3
 	const real_t *cell_size = &p_cell.size.x;
 	const real_t *pos = &p_box.pos.x;
 	const real_t *size = &p_box.size.x;
-	uint8_t lower = 0;
-	uint8_t upper = 0;
+	// Child c takes the upper half on each axis whose bit is set: these are
+	// the children in the lower half of each axis.
+	static const uint8_t LOWER_CHILDREN[3] = { 0x55, 0x33, 0x0F };
+	uint8_t mask = 0xFF;
 	for (int i = 0; i < 3; i++) {
 		// The same sums as child_box and overlaps(): the lower half ends where
 		// the upper one starts, at pos + half; the upper one ends at that + half.
@@ -774,16 +776,8 @@ uint8_t Octree<T>::overlapped_children_recorded(const Rect3 &p_cell, const Rect3
 			p_range->end_max[i] = min_of(p_range->end_max[i], next_down(mid));
 			in_upper = false;
 		}
-		lower |= (uint8_t)(in_lower << i);
-		upper |= (uint8_t)(in_upper << i);
-	}
-	uint8_t mask = 0;
-	for (int c = 0; c < 8; c++) {
-		// Child c takes the upper half on each axis whose bit is set.
-		uint8_t halves = (uint8_t)((upper & c) | (lower & ~c & 7));
-		if (halves == 7) {
-			mask |= (uint8_t)(1 << c);
-		}
+		uint8_t halves = (uint8_t)((in_lower ? LOWER_CHILDREN[i] : 0) | (in_upper ? ~LOWER_CHILDREN[i] : 0));
+		mask &= halves;
 	}
 	return mask;
 }
@@ -1083,17 +1077,15 @@ bool Octree<T>::add_element_to_octant(Octant *p_octant, Element *p_element, Fili
 	}
 	// The children are far apart in memory: ask for all of them before
 	// descending into the first.
-	for (int i = 0; i < 8; i++) {
-		if (overlapped & p_octant->child_mask & (1 << i)) {
-			// Both lines: descending reads its box, then its child pointers.
-			__builtin_prefetch(p_octant->children[i]);
-			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
-		}
+	for (unsigned bits = overlapped & p_octant->child_mask; bits; bits &= bits - 1) {
+		const char *child = reinterpret_cast<const char *>(p_octant->children[__builtin_ctz(bits)]);
+		// Both lines: descending reads its box, then its child pointers.
+		__builtin_prefetch(child);
+		__builtin_prefetch(child + 64);
 	}
-	for (int i = 0; i < 8; i++) {
-		if (!(overlapped & (1 << i))) {
-			continue;
-		}
+	// Lowest index first, as the children's order asks.
+	for (unsigned bits = overlapped; bits; bits &= bits - 1) {
+		int i = __builtin_ctz(bits);
 		if (p_octant->child_mask & (1 << i)) {
 			whole = add_element_to_octant(p_octant->children[i], p_element, p_range, p_leaving) && whole;
 			continue;
@@ -1362,10 +1354,11 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 	}
 	// The children that the walk enters are found and asked for first, so
 	// that their fetches overlap each other and the walk of this cell's list.
-	uint8_t touched = 0;
-	for (int i = 0; i < 8; i++) {
-		if ((p_octant->child_mask & (1 << i)) && p_enters(box_of_child(p_octant, i))) {
-			touched |= (uint8_t)(1 << i);
+	unsigned touched = 0;
+	for (unsigned bits = p_octant->child_mask; bits; bits &= bits - 1) {
+		int i = __builtin_ctz(bits);
+		if (p_enters(box_of_child(p_octant, i))) {
+			touched |= 1u << i;
 			// Both lines: the walk reads its list, then its child pointers.
 			__builtin_prefetch(p_octant->children[i]);
 			__builtin_prefetch(reinterpret_cast<const char *>(p_octant->children[i]) + 64);
@@ -1384,10 +1377,8 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 			p_result[(*p_count)++] = static_cast<T *>(e);
 		}
 	}
-	for (int i = 0; i < 8; i++) {
-		if (touched & (1 << i)) {
-			cull(p_octant->children[i], p_touches, p_enters, p_result, p_count, p_max);
-		}
+	for (; touched; touched &= touched - 1) {
+		cull(p_octant->children[__builtin_ctz(touched)], p_touches, p_enters, p_result, p_count, p_max);
 	}
 }
 
