@@ -1377,6 +1377,17 @@ void Octree<T>::cull(Octant *p_octant, const Touches &p_touches, const Enters &p
 			p_result[(*p_count)++] = static_cast<T *>(e);
 		}
 	}
+	// The children's own children are asked for too before the first child
+	// is entered: the walk then waits once per two levels instead of once per
+	// cell (a child not entered costs a wasted fetch).
+	for (unsigned bits = touched; bits; bits &= bits - 1) {
+		const Octant *child = p_octant->children[__builtin_ctz(bits)];
+		for (unsigned below = child->child_mask; below; below &= below - 1) {
+			const char *grandchild = reinterpret_cast<const char *>(child->children[__builtin_ctz(below)]);
+			__builtin_prefetch(grandchild);
+			__builtin_prefetch(grandchild + 64);
+		}
+	}
 	for (; touched; touched &= touched - 1) {
 		cull(p_octant->children[__builtin_ctz(touched)], p_touches, p_enters, p_result, p_count, p_max);
 	}
