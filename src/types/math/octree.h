@@ -1251,8 +1251,10 @@ void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	// again: with the cells at hand now, they are asked for before it starts.
 	for (OwnerEntry *it = owners.first; it; it = it->owner_next) {
 		const char *parent = reinterpret_cast<const char *>(it->octant->parent);
-		__builtin_prefetch(parent);
-		__builtin_prefetch(parent + 64);
+		if (parent) {
+			__builtin_prefetch(parent);
+			__builtin_prefetch(parent + 64);
+		}
 	}
 	OwnerEntry *old_owners = owners.first;
 	// The owner list is built again in the new storing order.
