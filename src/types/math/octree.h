@@ -178,9 +178,9 @@ public:
 	};
 
 	enum {
-		// Cells a move asks for ahead of its walk: the first cell and this many
-		// less one of its ancestors (a box that drifts across a cell's side
-		// seldom starts its walk higher).
+		// Cells a move asks for ahead of its walk, in all: the first cell and
+		// its nearest ancestors (a box that drifts across a cell's side seldom
+		// starts its walk higher).
 		CELL_HINTS = 5,
 	};
 
@@ -397,13 +397,13 @@ private:
 			epoch = 1;
 		}
 	}
-	// Asks for the element's owner list with its inline entries, which a walk
-	// through them would otherwise fetch one after another.
 	static void clear_hints(Element *p_element) {
 		for (int i = 0; i < CELL_HINTS; i++) {
 			p_element->cell_hints[i] = nullptr;
 		}
 	}
+	// Asks for the element's owner list with its inline entries, which a walk
+	// through them would otherwise fetch one after another.
 	static void prefetch_owners(const Element *p_element) {
 		const char *from = reinterpret_cast<const char *>(&p_element->octant_owners);
 		for (size_t offset = 0; offset < sizeof(OwnerList); offset += 64) {
@@ -1190,16 +1190,17 @@ inline PerformanceMetrics::AreaTimer &octree_move_timer() {
 
 template <class T>
 void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
-	// What every move reads of the element (its box and filing range) is
-	// asked for before the clock is read, so that its fetch overlaps the
-	// timing; a move across cells asks for its owner list itself.
+	// What every move reads of the element (its box and filing range), and
+	// the cell hints a move across cells reads first, are asked for before
+	// the clock is read, so that their fetch overlaps the timing; a move
+	// across cells asks for its owner list itself.
 	Element *element = static_cast<Element *>(p_object);
 	const char *bytes = reinterpret_cast<const char *>(element);
-	const char *filing_end = reinterpret_cast<const char *>(&element->cell_hints + 1);
-	for (const char *line = bytes; line < filing_end; line += 64) {
+	const char *hints_end = reinterpret_cast<const char *>(&element->cell_hints + 1);
+	for (const char *line = bytes; line < hints_end; line += 64) {
 		__builtin_prefetch(line);
 	}
-	__builtin_prefetch(filing_end - 1);
+	__builtin_prefetch(hints_end - 1);
 	PerformanceMetrics::AreaTimer &timer = octree_move_timer();
 	timer.begin();
 	refile(element, p_aabb);
@@ -1223,8 +1224,8 @@ template <class T>
 void Octree<T>::refile_cells(Element *element, const Rect3 &p_aabb) {
 	OwnerList &owners = element->octant_owners;
 	// The cells lie far apart in memory: all are asked for before any is
-	// read, so that their fetches overlap, and so is the cell the walk most
-	// likely starts from, with its children.
+	// read, so that their fetches overlap, and so are the first cell's
+	// ancestors, one of which the walk most likely starts from.
 	if (element->cell_hints[0]) {
 		__builtin_prefetch(element->cell_hints[0], 1);
 	}
