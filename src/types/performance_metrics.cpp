@@ -116,19 +116,16 @@ class PerformanceMetrics::TickClock {
 
 public:
 	uint64_t now(const Time *p_service) {
+		uint64_t ticks;
 		if (interpolating && same_service(p_service)) {
-			Interpolation &clock = shared();
-			uint64_t now_cycles = cycles();
-			uint64_t elapsed = now_cycles - clock.anchor_cycles;
-			if (elapsed < recheck_cycles) {
-				publish();
-				return give(clock.anchor_ticks + ((elapsed * clock.fixed_usec_per_cycle) >> 32));
+			// What was published is this service's: the timers' inline reading.
+			if (PerformanceMetrics::interpolated_now(ticks)) {
+				return ticks;
 			}
-			uint64_t ticks = read_and_recheck(now_cycles);
-			publish();
-			return ticks;
+			ticks = read_and_recheck(cycles());
+		} else {
+			ticks = read_and_calibrate(p_service);
 		}
-		uint64_t ticks = read_and_calibrate(p_service);
 		publish();
 		return ticks;
 	}
