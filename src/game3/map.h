@@ -25,6 +25,9 @@ namespace Quorvel {
 // Scripts make maps, fill them in the editor or load them, and hand them to a
 // renderer node. No engine code names the class; it is not made by type name.
 // Cell operations take (floor, column, row); bundle operations (floor, row, column).
+// A stored or downloaded map loads the content packs, item scenes and sky it
+// names only when the object database stores them as scene nodes; script
+// objects and other types are never made from a map.
 class Map : public IAPI {
 	IOBJ_TYPE_NAMED("Quorvel::Map", Map, IAPI);
 

@@ -23,6 +23,11 @@ namespace Quorvel {
 // part in the scene main loop's physics world exactly while the node is in
 // the scene. The registry is not owned: the node draws nothing while it is
 // gone.
+// While in the scene and visible, the renderer announces the map's whole grid
+// to the renderer's culling and follows the map's size when it changes; the
+// collision body is filed anew at the new size too. Each draw marks the far-
+// view bundles it draws with a mark of its own, so two renderers of one map
+// both draw every bundle.
 class MapRender : public Node {
 	// Named as the script API knows the class, as the map's other classes are,
 	// so that a renderer reached through the scene tree reaches scripts as one;

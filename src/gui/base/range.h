@@ -7,6 +7,9 @@
 
 namespace GUI {
 
+// The step is never negative (a negative step is taken as its size) and
+// is 0 when it is not a finite number; a range whose maximum is not above its
+// minimum has a unit value of 0.
 class RangeBase {
 public:
 	// Emitted after the minimum, maximum, step, page or validity is set.

@@ -6,6 +6,9 @@
 
 namespace GUI {
 
+// An interval is at least 1 ms (a smaller one is taken as 1 ms). After a long
+// stall one timer fires at most 1024 times in a single poll; the rest of the
+// stall is dropped, keeping the timer's phase.
 class Timer {
 	// Every live service, in one list (the GUI runs on one thread), so that a
 	// holder of a timer id can tell whether its service still exists.

@@ -24,6 +24,8 @@ class WindowBox;
 // the user does (the path field, entries, drives, the typed file name) never
 // leads above it, also not through a linked directory, and a typed file name
 // that is absolute or holds a ".." part is refused.
+// A listing stops after 65,536 entries (drives after 256), so a folder that
+// never ends its listing cannot stall the dialog.
 class FileDialog : public Window {
 public:
 	enum FileMode {

@@ -8,6 +8,11 @@
 
 namespace GUI {
 
+// Pasted text keeps only the characters that typing accepts (the shell ends
+// what it puts on the clipboard with a line feed, and other programs' text may
+// hold tabs and line breaks); a paste that the maximum length refuses leaves
+// the selection in place instead of deleting it. A masked field neither copies
+// nor cuts.
 class LineEdit : public Widget {
 protected:
 	// What a field shows and edits; the key-binding field keeps a second one of its own.

@@ -8,6 +8,8 @@ namespace GUI {
 
 // Looks like a line editor without a selection but edits nothing: it keeps a
 // field state of its own, and the inherited editor's part stays empty.
+// set_key shows a code with modifier bits as its capture showed it ("Ctrl +
+// K").
 class LineInput : public LineEdit {
 	FieldState own;
 

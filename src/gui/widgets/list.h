@@ -19,6 +19,14 @@ public:
 	~VBC() override;
 };
 
+// Lines are kept in a chain and scrolled by a range counted in lines, so a
+// scroll bar or slider sharing that range follows the list. Removing lines
+// keeps the cursor on a remaining line (0 when none is left) and brings a view
+// scrolled past the end back with the lines. The type-ahead search does
+// nothing on an empty list, and its pending timer is removed on the service it
+// was made on, also once the list has left its window. Leaving a window takes
+// the editor popup with it; a new window builds a new one. A signal handler
+// may delete the list: the code that emitted stops there.
 class List : public RangeOwner {
 public:
 	// One line, owned by its list.

@@ -9,6 +9,8 @@ namespace GUI {
 class MenuButton;
 class VBoxContainer;
 
+// In the script forms of add_item that begin with an icon, the icon is only a
+// Lua number, so an entry written in digits ("5") stays a text.
 class PopUpMenu : public Window {
 	VBoxContainer *item_vb; // entries and separators, in adding order
 	VBoxContainer *root_vb; // the window's root frame

@@ -7,6 +7,12 @@
 
 namespace GUI {
 
+// An owner whose shared range is destroyed (a scroll container's, when the
+// container goes first) is left without a range instead of reaching the freed
+// one, and taking its own range again keeps it. From scripts, set_range(range,
+// own) keeps the range's script value alive while the owner follows it; own is
+// honoured only for a range the script made (whose collector then deletes it
+// once no owner keeps it), and is a script error for a range the engine owns.
 class RangeOwner : public Widget {
 	// Connected to the followed range alone: once the range is destroyed it
 	// holds no connection, so a shared range that died first is never touched.

@@ -13,6 +13,8 @@ class RangeBase;
 class ScrollContainer;
 class VScrollBar;
 
+// The content comes through set_frame; a child that load_gui adds goes to the
+// box's grid, as for any grid container.
 class ScrollBox : public GridContainer {
 	ScrollContainer *scroll;
 	HScrollBar *h_scrollbar;

@@ -6,6 +6,8 @@
 
 namespace GUI {
 
+// A slider with no room to move its grabber takes every point as the start of
+// its travel.
 class Slider : public RangeOwner {
 	Orientation orientation;
 	int width;

@@ -123,6 +123,19 @@ public:
 	TreeItem &operator=(const TreeItem &) = delete;
 };
 
+// An item that leaves the tree (deleted or removed) takes its selection along
+// and closes an editor open on it; the value slider lets go of a range before
+// the range is deleted. A tree that is not in a scroll container asks for no
+// more than the display's height and scrolls its own rows (wheel, arrows,
+// Home, End, page keys). Items nest at most 2048 levels deep, and a parent of
+// another tree is refused, so no walk runs out of stack and no item reaches
+// the wrong tree's columns. A subtree removed with remove_child may outlive
+// the tree. From scripts, items belong to the tree (the collector never frees
+// one); deleting an item while the tree walks its items (from one of their
+// slots) is a script error, and a cell's set_range takes only a range the
+// script made, which the item keeps alive. A choice cell (a range cell whose
+// text lists choices between commas) opens a popup menu of the choices below
+// the row; the chosen index becomes its value.
 class Tree : public Widget {
 	friend class TreeItem;
 	friend struct TreeBusy;

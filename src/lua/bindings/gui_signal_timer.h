@@ -9,6 +9,8 @@ namespace GUI {
 class Timer;
 class Window;
 
+// Removes its timer from the service it was made in, even when its window has
+// gone.
 class SignalTimer : public SignalTarget {
 	int timer_id;
 	Window *window; // not owned
