@@ -1,5 +1,5 @@
-// Writes the scene example's song ("examples/scene/music.xm") with the tests' module writer; run by hand when the song changes:
-// g++ -std=c++17 -I tests/audio tools/make_example_music.cpp -o /tmp/make_music && /tmp/make_music examples/scene/music.xm
+// Writes the examples' song ("examples/shared/music.xm") with the tests' module writer; run by hand when the song changes:
+// g++ -std=c++17 -I tests/audio tools/make_example_music.cpp -o /tmp/make_music && /tmp/make_music examples/shared/music.xm
 #include "xm_writer.h"
 #include <cmath>
 using namespace xm_test;

@@ -20,16 +20,11 @@ local snapshot = arg[1] == "snapshot"
 local angle = snapshot and (tonumber(arg[2]) or 0) or 0
 local fog = arg[1] == "fog" or arg[3] == "fog"
 
-local main = Main:create(VideoMode(WIDTH, HEIGHT, false, not snapshot))
-if not main then
-	error("no application object: no window driver is installed")
-end
-main:set_window_title("kestrin cube example")
+-- The window and snapshot code is the examples' own, in ../shared.
+local window = require("res://../shared/window.lua")
+local snapshots = require("res://../shared/snapshot.lua")
 
-local renderer = Renderer:get_singleton()
-if not renderer or not renderer:can_render() then
-	error("no renderer: the window has no OpenGL context")
-end
+local main, renderer = window.open("kestrin cube example", WIDTH, HEIGHT, not snapshot)
 
 local cube = renderer:get_test_cube()
 
@@ -55,16 +50,11 @@ local function projection()
 	return m
 end
 
--- What the snapshot frame is copied into: the size of the window, so no pixel is resampled.
-local shot = nil
-if snapshot then
-	shot = renderer:create_texture()
-	assert(shot:create(WIDTH, HEIGHT, Image.FORMAT_RGB, 0) == 0, "no texture for the snapshot")
-end
+local shot = snapshot and snapshots.new(renderer, WIDTH, HEIGHT) or nil
 
+-- The whole frame, as rows of hexadecimal RGB.
 local function print_snapshot()
-	local image = Image()
-	assert(shot:copy_area(0, 0, WIDTH, HEIGHT, image) == 0, "the snapshot cannot be read back")
+	local image = shot:image()
 	print("snapshot " .. image:get_width() .. " " .. image:get_height())
 	for y = 0, image:get_height() - 1 do
 		local row = {}
@@ -127,7 +117,7 @@ loop:tolua__set_instance({
 			renderer:render_set_fog(Renderer.FOG_DISABLED, 1, FOG_START, FOG_END, 0, FOG_COLOR, Renderer.SRC_FRAGMENT_DEPTH)
 		end
 		if shot then
-			renderer:render_to_texture(shot)
+			shot:take()
 		end
 		renderer:frame_end()
 	end,

@@ -9,21 +9,20 @@ local COLUMNS, ROWS, FLOORS = 12, 12, 3
 local BALL_RADIUS = 0.5
 local DROP_FROM = Vector3(12.5, 9, 12.5)
 
+-- The window, snapshot and loop code is the examples' own, in ../shared.
+local window = require("res://../shared/window.lua")
+local snapshots = require("res://../shared/snapshot.lua")
+local scene_loop = require("res://../shared/scene_loop.lua")
+local translation = window.translation
+
 local snapshot = arg[1] == "snapshot"
 
-local main = Main:create(VideoMode(WIDTH, HEIGHT, false, not snapshot))
-if not main then
-	error("no application object: no window driver is installed")
-end
-main:set_window_title("kestrin map example")
-local renderer = Renderer:get_singleton()
-if not renderer or not renderer:can_render() then
-	error("no renderer: the window has no OpenGL context")
-end
+local main, renderer = window.open("kestrin map example", WIDTH, HEIGHT, not snapshot)
 
 -- The loop first: its physics world takes the map's body when the map enters the scene.
--- Made with new, not owned by Lua: the application object keeps a plain pointer to it.
-local loop = Lua__SceneMainLoop:new()
+-- Its options are filled in below, before it runs.
+local options = { name = "map", seconds = SECONDS, renderer = renderer, background = Color(80, 80, 100, 255), frames = 3 }
+local loop = scene_loop.new(options)
 
 -- A block fills its cell: 2 x 2 around the cell's base centre and one floor
 -- (2 units) high, as the far-view bundles draw it too.
@@ -101,12 +100,6 @@ for column = 2, 9 do
 	map:set_cell(1, column, 2, cell)
 end
 
-local function translation(x, y, z)
-	local m = Matrix4()
-	m:load_translate(x, y, z)
-	return m
-end
-
 local scene = SceneNode() scene:set_name("map example")
 local camera = CameraNode() camera:set_name("camera")
 -- In front of the platform and above it, looking down at its middle.
@@ -142,76 +135,31 @@ local function place_ball_box()
 	drawn:set_AABB(Rect3(Vector3(at.x - r, at.y - r, at.z - r), Vector3(2 * r, 2 * r, 2 * r)))
 end
 
-local shot = nil
-if snapshot then
-	shot = renderer:create_texture()
-	assert(shot:create(WIDTH, HEIGHT, Image.FORMAT_RGB, 0) == 0, "no texture for the snapshot")
-end
-
-local function print_snapshot()
-	local at = ball:get_transform():get_translation()
-	print(string.format("ball %.3f %.3f %.3f", at.x, at.y, at.z))
-	local image = Image()
-	assert(shot:copy_area(0, 0, WIDTH, HEIGHT, image) == 0, "the snapshot cannot be read back")
-	local function colour(x, y)
-		local c = image:get_pixel(x, y)
-		return string.format("%d,%d,%d", c.r, c.g, c.b)
-	end
-	print("centre " .. colour(WIDTH / 2, HEIGHT / 2))
-	print("corners " .. colour(0, 0) .. " " .. colour(WIDTH - 1, 0) .. " " .. colour(0, HEIGHT - 1) .. " " .. colour(WIDTH - 1, HEIGHT - 1))
-end
-
-local elapsed, frames, quit = 0, 0, false
-
-loop:tolua__set_instance({
-	init_user = function(self)
-		if snapshot then
-			-- Fixed steps, so the printed rest does not depend on the machine's speed.
-			local world = loop:get_physics()
-			for i = 1, 240 do
-				world:process(1 / 60)
-			end
-			place_ball_box()
-			print(string.format("map %d %d %d", map:get_floor_count(), map:get_column_count(), map:get_row_count()))
-		else
-			print("map running; Escape quits, or wait " .. SECONDS .. " seconds")
+local shot = snapshot and snapshots.new(renderer, WIDTH, HEIGHT) or nil
+options.snapshot = shot
+options.camera = camera
+options.init = function()
+	if snapshot then
+		-- Fixed steps, so the printed rest does not depend on the machine's speed.
+		local world = loop:get_physics()
+		for i = 1, 240 do
+			world:process(1 / 60)
 		end
-	end,
-	event_user = function(self, ev)
-		if ev.type == InputEvent.KEY and ev.key.pressed and ev.key.scancode == KEY_ESCAPE then
-			quit = true
-		end
-	end,
-	request_quit_user = function(self)
-		quit = true
-	end,
-	iteration_user = function(self, seconds)
-		elapsed = elapsed + seconds
-		frames = frames + 1
 		place_ball_box()
-		if snapshot then
-			return frames >= 3
-		end
-		return quit or elapsed >= SECONDS
-	end,
-	draw_current_camera = function(self)
-		if not shot then
-			return loop:SceneMainLoop__draw_current_camera()
-		end
-		renderer:frame_begin()
-		renderer:render_clear(Renderer.CLEAR_COLOR_DEPTH, Color(80, 80, 100, 255), 1)
-		camera:render()
-		renderer:render_to_texture(shot)
-		renderer:frame_end()
-	end,
-	finish_user = function(self)
-		if snapshot then
-			print_snapshot()
-		else
-			print(string.format("%d frames in %.1f seconds", frames, elapsed))
-		end
-	end,
-})
+		print(string.format("map %d %d %d", map:get_floor_count(), map:get_column_count(), map:get_row_count()))
+	end
+end
+options.iteration = function(seconds)
+	place_ball_box()
+end
+options.finish = function()
+	if shot then
+		local at = ball:get_transform():get_translation()
+		print(string.format("ball %.3f %.3f %.3f", at.x, at.y, at.z))
+		shot:print_centre_and_corners()
+	end
+end
+
 -- Outside the snapshot the world runs with the frames.
 if not snapshot then
 	loop:set_process_flags(Node.MODE_FLAG_GAME)

@@ -118,21 +118,11 @@ gui.on_close = function()
 	gui.quit = true
 end
 
--- Music while the menu is open: a chime through the Ogg Vorbis stream, once,
--- and a small XM song looping under it. No scene loop runs here, so the Ogg
--- stream is decoded from the menu's own frame.
-local persist = IAPI_Persist:get_singleton()
-local chime = persist:instance_type("AudioStreamOGGVorbis")
-local music = nil
-local song = persist:instance_type("AudioStreamXM")
-if chime and song then
-	chime:set("file", "res://chime.ogg")
-	chime:set_loop(false)
-	chime:play()
-	song:set("file", "res://music.xm")
-	-- The XM stream has no script class of its own: it is driven by reflection.
-	song:call("play")
-	music = chime
+-- Music while the menu is open: the examples' chime and song (../shared).
+-- No scene loop runs here, so the Ogg stream is decoded from the menu's own frame.
+local music = require("res://../shared/music.lua").new()
+if music then
+	music:play()
 	say("music playing")
 end
 gui.on_iteration = function(seconds)

@@ -7,35 +7,21 @@ local SECONDS = 10
 local TURN_RADIANS_PER_SECOND = math.rad(45)
 local SCENE_PATH = "/scenes/example"
 
+-- The window, snapshot, loop and music code is the examples' own, in ../shared.
+local window = require("res://../shared/window.lua")
+local snapshots = require("res://../shared/snapshot.lua")
+local scene_loop = require("res://../shared/scene_loop.lua")
+local music = require("res://../shared/music.lua")
+local translation = window.translation
+
 local snapshot = arg[1] == "snapshot"
 
-local main = Main:create(VideoMode(WIDTH, HEIGHT, false, not snapshot))
-if not main then
-	error("no application object: no window driver is installed")
-end
-main:set_window_title("kestrin scene example")
-local renderer = Renderer:get_singleton()
-if not renderer or not renderer:can_render() then
-	error("no renderer: the window has no OpenGL context")
-end
+local main, renderer = window.open("kestrin scene example", WIDTH, HEIGHT, not snapshot)
 
 local persist = IAPI_Persist:get_singleton()
 local db = persist:get_db()
 if not db then
 	error("no object database: game.cfg names none")
-end
-
--- Music, made for this example: a chime through the Ogg Vorbis stream, once,
--- and a small XM song (tools/make_example_music.cpp) looping under it.
-local chime = persist:instance_type("AudioStreamOGGVorbis")
-local song = persist:instance_type("AudioStreamXM")
-if chime and song then
-	chime:set("file", "res://chime.ogg")
-	chime:set_loop(false)
-	chime:play()
-	song:set("file", "res://music.xm")
-	-- The XM stream has no script class of its own: it is driven by reflection.
-	song:call("play")
 end
 
 -- The SQL database's two tables, made when the file has none yet.
@@ -44,12 +30,6 @@ local function make_tables()
 	local sql = SQL_Client_SQLite(vars:translate_path("res://" .. vars:get("sqlite_db_file")))
 	sql:query("CREATE TABLE IF NOT EXISTS objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, creation_params BLOB, data BLOB)", {})
 	sql:query("CREATE TABLE IF NOT EXISTS dependencies (id INTEGER, depends_id INTEGER)", {})
-end
-
-local function translation(x, y, z)
-	local m = Matrix4()
-	m:load_translate(x, y, z)
-	return m
 end
 
 -- The stored scene: its root owns a camera, six units in front of the origin,
@@ -123,69 +103,27 @@ local function print_tree(n, depth)
 	end
 end
 
-local shot = nil
-if snapshot then
-	shot = renderer:create_texture()
-	assert(shot:create(WIDTH, HEIGHT, Image.FORMAT_RGB, 0) == 0, "no texture for the snapshot")
+local shot = snapshot and snapshots.new(renderer, WIDTH, HEIGHT) or nil
+local songs = music.new()
+if songs then
+	songs:play()
 end
-
-local function print_snapshot()
-	local image = Image()
-	assert(shot:copy_area(0, 0, WIDTH, HEIGHT, image) == 0, "the snapshot cannot be read back")
-	local function at(x, y)
-		local c = image:get_pixel(x, y)
-		return string.format("%d,%d,%d", c.r, c.g, c.b)
-	end
-	print("centre " .. at(WIDTH / 2, HEIGHT / 2))
-	print("corners " .. at(0, 0) .. " " .. at(WIDTH - 1, 0) .. " " .. at(0, HEIGHT - 1) .. " " .. at(WIDTH - 1, HEIGHT - 1))
-end
-
-local elapsed, frames, quit = 0, 0, false
-
--- Made with new, not owned by Lua: the application object keeps a plain
--- pointer to its loop, so the loop must outlive every frame.
-local loop = Lua__SceneMainLoop:new()
-loop:tolua__set_instance({
-	init_user = function(self)
+local loop = scene_loop.new({
+	name = "scene",
+	seconds = SECONDS,
+	renderer = renderer,
+	camera = camera,
+	background = Color(80, 80, 100, 255),
+	snapshot = shot,
+	frames = 3,
+	init = function()
 		if snapshot then
 			print_tree(scene, 0)
-		else
-			print("scene running; Escape quits, or wait " .. SECONDS .. " seconds")
 		end
 	end,
-	event_user = function(self, ev)
-		if ev.type == InputEvent.KEY and ev.key.pressed and ev.key.scancode == KEY_ESCAPE then
-			quit = true
-		end
-	end,
-	request_quit_user = function(self)
-		quit = true
-	end,
-	iteration_user = function(self, seconds)
-		elapsed = elapsed + seconds
-		frames = frames + 1
-		if snapshot then
-			return frames >= 3
-		end
-		return quit or elapsed >= SECONDS
-	end,
-	-- The snapshot copies the frame before it ends; otherwise the loop's own
-	-- drawing (clear, the current camera's view) stands.
-	draw_current_camera = function(self)
-		if not shot then
-			return loop:SceneMainLoop__draw_current_camera()
-		end
-		renderer:frame_begin()
-		renderer:render_clear(Renderer.CLEAR_COLOR_DEPTH, Color(80, 80, 100, 255), 1)
-		camera:render()
-		renderer:render_to_texture(shot)
-		renderer:frame_end()
-	end,
-	finish_user = function(self)
-		if snapshot then
-			print_snapshot()
-		else
-			print(string.format("%d frames in %.1f seconds", frames, elapsed))
+	finish = function()
+		if shot then
+			shot:print_centre_and_corners()
 		end
 	end,
 })

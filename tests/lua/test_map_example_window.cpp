@@ -1,24 +1,20 @@
 // The map example run by the real program under Xvfb: its ball comes to rest on the block under it, and the frame shows the map below the loop's background.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "drivers/libc/temp_folder.h"
+#include "lua/example_folder_support.h"
 #include "support/run_program.h"
 
 using test_support::line_after;
 
 TEST(MapExampleWindow, TheBallRestsOnTheBlocksAndTheMapIsDrawn) {
-	TempFolder base;
-	std::ifstream in(std::string(KESTRIN_SOURCE_DIR) + "/examples/map/main.lua");
-	std::stringstream script;
-	script << in.rdbuf();
-	ASSERT_FALSE(script.str().empty());
-	base.write("main.lua", script.str());
+	TempFolder root;
+	const std::string base = example_folder::copy("map", root.path());
+	ASSERT_FALSE(base.empty());
 
-	test_support::ProgramRun r = test_support::run_engine(KESTRIN_EXECUTABLE, base.path(), { "snapshot" }, true);
+	test_support::ProgramRun r = test_support::run_engine(KESTRIN_EXECUTABLE, base, { "snapshot" }, true);
 	ASSERT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(line_after(r.out, "map "), "3 12 12") << r.out;
 	// Dropped over the cell at column 6, row 6 of the platform: it rests on

@@ -3,11 +3,10 @@
 
 #include <math.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "drivers/libc/temp_folder.h"
+#include "lua/example_folder_support.h"
 #include "support/run_program.h"
 #include "support/run_tool.h"
 
@@ -43,12 +42,9 @@ std::string sqlite(const std::string &p_db, const std::string &p_query) {
 } // namespace
 
 TEST(SceneExampleWindow, TheStoredSceneIsLoadedAndDrawnThroughItsCamera) {
-	TempFolder base;
-	std::ifstream in(std::string(KESTRIN_SOURCE_DIR) + "/examples/scene/main.lua");
-	std::stringstream script;
-	script << in.rdbuf();
-	ASSERT_FALSE(script.str().empty());
-	base.write("main.lua", script.str());
+	TempFolder root;
+	const std::string base = example_folder::copy("scene", root.path());
+	ASSERT_FALSE(base.empty());
 
 	// The background is the loop's clear colour; the cube's faces are lit.
 	const std::string background = "80,80,100";
@@ -57,7 +53,7 @@ TEST(SceneExampleWindow, TheStoredSceneIsLoadedAndDrawnThroughItsCamera) {
 	ASSERT_GT(ray_miss_distance(0, 0), 2 * sqrt(3.0));
 	ASSERT_LT(ray_miss_distance(WIDTH / 2, HEIGHT / 2), 0.1);
 	for (int run = 0; run < 2; run++) {
-		test_support::ProgramRun r = test_support::run_engine(KESTRIN_EXECUTABLE, base.path(), { "snapshot" }, true);
+		test_support::ProgramRun r = test_support::run_engine(KESTRIN_EXECUTABLE, base, { "snapshot" }, true);
 		ASSERT_EQ(r.status, 0) << "run " << run << "\n" << r.out;
 		EXPECT_NE(r.out.find("example (SceneNode)\n  camera (CameraNode)\n  marker (DummyNode)\n"), std::string::npos)
 				<< "run " << run << "\n" << r.out;
@@ -67,7 +63,7 @@ TEST(SceneExampleWindow, TheStoredSceneIsLoadedAndDrawnThroughItsCamera) {
 		EXPECT_FALSE(centre.empty()) << r.out;
 		EXPECT_NE(centre, background) << "run " << run;
 		// Stored once, on the first run: one row holding the root, its children inline.
-		std::string db = base / "sqlite.db";
+		std::string db = base + "/sqlite.db";
 		EXPECT_EQ(sqlite(db, "SELECT count(*), path, type FROM objects"), "1|/scenes/example|SceneNode") << "run " << run;
 		for (const char *entry : { "_childs_/camera", "_childs_/marker", "projection_matrix" }) {
 			EXPECT_NE(sqlite(db, std::string("SELECT instr(data, CAST('") + entry + "' AS BLOB)) FROM objects"), "0") << entry;
