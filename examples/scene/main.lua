@@ -105,9 +105,6 @@ end
 
 local shot = snapshot and snapshots.new(renderer, WIDTH, HEIGHT) or nil
 local songs = music.new()
-if songs then
-	songs:play()
-end
 local loop = scene_loop.new({
 	name = "scene",
 	seconds = SECONDS,
@@ -119,6 +116,10 @@ local loop = scene_loop.new({
 	init = function()
 		if snapshot then
 			print_tree(scene, 0)
+		end
+		-- Started here, once the loop that decodes it each frame runs.
+		if songs then
+			songs:play()
 		end
 	end,
 	finish = function()
