@@ -36,6 +36,23 @@ function host.open(title, width, height, theme_path, theme_name)
 	return self
 end
 
+-- The application object's video mode changes with the window (a resize by
+-- the user reaches no loop): the painter's display and the root window follow
+-- it before each drawing, so the GUI is laid out, drawn and hit at the
+-- window's own pixels. on_resize(width, height) is told after the change.
+function host:follow_window_size()
+	local _, _, width, height = self.renderer:get_viewport(0, 0, 0, 0)
+	if width <= 0 or height <= 0 or (width == self.width and height == self.height) then
+		return
+	end
+	self.width, self.height = width, height
+	self.painter:set_screen_size(GUI.Point(width, height))
+	self.window:set_size(GUI.Point(width, height))
+	if self.on_resize then
+		self.on_resize(width, height)
+	end
+end
+
 -- A pixel-space projection with y downward, for the painter's quads.
 function host:projection()
 	local m = Matrix4()
@@ -46,7 +63,7 @@ end
 -- Runs the main loop until quit is set. Hooks the caller may set:
 -- on_escape() (not called while popup_open() answers true), on_close() (the
 -- window's close button), on_iteration(seconds) (once a frame, before
--- drawing), after_draw().
+-- drawing), on_resize(width, height), after_draw().
 function host:run()
 	local h = self
 	local loop = Lua__MainLoop:new()
@@ -81,6 +98,7 @@ function host:run()
 		end,
 		draw = function(_)
 			local r = h.renderer
+			h:follow_window_size()
 			r:frame_begin()
 			r:render_clear(Renderer.CLEAR_COLOR_DEPTH, Color(0, 0, 0, 255), 1)
 			r:render_set_matrix(Renderer.MATRIX_PROJECTION, h:projection())

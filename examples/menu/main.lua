@@ -1,6 +1,7 @@
 -- A skinned menu: Play prints, Options opens a second window, the rows below open the dialogs (dialogs.lua) and prints what they return, Quit (or Escape, or closing the window) ends the program.
 -- Started with "snapshot", it lays the menu out, prints each button's text and place, and ends.
--- Otherwise, once the menu is drawn, it prints "place menu.<button> at X Y size W H" for every button and then "menu ready".
+-- Otherwise, once the menu is drawn, it prints "place menu.<button> at X Y size W H" for every button and then "menu ready";
+-- after the window is resized it prints "resized W H", then the buttons' new places and "menu ready" again.
 local host = require("gui_host.lua")
 local dialogs = require("dialogs.lua")
 
@@ -25,7 +26,8 @@ local function say(line)
 	print(line)
 	io.stdout:flush()
 end
-local gui = host.open("kestrin menu example", 480, 360, "res://themes", "plain")
+local WIDTH, HEIGHT = 480, 360
+local gui = host.open("kestrin menu example", WIDTH, HEIGHT, "res://themes", "plain")
 
 local ui = {}
 load_gui(ui, {
@@ -146,10 +148,16 @@ if snapshot then
 	end
 else
 	say("menu open; Escape quits")
-	local frames = 0
+	-- The places are printed two frames after the menu was laid out: at the
+	-- start, and again after each resize.
+	local frames, print_at = 0, 2
+	gui.on_resize = function(width, height)
+		say(string.format("resized %d %d", width, height))
+		print_at = frames + 2
+	end
 	gui.after_draw = function()
 		frames = frames + 1
-		if frames == 2 then
+		if frames == print_at then
 			local all = {}
 			for _, b in ipairs(ui.buttons) do
 				all[#all + 1] = b
