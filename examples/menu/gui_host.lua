@@ -1,4 +1,4 @@
--- The GUI host of the menu example: the application window, the renderer painter, the GUI timer, a skin with a theme, the root window and its event translator, and the script main loop that feeds and draws them.
+-- The GUI host of the menu example: the application window, the renderer painter, the GUI timer, a skin with a theme, the root window and its event translator, the buttons' keyboard accelerators, and the script main loop that feeds and draws them.
 local host = {}
 host.__index = host
 
@@ -33,7 +33,45 @@ function host.open(title, width, height, theme_path, theme_name)
 	self.window:skin_changed()
 	self.mouse = GUI.Point(0, 0)
 	self.quit = false
+	self.accelerators = {}
 	return self
+end
+
+-- The character a key code types without modifiers, for the letters and
+-- digits that accelerators use; nil for any other key.
+local function key_character(code)
+	if code >= KEY_a and code <= KEY_z then
+		return string.char(string.byte("a") + code - KEY_a)
+	elseif code >= KEY_0 and code <= KEY_9 then
+		return string.char(string.byte("0") + code - KEY_0)
+	end
+	return nil
+end
+
+-- Makes the button's underlined letter (its "&" marker) act: the letter's
+-- key, alone or with Alt, calls action while the button is on screen and no
+-- popup is open. A button shows its accelerator but acts on none itself.
+function host:add_accelerator(button, action)
+	local code = button:get_accelerator()
+	if code > 0 and code < 128 then
+		table.insert(self.accelerators, { character = string.lower(string.char(code)), button = button, action = action })
+	end
+end
+
+-- The action of a key press, or nil: no Control or Meta held, the key's
+-- letter an accelerator of a button that shows and takes input.
+function host:accelerator_for(key)
+	if not key.pressed or key.echo or key.mod.control or key.mod.meta then
+		return nil
+	end
+	local character = key_character(key.scancode)
+	for _, a in ipairs(character and self.accelerators or {}) do
+		local b = a.button
+		if a.character == character and b:is_visible() and not b:is_disabled() and b:get_window():is_visible() then
+			return a.action
+		end
+	end
+	return nil
 end
 
 -- The application object's video mode changes with the window (a resize by
@@ -76,10 +114,13 @@ function host:run()
 			end
 			local escape = ev.type == InputEvent.KEY and ev.key.pressed and ev.key.scancode == KEY_ESCAPE
 			-- Asked before the GUI sees the key: the Escape that closes a popup is the popup's.
-			local for_popup = escape and h.popup_open and h.popup_open()
+			local popup = h.popup_open and h.popup_open()
+			local accelerator = ev.type == InputEvent.KEY and not popup and h:accelerator_for(ev.key)
 			h.translator:push_event(ev)
-			if escape and not for_popup and h.on_escape then
+			if escape and not popup and h.on_escape then
 				h.on_escape()
+			elseif accelerator then
+				accelerator()
 			end
 		end,
 		request_quit = function(_)

@@ -1,4 +1,5 @@
 -- A skinned menu: Play prints, Options opens a second window, the rows below open the dialogs (dialogs.lua) and prints what they return, Quit (or Escape, or closing the window) ends the program.
+-- The underlined letters act from the keyboard too (P, O and Q, alone or with Alt; C closes the second window).
 -- Started with "snapshot", it lays the menu out, prints each button's text and place, and ends.
 -- Otherwise, once the menu is drawn, it prints "place menu.<button> at X Y size W H" for every button and then "menu ready";
 -- after the window is resized it prints "resized W H", then the buttons' new places and "menu ready" again.
@@ -97,11 +98,20 @@ function actions:quit()
 	gui.quit = true
 end
 
-local play, open, quit = ui.buttons[1], ui.buttons[2], ui.buttons[3]
-play.pressed_signal:connect(actions, "play")
-open.pressed_signal:connect(actions, "open_options")
-quit.pressed_signal:connect(actions, "quit")
-options_ui.close.pressed_signal:connect(actions, "close_options")
+-- Each button with its slot; the underlined letter calls the same slot.
+local bound = {
+	{ ui.buttons[1], "play" },
+	{ ui.buttons[2], "open_options" },
+	{ ui.buttons[3], "quit" },
+	{ options_ui.close, "close_options" },
+}
+for _, b in ipairs(bound) do
+	local button, slot = b[1], b[2]
+	button.pressed_signal:connect(actions, slot)
+	gui:add_accelerator(button, function()
+		actions[slot](actions)
+	end)
+end
 
 local menu_dialogs = dialogs.new(gui, say, files)
 for _, b in ipairs(ui.dialog_buttons) do

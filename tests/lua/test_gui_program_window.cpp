@@ -1,4 +1,4 @@
-// The GUI through the real program under Xvfb: a script builds the painter, timer, skin, root window, event translator and a button; the pointer moved onto it by xdotool shows the theme's hover colour in a glReadPixels read, a click runs the script's slot, and Escape and the window's close reach the script. The menu example's buttons are clicked the same way, and still hit where they are drawn after the window is resized.
+// The GUI through the real program under Xvfb: a script builds the painter, timer, skin, root window, event translator and a button; the pointer moved onto it by xdotool shows the theme's hover colour in a glReadPixels read, a click runs the script's slot, and Escape and the window's close reach the script. The menu example's buttons are clicked the same way, pressed by their underlined letters, and still hit where they are drawn after the window is resized.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -227,6 +227,33 @@ TEST(GuiProgramWindow, TheMenuExampleLaysOutItsButtonsAndTheyAct) {
 
 	out = click_menu({ "Quit" }, {});
 	EXPECT_NE(out.find("Quit pressed\n"), std::string::npos) << out;
+}
+
+// The underlined letters of Play, Options and Close (on the second window)
+// and Quit press them, alone or with Alt, while no dialog is open; with
+// Control they press nothing, and while a dialog is open the letters are the
+// dialog's.
+TEST(GuiProgramWindow, TheMenuButtonsUnderlinedLettersPressThem) {
+	gui_program::MenuRun run;
+	ASSERT_TRUE(run.ready) << run.output();
+	std::string rest;
+	ASSERT_TRUE(run.keys({ "p" }));
+	EXPECT_TRUE(run.wait_line("Play pressed", &rest)) << run.output();
+	ASSERT_TRUE(run.keys({ "alt+o" }));
+	EXPECT_TRUE(run.wait_line("Options opened", &rest)) << run.output();
+	ASSERT_TRUE(run.keys({ "c" }));
+	EXPECT_TRUE(run.wait_line("Options closed", &rest)) << run.output();
+	ASSERT_TRUE(run.keys({ "ctrl+p", "ctrl+q" }));
+	ASSERT_TRUE(run.open("Message", "message", &rest)) << run.output();
+	ASSERT_TRUE(run.keys({ "q", "p", "Escape" }));
+	EXPECT_EQ(run.answer("message"), "cancel") << run.output();
+	ASSERT_TRUE(run.keys({ "alt+q" }));
+	test_support::ProgramRun end = run.finish();
+	EXPECT_EQ(end.status, 0) << end.out;
+	EXPECT_EQ(gui_program::count_lines(end.out, "Play pressed"), 1) << end.out;
+	EXPECT_EQ(gui_program::count_lines(end.out, "Quit pressed"), 1) << end.out;
+	// Quit came last, after the dialog had answered.
+	EXPECT_LT(end.out.find("message cancel\n"), end.out.find("Quit pressed\n")) << end.out;
 }
 
 // A pixel of the window as the X server holds it (what is on the screen),
