@@ -6,6 +6,7 @@
 --                                          list, arrow (a combo box's), or focus<N> (the N-th frame that
 --                                          Tab visits, from 1)
 --   entry file <N> [<text>]                 the file dialog's listing, from 0, as shown
+--   lines file.list <N>                     how many rows of the listing the list has room for
 --   shown <dialog> [details]                the dialog is on screen and takes input
 --   message ok | message cancel | message closed
 --   colour ok R G B A | colour cancel | colour closed
@@ -373,6 +374,8 @@ function dialogs:announce(name)
 	end
 	local list = name == "file" and find_list(window)
 	if list then
+		-- The list's range pages by the rows its height holds.
+		self.say(string.format("lines %s.list %d", name, math.floor(list:get_range():get_page())))
 		for i = 0, list:get_size() - 1 do
 			self.say(string.format("entry file %d [%s]", i, escaped(list:get_string(i))))
 		end

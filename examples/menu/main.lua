@@ -27,7 +27,9 @@ local function say(line)
 	print(line)
 	io.stdout:flush()
 end
-local WIDTH, HEIGHT = 480, 360
+-- Tall enough for the file dialog (three quarters of the window) to show a
+-- good number of its list's rows.
+local WIDTH, HEIGHT = 640, 600
 local gui = host.open("kestrin menu example", WIDTH, HEIGHT, "res://themes", "plain")
 
 local ui = {}
@@ -78,7 +80,7 @@ load_gui(options_ui, {
 options_ui.root:set_stylebox_override(GUI.StyleBox(2, GUI.Color(60, 60, 96), GUI.Color(150, 150, 210), GUI.Color(20, 20, 40)))
 options:set_root_frame(options_ui.root)
 options:set_size(GUI.Point(130, 110))
-options:set_pos(GUI.Point(330, 120))
+options:set_pos(GUI.Point(WIDTH / 2 + 90, HEIGHT / 2 - 60))
 
 -- Slots are methods of this table, which lives as long as the main chunk runs.
 local actions = {}

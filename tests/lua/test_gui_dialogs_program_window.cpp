@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -630,6 +631,61 @@ TEST_F(FileDialogRun, AFolderIsTheOneBrowsedWhenConfirmed) {
 	ASSERT_TRUE(run.click("file.button.Load"));
 	EXPECT_EQ(run.answer("file"), "ok " + base + "/Zeta") << run.output();
 	expect_clean_end(run, "file", 2);
+}
+
+// The number on the last line that begins with the prefix; -1 when none does.
+int last_number_after(const std::string &p_out, const std::string &p_prefix) {
+	std::istringstream in(p_out);
+	std::string line;
+	int n = -1;
+	while (std::getline(in, line)) {
+		if (line.compare(0, p_prefix.size(), p_prefix) == 0) {
+			n = std::atoi(line.c_str() + p_prefix.size());
+		}
+	}
+	return n;
+}
+
+// The list's rows in the default skin: the built-in font's line height 16
+// plus the list's spacing of 2, inside its box's 2-pixel margins.
+const int LIST_LINE = 16 + 2, LIST_MARGIN = 2;
+
+// In Open and Save the listing has room for at least eight rows, as many as
+// the list's height holds, and a click on a row, the eighth and the last
+// shown among them, picks the file drawn there.
+TEST(GuiDialogsProgramWindow, TheFileListShowsEightRowsOrMoreAndAClickPicksTheRowThere) {
+	test_support::TempFolder folder;
+	const std::string base = std::filesystem::canonical(folder.path()).string();
+	const int FILES = 14;
+	std::vector<std::string> names;
+	for (int i = 1; i <= FILES; i++) {
+		char name[32];
+		snprintf(name, sizeof(name), "row %02d.txt", i);
+		names.push_back(name);
+		test_support::write_file(base + "/" + name, "x");
+	}
+	MenuRun run({ "files=" + base });
+	ASSERT_TRUE(run.ready) << run.output();
+	std::string shown;
+	ASSERT_TRUE(run.open("Save", "file", &shown)) << run.output();
+	gui_program::Place list = gui_program::place_of(run.output(), "file.list");
+	ASSERT_TRUE(list.found) << run.output();
+	const int rows = last_number_after(run.output(), "lines file.list ");
+	EXPECT_EQ(rows, (list.h - 2 * LIST_MARGIN) / LIST_LINE) << "list height " << list.h;
+	EXPECT_GE(rows, 8) << "list height " << list.h;
+	ASSERT_TRUE(run.keys({ "Escape" }));
+	EXPECT_EQ(run.answer("file"), "cancel");
+	int showings = 1;
+	for (int row : { 0, 7, rows - 1 }) {
+		ASSERT_TRUE(row >= 0 && row < FILES) << row;
+		ASSERT_TRUE(run.open("Open", "file", &shown)) << row << "\n" << run.output();
+		list = gui_program::place_of(run.output(), "file.list");
+		ASSERT_TRUE(run.click_at(list.centre_x(), list.y + LIST_MARGIN + row * LIST_LINE + LIST_LINE / 2)) << row;
+		ASSERT_TRUE(run.click("file.button.Load")) << row;
+		EXPECT_EQ(run.answer("file"), "ok " + base + "/" + names[row]) << "row " << row << "\n" << run.output();
+		showings++;
+	}
+	expect_clean_end(run, "file", showings);
 }
 
 struct TypedNameCase {

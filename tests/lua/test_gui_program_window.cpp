@@ -160,7 +160,7 @@ TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
 }
 
 // The menu example's window.
-const int MENU_WIDTH = 480, MENU_HEIGHT = 360;
+const int MENU_WIDTH = 640, MENU_HEIGHT = 600;
 
 struct MenuButton {
 	std::string text;
