@@ -20,9 +20,12 @@ local snapshot = arg[1] == "snapshot"
 local angle = snapshot and (tonumber(arg[2]) or 0) or 0
 local fog = arg[1] == "fog" or arg[3] == "fog"
 
+-- This script's folder, from its chunk name (res://main.lua, or the path the
+-- script was started by); the examples' shared folder lies beside it.
+local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
 -- The window and snapshot code is the examples' own, in ../shared.
-local window = require("res://../shared/window.lua")
-local snapshots = require("res://../shared/snapshot.lua")
+local window = require(HERE .. "../shared/window.lua")
+local snapshots = require(HERE .. "../shared/snapshot.lua")
 
 local main, renderer = window.open("kestrin cube example", WIDTH, HEIGHT, not snapshot)
 

@@ -9,10 +9,13 @@ local COLUMNS, ROWS, FLOORS = 12, 12, 3
 local BALL_RADIUS = 0.5
 local DROP_FROM = Vector3(12.5, 9, 12.5)
 
+-- This script's folder, from its chunk name (res://main.lua, or the path the
+-- script was started by); the examples' shared folder lies beside it.
+local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
 -- The window, snapshot and loop code is the examples' own, in ../shared.
-local window = require("res://../shared/window.lua")
-local snapshots = require("res://../shared/snapshot.lua")
-local scene_loop = require("res://../shared/scene_loop.lua")
+local window = require(HERE .. "../shared/window.lua")
+local snapshots = require(HERE .. "../shared/snapshot.lua")
+local scene_loop = require(HERE .. "../shared/scene_loop.lua")
 local translation = window.translation
 
 local snapshot = arg[1] == "snapshot"

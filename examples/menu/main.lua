@@ -3,8 +3,11 @@
 -- Started with "snapshot", it lays the menu out, prints each button's text and place, and ends.
 -- Otherwise, once the menu is drawn, it prints "place menu.<button> at X Y size W H" for every button and then "menu ready";
 -- after the window is resized it prints "resized W H", then the buttons' new places and "menu ready" again.
-local host = require("gui_host.lua")
-local dialogs = require("dialogs.lua")
+-- This script's folder, from its chunk name (res://main.lua, or the path the
+-- script was started by); the examples' shared folder lies beside it.
+local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
+local host = require(HERE .. "gui_host.lua")
+local dialogs = require(HERE .. "dialogs.lua")
 
 -- Arguments: "snapshot", and "files=<folder>" for the file dialog's base
 -- folder (else the environment's KESTRIN_MENU_FILES, else the folder the
@@ -30,7 +33,7 @@ end
 -- Tall enough for the file dialog (three quarters of the window) to show a
 -- good number of its list's rows.
 local WIDTH, HEIGHT = 640, 600
-local gui = host.open("kestrin menu example", WIDTH, HEIGHT, "res://themes", "plain")
+local gui = host.open("kestrin menu example", WIDTH, HEIGHT, HERE .. "themes", "plain")
 
 local ui = {}
 load_gui(ui, {
@@ -134,7 +137,7 @@ end
 
 -- Music while the menu is open: the examples' chime and song (../shared).
 -- No scene loop runs here, so the Ogg stream is decoded from the menu's own frame.
-local music = require("res://../shared/music.lua").new()
+local music = require(HERE .. "../shared/music.lua").new()
 if music then
 	music:play()
 	say("music playing")

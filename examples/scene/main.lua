@@ -7,11 +7,14 @@ local SECONDS = 10
 local TURN_RADIANS_PER_SECOND = math.rad(45)
 local SCENE_PATH = "/scenes/example"
 
+-- This script's folder, from its chunk name (res://main.lua, or the path the
+-- script was started by); the examples' shared folder lies beside it.
+local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
 -- The window, snapshot, loop and music code is the examples' own, in ../shared.
-local window = require("res://../shared/window.lua")
-local snapshots = require("res://../shared/snapshot.lua")
-local scene_loop = require("res://../shared/scene_loop.lua")
-local music = require("res://../shared/music.lua")
+local window = require(HERE .. "../shared/window.lua")
+local snapshots = require(HERE .. "../shared/snapshot.lua")
+local scene_loop = require(HERE .. "../shared/scene_loop.lua")
+local music = require(HERE .. "../shared/music.lua")
 local translation = window.translation
 
 local snapshot = arg[1] == "snapshot"

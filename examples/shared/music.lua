@@ -2,8 +2,8 @@
 local music = {}
 music.__index = music
 
--- The examples are folders beside this one, and "res://" names the folder of the example that runs.
-local FOLDER = "res://../shared/"
+-- This script's folder, from its chunk name: the media lie beside it.
+local FOLDER = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
 
 -- Both streams, made and given their files but not started; nil when the
 -- program has no Ogg Vorbis or XM stream.

@@ -16,6 +16,12 @@ TEST(MapExampleWindow, TheBallRestsOnTheBlocksAndTheMapIsDrawn) {
 
 	test_support::ProgramRun r = test_support::run_engine(KESTRIN_EXECUTABLE, base, { "snapshot" }, true);
 	ASSERT_EQ(r.status, 0) << r.out;
+	// Started by the path of its main script, from the folder above, it finds the shared folder as well.
+	std::string exe = KESTRIN_EXECUTABLE;
+	test_support::ProgramRun by_path = test_support::run_program(exe, { exe, "map/main.lua", "snapshot" }, root.path(),
+			test_support::engine_environment(true), test_support::engine_limits());
+	ASSERT_EQ(by_path.status, 0) << by_path.out;
+	EXPECT_EQ(by_path.out, r.out);
 	EXPECT_EQ(line_after(r.out, "map "), "3 12 12") << r.out;
 	// Dropped over the cell at column 6, row 6 of the platform: it rests on
 	// the block's top (one floor, 2 units) at its radius (0.5), where it fell.
