@@ -65,9 +65,13 @@ function host:accelerator_for(key)
 		return nil
 	end
 	local character = key_character(key.scancode)
-	for _, a in ipairs(character and self.accelerators or {}) do
+	if not character then
+		return nil
+	end
+	for _, a in ipairs(self.accelerators) do
 		local b = a.button
-		if a.character == character and b:is_visible() and not b:is_disabled() and b:get_window():is_visible() then
+		local window = b:get_window()
+		if a.character == character and window and window:is_visible() and b:is_visible() and not b:is_disabled() then
 			return a.action
 		end
 	end
