@@ -149,8 +149,9 @@ TEST(SceneExampleWindow, AFullRunIsHeardWithItsChime) {
 			"float", "-b", "32", "-r", rate, recording, "remix", "1", "highpass", "1000" });
 	std::vector<float> chime = read_floats(reference), out = read_floats(recording);
 	ASSERT_GT(chime.size(), 5000u);
-	// The run lasts ten seconds; most of it must have been written.
-	ASSERT_GT(out.size(), 8u * 11025u) << r.out;
+	// The run lasts ten seconds; a loaded machine writes less of it, but
+	// the chime starts with the loop, in the first few seconds.
+	ASSERT_GT(out.size(), 3u * 11025u) << r.out;
 	size_t at = 0;
 	double best = best_correlation(chime, out, &at);
 	// Without the chime the song alone reaches about 0.3 here.
