@@ -58,6 +58,14 @@ local function full_script_name(name)
 	return "res://" .. name
 end
 
+-- Messages name a script by the path its author wrote, without "res://".
+local function author_chunk_name(fullname)
+	if string.sub(fullname, 1, 6) == "res://" then
+		return "@" .. string.sub(fullname, 7)
+	end
+	return "@" .. fullname
+end
+
 local function run_script_chunk(fullname, chunk, new_env)
 	if new_env then
 		setfenv(chunk, setmetatable({}, fresh_env_mt))
@@ -84,6 +92,12 @@ function require(name, new_env, force)
 		if code == OK then
 			return run_script_chunk(fullname, chunk, new_env)
 		end
+		-- A file that is there but does not compile: the compiler's message
+		-- (file, line, reason) is the one the author needs.
+		if code == ERR_FILE_UNRECOGNIZED then
+			print(chunk)
+			return
+		end
 	end
 
 	if mode == LuaManager.MODE_DATABASE or mode == LuaManager.MODE_FILESYSTEM_DATABASE then
@@ -96,10 +110,11 @@ function require(name, new_env, force)
 		end
 		if id ~= OBJ_INVALID_ID then
 			local obj = persist:load(id)
-			local code, chunk = manager:load_buffer(obj:get("script_code"):get_byte_array(), fullname, "")
+			local code, chunk = manager:load_buffer(obj:get("script_code"):get_byte_array(), author_chunk_name(fullname), "")
 			if code == OK then
 				return run_script_chunk(fullname, chunk, new_env)
 			end
+			print(chunk)
 			return nil
 		end
 		print("script " .. path .. " not found in database")

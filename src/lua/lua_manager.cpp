@@ -2,6 +2,7 @@
 #include "lua/lua_manager.h"
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
@@ -74,6 +75,26 @@ int refuse_run(lua_State *p_state, const String &p_error, bool p_return_status) 
 		lua_error(p_state);
 	}
 	return LUA_ERRRUN;
+}
+
+// The chunk name of a script file: the path its author wrote, less the
+// resources prefix that relative names get, so that messages read
+// "main.lua:1: ..." ("@" has Lua print the name as it is).
+String author_chunk_name(const String &p_path) {
+	static const String RESOURCES_PREFIX = "res://";
+	if (p_path.find(RESOURCES_PREFIX) == 0) {
+		int skip = RESOURCES_PREFIX.length();
+		return "@" + p_path.substr(skip, p_path.length() - skip);
+	}
+	return "@" + p_path;
+}
+
+// A chunk that does not compile says why on standard output, where its run
+// would have printed a traceback: the compiler's message names file and line.
+void print_compile_error(const String &p_error) {
+	fputs(p_error.utf8().get_data(), stdout);
+	fputs("\n", stdout);
+	fflush(stdout);
 }
 
 // The run step shared by do_file and do_buffer: the loaded function is on top.
@@ -212,7 +233,7 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_
 
 	ChunkReaderState state;
 	state.file = file.get();
-	int status = lua_load(p_state, reader, &state, path.utf8().get_data());
+	int status = lua_load(p_state, reader, &state, author_chunk_name(path).utf8().get_data());
 	file.reset(); // whatever the load gave
 	if (status != 0) {
 		r_error = message_on_top(p_state);
@@ -231,6 +252,7 @@ int LuaManager::do_buffer(lua_State *p_state, const DVector<Uint8> &p_code, cons
 	}
 	int status = load_buffer(p_state, p_code, p_name, r_error);
 	if (status != 0) {
+		print_compile_error(r_error);
 		return status;
 	}
 	status = run_loaded_chunk(p_state, p_results, env);
@@ -248,6 +270,9 @@ int LuaManager::do_file(lua_State *p_state, const String &p_path, int p_results,
 	}
 	Error err = load_file(p_state, p_path, r_error);
 	if (err != OK) {
+		if (err == ERR_FILE_UNRECOGNIZED) {
+			print_compile_error(r_error);
+		}
 		return err;
 	}
 	int status = run_loaded_chunk(p_state, p_results, env);

@@ -128,11 +128,13 @@ TEST_F(GlobalsTest, AMissingScriptIsReportedAndGivesNothing) {
 	EXPECT_EQ(eval("results"), "0");
 }
 
-TEST_F(GlobalsTest, AScriptThatDoesNotCompileIsReportedAsNotFound) {
+TEST_F(GlobalsTest, AScriptThatDoesNotCompileIsReportedWithTheCompilersMessage) {
 	resources.write("broken.lua", "x = = 1");
 	StdoutCapture out;
-	lua("require('broken.lua')");
-	EXPECT_EQ(out.text(), "file res://broken.lua not found\n");
+	lua("results = select('#', require('broken.lua'))");
+	EXPECT_EQ(out.text(), "broken.lua:1: unexpected symbol near '='\n");
+	EXPECT_EQ(eval("results"), "0");
+	EXPECT_EQ(eval("_global_scripts['res://broken.lua']"), "nil");
 }
 
 TEST_F(GlobalsTest, AnErrorWhileTheScriptRunsReachesTheCallerAndIsNotCached) {

@@ -139,6 +139,39 @@ TEST_F(LuaTest, SyntaxErrorIsUnrecognizedFileButLoadStatusForBuffers) {
 	EXPECT_EQ(lua_gettop(L), top);
 }
 
+TEST_F(LuaTest, AFilesChunkIsNamedByThePathItsAuthorWrote) {
+	TempFolder dir;
+	std::string path = dir.write("named.lua", "x = = 1");
+	String error;
+	EXPECT_EQ(manager->load_file(L, String(path.c_str()), error), ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(utf8(error), path + ":1: unexpected symbol near '='");
+	// Lua shows the name as it is, not as a quoted string.
+	std::string good = dir.write("good.lua", "return debug.getinfo(1, 'S').source");
+	ASSERT_EQ(manager->load_file(L, String(good.c_str()), error), OK);
+	EXPECT_EQ(call_chunk(L), "@" + good);
+}
+
+TEST_F(LuaTest, DoFileAndDoBufferPrintTheCompilersMessage) {
+	TempFolder dir;
+	std::string path = dir.write("bad.lua", "x = = 1");
+	String error;
+	StdoutCapture out;
+	int top = lua_gettop(L);
+	EXPECT_EQ(manager->do_file(L, String(path.c_str()), 0, error, 0, true), ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(manager->do_buffer(L, test_support::text_bytes("y = = 2"), "@buffer.lua", 0, error, 0, true), LUA_ERRSYNTAX);
+	EXPECT_EQ(lua_gettop(L), top);
+	EXPECT_EQ(out.text(), path + ":1: unexpected symbol near '='\nbuffer.lua:1: unexpected symbol near '='\n");
+	EXPECT_EQ(utf8(error), "buffer.lua:1: unexpected symbol near '='");
+}
+
+TEST_F(LuaTest, DoFileOfAMissingFilePrintsNothing) {
+	String error;
+	StdoutCapture out;
+	EXPECT_EQ(manager->do_file(L, "/no/such/file.lua", 0, error, 0, true), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(out.text(), "");
+	EXPECT_EQ(utf8(error), "Unable to open file /no/such/file.lua");
+}
+
 TEST_F(LuaTest, EmptyBufferLoadsAsAFunctionThatDoesNothing) {
 	String error;
 	ASSERT_EQ(manager->load_buffer(L, DVector<Uint8>(), "empty", error), 0);

@@ -99,3 +99,20 @@ TEST_F(ScriptsInSQLite, InDatabaseModeTheClassComesFromTheStoredScriptCode) {
 	EXPECT_EQ(absent->load("scripts/absent.lua"), ERR_BUG);
 	EXPECT_NE(out.text().find("script /scripts/absent.lua not found in database"), std::string::npos);
 }
+
+TEST_F(ScriptsInSQLite, StoredScriptCodeThatDoesNotCompileIsReportedUnderItsPath) {
+	SQLiteStore database(resources / "objects.db");
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	{
+		IRef<IAPIData> stored(memnew(IAPIData));
+		Variant code;
+		code.set_byte_array(test_support::text_bytes("return = 1\n"));
+		stored->set("script_code", code);
+		ASSERT_EQ(store->save(IAPIRef(stored), "scripts/broken.lua"), OK);
+	}
+	manager->set_load_mode(LuaManager::MODE_DATABASE);
+	StdoutCapture out;
+	lua("result = require('scripts/broken.lua')");
+	EXPECT_EQ(out.text(), "scripts/broken.lua:1: unexpected symbol near '='\n");
+	EXPECT_EQ(eval("result"), "nil");
+}

@@ -151,6 +151,7 @@ TEST(Startup, AMainScriptThatDoesNotCompileEndsWithStatusOne) {
 	base.write("main.lua", "x = = 1");
 	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "main.lua:1: unexpected symbol near '='\n");
 }
 
 TEST(Startup, AMainScriptThatRaisesEndsWithStatusOneAfterTheTraceback) {
@@ -158,7 +159,7 @@ TEST(Startup, AMainScriptThatRaisesEndsWithStatusOneAfterTheTraceback) {
 	base.write("main.lua", "local function explode() error('the main script broke') end\nexplode()\n");
 	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 1);
-	EXPECT_NE(r.out.find("res://main.lua\"]:1: the main script broke\nstack traceback:"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("main.lua:1: the main script broke\nstack traceback:"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("in function 'explode'"), std::string::npos) << r.out;
 }
 

@@ -29,10 +29,10 @@ TEST(ScriptApiProgram, ArgumentErrorsHaveTheExactTexts) {
 	EXPECT_EQ(r.status, 0) << r.out;
 	// tolua++ puts the script position in front; only overload 00 raises, with
 	// the argument it checked.
-	EXPECT_EQ(r.out, "[[string \"res://main.lua\"]:2: error in function 'set'.\n     argument #2 is 'table'; 'string' expected.\n]\n"
-					 "[[string \"res://main.lua\"]:4: error in function 'set'.\n     argument #3 is '[no object]'; 'Variant' expected.\n]\n"
-					 "[[string \"res://main.lua\"]:6: invalid 'self' in function 'has']\n"
-					 "[[string \"res://main.lua\"]:8: error in function 'new'.\n     argument #2 is 'table'; '[no object]' expected.\n]\n");
+	EXPECT_EQ(r.out, "[main.lua:2: error in function 'set'.\n     argument #2 is 'table'; 'string' expected.\n]\n"
+					 "[main.lua:4: error in function 'set'.\n     argument #3 is '[no object]'; 'Variant' expected.\n]\n"
+					 "[main.lua:6: invalid 'self' in function 'has']\n"
+					 "[main.lua:8: error in function 'new'.\n     argument #2 is 'table'; '[no object]' expected.\n]\n");
 }
 
 TEST(ScriptApiProgram, OverloadsFallBackFromTheHighestNumber) {
