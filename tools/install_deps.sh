@@ -21,11 +21,16 @@ packages=(
   libxmp-dev  # test-only: an XM rendering oracle for the module tests and the replay benchmark; never linked into the engine
 )
 
+# One query for the whole list: a package counts as there only when dpkg has
+# it fully installed (one removed but for its configuration is missing).
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
