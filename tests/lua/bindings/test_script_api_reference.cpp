@@ -1,0 +1,160 @@
+// The script API reference made by the build: every class, function, variable and constant that a fresh state registers (recorded through the shim) is in it, with the value the registration gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lua/bindings/registration_recorder.h"
+#include "lua/lua_test_support.h"
+
+namespace {
+
+using registration::Registered;
+
+void open_state(void *p_manager) {
+	static_cast<LuaManager *>(p_manager)->create_lua_state();
+}
+
+const Registered &registered() {
+	static Registered r = [] {
+		lua_test::ensure_services();
+		LuaManager *manager = new LuaManager;
+		Registered recorded = registration::record(open_state, manager);
+		delete manager;
+		return recorded;
+	}();
+	return r;
+}
+
+// The reference's sections by table path: the text from a table's heading to the next one.
+const std::map<std::string, std::string> &sections() {
+	static std::map<std::string, std::string> s = [] {
+		std::map<std::string, std::string> found;
+		std::ifstream in(KESTRIN_SCRIPT_API_REFERENCE);
+		std::string line, current = "(before the tables)";
+		bool in_tables = false;
+		while (std::getline(in, line)) {
+			if (line == "## Tables and classes") {
+				in_tables = true;
+			} else if (in_tables && line.rfind("### ", 0) == 0) {
+				// "### `GUI.Button`", or the globals' own title
+				current = line.size() > 6 && line[4] == '`' ? line.substr(5, line.size() - 6) : "";
+			}
+			found[in_tables ? current : "(before the tables)"] += line + "\n";
+		}
+		return found;
+	}();
+	return s;
+}
+
+std::string section(const std::string &p_path) {
+	auto it = sections().find(p_path);
+	return it == sections().end() ? std::string() : it->second;
+}
+
+// A registered number as the reference prints it (integers whole, as Lua's %.17g does).
+std::string number_text(double p_value) {
+	char buffer[64];
+	snprintf(buffer, sizeof(buffer), "%.17g", p_value);
+	return buffer;
+}
+
+std::string listing(const std::vector<std::string> &p_missing) {
+	std::ostringstream out;
+	for (size_t i = 0; i < p_missing.size() && i < 40; i++) {
+		out << "\n  " << p_missing[i];
+	}
+	if (p_missing.size() > 40) {
+		out << "\n  ... " << p_missing.size() - 40 << " more";
+	}
+	return out.str();
+}
+
+} // namespace
+
+TEST(ScriptApiReference, IsMadeByTheBuild) {
+	std::ifstream in(KESTRIN_SCRIPT_API_REFERENCE);
+	ASSERT_TRUE(in.good()) << KESTRIN_SCRIPT_API_REFERENCE;
+	ASSERT_GT(sections().size(), 100u);
+}
+
+TEST(ScriptApiReference, EveryRegisteredClassHasItsSection) {
+	std::vector<std::string> missing;
+	for (const auto &c : registered().classes) {
+		if (!sections().count(c.first)) {
+			missing.push_back(c.first);
+		}
+	}
+	EXPECT_TRUE(missing.empty()) << "classes missing from the reference:" << listing(missing);
+	EXPECT_GT(registered().classes.size(), 100u);
+}
+
+TEST(ScriptApiReference, EveryRegisteredFunctionAndVariableIsListedInItsTable) {
+	std::vector<std::string> missing;
+	for (const auto &table : registered().functions) {
+		std::string text = section(table.first);
+		for (const auto &f : table.second) {
+			const std::string &name = f.first;
+			// Constructors are listed once as the class's own calls; operators by their Lua event.
+			if (name == "new" || name == "new_local" || name[0] == '.') {
+				continue;
+			}
+			if (text.find("`" + name + "(") == std::string::npos) {
+				missing.push_back(table.first + ":" + name);
+			}
+		}
+	}
+	for (const auto &table : registered().variables) {
+		std::string text = section(table.first);
+		for (const auto &v : table.second) {
+			if (text.find("- `" + v.first + "`: ") == std::string::npos) {
+				missing.push_back(table.first + "." + v.first);
+			}
+		}
+	}
+	EXPECT_TRUE(missing.empty()) << "members missing from the reference:" << listing(missing);
+}
+
+TEST(ScriptApiReference, EveryRegisteredConstantHasTheRegisteredValue) {
+	std::vector<std::string> wrong;
+	for (const auto &table : registered().constants) {
+		std::string text = section(table.first);
+		for (const auto &c : table.second) {
+			std::string row = "| `" + c.first + "` | " + number_text(c.second.back()) + " |";
+			if (text.find(row) == std::string::npos) {
+				wrong.push_back((table.first.empty() ? "" : table.first + ".") + c.first + " = " + number_text(c.second.back()));
+			}
+		}
+	}
+	EXPECT_TRUE(wrong.empty()) << "constants missing or with another value:" << listing(wrong);
+}
+
+TEST(ScriptApiReference, ErrorAndKeyCodesHaveTablesOfTheirOwn) {
+	const std::string before = sections().at("(before the tables)");
+	const auto &globals = registered().constants.at("");
+	struct Case {
+		const char *name;
+		const char *heading;
+	} cases[] = {
+		{ "OK", "## Error codes" }, { "ERR_FILE_CANT_OPEN", "## Error codes" }, { "ERR_BUG", "## Error codes" },
+		{ "KEY_r", "## Key codes" }, { "KEY_ESCAPE", "## Key codes" }, { "KEY_SPACE", "## Key codes" },
+	};
+	for (const Case &c : cases) {
+		ASSERT_TRUE(globals.count(c.name)) << c.name;
+		size_t table = before.find(c.heading);
+		size_t next = before.find("\n## ", table + 1);
+		std::string row = std::string("| `") + c.name + "` | " + number_text(globals.at(c.name).back()) + " |";
+		size_t at = before.find(row, table);
+		EXPECT_TRUE(table != std::string::npos && at != std::string::npos && at < next) << c.name << " under " << c.heading;
+	}
+}
+
+TEST(ScriptApiReference, HookClassesListWhatAScriptMayOverride) {
+	std::string text = section("GUI.Lua__Button");
+	EXPECT_NE(text.find("A script subclass may override"), std::string::npos) << text;
+	EXPECT_NE(text.find("`void pressed()`"), std::string::npos) << text;
+}
