@@ -1,0 +1,222 @@
+// The README's game (examples/game) through the real program under Xvfb: every line of it runs, the ball comes to rest on the floor, the scene shows around the GUI button that xdotool clicks, the click is heard, and the README shows the script as it is.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lua/gui_program_support.h"
+#include "support/run_program.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+// Last: Xlib's macros (None, Bool) would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using test_support::ProgramRun;
+using test_support::TempFolder;
+
+namespace {
+
+const int WIDTH = 320, HEIGHT = 240;
+const unsigned CLEAR_RGB = (40u << 16) | (50u << 8) | 80u; // the script's clear colour
+
+std::string game_folder() {
+	return std::string(KESTRIN_SOURCE_DIR) + "/examples/game";
+}
+
+std::string read_text(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+// The lines of the script that hold code, from Debian's Lua compiler listing:
+// every instruction's line, but for each function's closing return, which a
+// function that returns on its own never reaches.
+std::set<int> code_lines(const std::string &p_script) {
+	std::string listing = test_support::run_tool_checked({ "luac5.1", "-o", "/dev/null", "-l", p_script });
+	std::set<int> lines;
+	std::istringstream in(listing);
+	std::string row;
+	int pending = 0; // the line of the function's last instruction so far
+	bool pending_return = false;
+	auto settle = [&]() {
+		if (pending && !pending_return) {
+			lines.insert(pending);
+		}
+		pending = 0;
+	};
+	while (std::getline(in, row)) {
+		if (row.rfind("main <", 0) == 0 || row.rfind("function <", 0) == 0) {
+			settle();
+			continue;
+		}
+		size_t open = row.find('['), close = row.find(']');
+		if (row.empty() || row[0] != '\t' || open == std::string::npos || close == std::string::npos) {
+			continue;
+		}
+		if (pending) {
+			lines.insert(pending);
+		}
+		pending = std::stoi(row.substr(open + 1, close - open - 1));
+		pending_return = row.find("RETURN", close) != std::string::npos;
+	}
+	settle();
+	return lines;
+}
+
+std::set<int> lines_that_ran(const std::string &p_out) {
+	std::set<int> ran;
+	std::istringstream words(test_support::line_after(p_out, "ran lines "));
+	int n;
+	while (words >> n) {
+		ran.insert(n);
+	}
+	return ran;
+}
+
+// The window's pixel as 0xRRGGBB, read back from the X server; ~0 when it cannot be read.
+unsigned window_pixel(const std::string &p_window, int p_x, int p_y) {
+	Display *d = XOpenDisplay(nullptr);
+	if (!d) {
+		return ~0u;
+	}
+	unsigned rgb = ~0u;
+	XImage *image = XGetImage(d, (Window)std::stoul(p_window), p_x, p_y, 1, 1, AllPlanes, ZPixmap);
+	if (image) {
+		unsigned long p = XGetPixel(image, 0, 0);
+		rgb = (unsigned)(((p & image->red_mask) >> 16) << 16 | ((p & image->green_mask) >> 8) << 8 | (p & image->blue_mask));
+		XDestroyImage(image);
+	}
+	XCloseDisplay(d);
+	return rgb;
+}
+
+// Asks the window to close as a window manager's close button does.
+bool request_close(const std::string &p_window) {
+	Display *d = XOpenDisplay(nullptr);
+	if (!d) {
+		return false;
+	}
+	Window w = (Window)std::stoul(p_window);
+	XEvent ev = {};
+	ev.xclient.type = ClientMessage;
+	ev.xclient.window = w;
+	ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+	ev.xclient.format = 32;
+	ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+	ev.xclient.data.l[1] = CurrentTime;
+	Status ok = XSendEvent(d, w, False, NoEventMask, &ev);
+	XFlush(d);
+	XCloseDisplay(d);
+	return ok != 0;
+}
+
+std::string hex(unsigned p_rgb) {
+	char text[16];
+	snprintf(text, sizeof(text), "%06x", p_rgb);
+	return text;
+}
+
+// The loudest sample sox finds in the sound the disk driver wrote (44100 Hz,
+// 16-bit stereo); stat reports on the error output, which the argument vector
+// hands to the standard output.
+double loudest(const std::string &p_raw) {
+	std::string stat = test_support::run_tool({ "sh", "-c", "exec \"$@\" 2>&1", "sh", "sox", "-t", "raw", "-r", "44100", "-e",
+			"signed-integer", "-b", "16", "-c", "2", p_raw, "-n", "stat" });
+	std::string label = "Maximum amplitude:";
+	size_t at = stat.find(label);
+	return at == std::string::npos ? -1 : std::atof(stat.c_str() + at + label.size());
+}
+
+} // namespace
+
+TEST(GameExample, TheReadmeShowsTheScriptAsItIs) {
+	std::string readme = read_text(std::string(KESTRIN_SOURCE_DIR) + "/README.md");
+	size_t section = readme.find("\n## Writing a game\n");
+	ASSERT_NE(section, std::string::npos);
+	size_t start = readme.find("\n```lua\n", section);
+	ASSERT_NE(start, std::string::npos);
+	start += 8;
+	size_t end = readme.find("\n```\n", start);
+	ASSERT_NE(end, std::string::npos);
+	EXPECT_EQ(readme.substr(start, end - start + 1), read_text(game_folder() + "/main.lua"));
+}
+
+TEST(GameExample, EveryLineRunsAndTheSceneShowsAroundTheButton) {
+	TempFolder work;
+	std::string heard = work / "heard.raw";
+	std::string exe = KESTRIN_EXECUTABLE;
+	std::string wrapper = std::string(KESTRIN_SOURCE_DIR) + "/tests/lua/game_example_lines.lua";
+	// The wrapper is the main script; the game folder, as the working directory, holds the resources.
+	test_support::ProgramLimits limits;
+	limits.time_msec = 90000;
+	test_support::LiveProgram game(exe, { exe, wrapper }, game_folder(),
+			{ { "SDL_VIDEODRIVER", "x11" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", heard } }, limits);
+	ASSERT_TRUE(game.started());
+	ASSERT_TRUE(game.wait_line("game running", nullptr, 60000)) << game.output();
+	std::string window = test_support::visible_window_id("kestrin game");
+	ASSERT_FALSE(window.empty());
+
+	// A fall of 2.5 units takes under a second: the ball has come to rest
+	// before the button (at (10, 10), some 20 pixels high) drops it again.
+	usleep(4000 * 1000);
+	ASSERT_TRUE(gui_program::xdotool(window, gui_program::click_words(window, 22, 20)));
+	EXPECT_TRUE(game.wait_line("dropped", nullptr)) << game.output();
+	// The ball leaves the middle of the view at once and falls back into it.
+	long long dropped_at = test_support::now_msec(), back_after = -1;
+	bool left = false;
+	while (test_support::now_msec() - dropped_at < 6000 && back_after < 0) {
+		bool clear = window_pixel(window, WIDTH / 2, HEIGHT / 2) == CLEAR_RGB;
+		left = left || clear;
+		if (left && !clear) {
+			back_after = test_support::now_msec() - dropped_at;
+		}
+		usleep(20 * 1000);
+	}
+	EXPECT_TRUE(left) << "the ball did not leave its rest";
+	EXPECT_GE(back_after, 0) << "the ball did not come back";
+	usleep(1000 * 1000);
+
+	unsigned centre = window_pixel(window, WIDTH / 2, HEIGHT / 2);
+	unsigned top_right = window_pixel(window, WIDTH - 4, 4);
+	unsigned bottom_left = window_pixel(window, 4, HEIGHT - 4);
+	unsigned on_button = window_pixel(window, 14, 14);
+	EXPECT_EQ(hex(top_right), hex(CLEAR_RGB)) << "the GUI hides the scene";
+	EXPECT_EQ(hex(bottom_left), hex(CLEAR_RGB)) << "the GUI hides the scene";
+	EXPECT_NE(hex(centre), hex(CLEAR_RGB)) << "no ball where it rests";
+	EXPECT_NE(hex(on_button), hex(CLEAR_RGB)) << "no button drawn";
+
+	ASSERT_TRUE(request_close(window));
+	ProgramRun r = game.finish(60000);
+	ASSERT_EQ(r.status, 0) << r.out;
+	std::string rest = test_support::line_after(r.out, "the ball rests at height ");
+	ASSERT_FALSE(rest.empty()) << r.out;
+	// A sphere of radius 0.5 on the plane y = 0.
+	EXPECT_NEAR(std::atof(rest.c_str()), 0.5, 0.05) << r.out;
+
+	std::set<int> ran = lines_that_ran(r.out);
+	std::set<int> code = code_lines(game_folder() + "/main.lua");
+	ASSERT_GT(code.size(), 60u);
+	std::vector<int> missed;
+	for (int line : code) {
+		if (!ran.count(line)) {
+			missed.push_back(line);
+		}
+	}
+	std::ostringstream shown;
+	for (int line : missed) {
+		shown << " " << line;
+	}
+	EXPECT_TRUE(missed.empty()) << "lines of examples/game/main.lua that never ran:" << shown.str() << "\n" << r.out;
+
+	// The click's sound reached the output: sox finds it above the silence.
+	EXPECT_GT(loudest(heard), 0.05);
+}
