@@ -1,0 +1,146 @@
+// The reference build step on a small package: what tolua++ reads becomes readable Markdown with the values the program reports, and a step that fails leaves no file behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using test_support::run_tool;
+using test_support::TempFolder;
+
+const std::string SCRIPT = std::string(KESTRIN_SOURCE_DIR) + "/src/lua/bindings/gen_reference.py";
+
+const char *const PACKAGE = "enum Error { OK, FAILED };\n"
+							"class Counter : public Base {\n"
+							"\tenum Mode { SLOW, FAST };\n"
+							"\ttolua_readonly Signal<Method1<int> > changed_signal;\n"
+							"\tint level;\n"
+							"\tCounter(int p_start=0);\n"
+							"\tconst String &get_name() const;\n"
+							"\tstatic Counter *make(const Vector3 &p_at, unsigned int p_flags);\n"
+							"\tError read(String &r_text);\n"
+							"};\n"
+							"class Base {\n\tint id;\n};\n"
+							"class Lua__Counter : public Counter {\n};\n";
+
+const char *const HOOKS = "hook Counter\n"
+						  "\tinclude counter.h\n"
+						  "\tvoid changed(int p_level)\n"
+						  "\tint step(int p_by)\n"
+						  "\tpure step\n"
+						  "end\n";
+
+// What a program prints of the registered values and functions.
+const char *const REGISTERED = "value\t\tOK\t0\nvalue\t\tFAILED\t1\nvalue\tCounter\tSLOW\t0\nvalue\tCounter\tFAST\t1\n"
+							   "value\t\tEXTRA_LIMIT\t64\nfunction\t\tprint\nfunction\t\tsay_hello\nfunction\tCounter\tget_name\n";
+
+class GenReferenceTest : public testing::Test {
+protected:
+	TempFolder folder;
+
+	std::string executable(const std::string &p_name, const std::string &p_body) {
+		std::string path = folder.write(p_name, "#!" + std::string(KESTRIN_TEST_PYTHON) + "\nimport sys\n" + p_body);
+		chmod(path.c_str(), 0755);
+		return path;
+	}
+
+	bool step(const std::vector<std::string> &p_args, std::string *r_out = nullptr) {
+		std::vector<std::string> cmd = { KESTRIN_TEST_PYTHON, SCRIPT };
+		cmd.insert(cmd.end(), p_args.begin(), p_args.end());
+		ProcessResult result;
+		std::string out = run_tool(cmd, "", &result);
+		if (r_out) {
+			*r_out = out;
+		}
+		return result == PROCESS_SUCCEEDED;
+	}
+
+	// Both steps over the package, with the program printing REGISTERED.
+	std::string reference() {
+		folder.write("test.pkg", PACKAGE);
+		folder.write("hook_pkg.lua", "return {}\n");
+		folder.write("hooks.def", HOOKS);
+		std::string program = executable("program", "sys.stdout.write(" + python_text(REGISTERED) + ")\n");
+		EXPECT_TRUE(step({ "records", KESTRIN_TOLUA, folder / "test.pkg", folder / "hook_pkg.lua", folder / "records.txt" }));
+		EXPECT_TRUE(step({ "write", folder / "records.txt", folder / "hooks.def", program, folder / "doc/api.md" }));
+		return folder.read("doc/api.md");
+	}
+
+	static std::string python_text(const std::string &p_text) {
+		std::string out = "'";
+		for (char c : p_text) {
+			out += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+		}
+		return out + "'";
+	}
+};
+
+// The text of the reference from a table's heading to the next heading.
+std::string section(const std::string &p_text, const std::string &p_heading) {
+	size_t at = p_text.find("\n" + p_heading + "\n");
+	if (at == std::string::npos) {
+		return "";
+	}
+	size_t end = p_text.find("\n### ", at + 1);
+	return p_text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+} // namespace
+
+TEST_F(GenReferenceTest, AClassShowsItsBaseMembersTypesAndValues) {
+	std::string text = reference();
+	std::string counter = section(text, "### `Counter`");
+	ASSERT_FALSE(counter.empty()) << text;
+	const char *const lines[] = {
+		"*class, base [`Base`](#table-base)*",
+		"- `Counter(int p_start=0)`",
+		"- `get_name()` → `const String`\n", // a basic kind comes back as a value
+		"- static `make(const Vector3 & p_at, unsigned int p_flags)` → `Counter *`",
+		"- `read(String & r_text)` → `Error, String r_text`",
+		"- `level`: `int`",
+		"- `changed_signal`: `Signal<Method1<int> >`",
+		"| `SLOW` | 0 |",
+		"| `FAST` | 1 |",
+	};
+	for (const char *line : lines) {
+		EXPECT_NE(counter.find(line), std::string::npos) << line << "\n" << counter;
+	}
+}
+
+TEST_F(GenReferenceTest, ErrorCodesGlobalsAndHandWrittenFunctionsAreListed) {
+	std::string text = reference();
+	std::string errors = text.substr(text.find("## Error codes"));
+	EXPECT_NE(errors.find("| `FAILED` | 1 |"), std::string::npos) << text;
+	std::string globals = section(text, "### Global functions, variables and constants");
+	// A registered number the package does not declare; a function written by
+	// hand; Lua's own print is no part of the engine's API.
+	EXPECT_NE(globals.find("| `EXTRA_LIMIT` | 64 |"), std::string::npos) << globals;
+	EXPECT_NE(globals.find("- `say_hello(...)`"), std::string::npos) << globals;
+	EXPECT_EQ(globals.find("print("), std::string::npos) << globals;
+}
+
+TEST_F(GenReferenceTest, AHookClassListsWhatAScriptMayOverride) {
+	std::string hook = section(reference(), "### `Lua__Counter`");
+	EXPECT_NE(hook.find("A script subclass may override"), std::string::npos) << hook;
+	EXPECT_NE(hook.find("- `void changed(int p_level)`\n"), std::string::npos) << hook;
+	EXPECT_NE(hook.find("- `int step(int p_by)` *(abstract in the engine class)*"), std::string::npos) << hook;
+}
+
+TEST_F(GenReferenceTest, AFailedStepLeavesNoFile) {
+	folder.write("test.pkg", PACKAGE);
+	folder.write("hook_pkg.lua", "return {}\n");
+	folder.write("hooks.def", HOOKS);
+	// A parser that ends well but reads nothing, and a program that fails.
+	std::string tolua = executable("fake_tolua", "sys.exit(0)\n");
+	EXPECT_FALSE(step({ "records", tolua, folder / "test.pkg", folder / "hook_pkg.lua", folder / "records.txt" }));
+	EXPECT_FALSE(folder.exists("records.txt"));
+	ASSERT_TRUE(step({ "records", KESTRIN_TOLUA, folder / "test.pkg", folder / "hook_pkg.lua", folder / "records.txt" }));
+	std::string program = executable("program", "sys.exit(3)\n");
+	EXPECT_FALSE(step({ "write", folder / "records.txt", folder / "hooks.def", program, folder / "doc/api.md" }));
+	EXPECT_FALSE(folder.exists("doc/api.md"));
+}
