@@ -52,6 +52,8 @@ def read_records(path):
         return tables[p]
 
     for line in open(path, encoding='utf-8'):
+        if line == 'end\n':
+            break
         fields = line.rstrip('\n').split('\t')
         fields += [''] * (7 - len(fields))
         kind, where = fields[0], fields[1]
@@ -123,8 +125,9 @@ def parse_package(tolua, package, hook_package, records):
            '-E', 'records=' + os.path.abspath(records), os.path.basename(package)]
     run = subprocess.run(cmd, cwd=os.path.dirname(os.path.abspath(package)), capture_output=True, text=True,
                          timeout=900)
-    # tolua++ ends with status 0 after most of its errors: the records must be there.
-    if run.returncode != 0 or not os.path.isfile(records) or os.path.getsize(records) == 0 or 'error' in run.stderr:
+    # tolua++ ends with status 0 after most of its errors: the records must be there, whole.
+    whole = os.path.isfile(records) and open(records, encoding='utf-8').read().endswith('\nend\n')
+    if run.returncode != 0 or not whole:
         sys.stderr.write(run.stdout + run.stderr)
         raise RuntimeError('tolua++ could not read %s' % package)
 

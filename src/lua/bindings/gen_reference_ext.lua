@@ -10,7 +10,7 @@
 --   array  PATH NAME TYPE DIMENSION
 --   constant PATH NAME
 -- PATH is the table a script reaches the entry in ("" for the globals,
--- "GUI.Button", "IAPI.PropertyInfo").
+-- "GUI.Button", "IAPI.PropertyInfo"). The last line is "end".
 
 local out -- the records file, opened once the package is read
 
@@ -139,6 +139,8 @@ function Package(name, file)
 	end
 	local p = orig_Package(name, file)
 	walk(p, '')
+	-- Last, so that a parse or walk that stopped half-way is seen as such.
+	out:write('end\n')
 	out:close()
 	return p
 end

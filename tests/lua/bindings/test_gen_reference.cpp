@@ -139,6 +139,10 @@ TEST_F(GenReferenceTest, AFailedStepLeavesNoFile) {
 	std::string tolua = executable("fake_tolua", "sys.exit(0)\n");
 	EXPECT_FALSE(step({ "records", tolua, folder / "test.pkg", folder / "hook_pkg.lua", folder / "records.txt" }));
 	EXPECT_FALSE(folder.exists("records.txt"));
+	// tolua++ itself stopping at a package it cannot read (it ends with status 0).
+	folder.write("broken.pkg", "class Broken {\n\tint f(;\n");
+	EXPECT_FALSE(step({ "records", KESTRIN_TOLUA, folder / "broken.pkg", folder / "hook_pkg.lua", folder / "records.txt" }));
+	EXPECT_FALSE(folder.exists("records.txt"));
 	ASSERT_TRUE(step({ "records", KESTRIN_TOLUA, folder / "test.pkg", folder / "hook_pkg.lua", folder / "records.txt" }));
 	std::string program = executable("program", "sys.exit(3)\n");
 	EXPECT_FALSE(step({ "write", folder / "records.txt", folder / "hooks.def", program, folder / "doc/api.md" }));
