@@ -4,11 +4,16 @@
 
     set NAME                    a named list of hook declarations, reused by
         <C++ declaration>       several hook classes (one per line)
+        hooks SET [SET ...]     the declarations of these sets, in order
+        less NAME ...           without the declarations of these names
     end
 
     hook ENGINE_CLASS           e.g. IAPI, GUI::Button
         include PATH            the engine class's header (relative to src/)
         hooks SET [SET ...]     the hooks of these sets, in order
+        less NAME ...           without the hooks of these names so far (a
+                                script method of such a name is the script's
+                                own: the engine never calls it)
         <C++ declaration>       one more hook
         pure NAME ...           operations the engine class leaves abstract
         base NAME ...           operations scripts reach as ENGINE__NAME
@@ -253,6 +258,20 @@ class HookClass:
         return h.name in self.pure or '%s/%d' % (h.name, len(h.params)) in self.pure
 
 
+def set_lines(sets, name):
+    if name not in sets:
+        raise DefError('unknown hook set "%s"' % name)
+    return sets[name]
+
+
+def leave_out(items, names, name_of, owner):
+    """The items without those of the names; each name must be among them."""
+    for n in names:
+        if not any(name_of(i) == n for i in items):
+            raise DefError('%s: "%s" to leave out is no hook so far' % (owner, n))
+    return [i for i in items if name_of(i) not in names]
+
+
 def read_table(path):
     numbers = set()
     sets = {}
@@ -283,15 +302,20 @@ def read_table(path):
                 else:
                     classes.append(target)
                 block = None
+            elif kind == 'set' and word == 'hooks':
+                for s in rest.split():
+                    items.extend(set_lines(sets, s))
+            elif kind == 'set' and word == 'less':
+                block = (kind, target, leave_out(items, rest.split(), lambda d: Method(d, numbers).name, target))
             elif kind == 'set':
                 items.append(line)
             elif word == 'include':
                 target.includes.append(rest)
             elif word == 'hooks':
                 for s in rest.split():
-                    if s not in sets:
-                        raise DefError('unknown hook set "%s"' % s)
-                    target.hooks.extend(Method(d, numbers) for d in sets[s])
+                    target.hooks.extend(Method(d, numbers) for d in set_lines(sets, s))
+            elif word == 'less':
+                target.hooks = leave_out(target.hooks, rest.split(), lambda h: h.name, target.engine)
             elif word == 'pure':
                 target.pure.update(rest.split())
             elif word == 'base':

@@ -152,6 +152,36 @@ TEST_F(GenHooksTest, AnArrayOfObjectsOrOfACountTimesANumberReachesTheOverrideAsA
 									  "const float * p_uvs) override;"));
 }
 
+// A set built of another less some names, and a class leaving out more: only
+// what is left is overridden, so a script method of a left-out name is never
+// called by the engine.
+TEST_F(GenHooksTest, LeftOutHooksAreNotOverridden) {
+	ASSERT_TRUE(generate("set Whole\n"
+						 "\tint a()\n"
+						 "\tint b()\n"
+						 "\tint c()\n"
+						 "\tint d()\n"
+						 "end\n"
+						 "set Part\n"
+						 "\thooks Whole\n"
+						 "\tless a\n"
+						 "end\n"
+						 "hook Sample\n"
+						 "\tinclude engine/sample.h\n"
+						 "\thooks Part\n"
+						 "\tless c\n"
+						 "\tint e()\n"
+						 "\tbase b\n"
+						 "end\n"));
+	std::string header = out("hook_classes.h");
+	for (const char *kept : { "int b() override;", "int d() override;", "int e() override;" }) {
+		EXPECT_NE(header.find(kept), std::string::npos) << kept;
+	}
+	for (const char *left : { "int a() override;", "int c() override;" }) {
+		EXPECT_EQ(header.find(left), std::string::npos) << left;
+	}
+}
+
 // A table with one mistake and the line and words the generator's report names.
 struct TableMistake {
 	const char *table;
@@ -180,6 +210,9 @@ TEST_F(GenHooksTest, AMistakeInTheTableIsRefusedWithItsPlace) {
 		{ "hook A\n\tint f()\n\tint f()\nend\n", "A: a hook is declared twice" },
 		{ "hook A\n\tint f()\n", "block \"A\" has no end" },
 		{ "hooks A\n", "hooks.def:1: unknown directive \"hooks\"" },
+		{ "hook A\n\tint f()\n\tless g\nend\n", "hooks.def:3: A: \"g\" to leave out is no hook so far" },
+		{ "set S\n\tint f()\n\tless g\nend\n", "hooks.def:3: S: \"g\" to leave out is no hook so far" },
+		{ "set S\n\thooks Missing\nend\n", "hooks.def:2: unknown hook set \"Missing\"" },
 		{ "hook A\n\tnot a declaration\nend\n", "hooks.def:2: cannot read declaration \"not a declaration\"" },
 		{ "hook A\n\tvoid f(const int *p_v[p_n])\nend\n", "hooks.def:2: f: \"p_n\" names no parameter of the operation" },
 		{ "hook A\n\tvoid f(const int *p_v[p_n*2])\nend\n", "hooks.def:2: f: \"p_n\" names no parameter of the operation" },

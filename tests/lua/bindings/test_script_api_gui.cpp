@@ -281,19 +281,31 @@ TEST_F(ScriptGui, ButtonSignalsReachScriptSlots) {
 	lua("b = nil r = nil");
 }
 
-TEST_F(ScriptGui, AScriptButtonsHooksRunOnActivation) {
+// A button's hooks are its style box, layout, focus and type queries; its
+// drawing, clicks and keys stay the engine's, and so do press and toggle: a
+// script method of such a name is the script's own, never called by the engine.
+TEST_F(ScriptGui, AScriptButtonsHooksRunAndItsOtherMethodsStayItsOwn) {
 	lua("calls = ''\n"
 		"b = GUI.Lua__Button('x')\n"
-		"function b:pressed() calls = calls .. 'pressed ' .. self:Button__get_type() end\n"
-		"function b:get_type() return 'Menu Entry' end\n"
-		"b:tolua__set_instance(b)\n");
+		"function b:pressed() calls = calls .. 'pressed ' end\n"
+		"function b:draw(pos, size, exposed) calls = calls .. 'draw ' end\n"
+		"function b:mouse_button(pos, button, down, mask) calls = calls .. 'mouse ' end\n"
+		"function b:get_type() typed = self:Button__get_type() return 'Menu Entry' end\n"
+		"b:tolua__set_instance(b)\n"
+		"r = { on_pressed = function() calls = calls .. 'signal ' end }\n"
+		"b.pressed_signal:connect(r, 'on_pressed')\n");
 	GUI::Button *b = (GUI::Button *)global_frame("b");
 	ASSERT_TRUE(b);
 	root->add(b);
+	window->set_size(Point(120, 80));
+	window->update(Rect(Point(), Point(120, 80)));
+	window->check_for_updates();
 	click_left(b);
-	EXPECT_EQ(global("calls"), "pressed Button");
+	window->check_for_updates();
+	EXPECT_EQ(global("calls"), "signal ") << "the engine's own drawing, click and press ran";
 	EXPECT_EQ(std::string(b->get_type().utf8().get_data()), "Menu Entry");
-	lua("b = nil");
+	EXPECT_EQ(global("typed"), "Button");
+	lua("b = nil r = nil typed = nil");
 }
 
 TEST_F(ScriptGui, LoadGuiBuildsRealWidgetsIntoContainers) {

@@ -61,15 +61,22 @@ TEST_F(ScriptBars, AScrollBarIsMadeAndDrivenFromAScript) {
 	lua("v:set_range(nil) r = nil");
 }
 
-TEST_F(ScriptBars, AScriptScrollBarHearsItsRangeHooks) {
+// A scroll bar's hooks are its frame queries: its range's changes reach a
+// script through the range's signal, never through a method of the bar.
+TEST_F(ScriptBars, AScriptScrollBarHearsItsRangeThroughTheSignal) {
 	lua("b = GUI.Lua__ScrollBar(GUI.HORIZONTAL)\n"
 		"got = ''\n"
-		"function b:value_changed(value) got = got .. 'v' .. value end\n"
+		"function b:value_changed(value) got = got .. 'method ' end\n"
+		"function b:get_tooltip(pos) return 'bar tip' end\n"
 		"b:tolua__set_instance(b)\n"
+		"r = { on_value = function(self, value) got = got .. 'v' .. value end }\n"
+		"b:get_range().value_changed_signal:connect(r, 'on_value')\n"
 		"b:get_range():set(25)\n");
 	EXPECT_EQ(global("got"), "v25");
-	EXPECT_EQ(global_object<GUI::ScrollBar>("b")->get_orientation(), GUI::HORIZONTAL);
-	lua("b:delete()");
+	GUI::ScrollBar *b = global_object<GUI::ScrollBar>("b");
+	EXPECT_EQ(b->get_orientation(), GUI::HORIZONTAL);
+	EXPECT_EQ(str_of(b->get_tooltip(Point())), "bar tip");
+	lua("b:delete() r = nil");
 }
 
 TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
@@ -91,15 +98,19 @@ TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
 	lua("b:set_auto_hide(true) b:set_range(nil) v:set_range(nil)");
 }
 
-TEST_F(ScriptBars, AScriptArrowButtonHearsItsPresses) {
+// An arrow button's press is the engine's: a script hears it through the
+// button's signal; a "pressed" of its own is never called by the engine.
+TEST_F(ScriptBars, AScriptArrowButtonHearsItsPressesThroughTheSignal) {
 	lua("b = GUI.Lua__ArrowButton(GUI.RIGHT)\n"
 		"got = ''\n"
-		"function b:pressed() got = got .. 'p' end\n"
+		"function b:pressed() got = got .. 'method ' end\n"
 		"b:tolua__set_instance(b)\n"
+		"r = { on_pressed = function() got = got .. 'p' end }\n"
+		"b.pressed_signal:connect(r, 'on_pressed')\n"
 		"v = GUI.Lua__UpDown()\n");
 	click("b");
 	EXPECT_EQ(global("got"), "p");
-	lua("b:delete() v:delete()");
+	lua("b:delete() v:delete() r = nil");
 }
 
 TEST_F(ScriptBars, RangeDisplaysAndSeparatorsAreMadeFromAScript) {

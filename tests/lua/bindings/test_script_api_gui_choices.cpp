@@ -90,16 +90,21 @@ TEST_F(ScriptChoices, MenuEntriesAreCheckableButtonsDrawnFromTheirOwnEntries) {
 	lua("m = nil a = nil b = nil");
 }
 
-TEST_F(ScriptChoices, ScriptSubclassesOfTheChoiceWidgetsRunTheirOverrides) {
+// The choice widgets hook their frame queries (a tooltip here); toggling,
+// pressing and a tab bar's type stay the engine's, whatever a script defines.
+TEST_F(ScriptChoices, ScriptSubclassesOfTheChoiceWidgetsRunOnlyTheirHooks) {
 	lua("calls = ''\n"
 		"c = GUI.Lua__CheckButton('x')\n"
-		"function c:toggled(on) calls = calls .. 'check ' .. tostring(on) .. ' ' end\n"
+		"function c:toggled(on) calls = calls .. 'check ' end\n"
+		"function c:get_tooltip(pos) return 'check tip' end\n"
 		"c:tolua__set_instance(c)\n"
 		"m = GUI.Lua__MenuButton('y', -1, false)\n"
 		"function m:pressed() calls = calls .. 'menu ' end\n"
+		"function m:get_tooltip(pos) return 'menu tip' end\n"
 		"m:tolua__set_instance(m)\n"
 		"t = GUI.Lua__TabBar()\n"
 		"function t:get_type() return 'Script Tabs' end\n"
+		"function t:get_tooltip(pos) return 'tab tip' end\n"
 		"t:tolua__set_instance(t)\n");
 	GUI::CheckButton *c = global_object<GUI::CheckButton>("c");
 	GUI::MenuButton *m = global_object<GUI::MenuButton>("m");
@@ -110,8 +115,13 @@ TEST_F(ScriptChoices, ScriptSubclassesOfTheChoiceWidgetsRunTheirOverrides) {
 	root->add(t);
 	click(c);
 	click(m);
-	EXPECT_EQ(global("calls"), "check true menu ");
-	EXPECT_EQ(std::string(t->get_type().utf8().get_data()), "Script Tabs");
+	EXPECT_EQ(global("calls"), "");
+	EXPECT_TRUE(c->is_pressed()) << "the engine's own toggle ran";
+	EXPECT_EQ(std::string(t->get_type().utf8().get_data()), "TabBar");
+	for (const auto &frame : { std::make_pair((GUI::Frame *)c, "check tip"), std::make_pair((GUI::Frame *)m, "menu tip"),
+				 std::make_pair((GUI::Frame *)t, "tab tip") }) {
+		EXPECT_EQ(std::string(frame.first->get_tooltip(Point()).utf8().get_data()), frame.second);
+	}
 	lua("c = nil m = nil t = nil");
 }
 
