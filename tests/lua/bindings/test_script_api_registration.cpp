@@ -340,6 +340,34 @@ TEST(ScriptApiRegistration, EveryUsertypeIsExpectedAndRegisteredOnce) {
 	EXPECT_TRUE(problems.empty()) << listing(problems);
 }
 
+// The types without a class of their own: every one the lists name is
+// registered, and with it its const form.
+TEST(ScriptApiRegistration, EveryClasslessUsertypeIsRegisteredWithItsConstForm) {
+	std::vector<std::string> problems;
+	for (const std::string &u : expected().usertypes) {
+		if (!registered().usertypes.count(u)) {
+			problems.push_back("usertype " + u + " is not registered");
+		}
+	}
+	EXPECT_EQ(expected().usertypes.size(), 112u);
+	lua_test::ensure_services();
+	// The state stays open after the manager goes, as in the program.
+	LuaManager *manager = new LuaManager;
+	lua_State *L = manager->get_lua_state();
+	delete manager;
+	ASSERT_NE(L, nullptr);
+	for (const std::string &u : expected().usertypes) {
+		for (const std::string &name : { u, "const " + u }) {
+			luaL_getmetatable(L, name.c_str());
+			if (!lua_istable(L, -1)) {
+				problems.push_back("no metatable " + name);
+			}
+			lua_pop(L, 1);
+		}
+	}
+	EXPECT_TRUE(problems.empty()) << listing(problems);
+}
+
 TEST(ScriptApiRegistration, NoModuleIsDeclaredWithVariables) {
 	EXPECT_TRUE(registered().module_flags.empty()) << listing(registered().module_flags);
 }
