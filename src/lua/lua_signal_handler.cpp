@@ -6,9 +6,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include <tolua++.h>
 
 #include "gui/base/gui_types.h"
+#include "gui/widgets/button_group.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
 #include "os/memory.h"
@@ -17,6 +20,11 @@
 #include "types/list.h"
 #include "types/signals/signals.h"
 #include "types/variant.h"
+
+class NarrowPair;
+namespace GUI {
+class MenuButton;
+}
 
 LuaSignalHandler::CreateFunc LuaSignalHandler::create = nullptr;
 
@@ -79,6 +87,23 @@ struct SignalArg<const List<Variant> &> {
 	}
 };
 
+// Engine objects that a signal names by pointer are lent to the callable for
+// the call: a script that keeps one past it holds a view that stops working,
+// never a pointer to what the emitter may free next.
+template <class T>
+struct SignalLends : std::false_type {};
+#define KESTRIN_SIGNAL_LENT(m_type, m_name)                                                \
+	template <>                                                                           \
+	struct SignalArg<m_type *> {                                                          \
+		static void push(lua_State *L, m_type *p_value) { tolua_kestrin_push_lent(L, (void *)p_value, m_name); } \
+	};                                                                                    \
+	template <>                                                                           \
+	struct SignalLends<m_type *> : std::true_type {};
+KESTRIN_SIGNAL_LENT(NarrowPair, "NarrowPair")
+KESTRIN_SIGNAL_LENT(GUI::MenuButton, "GUI::MenuButton")
+KESTRIN_SIGNAL_LENT(GUI::ButtonGroup::ButtonList, "GUI::ButtonGroup::ButtonList")
+#undef KESTRIN_SIGNAL_LENT
+
 // Nodes go over as the scripts' own handles on them.
 template <>
 struct SignalArg<IRef<Node> > {
@@ -115,10 +140,20 @@ void LuaSignalHandler__kestrin::slot(P... p_args, LuaSlot p_slot) {
 	if (!lua_checkstack(L, (int)sizeof...(P) + 4)) {
 		return;
 	}
+	if constexpr ((SignalLends<P>::value || ...)) {
+		ToluaKestrinLoans loans(L);
+		call_slot<P...>(L, p_args..., p_slot);
+	} else {
+		call_slot<P...>(L, p_args..., p_slot);
+	}
+	lua_settop(L, top);
+}
+
+template <class... P>
+void LuaSignalHandler__kestrin::call_slot(lua_State *L, P... p_args, const LuaSlot &p_slot) {
 	p_slot.push_call();
 	(SignalArg<P>::push(L, p_args), ...);
 	lua_dbcall(L, (int)sizeof...(P), 0, "print_traceback");
-	lua_settop(L, top);
 }
 
 template <class... P>
@@ -147,6 +182,9 @@ const SignalRow signal_rows[] = {
 	{ "Signal<Method1<double> >", &LuaSignalHandler__kestrin::connect_as<double> },
 	{ "Signal<Method1<bool> >", &LuaSignalHandler__kestrin::connect_as<bool> },
 	{ "Signal<Method1<String> >", &LuaSignalHandler__kestrin::connect_as<String> },
+	{ "Signal<Method1<GUI::MenuButton*> >", &LuaSignalHandler__kestrin::connect_as<GUI::MenuButton *> },
+	{ "Signal<Method1<GUI::ButtonGroup::ButtonList*> >", &LuaSignalHandler__kestrin::connect_as<GUI::ButtonGroup::ButtonList *> },
+	{ "Signal<Method1<NarrowPair*> >", &LuaSignalHandler__kestrin::connect_as<NarrowPair *> },
 	{ "Signal<Method1<GUI::Size> >", &LuaSignalHandler__kestrin::connect_as<GUI::Point> },
 	{ "Signal<Method1<const String&> >", &LuaSignalHandler__kestrin::connect_as<const String &> },
 	{ "Signal<Method1<Node::EventType> >", &LuaSignalHandler__kestrin::connect_as<Node::EventType> },
@@ -157,6 +195,7 @@ const SignalRow signal_rows[] = {
 	{ "Signal<Method2<int,String> >", &LuaSignalHandler__kestrin::connect_as<int, String> },
 	{ "Signal<Method2<int,bool> >", &LuaSignalHandler__kestrin::connect_as<int, bool> },
 	{ "Signal<Method2<int,GUI::Rect> >", &LuaSignalHandler__kestrin::connect_as<int, GUI::Rect> },
+	{ "Signal<Method2<GUI::MenuButton*,bool> >", &LuaSignalHandler__kestrin::connect_as<GUI::MenuButton *, bool> },
 	{ "Signal<Method2<Uint32,float> >", &LuaSignalHandler__kestrin::connect_as<Uint32, float> },
 	{ "Signal<Method2<int,_userdata> >", &LuaSignalHandler__kestrin::connect_as<int, void *> },
 	{ "Signal<Method2<const String&,Variant&> >", &LuaSignalHandler__kestrin::connect_as<const String &, Variant &> },

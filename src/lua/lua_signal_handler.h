@@ -49,6 +49,10 @@ public:
 	void slot(P... p_args, LuaSlot p_slot);
 	template <class... P>
 	int connect_as(void *p_signal, const LuaSlot &p_slot);
+
+private:
+	template <class... P>
+	void call_slot(lua_State *L, P... p_args, const LuaSlot &p_slot);
 };
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
@@ -20,7 +22,8 @@ protected:
 	BroadPhase::CreateFunc saved = BroadPhase::create_func;
 
 	ScriptBroadPhase() :
-			ScriptVolumeTest("bp, a, b, c, m, q, n, hits, ok, err, seen, count, list, body, pos, normal, fetched, names") {
+			ScriptVolumeTest("bp, a, b, c, m, q, n, hits, ok, err, seen, count, list, body, pos, normal, fetched, names, made, "
+							 "connection, first_step") {
 		BroadPhaseBasic::set_as_default();
 	}
 	~ScriptBroadPhase() override { BroadPhase::create_func = saved; }
@@ -135,6 +138,26 @@ TEST_F(ScriptBroadPhase, AScriptStepsTheBroadPhase) {
 	lua("bp:clear_narrow_pair_list()");
 	EXPECT_EQ(basic->get_pair_map().size(), 0u);
 	EXPECT_EQ(eval("tostring(bp:get_volume_separator_manager() ~= nil)"), "true");
+}
+
+// Boxes of spheres on the x axis overlap when their centres are nearer than
+// the sum of their radii: the moving sphere's pairs are those.
+TEST_F(ScriptBroadPhase, AScriptHearsEachPairTheBroadPhaseMakes) {
+	const double fixed_spheres[][2] = { { 0, 1 }, { 3, 1 }, { 10, 0.5 } }; // centre x, radius (SetUp)
+	int overlapping = 0;
+	for (const auto &sphere : fixed_spheres) {
+		overlapping += std::fabs(sphere[0] - 1.5) < sphere[1] + 1 ? 1 : 0;
+	}
+	std::ifstream file(std::string(KESTRIN_SOURCE_DIR) + "/tests/lua/bindings/narrow_pair_signal.lua");
+	std::stringstream script;
+	script << file.rdbuf();
+	ASSERT_FALSE(script.str().empty());
+	lua(script.str());
+	BroadPhaseBasic *basic = global_broad_phase();
+	ASSERT_NE(basic, nullptr);
+	EXPECT_EQ(basic->get_pair_map().size(), (size_t)overlapping) << "made again after the disconnect";
+	EXPECT_EQ(eval("first_step .. ' ' .. #made"), std::to_string(overlapping) + " " + std::to_string(overlapping));
+	EXPECT_EQ(eval("made[1] .. ' ' .. made[#made]"), "NarrowPair NarrowPair");
 }
 
 TEST_F(ScriptBroadPhase, BadCapacitiesAreArgumentErrors) {
