@@ -4,6 +4,8 @@
 #include <string>
 
 #include "fileio/iapi_data.h"
+#include "gui/widgets/button_group.h"
+#include "gui/widgets/menu_button.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
 #include "types/iapi/iapi.h"
@@ -170,6 +172,39 @@ TEST_F(ScriptApiTest, ASignalSlotThatRaisesKeepsTheStackAndLaterEmissionsRun) {
 	EXPECT_EQ(run(L, "obj.property_changed_signal:disconnect(id)"), "");
 	object->set("p", Variant(9));
 	EXPECT_EQ(global("count"), "3");
+}
+
+// Signals that name a menu entry or a button list: the handler gets the
+// engine's object for the call; kept past it, the value stops working.
+TEST_F(ScriptApiTest, MenuAndButtonListSignalsLendTheirObjectToTheHandler) {
+	Signal<Method1<GUI::MenuButton *> > entry;
+	Signal<Method2<GUI::MenuButton *, bool> > checked;
+	Signal<Method1<GUI::ButtonGroup::ButtonList *> > activated;
+	tolua_pushusertype(L, &entry, "Signal<Method1<GUI::MenuButton*> >");
+	lua_setglobal(L, "entry");
+	tolua_pushusertype(L, &checked, "Signal<Method2<GUI::MenuButton*,bool> >");
+	lua_setglobal(L, "checked");
+	tolua_pushusertype(L, &activated, "Signal<Method1<GUI::ButtonGroup::ButtonList*> >");
+	lua_setglobal(L, "activated");
+	EXPECT_EQ(run(L, "got = {}\n"
+					 "r = {}\n"
+					 "function r:on(object, on) got[#got + 1] = tolua.type(object) .. ' ' .. tostring(on) kept = object end\n"
+					 "function r:on_entry(object) got[#got + 1] = object:get_text() kept = object end\n"
+					 "ids = { entry:connect(r, 'on_entry'), checked:connect(r, 'on'), activated:connect(r, 'on') }"),
+			"");
+	EXPECT_EQ(run(L, "result = tostring(ids[1] >= 0 and ids[2] >= 0 and ids[3] >= 0)"), "");
+	EXPECT_EQ(global("result"), "true");
+	GUI::MenuButton *button = memnew(GUI::MenuButton("Open"));
+	GUI::ButtonGroup::ButtonList list;
+	entry.call(button);
+	EXPECT_EQ(run(L, "ok, err = pcall(function() return kept:get_text() end) result = tostring(ok)"), "");
+	EXPECT_EQ(global("result"), "false") << "the entry was lent for the call only";
+	checked.call(button, true);
+	activated.call(&list);
+	EXPECT_EQ(run(L, "result = table.concat(got, ', ')"), "");
+	EXPECT_EQ(global("result"), "Open, GUI::MenuButton true, GUI::ButtonGroup::ButtonList nil");
+	memdelete(button);
+	EXPECT_EQ(run(L, "entry = nil checked = nil activated = nil r = nil kept = nil got = nil ids = nil ok = nil err = nil"), "");
 }
 
 TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor) {
