@@ -32,6 +32,7 @@ add_custom_command(
           ${KESTRIN_BINDINGS_PARTS}
   DEPENDS ${KESTRIN_BINDINGS_PACKAGES} ${KESTRIN_BINDINGS_DIR}/hooks.def ${KESTRIN_BINDINGS_DIR}/kestrin_ext.lua
           ${KESTRIN_BINDINGS_DIR}/gen_bindings.py ${KESTRIN_BINDINGS_DIR}/gen_hooks.py
+          ${KESTRIN_BINDINGS_DIR}/package_checks.py
   COMMENT "Generating the script API"
   VERBATIM)
 

@@ -5,6 +5,7 @@ import subprocess
 import sys
 
 import gen_hooks
+import package_checks
 
 # Named alike in kestrin_ext.lua.
 COMPLETE_STAMP = 'kestrin_bindings.complete'
@@ -21,6 +22,9 @@ def main(argv):
         gen_hooks.generate(table, outdir, int(parts))
     except gen_hooks.DefError as e:
         sys.stderr.write('gen_hooks: %s\n' % e)
+        return 1
+
+    if report_problems(package_checks.check_base_order(package)):
         return 1
 
     outputs = [os.path.join(outdir, 'kestrin_bindings.h'), os.path.join(outdir, 'kestrin_bindings_open.cpp'),
@@ -52,7 +56,18 @@ def main(argv):
         why = 'status %d' % run.returncode if run.returncode != 0 else 'no complete output'
         sys.stderr.write('gen_bindings: tolua++ failed on %s (%s)\n' % (package, why))
         return 1
+    generated = [open(o, encoding='utf-8').read() for o in outputs if o.endswith('.cpp')]
+    if report_problems(package_checks.check_hand_wrappers(package, generated)):
+        for o in outputs + [stamp]:
+            os.remove(o)
+        return 1
     return 0
+
+
+def report_problems(problems):
+    for p in problems:
+        sys.stderr.write('gen_bindings: %s\n' % p)
+    return bool(problems)
 
 
 if __name__ == '__main__':

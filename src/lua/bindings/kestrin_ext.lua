@@ -33,6 +33,16 @@
 --    their enumerators span, from kestrin_enums.h, which this file writes).
 --  * The output is split into several translation units with one header.
 
+-- The patches below replace and wrap tolua++'s own functions (classPackage,
+-- classDeclaration, buffer, output ...) as this version has them; another
+-- version may name or order them otherwise and generate wrong wrappers
+-- without a word, so the build stops here instead.
+local WRITTEN_FOR = 'tolua++-1.0.93'
+if TOLUA_VERSION ~= WRITTEN_FOR then
+	error('kestrin_ext.lua patches the internals of ' .. WRITTEN_FOR .. ', but the installed tolua++ is ' ..
+			tostring(TOLUA_VERSION) .. ': check each patch against that version, then name it in WRITTEN_FOR')
+end
+
 local raw_output = output
 local kestrin = {}
 _kestrin = kestrin

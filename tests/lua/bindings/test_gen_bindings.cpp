@@ -24,13 +24,18 @@ protected:
 	TempFolder folder;
 
 	// Runs the step on the package text with the given tolua++ (the real one
-	// by default) and an empty hook table, into "out".
+	// by default) and an empty hook table, into "out"; r_out gets what it
+	// printed and reported.
 	bool run_step(const std::string &p_package, const std::string &p_tolua = KESTRIN_TOLUA, std::string *r_out = nullptr) {
 		folder.write("test.pkg", p_package);
 		folder.write("hooks.def", "");
 		ProcessResult result;
-		std::string out = run_tool({ KESTRIN_TEST_PYTHON, SCRIPT, p_tolua, folder / "test.pkg", folder / "hooks.def",
-										   folder / "out", "2" },
+		// (What the step reports goes to its error output, read here with the rest.)
+		std::string out = run_tool({ KESTRIN_TEST_PYTHON, "-c",
+										   "import runpy, sys\nsys.stderr = sys.stdout\nsys.argv = sys.argv[1:]\n"
+										   "sys.path.insert(0, sys.argv[0].rsplit('/', 1)[0])\n"
+										   "runpy.run_path(sys.argv[0], run_name='__main__')\n",
+										   SCRIPT, p_tolua, folder / "test.pkg", folder / "hooks.def", folder / "out", "2" },
 				"", &result);
 		if (r_out) {
 			*r_out = out;
@@ -116,6 +121,60 @@ TEST_F(GenBindingsTest, ARunThatLeavesAFileUnwrittenFails) {
 							  "    open(os.path.join(out, name), 'w').write('x\\n')\n";
 	EXPECT_FALSE(run_step("", fake_tolua(writes_some + "sys.exit(0)\n")));
 	EXPECT_EQ(outputs_left(), 0);
+}
+
+// A base must be known before the class that derives from it: declared in the
+// same package file or an earlier one, or registered alone as a usertype.
+TEST_F(GenBindingsTest, ABaseDeclaredInALaterPackageFileFailsAndNamesTheFiles) {
+	folder.write("derived.pkg", "namespace GUI {\nclass Button : public GUI::Frame {\n\tint f();\n};\n}\n");
+	folder.write("base.pkg", "namespace GUI {\nclass Frame {\n\tint g();\n};\n}\n");
+	std::string out;
+	EXPECT_FALSE(run_step("$pfile \"derived.pkg\"\n$pfile \"base.pkg\"\n", KESTRIN_TOLUA, &out));
+	EXPECT_NE(out.find("derived.pkg: GUI::Button derives from GUI::Frame, which base.pkg declares later"), std::string::npos)
+			<< out;
+	EXPECT_EQ(outputs_left(), 0);
+	EXPECT_TRUE(run_step("$pfile \"base.pkg\"\n$pfile \"derived.pkg\"\n", KESTRIN_TOLUA, &out)) << out;
+}
+
+TEST_F(GenBindingsTest, ABaseLaterInTheSameFileOrAUsertypeAlonePasses) {
+	std::string out;
+	EXPECT_TRUE(run_step("$(usertype \"SignalTarget\")\n"
+						 "class Container : public Frame {\n\tint f();\n};\n"
+						 "class Frame : public SignalTarget {\n\tint g();\n};\n",
+			KESTRIN_TOLUA, &out))
+			<< out;
+	EXPECT_FALSE(run_step("class Frame : public SignalTraget {\n\tint g();\n};\n", KESTRIN_TOLUA, &out));
+	EXPECT_NE(out.find("the base SignalTraget of Frame is neither declared in the package nor registered"), std::string::npos)
+			<< out;
+}
+
+// A hand wrapper replaces a generated one by its name; a name tolua++ no
+// longer writes would leave the generated wrapper in force.
+TEST_F(GenBindingsTest, AHandWrapperMustNameAWrapperToluaWrites) {
+	const char *const package = "$#include \"lua/bindings/counter_wrappers.h\"\nclass Counter {\n\tint count();\n};\n";
+	folder.write("counter_wrappers.h", "#define TOLUA_DISABLE_tolua_kestrin_Counter_count00\n");
+	std::string out;
+	EXPECT_TRUE(run_step(package, KESTRIN_TOLUA, &out)) << out;
+	folder.write("counter_wrappers.h", "#define TOLUA_DISABLE_tolua_kestrin_Counter_count01\n");
+	EXPECT_FALSE(run_step(package, KESTRIN_TOLUA, &out));
+	EXPECT_NE(out.find("counter_wrappers.h: TOLUA_DISABLE_tolua_kestrin_Counter_count01 names no wrapper"), std::string::npos)
+			<< out;
+	EXPECT_EQ(outputs_left(), 0);
+}
+
+// The extension patches one tolua++ version's internals; under another it
+// stops the run and says why.
+TEST_F(GenBindingsTest, TheExtensionRefusesAnotherToluaVersion) {
+	folder.write("other_version.lua", "TOLUA_VERSION = 'tolua++-2.0.0'\ndofile('" + std::string(KESTRIN_SOURCE_DIR) +
+					"/src/lua/bindings/kestrin_ext.lua')\n");
+	folder.write("test.pkg", "class Counter {\n\tint count();\n};\n");
+	ProcessResult result;
+	std::string out = run_tool({ KESTRIN_TOLUA, "-L", folder / "other_version.lua", "-o", folder / "out.cpp", folder / "test.pkg" },
+			"", &result);
+	EXPECT_NE(out.find("kestrin_ext.lua patches the internals of tolua++-1.0.93, but the installed tolua++ is tolua++-2.0.0"),
+			std::string::npos)
+			<< out;
+	EXPECT_FALSE(folder.exists("out.cpp"));
 }
 
 TEST_F(GenBindingsTest, AToluaThatCannotStartFails) {
