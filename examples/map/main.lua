@@ -11,7 +11,9 @@ local DROP_FROM = Vector3(12.5, 9, 12.5)
 
 -- This script's folder, from its chunk name (res://main.lua, or the path the
 -- script was started by); the examples' shared folder lies beside it.
-local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
+local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)") or ""
+-- Chunk names leave off "res://"; a relative one lies under it.
+if not HERE:find("^/") and not HERE:find("^%a+://") then HERE = "res://" .. HERE end
 -- The window, snapshot and loop code is the examples' own, in ../shared.
 local window = require(HERE .. "../shared/window.lua")
 local snapshots = require(HERE .. "../shared/snapshot.lua")

@@ -5,7 +5,9 @@
 -- after the window is resized it prints "resized W H", then the buttons' new places and "menu ready" again.
 -- This script's folder, from its chunk name (res://main.lua, or the path the
 -- script was started by); the examples' shared folder lies beside it.
-local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
+local HERE = string.match(debug.getinfo(1, "S").source, "^@?(.*/)") or ""
+-- Chunk names leave off "res://"; a relative one lies under it.
+if not HERE:find("^/") and not HERE:find("^%a+://") then HERE = "res://" .. HERE end
 local host = require(HERE .. "gui_host.lua")
 local dialogs = require(HERE .. "dialogs.lua")
 

@@ -3,7 +3,9 @@ local music = {}
 music.__index = music
 
 -- This script's folder, from its chunk name: the media lie beside it.
-local FOLDER = string.match(debug.getinfo(1, "S").source, "^@?(.*/)")
+local FOLDER = string.match(debug.getinfo(1, "S").source, "^@?(.*/)") or ""
+-- Chunk names leave off "res://"; a relative one lies under it.
+if not FOLDER:find("^/") and not FOLDER:find("^%a+://") then FOLDER = "res://" .. FOLDER end
 
 -- Both streams, made and given their files but not started; nil when the
 -- program has no Ogg Vorbis or XM stream.

@@ -156,5 +156,7 @@ TEST(ScriptApiReference, ErrorAndKeyCodesHaveTablesOfTheirOwn) {
 TEST(ScriptApiReference, HookClassesListWhatAScriptMayOverride) {
 	std::string text = section("GUI.Lua__Button");
 	EXPECT_NE(text.find("A script subclass may override"), std::string::npos) << text;
-	EXPECT_NE(text.find("`void pressed()`"), std::string::npos) << text;
+	EXPECT_NE(text.find("`String get_tooltip(const GUI::Point & p_pos)`"), std::string::npos) << text;
+	// A button reports presses through its signal; scripts do not override them.
+	EXPECT_EQ(text.find("`void pressed()`"), std::string::npos) << text;
 }
