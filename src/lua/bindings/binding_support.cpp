@@ -141,7 +141,10 @@ void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 	}
 	int top = lua_gettop(L);
 	// Take the box out of the keep-alive table; its reference is let go now
-	// rather than when Lua collects the box.
+	// rather than when Lua collects the box. The box stays on the stack until
+	// its handle is cleared: the bookkeeping below and the object's predelete
+	// (a script override among it) may allocate, and a collection step must
+	// not free the box under the clear.
 	IObjRef *held = nullptr;
 	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
 	if (lua_istable(L, -1)) {
@@ -150,16 +153,17 @@ void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 		if (lua_isuserdata(L, -1)) {
 			held = (IObjRef *)tolua_tousertype(L, -1, 0);
 		}
-		lua_pop(L, 1);
+		lua_insert(L, top + 1); // the box (or nil) below the table
 		lua_pushvalue(L, p_index);
 		lua_pushnil(L);
 		lua_rawset(L, -3);
 	}
-	lua_settop(L, top);
+	lua_settop(L, held ? top + 1 : top);
 	forget_object(L, p_index);
 	if (held) {
 		held->clear(); // the box's collector later destroys an empty handle
 	}
+	lua_settop(L, top);
 }
 
 namespace {

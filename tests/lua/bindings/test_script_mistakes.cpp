@@ -378,6 +378,16 @@ const Mistake mistakes[] = {
 			"delete: the tree is using this item now" },
 	{ "XPM text with more rows than given", "local p = GUI.Lua__Painter() print('id ' .. p:load_xpm({ '1 3 1 1', 'a c #000000', 'a' }))",
 			"id -1" },
+	// Handles, views and counts at the mechanisms' edges: a collection inside a
+	// delete, a class-less type's view read twice, result counts no stack holds,
+	// and far more objects made and dropped than the store has slots.
+	{ "script subclass whose predelete allocates, deleted",
+			"collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000)\n"
+			"for i = 1, 10 do local n = Lua__Node() n:tolua__set_instance({ predelete = function(self)\n"
+			"  local t = {} for j = 1, 20 do t[j] = { j } end end }) n:delete() end\n"
+			"for i = 1, 10 do local t = Lua__Texture() t:tolua__set_instance({ predelete = function(self)\n"
+			"  collectgarbage('collect') end }) t:delete() end print('deleted all')",
+			"deleted all" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
