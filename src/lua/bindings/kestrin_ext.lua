@@ -414,6 +414,20 @@ function kestrin.gives_objects(fn)
 	return false
 end
 
+-- Every other push of a usertype goes through tolua_kestrin_pushusertype,
+-- which also takes types without a class of their own.
+local function safe_pushes(args)
+	for i = 1, table.getn(args) do
+		local a = args[i]
+		if a == 'tolua_pushusertype' then
+			args[i] = 'tolua_kestrin_pushusertype'
+		elseif type(a) == 'string' then
+			args[i] = string.gsub(a, 'tolua_pushusertype%(', 'tolua_kestrin_pushusertype(')
+		end
+	end
+	return args
+end
+
 local function function_filter(fn, local_constructor)
 	local class_type = fn.parent and fn.parent.type
 	local iobj = class_type and kestrin.is_iobj(class_type)
@@ -474,7 +488,7 @@ local function function_filter(fn, local_constructor)
 			raw_output('#endif\n')
 			return
 		end
-		raw_output(unpack(args))
+		raw_output(unpack(safe_pushes(args)))
 	end
 end
 
@@ -519,7 +533,7 @@ function variable_filter(var)
 			raw_output(args[1], 'tolua_kestrin_push_member', args[3], args[4], '",' .. owner .. ');')
 			return
 		end
-		raw_output(unpack(args))
+		raw_output(unpack(safe_pushes(args)))
 	end
 end
 

@@ -207,6 +207,26 @@ void push_ubox_of(lua_State *L, int p_index) {
 	}
 }
 
+// True when tolua++ can tell the class relations of the userdata at the index
+// (its metatable has an entry in the registry's table of bases). Classes and
+// the plain form of every usertype have one; the const form of a type without
+// a class has none.
+bool has_bases_entry(lua_State *L, int p_index) {
+	int top = lua_gettop(L);
+	bool has = false;
+	if (lua_getmetatable(L, p_index)) {
+		lua_pushstring(L, "tolua_super");
+		lua_rawget(L, LUA_REGISTRYINDEX);
+		if (lua_istable(L, -1)) {
+			lua_pushvalue(L, -2);
+			lua_rawget(L, -2);
+			has = lua_istable(L, -1);
+		}
+	}
+	lua_settop(L, top);
+	return has;
+}
+
 // Pushes the userdata tolua++ already has for the object as that class, or nil.
 void push_known(lua_State *L, void *p_object, const char *p_type) {
 	push_ubox(L, p_type);
@@ -283,7 +303,7 @@ bool push_new_box(lua_State *L, void *p_object, const char *p_type) {
 	push_known(L, p_object, p_type);
 	bool known = !lua_isnil(L, -1);
 	lua_pop(L, 1);
-	tolua_pushusertype(L, p_object, p_type);
+	tolua_kestrin_pushusertype(L, p_object, p_type);
 	return !known && lua_type(L, -1) == LUA_TUSERDATA;
 }
 
@@ -303,6 +323,41 @@ void mark_top(lua_State *L, int p_owner, const char *p_kind) {
 }
 
 } // namespace
+
+void tolua_kestrin_pushusertype(lua_State *L, void *p_object, const char *p_type) {
+	if (!p_object) {
+		lua_pushnil(L);
+		return;
+	}
+	luaL_getmetatable(L, p_type);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_pushnil(L);
+		return;
+	}
+	int type_metatable = lua_gettop(L);
+	push_ubox(L, p_type);
+	if (lua_istable(L, -1)) {
+		lua_pushlightuserdata(L, p_object);
+		lua_rawget(L, -2);
+		if (lua_type(L, -1) == LUA_TUSERDATA && !has_bases_entry(L, -1)) {
+			// The userdata the object has is of a type tolua++ cannot relate
+			// to others: it is given the asked type, as tolua++ does when
+			// the type it had is no base of the asked one.
+			if (!lua_getmetatable(L, -1) || !lua_rawequal(L, -1, type_metatable)) {
+				lua_settop(L, type_metatable + 2);
+				lua_pushvalue(L, type_metatable);
+				lua_setmetatable(L, -2);
+			}
+			lua_settop(L, type_metatable + 2);
+			lua_replace(L, type_metatable);
+			lua_settop(L, type_metatable);
+			return;
+		}
+	}
+	lua_settop(L, type_metatable - 1);
+	tolua_pushusertype(L, p_object, p_type);
+}
 
 void tolua_kestrin_unbox(lua_State *L, int p_index) {
 	p_index = absolute(L, p_index);
@@ -399,11 +454,7 @@ int tolua_kestrin_isobject(lua_State *L, int p_index, const char *p_type, int p_
 
 void tolua_kestrin_push_result(lua_State *L, void *p_object, const char *p_type, int p_mode) {
 	if (p_mode == TOLUA_KESTRIN_GIVEN) {
-		if (p_object) {
-			tolua_pushusertype(L, p_object, p_type);
-		} else {
-			lua_pushnil(L);
-		}
+		tolua_kestrin_pushusertype(L, p_object, p_type);
 		return;
 	}
 	if (push_new_box(L, p_object, p_type)) {

@@ -70,6 +70,12 @@ T *tolua_kestrin_toobject(lua_State *L, int p_index) {
 	return static_cast<T *>(tolua_kestrin_tousertype(L, p_index, nullptr));
 }
 
+// tolua_pushusertype for every usertype, also one without a class of its own
+// (a container or handle type the registration only names): tolua++ takes
+// such a type's userdata, pushed a second time, through a path that
+// corrupts the stack. Nil for a type the registration does not know.
+void tolua_kestrin_pushusertype(lua_State *L, void *p_object, const char *p_type);
+
 // How a pointer result is handed to the script.
 enum ToluaKestrinResult {
 	TOLUA_KESTRIN_GIVEN, // the caller owns it (a factory's result)

@@ -388,6 +388,14 @@ const Mistake mistakes[] = {
 			"for i = 1, 10 do local t = Lua__Texture() t:tolua__set_instance({ predelete = function(self)\n"
 			"  collectgarbage('collect') end }) t:delete() end print('deleted all')",
 			"deleted all" },
+	{ "item table of a map read twice",
+			"local m = Quorvel.Map(2, 2, 1, 1, 1) local a = m:get_item_map() local b = m:get_item_map()\n"
+			"collectgarbage() print('same view ' .. tostring(rawequal(a, b)))",
+			"same view true" },
+	{ "item table read again after its first view is collected",
+			"local m = Quorvel.Map(2, 2, 1, 1, 1) for i = 1, 5 do m:get_item_map() collectgarbage() end\n"
+			"print('read ' .. type(m:get_item_map()))",
+			"read userdata" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
