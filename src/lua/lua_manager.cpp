@@ -53,13 +53,26 @@ bool is_frame_index(lua_State *p_state, int p_index) {
 	return p_index >= 1 && p_index <= lua_gettop(p_state);
 }
 
+// True when the stack can take the results of a run (LUA_MULTRET: as many as
+// come). A count no C function's frame can hold is refused before any
+// arithmetic on it: a count from a script may be INT_MAX.
+bool results_fit(lua_State *p_state, int p_results) {
+	if (p_results == LUA_MULTRET || p_results == 0) {
+		return true;
+	}
+	if (p_results < 0 || p_results >= LUAI_MAXCSTACK) {
+		return false;
+	}
+	return lua_checkstack(p_state, p_results + 1);
+}
+
 // What do_file and do_buffer are asked for, checked before the chunk is
 // loaded: the environment a table in the frame (0 for none), a result count
 // the stack can hold. Reports and answers false otherwise.
 bool check_run_request(lua_State *p_state, int p_env_index, int p_results, String &r_error) {
 	if (p_env_index != 0 && (!is_frame_index(p_state, p_env_index) || !lua_istable(p_state, p_env_index))) {
 		r_error = "the environment index names no table";
-	} else if (p_results < LUA_MULTRET || (p_results > 0 && !lua_checkstack(p_state, p_results + 1))) {
+	} else if (!results_fit(p_state, p_results)) {
 		r_error = "the stack cannot hold the results asked for";
 	} else {
 		return true;

@@ -396,6 +396,17 @@ const Mistake mistakes[] = {
 			"local m = Quorvel.Map(2, 2, 1, 1, 1) for i = 1, 5 do m:get_item_map() collectgarbage() end\n"
 			"print('read ' .. type(m:get_item_map()))",
 			"read userdata" },
+	{ "do_buffer with 2^31 results",
+			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 2^31, ''))",
+			"the stack cannot hold the results asked for" },
+	{ "do_buffer with the largest int of results",
+			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 2147483647, ''))",
+			"the stack cannot hold the results asked for" },
+	{ "do_file with 2^40 results", "print(LuaManager:get_singleton():do_file('main.lua', 2^40, ''))",
+			"the stack cannot hold the results asked for" },
+	{ "do_buffer with the Lua stack's own limit of results",
+			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 8000, ''))",
+			"the stack cannot hold the results asked for" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
