@@ -16,6 +16,7 @@
 #include <tolua++.h>
 
 #include "lua/bindings/object_life.h"
+#include "lua/bindings/object_slots.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/tolua_base.h"
 #include "types/iapi/iobj.h"

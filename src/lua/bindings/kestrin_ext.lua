@@ -8,7 +8,9 @@
 --  * Pointers of classes derived from IObj are pushed with their keep-alive
 --    reference (tolua_pushiobj_ptr); their new_local attaches no collector, so
 --    the reference count alone decides when such an object goes, and their
---    collector and delete never free an object a reference still holds.
+--    collector and delete never free an object a reference still holds. Their
+--    constructors make room in the object store first and step the collector
+--    by the object's size (object_slots.h).
 --  * delete detaches the userdata first, so that nothing can reach the freed
 --    object through it (or free it a second time through the collector).
 --  * A wrapper checks self before it converts its arguments, so no converted
@@ -468,6 +470,20 @@ local function function_filter(fn, local_constructor)
 			local nret = string.match(first, '^ return (%d+);$')
 			if nret then
 				raw_output(' return ' .. return_function .. '(tolua_S,' .. nret .. ');')
+				return
+			end
+		end
+		-- a counted object a constructor makes: room in the store first, and
+		-- the collector told what it costs
+		if iobj and fn.name == 'new' then
+			if args[1] == 'Mtolua_new((' then
+				args[1] = 'tolua_kestrin_new_object(tolua_S,('
+				raw_output(unpack(args))
+				return
+			end
+			if n == 5 and type(args[2]) == 'string' and string.find(args[2], '^tolua_pushiobj_ptr<') then
+				raw_output(args[1], (string.gsub(args[2], '^tolua_pushiobj_ptr<', 'tolua_kestrin_push_new<')),
+						args[3], args[4], args[5])
 				return
 			end
 		end

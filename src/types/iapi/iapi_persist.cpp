@@ -58,8 +58,8 @@ String IAPI_Persist::cache_str(const String &p_type, int p_id) {
 IObjShared *IAPI_Persist::allocate_ishared(IObj *p_iobj) {
 	ERR_FAIL_COND_V(!p_iobj->is_type("IAPI"), __null);
 	// Starting at the slot handed out last itself: a slot released right after
-	// it was taken is the first one taken again.
-	for (int i = 0; i < MAX_IAPIREFS; i++) {
+	// it was taken is the first one taken again. (A full store is not searched.)
+	for (int i = 0; i < MAX_IAPIREFS && used_slots < MAX_IAPIREFS; i++) {
 		int index = (last_allocated + i) % MAX_IAPIREFS;
 		IObjShared &slot = iapi_refs[index];
 		if (slot.obj) {
@@ -71,6 +71,7 @@ IObjShared *IAPI_Persist::allocate_ishared(IObj *p_iobj) {
 		slot.needs_lock = false;
 		slot.releasing = false;
 		last_allocated = index;
+		used_slots++;
 		return &slot;
 	}
 	ERR_PRINT("No more iapi slots left.");
@@ -92,6 +93,9 @@ void IAPI_Persist::deallocate_ishared(IObjShared *p_iobj) {
 		}
 	}
 	p_iobj->serial++;
+	if (p_iobj->obj) {
+		used_slots--;
+	}
 	p_iobj->obj = nullptr;
 }
 

@@ -80,6 +80,7 @@ private:
 
 	Mutex *mutex = nullptr;
 	IObjShared iapi_refs[MAX_IAPIREFS];
+	int used_slots = 0;
 	Table<String, TypeInfo> type_info_table;
 	IAPI_DB *db = nullptr; // not owned
 
@@ -101,6 +102,8 @@ public:
 	// Frees a slot whose count is 0, and drops the object's instance-cache entry
 	// when that entry names this slot.
 	void deallocate_ishared(IObjShared *p_iobj) override;
+	// How many objects could get a slot now.
+	int get_free_slot_count() const { return MAX_IAPIREFS - used_slots; }
 
 	// The first registration of a name stays; a second one, or one without a
 	// creation function, is reported and changes nothing.

@@ -407,6 +407,14 @@ const Mistake mistakes[] = {
 	{ "do_buffer with the Lua stack's own limit of results",
 			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 8000, ''))",
 			"the stack cannot hold the results asked for" },
+	{ "objects made and dropped far past the store's slots",
+			"local ballast = {} for i = 1, 200000 do ballast[i] = { i } end\n"
+			"local nils = 0\n"
+			"for i = 1, 40000 do if Node() == nil then nils = nils + 1 end end\n"
+			"for i = 1, 15000 do if Lua__Node() == nil then nils = nils + 1 end end\n"
+			"for i = 1, 8000 do if RigidBody(SphereVolume(1), 1) == nil then nils = nils + 1 end end\n"
+			"print('nil answers ' .. nils)",
+			"nil answers 0" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
