@@ -1,4 +1,4 @@
-// Fuzz target: the script API driven by generated call sequences (make objects, call their functions with values from a pool that holds deleted objects, nil and far-out numbers, set their members, delete, collect); a crash, a leak or undefined behaviour is what it finds.
+// Fuzz target: the script API driven by generated call sequences (make objects, call their functions with values from a pool that holds deleted objects, nil and far-out numbers, set their members, delete, collect, and the mechanisms around deletes, steps, wide trees and views); a crash, a leak or undefined behaviour is what it finds.
 #include <string.h>
 
 #include <string>
@@ -26,10 +26,18 @@
 //   MEMBER o m v i     the m-th member of the o-th pool value's class set to
 //                      the pool value v and read back; an array member is
 //                      also read at the pool value i as its index
+//   PREDELETE c h      an object of the c-th hook class whose predelete
+//                      override allocates (h odd: and collects), deleted
+//   CONTACT h          a ball dropped on a floor in a world whose contact
+//                      override deletes (h mod 3) the floor, the ball or
+//                      nothing, stepped
+//   WIDE n             a node given 8 * (n mod 32 + 1) children of one name
+//   VIEWS v            the v-th view of a type without a class, read twice
 // Every step runs protected: a Lua error is an answer, not a finding. The
 // pool starts with numbers (NaN, infinities and ones no integer type holds
 // among them), strings, a table and a function, and never holds more than 64
-// values; a program has at most 96 steps.
+// values; a program has at most 96 steps. (The first eight step kinds keep
+// their numbers: inputs written for them mean what they meant.)
 namespace {
 
 const char *const DRIVER = R"lua(
@@ -194,6 +202,82 @@ end
 local hooks = { 'get', 'set', 'get_property_list', 'get_property_hint', 'get_8', 'eof_reached', 'query',
 	'cursor_is_at_end', 'cursor_next', 'cursor_get_column', 'add_string', 'get_string', 'serialize', 'get_type' }
 
+-- Hook classes whose predelete scripts override, and views of types without a
+-- class of their own, each read twice from one owner.
+local predelete_classes = { 'Lua__Node', 'Lua__Texture', 'Lua__Mesh', 'Lua__Light', 'Lua__Material', 'Lua__Skeleton',
+	'Lua__Surface', 'Lua__Volume', 'Lua__IAPIData', 'Lua__Script' }
+local views = {
+	function() local m = Quorvel.Map(2, 2, 1, 1, 1) return m, m.get_item_map end,
+	function() local d = IAPIData() return d, function(o) return o.property_changed_signal end end,
+	function() local b = RigidBody(SphereVolume(1), 1) return b, function(o) return o.transform_changed end end,
+}
+
+local extra_steps = {
+	function(byte) -- PREDELETE
+		local name = predelete_classes[(byte() or 0) % #predelete_classes + 1]
+		local collect = (byte() or 0) % 2 == 1
+		pcall(function()
+			local o = _G[name]()
+			o:tolua__set_instance({ predelete = function(self)
+				local t = {}
+				for i = 1, 64 do
+					t[i] = { i, tostring(i) }
+				end
+				if collect then
+					collectgarbage('collect')
+				end
+			end })
+			o:delete()
+		end)
+	end,
+	function(byte) -- CONTACT
+		local how = (byte() or 0) % 3
+		pcall(function()
+			local world = Physics()
+			local floor = StaticBody(ConvexPolygonVolume(Vector3(5, 0.5, 5)))
+			local ball = Lua__RigidBody(SphereVolume(0.5), 1)
+			local m = Matrix4()
+			m:set_translation(Vector3(0, 0.9, 0))
+			ball:set_transform(m)
+			ball:tolua__set_instance({ notify_contact = function(self, other)
+				if how == 0 then
+					pcall(function() floor:delete() end)
+				elseif how == 1 then
+					pcall(function() ball:delete() end)
+				end
+			end })
+			world:register_body(floor)
+			world:register_body(ball)
+			for i = 1, 4 do
+				world:process(1 / 60)
+			end
+			world:delete()
+		end)
+	end,
+	function(byte) -- WIDE
+		local n = 8 * ((byte() or 0) % 32 + 1)
+		pcall(function()
+			local parent = Node()
+			for i = 1, n do
+				parent:add_child(Node())
+			end
+			add(parent)
+		end)
+	end,
+	function(byte) -- VIEWS
+		local make = views[(byte() or 0) % #views + 1]
+		pcall(function()
+			local owner, read = make()
+			local a = read(owner)
+			collectgarbage('collect')
+			local b = read(owner)
+			add(a)
+			add(b)
+			add(owner)
+		end)
+	end,
+}
+
 local function call(f, self, a, name)
 	local results = { pcall(f, self, unpack(a, 1, a.n)) }
 	if results[1] then
@@ -213,8 +297,10 @@ while steps < 96 do
 		break
 	end
 	steps = steps + 1
-	s = s % 8
-	if s == 0 then
+	s = s % 12
+	if s >= 8 then
+		extra_steps[s - 7](byte)
+	elseif s == 0 then
 		local t = class_tables[(byte() or 0) % #class_tables + 1]
 		local a = args((byte() or 0) % 4)
 		local make = (byte() or 0) % 2 == 0 and 'new' or 'new_local' -- left to the script, or to the collector
@@ -353,6 +439,10 @@ enum Step {
 	STEP_COLLECT,
 	STEP_OVERRIDE,
 	STEP_MEMBER,
+	STEP_PREDELETE,
+	STEP_CONTACT,
+	STEP_WIDE,
+	STEP_VIEWS,
 };
 
 // Positions in the driver's pool and class list.
@@ -421,6 +511,29 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 		}
 	}
 	p_writer.repro("members_out_of_range", members.bytes);
+
+	ProgramWriter predeletes; // every predelete class, allocating and collecting
+	for (int c = 0; c < 10; c++) {
+		predeletes.u8(STEP_PREDELETE).u8(c).u8(c);
+	}
+	p_writer.repro("predelete_allocates", predeletes.bytes);
+
+	ProgramWriter views_twice; // each view of a class-less type, read twice
+	for (int v = 0; v < 3; v++) {
+		views_twice.u8(STEP_VIEWS).u8(v);
+	}
+	views_twice.u8(STEP_COLLECT);
+	p_writer.repro("classless_views_twice", views_twice.bytes);
+
+	ProgramWriter wide; // two wide trees of one name
+	wide.u8(STEP_WIDE).u8(31).u8(STEP_WIDE).u8(7).u8(STEP_COLLECT);
+	p_writer.seed("wide_trees", wide.bytes);
+
+	ProgramWriter contacts; // a contact override that deletes its own body, and one that deletes nothing
+	for (int h = 1; h < 3; h++) {
+		contacts.u8(STEP_CONTACT).u8(h);
+	}
+	p_writer.repro("contact_deletes", contacts.bytes);
 
 	ProgramWriter indices; // a face's vertex array read at far-out indices
 	indices.u8(STEP_MAKE).u8(CLASS_FACE3).u8(0).u8(1);
