@@ -14,6 +14,9 @@ const int RING_MASK = AudioStreamOGGVorbis::RB_LEN - 1;
 const int32_t MIX_POS_MASK = (1 << 27) - 1;
 const int FRACTION_BITS = 13;
 const int MIN_FREE_FRAMES = 2048;
+// A mix that has not moved for this long while the ring is played out has
+// stopped (no audio device): the stream ends rather than stay playing.
+const float DRAIN_STALL_SECONDS = 1.0f;
 
 } // namespace
 
@@ -220,6 +223,34 @@ void AudioStreamOGGVorbis::end_stream() {
 	}
 	status.store(STOP);
 	loaded = false;
+	draining = false;
+}
+
+void AudioStreamOGGVorbis::finish_decoding(int p_write_pos) {
+	if (file_access->is_open()) {
+		file_access->close();
+	}
+	// The last frame interpolates towards silence, not towards whatever an
+	// earlier turn of the ring left behind it. The slot is the writer's: the
+	// mix reads it only as the neighbour of the last frame.
+	ring_buffer[p_write_pos * 2] = 0;
+	ring_buffer[p_write_pos * 2 + 1] = 0;
+	draining = true;
+	drain_read_pos = rb_read_pos.load(std::memory_order_relaxed);
+	drain_stalled_seconds = 0.0f;
+}
+
+bool AudioStreamOGGVorbis::ring_played_out(int p_read_pos, int p_write_pos) const {
+	AudioServer *server = AudioServer::get_singleton();
+	int mix_rate = server ? server->get_stream_mix_rate() : 0;
+	if (mix_rate <= 0 || p_read_pos == p_write_pos) {
+		return true;
+	}
+	// The mix's own bound: it advances only while a whole step fits in the
+	// frames after its position.
+	int64_t step = ((int64_t)rate << FRACTION_BITS) / mix_rate;
+	int64_t available = ((p_write_pos - p_read_pos) & RING_MASK) - 1;
+	return step <= 0 || (available << FRACTION_BITS) < step;
 }
 
 void AudioStreamOGGVorbis::clear_stream() {
@@ -229,7 +260,9 @@ void AudioStreamOGGVorbis::clear_stream() {
 	{
 		AudioServerLock lock;
 		status.store(STOP);
-		ov_clear(&vorbis_file);
+		if (!draining) {
+			ov_clear(&vorbis_file);
+		}
 		end_stream();
 	}
 	SceneMainLoop *loop = SceneMainLoop::get_singleton();
@@ -276,7 +309,6 @@ void AudioStreamOGGVorbis::set_status(Status p_status) {
 }
 
 void AudioStreamOGGVorbis::poll(float p_frame_time) {
-	(void)p_frame_time;
 	if (get_status() != PLAY || !loaded) {
 		return;
 	}
@@ -294,26 +326,46 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 		volume_byte.store((uint8_t)(byte > 255 ? 255 : byte), std::memory_order_relaxed);
 	}
 
+	if (draining) {
+		if (read_pos_cache != drain_read_pos) {
+			drain_read_pos = read_pos_cache;
+			drain_stalled_seconds = 0.0f;
+		} else if (p_frame_time > 0.0f) {
+			drain_stalled_seconds += p_frame_time;
+		}
+		if (ring_played_out(read_pos_cache, write_pos) || drain_stalled_seconds >= DRAIN_STALL_SECONDS) {
+			AudioServerLock lock;
+			end_stream();
+		}
+		return;
+	}
+
 	if (free_frames < MIN_FREE_FRAMES) {
 		return;
 	}
 
+	// Published once the refill is whole: a mix that ran in the middle of it
+	// would take only its start and leave silence in the rest of its buffer.
+	rb_write_pos.store(refill_ring(read_pos_cache, write_pos, free_frames), std::memory_order_release);
+}
+
+int AudioStreamOGGVorbis::refill_ring(int p_read_pos, int p_write_pos, int p_free_frames) {
 	// A looping file that reaches its end again before giving a single frame
 	// would be reopened without end: it ends instead.
 	bool empty_since_restart = false;
-	while (free_frames > 0) {
+	while (p_free_frames > 0) {
 		int frames = DECODE_SAMPLES / channels;
-		if (frames > free_frames) {
-			frames = free_frames;
+		if (frames > p_free_frames) {
+			frames = p_free_frames;
 		}
 		long bytes = ov_read(&vorbis_file, reinterpret_cast<char *>(decode_buffer), frames * channels * 2, &current_section);
 		if (bytes < 0) {
-			// Retrying the same broken data would report every frame forever.
+			// Retrying the same broken data would report every frame forever;
+			// what was decoded before it is still heard.
 			ERR_PRINT("Error reading OGG Vorbis File");
-			AudioServerLock lock;
 			ov_clear(&vorbis_file);
-			end_stream();
-			return;
+			finish_decoding(p_write_pos);
+			return p_write_pos;
 		}
 		if (bytes == 0) {
 			ov_clear(&vorbis_file);
@@ -334,9 +386,8 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 				}
 			}
 			if (!restarted) {
-				AudioServerLock lock;
-				end_stream();
-				return;
+				finish_decoding(p_write_pos);
+				return p_write_pos;
 			}
 			empty_since_restart = true;
 			continue;
@@ -350,17 +401,17 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 			int16_t left = src[0];
 			int16_t right = channels > 1 ? src[1] : src[0];
 			src += channels;
-			ring_buffer[write_pos * 2] = left;
-			ring_buffer[write_pos * 2 + 1] = right;
-			write_pos = (write_pos + 1) & RING_MASK;
-			rb_write_pos.store(write_pos, std::memory_order_release);
-			if (write_pos == read_pos_cache) {
-				ERR_PRINT("Condition ' rb_write_pos==read_pos_cache ' failed.");
-				return;
+			ring_buffer[p_write_pos * 2] = left;
+			ring_buffer[p_write_pos * 2 + 1] = right;
+			p_write_pos = (p_write_pos + 1) & RING_MASK;
+			if (p_write_pos == p_read_pos) {
+				ERR_PRINT("Condition ' rb_write_pos==p_read_pos ' failed.");
+				return p_write_pos;
 			}
 		}
-		free_frames -= got;
+		p_free_frames -= got;
 	}
+	return p_write_pos;
 }
 
 void AudioStreamOGGVorbis::mix_callback(int *p_buffer, int p_frames) {
@@ -412,7 +463,10 @@ AudioStreamOGGVorbis::AudioStreamOGGVorbis() :
 		rate(0),
 		current_section(0),
 		repeats(0),
-		volume_byte(255) {
+		volume_byte(255),
+		draining(false),
+		drain_read_pos(0),
+		drain_stalled_seconds(0.0f) {
 	callbacks.read_func = _read_func;
 	callbacks.seek_func = _seek_func;
 	callbacks.close_func = _close_func;

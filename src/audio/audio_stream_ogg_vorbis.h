@@ -41,6 +41,13 @@ private:
 	int current_section;
 	int repeats;
 	std::atomic<uint8_t> volume_byte;
+	// Main thread only: the decoder has ended (and is cleared) while the ring
+	// still holds frames the mix has not played.
+	bool draining;
+	// Where the mix stood at the last poll while draining, and for how much
+	// frame time it has stood there.
+	int drain_read_pos;
+	float drain_stalled_seconds;
 
 	static size_t _read_func(void *p_dst, size_t p_size, size_t p_count, void *p_src);
 	static int _seek_func(void *p_src, ogg_int64_t p_offset, int p_whence);
@@ -49,6 +56,15 @@ private:
 
 	// Under the server lock: the stream stops where it is and leaves the mix.
 	void end_stream();
+	// After the decoder is cleared: the file is closed, and the stream plays
+	// what the ring holds before it ends.
+	void finish_decoding(int p_write_pos);
+	// Decodes into the ring from p_write_pos until p_free_frames are filled,
+	// the file ends or the decoder fails; the new write position, which the
+	// caller publishes.
+	int refill_ring(int p_read_pos, int p_write_pos, int p_free_frames);
+	// True once the mix can take nothing more from the ring.
+	bool ring_played_out(int p_read_pos, int p_write_pos) const;
 
 public:
 	void set(String p_path, const Variant &p_value) override;
@@ -72,6 +88,10 @@ public:
 	Error load_stream(String p_path);
 	void clear_stream();
 	// Main thread, once per frame: refills the ring when enough of it is free.
+	// Once a file without loop (or one that cannot be read on) ends, the
+	// stream stays PLAY until the mix has played the ring to its last frame,
+	// and stops in the first call after that (or once the mix has not moved
+	// for a second of frame time).
 	void poll(float p_frame_time);
 	// Audio thread: adds up to p_frames stereo frames at the stream mix rate.
 	void mix_callback(int *p_buffer, int p_frames);

@@ -104,6 +104,55 @@ TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
 	}
 }
 
+// The energy of a stream as sox measures it: RMS squared times length.
+double energy(const std::string &p_stat) {
+	double rms = stat_value(p_stat, "RMS     amplitude:");
+	return rms * rms * stat_value(p_stat, "Length (seconds):");
+}
+
+// The sound theme's short files through the Ogg Vorbis stream: the disk
+// driver's output holds the whole file, as long and as loud as sox's own
+// decoding of it scaled by the stream's gain.
+TEST(AudioProgram, AnOggFileIsHeardToItsEnd) {
+	struct Case {
+		const char *file;
+		double seconds; // for the failure messages: the file's length
+	};
+	const Case cases[] = { { "bell.oga", 0.14 }, { "audio-volume-change.oga", 0.07 }, { "complete.oga", 1.09 } };
+	// Volume 255 in the stream, then the output gain 178 of 256.
+	const double scale = 255.0 / 256.0 * 178.0 / 256.0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		TempFolder base;
+		std::string source = std::string("/usr/share/sounds/freedesktop/stereo/") + c.file;
+		test_support::run_tool_checked({ "cp", source, base / "sound.oga" });
+		test_support::run_tool_checked({ "cp", std::string(KESTRIN_TEST_AUDIO_DIR) + "/play_stream_to_its_end.lua", base / "main.lua" });
+		std::string out = base / "out.raw";
+		// Near real time (a buffer of 1024 frames lasts 23 ms), so that a busy
+		// machine does not let the mix run past the frames the loop decodes.
+		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out }, { "SDL_DISKAUDIODELAY", "20" } });
+		ASSERT_EQ(r.status, 0) << r.out;
+		EXPECT_EQ(r.out, "playing\ttrue\nended by itself\n");
+
+		std::vector<std::string> raw = { "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2", out };
+		std::vector<std::string> trim = { "silence", "1", "1", "0.1%", "reverse", "silence", "1", "1", "0.1%", "reverse" };
+		for (const char *channel : { "1", "2" }) {
+			SCOPED_TRACE(channel);
+			std::vector<std::string> heard_effects = { "remix", channel };
+			std::vector<std::string> source_effects = { "remix", channel, "vol", std::to_string(scale) };
+			std::string heard_all = stat_of(raw, heard_effects);
+			std::string source_all = stat_of({ source }, source_effects);
+			heard_effects.insert(heard_effects.end(), trim.begin(), trim.end());
+			source_effects.insert(source_effects.end(), trim.begin(), trim.end());
+			std::string heard = stat_of(raw, heard_effects);
+			std::string want = stat_of({ source }, source_effects);
+			EXPECT_NEAR(stat_value(heard, "Length (seconds):"), stat_value(want, "Length (seconds):"), 0.003)
+					<< c.seconds << " s file\n" << heard;
+			EXPECT_NEAR(energy(heard_all), energy(source_all), energy(source_all) * 0.02) << heard_all << source_all;
+		}
+	}
+}
+
 TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
 	TempFolder base;
 	test_support::run_tool_checked({ "sox", "-n", "-r", "8000", "-b", "8", "-c", "2", base / "click.wav", "synth", "0.1", "square", "100" });

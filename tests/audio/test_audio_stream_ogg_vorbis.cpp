@@ -77,6 +77,26 @@ int32_t model_frame(const std::vector<int16_t> &p_frames, int64_t p_step, int64_
 	return a + (((b - a) * (int32_t)fraction) >> 13);
 }
 
+// Output frames of a whole file of p_total frames mixed p_chunk at a time:
+// each call advances while a whole step fits in the frames after the position
+// (one frame stays as the neighbour), and once the decoder has ended the mix
+// goes on until nothing more fits.
+int64_t model_heard_frames(int64_t p_total, int64_t p_step, int64_t p_chunk) {
+	int64_t pos = 0, produced = 0;
+	for (;;) {
+		int64_t available = p_total - (pos >> 13) - 1;
+		int64_t n = available > 0 ? (available << 13) / p_step : 0;
+		if (n > p_chunk) {
+			n = p_chunk;
+		}
+		if (n <= 0) {
+			return produced;
+		}
+		pos += n * p_step;
+		produced += n;
+	}
+}
+
 class OggStream : public ::testing::Test {
 protected:
 	IAPI_Persist *objects = nullptr;
@@ -131,14 +151,17 @@ protected:
 		std::vector<int32_t> out = play_out(stream, 1024);
 		EXPECT_EQ(stream.get_status(), AudioStream::STOP);
 		int64_t step = ((int64_t)d.rate * 8192) / 44100;
-		int64_t produced = (int64_t)out.size() / 2;
 		int64_t total = (int64_t)d.frames.size() / 2;
-		// Only what was still in the ring when the decoder ended goes unheard.
-		EXPECT_GE(produced * step, (total - 16384 - 1024) * 8192);
+		// The ring is played to its end: the mix reaches the file's last frame
+		// (the first is passed over, as the position advances before each read).
+		int64_t heard = model_heard_frames(total, step, 1024);
+		EXPECT_GT(heard * step, (total - 2) * 8192 - step) << "the file's end is heard";
+		// And the stream stops in the first frame after that.
+		EXPECT_EQ((int64_t)out.size() / 2, (heard + 1023) / 1024 * 1024);
 		int mismatches = 0;
-		for (int64_t k = 0; k < produced && mismatches < 5; k++) {
+		for (int64_t k = 0; k < (int64_t)out.size() / 2 && mismatches < 5; k++) {
 			for (int c = 0; c < 2; c++) {
-				int32_t want = model_frame(d.frames, step, k, c) * 255;
+				int32_t want = k < heard ? model_frame(d.frames, step, k, c) * 255 : 0;
 				if (out[(size_t)(k * 2 + c)] != want) {
 					ADD_FAILURE() << "frame " << k << " channel " << c << ": " << out[(size_t)(k * 2 + c)] << " != " << want;
 					mismatches++;
@@ -293,6 +316,35 @@ TEST_F(OggStream, BrokenFilesAreRefusedOrEndTheStream) {
 			EXPECT_EQ(s.get_status(), AudioStream::STOP);
 		}
 	}
+}
+
+// Without a mix taking its frames (no audio device), the end of a file still
+// ends the stream, once a second of frames has gone by with the ring unplayed.
+TEST_F(OggStream, AStreamWhoseMixHasStoppedEndsAfterASecond) {
+	std::string path = std::string(SOUND_THEME) + "bell.oga";
+	AudioStreamOGGVorbis stream;
+	stream.set_loop(false);
+	ASSERT_EQ(stream.load_stream(path.c_str()), OK);
+	stream.play();
+	stream.poll(0.1f); // the whole file is in the ring
+	stream.poll(0.1f); // the decoder has ended
+	int polls = 0;
+	while (stream.get_status() == AudioStream::PLAY && polls < 100) {
+		stream.poll(0.1f);
+		polls++;
+	}
+	EXPECT_EQ(stream.get_status(), AudioStream::STOP);
+	EXPECT_GE(polls, 9);
+	EXPECT_LE(polls, 11);
+
+	// Frames without a time of their own never end it.
+	ASSERT_EQ(stream.load_stream(path.c_str()), OK);
+	stream.play();
+	for (int i = 0; i < 100; i++) {
+		stream.poll(0.0f);
+	}
+	EXPECT_EQ(stream.get_status(), AudioStream::PLAY);
+	stream.stop();
 }
 
 // A looping stream over a file cut so short that it gives no frame before its
