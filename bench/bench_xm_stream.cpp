@@ -3,7 +3,7 @@
 // The module is made by the tests' module writer: eight channels of notes,
 // volume-column commands, slides, vibrato and arpeggio over four patterns,
 // with instruments that carry volume envelopes. Each iteration renders
-// 441000 stereo frames at 44100 Hz.
+// 441000 stereo frames at 44100 Hz; both sides resample linearly.
 #include <benchmark/benchmark.h>
 
 #include <xmp.h>
@@ -114,7 +114,8 @@ void BM_LibxmpRender(benchmark::State &state) {
 	std::vector<int16_t> buffer(2 * CHUNK);
 	for (auto _ : state) {
 		xmp_start_player(ctx, 44100, 0);
-		xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+		// The same resampling on both sides: the mixer interpolates linearly.
+		xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
 		for (int done = 0; done < FRAMES; done += CHUNK) {
 			xmp_play_buffer(ctx, buffer.data(), CHUNK * 4, 0);
 			benchmark::DoNotOptimize(buffer.data());
@@ -123,7 +124,7 @@ void BM_LibxmpRender(benchmark::State &state) {
 	}
 	xmp_release_module(ctx);
 	xmp_free_context(ctx);
-	state.SetLabel("the same ten seconds, libxmp with interpolation off");
+	state.SetLabel("the same ten seconds, libxmp with linear interpolation");
 }
 BENCHMARK(BM_LibxmpRender)->Unit(benchmark::kMillisecond);
 
