@@ -20,7 +20,9 @@ public:
 	static TCP_Client *create();
 
 	// Starts a connection to the host (a name or dotted address) and port; the
-	// answer of a lookup that is already known is used at once.
+	// answer of a lookup that is already known is used at once. FAILED when
+	// the attempt has already ended (a refused connect the system answers at
+	// once), with the client idle.
 	virtual Error connect_to_host(const String &p_host, int p_port) = 0;
 	// Bytes accepted by the system: all of them when blocking; 0 while the
 	// connection is still being set up or would block; -1 once it is unusable.

@@ -1,8 +1,13 @@
 // The map service client against a local service written for the tests: the requests on the wire, uploads and downloads, accounts, and hostile servers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -427,6 +432,67 @@ TEST_F(MapServerTest, RequestsHoldingALineBreakAreNeverSent) {
 				"Condition ' request_client.post(GlobalVars::get_singleton()->get(\"http_base_path\").get_string() + "
 				"(String)\"/upload_map.php\", p_extra) == -1 ' failed. returned: FAILED");
 		EXPECT_EQ(server.get_status(), Quorvel::MapServer::STATUS_NONE);
+	}
+}
+
+namespace {
+
+// A port of this machine on which nothing listens.
+int closed_port() {
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	struct sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(fd, (struct sockaddr *)&a, sizeof(a));
+	socklen_t len = sizeof(a);
+	getsockname(fd, (struct sockaddr *)&a, &len);
+	close(fd);
+	return ntohs(a.sin_port);
+}
+
+// Every way a request starts, on one server object.
+struct Start {
+	const char *name;
+	Error (*start)(Quorvel::MapServer &);
+};
+const Start STARTS[] = {
+	{ "request_get", [](Quorvel::MapServer &s) { return s.request_get("/login.php?ver=1"); } },
+	{ "request_login", [](Quorvel::MapServer &s) { return s.request_login("/login.php"); } },
+	{ "request_listing",
+			[](Quorvel::MapServer &s) {
+				return s.request_listing(Quorvel::MapServer::PLAYLIST_ALL, Quorvel::MapServer::COLUMN_NAME, Quorvel::MapServer::COLUMN_NONE, "", false, 10, 0);
+			} },
+	{ "request_map", [](Quorvel::MapServer &s) { return s.request_map(7); } },
+	{ "request_upload_map", [](Quorvel::MapServer &s) { return s.request_upload_map(small_map(1, "a"), Table<String, Variant>()); } },
+};
+
+// The last p_count reports (writing the map for an upload reports on its own before them).
+std::vector<std::string> last_reports(const ReportCapture &p_capture, size_t p_count) {
+	std::vector<std::string> texts = p_capture.texts();
+	return std::vector<std::string>(texts.end() - (long)std::min(p_count, texts.size()), texts.end());
+}
+
+} // namespace
+
+TEST_F(MapServerTest, ARefusedConnectionFailsTheStartWithNoRequestUnderWay) {
+	{
+		// The address is known from here on, so a connect starts at once
+		// and this machine answers the refusal there.
+		Quorvel::MapServer warm = alice();
+		ASSERT_EQ(warm.request_login("/login.php"), OK);
+		poll_until_done(warm);
+		ASSERT_EQ(warm.get_status(), Quorvel::MapServer::STATUS_READY);
+	}
+	Quorvel::MapServer server("127.0.0.1", closed_port(), "alice", "open sesame");
+	for (const Start &c : STARTS) {
+		ReportCapture capture;
+		EXPECT_EQ(c.start(server), FAILED) << c.name;
+		EXPECT_EQ(server.get_status(), Quorvel::MapServer::STATUS_NONE) << c.name;
+		EXPECT_EQ(last_reports(capture, 2), (std::vector<std::string>{ "Connection to remote host failed!",
+										   "Condition ' request_client.connect(host, port) != 0 ' failed. returned: FAILED" }))
+				<< c.name;
+		EXPECT_EQ(server.poll(), OK) << c.name << ": nothing to advance";
+		EXPECT_FLOAT_EQ(server.get_progress(), 0.0f) << c.name;
 	}
 }
 

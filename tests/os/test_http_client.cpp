@@ -1,6 +1,11 @@
 // The HTTP client against a real local HTTP server: the exact GET bytes, reply headers, bodies, progress and hostile servers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -455,6 +460,32 @@ TEST_F(HttpClientTest, AHostThatDoesNotResolveFailsTheBlockingGet) {
 	ReportCapture capture;
 	EXPECT_EQ(client.get("/"), FAILED);
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "gethostbyname failed!", "poll_data failed", "Error recieving headers" }));
+}
+
+// A port of this machine on which nothing listens.
+static int closed_port() {
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	struct sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(fd, (struct sockaddr *)&a, sizeof(a));
+	socklen_t len = sizeof(a);
+	getsockname(fd, (struct sockaddr *)&a, &len);
+	close(fd);
+	return ntohs(a.sin_port);
+}
+
+TEST_F(HttpClientTest, ARefusedConnectionFailsTheConnectAndChangesNothing) {
+	HTTPClient warm;
+	ASSERT_EQ(connect(warm), OK); // the address is known from here on
+	ASSERT_EQ(warm.get("/data/1", -1, -1, true), OK);
+
+	HTTPClient client;
+	ReportCapture capture;
+	EXPECT_EQ(client.connect("127.0.0.1", closed_port()), FAILED);
+	EXPECT_EQ(client.get_status(), HTTPClient::STATUS_NONE);
+	EXPECT_EQ(capture.single(), "Connection to remote host failed!");
+	EXPECT_NE(client.get("/data/1", -1, -1, false), OK) << "nothing is connected to send on";
 }
 
 TEST_F(HttpClientTest, ControlCharactersInHostOrPathAreRefused) {

@@ -247,6 +247,28 @@ TEST_F(TcpClientTest, ARefusedConnectionIsReportedAndEndsIdle) {
 	EXPECT_FALSE(client.is_connected());
 }
 
+// With the address already known, the system settles a connect to this
+// machine at once: the refusal fails the start itself and leaves the client idle.
+TEST_F(TcpClientTest, ARefusalKnownAtOnceFailsTheStart) {
+	Listener peer;
+	{
+		TcpClientPosix first;
+		connect_to(first, peer);
+		ASSERT_EQ(first.get_state(), TcpClientPosix::STATE_CONNECTED) << "the address is known from here on";
+	}
+	int port = closed_port();
+	TcpClientPosix client;
+	ReportCapture capture;
+	EXPECT_EQ(client.connect_to_host("127.0.0.1", port), FAILED);
+	EXPECT_EQ(client.get_state(), TcpClientPosix::STATE_NONE);
+	EXPECT_FALSE(client.is_connected());
+	EXPECT_EQ(capture.single(), "Connection to remote host failed!");
+	// Idle, so it may start again; a listening port still connects.
+	EXPECT_EQ(client.connect_to_host("127.0.0.1", peer.port()), OK);
+	int state = client.get_state();
+	EXPECT_TRUE(state == TcpClientPosix::STATE_CONNECTING || state == TcpClientPosix::STATE_CONNECTED) << state;
+}
+
 TEST_F(TcpClientTest, SendingToAClosedConnectionFailsWithoutASignal) {
 	Listener peer;
 	TcpClientPosix client;

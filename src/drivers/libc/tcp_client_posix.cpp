@@ -58,7 +58,18 @@ Error TcpClientPosix::connect_to_host(const String &p_host, int p_port) {
 		return FAILED;
 	}
 	port = p_port;
-	return poll_data();
+	Error err = poll_data();
+	// A connect under way may already be settled (on this machine's own
+	// addresses the system answers at once): one more look, which never
+	// waits, lets a refusal fail the start itself, so the caller never takes
+	// an attempt that has ended for a connection under way.
+	if (err == OK && state == STATE_CONNECTING) {
+		err = poll_data();
+	}
+	if (err == OK && state == STATE_NONE) {
+		return FAILED;
+	}
+	return err;
 }
 
 void TcpClientPosix::connect_socket(uint32_t p_address) {
