@@ -213,14 +213,37 @@ String lua_string_literal(const String &p_value) {
 
 /* Requests */
 
-String MapServer::base_path() const {
-	return config_text("http_base_path");
+bool MapServer::base_path(String &r_prefix) const {
+	GlobalVars *vars = GlobalVars::get_singleton();
+	Variant value = vars ? vars->get("http_base_path") : Variant();
+	r_prefix = String();
+	switch (value.get_type()) {
+		case Variant::STRING:
+			r_prefix = value.get_string();
+			return true;
+		case Variant::NIL:
+			// A service at the host's root needs no prefix; the text form of
+			// the missing value would make every path start with "<nil>".
+			if (!base_path_unset_reported) {
+				base_path_unset_reported = true;
+				ERR_PRINT("The map service prefix \"http_base_path\" is not set: request paths start at the host's root");
+			}
+			return true;
+		default:
+			// An unquoted entry in game.cfg ("/svc" reads as the number 0):
+			// its text form is no path of the service.
+			ERR_PRINT("The map service prefix \"http_base_path\" is not text (quote it in game.cfg): the request is not sent");
+			return false;
+	}
 }
 
-Error MapServer::begin_request() {
+Error MapServer::begin_request(String &r_prefix) {
 	request_client.close();
 	request_type = REQUEST_NONE;
 	status = STATUS_NONE;
+	if (!base_path(r_prefix)) {
+		return FAILED;
+	}
 	request_client.set_username_password(user, password);
 	ERR_FAIL_COND_V(request_client.connect(host, port) != 0, FAILED);
 	return OK;
@@ -235,18 +258,20 @@ void MapServer::request_queued(RequestType p_type) {
 	status = STATUS_IN_PROGRESS;
 }
 
-Error MapServer::queue_get(const String &url, RequestType p_type) {
-	Error err = begin_request();
+Error MapServer::queue_get(const String &p_path, RequestType p_type) {
+	String url;
+	Error err = begin_request(url);
 	if (err != OK) {
 		return err;
 	}
+	url += p_path;
 	ERR_FAIL_COND_V(request_client.get(url, -1, -1, false) != OK, FAILED);
 	request_queued(p_type);
 	return OK;
 }
 
 Error MapServer::request_get(String p_path) {
-	return queue_get(base_path() + p_path, REQUEST_GET);
+	return queue_get(p_path, REQUEST_GET);
 }
 
 Error MapServer::request_login(String p_page) {
@@ -261,7 +286,7 @@ Error MapServer::request_listing(PlayList p_playlist, Column p_sort, Column p_fi
 }
 
 Error MapServer::request_map(int p_id) {
-	return queue_get(base_path() + "/get_map.php?mid=" + decimal(p_id), REQUEST_DOWNLOAD_MAP);
+	return queue_get("/get_map.php?mid=" + decimal(p_id), REQUEST_DOWNLOAD_MAP);
 }
 
 Error MapServer::request_upload_map(IRef<Map> p_map, Table<String, Variant> p_extra, int p_unused) {
@@ -275,14 +300,16 @@ Error MapServer::request_upload_map(IRef<Map> p_map, Table<String, Variant> p_ex
 	ERR_FAIL_COND_V(err != OK, err);
 	p_extra["data"] = data;
 
-	err = begin_request();
+	String prefix;
+	err = begin_request(prefix);
 	if (err != OK) {
 		return err;
 	}
-	if (!GlobalVars::get_singleton()) {
+	if (request_client.post(prefix + "/upload_map.php", p_extra) == -1) {
+		ERR_PRINT("Condition ' request_client.post(GlobalVars::get_singleton()->get(\"http_base_path\").get_string() + "
+				  "(String)\"/upload_map.php\", p_extra) == -1 ' failed. returned: FAILED");
 		return FAILED;
 	}
-	ERR_FAIL_COND_V(request_client.post(GlobalVars::get_singleton()->get("http_base_path").get_string() + (String)"/upload_map.php", p_extra) == -1, FAILED);
 	request_queued(REQUEST_UPLOAD_MAP);
 	return OK;
 }
@@ -421,6 +448,10 @@ void MapServer::clear() {
 String MapServer::create_user(String p_user, String p_password, String p_email, int p_avatar) {
 	HTTPClient client;
 	client.set_blocking_timeout(create_user_timeout_msec);
+	String prefix;
+	if (!base_path(prefix)) {
+		return "";
+	}
 	ERR_FAIL_COND_V(client.connect(host, port) != 0, "");
 
 	String pass = urlencode(p_password);
@@ -431,7 +462,7 @@ String MapServer::create_user(String p_user, String p_password, String p_email, 
 	if (email.empty()) {
 		return "ERROR";
 	}
-	String url = base_path() + "/create_user.php?user=" + urlencode(p_user) + "&pass=" + pass + "&email=" + email +
+	String url = prefix + "/create_user.php?user=" + urlencode(p_user) + "&pass=" + pass + "&email=" + email +
 			"&avatar=" + decimal(p_avatar);
 
 	auto start = std::chrono::steady_clock::now();

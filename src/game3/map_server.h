@@ -88,18 +88,24 @@ private:
 	bool response_sized = false;
 	int create_user_timeout_msec = CREATE_USER_TIMEOUT_MSEC;
 	int response_size_max = RESPONSE_SIZE_MAX;
+	mutable bool base_path_unset_reported = false;
 
-	// Steps common to every request: the last one closed, credentials set,
-	// connected. FAILED after the connection's report.
-	Error begin_request();
+	// Steps common to every request: the last one closed, the path prefix
+	// taken, credentials set, connected. FAILED after the prefix's or the
+	// connection's report, with the status STATUS_NONE.
+	Error begin_request(String &r_prefix);
 	// The connection holds a queued request of this type.
 	void request_queued(RequestType p_type);
-	Error queue_get(const String &p_url, RequestType p_type);
+	// A GET of the prefix followed by the path.
+	Error queue_get(const String &p_path, RequestType p_type);
 	// Sizes the response to the announced size, once; false after the
 	// request was put in its error state.
 	bool size_response();
 	void fail_request();
-	String base_path() const;
+	// The value of "http_base_path". A key that is not set is the empty
+	// prefix (reported once per object); a value that is not text is
+	// reported and gives false: the request must not be sent.
+	bool base_path(String &r_prefix) const;
 
 	MapServer(const MapServer &) = delete;
 	MapServer &operator=(const MapServer &) = delete;

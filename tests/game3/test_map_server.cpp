@@ -496,6 +496,60 @@ TEST_F(MapServerTest, ARefusedConnectionFailsTheStartWithNoRequestUnderWay) {
 	}
 }
 
+// game.cfg as a user may write it: the prefix unquoted reads as a number,
+// whose text is no path of the service. Nothing goes on the wire.
+TEST_F(MapServerTest, APrefixThatIsNoTextSendsNothing) {
+	ASSERT_EQ(vars->load_from_file(str(folder.write("game.cfg", "http_base_path = /svc\n"))), OK);
+	ASSERT_NE(vars->get("http_base_path").get_type(), Variant::STRING);
+	Quorvel::MapServer server = alice();
+	const std::string report = "The map service prefix \"http_base_path\" is not text (quote it in game.cfg): the request is not sent";
+	for (const Start &c : STARTS) {
+		ReportCapture capture;
+		EXPECT_EQ(c.start(server), FAILED) << c.name;
+		EXPECT_EQ(server.get_status(), Quorvel::MapServer::STATUS_NONE) << c.name;
+		EXPECT_EQ(last_reports(capture, 2).back(), report) << c.name;
+		std::vector<std::string> texts = capture.texts();
+		EXPECT_EQ(std::count(texts.begin(), texts.end(), report), 1) << c.name;
+	}
+	{
+		ReportCapture capture;
+		EXPECT_EQ(std_of(server.create_user("dora", "pw", "d@x.org", 1)), "");
+		EXPECT_EQ(capture.texts(), std::vector<std::string>{ report });
+	}
+	// Quoted, as the README shows it, the same file works.
+	ASSERT_EQ(vars->load_from_file(str(folder.write("game.cfg", "http_base_path = \"/maps\"\nquor_version = \"1.5\"\n"))), OK);
+	ASSERT_EQ(server.request_login("/login.php"), OK);
+	EXPECT_EQ(poll_until_done(server), OK);
+	EXPECT_EQ(std_of(server.get_request_response()), "WELCOME alice 1.5");
+	EXPECT_EQ(request_line(peer.request(0)), "GET /maps/login.php?ver=1.5 HTTP/1.1") << "nothing refused reached the service";
+}
+
+// Without the setting the paths start at the host's root, said once.
+TEST_F(MapServerTest, AnUnsetPrefixIsTheEmptyOne) {
+	memdelete(vars);
+	vars = memnew(GlobalVars);
+	vars->set("path/resources", str(folder.path()));
+	vars->set("quor_version", "1.5");
+	Quorvel::MapServer server = alice();
+	ReportCapture capture;
+	const char *const lines[] = {
+		"GET /login.php?ver=1 HTTP/1.1",
+		"GET /login.php?ver=1.5 HTTP/1.1",
+		"GET /get_map_listing.php?sort=1&filter_col=0&filter=&desc=0&page_size=10&page=0&playlist=6 HTTP/1.1",
+		"GET /get_map.php?mid=7 HTTP/1.1",
+		"POST /upload_map.php HTTP/1.1",
+	};
+	int index = 0;
+	for (const Start &c : STARTS) {
+		ASSERT_EQ(c.start(server), OK) << c.name;
+		poll_until_done(server);
+		EXPECT_EQ(request_line(peer.request(index)), lines[index]) << c.name;
+		index++;
+	}
+	std::vector<std::string> texts = capture.texts();
+	EXPECT_EQ(std::count(texts.begin(), texts.end(), "The map service prefix \"http_base_path\" is not set: request paths start at the host's root"), 1);
+}
+
 TEST_F(MapServerTest, CredentialsNeverReachTheReportsOrTheOutput) {
 	const std::string secret = "s3cr3t-pw";
 	ReportCapture capture;
