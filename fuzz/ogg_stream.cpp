@@ -1,4 +1,11 @@
 // Fuzz target: Ogg Vorbis files opened by AudioStreamOGGVorbis from a real file, played to their end (or a bound) through poll and the mix callback, looping once when the input asks.
+//
+// Its mutator mends every whole page's checksum after libFuzzer's mutation:
+// otherwise nearly every mutant is a page the decoder drops at its checksum,
+// and the packets behind it are never reached.
+#include <stdint.h>
+#include <string.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -20,7 +27,79 @@ fuzz::Bytes read_file(const char *p_path) {
 	return fuzz::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected,
+// starting from 0, over the whole page with its checksum field zeroed.
+struct PageCrc {
+	uint32_t table[256];
+	PageCrc() {
+		for (uint32_t i = 0; i < 256; i++) {
+			uint32_t r = i << 24;
+			for (int b = 0; b < 8; b++) {
+				r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+			}
+			table[i] = r;
+		}
+	}
+	uint32_t of(const uint8_t *p_bytes, size_t p_size) const {
+		uint32_t crc = 0;
+		for (size_t i = 0; i < p_size; i++) {
+			crc = (crc << 8) ^ table[((crc >> 24) ^ p_bytes[i]) & 0xff];
+		}
+		return crc;
+	}
+};
+
+const size_t PAGE_HEADER = 27; // up to and including the segment count
+const size_t CHECKSUM_AT = 22;
+
+// The length of the whole page starting at p_at (capture pattern, header,
+// segment table, body), or 0 when it does not fit in the input.
+size_t page_length(const uint8_t *p_data, size_t p_size, size_t p_at) {
+	if (p_size - p_at < PAGE_HEADER || memcmp(p_data + p_at, "OggS", 4) != 0) {
+		return 0;
+	}
+	size_t segments = p_data[p_at + 26];
+	size_t length = PAGE_HEADER + segments;
+	if (p_size - p_at < length) {
+		return 0;
+	}
+	for (size_t i = 0; i < segments; i++) {
+		length += p_data[p_at + PAGE_HEADER + i];
+	}
+	return p_size - p_at < length ? 0 : length;
+}
+
+// Writes the right checksum into every whole page, found as the decoder's
+// sync finds them: a capture pattern anywhere, pages back to back after it.
+void mend_page_checksums(uint8_t *p_data, size_t p_size) {
+	static const PageCrc crc;
+	size_t at = 0;
+	while (at < p_size) {
+		size_t length = page_length(p_data, p_size, at);
+		if (length == 0) {
+			at++;
+			continue;
+		}
+		uint8_t *field = p_data + at + CHECKSUM_AT;
+		memset(field, 0, 4);
+		uint32_t sum = crc.of(p_data + at, length);
+		for (int i = 0; i < 4; i++) {
+			field[i] = (uint8_t)(sum >> (8 * i)); // little-endian
+		}
+		at += length;
+	}
+}
+
 } // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t *p_data, size_t p_size, size_t p_max_size);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *p_data, size_t p_size, size_t p_max_size, unsigned int p_seed) {
+	(void)p_seed;
+	size_t size = LLVMFuzzerMutate(p_data, p_size, p_max_size);
+	mend_page_checksums(p_data, size);
+	return size;
+}
 
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
