@@ -1,0 +1,23 @@
+// Tree: what the tree's files share (the name its reports carry, and the guard that marks the tree busy).
+#ifndef GUI_TREE_PRIVATE_H
+#define GUI_TREE_PRIVATE_H
+
+#include "gui/widgets/tree.h"
+
+namespace GUI {
+
+static const char *const TREE_FILE = "gui/widgets/tree";
+
+// Marks the tree busy while it walks items and emits their signals.
+struct TreeBusy {
+	Tree *tree;
+	explicit TreeBusy(Tree *p_tree) :
+			tree(p_tree) { tree->busy++; }
+	~TreeBusy() { tree->busy--; }
+	TreeBusy(const TreeBusy &) = delete;
+	TreeBusy &operator=(const TreeBusy &) = delete;
+};
+
+} // namespace GUI
+
+#endif // GUI_TREE_PRIVATE_H
