@@ -1,3 +1,4 @@
+// HelpersC: the static helpers the game's scripts call (steering, the crow, probes, the neighbour collector, scene walks, texture mixing).
 #ifndef KESTRIN_GAME3_HELPERS_H
 #define KESTRIN_GAME3_HELPERS_H
 
