@@ -366,6 +366,35 @@ public:
 	PropertyHint get_property_hint(String p_path) const override;
 	Variant call(String p_method, const List<Variant> &p_params) override;
 	void get_method_list(List<MethodInfo> *p_list) const override;
+
+private:
+	/* Stored form, read: one setter per property name or prefix (map_store.cpp). */
+
+	struct StoredSetter {
+		const char *name;
+		bool prefix; // the name begins the paths it takes
+		void (Map::*set)(const String &p_path, const Variant &p_value);
+	};
+	static const StoredSetter stored_setters[];
+	void set_stored_size(const String &p_path, const Variant &p_value);
+	void set_stored_cp_index(const String &p_path, const Variant &p_value);
+	void set_stored_floor_packs(const String &p_path, const Variant &p_value);
+	void set_stored_floor_names(const String &p_path, const Variant &p_value);
+	void set_stored_item_packs(const String &p_path, const Variant &p_value);
+	void set_stored_item_names(const String &p_path, const Variant &p_value);
+	void set_stored_floor(const String &p_path, const Variant &p_value);
+	void set_stored_item(const String &p_path, const Variant &p_value);
+	void set_stored_description(const String &p_path, const Variant &p_value);
+	void set_stored_name(const String &p_path, const Variant &p_value);
+	void set_stored_song(const String &p_path, const Variant &p_value);
+	void set_stored_skybox(const String &p_path, const Variant &p_value);
+	void set_stored_gameplay_script(const String &p_path, const Variant &p_value);
+	template <class T>
+	void read_stored_packs(const Variant &p_value, DVector<T> &r_list, Table<String, int> &r_lookup);
+	template <class T>
+	void read_stored_names(const Variant &p_value, DVector<T> &r_list, Table<String, int> &r_lookup);
+	void place_stored_item(ItemMapPosition p_key, const Variant &p_value);
+	void set_stored_item_properties(ItemMapPosition p_key, const String &p_part, const Variant &p_value);
 };
 
 } // namespace Quorvel

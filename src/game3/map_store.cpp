@@ -2,6 +2,7 @@
 #include "game3/map.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "fileio/deserializer_file.h"
 #include "fileio/serializer_file.h"
@@ -456,209 +457,247 @@ void Map::load_grid_array(int p_floor, const Variant &p_value) {
 	}
 }
 
+// Each stored property's setter, in the order a path is matched against them:
+// an entry ending in "/" matches every path it begins, any other one path.
+const Map::StoredSetter Map::stored_setters[] = {
+	{ "size", false, &Map::set_stored_size },
+	{ "cp_index", false, &Map::set_stored_cp_index },
+	{ "floor_cp_index", false, &Map::set_stored_floor_packs },
+	{ "floor_name_index", false, &Map::set_stored_floor_names },
+	{ "item_cp_index", false, &Map::set_stored_item_packs },
+	{ "item_name_index", false, &Map::set_stored_item_names },
+	{ "floor/", true, &Map::set_stored_floor },
+	{ "item/", true, &Map::set_stored_item },
+	{ "description", false, &Map::set_stored_description },
+	{ "name", false, &Map::set_stored_name },
+	{ "song", false, &Map::set_stored_song },
+	{ "skybox", false, &Map::set_stored_skybox },
+	{ "gameplay_script", false, &Map::set_stored_gameplay_script },
+};
+
 void Map::set(String p_path, const Variant &p_value) {
-	if (p_path == "size") {
-		// Outside input: every axis finite and 1..255 before it becomes a size.
-		Vector3 size = p_value.get_vector3();
-		ERR_FAIL_COND(p_value.get_type() != Variant::VECTOR3);
-		ERR_FAIL_COND(!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z));
-		ERR_FAIL_COND(size.x < 1 || size.x >= 256 || size.y < 1 || size.y >= 256 || size.z < 1 || size.z >= 256);
-		set_map_size((int)size.y, (int)size.x, (int)size.z);
-		return;
-	}
-	if (p_path == "cp_index") {
-		cp_lookup.clear();
-		int count = p_value.size();
-		if (cp_list.resize(count) != OK) {
+	for (const StoredSetter &s : stored_setters) {
+		bool match = s.prefix ? p_path.left((int)strlen(s.name)) == s.name : p_path == s.name;
+		if (match) {
+			(this->*s.set)(p_path, p_value);
 			return;
 		}
-		IAPI_Persist *persist = IAPI_Persist::get_singleton();
-		for (int j = 0; j < count; j++) {
-			String path = element(p_value, j).get_string();
-			int cpid = object_id(path);
-			if (cpid == -1) {
-				ERR_PRINT("Condition ' cpid == -1 ' failed.");
-				return;
-			}
-			if (!is_map_content(cpid)) {
-				ERR_PRINT("Condition ' !is_map_content(cpid) ' failed.");
-				return;
-			}
-			CPIndex ci;
-			ci.path = path;
-			ci.content_pack = persist ? IRef<IAPI>(persist->load(cpid)) : IRef<IAPI>();
-			if (ci.content_pack.is_null()) {
-				ERR_PRINT("Condition ' !ci.content_pack ' failed.");
-				return;
-			}
-			MapData *data = MapData::get_singleton();
-			if (data && data->get_pack_index(ci.content_pack) == -1) {
-				ci.content_pack->call("load_map_data", List<Variant>());
-			}
-			cp_list.set(j, ci);
-			cp_lookup.set(path, j);
-		}
-		return;
-	}
-	auto read_packs = [this, &p_value](auto &r_list, Table<String, int> &r_lookup) {
-		int count = p_value.size();
-		if (r_list.resize(count) != OK) {
-			return;
-		}
-		r_lookup.clear();
-		for (int i = 0; i < count; i++) {
-			int cpid = element(p_value, i).get_int();
-			ERR_FAIL_INDEX(cpid, cp_list.size());
-			auto record = r_list.get(i);
-			record.content_pack = cp_list.get(cpid).content_pack;
-			r_list.set(i, record);
-		}
-	};
-	auto read_names = [&p_value](auto &r_list, Table<String, int> &r_lookup) {
-		for (int j = 0; j < r_list.size(); j++) {
-			auto record = r_list.get(j);
-			record.name = element(p_value, j).get_string();
-			r_list.set(j, record);
-			r_lookup.set(record.name, j);
-		}
-	};
-	if (p_path == "floor_cp_index") {
-		read_packs(floor_list, floor_lookup);
-		return;
-	}
-	if (p_path == "floor_name_index") {
-		read_names(floor_list, floor_lookup);
-		return;
-	}
-	if (p_path == "item_cp_index") {
-		read_packs(item_list, item_lookup);
-		return;
-	}
-	if (p_path == "item_name_index") {
-		read_names(item_list, item_lookup);
-		return;
-	}
-	if (p_path.left(6) == "floor/") {
-		if (p_value.is_nil()) {
-			return;
-		}
-		int n = -1;
-		if (!plain_number(p_path.right(5), n) || n >= floor_count) {
-			ERR_PRINT("Index floor_num out of size (get_floor_count()).");
-			return;
-		}
-		load_grid_array(n, p_value);
-		return;
-	}
-	if (p_path.left(5) == "item/") {
-		String rest = p_path.right(4);
-		int slash = rest.find("/");
-		ItemMapPosition key = 0;
-		if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
-			return;
-		}
-		int floor = 0, column = 0, row = 0;
-		get_location(key, floor, column, row);
-		if (slash < 0) {
-			int ilid = element(p_value, 0).get_int();
-			ItemIndex record = ilid >= 0 && ilid < item_list.size() ? item_list.get(ilid) : ItemIndex();
-			ERR_FAIL_COND(record.content_pack.is_null());
-			List<Variant> args;
-			args.push_back(Variant(record.name));
-			int item_index = record.content_pack->call("get_item_index", args).get_int();
-			ERR_FAIL_COND(item_index == -1);
-			// The item's scene is the stored object of that name, loaded
-			// into a scene of the item kind: no other type is made.
-			int id = object_id(record.name);
-			ERR_FAIL_COND(id == -1);
-			ERR_FAIL_COND(!is_map_content(id));
-			IAPI_Persist *persist = IAPI_Persist::get_singleton();
-			ERR_FAIL_COND(!persist);
-			IRef<MapItemScene> node = iref_from_new<MapItemScene>(memnew(MapItemScene));
-			IAPIRef loaded = persist->load(id, IAPIRef(node));
-			ERR_FAIL_COND(loaded.is_null());
-			Item item;
-			item.node = node;
-			item.orientation = (uint32_t)element(p_value, 1).get_int();
-			item.content_pack = record.content_pack;
-			item.points = record.content_pack->get("items/" + String::num(item_index, 0) + "/points").get_int();
-			add_item(floor, column, row, item);
-			return;
-		}
-		auto it = item_map.find(key);
-		if (it == item_map.end()) {
-			ERR_PRINT("Condition ' it == item_map.end() ' failed.");
-			return;
-		}
-		if (rest.right(slash) != "properties") {
-			return;
-		}
-		IRef<MapItemScene> node = it->second.node;
-		if (node.is_null()) {
-			return;
-		}
-		// Only the properties the item itself declares editable are set.
-		Variant editable = node->get("editable_values");
-		if (editable.get_type() != Variant::STRING_ARRAY && editable.get_type() != Variant::VARIANT_ARRAY) {
-			return;
-		}
-		for (int k = 0; k < p_value.size(); k += 2) {
-			String property = element(p_value, k).get_string();
-			bool declared = false;
-			for (int e = 0; e < editable.size() && !declared; e++) {
-				declared = element(editable, e).get_string() == property;
-			}
-			if (declared) {
-				node->set(property, element(p_value, k + 1));
-			}
-		}
-		return;
-	}
-	if (p_path == "description") {
-		description = string_of(p_value);
-		return;
-	}
-	if (p_path == "name") {
-		name = string_of(p_value);
-		return;
-	}
-	if (p_path == "song") {
-		song = string_of(p_value);
-		return;
-	}
-	if (p_path == "skybox") {
-		int sbid = object_id(string_of(p_value));
-		if (sbid == -1) {
-			ERR_PRINT("Condition ' sbid == -1 ' failed.");
-			return;
-		}
-		IAPI_Persist *persist = IAPI_Persist::get_singleton();
-		IAPIRef loaded;
-		if (is_map_content(sbid)) {
-			loaded = persist ? persist->load(sbid) : IAPIRef();
-		} else {
-			ERR_PRINT("Invalid Type Assignment (safe cast failed)");
-		}
-		IRef<SceneNode> scene;
-		if (!loaded.is_null()) {
-			if (loaded->is_type("SceneNode")) {
-				scene = IRef<SceneNode>::from_unchecked(loaded);
-			} else {
-				ERR_PRINT("Invalid Type Assignment (safe cast failed)");
-			}
-		}
-		set_skybox(scene);
-		return;
-	}
-	if (p_path == "gameplay_script") {
-		// Refused in set_script when it names anything but one of the game's scripts.
-		set_script(string_of(p_value));
-		return;
 	}
 	IRef<ScriptInstance> instance = script_instance;
 	if (!instance.is_null()) {
 		instance->set(p_path, p_value);
 	}
+}
+
+void Map::set_stored_size(const String &, const Variant &p_value) {
+	// Outside input: every axis finite and 1..255 before it becomes a size.
+	Vector3 size = p_value.get_vector3();
+	ERR_FAIL_COND(p_value.get_type() != Variant::VECTOR3);
+	ERR_FAIL_COND(!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z));
+	ERR_FAIL_COND(size.x < 1 || size.x >= 256 || size.y < 1 || size.y >= 256 || size.z < 1 || size.z >= 256);
+	set_map_size((int)size.y, (int)size.x, (int)size.z);
+}
+
+void Map::set_stored_cp_index(const String &, const Variant &p_value) {
+	cp_lookup.clear();
+	int count = p_value.size();
+	if (cp_list.resize(count) != OK) {
+		return;
+	}
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	for (int j = 0; j < count; j++) {
+		String path = element(p_value, j).get_string();
+		int cpid = object_id(path);
+		if (cpid == -1) {
+			ERR_PRINT("Condition ' cpid == -1 ' failed.");
+			return;
+		}
+		if (!is_map_content(cpid)) {
+			ERR_PRINT("Condition ' !is_map_content(cpid) ' failed.");
+			return;
+		}
+		CPIndex ci;
+		ci.path = path;
+		ci.content_pack = persist ? IRef<IAPI>(persist->load(cpid)) : IRef<IAPI>();
+		if (ci.content_pack.is_null()) {
+			ERR_PRINT("Condition ' !ci.content_pack ' failed.");
+			return;
+		}
+		MapData *data = MapData::get_singleton();
+		if (data && data->get_pack_index(ci.content_pack) == -1) {
+			ci.content_pack->call("load_map_data", List<Variant>());
+		}
+		cp_list.set(j, ci);
+		cp_lookup.set(path, j);
+	}
+}
+
+template <class T>
+void Map::read_stored_packs(const Variant &p_value, DVector<T> &r_list, Table<String, int> &r_lookup) {
+	int count = p_value.size();
+	if (r_list.resize(count) != OK) {
+		return;
+	}
+	r_lookup.clear();
+	for (int i = 0; i < count; i++) {
+		int cpid = element(p_value, i).get_int();
+		ERR_FAIL_INDEX(cpid, cp_list.size());
+		auto record = r_list.get(i);
+		record.content_pack = cp_list.get(cpid).content_pack;
+		r_list.set(i, record);
+	}
+}
+
+template <class T>
+void Map::read_stored_names(const Variant &p_value, DVector<T> &r_list, Table<String, int> &r_lookup) {
+	for (int j = 0; j < r_list.size(); j++) {
+		auto record = r_list.get(j);
+		record.name = element(p_value, j).get_string();
+		r_list.set(j, record);
+		r_lookup.set(record.name, j);
+	}
+}
+
+void Map::set_stored_floor_packs(const String &, const Variant &p_value) {
+	read_stored_packs(p_value, floor_list, floor_lookup);
+}
+
+void Map::set_stored_floor_names(const String &, const Variant &p_value) {
+	read_stored_names(p_value, floor_list, floor_lookup);
+}
+
+void Map::set_stored_item_packs(const String &, const Variant &p_value) {
+	read_stored_packs(p_value, item_list, item_lookup);
+}
+
+void Map::set_stored_item_names(const String &, const Variant &p_value) {
+	read_stored_names(p_value, item_list, item_lookup);
+}
+
+void Map::set_stored_floor(const String &p_path, const Variant &p_value) {
+	if (p_value.is_nil()) {
+		return;
+	}
+	int n = -1;
+	if (!plain_number(p_path.right(5), n) || n >= floor_count) {
+		ERR_PRINT("Index floor_num out of size (get_floor_count()).");
+		return;
+	}
+	load_grid_array(n, p_value);
+}
+
+// "item/<key>" places an item; "item/<key>/properties" sets what it declares editable.
+void Map::set_stored_item(const String &p_path, const Variant &p_value) {
+	String rest = p_path.right(4);
+	int slash = rest.find("/");
+	ItemMapPosition key = 0;
+	if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
+		return;
+	}
+	if (slash < 0) {
+		place_stored_item(key, p_value);
+	} else {
+		set_stored_item_properties(key, rest.right(slash), p_value);
+	}
+}
+
+void Map::place_stored_item(ItemMapPosition p_key, const Variant &p_value) {
+	int floor = 0, column = 0, row = 0;
+	get_location(p_key, floor, column, row);
+	int ilid = element(p_value, 0).get_int();
+	ItemIndex record = ilid >= 0 && ilid < item_list.size() ? item_list.get(ilid) : ItemIndex();
+	ERR_FAIL_COND(record.content_pack.is_null());
+	List<Variant> args;
+	args.push_back(Variant(record.name));
+	int item_index = record.content_pack->call("get_item_index", args).get_int();
+	ERR_FAIL_COND(item_index == -1);
+	// The item's scene is the stored object of that name, loaded
+	// into a scene of the item kind: no other type is made.
+	int id = object_id(record.name);
+	ERR_FAIL_COND(id == -1);
+	ERR_FAIL_COND(!is_map_content(id));
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	ERR_FAIL_COND(!persist);
+	IRef<MapItemScene> node = iref_from_new<MapItemScene>(memnew(MapItemScene));
+	IAPIRef loaded = persist->load(id, IAPIRef(node));
+	ERR_FAIL_COND(loaded.is_null());
+	Item item;
+	item.node = node;
+	item.orientation = (uint32_t)element(p_value, 1).get_int();
+	item.content_pack = record.content_pack;
+	item.points = record.content_pack->get("items/" + String::num(item_index, 0) + "/points").get_int();
+	add_item(floor, column, row, item);
+}
+
+void Map::set_stored_item_properties(ItemMapPosition p_key, const String &p_part, const Variant &p_value) {
+	auto it = item_map.find(p_key);
+	if (it == item_map.end()) {
+		ERR_PRINT("Condition ' it == item_map.end() ' failed.");
+		return;
+	}
+	if (p_part != "properties") {
+		return;
+	}
+	IRef<MapItemScene> node = it->second.node;
+	if (node.is_null()) {
+		return;
+	}
+	// Only the properties the item itself declares editable are set.
+	Variant editable = node->get("editable_values");
+	if (editable.get_type() != Variant::STRING_ARRAY && editable.get_type() != Variant::VARIANT_ARRAY) {
+		return;
+	}
+	for (int k = 0; k < p_value.size(); k += 2) {
+		String property = element(p_value, k).get_string();
+		bool declared = false;
+		for (int e = 0; e < editable.size() && !declared; e++) {
+			declared = element(editable, e).get_string() == property;
+		}
+		if (declared) {
+			node->set(property, element(p_value, k + 1));
+		}
+	}
+}
+
+void Map::set_stored_description(const String &, const Variant &p_value) {
+	description = string_of(p_value);
+}
+
+void Map::set_stored_name(const String &, const Variant &p_value) {
+	name = string_of(p_value);
+}
+
+void Map::set_stored_song(const String &, const Variant &p_value) {
+	song = string_of(p_value);
+}
+
+void Map::set_stored_skybox(const String &, const Variant &p_value) {
+	int sbid = object_id(string_of(p_value));
+	if (sbid == -1) {
+		ERR_PRINT("Condition ' sbid == -1 ' failed.");
+		return;
+	}
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	IAPIRef loaded;
+	if (is_map_content(sbid)) {
+		loaded = persist ? persist->load(sbid) : IAPIRef();
+	} else {
+		ERR_PRINT("Invalid Type Assignment (safe cast failed)");
+	}
+	IRef<SceneNode> scene;
+	if (!loaded.is_null()) {
+		if (loaded->is_type("SceneNode")) {
+			scene = IRef<SceneNode>::from_unchecked(loaded);
+		} else {
+			ERR_PRINT("Invalid Type Assignment (safe cast failed)");
+		}
+	}
+	set_skybox(scene);
+}
+
+void Map::set_stored_gameplay_script(const String &, const Variant &p_value) {
+	// Refused in set_script when it names anything but one of the game's scripts.
+	set_script(string_of(p_value));
 }
 
 Error Map::load_from_file(String p_path) {
