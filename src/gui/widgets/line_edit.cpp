@@ -305,6 +305,25 @@ void LineEdit::window_hid() {
 	lost_focus_signal.call();
 }
 
+// The keys the field acts on, the scan code with every modifier but Shift.
+// After every one but Return, the Shift state is kept and the field redrawn.
+const LineEdit::KeyBinding LineEdit::key_bindings[] = {
+	{ KEY_BACKSPACE, &LineEdit::key_backspace, true },
+	{ KEY_RETURN, &LineEdit::key_return, false },
+	{ KEY_DELETE, &LineEdit::key_delete, true },
+	{ KEY_RIGHT, &LineEdit::key_move, true },
+	{ KEY_LEFT, &LineEdit::key_move, true },
+	{ KEY_HOME, &LineEdit::key_move, true },
+	{ KEY_END, &LineEdit::key_move, true },
+	{ KEY_MASK_CTRL | KEY_c, &LineEdit::key_copy, true },
+	{ KEY_MASK_CTRL | KEY_k, &LineEdit::key_kill_to_end, true },
+	{ KEY_MASK_CTRL | KEY_u, &LineEdit::key_kill_to_start, true },
+	{ KEY_MASK_CTRL | KEY_v, &LineEdit::key_paste, true },
+	{ KEY_MASK_CTRL | KEY_y, &LineEdit::key_paste, true },
+	{ KEY_MASK_CTRL | KEY_x, &LineEdit::key_cut, true },
+	{ KEY_MASK_CTRL | KEY_z, &LineEdit::key_undo, true },
+};
+
 bool LineEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) {
 	(void)p_echo;
 	if (!p_pressed) {
@@ -312,94 +331,113 @@ bool LineEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 	}
 	unsigned long k = p_scancode | ((unsigned long)p_modifier_mask & ~(unsigned long)KEY_MASK_SHIFT);
 	bool shift = (p_modifier_mask & KEY_MASK_SHIFT) != 0;
-
-	switch (k) {
-		case KEY_BACKSPACE: {
-			if (state.editable) {
-				undo_text = state.text;
-				if (selection.active) {
-					selection_delete();
-				} else {
-					delete_char();
-				}
-			}
-		} break;
-		case KEY_RETURN: {
-			text_enter_signal.call(state.text);
+	const KeyBinding *binding = nullptr;
+	for (const KeyBinding &b : key_bindings) {
+		if (b.key == k) {
+			binding = &b;
+			break;
+		}
+	}
+	if (binding) {
+		(this->*binding->action)(k, shift);
+		if (!binding->redraws) {
 			return true;
 		}
-		case KEY_DELETE: {
-			if (state.editable) {
-				undo_text = state.text;
-				if (selection.active) {
-					selection_delete();
-				} else if (state.cursor_pos < state.text.length()) {
-					set_cursor_pos(state.cursor_pos + 1);
-					delete_char();
-				}
-			}
-		} break;
-		case KEY_RIGHT:
-		case KEY_LEFT:
-		case KEY_HOME:
-		case KEY_END: {
-			shift_selection_check_pre(shift);
-			int to = k == KEY_RIGHT ? state.cursor_pos + 1 : k == KEY_LEFT ? state.cursor_pos - 1 : k == KEY_HOME ? 0 : state.text.length();
-			set_cursor_pos(to);
-			shift_selection_check_post(shift);
-		} break;
-		case KEY_MASK_CTRL | KEY_c: {
-			copy_text();
-		} break;
-		case KEY_MASK_CTRL | KEY_k: {
-			if (state.editable) {
-				selection_clear();
-				undo_text = state.text;
-				state.text = state.text.substr(0, state.cursor_pos);
-				text_changed_signal.call(state.text);
-			}
-		} break;
-		case KEY_MASK_CTRL | KEY_u: {
-			if (state.editable) {
-				selection_clear();
-				undo_text = state.text;
-				state.text = state.text.substr(state.cursor_pos, state.text.length() - state.cursor_pos);
-				set_cursor_pos(0);
-				text_changed_signal.call(state.text);
-			}
-		} break;
-		case KEY_MASK_CTRL | KEY_v:
-		case KEY_MASK_CTRL | KEY_y: {
-			if (state.editable) {
-				paste_text();
-			}
-		} break;
-		case KEY_MASK_CTRL | KEY_x: {
-			if (state.editable) {
-				cut_text();
-			}
-		} break;
-		case KEY_MASK_CTRL | KEY_z: {
-			if (state.editable) {
-				int was = state.cursor_pos;
-				state.text = undo_text;
-				set_cursor_pos(was > state.text.length() ? state.text.length() : was);
-			}
-			text_changed_signal.call(state.text);
-		} break;
-		default: {
-			if (p_unicode < 32 || p_unicode > LAST_CHARACTER || p_scancode == KEY_DELETE) {
-				return false;
-			}
-			if (state.editable) {
-				selection_delete();
-				append_at_cursor(String::chr((String::CharType)p_unicode));
-				text_changed_signal.call(state.text);
-			}
-		} break;
+	} else if (!type_character(p_unicode, p_scancode)) {
+		return false;
 	}
 	selection.shift_held = shift;
 	update();
+	return true;
+}
+
+void LineEdit::key_backspace(unsigned long, bool) {
+	if (state.editable) {
+		undo_text = state.text;
+		if (selection.active) {
+			selection_delete();
+		} else {
+			delete_char();
+		}
+	}
+}
+
+void LineEdit::key_return(unsigned long, bool) {
+	text_enter_signal.call(state.text);
+}
+
+void LineEdit::key_delete(unsigned long, bool) {
+	if (state.editable) {
+		undo_text = state.text;
+		if (selection.active) {
+			selection_delete();
+		} else if (state.cursor_pos < state.text.length()) {
+			set_cursor_pos(state.cursor_pos + 1);
+			delete_char();
+		}
+	}
+}
+
+void LineEdit::key_move(unsigned long p_key, bool p_shift) {
+	shift_selection_check_pre(p_shift);
+	int to = p_key == KEY_RIGHT ? state.cursor_pos + 1 : p_key == KEY_LEFT ? state.cursor_pos - 1 : p_key == KEY_HOME ? 0 : state.text.length();
+	set_cursor_pos(to);
+	shift_selection_check_post(p_shift);
+}
+
+void LineEdit::key_copy(unsigned long, bool) {
+	copy_text();
+}
+
+void LineEdit::key_kill_to_end(unsigned long, bool) {
+	if (state.editable) {
+		selection_clear();
+		undo_text = state.text;
+		state.text = state.text.substr(0, state.cursor_pos);
+		text_changed_signal.call(state.text);
+	}
+}
+
+void LineEdit::key_kill_to_start(unsigned long, bool) {
+	if (state.editable) {
+		selection_clear();
+		undo_text = state.text;
+		state.text = state.text.substr(state.cursor_pos, state.text.length() - state.cursor_pos);
+		set_cursor_pos(0);
+		text_changed_signal.call(state.text);
+	}
+}
+
+void LineEdit::key_paste(unsigned long, bool) {
+	if (state.editable) {
+		paste_text();
+	}
+}
+
+void LineEdit::key_cut(unsigned long, bool) {
+	if (state.editable) {
+		cut_text();
+	}
+}
+
+void LineEdit::key_undo(unsigned long, bool) {
+	if (state.editable) {
+		int was = state.cursor_pos;
+		state.text = undo_text;
+		set_cursor_pos(was > state.text.length() ? state.text.length() : was);
+	}
+	text_changed_signal.call(state.text);
+}
+
+bool LineEdit::type_character(unsigned long p_unicode, unsigned long p_scancode) {
+	if (p_unicode < 32 || p_unicode > LAST_CHARACTER || p_scancode == KEY_DELETE) {
+		return false;
+	}
+	if (state.editable) {
+		selection_delete();
+		append_at_cursor(String::chr((String::CharType)p_unicode));
+		text_changed_signal.call(state.text);
+	}
 	return true;
 }
 

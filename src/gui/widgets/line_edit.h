@@ -58,6 +58,27 @@ private:
 	// The text as the clipboard gives it, cut to the characters typing accepts.
 	static String printable(const String &p_text);
 
+	// A key the field acts on and its action; redraws: the Shift state is kept
+	// and the field redrawn after the action.
+	struct KeyBinding {
+		unsigned long key; // the scan code with every modifier but Shift
+		void (LineEdit::*action)(unsigned long p_key, bool p_shift);
+		bool redraws;
+	};
+	static const KeyBinding key_bindings[];
+	void key_backspace(unsigned long p_key, bool p_shift);
+	void key_return(unsigned long p_key, bool p_shift);
+	void key_delete(unsigned long p_key, bool p_shift);
+	void key_move(unsigned long p_key, bool p_shift);
+	void key_copy(unsigned long p_key, bool p_shift);
+	void key_kill_to_end(unsigned long p_key, bool p_shift);
+	void key_kill_to_start(unsigned long p_key, bool p_shift);
+	void key_paste(unsigned long p_key, bool p_shift);
+	void key_cut(unsigned long p_key, bool p_shift);
+	void key_undo(unsigned long p_key, bool p_shift);
+	// A key no binding takes: typed into the field when it is a character; false when not.
+	bool type_character(unsigned long p_unicode, unsigned long p_scancode);
+
 protected:
 	void selection_clear();
 	void selection_fill_at_cursor();
