@@ -620,6 +620,30 @@ void TextEdit::undo() {
 
 /* Input */
 
+// The keys the editor acts on, the scan code with every modifier but Shift.
+// After each, and after a typed character, the Shift state is kept and the
+// editor redrawn.
+const TextEdit::KeyBinding TextEdit::key_bindings[] = {
+	{ KEY_BACKSPACE, &TextEdit::key_erase },
+	{ KEY_DELETE, &TextEdit::key_erase },
+	{ KEY_RETURN, &TextEdit::key_return },
+	{ KEY_UP, &TextEdit::key_move_row },
+	{ KEY_DOWN, &TextEdit::key_move_row },
+	{ KEY_PAGEUP, &TextEdit::key_move_row },
+	{ KEY_PAGEDOWN, &TextEdit::key_move_row },
+	{ KEY_LEFT, &TextEdit::key_move_col },
+	{ KEY_RIGHT, &TextEdit::key_move_col },
+	{ KEY_HOME, &TextEdit::key_move_col },
+	{ KEY_END, &TextEdit::key_move_col },
+	{ KEY_MASK_CTRL | KEY_c, &TextEdit::key_copy },
+	{ KEY_MASK_CTRL | KEY_x, &TextEdit::key_cut },
+	{ KEY_MASK_CTRL | KEY_v, &TextEdit::key_paste },
+	{ KEY_MASK_CTRL | KEY_y, &TextEdit::key_paste },
+	{ KEY_MASK_CTRL | KEY_k, &TextEdit::key_kill },
+	{ KEY_MASK_CTRL | KEY_u, &TextEdit::key_kill },
+	{ KEY_MASK_CTRL | KEY_z, &TextEdit::key_undo },
+};
+
 bool TextEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) {
 	(void)p_echo;
 	if (!p_pressed) {
@@ -627,93 +651,105 @@ bool TextEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 	}
 	unsigned long k = p_scancode | ((unsigned long)p_modifier_mask & ~(unsigned long)KEY_MASK_SHIFT);
 	bool shift = (p_modifier_mask & KEY_MASK_SHIFT) != 0;
-
-	switch (k) {
-		case KEY_BACKSPACE:
-		case KEY_DELETE: {
-			if (!readonly) {
-				if (selection.active) {
-					selection_delete();
-				} else if (k == KEY_BACKSPACE) {
-					backspace_at_cursor();
-				} else {
-					delete_at_cursor();
-				}
-			}
-		} break;
-		case KEY_RETURN: {
-			if (!readonly) {
-				newline_at_cursor();
-			}
-		} break;
-		case KEY_UP:
-		case KEY_DOWN:
-		case KEY_PAGEUP:
-		case KEY_PAGEDOWN: {
-			int step = (k == KEY_UP || k == KEY_DOWN) ? 1 : get_visible_rows();
-			shift_selection_check_pre(shift);
-			set_row((k == KEY_UP || k == KEY_PAGEUP) ? cursor_row - step : cursor_row + step);
-			shift_selection_check_post(shift);
-		} break;
-		case KEY_LEFT:
-		case KEY_RIGHT:
-		case KEY_HOME:
-		case KEY_END: {
-			shift_selection_check_pre(shift);
-			int to = k == KEY_LEFT ? cursor_col - 1 : k == KEY_RIGHT ? cursor_col + 1 : k == KEY_HOME ? 0 : row_text(cursor_row).length();
-			set_col(to);
-			shift_selection_check_post(shift);
-		} break;
-		case KEY_MASK_CTRL | KEY_c: {
-			copy_text();
-		} break;
-		case KEY_MASK_CTRL | KEY_x: {
-			if (!readonly) {
-				cut_text();
-			}
-		} break;
-		case KEY_MASK_CTRL | KEY_v:
-		case KEY_MASK_CTRL | KEY_y: {
-			if (!readonly) {
-				paste_text();
-			}
-		} break;
-		case KEY_MASK_CTRL | KEY_k:
-		case KEY_MASK_CTRL | KEY_u: {
-			if (!readonly) {
-				selection_clear();
-				undo_rows = rows;
-				const String row = rows[cursor_row];
-				int c = cursor_col;
-				if (k == (KEY_MASK_CTRL | KEY_k)) {
-					rows_set(cursor_row, row.substr(0, c));
-				} else {
-					rows_set(cursor_row, row.substr(c, row.length() - c));
-					set_col(0);
-				}
-				text_changed_signal.call();
-			}
-		} break;
-		case KEY_MASK_CTRL | KEY_z: {
-			if (!readonly) {
-				undo();
-			}
-		} break;
-		default: {
-			// DEL (Ctrl+Delete reports it) is a control code, not text, like those below 32.
-			if (p_unicode < 32 || p_unicode == 127 || p_unicode > LAST_CHARACTER) {
-				return false;
-			}
-			if (!readonly) {
-				if (selection.active) {
-					selection_delete();
-				}
-				append_at_cursor(String::chr((String::CharType)p_unicode), true);
-			}
-		} break;
+	const KeyBinding *binding = nullptr;
+	for (const KeyBinding &b : key_bindings) {
+		if (b.key == k) {
+			binding = &b;
+			break;
+		}
+	}
+	if (binding) {
+		(this->*binding->action)(k, shift);
+	} else if (!type_character(p_unicode)) {
+		return false;
 	}
 	selection.shift_selecting = shift;
 	update();
+	return true;
+}
+
+void TextEdit::key_erase(unsigned long p_key, bool) {
+	if (!readonly) {
+		if (selection.active) {
+			selection_delete();
+		} else if (p_key == KEY_BACKSPACE) {
+			backspace_at_cursor();
+		} else {
+			delete_at_cursor();
+		}
+	}
+}
+
+void TextEdit::key_return(unsigned long, bool) {
+	if (!readonly) {
+		newline_at_cursor();
+	}
+}
+
+void TextEdit::key_move_row(unsigned long p_key, bool p_shift) {
+	int step = (p_key == KEY_UP || p_key == KEY_DOWN) ? 1 : get_visible_rows();
+	shift_selection_check_pre(p_shift);
+	set_row((p_key == KEY_UP || p_key == KEY_PAGEUP) ? cursor_row - step : cursor_row + step);
+	shift_selection_check_post(p_shift);
+}
+
+void TextEdit::key_move_col(unsigned long p_key, bool p_shift) {
+	shift_selection_check_pre(p_shift);
+	int to = p_key == KEY_LEFT ? cursor_col - 1 : p_key == KEY_RIGHT ? cursor_col + 1 : p_key == KEY_HOME ? 0 : row_text(cursor_row).length();
+	set_col(to);
+	shift_selection_check_post(p_shift);
+}
+
+void TextEdit::key_copy(unsigned long, bool) {
+	copy_text();
+}
+
+void TextEdit::key_cut(unsigned long, bool) {
+	if (!readonly) {
+		cut_text();
+	}
+}
+
+void TextEdit::key_paste(unsigned long, bool) {
+	if (!readonly) {
+		paste_text();
+	}
+}
+
+// Ctrl+K keeps the row up to the cursor, Ctrl+U what lies from the cursor on.
+void TextEdit::key_kill(unsigned long p_key, bool) {
+	if (!readonly) {
+		selection_clear();
+		undo_rows = rows;
+		const String row = rows[cursor_row];
+		int c = cursor_col;
+		if (p_key == (KEY_MASK_CTRL | KEY_k)) {
+			rows_set(cursor_row, row.substr(0, c));
+		} else {
+			rows_set(cursor_row, row.substr(c, row.length() - c));
+			set_col(0);
+		}
+		text_changed_signal.call();
+	}
+}
+
+void TextEdit::key_undo(unsigned long, bool) {
+	if (!readonly) {
+		undo();
+	}
+}
+
+bool TextEdit::type_character(unsigned long p_unicode) {
+	// DEL (Ctrl+Delete reports it) is a control code, not text, like those below 32.
+	if (p_unicode < 32 || p_unicode == 127 || p_unicode > LAST_CHARACTER) {
+		return false;
+	}
+	if (!readonly) {
+		if (selection.active) {
+			selection_delete();
+		}
+		append_at_cursor(String::chr((String::CharType)p_unicode), true);
+	}
 	return true;
 }
 

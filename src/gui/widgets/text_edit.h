@@ -64,6 +64,24 @@ private:
 	bool move_to_point(const Point &p_pos);
 	void undo();
 
+	// A key the editor acts on and its action.
+	struct KeyBinding {
+		unsigned long key; // the scan code with every modifier but Shift
+		void (TextEdit::*action)(unsigned long p_key, bool p_shift);
+	};
+	static const KeyBinding key_bindings[];
+	void key_erase(unsigned long p_key, bool p_shift);
+	void key_return(unsigned long p_key, bool p_shift);
+	void key_move_row(unsigned long p_key, bool p_shift);
+	void key_move_col(unsigned long p_key, bool p_shift);
+	void key_copy(unsigned long p_key, bool p_shift);
+	void key_cut(unsigned long p_key, bool p_shift);
+	void key_paste(unsigned long p_key, bool p_shift);
+	void key_kill(unsigned long p_key, bool p_shift);
+	void key_undo(unsigned long p_key, bool p_shift);
+	// A key no binding takes: typed into the text when it is a character; false when not.
+	bool type_character(unsigned long p_unicode);
+
 public:
 	Signal<> text_changed_signal;
 
