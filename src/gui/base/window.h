@@ -95,6 +95,19 @@ private:
 	// False when this window went during a child's drawing.
 	bool redraw_children_over_area(const Rect &p_rect);
 
+	// A key the window acts on and its action, which answers whether the key
+	// goes on to key_unhandled_signal.
+	struct KeyBinding {
+		unsigned long scancode;
+		bool (Window::*action)(unsigned long p_scancode, bool p_shift);
+	};
+	static const KeyBinding focused_key_bindings[];
+	static const KeyBinding unfocused_key_bindings[];
+	bool key_focus_next(unsigned long p_scancode, bool p_shift);
+	bool key_focus_towards(unsigned long p_scancode, bool p_shift);
+	bool key_escape(unsigned long p_scancode, bool p_shift);
+	bool key_focus_first(unsigned long p_scancode, bool p_shift);
+
 public:
 	Signal<> popup_cancel_signal; // a popup was closed by a click outside or by Escape
 	Signal<Method5<unsigned long, unsigned long, bool, bool, int> > key_unhandled_signal;

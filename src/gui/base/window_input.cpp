@@ -1,4 +1,6 @@
 // Window: input routing (buttons, motion, keys), focus, popups closed by a press or by escape, and tooltips.
+#include <stddef.h>
+
 #include "gui/base/container.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
@@ -22,6 +24,17 @@ const unsigned long WINDOW_KEY_LEFT = 189;
 const int WINDOW_MASK_SHIFT = 0x400;
 
 const int TOOLTIP_DELAY_TICKS = 2;
+
+// The binding of the key in the table; null when none.
+template <class Binding, size_t N>
+const Binding *binding_for(const Binding (&p_table)[N], unsigned long p_scancode) {
+	for (const Binding &b : p_table) {
+		if (b.scancode == p_scancode) {
+			return &b;
+		}
+	}
+	return nullptr;
+}
 
 } // namespace
 
@@ -358,6 +371,22 @@ void Window::escape_popup() {
 	}
 }
 
+// The keys the window acts on itself: those a focused frame leaves, and those
+// pressed while no frame has the focus.
+const Window::KeyBinding Window::focused_key_bindings[] = {
+	{ WINDOW_KEY_TAB, &Window::key_focus_next },
+	{ WINDOW_KEY_UP, &Window::key_focus_towards },
+	{ WINDOW_KEY_LEFT, &Window::key_focus_towards },
+	{ WINDOW_KEY_RIGHT, &Window::key_focus_towards },
+	{ WINDOW_KEY_DOWN, &Window::key_focus_towards },
+	{ WINDOW_KEY_ESCAPE, &Window::key_escape },
+};
+
+const Window::KeyBinding Window::unfocused_key_bindings[] = {
+	{ WINDOW_KEY_TAB, &Window::key_focus_first },
+	{ WINDOW_KEY_ESCAPE, &Window::key_escape },
+};
+
 void Window::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) {
 	if (!parent && root_data && !root_is_own_event_window()) {
 		event_window->key(p_unicode, p_scancode, p_pressed, p_echo, p_modifier_mask);
@@ -365,82 +394,79 @@ void Window::key(unsigned long p_unicode, unsigned long p_scancode, bool p_press
 	}
 	WatchWindow watch(this);
 	bool shift = (p_modifier_mask & WINDOW_MASK_SHIFT) != 0;
+	const KeyBinding *binding = nullptr;
 	if (focused) {
 		bool consumed = focused->key(p_unicode, p_scancode, p_pressed, p_echo, p_modifier_mask);
 		if (watch.gone() || consumed) {
 			return;
 		}
 		if (p_pressed && focused) {
-			switch (p_scancode) {
-				case WINDOW_KEY_TAB: {
-					Container *focus_parent = focused->get_parent();
-					if (focus_parent) {
-						Frame *next = shift ? focus_parent->prev_in_focus(focused) : focus_parent->next_in_focus(focused);
-						if (next) {
-							move_focus(next);
-						}
-						return; // Tab emits no signal
-					}
-				} break;
-				case WINDOW_KEY_UP:
-				case WINDOW_KEY_LEFT:
-				case WINDOW_KEY_RIGHT:
-				case WINDOW_KEY_DOWN: {
-					Point from = focused->get_global_pos();
-					Direction dir = UP;
-					int best = 9999999;
-					if (p_scancode == WINDOW_KEY_LEFT) {
-						dir = LEFT;
-						best = 99999999;
-					} else if (p_scancode == WINDOW_KEY_RIGHT) {
-						dir = RIGHT;
-						from.x += focused->get_assigned_size().x;
-					} else if (p_scancode == WINDOW_KEY_DOWN) {
-						dir = DOWN;
-						from.y += focused->get_assigned_size().y;
-					}
-					Frame *next = root_frame ? root_frame->find_closest_focusable_to(from, dir, best) : nullptr;
-					if (next) {
-						move_focus(next);
-						if (watch.gone()) {
-							return;
-						}
-					}
-				} break;
-				case WINDOW_KEY_ESCAPE:
-					escape_popup();
-					if (watch.gone()) {
-						return;
-					}
-					break;
-				default:
-					break;
-			}
+			binding = binding_for(focused_key_bindings, p_scancode);
 		}
-		key_unhandled_signal.call(p_unicode, p_scancode, p_pressed, p_echo, p_modifier_mask);
-		return;
+	} else if (p_pressed) {
+		binding = binding_for(unfocused_key_bindings, p_scancode);
 	}
-	if (p_pressed && p_scancode == WINDOW_KEY_TAB) {
-		Frame *first = nullptr;
-		if (root_frame) {
-			first = shift ? root_frame->prev_in_focus(nullptr) : root_frame->next_in_focus(nullptr);
-		}
-		if (first) {
-			focused = first;
-			first->focus_enter();
-			if (!watch.gone() && focused == first) {
-				first->update();
-			}
-		}
+	if (binding && !(this->*binding->action)(p_scancode, shift)) {
 		return;
-	}
-	if (p_pressed && p_scancode == WINDOW_KEY_ESCAPE) {
-		escape_popup();
-		if (watch.gone()) {
-			return;
-		}
 	}
 	key_unhandled_signal.call(p_unicode, p_scancode, p_pressed, p_echo, p_modifier_mask);
+}
+
+bool Window::key_focus_next(unsigned long, bool p_shift) {
+	Container *focus_parent = focused->get_parent();
+	if (!focus_parent) {
+		return true;
+	}
+	Frame *next = p_shift ? focus_parent->prev_in_focus(focused) : focus_parent->next_in_focus(focused);
+	if (next) {
+		move_focus(next);
+	}
+	return false; // Tab emits no signal
+}
+
+bool Window::key_focus_towards(unsigned long p_scancode, bool) {
+	Point from = focused->get_global_pos();
+	Direction dir = UP;
+	int best = 9999999;
+	if (p_scancode == WINDOW_KEY_LEFT) {
+		dir = LEFT;
+		best = 99999999;
+	} else if (p_scancode == WINDOW_KEY_RIGHT) {
+		dir = RIGHT;
+		from.x += focused->get_assigned_size().x;
+	} else if (p_scancode == WINDOW_KEY_DOWN) {
+		dir = DOWN;
+		from.y += focused->get_assigned_size().y;
+	}
+	Frame *next = root_frame ? root_frame->find_closest_focusable_to(from, dir, best) : nullptr;
+	if (!next) {
+		return true;
+	}
+	WatchWindow watch(this);
+	move_focus(next);
+	return !watch.gone();
+}
+
+bool Window::key_escape(unsigned long, bool) {
+	WatchWindow watch(this);
+	escape_popup();
+	return !watch.gone();
+}
+
+bool Window::key_focus_first(unsigned long, bool p_shift) {
+	Frame *first = nullptr;
+	if (root_frame) {
+		first = p_shift ? root_frame->prev_in_focus(nullptr) : root_frame->next_in_focus(nullptr);
+	}
+	if (first) {
+		WatchWindow watch(this);
+		focused = first;
+		first->focus_enter();
+		if (!watch.gone() && focused == first) {
+			first->update();
+		}
+	}
+	return false;
 }
 
 void Window::move_focus(Frame *p_to) {
