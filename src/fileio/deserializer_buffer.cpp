@@ -5,6 +5,7 @@
 
 #include <typeinfo>
 
+#include "fileio/byte_order.h"
 #include "os/memory.h"
 #include "types/typedefs.h"
 
@@ -31,10 +32,7 @@ DeserializerBuffer::DeserializerBuffer(const uint8_t *p_buffer, int p_len) :
 
 // Only after the caller has checked that p_bytes remain.
 uint64_t DeserializerBuffer::take(int p_bytes) {
-	uint64_t value = 0;
-	for (int i = p_bytes - 1; i >= 0; i--) {
-		value = (value << 8) | buffer[i];
-	}
+	uint64_t value = ByteOrder::decode_le(buffer, p_bytes);
 	buffer += p_bytes;
 	buffer_len -= p_bytes;
 	return value;
@@ -170,10 +168,7 @@ void DeserializerBuffer::get_uint64_array(uint64_t *p_values, int p_count) {
 
 float DeserializerBuffer::get_float() {
 	READ_FAIL_COND_V(buffer_len<4, 0);
-	uint32_t bits = (uint32_t)take(4);
-	float value;
-	memcpy(&value, &bits, 4);
-	return value;
+	return ByteOrder::float_of((uint32_t)take(4));
 }
 
 void DeserializerBuffer::get_float_array(float *p_values, int p_count) {
@@ -187,10 +182,7 @@ void DeserializerBuffer::get_float_array(float *p_values, int p_count) {
 
 double DeserializerBuffer::get_double() {
 	READ_FAIL_COND_V(buffer_len<8, 0);
-	uint64_t bits = take(8);
-	double value;
-	memcpy(&value, &bits, 8);
-	return value;
+	return ByteOrder::double_of(take(8));
 }
 
 void DeserializerBuffer::get_double_array(double *p_values, int p_count) {

@@ -1,8 +1,7 @@
 // The file form's reader: integers in the file's byte order, little-endian floats, unterminated counted strings.
 #include "fileio/deserializer_file.h"
 
-#include <string.h>
-
+#include "fileio/byte_order.h"
 #include "os/file_access.h"
 #include "types/typedefs.h"
 
@@ -145,13 +144,7 @@ float Deserializer_File::get_float() {
 	uint8_t bytes[4];
 	file->get_buffer(bytes, 4);
 	check_end();
-	uint32_t bits = 0;
-	for (int i = 3; i >= 0; i--) {
-		bits = (bits << 8) | bytes[i];
-	}
-	float value;
-	memcpy(&value, &bits, 4);
-	return value;
+	return ByteOrder::float_of((uint32_t)ByteOrder::decode_le(bytes, 4));
 }
 
 void Deserializer_File::get_float_array(float *p_values, int p_count) {
@@ -170,13 +163,7 @@ double Deserializer_File::get_double() {
 	uint8_t bytes[8];
 	file->get_buffer(bytes, 8);
 	check_end();
-	uint64_t bits = 0;
-	for (int i = 7; i >= 0; i--) {
-		bits = (bits << 8) | bytes[i];
-	}
-	double value;
-	memcpy(&value, &bits, 8);
-	return value;
+	return ByteOrder::double_of(ByteOrder::decode_le(bytes, 8));
 }
 
 void Deserializer_File::get_double_array(double *p_values, int p_count) {

@@ -5,6 +5,7 @@
 
 #include <typeinfo>
 
+#include "fileio/byte_order.h"
 #include "types/typedefs.h"
 
 void SerializerArray::append(const uint8_t *p_bytes, int p_count) {
@@ -58,9 +59,8 @@ void SerializerArray::append_all_le(const U *p_values, int p_count) {
 				memcpy(&bits, &p_values[i], 2);
 				v = bits;
 			}
-			for (size_t b = 0; b < sizeof(U); b++) {
-				*w++ = (uint8_t)(v >> (8 * b));
-			}
+			ByteOrder::encode_le(v, (int)sizeof(U), w);
+			w += sizeof(U);
 		}
 	}
 	array.write_unlock();
@@ -68,9 +68,7 @@ void SerializerArray::append_all_le(const U *p_values, int p_count) {
 
 void SerializerArray::append_le(uint64_t p_value, int p_bytes) {
 	uint8_t bytes[8];
-	for (int i = 0; i < p_bytes; i++) {
-		bytes[i] = (uint8_t)(p_value >> (8 * i));
-	}
+	ByteOrder::encode_le(p_value, p_bytes, bytes);
 	append(bytes, p_bytes);
 }
 
@@ -141,9 +139,7 @@ void SerializerArray::add_uint64_array(const uint64_t *p_values, int p_count) {
 }
 
 void SerializerArray::add_float(float p_value) {
-	uint32_t bits;
-	memcpy(&bits, &p_value, 4);
-	append_le(bits, 4);
+	append_le(ByteOrder::float_bits(p_value), 4);
 }
 
 void SerializerArray::add_float_array(const float *p_values, int p_count) {
@@ -157,9 +153,7 @@ void SerializerArray::add_float_array(const float *p_values, int p_count) {
 }
 
 void SerializerArray::add_double(double p_value) {
-	uint64_t bits;
-	memcpy(&bits, &p_value, 8);
-	append_le(bits, 8);
+	append_le(ByteOrder::double_bits(p_value), 8);
 }
 
 void SerializerArray::add_double_array(const double *p_values, int p_count) {

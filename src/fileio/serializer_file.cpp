@@ -1,8 +1,7 @@
 // The file form's writer: integers in the file's byte order, little-endian floats, unterminated counted strings.
 #include "fileio/serializer_file.h"
 
-#include <string.h>
-
+#include "fileio/byte_order.h"
 #include "os/file_access.h"
 #include "types/typedefs.h"
 
@@ -100,12 +99,8 @@ void Serializer_File::add_float(float p_value) {
 	if (!file) {
 		return;
 	}
-	uint32_t bits;
-	memcpy(&bits, &p_value, 4);
 	uint8_t bytes[4];
-	for (int i = 0; i < 4; i++) {
-		bytes[i] = (uint8_t)(bits >> (8 * i));
-	}
+	ByteOrder::encode_le(ByteOrder::float_bits(p_value), 4, bytes);
 	file->store_buffer(bytes, 4);
 }
 
@@ -119,12 +114,8 @@ void Serializer_File::add_double(double p_value) {
 	if (!file) {
 		return;
 	}
-	uint64_t bits;
-	memcpy(&bits, &p_value, 8);
 	uint8_t bytes[8];
-	for (int i = 0; i < 8; i++) {
-		bytes[i] = (uint8_t)(bits >> (8 * i));
-	}
+	ByteOrder::encode_le(ByteOrder::double_bits(p_value), 8, bytes);
 	file->store_buffer(bytes, 8);
 }
 
