@@ -46,17 +46,35 @@ bool Deserializer_File::array_fits(int p_count, int p_size) {
 	return true;
 }
 
+// One value through the file's own read of its width, in the file's byte order.
+template <class U>
+U Deserializer_File::read(U (FileAccess::*p_get)()) {
+	if (!file) {
+		return 0;
+	}
+	U value = (file->*p_get)();
+	check_end();
+	return value;
+}
+
+// The whole count is checked first; the end of the file is looked at once, after the last.
+template <class U>
+void Deserializer_File::read_all(U *p_values, int p_count, U (FileAccess::*p_get)()) {
+	if (!array_fits(p_count, (int)sizeof(U))) {
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		p_values[i] = (file->*p_get)();
+	}
+	check_end();
+}
+
 int8_t Deserializer_File::get_int8() {
 	return (int8_t)get_uint8();
 }
 
 uint8_t Deserializer_File::get_uint8() {
-	if (!file) {
-		return 0;
-	}
-	uint8_t value = file->get_8();
-	check_end();
-	return value;
+	return read(&FileAccess::get_8);
 }
 
 void Deserializer_File::get_uint8_array(uint8_t *p_values, int p_count) {
@@ -72,22 +90,11 @@ int16_t Deserializer_File::get_int16() {
 }
 
 uint16_t Deserializer_File::get_uint16() {
-	if (!file) {
-		return 0;
-	}
-	uint16_t value = file->get_16();
-	check_end();
-	return value;
+	return read(&FileAccess::get_16);
 }
 
 void Deserializer_File::get_uint16_array(uint16_t *p_values, int p_count) {
-	if (!array_fits(p_count, 2)) {
-		return;
-	}
-	for (int i = 0; i < p_count; i++) {
-		p_values[i] = file->get_16();
-	}
-	check_end();
+	read_all(p_values, p_count, &FileAccess::get_16);
 }
 
 int32_t Deserializer_File::get_int32() {
@@ -95,22 +102,11 @@ int32_t Deserializer_File::get_int32() {
 }
 
 uint32_t Deserializer_File::get_uint32() {
-	if (!file) {
-		return 0;
-	}
-	uint32_t value = file->get_32();
-	check_end();
-	return value;
+	return read(&FileAccess::get_32);
 }
 
 void Deserializer_File::get_uint32_array(uint32_t *p_values, int p_count) {
-	if (!array_fits(p_count, 4)) {
-		return;
-	}
-	for (int i = 0; i < p_count; i++) {
-		p_values[i] = file->get_32();
-	}
-	check_end();
+	read_all(p_values, p_count, &FileAccess::get_32);
 }
 
 int64_t Deserializer_File::get_int64() {
@@ -118,22 +114,11 @@ int64_t Deserializer_File::get_int64() {
 }
 
 uint64_t Deserializer_File::get_uint64() {
-	if (!file) {
-		return 0;
-	}
-	uint64_t value = file->get_64();
-	check_end();
-	return value;
+	return read(&FileAccess::get_64);
 }
 
 void Deserializer_File::get_uint64_array(uint64_t *p_values, int p_count) {
-	if (!array_fits(p_count, 8)) {
-		return;
-	}
-	for (int i = 0; i < p_count; i++) {
-		p_values[i] = file->get_64();
-	}
-	check_end();
+	read_all(p_values, p_count, &FileAccess::get_64);
 }
 
 // Floats and doubles are little-endian whatever the file's byte-order switch.

@@ -22,6 +22,10 @@ class Deserializer_File : public Deserializer {
 
 	void check_end();
 	bool array_fits(int p_count, int p_size);
+	template <class U>
+	U read(U (FileAccess::*p_get)());
+	template <class U>
+	void read_all(U *p_values, int p_count, U (FileAccess::*p_get)());
 
 protected:
 	Error get_truncation_error() const override { return ERR_FILE_CORRUPT; }

@@ -66,6 +66,18 @@ void SerializerArray::append_all_le(const U *p_values, int p_count) {
 	array.write_unlock();
 }
 
+// A subclass's own single writes see every element; the plain writer writes them all at once.
+template <class U>
+void SerializerArray::add_all(const U *p_values, int p_count, void (SerializerArray::*p_add)(U)) {
+	if (!is_plain_writer()) {
+		for (int i = 0; i < p_count; i++) {
+			(this->*p_add)(p_values[i]);
+		}
+		return;
+	}
+	append_all_le(p_values, p_count);
+}
+
 void SerializerArray::append_le(uint64_t p_value, int p_bytes) {
 	uint8_t bytes[8];
 	ByteOrder::encode_le(p_value, p_bytes, bytes);
@@ -93,13 +105,7 @@ void SerializerArray::add_uint16(uint16_t p_value) {
 }
 
 void SerializerArray::add_uint16_array(const uint16_t *p_values, int p_count) {
-	if (!is_plain_writer()) {
-		for (int i = 0; i < p_count; i++) {
-			add_uint16(p_values[i]);
-		}
-		return;
-	}
-	append_all_le(p_values, p_count);
+	add_all(p_values, p_count, &SerializerArray::add_uint16);
 }
 
 void SerializerArray::add_int32(int32_t p_value) {
@@ -111,13 +117,7 @@ void SerializerArray::add_uint32(uint32_t p_value) {
 }
 
 void SerializerArray::add_uint32_array(const uint32_t *p_values, int p_count) {
-	if (!is_plain_writer()) {
-		for (int i = 0; i < p_count; i++) {
-			add_uint32(p_values[i]);
-		}
-		return;
-	}
-	append_all_le(p_values, p_count);
+	add_all(p_values, p_count, &SerializerArray::add_uint32);
 }
 
 void SerializerArray::add_int64(int64_t p_value) {
@@ -129,13 +129,7 @@ void SerializerArray::add_uint64(uint64_t p_value) {
 }
 
 void SerializerArray::add_uint64_array(const uint64_t *p_values, int p_count) {
-	if (!is_plain_writer()) {
-		for (int i = 0; i < p_count; i++) {
-			add_uint64(p_values[i]);
-		}
-		return;
-	}
-	append_all_le(p_values, p_count);
+	add_all(p_values, p_count, &SerializerArray::add_uint64);
 }
 
 void SerializerArray::add_float(float p_value) {
@@ -143,13 +137,7 @@ void SerializerArray::add_float(float p_value) {
 }
 
 void SerializerArray::add_float_array(const float *p_values, int p_count) {
-	if (!is_plain_writer()) {
-		for (int i = 0; i < p_count; i++) {
-			add_float(p_values[i]);
-		}
-		return;
-	}
-	append_all_le(p_values, p_count);
+	add_all(p_values, p_count, &SerializerArray::add_float);
 }
 
 void SerializerArray::add_double(double p_value) {
@@ -157,13 +145,7 @@ void SerializerArray::add_double(double p_value) {
 }
 
 void SerializerArray::add_double_array(const double *p_values, int p_count) {
-	if (!is_plain_writer()) {
-		for (int i = 0; i < p_count; i++) {
-			add_double(p_values[i]);
-		}
-		return;
-	}
-	append_all_le(p_values, p_count);
+	add_all(p_values, p_count, &SerializerArray::add_double);
 }
 
 void SerializerArray::add_string(String p_string) {

@@ -18,6 +18,8 @@ class SerializerArray : public Serializer {
 	void append_le(uint64_t p_value, int p_bytes);
 	template <class U>
 	void append_all_le(const U *p_values, int p_count);
+	template <class U>
+	void add_all(const U *p_values, int p_count, void (SerializerArray::*p_add)(U));
 	bool is_plain_writer() const;
 
 public:

@@ -12,6 +12,17 @@ Serializer_File::Serializer_File(FileAccess *p_file) :
 
 // Without a file every write is dropped; the constructor has reported it.
 
+// Each value through the file's own write of its width, in the file's byte order.
+template <class U>
+void Serializer_File::store_all(const U *p_values, int p_count, void (FileAccess::*p_store)(U)) {
+	if (!file) {
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		(file->*p_store)(p_values[i]);
+	}
+}
+
 void Serializer_File::add_int8(int8_t p_value) {
 	if (file) {
 		file->store_8((uint8_t)p_value);
@@ -43,12 +54,7 @@ void Serializer_File::add_uint16(uint16_t p_value) {
 }
 
 void Serializer_File::add_uint16_array(const uint16_t *p_values, int p_count) {
-	if (!file) {
-		return;
-	}
-	for (int i = 0; i < p_count; i++) {
-		file->store_16(p_values[i]);
-	}
+	store_all(p_values, p_count, &FileAccess::store_16);
 }
 
 void Serializer_File::add_int32(int32_t p_value) {
@@ -64,12 +70,7 @@ void Serializer_File::add_uint32(uint32_t p_value) {
 }
 
 void Serializer_File::add_uint32_array(const uint32_t *p_values, int p_count) {
-	if (!file) {
-		return;
-	}
-	for (int i = 0; i < p_count; i++) {
-		file->store_32(p_values[i]);
-	}
+	store_all(p_values, p_count, &FileAccess::store_32);
 }
 
 void Serializer_File::add_int64(int64_t p_value) {
@@ -85,12 +86,7 @@ void Serializer_File::add_uint64(uint64_t p_value) {
 }
 
 void Serializer_File::add_uint64_array(const uint64_t *p_values, int p_count) {
-	if (!file) {
-		return;
-	}
-	for (int i = 0; i < p_count; i++) {
-		file->store_64(p_values[i]);
-	}
+	store_all(p_values, p_count, &FileAccess::store_64);
 }
 
 // Floats and doubles ignore the file's byte-order switch: the stored form

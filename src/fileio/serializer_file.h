@@ -13,6 +13,9 @@ class FileAccess;
 class Serializer_File : public Serializer {
 	FileAccess *file;
 
+	template <class U>
+	void store_all(const U *p_values, int p_count, void (FileAccess::*p_store)(U));
+
 public:
 	// p_file must be open for writing and outlive the writer.
 	explicit Serializer_File(FileAccess *p_file);
