@@ -23,6 +23,7 @@
 #include "drivers/libc/time_posix.h"
 #include "os/memory.h"
 #include "support/bench_main.h"
+#include "support/bench_ratio.h"
 
 namespace {
 
@@ -536,6 +537,10 @@ int main(int argc, char **argv) {
 	}
 	// The separations are timed through the metrics, as in the program.
 	TimePosix time;
-	test_support::run_benchmarks();
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		checks.at_most("sphere-box separator / libccd MPR", "BM_SphereBox_Separator", "BM_SphereBox_LibccdMPR", 1.0);
+		checks.at_most("pill-box separator / libccd MPR", "BM_PillBox_Separator", "BM_PillBox_LibccdMPR", 1.5);
+		checks.at_most("pill-pill separator / libccd MPR", "BM_PillPill_Separator", "BM_PillPill_LibccdMPR", 1.0);
+	});
 	return 0;
 }

@@ -9,6 +9,7 @@
 #include "drivers/libc/time_posix.h"
 #include "os/memory.h"
 #include "support/bench_main.h"
+#include "support/bench_ratio.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ int main(int argc, char **argv) {
 	}
 	// The contact solver times its cases through the metrics, as in the program.
 	TimePosix time;
-	test_support::run_benchmarks();
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
+		checks.at_most("box-box separator / libccd MPR", "BM_BoxBox_Separator", "BM_BoxBox_LibccdMPR", 1.5);
+	});
 	return 0;
 }

@@ -6,6 +6,7 @@
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_contacts.h"
 #include "collision/pill_volume.h"
+#include "collision/placed_hull.h"
 #include "collision/separator_checks.h"
 
 using separator_checks::is_bad_count;
@@ -43,55 +44,60 @@ struct PillConvexSeparator::Test {
 	Vector3 best_axis;
 	bool bad = false; // a range that is not a number stopped the test
 
-	// The hull's vertices placed once per call, with project_range's own
-	// arithmetic. A subclass (a hook class, whose project_range a script may
-	// answer) and a hull of more vertices than the room are asked instead.
-	enum {
-		ROOM = 64
-	};
-	Vector3 placed[ROOM];
-	int placed_count = -1; // -1: ask the hull
+	PlacedHull placed;
+	// The pill's own range worked here, where the compiler sees it, for a
+	// pill of the class itself; a subclass is asked.
+	bool own_pill;
+	float pill_half;
+	float pill_radius;
 
 	Test(const PillConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const PillVolume &p_pill, const Matrix4 &p_pill_transform) :
-			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform) {
-		if (typeid(p_hull) != typeid(ConvexPolygonVolume) || p_hull.get_vertex_count() > ROOM) {
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform), placed(p_hull, p_hull_transform),
+			own_pill(typeid(p_pill) == typeid(PillVolume)), pill_half(p_pill.get_half_height()), pill_radius(p_pill.get_radius()) {}
+
+	// Vector3::normalize with its own arithmetic.
+	static void normalize(Vector3 &r_v) {
+		float len = (float)Math::sqrt(r_v.squared_length());
+		if (len == 0) {
 			return;
 		}
-		placed_count = p_hull.get_vertex_count();
-		for (int i = 0; i < placed_count; i++) {
-			p_hull_transform.transform_copy(p_hull.get_vertex(i), placed[i]);
-		}
+		float inv = 1.0f / len;
+		r_v.x *= inv;
+		r_v.y *= inv;
+		r_v.z *= inv;
 	}
 
-	Vector3 vertex(int p_which) const {
-		if (placed_count >= 0 && p_which >= 0 && p_which < placed_count) {
-			return placed[p_which];
-		}
-		Vector3 v = hull.get_vertex(p_which);
-		return hull_transform.transform(v);
+	// PillVolume::cap_point along the unit local direction, placed, on u.
+	float cap_on(const Vector3 &p_u, const Vector3 &p_local) const {
+		float h = p_local.y > 0 ? pill_half : -pill_half;
+		Vector3 p(pill_radius * p_local.x, (float)((double)(pill_radius * p_local.y) + (double)h), pill_radius * p_local.z);
+		pill_transform.transform(p);
+		return p_u.dot(p);
 	}
 
-	void hull_range(const Vector3 &p_axis, float &r_min, float &r_max) const {
-		if (placed_count < 0) {
-			hull.project_range(p_axis, hull_transform, r_min, r_max);
+	// PillVolume::project_range step for step: the same products and sums in
+	// the same order, so the same bits.
+	void pill_range(const Vector3 &p_axis, float &r_min, float &r_max) const {
+		if (!own_pill) {
+			pill.project_range(p_axis, pill_transform, r_min, r_max);
 			return;
 		}
-		for (int i = 0; i < placed_count; i++) {
-			float d = p_axis.dot(placed[i]);
-			if (i == 0 || d < r_min) {
-				r_min = d;
-			}
-			if (i == 0 || d > r_max) {
-				r_max = d;
-			}
-		}
+		Vector3 u = p_axis;
+		normalize(u);
+		const float *m = pill_transform.elements;
+		Vector3 d(p_axis.dot(Vector3(m[0], m[1], m[2])), p_axis.dot(Vector3(m[4], m[5], m[6])), p_axis.dot(Vector3(m[8], m[9], m[10])));
+		normalize(d);
+		r_max = cap_on(u, d);
+		r_min = cap_on(u, -d);
 	}
+
+	Vector3 vertex(int p_which) const { return placed.vertex(p_which); }
 
 	// False when the axis separates the two, or cannot be compared.
 	bool axis(const Vector3 &p_axis) {
 		float min_H = 0, max_H = 0, min_P = 0, max_P = 0;
-		hull_range(p_axis, min_H, max_H);
-		pill.project_range(p_axis, pill_transform, min_P, max_P);
+		placed.range(p_axis, min_H, max_H);
+		pill_range(p_axis, min_P, max_P);
 		if (is_bad_range(min_H, max_H) || is_bad_range(min_P, max_P)) {
 			bad = true;
 			return false;
@@ -100,11 +106,18 @@ struct PillConvexSeparator::Test {
 	}
 
 	// A direction that may be too short to have one; normalised before the test.
-	bool direction(Vector3 p_axis) { return is_short(p_axis) || axis(p_axis.normalize()); }
+	bool direction(Vector3 p_axis) {
+		if (is_short(p_axis)) {
+			return true;
+		}
+		normalize(p_axis);
+		return axis(p_axis);
+	}
 
 	void edge(int p_which, Vector3 &r_a, Vector3 &r_b) const {
-		r_a = vertex(hull.get_edge_v1(p_which));
-		r_b = vertex(hull.get_edge_v2(p_which));
+		const ConvexPolygonVolume::Edge *edges = hull.get_edge_array();
+		r_a = vertex(edges ? edges[p_which].indices[0] : hull.get_edge_v1(p_which));
+		r_b = vertex(edges ? edges[p_which].indices[1] : hull.get_edge_v2(p_which));
 	}
 
 	// The hull's feature towards the pill and the pill's towards the hull, to
@@ -135,9 +148,16 @@ struct PillConvexSeparator::Test {
 		const float *m = pill_transform.elements;
 		Vector3 half_axis = Vector3(m[4], m[5], m[6]) * pill.get_half_height();
 		Vector3 centre = pill_transform.get_translation();
+		// A face opposite an earlier one mirrors its ranges (the pill's too):
+		// it can neither win nor separate.
+		bool mirrored = placed.is_placed() && typeid(pill) == typeid(PillVolume);
 		for (int i = 0; i < hull.get_face_count(); i++) {
 			// The normals turned by the hull's axis columns, not renormalised.
 			Vector3 n = hull.get_face_plane(i).normal;
+			const ConvexPolygonVolume::Face *faces = mirrored ? hull.get_face_array() : nullptr;
+			if (faces && faces[i].repeats) {
+				continue;
+			}
 			if (!axis(hull_transform.transform_no_translation(n))) {
 				return false;
 			}

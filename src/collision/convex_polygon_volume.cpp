@@ -123,6 +123,25 @@ ConvexPolygonVolume::ConvexPolygonVolume(int p_ignored_a, int p_ignored_b, float
 
 /* Caches */
 
+namespace {
+
+bool same_line(const Vector3 &p_a, const Vector3 &p_b) {
+	return (p_a.x == p_b.x && p_a.y == p_b.y && p_a.z == p_b.z) || (p_a.x == -p_b.x && p_a.y == -p_b.y && p_a.z == -p_b.z);
+}
+
+// Marks each element whose direction lies on the line of an earlier one.
+template <class T, class GetDirection>
+void mark_repeats(T *p_items, int p_count, GetDirection p_direction) {
+	for (int i = 0; i < p_count; i++) {
+		p_items[i].repeats = false;
+		for (int k = 0; p_count <= ConvexPolygonVolume::REPEAT_ROOM && k < i && !p_items[i].repeats; k++) {
+			p_items[i].repeats = !p_items[k].repeats && same_line(p_direction(p_items[k]), p_direction(p_items[i]));
+		}
+	}
+}
+
+} // namespace
+
 void ConvexPolygonVolume::regenerate_face_plane_caches() const {
 	for (int i = 0; i < face_count; i++) {
 		ERR_CONTINUE(faces[i].index_count<3);
@@ -146,6 +165,7 @@ void ConvexPolygonVolume::regenerate_face_plane_caches() const {
 		faces[i].plane.normal = normal_sum / fans;
 		faces[i].plane.d = d_sum / fans;
 	}
+	mark_repeats(faces, face_count, [](const Face &p_face) -> const Vector3 & { return p_face.plane.normal; });
 	face_plane_caches_dirty = false;
 }
 
@@ -156,6 +176,7 @@ void ConvexPolygonVolume::regenerate_edge_normal_caches() const {
 		edges[i].normal = vertices[edges[i].indices[0]] - vertices[edges[i].indices[1]];
 		edges[i].normal.normalize();
 	}
+	mark_repeats(edges, edge_count, [](const Edge &p_edge) -> const Vector3 & { return p_edge.normal; });
 	edge_normal_caches_dirty = false;
 }
 

@@ -20,11 +20,16 @@ public:
 		int *indices = nullptr; // owned; null when index_count is 0
 		int index_count = 0;
 		Plane plane; // cache, derived from the indices
+		// Cache: the normal equals an earlier face's or its exact opposite (see
+		// REPEAT_ROOM). The separating-axis tests leave such an axis out: it gives
+		// the same ranges, mirrored, as the one tested before it.
+		bool repeats = false;
 	};
 
 	struct Edge {
 		int indices[2] = { 0, 0 }; // first and second vertex
 		Vector3 normal; // cache: normalize(first - second)
+		bool repeats = false; // cache: as Face::repeats, for the direction
 	};
 
 	// Builders refuse inputs beyond these sizes: every builder is cubic or worse
@@ -35,6 +40,9 @@ public:
 		MAX_HULL_POINTS = 256,
 		MAX_ELEMENTS = 65536, // faces, edges or vertices of one volume
 		MAX_TOTAL_INDICES = 1 << 20, // face indices of one volume, all faces together
+		// Repeated directions are looked for among this many faces or edges at
+		// most (the search is quadratic); beyond it none is marked.
+		REPEAT_ROOM = 64,
 	};
 
 private:
@@ -117,6 +125,12 @@ public:
 	void set_vertex(int p_which, const Vector3 &p_pos);
 	// Faces, edges and vertices all exist.
 	bool is_valid() const { return faces && edges && vertices; }
+	// The arrays for the separators' inner loops. The face and edge arrays are
+	// null while their caches wait to be rebuilt: the accessors above rebuild
+	// them (and report what they find) when first asked.
+	const Face *get_face_array() const { return face_plane_caches_dirty ? nullptr : faces; }
+	const Edge *get_edge_array() const { return edge_normal_caches_dirty ? nullptr : edges; }
+	const Vector3 *get_vertex_array() const { return vertices; }
 
 	void set(String p_path, const Variant &p_value) override;
 	Variant get(String p_path) const override;

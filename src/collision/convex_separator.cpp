@@ -1,10 +1,10 @@
 // ConvexSeparator: the axis tests in their fixed order (faces of A, faces of B, edge pairs), then the two support features to the contact solver.
 #include "collision/convex_separator.h"
 
-#include <typeinfo>
 
 #include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/placed_hull.h"
 #include "collision/separator_checks.h"
 
 using separator_checks::is_bad_count;
@@ -26,45 +26,60 @@ static Vector3 rotated(const Matrix4 &p_transform, Vector3 p_local) {
 	return p_transform.transform_no_translation(p_local);
 }
 
-// A hull's vertices placed once per call for the projections on every axis,
-// with the same arithmetic as project_range. A subclass (a hook class, whose
-// project_range a script may answer) and a hull of more vertices than the
-// room are asked through project_range instead.
-class PlacedHull {
-	enum {
-		ROOM = 64
-	};
+// Vector3::normalize written out where the compiler can see it, with the same
+// arithmetic: the length in double rounded to float, then its float inverse.
+static inline void normalize(Vector3 &r_v) {
+	real_t len = (real_t)Math::sqrt(r_v.squared_length());
+	if (len == 0) {
+		return;
+	}
+	real_t inv = 1.0f / len;
+	r_v.x *= inv;
+	r_v.y *= inv;
+	r_v.z *= inv;
+}
+
+// A hull's face normals or edge directions in local axes. Where both
+// projections are plain functions of the axis, a direction that lies on the
+// line of an earlier one (marked by the hull's caches) is left out: it gives
+// the same ranges, mirrored, on the same axis or edge-pair axis, so its depth
+// equals the one already tested and under the strict-improvement rule it can
+// neither win nor separate where the earlier one did not. A box keeps three of
+// its six normals and three of its twelve edges.
+class Directions {
 	const ConvexPolygonVolume &hull;
-	const Matrix4 &transform;
-	Vector3 placed[ROOM];
-	int count = -1; // -1: ask the hull
+	bool faces;
+	const ConvexPolygonVolume::Face *face_array = nullptr;
+	const ConvexPolygonVolume::Edge *edge_array = nullptr;
+	int count;
 
 public:
-	PlacedHull(const ConvexPolygonVolume &p_hull, const Matrix4 &p_transform) :
-			hull(p_hull), transform(p_transform) {
-		if (typeid(p_hull) != typeid(ConvexPolygonVolume) || p_hull.get_vertex_count() > ROOM) {
+	Directions(const ConvexPolygonVolume &p_hull, bool p_faces, bool p_merge) :
+			hull(p_hull), faces(p_faces), count(p_faces ? p_hull.get_face_count() : p_hull.get_edge_count()) {
+		if (!p_merge || count < 1) {
 			return;
 		}
-		count = p_hull.get_vertex_count();
-		for (int i = 0; i < count; i++) {
-			p_transform.transform_copy(p_hull.get_vertex(i), placed[i]);
+		// The first read rebuilds a stale cache as the accessor always has.
+		get(0);
+		if (faces) {
+			face_array = hull.get_face_array();
+		} else {
+			edge_array = hull.get_edge_array();
 		}
 	}
 
-	void range(const Vector3 &p_axis, float &r_min, float &r_max) const {
-		if (count < 0) {
-			hull.project_range(p_axis, transform, r_min, r_max);
-			return;
+	int size() const { return count; }
+	bool repeats(int p_index) const {
+		return face_array ? face_array[p_index].repeats : edge_array ? edge_array[p_index].repeats : false;
+	}
+	Vector3 get(int p_index) const {
+		if (face_array) {
+			return face_array[p_index].plane.normal;
 		}
-		for (int i = 0; i < count; i++) {
-			float d = p_axis.dot(placed[i]);
-			if (i == 0 || d < r_min) {
-				r_min = d;
-			}
-			if (i == 0 || d > r_max) {
-				r_max = d;
-			}
+		if (edge_array) {
+			return edge_array[p_index].normal;
 		}
+		return faces ? hull.get_face_plane(p_index).normal : hull.get_edge_normal(p_index);
 	}
 };
 
@@ -97,37 +112,61 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 	PlacedHull placed_A(A, p_transform_A);
 	PlacedHull placed_B(B, p_transform_B);
 
+	// Leaving out repeated directions is exact only where both projections
+	// are plain functions of the axis.
+	bool merge = placed_A.is_placed() && placed_B.is_placed();
+	Directions faces_A(A, true, merge);
+
 	// Face normals first: they separate most pairs that are apart.
-	for (int i = 0; i < A.get_face_count(); i++) {
-		Vector3 axis = rotated(p_transform_A, A.get_face_plane(i).normal);
+	for (int i = 0; i < faces_A.size(); i++) {
+		if (faces_A.repeats(i)) {
+			continue;
+		}
+		Vector3 axis = rotated(p_transform_A, faces_A.get(i));
 		if (!test_axis(*this, axis, placed_A, placed_B, best_depth, best_axis, bad)) {
 			ERR_FAIL_COND(bad);
 			return;
 		}
 	}
-	for (int i = 0; i < B.get_face_count(); i++) {
-		Vector3 axis = -rotated(p_transform_B, B.get_face_plane(i).normal);
+	Directions faces_B(B, true, merge);
+	for (int i = 0; i < faces_B.size(); i++) {
+		if (faces_B.repeats(i)) {
+			continue;
+		}
+		Vector3 axis = -rotated(p_transform_B, faces_B.get(i));
 		if (!test_axis(*this, axis, placed_A, placed_B, best_depth, best_axis, bad)) {
 			ERR_FAIL_COND(bad);
 			return;
 		}
 	}
+	Directions edge_dirs_A(A, false, merge);
+	Directions edge_dirs_B(B, false, merge);
 	// B's edge directions are turned once, where they fit the room.
 	const int EDGE_ROOM = 64;
 	Vector3 edges_B[EDGE_ROOM];
-	bool edges_B_kept = B.get_edge_count() <= EDGE_ROOM;
-	for (int j = 0; edges_B_kept && j < B.get_edge_count(); j++) {
-		edges_B[j] = rotated(p_transform_B, B.get_edge_normal(j));
+	int kept_B = 0;
+	bool edges_B_kept = edge_dirs_B.size() <= EDGE_ROOM;
+	for (int j = 0; edges_B_kept && j < edge_dirs_B.size(); j++) {
+		if (!edge_dirs_B.repeats(j)) {
+			edges_B[kept_B++] = rotated(p_transform_B, edge_dirs_B.get(j));
+		}
 	}
-	for (int i = 0; i < A.get_edge_count(); i++) {
-		Vector3 edge_A = rotated(p_transform_A, A.get_edge_normal(i));
-		for (int j = 0; j < B.get_edge_count(); j++) {
-			Vector3 edge_B = edges_B_kept ? edges_B[j] : rotated(p_transform_B, B.get_edge_normal(j));
+	int edge_count_B = edges_B_kept ? kept_B : edge_dirs_B.size();
+	for (int i = 0; i < edge_dirs_A.size(); i++) {
+		if (edge_dirs_A.repeats(i)) {
+			continue;
+		}
+		Vector3 edge_A = rotated(p_transform_A, edge_dirs_A.get(i));
+		for (int j = 0; j < edge_count_B; j++) {
+			if (!edges_B_kept && edge_dirs_B.repeats(j)) {
+				continue;
+			}
+			Vector3 edge_B = edges_B_kept ? edges_B[j] : rotated(p_transform_B, edge_dirs_B.get(j));
 			Vector3 axis = Vector3::cross(edge_A, edge_B);
 			if (axis.squared_length() < 0.0001) {
 				continue; // parallel edges
 			}
-			axis.normalize();
+			normalize(axis);
 			if (!test_axis(*this, axis, placed_A, placed_B, best_depth, best_axis, bad)) {
 				ERR_FAIL_COND(bad);
 				return;

@@ -1,8 +1,12 @@
 // SphereConvexSeparator: face, edge and vertex axes of the hull against the sphere, then the two support features to the contact solver.
 #include "collision/sphere_convex_separator.h"
 
+#include <typeinfo>
+
 #include "collision/convex_polygon_volume.h"
+#include "collision/placed_hull.h"
 #include "collision/separator_checks.h"
+#include "collision/sphere_volume.h"
 
 using separator_checks::is_bad_range;
 
@@ -33,15 +37,33 @@ struct SphereConvexSeparator::Test {
 	float best_depth = 1e15f;
 	Vector3 best_axis;
 	bool bad = false; // a range that is not a number stopped the test
+	PlacedHull placed;
+	// A sphere of the class itself has its range worked here; a subclass is asked.
+	const SphereVolume *own_sphere;
+	Vector3 centre;
+	float radius = 0;
 
 	Test(const SphereConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const Volume &p_sphere, const Matrix4 &p_sphere_transform) :
-			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), sphere(p_sphere), sphere_transform(p_sphere_transform) {}
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), sphere(p_sphere), sphere_transform(p_sphere_transform), placed(p_hull, p_hull_transform),
+			own_sphere(typeid(p_sphere) == typeid(SphereVolume) ? static_cast<const SphereVolume *>(&p_sphere) : nullptr),
+			centre(p_sphere_transform.get_translation()) {
+		if (own_sphere) {
+			radius = own_sphere->get_radius();
+		}
+	}
 
 	// False when the axis separates the two, or cannot be compared.
 	bool axis(const Vector3 &p_axis) {
 		float min_H = 0, max_H = 0, min_S = 0, max_S = 0;
-		hull.project_range(p_axis, hull_transform, min_H, max_H);
-		sphere.project_range(p_axis, sphere_transform, min_S, max_S);
+		placed.range(p_axis, min_H, max_H);
+		if (own_sphere) {
+			// SphereVolume::project_range, written out.
+			float c = p_axis.dot(centre);
+			min_S = c - radius;
+			max_S = c + radius;
+		} else {
+			sphere.project_range(p_axis, sphere_transform, min_S, max_S);
+		}
 		if (is_bad_range(min_H, max_H) || is_bad_range(min_S, max_S)) {
 			bad = true;
 			return false;
@@ -50,23 +72,42 @@ struct SphereConvexSeparator::Test {
 	}
 
 	// A direction that may be too short to have one; normalised before the test.
-	bool direction(Vector3 p_axis) { return is_short(p_axis) || axis(p_axis.normalize()); }
+	bool direction(Vector3 p_axis) {
+		if (is_short(p_axis)) {
+			return true;
+		}
+		// Vector3::normalize with its own arithmetic.
+		float len = (float)Math::sqrt(p_axis.squared_length());
+		if (len != 0) {
+			float inv = 1.0f / len;
+			p_axis.x *= inv;
+			p_axis.y *= inv;
+			p_axis.z *= inv;
+		}
+		return axis(p_axis);
+	}
 
 	// Faces, then edges, then vertices: of equal depths the first tested wins.
 	bool all_axes() {
 		Vector3 c = sphere_transform.get_translation();
+		bool mirrored = placed.is_placed() && typeid(sphere) == typeid(SphereVolume);
 		for (int i = 0; i < hull.get_face_count(); i++) {
 			// The normals turned by the hull's axis columns, not renormalised.
 			Vector3 n = hull.get_face_plane(i).normal;
+			// A face opposite an earlier one mirrors its ranges (the sphere's
+			// are centre -/+ radius): it can neither win nor separate.
+			const ConvexPolygonVolume::Face *faces = mirrored ? hull.get_face_array() : nullptr;
+			if (faces && faces[i].repeats) {
+				continue;
+			}
 			if (!axis(hull_transform.transform_no_translation(n))) {
 				return false;
 			}
 		}
+		const ConvexPolygonVolume::Edge *edges = placed.is_placed() ? hull.get_edge_array() : nullptr;
 		for (int i = 0; i < hull.get_edge_count(); i++) {
-			Vector3 a = hull.get_vertex(hull.get_edge_v1(i));
-			Vector3 b = hull.get_vertex(hull.get_edge_v2(i));
-			hull_transform.transform(a);
-			hull_transform.transform(b);
+			Vector3 a = placed.vertex(edges ? edges[i].indices[0] : hull.get_edge_v1(i));
+			Vector3 b = placed.vertex(edges ? edges[i].indices[1] : hull.get_edge_v2(i));
 			Vector3 e = b - a;
 			// From the edge's line towards the centre, at right angles to the edge.
 			if (!direction(Vector3::cross(Vector3::cross(e, b - c), e))) {
@@ -74,8 +115,7 @@ struct SphereConvexSeparator::Test {
 			}
 		}
 		for (int i = 0; i < hull.get_vertex_count(); i++) {
-			Vector3 v = hull.get_vertex(i);
-			if (!direction(c - hull_transform.transform(v))) {
+			if (!direction(c - placed.vertex(i))) {
 				return false;
 			}
 		}

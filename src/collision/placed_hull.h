@@ -1,0 +1,121 @@
+// PlacedHull: a convex polyhedron's vertices placed once for the many axis projections of one separating-axis test.
+#ifndef PLACED_HULL_H
+#define PLACED_HULL_H
+
+#include <typeinfo>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "collision/convex_polygon_volume.h"
+
+// A hull's vertices placed once per call for the projections on every axis,
+// with the same arithmetic as project_range. A subclass (a hook class, whose
+// project_range a script may answer) and a hull of more vertices than the
+// room are asked through project_range instead.
+class PlacedHull {
+	enum {
+		ROOM = 64
+	};
+	const ConvexPolygonVolume &hull;
+	const Matrix4 &transform;
+	// One array per coordinate, so a projection runs down three rows four
+	// vertices at a time; the rows are filled up to a multiple of four with
+	// copies of the first vertex, which change neither end of a range.
+	alignas(16) float xs[ROOM];
+	alignas(16) float ys[ROOM];
+	alignas(16) float zs[ROOM];
+	int count = -1; // -1: ask the hull
+	int padded = 0;
+
+public:
+	PlacedHull(const ConvexPolygonVolume &p_hull, const Matrix4 &p_transform) :
+			hull(p_hull), transform(p_transform) {
+		if (typeid(p_hull) != typeid(ConvexPolygonVolume) || p_hull.get_vertex_count() > ROOM) {
+			return;
+		}
+		const Vector3 *vertices = p_hull.get_vertex_array();
+		count = vertices ? p_hull.get_vertex_count() : 0;
+		for (int i = 0; i < count; i++) {
+			Vector3 p;
+			p_transform.transform_copy(vertices[i], p);
+			xs[i] = p.x;
+			ys[i] = p.y;
+			zs[i] = p.z;
+		}
+		padded = (count + 3) & ~3;
+		for (int i = count; count > 0 && i < padded; i++) {
+			xs[i] = xs[0];
+			ys[i] = ys[0];
+			zs[i] = zs[0];
+		}
+	}
+
+	// True when the hull's own vertices are read, so that every projection
+	// is a plain function of the axis.
+	bool is_placed() const { return count >= 0; }
+
+	// Vertex p_which placed, as the transform places it.
+	Vector3 vertex(int p_which) const {
+		if (count >= 0 && p_which >= 0 && p_which < count) {
+			return Vector3(xs[p_which], ys[p_which], zs[p_which]);
+		}
+		Vector3 v = hull.get_vertex(p_which);
+		return transform.transform(v);
+	}
+
+	// The ends are those of project_range: each product and sum rounded to
+	// float in the same order, and a vertex that is not a number never
+	// replaces an end that the first vertex started (both ends stay not a
+	// number when the first one is). Of equal ends only the sign of a zero
+	// may differ, which no test on the range can see.
+	void range(const Vector3 &p_axis, float &r_min, float &r_max) const {
+		if (count < 0) {
+			hull.project_range(p_axis, transform, r_min, r_max);
+			return;
+		}
+		if (count == 0) {
+			return;
+		}
+#ifdef __SSE2__
+		const __m128 ax = _mm_set1_ps(p_axis.x);
+		const __m128 ay = _mm_set1_ps(p_axis.y);
+		const __m128 az = _mm_set1_ps(p_axis.z);
+		float first = p_axis.x * xs[0] + p_axis.y * ys[0] + p_axis.z * zs[0];
+		__m128 low = _mm_set1_ps(first);
+		__m128 high = low;
+		for (int i = 0; i < padded; i += 4) {
+			__m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, _mm_load_ps(xs + i)), _mm_mul_ps(ay, _mm_load_ps(ys + i))),
+					_mm_mul_ps(az, _mm_load_ps(zs + i)));
+			// (d < low ? d : low) and (d > high ? d : high), lane by lane.
+			low = _mm_min_ps(d, low);
+			high = _mm_max_ps(d, high);
+		}
+		alignas(16) float lows[4];
+		alignas(16) float highs[4];
+		_mm_store_ps(lows, low);
+		_mm_store_ps(highs, high);
+		float l = lows[0];
+		float h = highs[0];
+		for (int k = 1; k < 4; k++) {
+			l = lows[k] < l ? lows[k] : l;
+			h = highs[k] > h ? highs[k] : h;
+		}
+		r_min = l;
+		r_max = h;
+#else
+		float low = p_axis.x * xs[0] + p_axis.y * ys[0] + p_axis.z * zs[0];
+		float high = low;
+		for (int i = 1; i < count; i++) {
+			float d = p_axis.x * xs[i] + p_axis.y * ys[i] + p_axis.z * zs[i];
+			low = d < low ? d : low;
+			high = d > high ? d : high;
+		}
+		r_min = low;
+		r_max = high;
+#endif
+	}
+};
+
+#endif
