@@ -33,9 +33,19 @@ inline double median(std::vector<double> p_values) {
 	return n % 2 ? p_values[n / 2] : (p_values[n / 2 - 1] + p_values[n / 2]) / 2;
 }
 
-// Keeps the seconds per iteration (real time) of every benchmark that ran,
-// by its full name ("BM_Name/10000"), while printing as the console does.
+// Keeps the processor seconds per iteration of every benchmark that ran, by
+// its full name ("BM_Name/10000"), while printing as the console does. Under
+// repetitions the median of them stands for the benchmark (it is all there is
+// with aggregates only); processor time leaves out what other processes of a
+// loaded machine take.
 class RatioReporter : public benchmark::ConsoleReporter {
+	void keep(const std::string &p_name, const Run &p_run) {
+		seconds[p_name] = p_run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(p_run.time_unit);
+		for (const auto &c : p_run.counters) {
+			counters[p_name][c.first] = c.second.value;
+		}
+	}
+
 public:
 	std::map<std::string, double> seconds;
 	std::map<std::string, std::map<std::string, double>> counters;
@@ -43,13 +53,17 @@ public:
 	void ReportRuns(const std::vector<Run> &p_runs) override {
 		benchmark::ConsoleReporter::ReportRuns(p_runs);
 		for (const Run &run : p_runs) {
-			if (run.error_occurred || run.iterations == 0 || run.run_type == Run::RT_Aggregate) {
+			if (run.error_occurred || run.iterations == 0) {
 				continue;
 			}
-			seconds[run.benchmark_name()] = run.real_accumulated_time / (double)run.iterations;
-			for (const auto &c : run.counters) {
-				counters[run.benchmark_name()][c.first] = c.second.value;
+			if (run.run_type == Run::RT_Aggregate) {
+				// The median arrives after the repetitions and replaces them.
+				if (run.aggregate_name == "median" && run.aggregate_unit == benchmark::kTime) {
+					keep(run.run_name.str(), run);
+				}
+				continue;
 			}
+			keep(run.benchmark_name(), run);
 		}
 	}
 };
