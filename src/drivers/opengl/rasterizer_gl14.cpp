@@ -103,6 +103,89 @@ unsigned int Rasterizer_GL14::gl_primitive_of_points(int p_points) {
 
 /* Shared steps */
 
+void Rasterizer_GL14::set_cap(GLenumValue p_cap, int8_t &r_known, bool p_on) {
+	if (r_known == (p_on ? 1 : 0)) {
+		return;
+	}
+	if (p_on) {
+		glEnable(p_cap);
+	} else {
+		glDisable(p_cap);
+	}
+	r_known = p_on ? 1 : 0;
+}
+
+void Rasterizer_GL14::set_client_array(GLenumValue p_array, int8_t &r_known, bool p_on) {
+	if (r_known == (p_on ? 1 : 0)) {
+		return;
+	}
+	if (p_on) {
+		glEnableClientState(p_array);
+	} else {
+		glDisableClientState(p_array);
+	}
+	r_known = p_on ? 1 : 0;
+}
+
+void Rasterizer_GL14::set_depth_mask(bool p_on) {
+	if (cache.depth_mask == (p_on ? 1 : 0)) {
+		return;
+	}
+	glDepthMask(p_on ? GL_TRUE : GL_FALSE);
+	cache.depth_mask = p_on ? 1 : 0;
+}
+
+void Rasterizer_GL14::set_array_buffer(unsigned int p_id) {
+	if (cache.array_buffer == (int64_t)p_id) {
+		return;
+	}
+	bind_buffer(GL_ARRAY_BUFFER_ARB, p_id);
+	cache.array_buffer = p_id;
+}
+
+void Rasterizer_GL14::set_element_buffer(unsigned int p_id) {
+	if (cache.element_buffer == (int64_t)p_id) {
+		return;
+	}
+	bind_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, p_id);
+	cache.element_buffer = p_id;
+}
+
+void Rasterizer_GL14::settle() {
+	if (cache.texture_2d == 1) {
+		glDisable(GL_TEXTURE_2D);
+	}
+	if (cache.texture_gen == 1) {
+		glDisable(GL_TEXTURE_GEN_S);
+		glDisable(GL_TEXTURE_GEN_T);
+	}
+	if (cache.vertex_array == 1) {
+		glDisableClientState(GL_VERTEX_ARRAY);
+	}
+	if (cache.normal_array == 1) {
+		glDisableClientState(GL_NORMAL_ARRAY);
+	}
+	if (cache.color_array == 1) {
+		glDisableClientState(GL_COLOR_ARRAY);
+	}
+	if (cache.coord_units_on) {
+		for (int unit = 0; unit < 8; unit++) {
+			if (cache.coord_units_on & (1u << unit)) {
+				client_texture_unit(unit);
+				glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+			}
+		}
+		client_texture_unit(0);
+	}
+	if (cache.element_buffer > 0) {
+		bind_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+	}
+	if (cache.array_buffer > 0) {
+		bind_buffer(GL_ARRAY_BUFFER_ARB, 0);
+	}
+	cache = StateCache();
+}
+
 void Rasterizer_GL14::load_modelview(const Matrix4 *p_world) const {
 	glMatrixMode(GL_MODELVIEW);
 	glLoadMatrixf(view.elements);
@@ -113,16 +196,18 @@ void Rasterizer_GL14::load_modelview(const Matrix4 *p_world) const {
 
 void Rasterizer_GL14::set_blending(bool p_alpha) {
 	// Transparent geometry is blended over what is drawn and leaves depth alone.
-	if (p_alpha) {
-		glEnable(GL_BLEND);
-		glDepthMask(GL_FALSE);
-	} else {
-		glDisable(GL_BLEND);
-		glDepthMask(GL_TRUE);
-	}
+	set_cap(GL_BLEND, cache.blend, p_alpha);
+	set_depth_mask(!p_alpha);
 }
 
 void Rasterizer_GL14::apply_material(const Material_GL *m) {
+	// The state of the material GL already holds is left as it is, but for the
+	// depth mask, which blending set since.
+	if (m == cache.material) {
+		set_depth_mask(m->draw_z);
+		return;
+	}
+	cache.material = m;
 	glEnable(GL_COLOR_MATERIAL);
 	glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
 	glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -161,7 +246,7 @@ void Rasterizer_GL14::apply_material(const Material_GL *m) {
 		glEnable(GL_DEPTH_TEST);
 		glDepthFunc(depth_funcs[m->test_z - Renderer::DEPTH_TEST_NEVER]);
 	}
-	glDepthMask(m->draw_z ? GL_TRUE : GL_FALSE);
+	set_depth_mask(m->draw_z);
 	if (m->wireframe) {
 		glLineWidth(m->line_thickness);
 		glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -240,7 +325,7 @@ void Rasterizer_GL14::update_lights(Light_GL *const *p_lights, int p_count) {
 
 void Rasterizer_GL14::replay_clear(const List::Clear *p_clear) {
 	// A masked depth buffer would not be cleared.
-	glDepthMask(GL_TRUE);
+	set_depth_mask(true);
 	GLbitfield mask = 0;
 	if (p_clear->flags & Renderer::CLEAR_COLOR) {
 		GLfloat c[4];
@@ -439,7 +524,7 @@ int Rasterizer_GL14::gather_batch(List::Element *const *p_elements, int p_index,
 }
 
 bool Rasterizer_GL14::bind_arrays(const Surface_GL14 *p_surface, const uint8_t *p_base, int &r_index_array,
-		const uint8_t *&r_weights, uint32_t &r_tex_units) {
+		const uint8_t *&r_weights, uint32_t &r_tex_units, bool &r_normals, bool &r_colors) {
 	GLsizei stride = p_surface->stride;
 	for (int i = 0; i < p_surface->array_count; i++) {
 		const Surface_GL14::ArrayData &a = p_surface->array[i];
@@ -454,15 +539,17 @@ bool Rasterizer_GL14::bind_arrays(const Surface_GL14 *p_surface, const uint8_t *
 		const uint8_t *address = p_base + a.offset;
 		switch (a.type) {
 			case Surface::ARRAY_VERTEX:
-				glEnableClientState(GL_VERTEX_ARRAY);
+				set_client_array(GL_VERTEX_ARRAY, cache.vertex_array, true);
 				glVertexPointer(3, GL_FLOAT, stride, address);
 				break;
 			case Surface::ARRAY_NORMAL:
-				glEnableClientState(GL_NORMAL_ARRAY);
+				set_client_array(GL_NORMAL_ARRAY, cache.normal_array, true);
+				r_normals = true;
 				glNormalPointer(GL_FLOAT, stride, address);
 				break;
 			case Surface::ARRAY_COLOR:
-				glEnableClientState(GL_COLOR_ARRAY);
+				set_client_array(GL_COLOR_ARRAY, cache.color_array, true);
+				r_colors = true;
 				glColorPointer(4, GL_UNSIGNED_BYTE, stride, address);
 				break;
 			case Surface::ARRAY_WEIGHTS:
@@ -475,7 +562,10 @@ bool Rasterizer_GL14::bind_arrays(const Surface_GL14 *p_surface, const uint8_t *
 				if (a.type >= Surface::ARRAY_TEX_UV_0 && a.type <= Surface::ARRAY_TEX_UV_7) {
 					int unit = a.type - Surface::ARRAY_TEX_UV_0;
 					client_texture_unit(unit);
-					glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+					if (!(cache.coord_units_on & (1u << unit))) {
+						glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+						cache.coord_units_on |= 1u << unit;
+					}
 					glTexCoordPointer(2, GL_FLOAT, stride, address);
 					r_tex_units |= 1u << unit;
 				}
@@ -536,9 +626,13 @@ void Rasterizer_GL14::draw_instance(const Surface_GL14 *s, int p_index_array, in
 		if (s->index_id == 0) {
 			return;
 		}
-		bind_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, s->index_id);
+		set_element_buffer(s->index_id);
 		glDrawElements(p_mode, s->index_array_len, type, nullptr);
 	} else if (!s->index_mem.is_null()) {
+		// Indices from memory: no element buffer a surface before bound.
+		if (cache.element_buffer > 0) {
+			set_element_buffer(0);
+		}
 		Memory::lock(s->index_mem);
 		const void *indices = Memory::get(s->index_mem);
 		if (indices) {
@@ -550,25 +644,31 @@ void Rasterizer_GL14::draw_instance(const Surface_GL14 *s, int p_index_array, in
 
 void Rasterizer_GL14::draw_surface_data(const Surface_GL14 *p_surface, const Material_GL *m, int p_index_array,
 		int p_count) {
-	bool textured = false;
 	bool sphere_mapped = false;
 	if (!m->textures.diffuse.is_null()) {
-		glEnable(GL_TEXTURE_2D);
+		set_cap(GL_TEXTURE_2D, cache.texture_2d, true);
 		glBindTexture(GL_TEXTURE_2D, m->textures.diffuse->get_gl_tex_id());
-		textured = true;
 	} else {
-		glDisable(GL_TEXTURE_2D);
+		set_cap(GL_TEXTURE_2D, cache.texture_2d, false);
 		if (!m->textures.reflection.is_null()) {
-			glEnable(GL_TEXTURE_2D);
+			set_cap(GL_TEXTURE_2D, cache.texture_2d, true);
 			glBindTexture(GL_TEXTURE_2D, m->textures.reflection->get_gl_tex_id());
-			glEnable(GL_TEXTURE_GEN_S);
-			glEnable(GL_TEXTURE_GEN_T);
+			if (cache.texture_gen != 1) {
+				glEnable(GL_TEXTURE_GEN_S);
+				glEnable(GL_TEXTURE_GEN_T);
+				cache.texture_gen = 1;
+			}
 			GLint sphere = GL_SPHERE_MAP;
 			glTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &sphere);
 			glTexGeniv(GL_T, GL_TEXTURE_GEN_MODE, &sphere);
-			textured = true;
 			sphere_mapped = true;
 		}
+	}
+	// Generation a reflection left on goes off for a pass without one.
+	if (!sphere_mapped && cache.texture_gen == 1) {
+		glDisable(GL_TEXTURE_GEN_S);
+		glDisable(GL_TEXTURE_GEN_T);
+		cache.texture_gen = 0;
 	}
 	int mode = (int)gl_primitive_of(p_surface->primitive);
 	if (p_count > MAX_BATCH) {
@@ -578,36 +678,33 @@ void Rasterizer_GL14::draw_surface_data(const Surface_GL14 *p_surface, const Mat
 		load_modelview(batch[i]->world_matrix);
 		draw_instance(p_surface, p_index_array, mode);
 	}
-	if (textured) {
-		glDisable(GL_TEXTURE_2D);
-	}
-	if (sphere_mapped) {
-		glDisable(GL_TEXTURE_GEN_S);
-		glDisable(GL_TEXTURE_GEN_T);
+	// Outside a list nothing follows to take the state over.
+	if (!list_open) {
+		settle();
 	}
 }
 
 void Rasterizer_GL14::release_arrays(const Surface_GL14 *s, int p_index_array, uint32_t p_tex_units, bool p_locked) {
-	glDisableClientState(GL_EDGE_FLAG_ARRAY);
-	glDisableClientState(GL_INDEX_ARRAY);
-	glDisableClientState(GL_VERTEX_ARRAY);
-	for (int unit = 0; unit < 8; unit++) {
-		if (p_tex_units & (1u << unit)) {
-			client_texture_unit(unit);
-			glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-		}
+	(void)p_index_array;
+	(void)p_tex_units;
+	// These three are never drawn with; they go off once, after the first
+	// surface, as they always have.
+	if (cache.stray_arrays != 0) {
+		glDisableClientState(GL_EDGE_FLAG_ARRAY);
+		glDisableClientState(GL_INDEX_ARRAY);
+		glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+		cache.stray_arrays = 0;
 	}
-	client_texture_unit(0);
-	glDisableClientState(GL_NORMAL_ARRAY);
-	glDisableClientState(GL_COLOR_ARRAY);
-	glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-	if (s->use_VBO) {
-		if (p_index_array >= 0 && s->index_array_len > 0) {
-			bind_buffer(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-		}
-		bind_buffer(GL_ARRAY_BUFFER_ARB, 0);
-	} else if (p_locked) {
+	// The colour array has replaced the current colour (and, through colour
+	// tracking, the diffuse material) that the material set.
+	if (cache.color_array == 1) {
+		cache.material = nullptr;
+	}
+	if (!s->use_VBO && p_locked) {
 		Memory::unlock(s->vertex_mem);
+	}
+	if (!list_open) {
+		settle();
 	}
 }
 
@@ -644,8 +741,12 @@ int Rasterizer_GL14::replay_surface(List::Element *const *p_elements, int p_inde
 	const uint8_t *base = nullptr;
 	bool locked = false;
 	if (surf->use_VBO) {
-		bind_buffer(GL_ARRAY_BUFFER_ARB, surf->vertex_id);
+		set_array_buffer(surf->vertex_id);
 	} else {
+		// Addresses in memory: no buffer a surface before bound.
+		if (cache.array_buffer > 0) {
+			set_array_buffer(0);
+		}
 		Memory::lock(surf->vertex_mem);
 		locked = true;
 		base = (const uint8_t *)Memory::get(surf->vertex_mem);
@@ -660,7 +761,24 @@ int Rasterizer_GL14::replay_surface(List::Element *const *p_elements, int p_inde
 	int index_array = -1;
 	const uint8_t *weights = nullptr;
 	uint32_t tex_units = 0;
-	bool arrays_ready = bind_arrays(surf, base, index_array, weights, tex_units);
+	bool normals = false;
+	bool colors = false;
+	bool arrays_ready = bind_arrays(surf, base, index_array, weights, tex_units, normals, colors);
+	// Arrays a surface before enabled that this one does not have.
+	uint32_t unused_units = cache.coord_units_on & ~tex_units;
+	for (int unit = 0; unused_units && unit < 8; unit++) {
+		if (unused_units & (1u << unit)) {
+			client_texture_unit(unit);
+			glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+			cache.coord_units_on &= ~(1u << unit);
+		}
+	}
+	if (cache.normal_array == 1 && !normals) {
+		set_client_array(GL_NORMAL_ARRAY, cache.normal_array, false);
+	}
+	if (cache.color_array == 1 && !colors) {
+		set_client_array(GL_COLOR_ARRAY, cache.color_array, false);
+	}
 	active_texture_unit(0);
 	client_texture_unit(0);
 	if (!arrays_ready) {
@@ -715,8 +833,17 @@ void Rasterizer_GL14::raster_list(List *p_list) {
 	}
 	List::Element *const *elements = p_list->get_elements();
 	int count = p_list->get_element_count();
+	// Whatever ran since the last list may have changed any state.
+	cache = StateCache();
+	list_open = true;
 	for (int i = 0; i < count; i++) {
 		List::Element *element = elements[i];
+		bool foreign = element->type == List::TYPE_PRIMITIVE || element->type == List::TYPE_SET_TEXTURE ||
+				element->type == List::TYPE_COPY_SCREEN_TO_TEXTURE;
+		// These draw, bind or read with state of their own.
+		if (foreign) {
+			settle();
+		}
 		switch (element->type) {
 			case List::TYPE_CLEAR:
 				replay_clear(static_cast<const List::Clear *>(element));
@@ -753,7 +880,12 @@ void Rasterizer_GL14::raster_list(List *p_list) {
 				// Scene brackets and unknown kinds draw nothing.
 				break;
 		}
+		if (foreign) {
+			cache = StateCache();
+		}
 	}
+	settle();
+	list_open = false;
 }
 
 Rasterizer_GL14::Rasterizer_GL14() {
