@@ -1,4 +1,4 @@
-// Render list per-frame work: recording and sorting a scene of 10,000 visuals, beside std::stable_sort on the same keys, with the heap allocations of each frame.
+// Render list per-frame work: recording and sorting a scene of 10,000 visuals, beside recording in order plus std::stable_sort on the same keys, with the heap allocations of each frame.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -162,6 +162,23 @@ void BM_StableSortSameKeys(benchmark::State &state) {
 }
 BENCHMARK(BM_StableSortSameKeys)->Unit(benchmark::kMicrosecond);
 
+// The anchor of a whole frame: the same scene recorded in order, then its keys
+// put in order by std::stable_sort; beside BM_RecordAndSortFrame.
+void BM_RecordUnsortedThenStableSort(benchmark::State &state) {
+	Fixture f;
+	std::vector<SortKey> recorded = recorded_keys(f);
+	std::vector<SortKey> keys;
+	keys.reserve(recorded.size());
+	for (auto _ : state) {
+		f.scene->record(*f.unsorted);
+		keys = recorded;
+		std::stable_sort(keys.begin(), keys.end(), render_list_test::drawn_before);
+		benchmark::DoNotOptimize(keys.data());
+		benchmark::DoNotOptimize(f.unsorted->get_elements());
+	}
+}
+BENCHMARK(BM_RecordUnsortedThenStableSort)->Unit(benchmark::kMicrosecond);
+
 // The list's scene sort beside std::stable_sort, frame by frame: the sort is
 // what recording into the sorting list costs over recording into the one that
 // does not sort; the ratio is the median of the frames' processor-time ratios.
@@ -171,6 +188,7 @@ void BM_SceneSortBesideStableSort(benchmark::State &state) {
 	std::vector<SortKey> keys;
 	keys.reserve(recorded.size());
 	std::vector<double> ratios;
+	std::vector<double> frame_ratios;
 	for (auto _ : state) {
 		double t0 = test_support::thread_seconds();
 		f.scene->record(*f.list);
@@ -182,8 +200,12 @@ void BM_SceneSortBesideStableSort(benchmark::State &state) {
 		double t3 = test_support::thread_seconds();
 		benchmark::DoNotOptimize(keys.data());
 		ratios.push_back(((t1 - t0) - (t2 - t1)) / (t3 - t2));
+		// The whole frame on both sides: recording and sorting in the list,
+		// recording in order and std::stable_sort beside it.
+		frame_ratios.push_back((t1 - t0) / (t3 - t1));
 	}
 	state.counters["sort_ratio"] = test_support::median(ratios);
+	state.counters["frame_ratio"] = test_support::median(frame_ratios);
 }
 BENCHMARK(BM_SceneSortBesideStableSort)->Unit(benchmark::kMicrosecond);
 
@@ -195,6 +217,8 @@ int main(int argc, char **argv) {
 	}
 	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &p_checks) {
 		p_checks.counter_at_most("scene sort / std::stable_sort, same keys", "BM_SceneSortBesideStableSort", "sort_ratio", 1.5);
+		p_checks.counter_at_most("record + sort / record + std::stable_sort", "BM_SceneSortBesideStableSort", "frame_ratio", 1.5);
+		p_checks.at_most("record + sort frame / record + std::stable_sort frame", "BM_RecordAndSortFrame", "BM_RecordUnsortedThenStableSort", 1.5);
 	});
 	return 0;
 }
