@@ -1,5 +1,7 @@
-// GUI layout and timer benchmarks: a box of boxes laid out again and again, a grid of many cells, and a poll over a full timer table.
+// GUI layout and timer benchmarks: a box of boxes laid out again and again (beside a plain recursive pass over the same boxes), a grid of many cells, and a poll over a full timer table.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
@@ -10,6 +12,7 @@
 #include "os/memory.h"
 #include "support/fake_time.h"
 #include "support/bench_main.h"
+#include "support/bench_ratio.h"
 
 namespace {
 
@@ -56,6 +59,88 @@ void BM_GridLayout(benchmark::State &state) {
 }
 BENCHMARK(BM_GridLayout)->Arg(60)->Arg(600);
 
+// The anchor: the same tree of boxes as plain nodes, measured bottom up and
+// placed top down by a plain recursive pass, extra room shared out among
+// the children by their stretch.
+struct PlainBox {
+	GUI::Point need; // leaves: the widget's minimum size
+	bool vertical = false;
+	int stretch = 0;
+	std::vector<PlainBox> children;
+	GUI::Point minimum;
+	GUI::Rect rect;
+};
+
+void plain_measure(PlainBox &p_box) {
+	if (p_box.children.empty()) {
+		p_box.minimum = p_box.need;
+		return;
+	}
+	GUI::Point sum;
+	for (PlainBox &child : p_box.children) {
+		plain_measure(child);
+		if (p_box.vertical) {
+			sum.y += child.minimum.y;
+			sum.x = child.minimum.x > sum.x ? child.minimum.x : sum.x;
+		} else {
+			sum.x += child.minimum.x;
+			sum.y = child.minimum.y > sum.y ? child.minimum.y : sum.y;
+		}
+	}
+	p_box.minimum = sum;
+}
+
+void plain_place(PlainBox &p_box, const GUI::Rect &p_rect) {
+	p_box.rect = p_rect;
+	if (p_box.children.empty()) {
+		return;
+	}
+	int stretches = 0;
+	for (const PlainBox &child : p_box.children) {
+		stretches += child.stretch;
+	}
+	int room = p_box.vertical ? p_rect.size.y - p_box.minimum.y : p_rect.size.x - p_box.minimum.x;
+	if (room < 0 || stretches == 0) {
+		room = 0;
+	}
+	int at = 0;
+	for (PlainBox &child : p_box.children) {
+		int length = (p_box.vertical ? child.minimum.y : child.minimum.x) + (room ? room * child.stretch / stretches : 0);
+		if (p_box.vertical) {
+			plain_place(child, GUI::Rect(p_rect.pos + GUI::Point(0, at), GUI::Point(p_rect.size.x, length)));
+		} else {
+			plain_place(child, GUI::Rect(p_rect.pos + GUI::Point(at, 0), GUI::Point(length, p_rect.size.y)));
+		}
+		at += length;
+	}
+}
+
+void BM_NestedBoxLayout_PlainPass(benchmark::State &state) {
+	const int rows = (int)state.range(0);
+	PlainBox column;
+	column.vertical = true;
+	for (int r = 0; r < rows; r++) {
+		PlainBox row;
+		row.stretch = r % 3;
+		for (int c = 0; c < 8; c++) {
+			PlainBox leaf;
+			leaf.need = GUI::Point(5 + c, 3 + r % 4);
+			leaf.stretch = c % 2;
+			row.children.push_back(leaf);
+		}
+		column.children.push_back(row);
+	}
+	int width = 640;
+	for (auto _ : state) {
+		width = width == 640 ? 639 : 640;
+		plain_measure(column);
+		plain_place(column, GUI::Rect(GUI::Point(), GUI::Point(width, 480)));
+		benchmark::DoNotOptimize(column.children.back().rect);
+	}
+	state.SetItemsProcessed(state.iterations() * rows * 9);
+}
+BENCHMARK(BM_NestedBoxLayout_PlainPass)->Arg(10)->Arg(100);
+
 struct Sink : public SignalTarget {
 	long long fired = 0;
 	void fire() { fired++; }
@@ -80,5 +165,12 @@ BENCHMARK(BM_PollFullTimerTable);
 } // namespace
 
 int main(int argc, char **argv) {
-	return test_support::benchmark_main(argc, argv);
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &p_checks) {
+		p_checks.at_most("nested boxes, 10 rows / plain recursive pass", "BM_NestedBoxLayout/10", "BM_NestedBoxLayout_PlainPass/10", 0);
+		p_checks.at_most("nested boxes, 100 rows / plain recursive pass", "BM_NestedBoxLayout/100", "BM_NestedBoxLayout_PlainPass/100", 0);
+	});
+	return 0;
 }
