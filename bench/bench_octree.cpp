@@ -1,4 +1,4 @@
-// Octree per-frame work: moving 10k elements and culling them against a camera frustum, beside brute-force loops, and the ratio of the two in one run.
+// Octree per-frame work: moving 10k and 100k elements and culling them against a camera frustum, beside brute-force loops, and the ratio of the two in one run.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -37,42 +37,46 @@ CountingPool *counting_pool = nullptr;
 
 typedef Octree<Drawable> DrawTree;
 
+// The scene's sizes: the same world holding 10k and ten times as many boxes.
 const int ELEMENTS = 10000;
+const int MANY_ELEMENTS = 100000;
 
 // A scattered scene: boxes of 0.5 to 3 units over 1000 x 100 x 1000, each with a slow drift.
 struct Scene {
+	int count;
 	std::vector<Rect3> boxes;
 	std::vector<Vector3> drift;
 
-	Scene() {
+	explicit Scene(int p_count) :
+			count(p_count) {
 		std::mt19937 rng(42);
 		std::uniform_real_distribution<float> xz(-500, 500);
 		std::uniform_real_distribution<float> y(0, 100);
 		std::uniform_real_distribution<float> size(0.5f, 3);
 		std::uniform_real_distribution<float> speed(-0.05f, 0.05f);
-		for (int i = 0; i < ELEMENTS; i++) {
+		for (int i = 0; i < count; i++) {
 			boxes.push_back(Rect3(Vector3(xz(rng), y(rng), xz(rng)), Vector3(size(rng), size(rng), size(rng))));
 			drift.push_back(Vector3(speed(rng), speed(rng), speed(rng)));
 		}
 	}
 
 	// Moves every box one frame; every 200 frames the drift turns round so boxes stay in the scene.
-	void step(int p_frame) { step_some(p_frame, 0, ELEMENTS); }
+	void step(int p_frame) { step_some(p_frame, 0, count); }
 
 	// Moves p_count boxes from p_first on (wrapping round) one frame.
 	void step_some(int p_frame, int p_first, int p_count) {
 		real_t sign = (p_frame / 200) % 2 ? -1.0f : 1.0f;
 		for (int n = 0; n < p_count; n++) {
-			int i = (p_first + n) % ELEMENTS;
+			int i = (p_first + n) % count;
 			boxes[i].pos += drift[i] * sign;
 		}
 	}
 };
 
-// The boxes that move in a frame when p_moving of ELEMENTS do: a window that
+// The boxes that move in a frame when p_moving of p_count do: a window that
 // walks through the scene, so that every box moves now and then.
-int first_moving(int p_frame, int p_moving) {
-	return (int)(((int64_t)p_frame * p_moving) % ELEMENTS);
+int first_moving(int p_frame, int p_moving, int p_count) {
+	return (int)(((int64_t)p_frame * p_moving) % p_count);
 }
 
 // A camera in the scene looking across it, 200 units deep.
@@ -93,9 +97,9 @@ struct TreeScene {
 	std::vector<DrawTree::Element *> elements;
 	std::vector<Drawable *> result;
 
-	TreeScene() :
-			result(ELEMENTS) {
-		for (int i = 0; i < ELEMENTS; i++) {
+	explicit TreeScene(int p_count) :
+			scene(p_count), result(p_count) {
+		for (int i = 0; i < p_count; i++) {
 			DrawTree::Element *e = memnew(DrawTree::Element);
 			e->id = i;
 			e->aabb = scene.boxes[i];
@@ -111,20 +115,20 @@ struct TreeScene {
 	}
 
 	// One frame of drift, every element moved in the tree after its box.
-	void move(int p_frame) { move_some(p_frame, ELEMENTS); }
+	void move(int p_frame) { move_some(p_frame, scene.count); }
 
 	void move_some(int p_frame, int p_moving) {
-		int first = first_moving(p_frame, p_moving);
+		int first = first_moving(p_frame, p_moving, scene.count);
 		scene.step_some(p_frame, first, p_moving);
 		for (int n = 0; n < p_moving; n++) {
-			int i = (first + n) % ELEMENTS;
+			int i = (first + n) % scene.count;
 			tree.move(elements[i], scene.boxes[i]);
 		}
 	}
 
 	int cull(int p_frame) {
 		ConvexGroup frustum = camera_frustum(p_frame);
-		return tree.cull_convex(frustum, result.data(), ELEMENTS);
+		return tree.cull_convex(frustum, result.data(), scene.count);
 	}
 };
 
@@ -134,7 +138,7 @@ int brute_force_cull(const Scene &p_scene, int p_frame, std::vector<int> &r_resu
 	frustum.read_lock();
 	const Plane *planes = frustum.read();
 	int visible = 0;
-	for (int i = 0; i < ELEMENTS; i++) {
+	for (int i = 0; i < p_scene.count; i++) {
 		if (p_scene.boxes[i].intersects_convex_poly(planes, 6)) {
 			r_result[visible++] = i;
 		}
@@ -144,7 +148,7 @@ int brute_force_cull(const Scene &p_scene, int p_frame, std::vector<int> &r_resu
 }
 
 void BM_Octree_MoveAndCull(benchmark::State &state) {
-	TreeScene s;
+	TreeScene s((int)state.range(0));
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
@@ -157,7 +161,7 @@ void BM_Octree_MoveAndCull(benchmark::State &state) {
 }
 
 void BM_Octree_Cull(benchmark::State &state) {
-	TreeScene s;
+	TreeScene s((int)state.range(0));
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
@@ -169,7 +173,7 @@ void BM_Octree_Cull(benchmark::State &state) {
 }
 
 void BM_Octree_Move(benchmark::State &state) {
-	TreeScene s;
+	TreeScene s((int)state.range(0));
 	int frame = 0;
 	for (auto _ : state) {
 		s.move(frame);
@@ -179,8 +183,8 @@ void BM_Octree_Move(benchmark::State &state) {
 
 // The same frame without an index: every box tested against the frustum.
 void BM_BruteForce_MoveAndCull(benchmark::State &state) {
-	Scene scene;
-	std::vector<int> result(ELEMENTS);
+	Scene scene((int)state.range(0));
+	std::vector<int> result(scene.count);
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
@@ -193,8 +197,8 @@ void BM_BruteForce_MoveAndCull(benchmark::State &state) {
 }
 
 void BM_BruteForce_Cull(benchmark::State &state) {
-	Scene scene;
-	std::vector<int> result(ELEMENTS);
+	Scene scene((int)state.range(0));
+	std::vector<int> result(scene.count);
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
@@ -212,16 +216,17 @@ using test_support::thread_seconds;
 // the octree's move and cull beside the brute-force update and scan of the
 // same boxes, in processor time. "ratio" is the median of the frames' ratios
 // (a frame that a burst of machine load falls on moves it no more than any
-// other); the target is below 1 with 1 % moving and at most 3 with all moving.
+// other); the target is below 1 with 1 % moving and at most 2.5 with all moving.
 // The per-frame figures are means: "move_us" and "cull_us" make up
 // "octree_us"; "area_us" is what the metrics' "octree_move" area reported for
 // the same moves (its timing included), and "allocs" how many allocations
 // the moves made per frame once the scene was built.
 void BM_Octree_MoveAndCullRatio(benchmark::State &state) {
-	int moving = (int)state.range(0);
-	TreeScene s;
-	Scene brute;
-	std::vector<int> result(ELEMENTS);
+	int count = (int)state.range(0);
+	int moving = (int)state.range(1);
+	TreeScene s(count);
+	Scene brute(count);
+	std::vector<int> result(count);
 	const String area = "octree_move";
 	int frame = 0;
 	double move_seconds = 0;
@@ -240,7 +245,7 @@ void BM_Octree_MoveAndCullRatio(benchmark::State &state) {
 		double t1 = thread_seconds();
 		visible = s.cull(frame);
 		double t2 = thread_seconds();
-		brute.step_some(frame, first_moving(frame, moving), moving);
+		brute.step_some(frame, first_moving(frame, moving, count), moving);
 		brute_visible = brute_force_cull(brute, frame, result);
 		double t3 = thread_seconds();
 		benchmark::DoNotOptimize(result.data());
@@ -272,12 +277,12 @@ void BM_Octree_MoveAndCullRatio(benchmark::State &state) {
 } // namespace
 
 // Enough frames that the drift turns round several times.
-BENCHMARK(BM_Octree_MoveAndCullRatio)->Arg(ELEMENTS / 100)->Arg(ELEMENTS)->MinTime(2.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Octree_MoveAndCull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BruteForce_MoveAndCull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Octree_Move)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Octree_Cull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BruteForce_Cull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Octree_MoveAndCullRatio)->Args({ ELEMENTS, ELEMENTS / 100 })->Args({ ELEMENTS, ELEMENTS })->Args({ MANY_ELEMENTS, MANY_ELEMENTS })->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Octree_MoveAndCull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteForce_MoveAndCull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Octree_Move)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Octree_Cull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteForce_Cull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
@@ -288,8 +293,14 @@ int main(int argc, char **argv) {
 	counting_pool = new CountingPool(MemoryPoolStatic::get_singleton());
 	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
 		const std::string suffix = "/min_time:2.000";
-		checks.counter_at_most("octree move + cull / brute force, 1 % moving", "BM_Octree_MoveAndCullRatio/" + std::to_string(ELEMENTS / 100) + suffix, "ratio", 1.0);
-		checks.counter_at_most("octree move + cull / brute force, all moving", "BM_Octree_MoveAndCullRatio/" + std::to_string(ELEMENTS) + suffix, "ratio", 3.0);
+		auto ratio_run = [&](int p_count, int p_moving) {
+			return "BM_Octree_MoveAndCullRatio/" + std::to_string(p_count) + "/" + std::to_string(p_moving) + suffix;
+		};
+		checks.counter_at_most("octree move + cull / brute force, 10k, 1 % moving", ratio_run(ELEMENTS, ELEMENTS / 100), "ratio", 1.0);
+		checks.counter_at_most("octree move + cull / brute force, 10k all moving", ratio_run(ELEMENTS, ELEMENTS), "ratio", 2.5);
+		checks.counter_at_most("octree move + cull / brute force, 100k all moving", ratio_run(MANY_ELEMENTS, MANY_ELEMENTS), "ratio", 2.5);
+		// Ten times the boxes in the same world: ten times as many are seen.
+		checks.growth("octree cull, 10k to 100k", "BM_Octree_Cull/" + std::to_string(ELEMENTS), "BM_Octree_Cull/" + std::to_string(MANY_ELEMENTS), 10, 1.2);
 	});
 	return 0;
 }
