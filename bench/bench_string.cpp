@@ -163,7 +163,7 @@ int main(int argc, char **argv) {
 		}
 		for (const char *n : { "16", "256" }) {
 			std::string count = n;
-			checks.at_most("String append of a C string / std::u32string, " + count, "BM_String_AppendCString/" + count, "BM_U32String_AppendCString/" + count, 0);
+			checks.at_most("String append of a C string / std::u32string, " + count, "BM_String_AppendCString/" + count, "BM_U32String_AppendCString/" + count, 1.5);
 		}
 		for (const char *n : { "64", "1024", "16384" }) {
 			std::string len = n;

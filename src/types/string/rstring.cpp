@@ -16,6 +16,10 @@
 
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "os/memory.h"
 
 static_assert(sizeof(String::CharType) == 4, "characters are 32-bit");
@@ -85,6 +89,46 @@ uint64_t bounded_length(const C *p_str, int64_t p_max_count) {
 		len++;
 	}
 	return len;
+}
+
+// 8-bit text without a count: the C library's scan, stopping where the loop
+// above would (one past the longest text).
+uint64_t bounded_length(const char *p_str, int64_t p_max_count) {
+	if (p_max_count < 0) {
+		return strnlen(p_str, (size_t)String::MAX_LENGTH + 1);
+	}
+	uint64_t len = 0;
+	while ((int64_t)len < p_max_count && p_str[len] && len <= String::MAX_LENGTH) {
+		len++;
+	}
+	return len;
+}
+
+// 8-bit text widened byte for byte, sign-extended, sixteen at a time where SSE2 is.
+void widen(const char *p_src, CharType *r_dst, int p_count) {
+	int i = 0;
+#ifdef __SSE2__
+	const __m128i zero = _mm_setzero_si128();
+	for (; i + 16 <= p_count; i += 16) {
+		__m128i bytes = _mm_loadu_si128((const __m128i *)(p_src + i));
+		__m128i byte_signs = _mm_cmplt_epi8(bytes, zero);
+		__m128i low = _mm_unpacklo_epi8(bytes, byte_signs);
+		__m128i high = _mm_unpackhi_epi8(bytes, byte_signs);
+		__m128i low_signs = _mm_cmplt_epi16(low, zero);
+		__m128i high_signs = _mm_cmplt_epi16(high, zero);
+		_mm_storeu_si128((__m128i *)(r_dst + i), _mm_unpacklo_epi16(low, low_signs));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 4), _mm_unpackhi_epi16(low, low_signs));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 8), _mm_unpacklo_epi16(high, high_signs));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 12), _mm_unpackhi_epi16(high, high_signs));
+	}
+#endif
+	for (; i < p_count; i++) {
+		r_dst[i] = to_char(p_src[i]);
+	}
+}
+
+void widen(const CharType *p_src, CharType *r_dst, int p_count) {
+	memcpy(r_dst, p_src, (size_t)p_count * sizeof(CharType));
 }
 
 } // namespace
@@ -242,10 +286,7 @@ void String::append_chars(const C *p_src, int p_count) {
 	if (!copy_on_write() || !resize_shared(old_len + p_count)) {
 		return;
 	}
-	CharType *dst = chars() + old_len;
-	for (int i = 0; i < p_count; i++) {
-		dst[i] = to_char(p_src[i]);
-	}
+	widen(p_src, chars() + old_len, p_count);
 }
 
 /* String: construction and access */
@@ -473,6 +514,19 @@ String &String::operator+=(const char *p_str) {
 		return *this;
 	}
 	uint64_t len = bounded_length(p_str, -1);
+	// A private block whose rounded size already holds the text: the
+	// characters go straight in, as resize_shared would leave them.
+	if (shared && shared->refcount == 1 && len > 0 && len <= MAX_LENGTH) {
+		int64_t old_len = shared->len;
+		int64_t new_len = old_len + (int64_t)len;
+		if (new_len <= MAX_LENGTH && block_bytes((int)new_len) == block_bytes((int)old_len)) {
+			CharType *text = chars();
+			widen(p_str, text + old_len, (int)len);
+			text[new_len] = 0;
+			shared->len = (int32_t)new_len;
+			return *this;
+		}
+	}
 	if (!length_fits((int64_t)len)) {
 		return *this;
 	}

@@ -345,6 +345,29 @@ TEST(StringConcat, AppendKeepsCharacterValues) {
 	EXPECT_EQ(s.length(), 4);
 }
 
+// Every byte value, at every offset of texts longer than a few characters,
+// widened as a signed byte, whether the block grows or already has room.
+TEST(StringConcat, LongByteTextsKeepEverySignedValue) {
+	std::string bytes;
+	for (int i = 1; i < 256; i++) {
+		bytes.push_back((char)i);
+	}
+	for (size_t offset = 0; offset < 40; offset++) {
+		String s("x");
+		std::vector<int32_t> want = { 'x' };
+		for (size_t length : { (size_t)1, (size_t)15, (size_t)16, (size_t)17, (size_t)33, (size_t)200 }) {
+			std::string piece = bytes.substr(offset, length);
+			s += piece.c_str();
+			for (char c : piece) {
+				want.push_back((int32_t)(signed char)c);
+			}
+		}
+		EXPECT_EQ(chars_of(s), want) << offset;
+		EXPECT_EQ(s.length(), (int)want.size()) << offset;
+		EXPECT_EQ(s.c_str()[s.length()], 0) << offset;
+	}
+}
+
 TEST(StringConcat, NullCStringAppendsNothing) {
 	String s("a");
 	s += (const char *)nullptr;
