@@ -1,10 +1,13 @@
 // The map's far-view bundles: building every bundle of a dense map, and the one rebuild a single changed cell asks for, into meshes of the OpenGL renderer kept in memory.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "drivers/opengl/renderer_gl14.h"
 #include "game3/map.h"
 #include "game3/map_data.h"
 #include "support/bench_main.h"
+#include "support/bench_ratio.h"
 #include "support/bench_services.h"
 #include "support/dense_map.h"
 #include "support/test_support.h"
@@ -16,8 +19,8 @@ using Quorvel::Map;
 
 const int FLOORS = 8, COLUMNS = 64, ROWS = 64;
 
-Map *dense_map() {
-	Map *map = new Map(2, 2, FLOORS, COLUMNS, ROWS);
+Map *dense_map(int p_columns = COLUMNS, int p_rows = ROWS) {
+	Map *map = new Map(2, 2, FLOORS, p_columns, p_rows);
 	test_support::fill_dense(map);
 	return map;
 }
@@ -26,19 +29,21 @@ Quorvel::MapData *themes() {
 	return test_support::dense_map_themes();
 }
 
+// Every bundle of a dense map of the given columns and rows built again.
 void BM_MapBundlesFullBuild(benchmark::State &state) {
 	Quorvel::MapData *data = themes();
-	Map *map = dense_map();
+	int side = (int)state.range(1);
+	Map *map = dense_map(side, side);
 	map->set_edit_mode(state.range(0) != 0);
 	for (auto _ : state) {
 		map->generate_bundles();
 		benchmark::DoNotOptimize(map->get_bundles().size());
 	}
-	state.SetItemsProcessed(state.iterations() * FLOORS * COLUMNS * ROWS);
+	state.SetItemsProcessed(state.iterations() * FLOORS * side * side);
 	delete map;
 	delete data;
 }
-BENCHMARK(BM_MapBundlesFullBuild)->ArgName("design")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapBundlesFullBuild)->ArgNames({ "design", "side" })->ArgsProduct({ { 0, 1 }, { COLUMNS / 2, COLUMNS } })->Unit(benchmark::kMillisecond);
 
 // One cell in the middle turns from a box to empty and back; the refresh
 // rebuilds only the bundle that holds it.
@@ -88,7 +93,14 @@ int main(int argc, char **argv) {
 		test_support::ReportCapture quiet; // the missing context
 		renderer = memnew(Renderer_GL14);
 	}
-	test_support::run_benchmarks();
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &p_checks) {
+		for (const char *design : { "0", "1" }) {
+			std::string d = design;
+			// Four times the cells: the build should grow no faster than they do.
+			p_checks.growth("full build 32x8x32 to 64x8x64, design " + d, "BM_MapBundlesFullBuild/design:" + d + "/side:32",
+					"BM_MapBundlesFullBuild/design:" + d + "/side:64", 4, 4.5 / 4);
+		}
+	});
 	memdelete(renderer);
 	memdelete(store);
 	return 0;
