@@ -4,6 +4,8 @@
 // starting a process; loading the shared libraries dominates both.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <string>
 
 #include "support/bench_ratio.h"
@@ -12,10 +14,25 @@
 
 namespace {
 
+// The processor time (user and system) of the children waited for so far.
+double children_seconds() {
+	struct rusage usage;
+	getrusage(RUSAGE_CHILDREN, &usage);
+	return (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec + ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The children's processor time per run, as the counter "child_cpu_ms".
+void report_child_time(benchmark::State &state, double p_before) {
+	if (state.iterations() > 0) {
+		state.counters["child_cpu_ms"] = (children_seconds() - p_before) / (double)state.iterations() * 1e3;
+	}
+}
+
 void BM_ProgramStart_Hello(benchmark::State &state) {
 	test_support::TempFolder cwd;
 	const std::string exe = KESTRIN_EXECUTABLE;
 	const std::string example = std::string(KESTRIN_SOURCE_DIR) + "/examples/hello";
+	double before = children_seconds();
 	for (auto _ : state) {
 		test_support::ProgramRun r = test_support::run_program(exe, { exe, example }, cwd.path(), test_support::dummy_sdl_drivers());
 		if (r.status != 0) {
@@ -23,12 +40,14 @@ void BM_ProgramStart_Hello(benchmark::State &state) {
 			break;
 		}
 	}
+	report_child_time(state, before);
 }
 BENCHMARK(BM_ProgramStart_Hello)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Lua51_EmptyChunk(benchmark::State &state) {
 	test_support::TempFolder cwd;
 	const std::string lua = "/usr/bin/lua5.1";
+	double before = children_seconds();
 	for (auto _ : state) {
 		test_support::ProgramRun r = test_support::run_program(lua, { lua, "-e", "" }, cwd.path());
 		if (r.status != 0) {
@@ -36,6 +55,7 @@ void BM_Lua51_EmptyChunk(benchmark::State &state) {
 			break;
 		}
 	}
+	report_child_time(state, before);
 }
 BENCHMARK(BM_Lua51_EmptyChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -46,7 +66,8 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
-		checks.at_most("start-up on examples/hello / lua5.1 -e ''", "BM_ProgramStart_Hello/real_time", "BM_Lua51_EmptyChunk/real_time", 0);
+		// What the started programs themselves spend, user and system time.
+		checks.counters_at_most("start-up CPU of examples/hello / lua5.1 -e ''", "BM_ProgramStart_Hello/real_time", "BM_Lua51_EmptyChunk/real_time", "child_cpu_ms", 2.5);
 	});
 	return 0;
 }

@@ -109,6 +109,22 @@ public:
 		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
 	}
 
+	// Prints counter p_counter of p_ours over the same counter of p_theirs,
+	// for figures a benchmark measures beside its own time.
+	void counters_at_most(const std::string &p_label, const std::string &p_ours, const std::string &p_theirs, const std::string &p_counter, double p_limit) {
+		auto ours = reporter.counters.find(p_ours);
+		auto theirs = reporter.counters.find(p_theirs);
+		if (ours == reporter.counters.end() || theirs == reporter.counters.end() || !ours->second.count(p_counter) ||
+				!theirs->second.count(p_counter) || !(theirs->second.at(p_counter) > 0)) {
+			printf("ratio %-52s not run\n", p_label.c_str());
+			return;
+		}
+		double r = ours->second.at(p_counter) / theirs->second.at(p_counter);
+		bool ok = r <= p_limit;
+		missed += ok ? 0 : 1;
+		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
+	}
+
 	// Prints p_bytes / time(p_name) in GB/s and whether it reaches p_min_gbps.
 	void rate_at_least(const std::string &p_label, const std::string &p_name, double p_bytes, double p_min_gbps) {
 		if (!have(p_name)) {
