@@ -3,6 +3,10 @@
 
 #include <typeinfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_contacts.h"
 #include "collision/pill_volume.h"
@@ -53,7 +57,10 @@ struct PillConvexSeparator::Test {
 
 	Test(const PillConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const PillVolume &p_pill, const Matrix4 &p_pill_transform) :
 			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform), placed(p_hull, p_hull_transform),
-			own_pill(typeid(p_pill) == typeid(PillVolume)), pill_half(p_pill.get_half_height()), pill_radius(p_pill.get_radius()) {}
+			own_pill(typeid(p_pill) == typeid(PillVolume)), pill_half(p_pill.get_half_height()), pill_radius(p_pill.get_radius()) {
+		// Only pure projections may be worked out ahead of their turn.
+		batched = own_pill && placed.is_placed();
+	}
 
 	// Vector3::normalize with its own arithmetic.
 	static void normalize(Vector3 &r_v) {
@@ -93,8 +100,154 @@ struct PillConvexSeparator::Test {
 
 	Vector3 vertex(int p_which) const { return placed.vertex(p_which); }
 
-	// False when the axis separates the two, or cannot be compared.
+#ifdef __SSE2__
+	// Axes wait here in their order and are projected four at a time: the
+	// pill's ranges lane by lane with pill_range's arithmetic (a float square
+	// root is the double one rounded, the y sum is made in double as there),
+	// then every axis tested in order. An axis queued after the one that
+	// separates is worked out for nothing, and changes nothing.
+	enum {
+		LANES = 4
+	};
+	bool batched = false;
+	Vector3 queue[LANES];
+	bool raw[LANES]; // still to be normalised, as direction does
+	int queued = 0;
+
+	bool enqueue(const Vector3 &p_axis, bool p_raw) {
+		raw[queued] = p_raw;
+		queue[queued++] = p_axis;
+		return queued < LANES || flush();
+	}
+
+	static __m128 normalized_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_y, __m128 &r_z) {
+		__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z));
+		__m128 len = _mm_sqrt_ps(squared);
+		__m128 zero = _mm_cmpeq_ps(len, _mm_setzero_ps());
+		__m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), len);
+		// A zero vector stays as it is.
+		r_y = _mm_or_ps(_mm_and_ps(zero, p_y), _mm_andnot_ps(zero, _mm_mul_ps(p_y, inv)));
+		r_z = _mm_or_ps(_mm_and_ps(zero, p_z), _mm_andnot_ps(zero, _mm_mul_ps(p_z, inv)));
+		return _mm_or_ps(_mm_and_ps(zero, p_x), _mm_andnot_ps(zero, _mm_mul_ps(p_x, inv)));
+	}
+
+	// (float)((double)a + (double)b), lane by lane.
+	static __m128 sum_in_double(__m128 p_a, __m128 p_b) {
+		__m128d low = _mm_add_pd(_mm_cvtps_pd(p_a), _mm_cvtps_pd(p_b));
+		__m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)));
+		return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+	}
+
+	// cap_on for four unit axes u and local directions d.
+	__m128 caps_on(__m128 p_ux, __m128 p_uy, __m128 p_uz, __m128 p_dx, __m128 p_dy, __m128 p_dz) const {
+		const float *m = pill_transform.elements;
+		__m128 r = _mm_set1_ps(pill_radius);
+		__m128 up = _mm_cmpgt_ps(p_dy, _mm_setzero_ps());
+		__m128 h = _mm_or_ps(_mm_and_ps(up, _mm_set1_ps(pill_half)), _mm_andnot_ps(up, _mm_set1_ps(-pill_half)));
+		__m128 lx = _mm_mul_ps(r, p_dx);
+		__m128 ly = sum_in_double(_mm_mul_ps(r, p_dy), h);
+		__m128 lz = _mm_mul_ps(r, p_dz);
+		__m128 px = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), lx), _mm_mul_ps(_mm_set1_ps(m[4]), ly)), _mm_mul_ps(_mm_set1_ps(m[8]), lz)), _mm_set1_ps(m[12]));
+		__m128 py = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[1]), lx), _mm_mul_ps(_mm_set1_ps(m[5]), ly)), _mm_mul_ps(_mm_set1_ps(m[9]), lz)), _mm_set1_ps(m[13]));
+		__m128 pz = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[2]), lx), _mm_mul_ps(_mm_set1_ps(m[6]), ly)), _mm_mul_ps(_mm_set1_ps(m[10]), lz)), _mm_set1_ps(m[14]));
+		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ux, px), _mm_mul_ps(p_uy, py)), _mm_mul_ps(p_uz, pz));
+	}
+
+	// Tests the queued axes in order; false when one separates or cannot be compared.
+	bool flush() {
+		int count = queued;
+		queued = 0;
+		if (count == 0) {
+			return true;
+		}
+		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
+		for (int k = 0; k < LANES; k++) {
+			const Vector3 &a = queue[k < count ? k : 0];
+			xs[k] = a.x;
+			ys[k] = a.y;
+			zs[k] = a.z;
+		}
+		__m128 ax = _mm_load_ps(xs), ay = _mm_load_ps(ys), az = _mm_load_ps(zs);
+		bool any_raw = false;
+		alignas(16) uint32_t raw_bits[LANES];
+		for (int k = 0; k < LANES; k++) {
+			bool r = k < count ? raw[k] : raw[0];
+			raw_bits[k] = r ? 0xffffffffu : 0u;
+			any_raw = any_raw || r;
+		}
+		if (any_raw) {
+			__m128 mask = _mm_load_ps((const float *)raw_bits);
+			__m128 ny, nz;
+			__m128 nx = normalized_lanes(ax, ay, az, ny, nz);
+			ax = _mm_or_ps(_mm_and_ps(mask, nx), _mm_andnot_ps(mask, ax));
+			ay = _mm_or_ps(_mm_and_ps(mask, ny), _mm_andnot_ps(mask, ay));
+			az = _mm_or_ps(_mm_and_ps(mask, nz), _mm_andnot_ps(mask, az));
+			_mm_store_ps(xs, ax);
+			_mm_store_ps(ys, ay);
+			_mm_store_ps(zs, az);
+			for (int k = 0; k < count; k++) {
+				queue[k] = Vector3(xs[k], ys[k], zs[k]);
+			}
+		}
+		__m128 uy, uz;
+		__m128 ux = normalized_lanes(ax, ay, az, uy, uz);
+		const float *m = pill_transform.elements;
+		// The axis in the pill's local axes: its dot with each axis column.
+		__m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, _mm_set1_ps(m[0])), _mm_mul_ps(ay, _mm_set1_ps(m[1]))), _mm_mul_ps(az, _mm_set1_ps(m[2])));
+		__m128 ly = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, _mm_set1_ps(m[4])), _mm_mul_ps(ay, _mm_set1_ps(m[5]))), _mm_mul_ps(az, _mm_set1_ps(m[6])));
+		__m128 lz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, _mm_set1_ps(m[8])), _mm_mul_ps(ay, _mm_set1_ps(m[9]))), _mm_mul_ps(az, _mm_set1_ps(m[10])));
+		__m128 dy, dz;
+		__m128 dx = normalized_lanes(lx, ly, lz, dy, dz);
+		const __m128 sign = _mm_set1_ps(-0.0f);
+		alignas(16) float highs[LANES], lows[LANES];
+		_mm_store_ps(highs, caps_on(ux, uy, uz, dx, dy, dz));
+		_mm_store_ps(lows, caps_on(ux, uy, uz, _mm_xor_ps(dx, sign), _mm_xor_ps(dy, sign), _mm_xor_ps(dz, sign)));
+		if (placed.placed_count() < 1) {
+			for (int k = 0; k < count; k++) {
+				if (!test(queue[k], lows[k], highs[k])) {
+					return false;
+				}
+			}
+			return true;
+		}
+		// The axis times each vertex, (x * px + y * py) + z * pz, as range has it.
+		alignas(16) float hull_lows[LANES], hull_highs[LANES];
+		placed.ranges4(ax, ay, az, hull_lows, hull_highs);
+		for (int k = 0; k < count; k++) {
+			if (is_bad_range(hull_lows[k], hull_highs[k]) || is_bad_range(lows[k], highs[k])) {
+				bad = true;
+				return false;
+			}
+			if (!separator.test_projection(queue[k], best_depth, best_axis, hull_lows[k], hull_highs[k], lows[k], highs[k])) {
+				return false;
+			}
+		}
+		return true;
+	}
+#else
+	bool batched = false;
+	bool flush() { return true; }
+#endif
+
+	// The hull's range on the axis beside the pill's, tested.
+	bool test(const Vector3 &p_axis, float p_min_P, float p_max_P) {
+		float min_H = 0, max_H = 0;
+		placed.range(p_axis, min_H, max_H);
+		if (is_bad_range(min_H, max_H) || is_bad_range(p_min_P, p_max_P)) {
+			bad = true;
+			return false;
+		}
+		return separator.test_projection(p_axis, best_depth, best_axis, min_H, max_H, p_min_P, p_max_P);
+	}
+
+	// False when the axis separates the two, or cannot be compared (for a
+	// queued axis: when one queued before it, or it, does once the queue is full).
 	bool axis(const Vector3 &p_axis) {
+#ifdef __SSE2__
+		if (batched) {
+			return enqueue(p_axis, false);
+		}
+#endif
 		float min_H = 0, max_H = 0, min_P = 0, max_P = 0;
 		placed.range(p_axis, min_H, max_H);
 		pill_range(p_axis, min_P, max_P);
@@ -110,6 +263,11 @@ struct PillConvexSeparator::Test {
 		if (is_short(p_axis)) {
 			return true;
 		}
+#ifdef __SSE2__
+		if (batched) {
+			return enqueue(p_axis, true);
+		}
+#endif
 		normalize(p_axis);
 		return axis(p_axis);
 	}
@@ -171,7 +329,7 @@ struct PillConvexSeparator::Test {
 				return false;
 			}
 		}
-		return cap_axes(centre + half_axis) && cap_axes(centre - half_axis) && side_axes(centre, half_axis);
+		return cap_axes(centre + half_axis) && cap_axes(centre - half_axis) && side_axes(centre, half_axis) && flush();
 	}
 
 	// The axes above leave out two families of the hull grown along the pill's

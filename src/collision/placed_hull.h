@@ -56,6 +56,25 @@ public:
 	// is a plain function of the axis.
 	bool is_placed() const { return count >= 0; }
 
+#ifdef __SSE2__
+	// The ranges on four axes at once, one axis a lane, the vertices in their
+	// order as range walks them: the same ends, bit for bit. Only for a
+	// placed hull with vertices.
+	void ranges4(__m128 p_x, __m128 p_y, __m128 p_z, float *r_min, float *r_max) const {
+		__m128 low = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(xs[0])), _mm_mul_ps(p_y, _mm_set1_ps(ys[0]))), _mm_mul_ps(p_z, _mm_set1_ps(zs[0])));
+		__m128 high = low;
+		for (int i = 1; i < count; i++) {
+			__m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(xs[i])), _mm_mul_ps(p_y, _mm_set1_ps(ys[i]))), _mm_mul_ps(p_z, _mm_set1_ps(zs[i])));
+			low = _mm_min_ps(d, low);
+			high = _mm_max_ps(d, high);
+		}
+		_mm_storeu_ps(r_min, low);
+		_mm_storeu_ps(r_max, high);
+	}
+#endif
+
+	int placed_count() const { return count; }
+
 	// Vertex p_which placed, as the transform places it.
 	Vector3 vertex(int p_which) const {
 		if (count >= 0 && p_which >= 0 && p_which < count) {

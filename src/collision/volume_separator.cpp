@@ -6,28 +6,6 @@
 
 using separator_checks::is_bad_count;
 
-bool VolumeSeparator::test_projection(const Vector3 &p_axis, float &r_best_depth, Vector3 &r_best_axis, float p_min_A, float p_max_A, float p_min_B, float p_max_B) const {
-	// Each partial sum is rounded to float, as the contacts' last bits depend on it.
-	float c = (p_min_A + p_max_A) * 0.5f;
-	float h = (p_max_A - p_min_A) * 0.5f;
-	float low = (p_min_B - h) - c;
-	float high = (p_max_B + h) - c;
-	if (low > 0 || high < 0) {
-		return false;
-	}
-	float d = Math::absf(low);
-	if (high >= d) {
-		if (d < r_best_depth) {
-			r_best_depth = d;
-			r_best_axis = -p_axis;
-		}
-	} else if (high < r_best_depth) {
-		r_best_depth = high;
-		r_best_axis = p_axis;
-	}
-	return true;
-}
-
 void VolumeSeparator::solve_supports(const Volume &p_A, const Matrix4 &p_transform_A, const Vector3 &p_direction_A, const Volume &p_B, const Matrix4 &p_transform_B, const Vector3 &p_direction_B, VolumeContactHandler *p_handler) const {
 	Vector3 supports_A[Volume::MAX_SUPPORTS];
 	Vector3 supports_B[Volume::MAX_SUPPORTS];
