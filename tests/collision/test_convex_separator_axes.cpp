@@ -1,4 +1,4 @@
-// Convex-convex separator against a plain model of its axis test (every face normal, every edge pair, full projections): the same contacts to the last bit.
+// The convex-convex, sphere-convex and pill-convex separators against plain models of their axis tests (every axis in order, full projections by the volumes): the same contacts to the last bit.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +10,12 @@
 #include "collision/collision_test_helpers.h"
 #include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/convex_pill_separator.h"
 #include "collision/convex_separator.h"
+#include "collision/pill_contacts.h"
+#include "collision/pill_volume.h"
+#include "collision/sphere_convex_separator.h"
+#include "collision/sphere_volume.h"
 #include "os/memory.h"
 
 using collision_test::ContactList;
@@ -64,6 +69,145 @@ void model_separate(const VolumeSeparator &p_rule, const ConvexPolygonVolume &A,
 	A.get_support(-best_axis, tA, sA, cA, Volume::MAX_SUPPORTS);
 	B.get_support(best_axis, tB, sB, cB, Volume::MAX_SUPPORTS);
 	ContactSolver::solve(sA, cA, sB, cB, p_handler);
+}
+
+// One axis test after another in order, each projected by the volumes
+// themselves; false once an axis separates.
+struct ModelAxes {
+	const VolumeSeparator &rule;
+	const Volume &hull;
+	const Matrix4 &hull_transform;
+	const Volume &other;
+	const Matrix4 &other_transform;
+	float best_depth = 1e15f;
+	Vector3 best_axis;
+
+	ModelAxes(const VolumeSeparator &p_rule, const Volume &p_hull, const Matrix4 &p_hull_transform, const Volume &p_other, const Matrix4 &p_other_transform) :
+			rule(p_rule), hull(p_hull), hull_transform(p_hull_transform), other(p_other), other_transform(p_other_transform) {}
+
+	bool test(const Vector3 &p_axis) {
+		float min_H = 0, max_H = 0, min_O = 0, max_O = 0;
+		hull.project_range(p_axis, hull_transform, min_H, max_H);
+		other.project_range(p_axis, other_transform, min_O, max_O);
+		return rule.test_projection(p_axis, best_depth, best_axis, min_H, max_H, min_O, max_O);
+	}
+	// Skipped when shorter than 0.01, else normalised and tested.
+	bool direction(Vector3 p_axis) {
+		if (!((double)p_axis.squared_length() >= 0.0001)) {
+			return true;
+		}
+		p_axis.normalize();
+		return test(p_axis);
+	}
+	Vector3 vertex(const ConvexPolygonVolume &p_hull, int p_index) const {
+		Vector3 v = p_hull.get_vertex(p_index);
+		return hull_transform.transform(v);
+	}
+};
+
+// The sphere-convex test: faces, edge perpendiculars, vertex directions.
+void model_sphere(const VolumeSeparator &p_rule, const ConvexPolygonVolume &H, const Matrix4 &tH, const SphereVolume &S, const Matrix4 &tS,
+		bool p_sphere_first, VolumeContactHandler *p_handler) {
+	ModelAxes m(p_rule, H, tH, S, tS);
+	Vector3 c = tS.get_translation();
+	for (int i = 0; i < H.get_face_count(); i++) {
+		Vector3 n = H.get_face_plane(i).normal;
+		if (!m.test(tH.transform_no_translation(n))) {
+			return;
+		}
+	}
+	for (int i = 0; i < H.get_edge_count(); i++) {
+		Vector3 a = m.vertex(H, H.get_edge_v1(i)), b = m.vertex(H, H.get_edge_v2(i));
+		Vector3 e = b - a;
+		if (!m.direction(Vector3::cross(Vector3::cross(e, b - c), e))) {
+			return;
+		}
+	}
+	for (int i = 0; i < H.get_vertex_count(); i++) {
+		if (!m.direction(c - m.vertex(H, i))) {
+			return;
+		}
+	}
+	if (m.best_depth == 1e15f) {
+		return;
+	}
+	Vector3 sH[Volume::MAX_SUPPORTS], sS[Volume::MAX_SUPPORTS];
+	int cH = 0, cS = 0;
+	H.get_support(-m.best_axis, tH, sH, cH, Volume::MAX_SUPPORTS);
+	S.get_support(m.best_axis, tS, sS, cS, Volume::MAX_SUPPORTS);
+	if (p_sphere_first) {
+		ContactSolver::solve(sS, cS, sH, cH, p_handler);
+	} else {
+		ContactSolver::solve(sH, cH, sS, cS, p_handler);
+	}
+}
+
+// The pill-convex test: faces, edge-and-core axes, each cap's edge and vertex
+// axes, then the axes of the hull swept along the core.
+void model_pill(const VolumeSeparator &p_rule, const ConvexPolygonVolume &H, const Matrix4 &tH, const PillVolume &P, const Matrix4 &tP,
+		bool p_pill_first, VolumeContactHandler *p_handler) {
+	ModelAxes m(p_rule, H, tH, P, tP);
+	const float *el = tP.elements;
+	Vector3 half_axis = Vector3(el[4], el[5], el[6]) * P.get_half_height();
+	Vector3 centre = tP.get_translation();
+	auto edge = [&](int i, Vector3 &a, Vector3 &b) {
+		a = m.vertex(H, H.get_edge_v1(i));
+		b = m.vertex(H, H.get_edge_v2(i));
+	};
+	auto cap = [&](const Vector3 &c) {
+		for (int i = 0; i < H.get_edge_count(); i++) {
+			Vector3 a, b;
+			edge(i, a, b);
+			Vector3 e = b - a;
+			if (!m.direction(Vector3::cross(Vector3::cross(e, b - c), e))) {
+				return false;
+			}
+		}
+		for (int i = 0; i < H.get_vertex_count(); i++) {
+			if (!m.direction(c - m.vertex(H, i))) {
+				return false;
+			}
+		}
+		return true;
+	};
+	for (int i = 0; i < H.get_face_count(); i++) {
+		Vector3 n = H.get_face_plane(i).normal;
+		if (!m.test(tH.transform_no_translation(n))) {
+			return;
+		}
+	}
+	for (int i = 0; i < H.get_edge_count(); i++) {
+		Vector3 a, b;
+		edge(i, a, b);
+		Vector3 e = b - a;
+		if (!m.direction(Vector3::cross(Vector3::cross(e, half_axis), e))) {
+			return;
+		}
+	}
+	if (!cap(centre + half_axis) || !cap(centre - half_axis)) {
+		return;
+	}
+	for (int i = 0; i < H.get_edge_count(); i++) {
+		Vector3 a, b;
+		edge(i, a, b);
+		if (!m.direction(Vector3::cross(b - a, half_axis))) {
+			return;
+		}
+	}
+	for (int i = 0; i < H.get_vertex_count(); i++) {
+		Vector3 v = m.vertex(H, i);
+		if (!m.direction(Vector3::cross(Vector3::cross(half_axis, centre - v), half_axis))) {
+			return;
+		}
+	}
+	if (m.best_depth == 1e15f) {
+		return;
+	}
+	Vector3 sH[Volume::MAX_SUPPORTS], sP[Volume::MAX_SUPPORTS];
+	int cH = 0, cP = 0;
+	H.get_support(-m.best_axis, tH, sH, cH, Volume::MAX_SUPPORTS);
+	P.get_support(m.best_axis, tP, sP, cP, Volume::MAX_SUPPORTS);
+	pill_contacts::solve(p_pill_first, sH, cH, sP, cP, p_handler);
 }
 
 bool same_bits(const Vector3 &p_a, const Vector3 &p_b) {
@@ -162,6 +306,62 @@ TEST_F(ConvexSeparatorAxes, ContactsMatchTheFullAxisTestBitForBit) {
 		EXPECT_GT(touching, 300) << scene.name;
 		EXPECT_LT(touching, 2700) << scene.name;
 	}
+}
+
+void expect_same(const ContactList &p_got, const ContactList &p_want, const std::string &p_where) {
+	ASSERT_EQ(p_got.size(), p_want.size()) << p_where;
+	for (size_t k = 0; k < p_got.size(); k++) {
+		EXPECT_TRUE(same_bits(p_got.contacts[k].point_A, p_want.contacts[k].point_A)) << p_where << ", contact " << k;
+		EXPECT_TRUE(same_bits(p_got.contacts[k].point_B, p_want.contacts[k].point_B)) << p_where << ", contact " << k;
+	}
+}
+
+// Spheres and pills against boxes and prisms, in both orders, placed freely
+// and at right angles on a grid.
+TEST_F(ConvexSeparatorAxes, SphereAndPillContactsMatchTheirFullAxisTestsBitForBit) {
+	SphereConvexSeparator spheres;
+	PillConvexSeparator pills;
+	std::mt19937 rng(20261217);
+	std::uniform_real_distribution<float> size(0.2f, 1.5f);
+	int touching_spheres = 0, touching_pills = 0;
+	const int PLACEMENTS = 4000;
+	for (int i = 0; i < PLACEMENTS; i++) {
+		bool exact = i % 2 != 0;
+		ConvexPolygonVolume *H = i % 3 == 0 ? random_prism(rng) : random_box(rng);
+		SphereVolume *S = memnew(SphereVolume(size(rng)));
+		PillVolume *P = memnew(PillVolume(size(rng), size(rng) * 0.5f));
+		Matrix4 tH = exact ? right_angled(rng, Vector3()) : ccd_boxes::random_rotation(rng, Vector3());
+		Matrix4 tO = exact ? right_angled(rng, grid_spot(rng)) : ccd_boxes::random_rotation(rng, free_spot(rng));
+		std::string where = "placement " + std::to_string(i);
+		for (int first = 0; first < 2; first++) {
+			ContactList got, want;
+			if (first) {
+				spheres.separate(*S, tO, *H, tH, &got);
+			} else {
+				spheres.separate(*H, tH, *S, tO, &got);
+			}
+			model_sphere(spheres, *H, tH, *S, tO, first != 0, &want);
+			expect_same(got, want, where + ", sphere" + (first ? " first" : " second"));
+			touching_spheres += got.size() > 0 ? 1 : 0;
+
+			ContactList got_pill, want_pill;
+			if (first) {
+				pills.separate(*P, tO, *H, tH, &got_pill);
+			} else {
+				pills.separate(*H, tH, *P, tO, &got_pill);
+			}
+			model_pill(pills, *H, tH, *P, tO, first != 0, &want_pill);
+			expect_same(got_pill, want_pill, where + ", pill" + (first ? " first" : " second"));
+			touching_pills += got_pill.size() > 0 ? 1 : 0;
+		}
+		memdelete(H);
+		memdelete(S);
+		memdelete(P);
+	}
+	EXPECT_GT(touching_spheres, PLACEMENTS / 5);
+	EXPECT_LT(touching_spheres, PLACEMENTS * 9 / 5);
+	EXPECT_GT(touching_pills, PLACEMENTS / 5);
+	EXPECT_LT(touching_pills, PLACEMENTS * 9 / 5);
 }
 
 } // namespace
