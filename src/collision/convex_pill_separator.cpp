@@ -120,17 +120,6 @@ struct PillConvexSeparator::Test {
 		return queued < LANES || flush();
 	}
 
-	static __m128 normalized_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_y, __m128 &r_z) {
-		__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z));
-		__m128 len = _mm_sqrt_ps(squared);
-		__m128 zero = _mm_cmpeq_ps(len, _mm_setzero_ps());
-		__m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), len);
-		// A zero vector stays as it is.
-		r_y = _mm_or_ps(_mm_and_ps(zero, p_y), _mm_andnot_ps(zero, _mm_mul_ps(p_y, inv)));
-		r_z = _mm_or_ps(_mm_and_ps(zero, p_z), _mm_andnot_ps(zero, _mm_mul_ps(p_z, inv)));
-		return _mm_or_ps(_mm_and_ps(zero, p_x), _mm_andnot_ps(zero, _mm_mul_ps(p_x, inv)));
-	}
-
 	// (float)((double)a + (double)b), lane by lane.
 	static __m128 sum_in_double(__m128 p_a, __m128 p_b) {
 		__m128d low = _mm_add_pd(_mm_cvtps_pd(p_a), _mm_cvtps_pd(p_b));

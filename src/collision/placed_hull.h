@@ -137,4 +137,18 @@ public:
 	}
 };
 
+#ifdef __SSE2__
+// Vector3::normalize in four lanes: the float square root is the double one
+// rounded, and a zero vector stays as it is. Answers x, with y and z beside.
+inline __m128 normalized_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_y, __m128 &r_z) {
+	__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z));
+	__m128 len = _mm_sqrt_ps(squared);
+	__m128 zero = _mm_cmpeq_ps(len, _mm_setzero_ps());
+	__m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), len);
+	r_y = _mm_or_ps(_mm_and_ps(zero, p_y), _mm_andnot_ps(zero, _mm_mul_ps(p_y, inv)));
+	r_z = _mm_or_ps(_mm_and_ps(zero, p_z), _mm_andnot_ps(zero, _mm_mul_ps(p_z, inv)));
+	return _mm_or_ps(_mm_and_ps(zero, p_x), _mm_andnot_ps(zero, _mm_mul_ps(p_x, inv)));
+}
+#endif
+
 #endif

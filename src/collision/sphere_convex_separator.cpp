@@ -50,10 +50,83 @@ struct SphereConvexSeparator::Test {
 		if (own_sphere) {
 			radius = own_sphere->get_radius();
 		}
+		batched = own_sphere && placed.is_placed() && placed.placed_count() > 0;
 	}
 
-	// False when the axis separates the two, or cannot be compared.
+#ifdef __SSE2__
+	// Axes wait here in their order and the hull is projected on four at a
+	// time (normalised there where they came as directions), then each is
+	// tested in order; an axis queued after the separating one is worked out
+	// for nothing. Only for projections that are plain functions of the axis.
+	enum {
+		LANES = 4
+	};
+	Vector3 queue[LANES];
+	bool raw[LANES];
+	int queued = 0;
+
+	bool enqueue(const Vector3 &p_axis, bool p_raw) {
+		raw[queued] = p_raw;
+		queue[queued++] = p_axis;
+		return queued < LANES || flush();
+	}
+
+	bool flush() {
+		int count = queued;
+		queued = 0;
+		if (count == 0) {
+			return true;
+		}
+		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
+		alignas(16) uint32_t raw_bits[LANES];
+		for (int k = 0; k < LANES; k++) {
+			int from = k < count ? k : 0;
+			xs[k] = queue[from].x;
+			ys[k] = queue[from].y;
+			zs[k] = queue[from].z;
+			raw_bits[k] = raw[from] ? 0xffffffffu : 0u;
+		}
+		__m128 ax = _mm_load_ps(xs), ay = _mm_load_ps(ys), az = _mm_load_ps(zs);
+		__m128 mask = _mm_load_ps((const float *)raw_bits);
+		__m128 ny, nz;
+		__m128 nx = normalized_lanes(ax, ay, az, ny, nz);
+		ax = _mm_or_ps(_mm_and_ps(mask, nx), _mm_andnot_ps(mask, ax));
+		ay = _mm_or_ps(_mm_and_ps(mask, ny), _mm_andnot_ps(mask, ay));
+		az = _mm_or_ps(_mm_and_ps(mask, nz), _mm_andnot_ps(mask, az));
+		_mm_store_ps(xs, ax);
+		_mm_store_ps(ys, ay);
+		_mm_store_ps(zs, az);
+		alignas(16) float lows[LANES], highs[LANES];
+		placed.ranges4(ax, ay, az, lows, highs);
+		for (int k = 0; k < count; k++) {
+			Vector3 axis(xs[k], ys[k], zs[k]);
+			// SphereVolume::project_range, written out.
+			float c = axis.dot(centre);
+			float min_S = c - radius;
+			float max_S = c + radius;
+			if (is_bad_range(lows[k], highs[k]) || is_bad_range(min_S, max_S)) {
+				bad = true;
+				return false;
+			}
+			if (!separator.test_projection(axis, best_depth, best_axis, lows[k], highs[k], min_S, max_S)) {
+				return false;
+			}
+		}
+		return true;
+	}
+#else
+	bool flush() { return true; }
+#endif
+	bool batched = false;
+
+	// False when the axis separates the two, or cannot be compared (for a
+	// queued axis: when one queued before it, or it, does once the queue is full).
 	bool axis(const Vector3 &p_axis) {
+#ifdef __SSE2__
+		if (batched) {
+			return enqueue(p_axis, false);
+		}
+#endif
 		float min_H = 0, max_H = 0, min_S = 0, max_S = 0;
 		placed.range(p_axis, min_H, max_H);
 		if (own_sphere) {
@@ -76,6 +149,11 @@ struct SphereConvexSeparator::Test {
 		if (is_short(p_axis)) {
 			return true;
 		}
+#ifdef __SSE2__
+		if (batched) {
+			return enqueue(p_axis, true);
+		}
+#endif
 		// Vector3::normalize with its own arithmetic.
 		float len = (float)Math::sqrt(p_axis.squared_length());
 		if (len != 0) {
@@ -119,7 +197,7 @@ struct SphereConvexSeparator::Test {
 				return false;
 			}
 		}
-		return true;
+		return flush();
 	}
 };
 
