@@ -445,6 +445,10 @@ void Rasterizer_GL14::replay_copy_to_texture(const List::CopyScreenToTexture *p_
 /* Primitives */
 
 void Rasterizer_GL14::draw_primitive(const List::PrimitiveElement *e) {
+	// Outside a list nothing is known of what GL holds.
+	if (!list_open) {
+		cache = StateCache();
+	}
 	bool has_uvs = (e->flags & List::PRIMITIVE_HAS_UVS) != 0;
 	if (!has_uvs) {
 		glDisable(GL_TEXTURE_2D);
@@ -644,6 +648,9 @@ void Rasterizer_GL14::draw_instance(const Surface_GL14 *s, int p_index_array, in
 
 void Rasterizer_GL14::draw_surface_data(const Surface_GL14 *p_surface, const Material_GL *m, int p_index_array,
 		int p_count) {
+	if (!list_open) {
+		cache = StateCache();
+	}
 	bool sphere_mapped = false;
 	if (!m->textures.diffuse.is_null()) {
 		set_cap(GL_TEXTURE_2D, cache.texture_2d, true);
