@@ -98,6 +98,69 @@ static bool test_axis(const VolumeSeparator &p_separator, const Vector3 &p_axis,
 	return p_separator.test_projection(p_axis, r_best_depth, r_best_axis, min_A, max_A, min_B, max_B);
 }
 
+#ifdef __SSE2__
+// Edge-pair axes wait here in their order and are normalised and projected
+// four at a time with the scalar arithmetic, then tested in order; an axis
+// queued after the separating one is worked out for nothing. Only for hulls
+// whose projections are plain functions of the axis.
+class EdgeAxisQueue {
+	enum {
+		LANES = 4
+	};
+	const VolumeSeparator &rule;
+	const PlacedHull &A;
+	const PlacedHull &B;
+	float &best_depth;
+	Vector3 &best_axis;
+	bool &bad;
+	Vector3 queue[LANES];
+	int queued = 0;
+
+public:
+	EdgeAxisQueue(const VolumeSeparator &p_rule, const PlacedHull &p_A, const PlacedHull &p_B, float &r_best_depth, Vector3 &r_best_axis, bool &r_bad) :
+			rule(p_rule), A(p_A), B(p_B), best_depth(r_best_depth), best_axis(r_best_axis), bad(r_bad) {}
+
+	// False when this axis or one queued before it separates, or cannot be compared.
+	bool add(const Vector3 &p_axis) {
+		queue[queued++] = p_axis;
+		return queued < LANES || flush();
+	}
+
+	bool flush() {
+		int count = queued;
+		queued = 0;
+		if (count == 0) {
+			return true;
+		}
+		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
+		for (int k = 0; k < LANES; k++) {
+			const Vector3 &a = queue[k < count ? k : 0];
+			xs[k] = a.x;
+			ys[k] = a.y;
+			zs[k] = a.z;
+		}
+		__m128 y, z;
+		__m128 x = normalized_lanes(_mm_load_ps(xs), _mm_load_ps(ys), _mm_load_ps(zs), y, z);
+		_mm_store_ps(xs, x);
+		_mm_store_ps(ys, y);
+		_mm_store_ps(zs, z);
+		alignas(16) float min_A[LANES], max_A[LANES], min_B[LANES], max_B[LANES];
+		A.ranges4(x, y, z, min_A, max_A);
+		B.ranges4(x, y, z, min_B, max_B);
+		for (int k = 0; k < count; k++) {
+			if (is_bad_range(min_A[k], max_A[k]) || is_bad_range(min_B[k], max_B[k])) {
+				bad = true;
+				return false;
+			}
+			if (!rule.test_projection(Vector3(xs[k], ys[k], zs[k]), best_depth, best_axis, min_A[k], max_A[k], min_B[k], max_B[k])) {
+				return false;
+			}
+		}
+		return true;
+	}
+};
+#endif
+
 void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
 	const ConvexPolygonVolume *convex_A = as_convex(p_A);
 	const ConvexPolygonVolume *convex_B = as_convex(p_B);
@@ -152,6 +215,10 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 		}
 	}
 	int edge_count_B = edges_B_kept ? kept_B : edge_dirs_B.size();
+#ifdef __SSE2__
+	bool batched = merge && placed_A.placed_count() > 0 && placed_B.placed_count() > 0;
+	EdgeAxisQueue edge_axes(*this, placed_A, placed_B, best_depth, best_axis, bad);
+#endif
 	for (int i = 0; i < edge_dirs_A.size(); i++) {
 		if (edge_dirs_A.repeats(i)) {
 			continue;
@@ -166,6 +233,15 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 			if (axis.squared_length() < 0.0001) {
 				continue; // parallel edges
 			}
+#ifdef __SSE2__
+			if (batched) {
+				if (!edge_axes.add(axis)) {
+					ERR_FAIL_COND(bad);
+					return;
+				}
+				continue;
+			}
+#endif
 			normalize(axis);
 			if (!test_axis(*this, axis, placed_A, placed_B, best_depth, best_axis, bad)) {
 				ERR_FAIL_COND(bad);
@@ -173,6 +249,12 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 			}
 		}
 	}
+#ifdef __SSE2__
+	if (batched && !edge_axes.flush()) {
+		ERR_FAIL_COND(bad);
+		return;
+	}
+#endif
 	// The float start value widened to double is not 1e15 itself, so the test
 	// compares floats and the report keeps its usual text.
 	if (best_depth == start_depth) {

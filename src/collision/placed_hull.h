@@ -111,18 +111,15 @@ public:
 			low = _mm_min_ps(d, low);
 			high = _mm_max_ps(d, high);
 		}
-		alignas(16) float lows[4];
-		alignas(16) float highs[4];
-		_mm_store_ps(lows, low);
-		_mm_store_ps(highs, high);
-		float l = lows[0];
-		float h = highs[0];
-		for (int k = 1; k < 4; k++) {
-			l = lows[k] < l ? lows[k] : l;
-			h = highs[k] > h ? highs[k] : h;
-		}
-		r_min = l;
-		r_max = h;
+		// Lanes folded pairwise: every lane started from the first vertex, so
+		// either all are not a number or none is, and the fold finds the same
+		// ends as a walk in order.
+		low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+		high = _mm_max_ps(high, _mm_movehl_ps(high, high));
+		low = _mm_min_ss(low, _mm_shuffle_ps(low, low, 1));
+		high = _mm_max_ss(high, _mm_shuffle_ps(high, high, 1));
+		r_min = _mm_cvtss_f32(low);
+		r_max = _mm_cvtss_f32(high);
 #else
 		float low = p_axis.x * xs[0] + p_axis.y * ys[0] + p_axis.z * zs[0];
 		float high = low;
