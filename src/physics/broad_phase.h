@@ -13,6 +13,8 @@ class NarrowPair;
 class VolumeSeparatorManager;
 
 class BroadPhase : public SignalTarget {
+	int walk_holds = 0;
+
 public:
 	// One result of a volume query.
 	struct ContactData {
@@ -49,6 +51,37 @@ public:
 
 	// Null, with a report, while no driver is installed.
 	static BroadPhase *create();
+
+	// While any hold lasts, a body or pair that leaves is cut off at once but its
+	// records stay in place until the last hold ends, so that a walk in progress
+	// (the world's step, the broad phase's own searches) never meets freed memory.
+	void hold_walks() { walk_holds++; }
+	void release_walks();
+	bool walks_held() const { return walk_holds > 0; }
+
+	// Holds the walks of a broad phase (none for null) for the life of the guard.
+	class WalkHold {
+		BroadPhase *held;
+
+	public:
+		explicit WalkHold(BroadPhase *p_broad_phase) :
+				held(p_broad_phase) {
+			if (held) {
+				held->hold_walks();
+			}
+		}
+		~WalkHold() {
+			if (held) {
+				held->release_walks();
+			}
+		}
+		WalkHold(const WalkHold &) = delete;
+		WalkHold &operator=(const WalkHold &) = delete;
+	};
+
+protected:
+	// Frees what left while walks were held; called when the last hold ends.
+	virtual void release_held() {}
 };
 
 #endif

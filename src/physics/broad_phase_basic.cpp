@@ -40,6 +40,8 @@ NarrowPairKey::NarrowPairKey(PhysicsBody *p_a, PhysicsBody *p_b) {
 		first = p_a;
 		second = p_b;
 	}
+	first_serial = first->get_serial();
+	second_serial = second->get_serial();
 }
 
 void BroadPhaseBasic::set_as_default() {
@@ -65,6 +67,11 @@ BroadPhaseBasic::BroadPhaseBasic() {
 BroadPhaseBasic::~BroadPhaseBasic() {
 	// Bodies left registered would keep a connection and octree entries pointing here.
 	clear_narrow_pair_list();
+	while (body_list.begin() && body_list.begin()->get()->body) {
+		remove_body(body_list.begin()->get()->body);
+	}
+	// Only a broad phase destroyed inside one of its own walks still holds anything here.
+	release_held();
 	while (body_list.begin()) {
 		remove_body(body_list.begin()->get()->body);
 	}
@@ -111,14 +118,71 @@ void BroadPhaseBasic::drop_pair(PairMap::iterator p_entry) {
 	}
 }
 
+void BroadPhaseBasic::release_pair(PairMap::iterator p_entry) {
+	PairData &data = p_entry->second;
+	if (data.released) {
+		return;
+	}
+	if (walks_held()) {
+		if (data.pair) {
+			data.pair->detach();
+		}
+		HeldPair held = { data.pair, data.list_entry };
+		held_pairs.push_back(held);
+		data.pair = nullptr;
+		data.list_entry = nullptr;
+	}
+	if (map_walks > 0) {
+		data.released = true;
+		released_entries++;
+		return;
+	}
+	drop_pair(p_entry);
+}
+
+void BroadPhaseBasic::erase_released_entries() {
+	for (PairMap::iterator it = narrow_pair_map.begin(); released_entries > 0 && it != narrow_pair_map.end();) {
+		PairMap::iterator current = it++;
+		if (current->second.released) {
+			released_entries--;
+			drop_pair(current);
+		}
+	}
+}
+
+void BroadPhaseBasic::release_held() {
+	if (walks_held()) {
+		return;
+	}
+	for (size_t i = 0; i < held_pairs.size(); i++) {
+		if (held_pairs[i].list_entry) {
+			narrow_pair_list.erase(held_pairs[i].list_entry);
+		}
+		if (held_pairs[i].pair && pair_destroyer) {
+			pair_destroyer(held_pairs[i].pair);
+		}
+	}
+	held_pairs.clear();
+	for (List<BodyData *>::Iterator *it = body_list.begin(); held_records > 0 && it;) {
+		List<BodyData *>::Iterator *current = it;
+		it = it->next();
+		if (!current->get()->body) {
+			held_records--;
+			BodyOctree::Element *element = static_cast<BodyOctree::Element *>(current->get());
+			body_list.erase(current);
+			memdelete(element);
+		}
+	}
+}
+
 void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 	if (!p_body) {
 		return;
 	}
 	for (PairMap::iterator it = narrow_pair_map.begin(); it != narrow_pair_map.end();) {
 		PairMap::iterator current = it++;
-		if (current->first.first == p_body || current->first.second == p_body) {
-			drop_pair(current);
+		if (!current->second.released && (current->first.first == p_body || current->first.second == p_body)) {
+			release_pair(current);
 		}
 	}
 	List<BodyData *>::Iterator *entry = find_record(p_body);
@@ -132,61 +196,111 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 	}
 	BodyOctree::Element *element = static_cast<BodyOctree::Element *>(record);
 	octree.remove_element(element);
+	forget_fetched(p_body);
+	if (walks_held()) {
+		// A walk may stand on this record or hold it among its search results.
+		record->body = nullptr;
+		record->connection = -1;
+		held_records++;
+		records_left++;
+		return;
+	}
 	body_list.erase(entry);
 	memdelete(element);
-	forget_fetched(p_body);
 }
 
 void BroadPhaseBasic::clear_narrow_pair_list() {
-	while (!narrow_pair_map.empty()) {
-		drop_pair(narrow_pair_map.begin());
+	for (PairMap::iterator it = narrow_pair_map.begin(); it != narrow_pair_map.end();) {
+		PairMap::iterator current = it++;
+		release_pair(current);
+	}
+}
+
+// The bodies' own operations and the signal's slots may run scripts that remove
+// bodies: every step below checks that its bodies are still there after them.
+void BroadPhaseBasic::confirm_pairs_of(BodyData *p_record, BodyData **p_found) {
+	PhysicsBody *body = p_record->body;
+	IRef<Volume> volume = body->get_volume();
+	if (p_record->body != body) {
+		return;
+	}
+	Rect3 box = body->get_aabb();
+	if (p_record->body != body) {
+		return;
+	}
+	int count = octree.cull_AABB(box, p_found, MAX_CULL);
+	for (int i = 0; i < count && p_record->body == body; i++) {
+		BodyData *found = p_found[i];
+		PhysicsBody *other = found->body;
+		if (!other || other == body) {
+			continue;
+		}
+		if (!other->is_pure_collision()) {
+			IRef<Volume> other_volume = other->get_volume();
+			if (volume.is_null() || other_volume.is_null() || !volume_separator_manager.find_separator(*volume.ptr(), *other_volume.ptr())) {
+				continue;
+			}
+		}
+		if (p_record->body != body || found->body != other) {
+			continue;
+		}
+		NarrowPairKey key(body, other);
+		PairMap::iterator entry = narrow_pair_map.find(key);
+		if (entry != narrow_pair_map.end() && !entry->second.released) {
+			entry->second.pass = pass;
+			continue;
+		}
+		NarrowPair *pair = pair_maker ? pair_maker(body, other, &volume_separator_manager) : nullptr;
+		PairData data;
+		data.pair = pair;
+		data.pass = pass;
+		data.list_entry = narrow_pair_list.push_back(pair);
+		if (entry == narrow_pair_map.end()) {
+			narrow_pair_map.insert(PairMap::value_type(key, data));
+		} else {
+			// A key whose pair went away earlier in this walk takes the new pair.
+			entry->second = data;
+			released_entries--;
+		}
+		// Last: a slot may remove either body, and with it this very entry.
+		narrow_pair_created_signal.call(pair);
+	}
+}
+
+void BroadPhaseBasic::drop_unconfirmed_pairs() {
+	map_walks++;
+	for (PairMap::iterator it = narrow_pair_map.begin(); it != narrow_pair_map.end();) {
+		PairMap::iterator current = it++;
+		if (current->second.pass == pass || current->second.released) {
+			continue;
+		}
+		Rect3 first_box = current->first.first->get_aabb();
+		if (current->second.released) {
+			continue;
+		}
+		Rect3 second_box = current->first.second->get_aabb();
+		if (!current->second.released && first_box.intersects(second_box)) {
+			release_pair(current);
+		}
+	}
+	map_walks--;
+	if (map_walks == 0) {
+		erase_released_entries();
 	}
 }
 
 void BroadPhaseBasic::process(float p_dt) {
 	(void)p_dt;
+	WalkHold hold(this);
 	pass++;
 	BodyData *found[MAX_CULL];
 	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get()->body;
-		if (!searches(body)) {
-			continue;
-		}
-		IRef<Volume> volume = body->get_volume();
-		int count = octree.cull_AABB(body->get_aabb(), found, MAX_CULL);
-		for (int i = 0; i < count; i++) {
-			PhysicsBody *other = found[i]->body;
-			if (other == body) {
-				continue;
-			}
-			if (!other->is_pure_collision()) {
-				IRef<Volume> other_volume = other->get_volume();
-				if (volume.is_null() || other_volume.is_null() || !volume_separator_manager.find_separator(*volume.ptr(), *other_volume.ptr())) {
-					continue;
-				}
-			}
-			NarrowPairKey key(body, other);
-			PairMap::iterator entry = narrow_pair_map.find(key);
-			if (entry == narrow_pair_map.end()) {
-				NarrowPair *pair = pair_maker ? pair_maker(body, other, &volume_separator_manager) : nullptr;
-				PairData data;
-				data.pair = pair;
-				data.list_entry = narrow_pair_list.push_back(pair);
-				entry = narrow_pair_map.insert(PairMap::value_type(key, data)).first;
-				narrow_pair_created_signal.call(pair);
-			}
-			entry->second.pass = pass;
+		BodyData *record = it->get();
+		if (record->body && searches(record->body) && record->body) {
+			confirm_pairs_of(record, found);
 		}
 	}
-	for (PairMap::iterator it = narrow_pair_map.begin(); it != narrow_pair_map.end();) {
-		PairMap::iterator current = it++;
-		if (current->second.pass == pass) {
-			continue;
-		}
-		if (current->first.first->get_aabb().intersects(current->first.second->get_aabb())) {
-			drop_pair(current);
-		}
-	}
+	drop_unconfirmed_pairs();
 }
 
 void BroadPhaseBasic::pre_process(float p_dt) {
@@ -194,58 +308,74 @@ void BroadPhaseBasic::pre_process(float p_dt) {
 	if (!(p_dt > 0)) {
 		return;
 	}
+	WalkHold hold(this);
 	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get()->body;
-		if (!searches(body)) {
-			continue;
+		BodyData *record = it->get();
+		if (record->body && searches(record->body) && record->body) {
+			sweep(record, p_dt);
 		}
-		IRef<Volume> volume = body->get_volume();
-		if (volume.is_null()) {
-			continue;
-		}
-		Vector3 v = body->get_linear_velocity();
-		real_t speed = v.length();
-		if ((double)speed < 0.00001) {
-			continue;
-		}
-		Vector3 dir = v / speed;
-		Matrix4 transform = body->get_transform();
-		float min = 0, max = 0;
-		volume->project_range(dir, transform, min, max);
-		float third = (float)((double)(max - min) * 0.3333333333333333);
-		if (third > speed * p_dt) {
-			continue;
-		}
-		Vector3 p;
-		int supports = 0;
-		volume->get_support(dir, transform, &p, supports, 1);
-		if (supports < 1) {
-			continue;
-		}
-		Vector3 to = p + v * p_dt;
-		Vector3 from = p + dir * 0.01f;
-		Vector3 hit, normal;
-		PhysicsBody *res = intersect_segment(from, to, hit, normal, PhysicsBody::FLAGS_COLLIDEABLE);
-		if (!res || dir.dot(normal) >= 0) {
-			continue;
-		}
-		PhysicsBody *io = body;
-		ERR_CONTINUE(res == io);
-		Vector3 target = hit + dir * 0.001f;
-		body->apply_impulse(Vector3(), (target - to) * (1.0f / p_dt) * (1.0f / body->get_inv_mass()));
+	}
+}
+
+// The body's operations may run scripts: the body is looked at again after each that could remove it.
+void BroadPhaseBasic::sweep(BodyData *p_record, float p_dt) {
+	PhysicsBody *body = p_record->body;
+	IRef<Volume> volume = body->get_volume();
+	if (volume.is_null() || p_record->body != body) {
+		return;
+	}
+	Vector3 v = body->get_linear_velocity();
+	real_t speed = v.length();
+	if ((double)speed < 0.00001) {
+		return;
+	}
+	Vector3 dir = v / speed;
+	Matrix4 transform = body->get_transform();
+	float min = 0, max = 0;
+	volume->project_range(dir, transform, min, max);
+	float third = (float)((double)(max - min) * 0.3333333333333333);
+	if (third > speed * p_dt) {
+		return;
+	}
+	Vector3 p;
+	int supports = 0;
+	volume->get_support(dir, transform, &p, supports, 1);
+	if (supports < 1 || p_record->body != body) {
+		return;
+	}
+	Vector3 to = p + v * p_dt;
+	Vector3 from = p + dir * 0.01f;
+	Vector3 hit, normal;
+	PhysicsBody *res = intersect_segment(from, to, hit, normal, PhysicsBody::FLAGS_COLLIDEABLE);
+	if (!res || dir.dot(normal) >= 0 || p_record->body != body) {
+		return;
+	}
+	if (res == body) {
+		// The walk over the bodies goes on with the next one.
+		ERR_REPORT("Condition ' res == io ' failed. Continuing..:");
+		return;
+	}
+	Vector3 target = hit + dir * 0.001f;
+	float inv_mass = body->get_inv_mass();
+	if (p_record->body == body) {
+		body->apply_impulse(Vector3(), (target - to) * (1.0f / p_dt) * (1.0f / inv_mass));
 	}
 }
 
 PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_pos, Vector3 &r_normal, unsigned int p_mask, IRef<IAPI> p_exclude_owner) {
+	WalkHold hold(this);
 	BodyData *found[MAX_CULL];
 	int count = 0;
 	if (octree.get_root()) {
 		count = octree.cull_segment(p_from, p_to, found, MAX_CULL);
 	}
 	r_pos = p_to;
-	PhysicsBody *result = nullptr;
+	BodyData *result = nullptr;
 	for (int i = 0; i < count; i++) {
 		PhysicsBody *body = found[i]->body;
+		if (!body) {
+			continue;
+		}
 		if (!p_exclude_owner.is_null()) {
 			IRef<IAPI> owner = body->get_owner();
 			if (!owner.is_null() && owner == p_exclude_owner) {
@@ -264,9 +394,14 @@ PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vec
 		}
 		r_pos = point;
 		r_normal = normal;
-		result = body;
+		result = found[i];
 	}
-	return result;
+	// A body the bodies' own operations removed meanwhile is no answer.
+	if (result && !result->body) {
+		r_pos = p_to;
+		return nullptr;
+	}
+	return result ? result->body : nullptr;
 }
 
 // A body that leaves must not be answered by a later intersect_volumes_next:
@@ -290,13 +425,16 @@ void BroadPhaseBasic::forget_fetched(const PhysicsBody *p_body) {
 }
 
 int BroadPhaseBasic::intersect_volumes_fetch(const IRef<Volume> &p_volume, const Matrix4 &p_transform, unsigned int p_mask) {
+	WalkHold hold(this);
 	bodies_fetch_i = 0;
 	int written = 0;
+	// Kept closed by a null all along: a body leaving during the search is taken out of it (forget_fetched).
+	bodies_fetch[0] = nullptr;
 	if (!p_volume.is_null()) {
 		Rect3 box = p_volume->compute_AABB(p_transform);
 		for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 			PhysicsBody *body = it->get()->body;
-			if (body->get_volume() == p_volume) {
+			if (!body || body->get_volume() == p_volume) {
 				continue;
 			}
 			if (!body->is_collidable() || !(body->get_flags() & p_mask) || !body->get_aabb().intersects(box)) {
@@ -305,11 +443,18 @@ int BroadPhaseBasic::intersect_volumes_fetch(const IRef<Volume> &p_volume, const
 			if (written == MAX_FETCH - 1) {
 				break;
 			}
+			if (it->get()->body != body) {
+				continue;
+			}
 			bodies_fetch[written++] = body;
+			bodies_fetch[written] = nullptr;
 		}
 	}
-	bodies_fetch[written++] = nullptr;
-	return written;
+	written = 0;
+	while (bodies_fetch[written]) {
+		written++;
+	}
+	return written + 1;
 }
 
 PhysicsBody *BroadPhaseBasic::intersect_volumes_next() {
@@ -336,8 +481,13 @@ void BroadPhaseBasic::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_
 	}
 	Rect3 box = p_volume->compute_AABB(p_transform);
 	SimpleContactHandler handler(p_contacts, r_count, p_max);
+	WalkHold hold(this);
+	uint64_t left_before = records_left;
 	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 		PhysicsBody *body = it->get()->body;
+		if (!body) {
+			continue;
+		}
 		IRef<Volume> body_volume = body->get_volume();
 		if (body_volume == p_volume) {
 			continue;
@@ -354,6 +504,20 @@ void BroadPhaseBasic::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_
 			volume_separator_manager.separate(*p_volume.ptr(), p_transform, *body_volume.ptr(), body->get_transform(), &handler);
 		}
 	}
+	if (records_left != left_before) {
+		forget_lost_contacts(p_contacts, r_count);
+	}
+}
+
+// Contacts against bodies that left during the query go: the caller would read freed bodies.
+void BroadPhaseBasic::forget_lost_contacts(ContactData *p_contacts, int *r_count) const {
+	int kept = 0;
+	for (int i = 0; i < *r_count; i++) {
+		if (find_record(p_contacts[i].against)) {
+			p_contacts[kept++] = p_contacts[i];
+		}
+	}
+	*r_count = kept;
 }
 
 void SimpleContactHandler::add_contact(const VolumeContact &p_contact, bool p_valid) {

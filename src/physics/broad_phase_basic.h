@@ -15,18 +15,22 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // A pair's two bodies, the earlier made first: keys order by creation, never by address,
 // so that pairs are met in the same order on every run.
+// The serials are kept in the key, so that ordering never reads a body (one may be gone).
 struct NarrowPairKey {
 	PhysicsBody *first = nullptr;
 	PhysicsBody *second = nullptr;
+	uint64_t first_serial = 0;
+	uint64_t second_serial = 0;
 
 	bool operator<(const NarrowPairKey &p_other) const {
-		if (first->get_serial() != p_other.first->get_serial()) {
-			return first->get_serial() < p_other.first->get_serial();
+		if (first_serial != p_other.first_serial) {
+			return first_serial < p_other.first_serial;
 		}
-		return second->get_serial() < p_other.second->get_serial();
+		return second_serial < p_other.second_serial;
 	}
 	NarrowPairKey() {}
 	NarrowPairKey(PhysicsBody *p_a, PhysicsBody *p_b);
@@ -35,6 +39,7 @@ struct NarrowPairKey {
 class BroadPhaseBasic : public BroadPhase {
 public:
 	struct BodyData {
+		// Null once the body left while walks were held: the record waits for their end.
 		PhysicsBody *body = nullptr;
 		// This broad phase's own connection to the body's transform_changed.
 		int connection = -1;
@@ -44,6 +49,8 @@ public:
 		int pass = 0;
 		NarrowPair *pair = nullptr; // owned
 		List<NarrowPair *>::Iterator *list_entry = nullptr;
+		// Its pair went away while the map was being walked: the entry waits for the walk's end.
+		bool released = false;
 	};
 
 	typedef std::map<NarrowPairKey, PairData> PairMap;
@@ -77,12 +84,34 @@ private:
 	GJK_Separator gjk_separator;
 	int pass = 0;
 
+	// What left while walks were held (see BroadPhase::hold_walks).
+	struct HeldPair {
+		NarrowPair *pair;
+		List<NarrowPair *>::Iterator *list_entry;
+	};
+	std::vector<HeldPair> held_pairs;
+	int held_records = 0;
+	int map_walks = 0;
+	int released_entries = 0;
+	// Grows with every record left behind; lets a query see that a body left during it.
+	uint64_t records_left = 0;
+
 	List<BodyData *>::Iterator *find_record(const PhysicsBody *p_body) const;
 	void drop_pair(PairMap::iterator p_entry);
+	// Destroys the pair now, or cuts it off and keeps it until the walks end.
+	void release_pair(PairMap::iterator p_entry);
+	void erase_released_entries();
+	void forget_lost_contacts(ContactData *p_contacts, int *r_count) const;
 	static void forget_fetched(const PhysicsBody *p_body);
+	void confirm_pairs_of(BodyData *p_record, BodyData **p_found);
+	void drop_unconfirmed_pairs();
+	void sweep(BodyData *p_record, float p_dt);
 
 	BroadPhaseBasic(const BroadPhaseBasic &) = delete;
 	BroadPhaseBasic &operator=(const BroadPhaseBasic &) = delete;
+
+protected:
+	void release_held() override;
 
 public:
 	static void set_as_default();

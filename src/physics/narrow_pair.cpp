@@ -44,12 +44,25 @@ Vector3 apply(const Matrix4 &p_m, const Vector3 &p_v) {
 	return p_m.transform(v);
 }
 
+// What the effective mass reads of a body, read once per phase: impulses change neither.
+struct BodyMass {
+	float inv_mass = 0;
+	Matrix4 inv_inertia;
+};
+
+BodyMass mass_of(const PhysicsBody *p_body) {
+	BodyMass m;
+	m.inv_mass = p_body->get_inv_mass();
+	m.inv_inertia = p_body->get_inv_inertia_tensor();
+	return m;
+}
+
 // 1 / K along a direction; 0 when the bodies give no usable mass (both immovable, or values that are not finite).
-float effective_mass_inv(const PhysicsBody *p_A, const PhysicsBody *p_B, const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) {
-	float inv_A = p_A->get_inv_mass();
-	float inv_B = p_B->get_inv_mass();
-	Matrix4 IA = p_A->get_inv_inertia_tensor();
-	Matrix4 IB = p_B->get_inv_inertia_tensor();
+float effective_mass_inv(const BodyMass &p_A, const BodyMass &p_B, const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) {
+	float inv_A = p_A.inv_mass;
+	float inv_B = p_B.inv_mass;
+	const Matrix4 &IA = p_A.inv_inertia;
+	const Matrix4 &IB = p_B.inv_inertia;
 	if (!std::isfinite(inv_A) || !std::isfinite(inv_B) || !matrix_is_finite(IA) || !matrix_is_finite(IB)) {
 		ERR_PRINT("Mass refused: not a finite number");
 		return 0;
@@ -103,6 +116,12 @@ NarrowPair::~NarrowPair() {
 	collision_callback.clear();
 }
 
+void NarrowPair::detach() {
+	A = nullptr;
+	B = nullptr;
+	contact_count = 0;
+}
+
 const NarrowPair::ContactData *NarrowPair::get_contact(int p_index) const {
 	if (p_index < 0 || p_index >= contact_count) {
 		return nullptr;
@@ -141,7 +160,7 @@ void NarrowPair::process(float) {
 		PhysicsBody *pure = a_pure ? A : B;
 		PhysicsBody *other = a_pure ? B : A;
 		IRef<Volume> volume = other->get_volume();
-		if (other->is_freezen() || volume.is_null()) {
+		if (!attached() || other->is_freezen() || volume.is_null()) {
 			collide_timer.end();
 			return;
 		}
@@ -149,25 +168,38 @@ void NarrowPair::process(float) {
 		timer.begin();
 		float f = other->get_friction();
 		float b = 0;
-		inverted = !a_pure;
-		pure->collide_volume(*volume.ptr(), other->get_transform(), this, f, b);
-		inverted = false;
+		Matrix4 placement = other->get_transform();
+		if (attached()) {
+			inverted = !a_pure;
+			pure->collide_volume(*volume.ptr(), placement, this, f, b);
+			inverted = false;
+		}
 		friction = f;
 		timer.end();
 	} else {
 		IRef<Volume> va = A->get_volume();
-		IRef<Volume> vb = B->get_volume();
-		if (!separator || va.is_null() || vb.is_null()) {
+		IRef<Volume> vb = attached() ? B->get_volume() : IRef<Volume>();
+		if (!separator || va.is_null() || vb.is_null() || !attached()) {
 			collide_timer.end();
 			return;
 		}
 		Timer &timer = dynamic_cast<ConvexSeparator *>(separator) ? collide_convex_timer : collide_separator_timer;
 		timer.begin();
-		separator->separate(*va.ptr(), A->get_transform(), *vb.ptr(), B->get_transform(), this);
-		friction = A->get_friction() * B->get_friction();
+		Matrix4 placement_A = A->get_transform();
+		Matrix4 placement_B = attached() ? B->get_transform() : Matrix4();
+		if (attached()) {
+			separator->separate(*va.ptr(), placement_A, *vb.ptr(), placement_B, this);
+		}
+		float friction_A = attached() ? A->get_friction() : 0;
+		float friction_B = attached() ? B->get_friction() : 0;
+		friction = friction_A * friction_B;
 		timer.end();
 	}
 	collide_timer.end();
+	if (!attached()) {
+		contact_count = 0;
+		return;
+	}
 	if (!std::isfinite(friction)) {
 		ERR_PRINT("Friction refused: not a finite number");
 		friction = 0;
@@ -178,17 +210,35 @@ void NarrowPair::process(float) {
 void NarrowPair::prepare_contacts() {
 	contacts_timer.begin();
 	const Vector3 origin_A = A->get_transform().get_translation();
-	const Vector3 origin_B = B->get_transform().get_translation();
-	for (int i = 0; i < contact_count; i++) {
+	const Vector3 origin_B = attached() ? B->get_transform().get_translation() : Vector3();
+	BodyMass mass_A, mass_B;
+	if (contact_count > 0 && attached()) {
+		mass_A = mass_of(A);
+	}
+	if (contact_count > 0 && attached()) {
+		mass_B = mass_of(B);
+	}
+	// detach() empties the contacts, so the loop ends once a body has gone.
+	for (int i = 0; i < contact_count && attached(); i++) {
 		ContactData &c = contacts[i];
 		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
 		c.normal = (c.point_A - c.point_B).get_normalized();
-		c.normal_mass_inv = effective_mass_inv(A, B, rA, rB, c.normal);
-		A->notify_contact(*B, rB, c.normal);
-		B->notify_contact(*A, rA, -c.normal);
-		if (owner_present(A) || owner_present(B)) {
+		c.normal_mass_inv = effective_mass_inv(mass_A, mass_B, rA, rB, c.normal);
+		const Vector3 normal = c.normal;
+		A->notify_contact(*B, rB, normal);
+		if (!attached()) {
+			break;
+		}
+		B->notify_contact(*A, rA, -normal);
+		if (!attached()) {
+			break;
+		}
+		if (owner_present(A) || (attached() && owner_present(B))) {
+			if (!attached()) {
+				break;
+			}
 			notify_timer.begin();
-			collision_callback.call(A, B, c.normal);
+			collision_callback.call(A, B, normal);
 			notify_timer.end();
 		}
 	}
@@ -205,7 +255,11 @@ void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
 	}
 	add_contact_timer.begin();
 	Vector3 la = in_frame(A->get_transform(), p_contact.point_A);
-	Vector3 lb = in_frame(B->get_transform(), p_contact.point_B);
+	Vector3 lb = attached() ? in_frame(B->get_transform(), p_contact.point_B) : Vector3();
+	if (!attached()) {
+		add_contact_timer.end();
+		return;
+	}
 	for (int i = 0; i < contact_count; i++) {
 		if ((double)(contacts[i].local_A - la).squared_length() < DUPLICATE_DISTANCE_SQUARED &&
 				(double)(contacts[i].local_B - lb).squared_length() < DUPLICATE_DISTANCE_SQUARED) {
@@ -265,17 +319,34 @@ void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
 }
 
 void NarrowPair::solve() {
-	if (!A || !B || !A->is_collidable() || !B->is_collidable()) {
+	if (!attached() || !A->is_collidable() || !attached() || !B->is_collidable() || !attached()) {
 		return;
 	}
-	bool avoid = A->must_avoid_penetration() || B->must_avoid_penetration();
+	bool avoid = A->must_avoid_penetration();
+	if (!avoid && attached()) {
+		avoid = B->must_avoid_penetration();
+	}
+	if (!attached() || contact_count == 0) {
+		return;
+	}
 	Vector3 up = get_up();
 	const Vector3 origin_A = A->get_transform().get_translation();
-	const Vector3 origin_B = B->get_transform().get_translation();
-	for (int i = 0; i < contact_count; i++) {
+	const Vector3 origin_B = attached() ? B->get_transform().get_translation() : Vector3();
+	BodyMass mass_A, mass_B;
+	if (attached()) {
+		mass_A = mass_of(A);
+	}
+	if (attached()) {
+		mass_B = mass_of(B);
+	}
+	// detach() empties the contacts, so the loop ends once a body has gone.
+	for (int i = 0; i < contact_count && attached(); i++) {
 		ContactData &c = contacts[i];
 		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
 		Vector3 vA = A->get_velocity_at_point(rA);
+		if (!attached()) {
+			break;
+		}
 		Vector3 vB = B->get_velocity_at_point(rB);
 		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
 			ERR_PRINT("Velocity refused: not a finite number");
@@ -288,36 +359,47 @@ void NarrowPair::solve() {
 		if (avoid && (double)up.dot(c.normal) > UP_COSINE) {
 			bias = 0;
 		}
-		float lambda = (bias - (vB - vA).dot(c.normal)) * c.normal_mass_inv;
+		const Vector3 normal = c.normal;
+		float lambda = (bias - (vB - vA).dot(normal)) * c.normal_mass_inv;
 		float old = c.normal_impulse;
 		float sum = old + lambda;
 		c.normal_impulse = sum >= 0 ? sum : 0;
 		lambda = c.normal_impulse - old;
-		A->apply_impulse(rA, -lambda * c.normal);
-		B->apply_impulse(rB, lambda * c.normal);
+		const float normal_impulse = c.normal_impulse;
+		if (!attached()) {
+			break;
+		}
+		A->apply_impulse(rA, -lambda * normal);
+		if (!attached()) {
+			break;
+		}
+		B->apply_impulse(rB, lambda * normal);
 
-		if (lambda == 0 || std::isnan(lambda) || std::fabs((double)friction) < FRICTION_EPSILON) {
+		if (lambda == 0 || std::isnan(lambda) || std::fabs((double)friction) < FRICTION_EPSILON || !attached()) {
 			continue;
 		}
 		vA = A->get_velocity_at_point(rA);
+		if (!attached()) {
+			break;
+		}
 		vB = B->get_velocity_at_point(rB);
 		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
 			ERR_PRINT("Velocity refused: not a finite number");
 			continue;
 		}
 		Vector3 v = vB - vA;
-		Vector3 vt = v - c.normal * v.dot(c.normal);
+		Vector3 vt = v - normal * v.dot(normal);
 		float s = vt.length();
 		if (!((double)s > FRICTION_EPSILON)) {
 			continue;
 		}
 		Vector3 t = vt / s;
-		float kt_inv = effective_mass_inv(A, B, rA, rB, t);
+		float kt_inv = effective_mass_inv(mass_A, mass_B, rA, rB, t);
 		if (kt_inv == 0) {
 			continue;
 		}
 		float lambda_t = -s * kt_inv;
-		float limit = friction * c.normal_impulse;
+		float limit = friction * normal_impulse;
 		float old_t = c.tangent_impulse;
 		float new_t = old_t + lambda_t;
 		if (!(new_t >= -limit)) {
@@ -328,18 +410,24 @@ void NarrowPair::solve() {
 		}
 		c.tangent_impulse = new_t;
 		lambda_t = new_t - old_t;
+		if (!attached()) {
+			break;
+		}
 		A->apply_impulse(rA, -lambda_t * t);
+		if (!attached()) {
+			break;
+		}
 		B->apply_impulse(rB, lambda_t * t);
 	}
 }
 
 void NarrowPair::avoid_penetration() {
-	if (!A || !B || !A->is_collidable() || !B->is_collidable()) {
+	if (!attached() || !A->is_collidable() || !attached() || !B->is_collidable() || !attached()) {
 		return;
 	}
 	bool avoid_A = A->must_avoid_penetration();
-	bool avoid_B = B->must_avoid_penetration();
-	if (!avoid_A && !avoid_B) {
+	bool avoid_B = attached() && B->must_avoid_penetration();
+	if ((!avoid_A && !avoid_B) || !attached()) {
 		return;
 	}
 	Vector3 up = get_up();
@@ -366,7 +454,15 @@ void NarrowPair::avoid_penetration() {
 	PhysicsBody *moved;
 	Vector3 offset;
 	if (avoid_A && avoid_B) {
-		if (up.dot(A->get_transform().get_translation()) > up.dot(B->get_transform().get_translation())) {
+		float height_A = up.dot(A->get_transform().get_translation());
+		if (!attached()) {
+			return;
+		}
+		float height_B = up.dot(B->get_transform().get_translation());
+		if (!attached()) {
+			return;
+		}
+		if (height_A > height_B) {
 			moved = A;
 			offset = -d * c.normal;
 		} else {
@@ -381,8 +477,14 @@ void NarrowPair::avoid_penetration() {
 		offset = d * c.normal;
 	}
 	Matrix4 m = moved->get_transform();
+	if (!attached()) {
+		return;
+	}
 	m.set_translation(m.get_translation() + offset);
 	moved->set_transform(m);
+	if (!attached()) {
+		return;
+	}
 	IRef<IAPI> owner = moved->get_owner();
 	if (!owner.is_null()) {
 		owner->call("avoid_penetration_notify", List<Variant>());

@@ -40,6 +40,9 @@ private:
 
 	Vector3 get_up() const;
 	void prepare_contacts();
+	// False once the pair was cut off from its bodies: the bodies' operations may run
+	// scripts that remove one, so every phase asks again after calling them.
+	bool attached() const { return A && B; }
 
 public:
 	PhysicsBody *get_A() const { return A; }
@@ -49,6 +52,8 @@ public:
 	const ContactData *get_contact(int p_index) const;
 	float get_friction() const { return friction; }
 	void set_collision_callback(const Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> &p_callback) { collision_callback = p_callback; }
+	// Forgets both bodies and every contact: a pair whose body went away stays inert until it is freed.
+	void detach();
 
 	void process(float p_dt);
 	void add_contact(const VolumeContact &p_contact, bool p_valid) override;

@@ -34,6 +34,9 @@ Physics::~Physics() {
 	collision_list.clear();
 	pending_removal.clear();
 	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		if (!it->get()) {
+			continue;
+		}
 		if (broad_phase) {
 			broad_phase->remove_body(it->get());
 		}
@@ -89,7 +92,12 @@ void Physics::drop_collisions_of(const PhysicsBody *p_body) {
 void Physics::remove_now(PhysicsBody *p_body) {
 	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 		if (it->get() == p_body) {
-			body_list.erase(it);
+			if (stepping) {
+				it->get() = nullptr;
+				body_holes++;
+			} else {
+				body_list.erase(it);
+			}
 			break;
 		}
 	}
@@ -131,7 +139,18 @@ void Physics::body_destroyed(PhysicsBody *p_body) {
 }
 
 int Physics::get_body_list_count() const {
-	return body_list.size();
+	return body_list.size() - body_holes;
+}
+
+void Physics::erase_body_holes() {
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); body_holes > 0 && it;) {
+		List<PhysicsBody *>::Iterator *current = it;
+		it = it->next();
+		if (!current->get()) {
+			body_list.erase(current);
+			body_holes--;
+		}
+	}
 }
 
 void Physics::narrow_pair_created(NarrowPair *p_pair) {
@@ -185,18 +204,60 @@ void Physics::notify(const CollisionData &p_collision) {
 	}
 }
 
+// Every walk of the step looks at its entry again after calling the body: the
+// body's operations may run scripts that destroy bodies (their entries turn null).
+void Physics::integrate_changes_of_bodies(float p_dt) {
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		PhysicsBody *body = it->get();
+		if (body && body->can_process() && it->get() == body) {
+			body->integrate_changes(p_dt);
+		}
+	}
+}
+
+void Physics::integrate_forces_of_bodies(float p_dt) {
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		PhysicsBody *body = it->get();
+		if (!body || !body->can_process() || it->get() != body) {
+			continue;
+		}
+		body->update_freeze(p_dt);
+		if (it->get() == body && !body->is_freezen() && it->get() == body) {
+			body->integrate_forces(p_dt);
+		}
+	}
+}
+
+void Physics::integrate_velocities_of_bodies(float p_dt) {
+	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		PhysicsBody *body = it->get();
+		if (!body || !body->can_process() || it->get() != body) {
+			continue;
+		}
+		if (!body->is_freezen() && it->get() == body && !is_pending_removal(body)) {
+			body->integrate_velocities(p_dt);
+		}
+	}
+}
+
+void Physics::notify_collisions() {
+	// Taken one at a time off the front: a report may drop later records of a body it removes.
+	while (collision_list.begin()) {
+		CollisionData record = collision_list.begin()->get();
+		collision_list.erase(collision_list.begin());
+		notify(record);
+	}
+}
+
 void Physics::process(float p_dt) {
 	// Reached again from a script inside a step: one step at a time.
 	ERR_FAIL_COND(stepping);
 	stepping = true;
+	// Pairs and broad-phase records of bodies destroyed in the step are freed after it.
+	BroadPhase::WalkHold hold(broad_phase);
 
 	integrate_changes_timer.begin();
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get();
-		if (body->can_process()) {
-			body->integrate_changes(p_dt);
-		}
-	}
+	integrate_changes_of_bodies(p_dt);
 	integrate_changes_timer.end();
 
 	List<NarrowPair *> *pairs = broad_phase ? broad_phase->get_narrow_pair_list() : nullptr;
@@ -204,21 +265,15 @@ void Physics::process(float p_dt) {
 	pair_process_timer.begin();
 	if (pairs) {
 		for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
-			it->get()->process(p_dt);
+			if (it->get()) {
+				it->get()->process(p_dt);
+			}
 		}
 	}
 	pair_process_timer.end();
 
 	integrate_forces_timer.begin();
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get();
-		if (body->can_process()) {
-			body->update_freeze(p_dt);
-			if (!body->is_freezen()) {
-				body->integrate_forces(p_dt);
-			}
-		}
-	}
+	integrate_forces_of_bodies(p_dt);
 	integrate_forces_timer.end();
 
 	pre_process_timer.begin();
@@ -231,7 +286,9 @@ void Physics::process(float p_dt) {
 	if (pairs) {
 		for (int i = 0; i < iterations; i++) {
 			for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
-				it->get()->solve();
+				if (it->get()) {
+					it->get()->solve();
+				}
 			}
 		}
 	}
@@ -240,27 +297,19 @@ void Physics::process(float p_dt) {
 	avoid_penetration_timer.begin();
 	if (pairs) {
 		for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
-			it->get()->avoid_penetration();
+			if (it->get()) {
+				it->get()->avoid_penetration();
+			}
 		}
 	}
 	avoid_penetration_timer.end();
 
 	integrate_velocities_timer.begin();
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get();
-		if (body->can_process() && !body->is_freezen() && !is_pending_removal(body)) {
-			body->integrate_velocities(p_dt);
-		}
-	}
+	integrate_velocities_of_bodies(p_dt);
 	integrate_velocities_timer.end();
 
 	collision_notify_timer.begin();
-	// Taken one at a time off the front: a report may drop later records of a body it removes.
-	while (collision_list.begin()) {
-		CollisionData record = collision_list.begin()->get();
-		collision_list.erase(collision_list.begin());
-		notify(record);
-	}
+	notify_collisions();
 	collision_notify_timer.end();
 
 	broad_process_timer.begin();
@@ -270,6 +319,7 @@ void Physics::process(float p_dt) {
 	broad_process_timer.end();
 
 	stepping = false;
+	erase_body_holes();
 	while (pending_removal.begin()) {
 		PhysicsBody *body = pending_removal.begin()->get();
 		pending_removal.erase(pending_removal.begin());

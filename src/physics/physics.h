@@ -47,11 +47,19 @@ private:
 	// While a step runs, removals wait for its end so that no phase walks a body or pair that went away.
 	bool stepping = false;
 	List<PhysicsBody *> pending_removal;
+	// Entries of bodies destroyed during a step: nulled in place, so that the step's
+	// walks never stand on a freed entry, and erased when the step ends.
+	int body_holes = 0;
 
 	bool is_pending_removal(const PhysicsBody *p_body) const;
 	void drop_collisions_of(const PhysicsBody *p_body);
 	void remove_now(PhysicsBody *p_body);
 	void notify(const CollisionData &p_collision);
+	void erase_body_holes();
+	void integrate_changes_of_bodies(float p_dt);
+	void integrate_forces_of_bodies(float p_dt);
+	void integrate_velocities_of_bodies(float p_dt);
+	void notify_collisions();
 
 	Physics(const Physics &) = delete;
 	Physics &operator=(const Physics &) = delete;
@@ -72,7 +80,7 @@ public:
 	virtual PhysicsBody *intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_pos, Vector3 &r_normal, unsigned int p_mask = 0xFFFFFFFFu, IRef<IAPI> p_exclude_owner = IRef<IAPI>());
 	virtual void intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_contacts, int *r_count, int p_max, unsigned int p_mask = 0xFFFFFFFFu);
 	virtual int get_body_list_count() const;
-	// The registered bodies, in registration order.
+	// The registered bodies, in registration order; during a step, a body destroyed in it leaves a null entry.
 	const List<PhysicsBody *> &get_body_list() const { return body_list; }
 	// The collisions gathered so far in the running step.
 	const List<CollisionData> &get_collision_list() const { return collision_list; }

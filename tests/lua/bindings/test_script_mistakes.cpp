@@ -288,6 +288,24 @@ const Mistake mistakes[] = {
 			"local w = Physics() local c = Lua__CharacterBody(SphereVolume(1), 1) c:tolua__set_instance({ "
 			"integrate_forces = function(self, dt) c:delete() end }) w:register_body(c) w:process(0.1)",
 			ENGINE_RUNS_IT },
+	{ "body override deletes its floor in a step",
+			"local w = Physics() local f = StaticBody(ConvexPolygonVolume(Vector3(0.5, 5, 5))) "
+			"local m = Matrix4() m:set_translation(Vector3(0, -0.5, 0)) f:teleport(m) "
+			"local b = Lua__RigidBody(SphereVolume(0.5), 1) b:tolua__set_instance({ "
+			"notify_contact = function(self) if f then f:delete() f = nil end end }) "
+			"m = Matrix4() m:set_translation(Vector3(0, 0.45, 0)) b:set_transform(m) w:register_body(f) w:register_body(b) "
+			"for i = 1, 10 do w:process(1 / 60) end print('bodies ' .. w:get_body_list_count())",
+			"bodies 1" },
+	{ "character owner deletes its floor in a step",
+			"local w = Physics() local f = StaticBody(ConvexPolygonVolume(Vector3(0.5, 5, 5))) "
+			"local m = Matrix4() m:set_translation(Vector3(0, -0.5, 0)) f:teleport(m) "
+			"local o = Lua__IAPI() o:tolua__set_instance({ set = function() end, get = function() end, "
+			"get_property_list = function() end, call = function(self, name) "
+			"if tostring(name) == 'avoid_penetration_notify' and f then f:delete() f = nil end end }) "
+			"local c = CharacterBody(SphereVolume(0.5), 1) c:set_owner(o) "
+			"m = Matrix4() m:set_translation(Vector3(0, 0.4, 0)) c:set_transform(m) w:register_body(f) w:register_body(c) "
+			"for i = 1, 10 do w:process(1 / 60) end print('bodies ' .. w:get_body_list_count())",
+			"bodies 1" },
 	{ "walk target that is not a number",
 			"local c = CharacterBody(SphereVolume(1), 1) c:set_target_dir(Vector3(0, 0, 0/0)) "
 			"print('target ' .. c:get_target_dir().z)",
