@@ -319,14 +319,15 @@ void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
 }
 
 void NarrowPair::solve() {
-	if (!attached() || !A->is_collidable() || !attached() || !B->is_collidable() || !attached()) {
+	// Most pairs of a busy scene touch nowhere: they have nothing to solve.
+	if (contact_count == 0 || !attached() || !A->is_collidable() || !attached() || !B->is_collidable() || !attached()) {
 		return;
 	}
 	bool avoid = A->must_avoid_penetration();
 	if (!avoid && attached()) {
 		avoid = B->must_avoid_penetration();
 	}
-	if (!attached() || contact_count == 0) {
+	if (!attached()) {
 		return;
 	}
 	Vector3 up = get_up();
@@ -422,7 +423,8 @@ void NarrowPair::solve() {
 }
 
 void NarrowPair::avoid_penetration() {
-	if (!attached() || !A->is_collidable() || !attached() || !B->is_collidable() || !attached()) {
+	// Without contacts there is no floor contact to lift a body off.
+	if (contact_count == 0 || !attached() || !A->is_collidable() || !attached() || !B->is_collidable() || !attached()) {
 		return;
 	}
 	bool avoid_A = A->must_avoid_penetration();

@@ -28,8 +28,11 @@ const DeletingScript scripts[] = {
 };
 
 std::string script_folder() {
-	std::string here = __FILE__;
-	return here.substr(0, here.find_last_of('/')) + "/scripts/";
+	return std::string(KESTRIN_SOURCE_DIR) + "/tests/physics/scripts/";
+}
+
+void PrintTo(const DeletingScript &p_script, std::ostream *r_out) {
+	*r_out << p_script.file;
 }
 
 class ScriptDeletesInAStep : public lua_test::LuaTest, public testing::WithParamInterface<DeletingScript> {
