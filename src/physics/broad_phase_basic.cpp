@@ -100,6 +100,7 @@ void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
 		memdelete(record);
 		return;
 	}
+	layout_changes++;
 	record->connection = p_body->transform_changed.connect(Method(Method1<BodyData *>(this, &BroadPhaseBasic::body_transform_changed), record));
 }
 
@@ -168,6 +169,7 @@ void BroadPhaseBasic::release_held() {
 		it = it->next();
 		if (!current->get()->body) {
 			held_records--;
+			layout_changes++;
 			BodyOctree::Element *element = static_cast<BodyOctree::Element *>(current->get());
 			body_list.erase(current);
 			memdelete(element);
@@ -206,6 +208,7 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 		return;
 	}
 	body_list.erase(entry);
+	layout_changes++;
 	memdelete(element);
 }
 
@@ -289,15 +292,156 @@ void BroadPhaseBasic::drop_unconfirmed_pairs() {
 	}
 }
 
+// The boxes the octree holds, in the order of their lowest X. False where the
+// octree's queries could answer otherwise: a box it does not store, a body that
+// would search with a box other than the one it is filed with, a body that left.
+bool BroadPhaseBasic::gather_sweep() {
+	if (sweep_layout != layout_changes) {
+		sweep_bodies.clear();
+		sweep_edges.clear();
+		for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+			SweepBody body;
+			body.record = it->get();
+			sweep_bodies.push_back(body);
+			SweepEdge edge;
+			edge.slot = (int)sweep_edges.size();
+			sweep_edges.push_back(edge);
+		}
+		sweep_layout = layout_changes;
+	}
+	uint64_t left_before = records_left;
+	for (size_t i = 0; i < sweep_edges.size(); i++) {
+		SweepEdge &edge = sweep_edges[i];
+		SweepBody &entry = sweep_bodies[edge.slot];
+		PhysicsBody *body = entry.record->body;
+		// A record left behind in this step is in the octree no more.
+		entry.skip = !body;
+		edge.min_x = 0;
+		edge.max_x = -1;
+		if (entry.skip) {
+			continue;
+		}
+		BodyOctree::Element *element = static_cast<BodyOctree::Element *>(entry.record);
+		if (element->octant_owners.empty()) {
+			return false;
+		}
+		edge.box = element->aabb;
+		edge.min_x = edge.box.pos.x;
+		edge.max_x = edge.box.pos.x + edge.box.size.x;
+		entry.searches = searches(body);
+		entry.pure = body->is_pure_collision();
+		entry.volume = body->get_volume();
+		entry.overlaps = 1; // its own query finds the body itself
+		entry.flagged = false;
+		if (entry.searches && !(body->get_aabb() == edge.box)) {
+			return false;
+		}
+	}
+	if (records_left != left_before) {
+		return false;
+	}
+	// The order of the last pass is nearly right: an insertion sort.
+	for (size_t i = 1; i < sweep_edges.size(); i++) {
+		SweepEdge moving = sweep_edges[i];
+		size_t j = i;
+		while (j > 0 && sweep_edges[j - 1].min_x > moving.min_x) {
+			sweep_edges[j] = sweep_edges[j - 1];
+			j--;
+		}
+		sweep_edges[j] = moving;
+	}
+	return true;
+}
+
+// What one body's query does with the other when it finds it (confirm_pairs_of).
+bool BroadPhaseBasic::sweep_finds(const SweepBody &p_body, const SweepBody &p_other) {
+	if (!p_body.searches) {
+		return false;
+	}
+	if (p_other.pure) {
+		return true;
+	}
+	return !p_body.volume.is_null() && !p_other.volume.is_null() && volume_separator_manager.find_separator(*p_body.volume.ptr(), *p_other.volume.ptr());
+}
+
+// The octree's overlap test: touching boxes overlap.
+static bool boxes_touch(const Rect3 &p_a, const Rect3 &p_b) {
+	return p_b.pos.x <= p_a.pos.x + p_a.size.x && p_a.pos.x <= p_b.pos.x + p_b.size.x &&
+			p_b.pos.y <= p_a.pos.y + p_a.size.y && p_a.pos.y <= p_b.pos.y + p_b.size.y &&
+			p_b.pos.z <= p_a.pos.z + p_a.size.z && p_a.pos.z <= p_b.pos.z + p_b.size.z;
+}
+
+// The pass as the queries of every searching body would make it, without them:
+// the sweep finds the same overlapping boxes. Confirming is the same in any
+// order; only where a pair is new does the order of the queries decide, so the
+// body that would make it (the first in list order whose query finds it) runs
+// its own query. False, with nothing changed, where the sweep cannot stand in
+// for the queries (see gather_sweep, and a query's limit of MAX_CULL results).
+bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
+	if (!gather_sweep()) {
+		return false;
+	}
+	sweep_pairs.clear();
+	const int count = (int)sweep_edges.size();
+	for (int i = 0; i < count; i++) {
+		const SweepEdge &a = sweep_edges[i];
+		SweepBody &body_a = sweep_bodies[a.slot];
+		if (body_a.skip) {
+			continue;
+		}
+		for (int j = i + 1; j < count && sweep_edges[j].min_x <= a.max_x; j++) {
+			const SweepEdge &b = sweep_edges[j];
+			SweepBody &body_b = sweep_bodies[b.slot];
+			if (body_b.skip || (!body_a.searches && !body_b.searches) || !boxes_touch(b.box, a.box)) {
+				continue;
+			}
+			body_a.overlaps++;
+			body_b.overlaps++;
+			sweep_pairs.push_back(std::make_pair(a.slot, b.slot));
+		}
+	}
+	for (int i = 0; i < count; i++) {
+		if (sweep_bodies[i].searches && !sweep_bodies[i].skip && sweep_bodies[i].overlaps > MAX_CULL) {
+			return false;
+		}
+	}
+	for (size_t i = 0; i < sweep_pairs.size(); i++) {
+		SweepBody &a = sweep_bodies[sweep_pairs[i].first];
+		SweepBody &b = sweep_bodies[sweep_pairs[i].second];
+		bool a_finds = sweep_finds(a, b);
+		bool b_finds = sweep_finds(b, a);
+		if ((!a_finds && !b_finds) || !a.record->body || !b.record->body) {
+			continue;
+		}
+		PairMap::iterator entry = narrow_pair_map.find(NarrowPairKey(a.record->body, b.record->body));
+		if (entry != narrow_pair_map.end() && !entry->second.released) {
+			entry->second.pass = pass;
+			continue;
+		}
+		// Slots are in list order.
+		bool a_first = a_finds && (!b_finds || sweep_pairs[i].first < sweep_pairs[i].second);
+		(a_first ? a : b).flagged = true;
+	}
+	for (int i = 0; i < count; i++) {
+		BodyData *record = sweep_bodies[i].record;
+		if (sweep_bodies[i].flagged && record->body) {
+			confirm_pairs_of(record, p_found);
+		}
+	}
+	return true;
+}
+
 void BroadPhaseBasic::process(float p_dt) {
 	(void)p_dt;
 	WalkHold hold(this);
 	pass++;
 	BodyData *found[MAX_CULL];
-	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		BodyData *record = it->get();
-		if (record->body && searches(record->body) && record->body) {
-			confirm_pairs_of(record, found);
+	if (!confirm_by_sweep(found)) {
+		for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+			BodyData *record = it->get();
+			if (record->body && searches(record->body) && record->body) {
+				confirm_pairs_of(record, found);
+			}
 		}
 	}
 	drop_unconfirmed_pairs();

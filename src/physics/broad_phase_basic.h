@@ -96,6 +96,29 @@ private:
 	// Grows with every record left behind; lets a query see that a body left during it.
 	uint64_t records_left = 0;
 
+	// The pair search's sweep over the boxes along X (see confirm_by_sweep);
+	// kept from pass to pass, so that a steady scene sorts almost nothing and allocates nothing.
+	struct SweepBody {
+		BodyData *record = nullptr;
+		IRef<Volume> volume;
+		int overlaps = 0;
+		bool searches = false;
+		bool pure = false;
+		bool flagged = false;
+		bool skip = false;
+	};
+	struct SweepEdge {
+		float min_x;
+		float max_x;
+		Rect3 box;
+		int slot;
+	};
+	std::vector<SweepBody> sweep_bodies;
+	std::vector<SweepEdge> sweep_edges;
+	std::vector<std::pair<int, int> > sweep_pairs;
+	uint64_t layout_changes = 0;
+	uint64_t sweep_layout = ~(uint64_t)0;
+
 	List<BodyData *>::Iterator *find_record(const PhysicsBody *p_body) const;
 	void drop_pair(PairMap::iterator p_entry);
 	// Destroys the pair now, or cuts it off and keeps it until the walks end.
@@ -104,6 +127,9 @@ private:
 	void forget_lost_contacts(ContactData *p_contacts, int *r_count) const;
 	static void forget_fetched(const PhysicsBody *p_body);
 	void confirm_pairs_of(BodyData *p_record, BodyData **p_found);
+	bool gather_sweep();
+	bool sweep_finds(const SweepBody &p_body, const SweepBody &p_other);
+	bool confirm_by_sweep(BodyData **p_found);
 	void drop_unconfirmed_pairs();
 	void sweep(BodyData *p_record, float p_dt);
 
