@@ -46,15 +46,14 @@ Vector3 apply(const Matrix4 &p_m, const Vector3 &p_v) {
 
 // What the effective mass reads of a body, read once per phase: impulses change neither.
 struct BodyMass {
-	float inv_mass = 0;
+	float inv_mass;
 	Matrix4 inv_inertia;
+	explicit BodyMass(const PhysicsBody *p_body) :
+			inv_mass(p_body->get_inv_mass()), inv_inertia(p_body->get_inv_inertia_tensor()) {}
 };
 
 BodyMass mass_of(const PhysicsBody *p_body) {
-	BodyMass m;
-	m.inv_mass = p_body->get_inv_mass();
-	m.inv_inertia = p_body->get_inv_inertia_tensor();
-	return m;
+	return BodyMass(p_body);
 }
 
 // 1 / K along a direction; 0 when the bodies give no usable mass (both immovable, or values that are not finite).
@@ -84,7 +83,7 @@ bool owner_present(const PhysicsBody *p_body) {
 NarrowPair::NarrowPair() {}
 
 NarrowPair::NarrowPair(PhysicsBody *p_first, PhysicsBody *p_second, VolumeSeparatorManager *p_manager) {
-	contacts = new ContactData[MAX_CONTACTS];
+	contacts = contact_storage;
 	if (!p_first || !p_second) {
 		ERR_PRINT("A narrow pair needs two bodies");
 		return;
@@ -112,7 +111,6 @@ NarrowPair::NarrowPair(PhysicsBody *p_first, PhysicsBody *p_second, VolumeSepara
 }
 
 NarrowPair::~NarrowPair() {
-	delete[] contacts;
 	collision_callback.clear();
 }
 
@@ -211,13 +209,16 @@ void NarrowPair::prepare_contacts() {
 	contacts_timer.begin();
 	const Vector3 origin_A = A->get_transform().get_translation();
 	const Vector3 origin_B = attached() ? B->get_transform().get_translation() : Vector3();
-	BodyMass mass_A, mass_B;
-	if (contact_count > 0 && attached()) {
-		mass_A = mass_of(A);
+	if (contact_count == 0 || !attached()) {
+		contacts_timer.end();
+		return;
 	}
-	if (contact_count > 0 && attached()) {
-		mass_B = mass_of(B);
+	const BodyMass mass_A = mass_of(A);
+	if (!attached()) {
+		contacts_timer.end();
+		return;
 	}
+	const BodyMass mass_B = mass_of(B);
 	// detach() empties the contacts, so the loop ends once a body has gone.
 	for (int i = 0; i < contact_count && attached(); i++) {
 		ContactData &c = contacts[i];
@@ -333,13 +334,14 @@ void NarrowPair::solve() {
 	Vector3 up = get_up();
 	const Vector3 origin_A = A->get_transform().get_translation();
 	const Vector3 origin_B = attached() ? B->get_transform().get_translation() : Vector3();
-	BodyMass mass_A, mass_B;
-	if (attached()) {
-		mass_A = mass_of(A);
+	if (!attached()) {
+		return;
 	}
-	if (attached()) {
-		mass_B = mass_of(B);
+	const BodyMass mass_A = mass_of(A);
+	if (!attached()) {
+		return;
 	}
+	const BodyMass mass_B = mass_of(B);
 	// detach() empties the contacts, so the loop ends once a body has gone.
 	for (int i = 0; i < contact_count && attached(); i++) {
 		ContactData &c = contacts[i];

@@ -30,7 +30,9 @@ public:
 
 private:
 	int contact_count = 0;
+	// Points into the pair's own storage once the pair has bodies; null for a pair made without them.
 	ContactData *contacts = nullptr;
+	ContactData contact_storage[MAX_CONTACTS];
 	float friction = 1.0f;
 	PhysicsBody *A = nullptr;
 	PhysicsBody *B = nullptr;

@@ -240,6 +240,26 @@ void Physics::integrate_velocities_of_bodies(float p_dt) {
 	}
 }
 
+// Only process gives a pair contacts, so the pairs that have none after this
+// phase have none in the solver's passes either.
+void Physics::process_pairs(List<NarrowPair *> *p_pairs, float p_dt) {
+	touching_pairs.clear();
+	if (!p_pairs) {
+		return;
+	}
+	// A pair cut off by a script later in the walk keeps its place here, inert (no contacts).
+	for (List<NarrowPair *>::Iterator *it = p_pairs->begin(); it; it = it->next()) {
+		NarrowPair *pair = it->get();
+		if (!pair) {
+			continue;
+		}
+		pair->process(p_dt);
+		if (pair->get_contact_count() > 0) {
+			touching_pairs.push_back(pair);
+		}
+	}
+}
+
 void Physics::notify_collisions() {
 	// Taken one at a time off the front: a report may drop later records of a body it removes.
 	while (collision_list.begin()) {
@@ -263,13 +283,7 @@ void Physics::process(float p_dt) {
 	List<NarrowPair *> *pairs = broad_phase ? broad_phase->get_narrow_pair_list() : nullptr;
 
 	pair_process_timer.begin();
-	if (pairs) {
-		for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
-			if (it->get()) {
-				it->get()->process(p_dt);
-			}
-		}
-	}
+	process_pairs(pairs, p_dt);
 	pair_process_timer.end();
 
 	integrate_forces_timer.begin();
@@ -282,27 +296,21 @@ void Physics::process(float p_dt) {
 	}
 	pre_process_timer.end();
 
+	// The pairs stay allocated until the step ends (the broad phase's walks are held).
 	solve_timer.begin();
-	if (pairs) {
-		for (int i = 0; i < iterations; i++) {
-			for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
-				if (it->get()) {
-					it->get()->solve();
-				}
-			}
+	for (int i = 0; i < iterations; i++) {
+		for (size_t k = 0; k < touching_pairs.size(); k++) {
+			touching_pairs[k]->solve();
 		}
 	}
 	solve_timer.end();
 
 	avoid_penetration_timer.begin();
-	if (pairs) {
-		for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
-			if (it->get()) {
-				it->get()->avoid_penetration();
-			}
-		}
+	for (size_t k = 0; k < touching_pairs.size(); k++) {
+		touching_pairs[k]->avoid_penetration();
 	}
 	avoid_penetration_timer.end();
+	touching_pairs.clear();
 
 	integrate_velocities_timer.begin();
 	integrate_velocities_of_bodies(p_dt);

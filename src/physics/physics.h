@@ -9,6 +9,8 @@
 #include "types/signals/method.h"
 #include "types/signals/signal_target.h"
 
+#include <vector>
+
 class PhysicsBody;
 class NarrowPair;
 
@@ -50,6 +52,9 @@ private:
 	// Entries of bodies destroyed during a step: nulled in place, so that the step's
 	// walks never stand on a freed entry, and erased when the step ends.
 	int body_holes = 0;
+	// The pairs that found contacts in the running step, in list order: the solver's
+	// passes walk only these (a pair without contacts has nothing to solve). Reused.
+	std::vector<NarrowPair *> touching_pairs;
 
 	bool is_pending_removal(const PhysicsBody *p_body) const;
 	void drop_collisions_of(const PhysicsBody *p_body);
@@ -60,6 +65,7 @@ private:
 	void integrate_forces_of_bodies(float p_dt);
 	void integrate_velocities_of_bodies(float p_dt);
 	void notify_collisions();
+	void process_pairs(List<NarrowPair *> *p_pairs, float p_dt);
 
 	Physics(const Physics &) = delete;
 	Physics &operator=(const Physics &) = delete;
