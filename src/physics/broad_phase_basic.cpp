@@ -108,7 +108,13 @@ void BroadPhaseBasic::body_transform_changed(BodyData *p_record) {
 	octree.move(p_record, p_record->body->get_aabb());
 }
 
+BroadPhaseBasic::PairMap::iterator BroadPhaseBasic::find_pair(const NarrowPairKey &p_key) {
+	PairMap::iterator *found = pair_index.find(p_key.first_serial, p_key.second_serial);
+	return found ? *found : narrow_pair_map.end();
+}
+
 void BroadPhaseBasic::drop_pair(PairMap::iterator p_entry) {
+	pair_index.erase(p_entry->first.first_serial, p_entry->first.second_serial);
 	NarrowPair *pair = p_entry->second.pair;
 	if (p_entry->second.list_entry) {
 		narrow_pair_list.erase(p_entry->second.list_entry);
@@ -248,7 +254,7 @@ void BroadPhaseBasic::confirm_pairs_of(BodyData *p_record, BodyData **p_found) {
 			continue;
 		}
 		NarrowPairKey key(body, other);
-		PairMap::iterator entry = narrow_pair_map.find(key);
+		PairMap::iterator entry = find_pair(key);
 		if (entry != narrow_pair_map.end() && !entry->second.released) {
 			entry->second.pass = pass;
 			continue;
@@ -259,7 +265,8 @@ void BroadPhaseBasic::confirm_pairs_of(BodyData *p_record, BodyData **p_found) {
 		data.pass = pass;
 		data.list_entry = narrow_pair_list.push_back(pair);
 		if (entry == narrow_pair_map.end()) {
-			narrow_pair_map.insert(PairMap::value_type(key, data));
+			PairMap::iterator made = narrow_pair_map.insert(PairMap::value_type(key, data)).first;
+			pair_index.set(key.first_serial, key.second_serial, made);
 		} else {
 			// A key whose pair went away earlier in this walk takes the new pair.
 			entry->second = data;
@@ -413,7 +420,7 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 		if ((!a_finds && !b_finds) || !a.record->body || !b.record->body) {
 			continue;
 		}
-		PairMap::iterator entry = narrow_pair_map.find(NarrowPairKey(a.record->body, b.record->body));
+		PairMap::iterator entry = find_pair(NarrowPairKey(a.record->body, b.record->body));
 		if (entry != narrow_pair_map.end() && !entry->second.released) {
 			entry->second.pass = pass;
 			continue;

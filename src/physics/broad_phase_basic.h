@@ -11,6 +11,7 @@
 #include "collision/sphere_separator.h"
 #include "collision/volume_separator_manager.h"
 #include "physics/broad_phase.h"
+#include "physics/serial_pair_index.h"
 #include "types/math/octree.h"
 
 #include <cstdint>
@@ -73,6 +74,8 @@ private:
 	List<BodyData *> body_list;
 	List<NarrowPair *> narrow_pair_list;
 	PairMap narrow_pair_map;
+	// Every entry of the map by its key's serials: lookups without a walk down the tree.
+	SerialPairIndex<PairMap::iterator> pair_index;
 	VolumeSeparatorManager volume_separator_manager;
 	PillPillSeparator pill_pill_separator;
 	SphereSeparator sphere_separator;
@@ -121,6 +124,7 @@ private:
 
 	List<BodyData *>::Iterator *find_record(const PhysicsBody *p_body) const;
 	void drop_pair(PairMap::iterator p_entry);
+	PairMap::iterator find_pair(const NarrowPairKey &p_key);
 	// Destroys the pair now, or cuts it off and keeps it until the walks end.
 	void release_pair(PairMap::iterator p_entry);
 	void erase_released_entries();
