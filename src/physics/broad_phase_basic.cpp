@@ -1,6 +1,7 @@
 // BroadPhaseBasic: pair search, sweep test and queries over the octree of body boxes.
 #include "physics/broad_phase_basic.h"
 #include "physics/narrow_pair.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -317,6 +318,8 @@ bool BroadPhaseBasic::gather_sweep() {
 		sweep_layout = layout_changes;
 	}
 	uint64_t left_before = records_left;
+	records_left_in_sweep = records_left;
+	sweep_boxes_current = true;
 	for (size_t i = 0; i < sweep_edges.size(); i++) {
 		SweepEdge &edge = sweep_edges[i];
 		SweepBody &entry = sweep_bodies[edge.slot];
@@ -340,9 +343,11 @@ bool BroadPhaseBasic::gather_sweep() {
 		entry.volume = body->get_volume();
 		entry.overlaps = 1; // its own query finds the body itself
 		entry.flagged = false;
-		if (entry.searches && !(body->get_aabb() == edge.box)) {
+		bool current = body->get_aabb() == edge.box;
+		if (entry.searches && !current) {
 			return false;
 		}
+		sweep_boxes_current = sweep_boxes_current && current;
 	}
 	if (records_left != left_before) {
 		return false;
@@ -389,6 +394,7 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 		return false;
 	}
 	sweep_pairs.clear();
+	sweep_unfound.clear();
 	const int count = (int)sweep_edges.size();
 	for (int i = 0; i < count; i++) {
 		const SweepEdge &a = sweep_edges[i];
@@ -399,11 +405,14 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 		for (int j = i + 1; j < count && sweep_edges[j].min_x <= a.max_x; j++) {
 			const SweepEdge &b = sweep_edges[j];
 			SweepBody &body_b = sweep_bodies[b.slot];
-			if (body_b.skip || (!body_a.searches && !body_b.searches) || !boxes_touch(b.box, a.box)) {
+			if (body_b.skip || !boxes_touch(b.box, a.box)) {
 				continue;
 			}
-			body_a.overlaps++;
-			body_b.overlaps++;
+			// Kept for the drops even where neither searches: an older pair of the two may remain.
+			if (body_a.searches || body_b.searches) {
+				body_a.overlaps++;
+				body_b.overlaps++;
+			}
 			sweep_pairs.push_back(std::make_pair(a.slot, b.slot));
 		}
 	}
@@ -417,7 +426,12 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 		SweepBody &b = sweep_bodies[sweep_pairs[i].second];
 		bool a_finds = sweep_finds(a, b);
 		bool b_finds = sweep_finds(b, a);
-		if ((!a_finds && !b_finds) || !a.record->body || !b.record->body) {
+		if (!a_finds && !b_finds) {
+			// Only such an overlap can leave an older entry unconfirmed: one with a finder is confirmed or made now.
+			sweep_unfound.push_back(sweep_pairs[i]);
+			continue;
+		}
+		if (!a.record->body || !b.record->body) {
 			continue;
 		}
 		PairMap::iterator entry = find_pair(NarrowPairKey(a.record->body, b.record->body));
@@ -438,12 +452,47 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 	return true;
 }
 
+// The map walk's drops without the walk: an unconfirmed entry is dropped where
+// its bodies' boxes of now overlap, and with every box current those are the
+// overlaps the sweep found. Dropped in the walk's order, the order of the keys.
+void BroadPhaseBasic::drop_unconfirmed_by_sweep() {
+	sweep_drops.clear();
+	for (size_t i = 0; i < sweep_unfound.size(); i++) {
+		BodyData *a = sweep_bodies[sweep_unfound[i].first].record;
+		BodyData *b = sweep_bodies[sweep_unfound[i].second].record;
+		if (!a->body || !b->body) {
+			continue;
+		}
+		PairMap::iterator entry = find_pair(NarrowPairKey(a->body, b->body));
+		if (entry != narrow_pair_map.end() && entry->second.pass != pass && !entry->second.released) {
+			sweep_drops.push_back(entry);
+		}
+	}
+	if (sweep_drops.empty()) {
+		return;
+	}
+	std::sort(sweep_drops.begin(), sweep_drops.end(), [](const PairMap::iterator &p_a, const PairMap::iterator &p_b) { return p_a->first < p_b->first; });
+	map_walks++;
+	for (size_t i = 0; i < sweep_drops.size(); i++) {
+		release_pair(sweep_drops[i]);
+	}
+	map_walks--;
+	if (map_walks == 0) {
+		erase_released_entries();
+	}
+}
+
 void BroadPhaseBasic::process(float p_dt) {
 	(void)p_dt;
 	WalkHold hold(this);
 	pass++;
 	BodyData *found[MAX_CULL];
-	if (!confirm_by_sweep(found)) {
+	if (confirm_by_sweep(found)) {
+		if (sweep_boxes_current && records_left_in_sweep == records_left) {
+			drop_unconfirmed_by_sweep();
+			return;
+		}
+	} else {
 		for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 			BodyData *record = it->get();
 			if (record->body && searches(record->body) && record->body) {

@@ -119,6 +119,13 @@ private:
 	std::vector<SweepBody> sweep_bodies;
 	std::vector<SweepEdge> sweep_edges;
 	std::vector<std::pair<int, int> > sweep_pairs;
+	std::vector<std::pair<int, int> > sweep_unfound;
+	// The map entries the sweep found overlapping but no search confirmed, dropped in key order.
+	std::vector<PairMap::iterator> sweep_drops;
+	// Every body's box of now is the one the octree holds: overlaps of boxes of now are the sweep's.
+	bool sweep_boxes_current = false;
+	// records_left when the sweep gathered: a body that left since makes the map walk drop.
+	uint64_t records_left_in_sweep = 0;
 	uint64_t layout_changes = 0;
 	uint64_t sweep_layout = ~(uint64_t)0;
 
@@ -134,6 +141,7 @@ private:
 	bool gather_sweep();
 	bool sweep_finds(const SweepBody &p_body, const SweepBody &p_other);
 	bool confirm_by_sweep(BodyData **p_found);
+	void drop_unconfirmed_by_sweep();
 	void drop_unconfirmed_pairs();
 	void sweep(BodyData *p_record, float p_dt);
 
