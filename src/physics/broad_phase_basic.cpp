@@ -68,14 +68,15 @@ BroadPhaseBasic::BroadPhaseBasic() {
 BroadPhaseBasic::~BroadPhaseBasic() {
 	// Bodies left registered would keep a connection and octree entries pointing here.
 	clear_narrow_pair_list();
-	while (body_list.begin() && body_list.begin()->get()->body) {
-		remove_body(body_list.begin()->get()->body);
+	for (List<BodyData *>::Iterator *it = body_list.begin(); it;) {
+		PhysicsBody *body = it->get()->body;
+		it = it->next();
+		if (body) {
+			remove_body(body);
+		}
 	}
 	// Only a broad phase destroyed inside one of its own walks still holds anything here.
-	release_held();
-	while (body_list.begin()) {
-		remove_body(body_list.begin()->get()->body);
-	}
+	free_held();
 }
 
 List<BroadPhaseBasic::BodyData *>::Iterator *BroadPhaseBasic::find_record(const PhysicsBody *p_body) const {
@@ -159,9 +160,12 @@ void BroadPhaseBasic::erase_released_entries() {
 }
 
 void BroadPhaseBasic::release_held() {
-	if (walks_held()) {
-		return;
+	if (!walks_held()) {
+		free_held();
 	}
+}
+
+void BroadPhaseBasic::free_held() {
 	for (size_t i = 0; i < held_pairs.size(); i++) {
 		if (held_pairs[i].list_entry) {
 			narrow_pair_list.erase(held_pairs[i].list_entry);

@@ -135,6 +135,7 @@ private:
 	// Destroys the pair now, or cuts it off and keeps it until the walks end.
 	void release_pair(PairMap::iterator p_entry);
 	void erase_released_entries();
+	void free_held();
 	void forget_lost_contacts(ContactData *p_contacts, int *r_count) const;
 	static void forget_fetched(const PhysicsBody *p_body);
 	void confirm_pairs_of(BodyData *p_record, BodyData **p_found);
