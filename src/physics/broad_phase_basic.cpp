@@ -486,12 +486,22 @@ void BroadPhaseBasic::drop_unconfirmed_by_sweep() {
 	}
 }
 
+void BroadPhaseBasic::release_sweep_volumes() {
+	for (size_t i = 0; i < sweep_bodies.size(); i++) {
+		sweep_bodies[i].volume = IRef<Volume>();
+	}
+}
+
 void BroadPhaseBasic::process(float p_dt) {
 	(void)p_dt;
 	WalkHold hold(this);
 	pass++;
 	BodyData *found[MAX_CULL];
-	if (confirm_by_sweep(found)) {
+	bool swept = confirm_by_sweep(found);
+	// The sweep holds the volumes only for this pass: between steps a volume
+	// lives as long as its body keeps it, as without the sweep.
+	release_sweep_volumes();
+	if (swept) {
 		if (sweep_boxes_current && records_left_in_sweep == records_left) {
 			drop_unconfirmed_by_sweep();
 			return;

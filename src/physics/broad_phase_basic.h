@@ -142,6 +142,7 @@ private:
 	bool gather_sweep();
 	bool sweep_finds(const SweepBody &p_body, const SweepBody &p_other);
 	bool confirm_by_sweep(BodyData **p_found);
+	void release_sweep_volumes();
 	void drop_unconfirmed_by_sweep();
 	void drop_unconfirmed_pairs();
 	void sweep(BodyData *p_record, float p_dt);
