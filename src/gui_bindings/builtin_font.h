@@ -13,8 +13,8 @@ enum {
 
 // Coverage of the atlas, row by row: 0 transparent to 255 opaque.
 extern const unsigned char builtin_font_texture[BUILTIN_FONT_TEXTURE_SIZE * BUILTIN_FONT_TEXTURE_SIZE];
-// One row per glyph: code, x, y, width (the advance), height, and how far the
-// glyph's top lies below the line's top.
+// One row per glyph: code, x, y, width (the advance: the ink and one free
+// column), height, and how far the glyph's top lies below the line's top.
 extern const int builtin_font_charrects[BUILTIN_FONT_CHAR_COUNT][6];
 // 32 rows of 32 characters: '.' opaque white, 'X' opaque black, anything else transparent.
 extern const char *const _default_cursor[BUILTIN_CURSOR_SIZE];

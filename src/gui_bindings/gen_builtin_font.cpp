@@ -25,47 +25,89 @@ bool included(int p_code) {
 	return (p_code >= 32 && p_code <= 126) || (p_code >= 160 && p_code <= 254);
 }
 
-// The glyph's coverage inside its cell: advance wide, the line's 16 rows high,
-// the baseline on row 13; what the glyph draws outside the cell is dropped.
+// Unhinted outlines: hinting at this size widens the round lower-case letters
+// until the font no longer has the proportions the painter's rows expect.
+const FT_Int32 LOAD_FLAGS = FT_LOAD_RENDER | FT_LOAD_NO_HINTING;
+// A column is ink when some pixel in it is at least this opaque; fainter
+// columns at a glyph's sides are antialiasing fringe and are dropped.
+const int INK_THRESHOLD = 48;
+// The no-break space has no picture and takes no room.
+const int EMPTY_CODE = 160;
+
+// The glyph in its cell: its ink columns followed by one free column that
+// spaces it from the next glyph (glyphs sit edge to edge), the line's 16 rows
+// high with the baseline on row 13. A blank glyph's ink is its advance wide.
 struct Cell {
-	int advance = 0;
-	std::vector<unsigned char> coverage; // advance × LINE_HEIGHT
+	int width = 0;
+	std::vector<unsigned char> coverage; // width × LINE_HEIGHT
 	int first_row = LINE_HEIGHT;
 	int last_row = -1;
 };
 
-bool render_cell(FT_Face p_face, int p_code, Cell &r_cell) {
-	if (FT_Load_Char(p_face, (FT_ULong)p_code, FT_LOAD_RENDER) != 0) {
-		return false;
-	}
-	FT_GlyphSlot slot = p_face->glyph;
-	r_cell.advance = (int)((slot->advance.x + 32) >> 6);
-	if (r_cell.advance < 1) {
-		r_cell.advance = 1;
-	}
-	r_cell.coverage.assign((size_t)r_cell.advance * LINE_HEIGHT, 0);
-	const FT_Bitmap &bm = slot->bitmap;
+// The glyph's bitmap placed in the line's rows.
+struct Placed {
+	int width = 0;
+	std::vector<unsigned char> pixels; // width × LINE_HEIGHT
+	unsigned char at(int p_col, int p_row) const { return pixels[(size_t)p_row * width + p_col]; }
+};
+
+void place(const FT_GlyphSlot p_slot, Placed &r_placed) {
+	const FT_Bitmap &bm = p_slot->bitmap;
+	r_placed.width = (int)bm.width;
+	r_placed.pixels.assign((size_t)r_placed.width * LINE_HEIGHT, 0);
 	for (int r = 0; r < (int)bm.rows; r++) {
-		int row = ASCENT - slot->bitmap_top + r;
+		int row = ASCENT - p_slot->bitmap_top + r;
 		if (row < 0 || row >= LINE_HEIGHT) {
 			continue;
 		}
 		for (int c = 0; c < (int)bm.width; c++) {
-			int col = slot->bitmap_left + c;
-			if (col < 0 || col >= r_cell.advance) {
-				continue;
+			r_placed.pixels[(size_t)row * r_placed.width + c] = bm.buffer[r * bm.pitch + c];
+		}
+	}
+}
+
+// The first and last ink columns, or false when the glyph has none.
+bool ink_columns(const Placed &p_placed, int &r_first, int &r_last) {
+	r_first = -1;
+	r_last = -1;
+	for (int c = 0; c < p_placed.width; c++) {
+		for (int r = 0; r < LINE_HEIGHT; r++) {
+			if (p_placed.at(c, r) >= INK_THRESHOLD) {
+				r_first = r_first < 0 ? c : r_first;
+				r_last = c;
+				break;
 			}
-			unsigned char v = bm.buffer[r * bm.pitch + c];
+		}
+	}
+	return r_first >= 0;
+}
+
+bool render_cell(FT_Face p_face, int p_code, Cell &r_cell) {
+	if (FT_Load_Char(p_face, (FT_ULong)p_code, LOAD_FLAGS) != 0) {
+		return false;
+	}
+	if (p_code == EMPTY_CODE) {
+		return true;
+	}
+	Placed placed;
+	place(p_face->glyph, placed);
+	int first = 0, last = 0;
+	if (!ink_columns(placed, first, last)) {
+		r_cell.width = (int)((p_face->glyph->advance.x + 32) >> 6) + 1;
+		r_cell.coverage.assign((size_t)r_cell.width * LINE_HEIGHT, 0);
+		return true;
+	}
+	r_cell.width = last - first + 2;
+	r_cell.coverage.assign((size_t)r_cell.width * LINE_HEIGHT, 0);
+	for (int row = 0; row < LINE_HEIGHT; row++) {
+		for (int c = first; c <= last; c++) {
+			unsigned char v = placed.at(c, row);
 			if (v == 0) {
 				continue;
 			}
-			r_cell.coverage[(size_t)row * r_cell.advance + col] = v;
-			if (row < r_cell.first_row) {
-				r_cell.first_row = row;
-			}
-			if (row > r_cell.last_row) {
-				r_cell.last_row = row;
-			}
+			r_cell.coverage[(size_t)row * r_cell.width + c - first] = v;
+			r_cell.first_row = row < r_cell.first_row ? row : r_cell.first_row;
+			r_cell.last_row = row > r_cell.last_row ? row : r_cell.last_row;
 		}
 	}
 	return true;
@@ -130,10 +172,12 @@ int main(int argc, char **argv) {
 			return 1;
 		}
 		bool blank = cell.last_row < 0;
-		// A blank glyph keeps one transparent row, so its rectangle still has an area.
-		int first = blank ? 0 : cell.first_row;
-		int rows = blank ? 1 : cell.last_row - cell.first_row + 1;
-		if (pen_x + cell.advance > ATLAS_SIZE) {
+		// A blank glyph keeps one transparent row, so its rectangle still has an
+		// area; the empty glyph has none and sits on the baseline.
+		bool empty = cell.width == 0;
+		int first = empty ? ASCENT : blank ? 0 : cell.first_row;
+		int rows = empty ? 0 : blank ? 1 : cell.last_row - cell.first_row + 1;
+		if (pen_x + cell.width > ATLAS_SIZE) {
 			pen_x = 0;
 			pen_y += LINE_HEIGHT + GAP;
 		}
@@ -142,12 +186,12 @@ int main(int argc, char **argv) {
 			return 1;
 		}
 		for (int r = 0; r < rows; r++) {
-			for (int c = 0; c < cell.advance; c++) {
-				atlas[(size_t)(pen_y + r) * ATLAS_SIZE + pen_x + c] = cell.coverage[(size_t)(first + r) * cell.advance + c];
+			for (int c = 0; c < cell.width; c++) {
+				atlas[(size_t)(pen_y + r) * ATLAS_SIZE + pen_x + c] = cell.coverage[(size_t)(first + r) * cell.width + c];
 			}
 		}
-		glyphs.push_back(Glyph{ code, pen_x, pen_y, cell.advance, rows, first });
-		pen_x += cell.advance + GAP;
+		glyphs.push_back(Glyph{ code, pen_x, pen_y, cell.width, rows, first });
+		pen_x += cell.width + GAP;
 	}
 	FT_Done_Face(face);
 	FT_Done_FreeType(library);

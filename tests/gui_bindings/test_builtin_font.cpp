@@ -42,7 +42,9 @@ TEST_F(BuiltinFont, EachGlyphHasFreeTypesAdvanceAndCoverageInsideTheLine) {
 		font_oracle::Cell expected;
 		ASSERT_TRUE(font.cell((unsigned int)code, expected)) << code;
 		EXPECT_EQ(w, expected.advance) << code;
-		ASSERT_TRUE(x >= 0 && y >= 0 && h >= 1 && x + w <= SIZE && y + h <= SIZE) << code;
+		// Only the empty glyph has no area.
+		ASSERT_TRUE(x >= 0 && y >= 0 && (h >= 1 || (w == 0 && h == 0 && code == 160)) && x + w <= SIZE && y + h <= SIZE)
+				<< code;
 		EXPECT_TRUE(v >= 0 && v + h <= BUILTIN_FONT_HEIGHT) << code;
 		for (int r = 0; r < 16; r++) {
 			for (int c = 0; c < w; c++) {
@@ -64,6 +66,37 @@ TEST_F(BuiltinFont, EachGlyphHasFreeTypesAdvanceAndCoverageInsideTheLine) {
 		if (owner[i] < 0) {
 			ASSERT_EQ(builtin_font_texture[i], 0) << "atlas pixel " << i % SIZE << "," << i / SIZE;
 		}
+	}
+}
+
+namespace {
+
+struct TellingRow {
+	int code, w, h, v_offset;
+};
+
+// The glyph rows that fix the font's metrics: width, height and top below the line's top.
+const TellingRow TELLING_ROWS[] = {
+	{ 32, 5, 1, 0 },
+	{ 65, 10, 10, 3 },
+	{ 97, 7, 9, 5 },
+	{ 103, 8, 11, 5 },
+	{ 105, 3, 10, 3 },
+	{ 160, 0, 0, 13 },
+};
+
+} // namespace
+
+TEST(BuiltinFontRows, TheTellingRowsHaveTheirFixedSizesAndPlaces) {
+	for (const TellingRow &t : TELLING_ROWS) {
+		const int *row = nullptr;
+		for (int i = 0; i < BUILTIN_FONT_CHAR_COUNT; i++) {
+			row = builtin_font_charrects[i][0] == t.code ? builtin_font_charrects[i] : row;
+		}
+		ASSERT_NE(row, nullptr) << t.code;
+		EXPECT_EQ(row[3], t.w) << t.code;
+		EXPECT_EQ(row[4], t.h) << t.code;
+		EXPECT_EQ(row[5], t.v_offset) << t.code;
 	}
 }
 
