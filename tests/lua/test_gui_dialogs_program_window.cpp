@@ -228,11 +228,12 @@ TEST(GuiDialogsProgramWindow, TheNumberDialogReturnsTheTypedNumber) {
 	// The example asks for 0 to 10 in steps of 1.
 	const std::vector<NumberCase> cases = {
 		{ "typed, Return", "7", PRESS_RETURN, false, "ok 7" },
+		{ "above the range: clamped", "42", PRESS_RETURN, false, "ok 10" },
+		{ "below the range, the Ok button: clamped", "-1", CLICK_BUTTON, false, "ok 0" },
 		{ "typed, the Ok button", "3", CLICK_BUTTON, false, "ok 3" },
 		{ "typed, then Escape", "9", PRESS_ESCAPE, false, "cancel" },
-		{ "above the range", "42", PRESS_RETURN, true, "cancel" },
-		{ "below the range, the Ok button", "-1", CLICK_BUTTON, true, "cancel" },
 		{ "not a number", "seven", PRESS_RETURN, true, "cancel" },
+		// The example offers the last number it was given.
 		{ "the offered value, Return", "", PRESS_RETURN, false, "ok 3" },
 	};
 	MenuRun run;

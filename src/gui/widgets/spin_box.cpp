@@ -154,11 +154,8 @@ void SpinBox::_range_changed() {
 
 bool SpinBox::accepts(const String &p_text) {
 	RangeBase *r = get_range();
-	if (!r || !is_plain_number(p_text)) {
-		return false;
-	}
-	double value = p_text.to_double();
-	return !(value < r->get_min() || value > r->get_max());
+	// A number outside the limits is taken: the range clamps it.
+	return r && is_plain_number(p_text);
 }
 
 void SpinBox::commit(const String &p_text) {

@@ -35,8 +35,8 @@ public:
 	virtual void range_ptr_changed();
 
 	LineEdit *get_line_edit() { return line_edit; }
-	// Whether committing the text would set the range to it: a plain decimal
-	// number within the range's limits. False without a range.
+	// Whether committing the text would set the range from it: a plain decimal
+	// number, which the range then clamps to its limits. False without a range.
 	bool accepts(const String &p_text);
 	RangeBase *get_range();
 	// With p_own the box destroys the range when it lets go of it, also for a null range.

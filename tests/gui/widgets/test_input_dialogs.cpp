@@ -299,9 +299,10 @@ TEST(NumericInputDialog, ShowingSetsTheLimitsBeforeTheValueSoTheValueIsClampedAn
 	}
 }
 
-TEST(NumericInputDialog, TypedNumbersAreReportedAndWhatTheSpinBoxRefusesIsNot) {
-	// On 0..10 with step 0.5, from the value 3. A refused text leaves the dialog
-	// open with the field back on the value, and reports nothing.
+TEST(NumericInputDialog, TypedNumbersAreReportedClampedAndTextThatIsNoNumberIsNot) {
+	// On 0..10 with step 0.5, from the value 3. A number outside the limits is
+	// reported as the range clamps it. A refused text leaves the dialog open
+	// with the field back on the value, and reports nothing.
 	const struct {
 		const char *typed;
 		bool taken;
@@ -313,8 +314,9 @@ TEST(NumericInputDialog, TypedNumbersAreReportedAndWhatTheSpinBoxRefusesIsNot) {
 		{ "0", true, 0 },
 		{ "10", true, 10 },
 		{ "3", true, 3 }, // the value it had
-		{ "11", false, 0 },
-		{ "-1", false, 0 },
+		{ "11", true, 10 }, // clamped to the maximum
+		{ "-1", true, 0 }, // clamped to the minimum
+		{ "150", true, 10 },
 		{ "abc", false, 0 },
 		{ "4x", false, 0 },
 		{ "1e1", false, 0 },

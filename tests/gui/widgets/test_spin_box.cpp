@@ -1,4 +1,4 @@
-// Spin boxes: typed numbers committed by Return or by leaving the field, text that is no number within the range refused, the spinner rewriting the field, and owned or shared ranges.
+// Spin boxes: typed numbers committed by Return or by leaving the field, numbers outside the range clamped and text that is no number refused, the spinner rewriting the field, and owned or shared ranges.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +47,7 @@ TEST(SpinBox, ANewBoxShowsTheDefaultRangesValue) {
 	EXPECT_EQ(g.box->get_line_edit()->constant(GUI::C_LINE_EDIT_MIN_WIDTH), 40) << "the field's width follows the spin box entry";
 }
 
-TEST(SpinBox, TypedTextIsCommittedOnlyWhenItIsANumberWithinTheRange) {
+TEST(SpinBox, TypedNumbersAreCommittedClampedToTheRangeAndOtherTextIsRefused) {
 	// From value 20 on 0..100 with step 0.5; the field shows one decimal.
 	const struct {
 		const char *typed;
@@ -60,8 +60,8 @@ TEST(SpinBox, TypedTextIsCommittedOnlyWhenItIsANumberWithinTheRange) {
 		{ "0", 0, "0.0" },
 		{ "100", 100, "100.0" },
 		{ "-0", 0, "0.0" },
-		{ "150", 20, "20.0" }, // above the maximum: refused
-		{ "-5", 20, "20.0" }, // below the minimum: refused
+		{ "150", 100, "100.0" }, // above the maximum: clamped
+		{ "-5", 0, "0.0" }, // below the minimum: clamped
 		{ "abc", 20, "20.0" },
 		{ "12abc", 20, "20.0" },
 		{ "1e3", 20, "20.0" },
@@ -69,7 +69,8 @@ TEST(SpinBox, TypedTextIsCommittedOnlyWhenItIsANumberWithinTheRange) {
 		{ "", 20, "20.0" },
 		{ "-", 20, "20.0" },
 		{ ".", 20, "20.0" },
-		{ "99999999999999999999999", 20, "20.0" },
+		{ "99999999999999999999999", 100, "100.0" },
+		{ "-100000", 0, "0.0" },
 		{ "20", 20, "20.0" },
 	};
 	for (int commit_by_leaving = 0; commit_by_leaving < 2; commit_by_leaving++) {

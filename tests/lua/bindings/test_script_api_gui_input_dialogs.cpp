@@ -97,7 +97,7 @@ TEST_F(ScriptInputDialogs, TheStringDialogsAnswerOrCancelReachesTheScript) {
 	EXPECT_EQ(global("calls"), "text:abc text:bob cancel ");
 }
 
-TEST_F(ScriptInputDialogs, TheNumericDialogReportsTakenNumbersOnlyAndTheValueMayBeLeftOut) {
+TEST_F(ScriptInputDialogs, TheNumericDialogReportsNumbersClampedAndTheValueMayBeLeftOut) {
 	GUI::NumericInputDialog *d = made<GUI::NumericInputDialog>("d",
 			"d = GUI.NumericInputDialog(win)\n"
 			"d.entered_number_signal:connect(r, 'number')\n"
@@ -111,16 +111,24 @@ TEST_F(ScriptInputDialogs, TheNumericDialogReportsTakenNumbersOnlyAndTheValueMay
 	std::vector<GUI::SpinBox *> spins = frames_of<GUI::SpinBox>(d);
 	ASSERT_EQ(spins.size(), 1u);
 	EXPECT_EQ(spins[0]->get_range()->get(), 0);
-	// Refused by the spin box: nothing reaches the script and the dialog stays.
+	// A number past the maximum is reported as the range clamps it.
 	type("42");
 	key('\r', KEY_RETURN);
+	EXPECT_FALSE(d->is_visible());
+	EXPECT_EQ(global("calls"), "number:10 number:10 ");
+	// Text that is no number is refused by the spin box: nothing reaches the
+	// script and the dialog stays.
+	lua("d:show('Count:', 0, 10, 1)");
+	window->check_for_updates();
+	type("abc");
+	key('\r', KEY_RETURN);
 	EXPECT_TRUE(d->is_visible());
-	EXPECT_EQ(global("calls"), "number:10 ");
+	EXPECT_EQ(global("calls"), "number:10 number:10 ");
 	// The field went back to the value, with the cursor at its start.
 	key(0, KEY_END);
 	key(0, KEY_BACKSPACE);
 	type("7");
-	ok_then(d, false, "number:10 number:7 ");
+	ok_then(d, false, "number:10 number:10 number:7 ");
 }
 
 TEST_F(ScriptInputDialogs, TheOptionDialogsChoiceReachesTheScriptOnlyWhenOneIsSelected) {

@@ -123,12 +123,15 @@ TEST_F(ScriptViews, AScriptSpinBoxHearsItsRangeAndCommitsTypedNumbers) {
 	ASSERT_TRUE(sb);
 	root->add(sb);
 	window->set_size(Point(120, 80));
-	// Return in the field with a number past the maximum is refused; one within it is taken.
+	// Return in the field with a number past the maximum sets the maximum; one within it is taken.
 	lua("got = '' sb:get_line_edit():set_text('70')");
 	sb->get_line_edit()->text_enter_signal.call(String("70"));
-	EXPECT_EQ(eval("sb:get_range():get() .. ' ' .. sb:get_line_edit():get_text()"), "20 20");
+	EXPECT_EQ(eval("sb:get_range():get() .. ' ' .. sb:get_line_edit():get_text()"), "50 50");
 	sb->get_line_edit()->text_enter_signal.call(String("35"));
-	EXPECT_EQ(eval("sb:get_range():get() .. ' ' .. got"), "35 v35=35 ");
+	EXPECT_EQ(eval("sb:get_range():get() .. ' ' .. got"), "35 v50=50 v35=35 ");
+	// Text that is no number is refused: the field shows the value again.
+	sb->get_line_edit()->text_enter_signal.call(String("lots"));
+	EXPECT_EQ(eval("sb:get_range():get() .. ' ' .. sb:get_line_edit():get_text()"), "35 35");
 	lua("sb:delete()");
 }
 
