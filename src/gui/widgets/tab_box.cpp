@@ -20,8 +20,7 @@ TabBox::TabBox() :
 	VBoxContainer::add_frame(tab_bar, 0);
 	stack = memnew(TabBoxContainer);
 	VBoxContainer::add_frame(stack, 1);
-	tab_bar->tab_changed_signal.connect(Method1<int>(this, &TabBox::raise));
-	stack->child_raised_signal.connect(Method1<int>(this, &TabBox::page_raised));
+	tab_bar->tab_changed_signal.connect(Method1<int>(static_cast<StackContainer *>(stack), &StackContainer::raise));
 }
 
 TabBox::~TabBox() {
@@ -33,33 +32,21 @@ void TabBox::add_frame(String p_title, Frame *p_frame, bool p_raise) {
 		stack->add_frame(p_frame, p_raise); // reports the refusal
 		return;
 	}
+	// A raised page becomes page 0 while the tab bar keeps the number it had
+	// marked: the mark names the new page only when it was 0.
 	tab_bar->add_tab(p_title, p_raise);
 	stack->add_frame(p_frame, p_raise);
-	if (p_raise) {
-		// The raised page is now page 0; the mark follows it quietly.
-		tab_bar->set_tab(0);
-	}
 }
 
 void TabBox::raise(int p_index) {
-	if (p_index < 0 || p_index >= tab_bar->get_tab_count()) {
-		return;
-	}
+	// The tab bar raises the page through its signal when the mark moves; the
+	// page is raised again here so that it shows even when it was marked already.
 	tab_bar->select_tab(p_index);
 	stack->raise(p_index);
 }
 
 void TabBox::raise_frame(Frame *p_frame) {
-	if (!p_frame || p_frame->get_parent() != stack) {
-		return;
-	}
 	stack->raise_frame(p_frame);
-}
-
-void TabBox::page_raised(int p_index) {
-	if (p_index >= 0) {
-		tab_bar->set_tab(p_index);
-	}
 }
 
 void TabBox::apply_separation() {

@@ -1,4 +1,4 @@
-// TabBox: a tab bar above a stack of pages, tab i always naming page i and the shown page always the marked tab.
+// TabBox: a tab bar above a stack of pages, tab i always naming page i; a click on a tab shows its page.
 #ifndef GUI_TAB_BOX_H
 #define GUI_TAB_BOX_H
 
@@ -21,17 +21,18 @@ class TabBox : public VBoxContainer {
 	TabBoxContainer *stack;
 	int separation_applied; // the skin gap last set; -1 before the first
 
-	// Keeps the tab bar's mark on the page the stack shows, without its signals.
-	void page_raised(int p_index);
 	void apply_separation();
 
 public:
 	// Adds a tab and its page together; a frame the stack refuses (null, or already
-	// placed elsewhere) adds neither. With p_raise both go first and the page is shown.
+	// placed elsewhere) adds neither. With p_raise both go first and the page is
+	// shown, while the tab bar's mark stays on the number it had.
 	void add_frame(String p_title, Frame *p_frame, bool p_raise = false);
-	// Selects the tab and shows its page; a number without a page changes nothing.
+	// Marks the tab and shows its page; a number without a page shows none, the
+	// tab bar still marking it.
 	void raise(int p_index);
-	// Shows the page and marks its tab; a frame that is no page changes nothing.
+	// Shows the page and hides the others; the tab bar's mark stays. A frame that
+	// is no page hides every page.
 	void raise_frame(Frame *p_frame);
 	TabBar *get_tabs() { return tab_bar; }
 

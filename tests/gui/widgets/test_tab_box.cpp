@@ -1,4 +1,4 @@
-// Tab boxes: pages switched with their tab bar by clicks, keys and calls, only the current page shown, the tab bar's mark on the shown page, and the page panel and gap.
+// Tab boxes: pages switched with their tab bar by clicks, keys and calls, only the current page shown, the tab bar's mark moved only by the tab bar and raise, and the page panel and gap.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +80,20 @@ struct Tabbed {
 		return out;
 	}
 	int selected() const { return box->get_tabs()->get_selected_tab(); }
+	// Logs the page area's raises too.
+	void hear_stack() {
+		ASSERT_NE(stack(), nullptr);
+		stack()->child_raised_signal.connect(Method1<int>(&log, &Log::raised));
+	}
+	// The page area: the box's stack child.
+	GUI::StackContainer *stack() const {
+		for (GUI::Container::Element *e = box->get_element_list(); e; e = e->next) {
+			if (GUI::StackContainer *s = dynamic_cast<GUI::StackContainer *>(e->frame)) {
+				return s;
+			}
+		}
+		return nullptr;
+	}
 
 	int text_width(const std::string &p_text) const {
 		int w = 0;
@@ -164,7 +178,7 @@ TEST(TabBox, ArrowKeysOnTheTabBarStepThroughThePages) {
 	}
 }
 
-TEST(TabBox, APageAddedRaisedComesFirstAndIsShownWithItsTabMarked) {
+TEST(TabBox, APageAddedRaisedComesFirstAndIsShownWhileTheMarkKeepsItsNumber) {
 	for (int start : { 0, 2 }) {
 		Tabbed t;
 		t.add("a");
@@ -175,13 +189,15 @@ TEST(TabBox, APageAddedRaisedComesFirstAndIsShownWithItsTabMarked) {
 		t.add("new", true);
 		std::string c = "selected " + std::to_string(start) + " before";
 		EXPECT_EQ(t.shown(), "0") << c;
-		EXPECT_EQ(t.selected(), 0) << c << ": the mark follows the shown page";
+		// With 0 marked the mark names the new first tab; with 2 it stays on 2.
+		EXPECT_EQ(t.selected(), start) << c;
 		EXPECT_EQ(t.signals(), "") << c;
 		// Every tab still names its page.
 		for (int i = 3; i >= 0; i--) {
 			t.g.draw();
 			t.click_tab(i);
 			EXPECT_EQ(t.shown(), std::to_string(i)) << c << ", clicking tab " << i;
+			EXPECT_EQ(t.selected(), i) << c << ", clicking tab " << i;
 		}
 	}
 }
@@ -203,44 +219,83 @@ TEST(TabBox, RaiseShowsThePageEvenWhenItsTabIsAlreadyMarked) {
 	EXPECT_EQ(t.signals(), "pre 1, changed 0");
 }
 
-TEST(TabBox, RaiseFrameShowsThePageAndMarksItsTabQuietly) {
+TEST(TabBox, RaiseFrameShowsThePageAndLeavesTheMarkAlone) {
 	Tabbed t;
 	t.add("a");
 	t.add("b");
 	t.add("c");
+	t.hear_stack();
+	t.signals();
 	t.box->raise_frame(t.pages[2]);
 	t.g.layout();
 	EXPECT_EQ(t.shown(), "2");
-	EXPECT_EQ(t.selected(), 2);
-	EXPECT_EQ(t.signals(), "");
+	EXPECT_EQ(t.selected(), 0);
+	EXPECT_EQ(t.signals(), "raised 2");
+	// The marked tab's page comes back through raise, which tells the tab bar nothing new.
+	t.box->raise(0);
+	t.g.layout();
+	EXPECT_EQ(t.shown(), "0");
+	EXPECT_EQ(t.signals(), "raised 0");
 }
 
-TEST(TabBox, RequestsWithoutAPageChangeNothing) {
+TEST(TabBox, ANumberOrFrameWithoutAPageShowsNoPage) {
+	// From two pages with tab 1 marked and page 1 shown. A number without a
+	// page is marked by the tab bar, which tells of it; the stack shows none.
+	const struct {
+		const char *name;
+		int index; // raised by number, or -2 for raise_frame
+		int frame; // 0 a stranger, 1 null, 2 the tab bar
+		int marked;
+		const char *signals;
+	} cases[] = {
+		// The stack, asked twice (by the tab bar's signal and by raise), emits nothing.
+		{ "raise -1", -1, 0, -1, "pre 1, changed -1" },
+		{ "raise 2", 2, 0, 2, "pre 1, changed 2" },
+		{ "raise huge", 0x7fffffff, 0, 0x7fffffff, "pre 1, changed 2147483647" },
+		{ "raise_frame stranger", -2, 0, 1, "raised -1" },
+		{ "raise_frame null", -2, 1, 1, "raised -1" },
+		{ "raise_frame the tab bar", -2, 2, 1, "raised -1" },
+	};
+	for (const auto &c : cases) {
+		Tabbed t;
+		t.add("a");
+		t.add("b");
+		t.box->raise(1);
+		t.hear_stack();
+		t.signals();
+		GUI::Widget *stranger = memnew(GUI::Widget);
+		if (c.index != -2) {
+			t.box->raise(c.index);
+		} else {
+			GUI::Frame *frames[] = { stranger, nullptr, t.box->get_tabs() };
+			t.box->raise_frame(frames[c.frame]);
+		}
+		t.g.layout();
+		t.g.draw();
+		EXPECT_EQ(t.shown(), "") << c.name;
+		EXPECT_EQ(t.selected(), c.marked) << c.name;
+		EXPECT_EQ(t.box->get_tabs()->get_tab_count(), 2) << c.name;
+		EXPECT_EQ(t.signals(), c.signals) << c.name;
+		// A click on a tab still shows its page.
+		t.click_tab(0);
+		EXPECT_EQ(t.shown(), "0") << c.name;
+		t.signals();
+		memdelete(stranger);
+	}
+}
+
+TEST(TabBox, AFrameTheStackRefusesAddsNoTab) {
 	Tabbed t;
 	t.add("a");
 	t.add("b");
 	t.box->raise(1);
 	t.signals();
-	GUI::Widget *stranger = memnew(GUI::Widget);
 	GUI::Widget *placed = memnew(GUI::Widget);
 	t.g.root->add(placed);
-	const char *cases[] = { "raise -1", "raise 2", "raise huge", "raise_frame stranger", "raise_frame null", "raise_frame the tab bar",
-		"add null", "add a frame placed elsewhere", "add the box itself" };
+	const char *cases[] = { "add null", "add a frame placed elsewhere", "add the box itself" };
 	for (const char *c : cases) {
 		std::string what = c;
-		if (what == "raise -1") {
-			t.box->raise(-1);
-		} else if (what == "raise 2") {
-			t.box->raise(2);
-		} else if (what == "raise huge") {
-			t.box->raise(0x7fffffff);
-		} else if (what == "raise_frame stranger") {
-			t.box->raise_frame(stranger);
-		} else if (what == "raise_frame null") {
-			t.box->raise_frame(nullptr);
-		} else if (what == "raise_frame the tab bar") {
-			t.box->raise_frame(t.box->get_tabs());
-		} else if (what == "add null") {
+		if (what == "add null") {
 			t.box->add_frame("x", nullptr, true);
 		} else if (what == "add a frame placed elsewhere") {
 			t.box->add_frame("x", placed, true);
@@ -253,7 +308,6 @@ TEST(TabBox, RequestsWithoutAPageChangeNothing) {
 		EXPECT_EQ(t.box->get_tabs()->get_tab_count(), 2) << c;
 		EXPECT_EQ(t.signals(), "") << c;
 	}
-	memdelete(stranger);
 }
 
 TEST(TabBox, ThePageAreaIsTheTabBoxPanelBelowTheSkinsGap) {

@@ -31,13 +31,23 @@ TEST_F(ScriptGroups, AScriptBuildsATabBoxAndRaisesItsPages) {
 	lua("tb:raise(2)");
 	EXPECT_EQ(eval("c:is_visible() and not a:is_visible()"), "true");
 	EXPECT_EQ(eval("tb:get_tabs():get_selected_tab()"), "2");
+	// raise_frame shows the page and leaves the tab bar's mark where it was.
 	lua("tb:raise_frame(b)");
 	EXPECT_EQ(eval("b:is_visible() and not c:is_visible()"), "true");
-	EXPECT_EQ(eval("tb:get_tabs():get_selected_tab()"), "1");
+	EXPECT_EQ(eval("tb:get_tabs():get_selected_tab()"), "2");
 	EXPECT_EQ(global("got"), "tab 2;");
-	lua("tb:raise_frame(nil) tb:raise(7)");
-	EXPECT_EQ(eval("b:is_visible()"), "true");
+	// A frame that is no page, and a number without one, show no page.
+	lua("tb:raise_frame(nil)");
+	EXPECT_EQ(eval("a:is_visible() or b:is_visible() or c:is_visible()"), "false");
+	lua("tb:raise(7)");
+	EXPECT_EQ(eval("a:is_visible() or b:is_visible() or c:is_visible()"), "false");
+	EXPECT_EQ(eval("tb:get_tabs():get_selected_tab()"), "7");
+	EXPECT_EQ(global("got"), "tab 2;tab 7;");
 	EXPECT_EQ(eval("tb:get_tabs():get_tab_count()"), "3");
+	lua("tb:raise(0)");
+	EXPECT_EQ(eval("a:is_visible() and not b:is_visible()"), "true");
+	window->check_for_updates();
+	window->redraw_all();
 }
 
 TEST_F(ScriptGroups, AScriptFillsAMarginGroup) {
