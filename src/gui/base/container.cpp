@@ -234,7 +234,7 @@ Container::Element *Container::get_element_list_end() const {
 }
 
 void Container::set_stylebox_override(const StyleBox &p_box) {
-	cp->own_stylebox = p_box;
+	cp->own_stylebox = held_to_layout(p_box);
 }
 
 const StyleBox &Container::container_stylebox() {
@@ -260,7 +260,8 @@ Point Container::get_margin_offset() {
 }
 
 void Container::set_minimum_size(const Point &p_size) {
-	cp->minimum_size = p_size;
+	// Held to the layouts' range, as every size a script gives.
+	cp->minimum_size = layout_clamp(p_size);
 }
 
 Point Container::get_minimum_size() {
@@ -270,7 +271,9 @@ Point Container::get_minimum_size() {
 	Point m = get_minimum_size_internal();
 	Painter *painter = get_window()->get_painter();
 	if (painter) {
-		m = m + painter->get_stylebox_min_size(container_stylebox(), false);
+		// Both may be as large as the layouts' range: their sum is held to it.
+		Point box = painter->get_stylebox_min_size(container_stylebox(), false);
+		m = layout_clamp((long long)m.x + box.x, (long long)m.y + box.y);
 	}
 	if (cp->minimum_size.x > m.x) {
 		m.x = cp->minimum_size.x;

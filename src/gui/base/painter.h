@@ -140,6 +140,8 @@ public:
 
 private:
 	Rect current_local_rect();
+	Rect visible_local_rect();
+	void fill_within(long long p_x, long long p_y, long long p_w, long long p_h, const Color &p_color, const Rect &p_clip);
 	void draw_flat_stylebox(const StyleBox &p_box, const Point &p_pos, const Point &p_size, const Rect &p_clip);
 	void draw_bitmap_stylebox(const StyleBox &p_box, const Point &p_pos, const Point &p_size, const Rect &p_clip);
 };

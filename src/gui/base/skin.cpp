@@ -2,6 +2,7 @@
 #include "gui/base/skin.h"
 
 #include "gui/base/frame.h"
+#include "gui/base/layout_math.h"
 #include "os/memory.h"
 
 namespace GUI {
@@ -135,12 +136,14 @@ static void store(T *p_table, int p_count, int p_index, const T &p_value) {
 	}
 }
 
+// Themes and scripts may give any int: margins and constants are held to the
+// range layouts compute in, so that no sum of them overflows.
 void Skin::set_stylebox(int p_index, const StyleBox &p_box) {
 	// The method's assignment releases the old binding and clones the new one.
-	store(styleboxes, stylebox_count, p_index, p_box);
+	store(styleboxes, stylebox_count, p_index, held_to_layout(p_box));
 }
 void Skin::set_constant(int p_index, int p_value) {
-	store(constants, constant_count, p_index, p_value);
+	store(constants, constant_count, p_index, layout_clamp(p_value));
 }
 void Skin::set_bitmap(int p_index, int p_bitmap) {
 	store(bitmaps, bitmap_count, p_index, p_bitmap);

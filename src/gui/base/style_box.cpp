@@ -1,5 +1,7 @@
-// StyleBox constructors.
+// StyleBox constructors, and boxes held to the range layouts compute in.
 #include "gui/base/style_box.h"
+
+#include "gui/base/layout_math.h"
 
 namespace GUI {
 
@@ -41,6 +43,16 @@ StyleBox::StyleBox(int p_margin, const Color &p_upleft, const Color &p_downright
 		margins[i] = p_margin;
 	}
 	draw_center = false;
+}
+
+StyleBox held_to_layout(const StyleBox &p_box) {
+	StyleBox box = p_box;
+	box.flat.margin = layout_clamp(box.flat.margin);
+	for (int i = 0; i < 4; i++) {
+		box.margins[i] = layout_clamp(box.margins[i]);
+		box.bitmap_margins[i] = layout_clamp(box.bitmap_margins[i]);
+	}
+	return box;
 }
 
 } // namespace GUI

@@ -45,6 +45,10 @@ struct StyleBox {
 	StyleBox(int p_margin, const Color &p_upleft, const Color &p_downright);
 };
 
+// The box with its border width and margins held to the range layouts compute
+// in, as themes and scripts may give any int: what skins and containers store.
+StyleBox held_to_layout(const StyleBox &p_box);
+
 } // namespace GUI
 
 #endif

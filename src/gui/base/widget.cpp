@@ -1,6 +1,7 @@
 // Widget: the leaf frame's minimum size and its empty default handlers.
 #include "gui/base/widget.h"
 
+#include "gui/base/layout_math.h"
 #include "gui/base/window.h"
 #include "os/memory.h"
 
@@ -15,7 +16,8 @@ Widget::~Widget() {
 }
 
 void Widget::set_minimum_size(const Point &p_size) {
-	wp->minimum_size = p_size;
+	// Held to the layouts' range, as every size a script gives.
+	wp->minimum_size = layout_clamp(p_size);
 }
 
 Point Widget::get_minimum_size() {

@@ -9,7 +9,9 @@
 #include "fileio/image_loader_png.h"
 #include "gui/base/skin.h"
 #include "gui/base/theme_loader.h"
+#include "gui/base/widget.h"
 #include "gui/base/window.h"
+#include "gui/containers/box_container.h"
 #include "gui/gui_test_support.h"
 #include "gui/image_painter.h"
 #include "os/memory.h"
@@ -249,7 +251,9 @@ TEST_F(ThemeFixture, ValueFormsOfColoursModesAndConstants) {
 		{ "[constant_list]\nLABEL_MARGIN = 2.9\n", 2, GColor(255, 255, 255, 0) },
 		{ "[constant_list]\nLABEL_MARGIN = -2.9\n", -2, GColor(255, 255, 255, 0) },
 		{ "[constant_list]\nlabel_margin = 7\n", 7, GColor(255, 255, 255, 0) },
-		{ "[constant_list]\nLABEL_MARGIN = 99999999999999999999\n", 2147483647, GColor(255, 255, 255, 0) },
+		// Held to the range layouts compute in.
+		{ "[constant_list]\nLABEL_MARGIN = 99999999999999999999\n", 1 << 28, GColor(255, 255, 255, 0) },
+		{ "[constant_list]\nLABEL_MARGIN = -99999999999999999999\n", -(1 << 28), GColor(255, 255, 255, 0) },
 		{ "[constant_list]\nNO_SUCH_CONSTANT = 5\n", -1, GColor(255, 255, 255, 0) },
 		{ "LABEL_MARGIN = 5\n[other]\nLABEL_MARGIN = 5\n", -1, GColor(255, 255, 255, 0) },
 	};
@@ -292,6 +296,45 @@ TEST_F(ThemeFixture, StyleBoxKeysAndTheirRefusals) {
 		EXPECT_EQ(b.margins[GUI::MARGIN_LEFT], c.margin_left) << c.keys;
 		EXPECT_EQ(b.bitmap, -1) << c.keys;
 	}
+}
+
+TEST_F(ThemeFixture, HugeMarginsAndConstantsAreHeldToTheLayoutRange) {
+	const int LIMIT = 1 << 28;
+	put("huge/skin.cfg",
+			"[stylebox]\nname = huge\nmode = flat\ncolor_upleft = 255,0,0\ncolor_center = 0,0,255\n"
+			"flat_margin = 2147483647\nmargins = 2147483647,99999999999,-2147483648,-1\n"
+			"draw_center = true\n"
+			"[stylebox_list]\nROOT_CONTAINER = huge\nCONTAINER = huge\n"
+			"[constant_list]\nBOX_CONTAINER_DEFAULT_SEPARATION = 2147483647\n");
+	open("huge");
+	const StyleBox &b = skin.get_stylebox(GUI::SB_CONTAINER);
+	EXPECT_EQ(b.flat.margin, LIMIT);
+	// Given text that wraps to a 32-bit value first, then held.
+	EXPECT_EQ(b.margins[GUI::MARGIN_LEFT], LIMIT);
+	EXPECT_EQ(b.margins[GUI::MARGIN_RIGHT], -LIMIT);
+	EXPECT_EQ(b.margins[GUI::MARGIN_BOTTOM], -1);
+	EXPECT_EQ(skin.get_constant(GUI::C_BOX_CONTAINER_DEFAULT_SEPARATION), LIMIT);
+
+	// A window of boxes in that theme lays out and draws in the range: each
+	// ring on the 64 x 64 display is drawn, no ring beyond it.
+	GUI::VBoxContainer *root = memnew(GUI::VBoxContainer);
+	GUI::HBoxContainer *row = memnew(GUI::HBoxContainer);
+	root->add_frame(row, 1);
+	row->add_frame(memnew(GUI::Widget), 1);
+	row->add_frame(memnew(GUI::Widget), 1);
+	window.set_root_frame(root);
+	window.set_size(Point(64, 64));
+	window.check_for_updates();
+	painter.clear_calls();
+	window.redraw_all();
+	for (GUI::Frame *f : { (GUI::Frame *)root, (GUI::Frame *)row }) {
+		Point m = f->get_minimum_size();
+		EXPECT_TRUE(m.x >= 0 && m.x <= LIMIT && m.y >= 0 && m.y <= LIMIT) << m.x << "," << m.y;
+	}
+	EXPECT_GT(painter.count_calls("draw_fill_rect"), 0);
+	EXPECT_LE(painter.count_calls("draw_fill_rect"), 3 * 4 * 2 * 64) << "rings drawn outside the display";
+	// The root's outer ring is the border colour where the display shows it.
+	EXPECT_EQ(painter.pixel(0, 0), GColor(255, 0, 0));
 }
 
 TEST_F(ThemeFixture, DefinitionsAreFoundNewestFirstAndOnlyWithinTheirSection) {

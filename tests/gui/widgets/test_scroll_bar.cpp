@@ -362,7 +362,8 @@ TEST(ScrollBar, InAWindowClicksDragsAndKeysArriveAtTheBar) {
 
 TEST(ScrollBar, AHugeGrabberConstantDrawsWithoutOverflow) {
 	BarGui g(GUI::VERTICAL, 100, 0, 2147483647);
-	EXPECT_EQ(g.bar->get_grabber_size(), 2147483647);
+	// The skin holds the constant to the layouts' range.
+	EXPECT_EQ(g.bar->get_grabber_size(), 1 << 28);
 	g.gui.draw();
 	EXPECT_EQ(g.drawn_grabber(), std::make_pair(0, 100)) << "the grabber covers the whole bar";
 	g.bar->mouse_button(g.at(99), GUI::BUTTON_LEFT, true, 0);

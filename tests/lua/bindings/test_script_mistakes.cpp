@@ -355,6 +355,11 @@ const Mistake mistakes[] = {
 			"object was deleted: invalid 'self' in function 'get_constant'" },
 	{ "style box kept past its skin", "local s = GUI.Skin() local b = s:get_stylebox(8) s:delete() print('margin ' .. b.flat.margin)",
 			"margin 2" },
+	{ "style box margins and constants beyond the layouts' range",
+			"local s = GUI.Skin() local b = GUI.StyleBox(2^31 - 1, GUI.Color(1, 2, 3), GUI.Color(), GUI.Color()) "
+			"b.margins[1] = 1/0 s:set_stylebox(8, b) s:set_constant(0, -2^40) "
+			"print('held ' .. s:get_stylebox(8).flat.margin .. ' ' .. s:get_stylebox(8).margins[1] .. ' ' .. s:get_constant(0))",
+			"held 268435456 268435456 -268435456" },
 	{ "parent set by hand and then deleted",
 			"local c = GUI.Lua__Container() local w = GUI.Widget() w:set_parent(c) c:delete() print('parent ' .. tostring(w:get_parent()))",
 			"parent nil" },
