@@ -136,9 +136,16 @@ int Map::get_bundle_idx(int p_floor, int p_row, int p_column) const {
 	if (floor_count <= 0) {
 		return -1;
 	}
-	int columns = get_column_count() / bundle_size_cr + 1;
-	int rows = get_row_count() / bundle_size_cr + 1;
-	return ((p_floor / bundle_size_floor) * rows + p_row / bundle_size_cr) * columns + p_column / bundle_size_cr;
+	// In 64 bits: a script may pass any int, and the blocks of far-off
+	// coordinates times the grid's width leave the int range.
+	int64_t columns = get_column_count() / bundle_size_cr + 1;
+	int64_t rows = get_row_count() / bundle_size_cr + 1;
+	int64_t idx = ((int64_t)(p_floor / bundle_size_floor) * rows + p_row / bundle_size_cr) * columns + p_column / bundle_size_cr;
+	// An index an int cannot hold names no bundle.
+	if (idx < INT32_MIN || idx > INT32_MAX) {
+		return -1;
+	}
+	return (int)idx;
 }
 
 void Map::get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const {

@@ -347,6 +347,36 @@ TEST(MapBundles, TheIndexFollowsTheBundleGrid) {
 	EXPECT_EQ(map.get_bundles().size(), 0);
 }
 
+TEST(MapBundles, FarOffPlacesGiveTheGridsIndexOrNoneWhenAnIntCannotHoldIt) {
+	test_support::ensure_memory_pools();
+	Map map;
+	// 100 floors, rows and columns in blocks of 10: an 11 x 11 x 11 grid.
+	auto model = [](long long f, long long r, long long c) {
+		long long idx = ((f / 10) * 11 + r / 10) * 11 + c / 10;
+		return idx < INT32_MIN || idx > INT32_MAX ? -1 : (int)idx;
+	};
+	const int cases[][3] = {
+		{ INT32_MAX, 0, 0 },
+		{ 0, INT32_MAX, 0 },
+		{ 0, 0, INT32_MAX },
+		{ INT32_MIN, 0, 0 },
+		{ 0, INT32_MIN, INT32_MIN },
+		{ INT32_MAX, INT32_MAX, INT32_MAX },
+		{ INT32_MIN, INT32_MIN, INT32_MIN },
+		{ 177477989, 0, 0 }, // the last floor block whose index an int holds
+		{ 177477990, 0, 0 }, // the first one past it
+		{ -10, 0, 0 },
+		{ 150, 37, 99 },
+	};
+	for (const auto &c : cases) {
+		int want = model(c[0], c[1], c[2]);
+		EXPECT_EQ(map.get_bundle_idx(c[0], c[1], c[2]), want) << c[0] << "," << c[1] << "," << c[2];
+	}
+	EXPECT_EQ(map.get_bundle_idx(INT32_MAX, 0, 0), -1);
+	EXPECT_EQ(map.get_bundle_idx(0, 0, INT32_MAX), INT32_MAX / 10);
+	EXPECT_EQ(map.get_bundle_idx(177477989, 0, 0), 17747798 * 121);
+}
+
 TEST(MapEdit, SettersStoreTheEditorState) {
 	test_support::ensure_memory_pools();
 	Map map(2, 2, 2, 2, 2);

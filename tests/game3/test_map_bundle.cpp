@@ -584,6 +584,13 @@ TEST_F(MapBundle, RequestsOutsideTheListAreIgnored) {
 	map->request_bundle_refresh(-1);
 	map->generate_bundle(7);
 	map->generate_bundle(-3);
+	// Places far outside the map, whose block numbers times the grid leave the int range.
+	const int far[][3] = { { INT32_MAX, 0, 0 }, { 0, INT32_MAX, 0 }, { 0, 0, INT32_MAX }, { INT32_MIN, INT32_MIN, INT32_MIN },
+		{ INT32_MAX, INT32_MAX, INT32_MAX } };
+	for (const auto &f : far) {
+		map->generate_bundle_at(f[0], f[1], f[2]);
+		map->request_bundle_refresh_at(f[0], f[1], f[2]);
+	}
 	EXPECT_FALSE(map->get_bundles().get(0).needs_refresh);
 	EXPECT_TRUE(reports.reports().empty());
 }

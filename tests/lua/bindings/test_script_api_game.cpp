@@ -115,6 +115,18 @@ TEST_F(ScriptGame, AScriptMapAnswersThroughItsInstance) {
 	EXPECT_EQ(eval("m:get_id() .. ' ' .. m:get_floor_count()"), "-1 100");
 }
 
+TEST_F(ScriptGame, ABundleIndexOfAPlaceFarOutsideTheMapIsNoneWhenAnIntCannotHoldIt) {
+	// 100 floors, rows and columns: an 11 x 11 x 11 grid of blocks of 10. A
+	// number beyond the int range arrives as the nearest int.
+	lua("m = Quorvel.Map()");
+	EXPECT_EQ(eval("m:get_bundle_idx(2^31, 0, 0) .. ' ' .. m:get_bundle_idx(1/0, 0, 0) .. ' ' .. "
+				   "m:get_bundle_idx(0, -1/0, 0) .. ' ' .. m:get_bundle_idx(0, 0, 2^31) .. ' ' .. m:get_bundle_idx(-10, 0, 0)"),
+			"-1 -1 -1 214748364 -121");
+	// With no bundles built, both name none.
+	lua("m:generate_bundle_at(2^31, 1/0, -1/0) m:request_bundle_refresh_at(-1/0, 2^40, 0)");
+	lua("m:delete() m = nil");
+}
+
 TEST_F(ScriptGame, ARegistryAMapUsesCannotBeDeleted) {
 	lua("md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 1, 1) map:set_map_data(md)\n"
 		"ok, err = pcall(function() md:delete() end)\n");

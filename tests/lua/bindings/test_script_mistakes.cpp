@@ -282,6 +282,10 @@ const Mistake mistakes[] = {
 			"local m = Quorvel.Map(2, 2, 1, 1, 1) local c = Quorvel.Cell() c.floor_theme = 1 m:set_cell(0, 1e300, -1e300, c) "
 			"m:set_cell(1, 0, 0, c) m:set_cell(-1e300, 0, 0, c) print('empty ' .. tostring(m:get_floor(0):is_empty()))",
 			"empty true" },
+	{ "bundles of places far outside the map",
+			"local m = Quorvel.Map() m:generate_bundle_at(2^31, 1/0, -1/0) m:request_bundle_refresh_at(-1/0, 2^40, 0) "
+			"print('idx ' .. m:get_bundle_idx(1/0, 1/0, 1/0))",
+			"idx -1" },
 	{ "deleted character asked to jump", "local c = CharacterBody(SphereVolume(1), 1) c:delete() c:set_jump(true)",
 			"object was deleted: invalid 'self' in function 'set_jump'" },
 	{ "character override deletes its character in a step",
