@@ -1,4 +1,4 @@
-// One frame of the scene main loop over trees of processing nodes, and a tree of nodes entering and leaving the scene (connecting and dropping their callbacks).
+// One frame of the scene main loop over trees of processing nodes, a tree of nodes entering and leaving the scene (connecting and dropping their callbacks), and wide trees of same-named children.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -63,6 +63,28 @@ void BM_SceneEnterAndLeave(benchmark::State &state) {
 // Each connection is checked against the signal's live ones, so a whole tree
 // entering grows with the square of its size.
 BENCHMARK(BM_SceneEnterAndLeave)->Arg(100)->Arg(1000)->Arg(4000);
+
+// A parent given N unnamed children (each "Node", then "Node.0", "Node.1" ...),
+// then one taken out of the middle and an unnamed one added into its name.
+void BM_SameNamedChildren(benchmark::State &state) {
+	int count = (int)state.range(0);
+	for (auto _ : state) {
+		IRef<Node> root = iref_from_new<Node>(memnew(Node));
+		IRef<Node> middle;
+		for (int i = 0; i < count; i++) {
+			IRef<Node> n = iref_from_new<Node>(memnew(Node));
+			root->add_child(n);
+			if (i == count / 2) {
+				middle = n;
+			}
+		}
+		root->remove_child(middle);
+		root->add_child(iref_from_new<Node>(memnew(Node)));
+		benchmark::DoNotOptimize(root->get_child_count());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SameNamedChildren)->Arg(100)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scene/main/scene_main_loop.h"
+#include "scene/nodes/node_child_names.h"
 #include "types/performance_metrics.h"
 
 namespace {
@@ -57,6 +58,9 @@ Node::~Node() {
 	// The children are not told that they leave: their parent link dies with this node.
 	children.clear();
 	deleting = false;
+	if (child_names) {
+		memdelete(child_names);
+	}
 }
 
 String Node::get_name() const {
@@ -69,7 +73,51 @@ void Node::set_name(String p_name) {
 	if (p && p->has_child(p_name)) {
 		return;
 	}
+	// A node that its parent's list holds moves in the parent's name index too.
+	bool listed = p && name_listing != NAME_UNLISTED;
+	if (listed) {
+		p->unlist_child_name(this);
+	}
 	name = p_name;
+	if (listed) {
+		p->list_child_name(this);
+	}
+}
+
+void Node::list_child_name(Node *p_child) {
+	if (!child_names) {
+		child_names = memnew(NodeChildNames);
+	}
+	// A child whose get_name() is not its stored name answers for itself.
+	if (p_child->get_name() == p_child->name) {
+		child_names->add(p_child->name);
+		p_child->name_listing = NAME_INDEXED;
+	} else {
+		answering_children++;
+		p_child->name_listing = NAME_ANSWERED;
+	}
+}
+
+void Node::unlist_child_name(Node *p_child) {
+	if (p_child->name_listing == NAME_INDEXED && child_names) {
+		child_names->remove(p_child->name);
+	} else if (p_child->name_listing == NAME_ANSWERED) {
+		answering_children--;
+	}
+	p_child->name_listing = NAME_UNLISTED;
+}
+
+bool Node::answers_child_name(const String &p_name) const {
+	if (answering_children == 0) {
+		return false;
+	}
+	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
+		Node *c = it->get().ptr();
+		if (c && c->name_listing == NAME_ANSWERED && c->get_name() == p_name) {
+			return true;
+		}
+	}
+	return false;
 }
 
 bool Node::is_self_or_ancestor(const Node *p_node) const {
@@ -96,15 +144,18 @@ bool Node::add_child(IRef<Node> p_child) {
 	if (p_child->get_name().empty()) {
 		p_child->set_name("Node");
 	}
-	String base = p_child->get_name();
-	String candidate = base;
-	for (int n = 0; has_child(candidate); n++) {
-		candidate = base + "." + String::num(n);
+	if (!child_names) {
+		child_names = memnew(NodeChildNames);
 	}
+	// A taken name gets the first free of name.0, name.1 ...: the index answers
+	// for the siblings' stored names, the few that answer their own are asked.
+	String base = p_child->get_name();
+	String candidate = child_names->first_free(base, [this](const String &p_name) { return answers_child_name(p_name); });
 	if (candidate != base) {
 		p_child->set_name(candidate);
 	}
 	children.push_back(p_child);
+	list_child_name(p_child.ptr());
 	p_child->parent = IRef<Node>(this);
 	p_child->set_dirty_matrix_cache();
 	p_child->_set_inside_scene(inside_scene_tree);
@@ -114,6 +165,7 @@ bool Node::add_child(IRef<Node> p_child) {
 bool Node::unlink_child(const Node *p_child) {
 	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
 		if (it->get().ptr() == p_child) {
+			unlist_child_name(it->get().ptr());
 			children.erase(it);
 			return true;
 		}

@@ -9,6 +9,8 @@
 #include "types/signals/signals.h"
 #include "types/table.h"
 
+class NodeChildNames;
+
 // A parent holds its children strongly, in insertion order; a child holds its
 // parent and its owner weakly. Every name comparison goes through the virtual
 // get_name(), so a subclass (or a script) that answers its own name is found
@@ -54,6 +56,16 @@ private:
 	bool deleting = false;
 	bool inside_scene_tree = false;
 	List<IRef<Node> > children;
+	// How this node is known in its parent's name index.
+	enum NameListing {
+		NAME_UNLISTED, // not in a parent's child list
+		NAME_INDEXED, // its stored name, kept in the index
+		NAME_ANSWERED, // a get_name() of its own, asked each time
+	};
+	NameListing name_listing = NAME_UNLISTED;
+	// The children's stored names; made with the first child.
+	NodeChildNames *child_names = nullptr;
+	int answering_children = 0; // children listed as NAME_ANSWERED
 
 	// The target of the connections to the scene main loop's three signals, so
 	// that they are dropped together (and with the node) without touching any
@@ -79,6 +91,10 @@ private:
 	Node *parent_ptr() const { return parent.ptr(); }
 	// Whether p_node is this node or one of its ancestors.
 	bool is_self_or_ancestor(const Node *p_node) const;
+	void list_child_name(Node *p_child);
+	void unlist_child_name(Node *p_child);
+	// Whether a child that answers its own name answers p_name.
+	bool answers_child_name(const String &p_name) const;
 	// The first child whose get_name() is p_name, or null.
 	IRef<Node> find_child(const String &p_name) const;
 	// Whether the owner is met walking up from the parent; with

@@ -27,6 +27,44 @@ NodeRef make(const char *p_name) {
 	return n;
 }
 
+// A node that answers a name of its own rather than its stored one.
+class AnsweringNode : public Node {
+	IOBJ_TYPE_NAMED("Node", AnsweringNode, Node);
+
+public:
+	String answer;
+	String get_name() const override { return answer; }
+};
+
+// The sibling rule as written: an empty name is "Node"; a taken name tries
+// name.0, name.1 ... against every sibling; a rename to a taken name is ignored.
+struct SiblingModel {
+	std::vector<std::string> names; // in child order
+
+	bool taken(const std::string &p_name) const {
+		for (const std::string &n : names) {
+			if (n == p_name) {
+				return true;
+			}
+		}
+		return false;
+	}
+	std::string add(const std::string &p_name) {
+		std::string base = p_name.empty() ? "Node" : p_name;
+		std::string candidate = base;
+		for (int n = 0; taken(candidate); n++) {
+			candidate = base + "." + std::to_string(n);
+		}
+		names.push_back(candidate);
+		return candidate;
+	}
+	void rename(size_t p_index, const std::string &p_name) {
+		if (!taken(p_name)) {
+			names[p_index] = p_name;
+		}
+	}
+};
+
 // A node that only some tests ask to be a scene node (the owner's type test).
 class FakeSceneNode : public Node {
 	IOBJ_TYPE_NAMED("SceneNode", FakeSceneNode, Node);
@@ -71,6 +109,71 @@ TEST_F(NodeTest, ClashingNamesTakeTheFirstFreeSuffix) {
 		EXPECT_EQ(str(c->get_name()), expected[i]) << i;
 	}
 	EXPECT_EQ(root->get_child_count(), 6);
+}
+
+TEST_F(NodeTest, NamesFollowTheSiblingRuleThroughAddsRemovesAndRenames) {
+	// Few names, so that suffixes clash with given names and with each other.
+	const char *pool[] = { "", "a", "a", "a", "a.0", "a.1", "a.3", "a.0.0", "b", "Node", "Node.0", "a.01", "a.x" };
+	const int pool_size = (int)(sizeof(pool) / sizeof(pool[0]));
+	for (unsigned seed = 1; seed <= 20; seed++) {
+		std::mt19937 rng(seed);
+		NodeRef root = make("root");
+		std::vector<NodeRef> nodes;
+		SiblingModel model;
+		for (int step = 0; step < 400; step++) {
+			int op = (int)(rng() % 10);
+			const char *name = pool[rng() % pool_size];
+			if (op < 6 || nodes.empty()) {
+				NodeRef c = make(name);
+				ASSERT_FALSE(root->add_child(c));
+				nodes.push_back(c);
+				EXPECT_EQ(str(c->get_name()), model.add(name)) << "seed " << seed << " step " << step;
+			} else if (op < 8) {
+				size_t i = rng() % nodes.size();
+				root->remove_child(nodes[i]);
+				nodes.erase(nodes.begin() + (long)i);
+				model.names.erase(model.names.begin() + (long)i);
+			} else {
+				size_t i = rng() % nodes.size();
+				nodes[i]->set_name(name);
+				model.rename(i, name);
+			}
+			ASSERT_EQ(nodes.size(), model.names.size());
+			for (size_t i = 0; i < nodes.size(); i++) {
+				ASSERT_EQ(str(nodes[i]->get_name()), model.names[i]) << "seed " << seed << " step " << step;
+			}
+		}
+		// A child taken out and put back clashes as a new one.
+		if (!nodes.empty()) {
+			NodeRef back = nodes.front();
+			root->remove_child(back);
+			model.names.erase(model.names.begin());
+			std::string given = str(back->get_name());
+			root->add_child(back);
+			EXPECT_EQ(str(back->get_name()), model.add(given)) << "seed " << seed;
+		}
+	}
+}
+
+TEST_F(NodeTest, ASiblingThatAnswersItsOwnNameIsAskedEachTime) {
+	NodeRef root = make("root");
+	AnsweringNode *answering = memnew(AnsweringNode);
+	NodeRef a = iref_from_new<Node>(answering);
+	a->set_name("stored");
+	answering->answer = "box";
+	root->add_child(a);
+	EXPECT_EQ(str(a->get_name()), "box");
+	NodeRef b = make("box");
+	root->add_child(b);
+	EXPECT_EQ(str(b->get_name()), "box.0");
+	// It answers another name now: "box" is free, and "box.1" is taken.
+	answering->answer = "box.1";
+	NodeRef c = make("box"), d = make("box");
+	root->add_child(c);
+	root->add_child(d);
+	EXPECT_EQ(str(c->get_name()), "box");
+	EXPECT_EQ(str(d->get_name()), "box.2");
+	EXPECT_EQ(root->get_node("box.1"), a);
 }
 
 TEST_F(NodeTest, RenamingFollowsTheSiblingRule) {
