@@ -1427,13 +1427,36 @@ void Octree<T>::cull_AABB(Octant *p_octant, const Rect3 &p_aabb, T **p_result, i
 template <class T>
 void Octree<T>::cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result, int *p_count, int p_max) {
 	ERR_FAIL_COND(!p_octant);
-	// A segment that lies in a cell's face plane counts as missing that cell's
-	// box, and would miss every element filed under it: cells are entered by a
-	// box grown a little, the elements themselves tested as they are.
+	// A segment that lies in a cell's face plane (both ends within the box
+	// test's tolerance of it) counts as missing that cell's box, and would miss
+	// every element filed under it: such a cell is entered when the segment
+	// meets it with the box widened across those planes alone. Every other
+	// cell is entered by the box test itself, as are the elements.
 	auto crosses = [&p_from, &p_to](const Rect3 &p_box) { return p_box.intersect_segment(p_from, p_to); };
 	auto enters = [&p_from, &p_to](const Rect3 &p_box) {
-		float margin = p_box.size.x * 1e-4f;
-		return Rect3(p_box.pos - Vector3(margin, margin, margin), p_box.size + Vector3(margin, margin, margin) * 2).intersect_segment(p_from, p_to);
+		if (p_box.intersect_segment(p_from, p_to)) {
+			return true;
+		}
+		Rect3 widened = p_box;
+		bool in_face_plane = false;
+		for (int i = 0; i < 3; i++) {
+			real_t from = (&p_from.x)[i];
+			real_t to = (&p_to.x)[i];
+			real_t low = (&p_box.pos.x)[i];
+			real_t high = low + (&p_box.size.x)[i];
+			const real_t faces[2] = { low, high };
+			for (real_t face : faces) {
+				// The tolerance and comparison of the box test's own side test.
+				if (!(Math::absf(from - face) > 0.00001) && !(Math::absf(to - face) > 0.00001)) {
+					// Well past the tolerance, also where floats are coarse.
+					real_t margin = 0.0001f + (Math::absf(low) + Math::absf(high)) * 1e-6f;
+					(&widened.pos.x)[i] = low - margin;
+					(&widened.size.x)[i] = high - low + margin * 2;
+					in_face_plane = true;
+				}
+			}
+		}
+		return in_face_plane && widened.intersect_segment(p_from, p_to);
 	};
 	cull(p_octant, crosses, enters, p_result, p_count, p_max);
 }

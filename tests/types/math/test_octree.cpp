@@ -392,6 +392,70 @@ TEST(Octree, LargeElementStaysInTheRoot) {
 	remove_and_free(tree, { small, large });
 }
 
+// An element descends while its octant's side times 0.5 is at least its own
+// longest side, and is stored in every octant of the level where that stops.
+TEST(Octree, ElementsAreStoredAtTheLevelWhereDescentStops) {
+	struct Case {
+		float longest;
+		float cell_side;
+		size_t cells;
+	};
+	// In the root [-5, 11] that the element at (10, 10, 10) grows.
+	const Case cases[] = {
+		{ 9, 16, 1 }, // more than half the root: the root itself
+		{ 8.001f, 16, 1 },
+		{ 8, 8, 2 }, // exactly half: one level down, on both sides of x = 3
+		{ 4, 4, 2 }, // on both sides of x = 3 again
+		{ 3.9f, 4, 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.longest);
+		BodyTree tree;
+		BodyElement *anchor = make_element(1, box(10, 10, 10, 1, 1, 1));
+		BodyElement *e = make_element(2, box(0.5f, 0.5f, 0.5f, c.longest, 0.1f, 0.1f));
+		tree.add_element(anchor);
+		tree.add_element(e);
+		ASSERT_EQ(tree.get_root()->aabb, box(-5, -5, -5, 16, 16, 16));
+		std::vector<Rect3> cells = owner_boxes(e);
+		EXPECT_EQ(cells.size(), c.cells);
+		for (const Rect3 &cell : cells) {
+			EXPECT_EQ(cell.size, Vector3(c.cell_side, c.cell_side, c.cell_side));
+		}
+		remove_and_free(tree, { anchor, e });
+	}
+}
+
+// A size of 0 (or less) on any one axis keeps an element out of the tree.
+TEST(Octree, NoSizeOnAnyOneAxisIsNeverStoredOrReported) {
+	const Rect3 flat[] = {
+		box(1, 1, 1, 0, 2, 2),
+		box(1, 1, 1, 2, 0, 2),
+		box(1, 1, 1, 2, 2, 0),
+		box(1, 1, 1, 2, -1, 2),
+	};
+	for (const Rect3 &r : flat) {
+		SCOPED_TRACE(String(r).utf8().get_data());
+		BodyTree tree;
+		BodyElement *solid = make_element(1, box(0, 0, 0, 4, 4, 4));
+		BodyElement *e = make_element(2, r);
+		tree.add_element(solid);
+		tree.add_element(e);
+		EXPECT_TRUE(e->octant_owners.empty());
+		Body *result[4];
+		EXPECT_EQ(id_sequence(result, tree.cull_AABB(box(-10, -10, -10, 20, 20, 20), result, 4)), std::vector<int>{ 1 });
+		EXPECT_EQ(id_sequence(result, tree.cull_segment(Vector3(-10, 2, 2), Vector3(10, 2, 2), result, 4)), std::vector<int>{ 1 });
+		EXPECT_EQ(id_sequence(result, tree.cull_convex(ConvexGroup(), result, 4)), std::vector<int>{ 1 });
+		// Moved to a box with area, it is filed; moved back, it leaves again.
+		tree.move(e, box(1, 1, 1, 1, 1, 1));
+		EXPECT_FALSE(e->octant_owners.empty());
+		tree.move(e, r);
+		EXPECT_TRUE(e->octant_owners.empty());
+		EXPECT_EQ(tree.cull_AABB(box(-10, -10, -10, 20, 20, 20), result, 4), 1);
+		remove_and_free(tree, { solid, e });
+		EXPECT_EQ(tree.get_root(), nullptr);
+	}
+}
+
 TEST(Octree, EmptyAreaElementsAreNeverStored) {
 	BodyTree tree;
 	BodyElement *flat = make_element(1, box(1, 1, 1, 2, 0, 2));
@@ -1229,37 +1293,67 @@ TEST(Octree, AnEmptiedTreeGivesBackItsMemory) {
 // Segments along grid lines lie in the face planes of cells: each still finds
 // every element whose box it crosses, as a scan of the boxes does.
 TEST(Octree, SegmentsInCellFacePlanesFindWhatAScanFinds) {
-	BodyTree tree;
-	std::vector<BodyElement *> elements;
-	int id = 0;
-	for (float x : { -9.0f, 0.0f, 3.0f, 10.0f, 21.0f }) {
-		for (float y : { -4.0f, 0.0f, 2.0f }) {
-			elements.push_back(make_element(id++, box(x - 0.5f, y - 0.5f, -0.5f, 1, 1, 1)));
-			tree.add_element(elements.back());
-		}
-	}
-	std::vector<Body *> result(elements.size() + 1);
-	int lines = 0;
-	for (float y : { -4.0f, -2.0f, 0.0f, 2.0f, 4.0f, 8.0f }) {
-		for (float z : { -0.5f, 0.0f, 0.5f }) {
-			Vector3 from(-40, y, z);
-			Vector3 to(40, y, z);
-			std::set<int> expected;
-			for (BodyElement *e : elements) {
-				if (e->aabb.intersect_segment(from, to)) {
-					expected.insert(e->id);
-				}
+	// At a hundredth of the size, the cells that hold the boxes are smaller
+	// than a hundredth of a unit: a segment in their face planes still counts
+	// as lying in them.
+	for (float scale : { 1.0f, 0.01f }) {
+		SCOPED_TRACE(scale);
+		BodyTree tree;
+		std::vector<BodyElement *> elements;
+		int id = 0;
+		for (float x : { -9.0f, 0.0f, 3.0f, 10.0f, 21.0f }) {
+			for (float y : { -4.0f, 0.0f, 2.0f }) {
+				elements.push_back(make_element(id++, box((x - 0.5f) * scale, (y - 0.5f) * scale, -0.5f * scale, scale, scale, scale)));
+				tree.add_element(elements.back());
 			}
-			int n = tree.cull_segment(from, to, result.data(), (int)result.size());
-			EXPECT_EQ(ids(result.data(), n), expected) << "y " << y << " z " << z;
-			lines += expected.empty() ? 0 : 1;
+		}
+		std::vector<Body *> result(elements.size() + 1);
+		int lines = 0;
+		for (float y : { -4.0f, -2.0f, 0.0f, 2.0f, 4.0f, 8.0f }) {
+			for (float z : { -0.5f, 0.0f, 0.5f }) {
+				Vector3 from(-40 * scale, y * scale, z * scale);
+				Vector3 to(40 * scale, y * scale, z * scale);
+				std::set<int> expected;
+				for (BodyElement *e : elements) {
+					if (e->aabb.intersect_segment(from, to)) {
+						expected.insert(e->id);
+					}
+				}
+				int n = tree.cull_segment(from, to, result.data(), (int)result.size());
+				EXPECT_EQ(ids(result.data(), n), expected) << "y " << y << " z " << z;
+				lines += expected.empty() ? 0 : 1;
+			}
+		}
+		EXPECT_EQ(lines, 3); // the three rows of boxes, through their middles
+		for (BodyElement *e : elements) {
+			tree.remove_element(e);
+			memdelete(e);
 		}
 	}
-	EXPECT_EQ(lines, 3); // the three rows of boxes, through their middles
-	for (BodyElement *e : elements) {
-		tree.remove_element(e);
-		memdelete(e);
-	}
+}
+
+// A segment that passes just beside a cell, off its face plane, does not
+// enter it: an element stored on both sides of that face is reported from
+// the cell the segment crosses, after the elements stored there before it.
+TEST(Octree, SegmentQueriesEnterOnlyTheCellsTheSegmentCrosses) {
+	BodyTree tree;
+	// Root [-1, 3]; cells of side 1: F only in [1, 2] x [0, 1] x [0, 1], E in
+	// that cell and in [0, 1]^3 (child 0 of child 0, walked first).
+	BodyElement *f = make_element(1, box(1.00001f, 0.5f, 0.25f, 0.9f, 0.1f, 0.1f));
+	BodyElement *e = make_element(0, box(0.5f, 0.2f, 0.2f, 1, 0.2f, 0.2f));
+	tree.add_element(f);
+	tree.add_element(e);
+	ASSERT_EQ(tree.get_root()->aabb, box(-1, -1, -1, 4, 4, 4));
+	ASSERT_EQ(owner_boxes(f), (std::vector<Rect3>{ box(1, 0, 0, 1, 1, 1) }));
+	ASSERT_EQ(owner_boxes(e), (std::vector<Rect3>{ box(0, 0, 0, 1, 1, 1), box(1, 0, 0, 1, 1, 1) }));
+	// At x = 1.00005: 0.00005 beyond the first cell, more than the box test's
+	// tolerance, so that cell (and its parent) is not entered.
+	Body *result[4];
+	int n = tree.cull_segment(Vector3(1.00005f, -0.5f, 0.3f), Vector3(1.00005f, 0.9f, 0.3f), result, 4);
+	EXPECT_EQ(id_sequence(result, n), (std::vector<int>{ 1, 0 }));
+	n = tree.cull_segment(Vector3(1.00005f, -0.5f, 0.3f), Vector3(1.00005f, 0.9f, 0.3f), result, 1);
+	EXPECT_EQ(id_sequence(result, n), (std::vector<int>{ 1 }));
+	remove_and_free(tree, { e, f });
 }
 
 namespace {
@@ -1426,6 +1520,13 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 				expected = model.query(tree, elements, inside, c.max);
 				n = tree.cull_convex(frustum, result.data(), (int)c.max);
 				ASSERT_EQ(id_sequence(result.data(), n), expected) << "frustum, " << c.name << ", round " << round;
+
+				Vector3 from = draws.any_point();
+				Vector3 to = draws.any_point();
+				auto crosses = [&from, &to](const Rect3 &b) { return b.intersect_segment(from, to); };
+				expected = model.query(tree, elements, crosses, c.max);
+				n = tree.cull_segment(from, to, result.data(), (int)c.max);
+				ASSERT_EQ(id_sequence(result.data(), n), expected) << "segment, " << c.name << ", round " << round;
 			}
 
 			ASSERT_TRUE(tree_is_sound(tree)) << "round " << round;
