@@ -1,7 +1,8 @@
-// The engine's types registered by each application object: what the store then knows, and the refusals of a second round.
+// The engine's types registered by each application object: what the store then knows, the type test of each, and the refusals of a second round.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,50 @@ TEST_F(TypeRegistration, BothStreamsSupplyTheStreamBase) {
 	}
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, (std::vector<std::string>{ "AudioStreamOGGVorbis", "AudioStreamXM" }));
+}
+
+// Every class of the engine derives from the reflected base, and the type test
+// follows its class chain with names compared exactly: an object of each
+// registered type answers to its own name, "IAPI" and "IObj", and to none of
+// them written in lower case.
+TEST_F(TypeRegistration, EveryRegisteredTypeAnswersItsChainExactly) {
+	StubMain main;
+	// The parameters the volumes are built from; every other type needs none.
+	Table<String, Table<String, Variant> > params;
+	params["SphereVolume"].set("radius", Variant(0.75));
+	params["PlaneVolume"].set("plane", Variant(Plane(Vector3(1, 0, 0), 2.0f)));
+	params["PillVolume"].set("radius", Variant(0.4));
+	params["PillVolume"].set("height", Variant(1.8));
+	DVector<int> counts;
+	for (int i = 0; i < 4; i++) {
+		counts.push_back(3);
+	}
+	Variant index_counts;
+	index_counts.set_int_array(counts);
+	Table<String, Variant> &hull = params["ConvexPolygonVolume"];
+	hull.set("face_count", Variant(4));
+	hull.set("face_indices", index_counts);
+	hull.set("vertex_count", Variant(4));
+	hull.set("edge_count", Variant(6));
+
+	List<String> types;
+	store->get_registered_types(&types);
+	EXPECT_GE(types.size(), (int)(sizeof(REGISTERED) / sizeof(REGISTERED[0])));
+	for (const List<String>::Iterator *it = types.begin(); it; it = it->next()) {
+		String type = it->get();
+		std::string name = type.utf8().get_data();
+		SCOPED_TRACE(name);
+		Table<String, Variant> *own = params.getptr(type);
+		IAPIRef made = store->instance_type(type, own ? *own : Table<String, Variant>());
+		ASSERT_FALSE(made.is_null());
+		std::string lower = name;
+		std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+		EXPECT_TRUE(made->is_type(made->get_type()));
+		EXPECT_TRUE(made->is_type(type));
+		EXPECT_TRUE(made->is_type("IAPI"));
+		EXPECT_TRUE(made->is_type("IObj"));
+		EXPECT_FALSE(made->is_type("iapi"));
+		EXPECT_FALSE(made->is_type("iobj"));
+		EXPECT_FALSE(made->is_type(String(lower.c_str())));
+	}
 }
