@@ -529,8 +529,8 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	wide.u8(STEP_WIDE).u8(31).u8(STEP_WIDE).u8(7).u8(STEP_COLLECT);
 	p_writer.seed("wide_trees", wide.bytes);
 
-	ProgramWriter contacts; // a contact override that deletes its own body, and one that deletes nothing
-	for (int h = 1; h < 3; h++) {
+	ProgramWriter contacts; // contact overrides that delete the floor, their own body, or nothing
+	for (int h = 0; h < 3; h++) {
 		contacts.u8(STEP_CONTACT).u8(h);
 	}
 	p_writer.repro("contact_deletes", contacts.bytes);
