@@ -10,6 +10,7 @@
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/sdl/mutex_sdl.h"
+#include "lua/bindings/gui_wrappers.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_value_bridge.h"
 #include "support/engine_state.h"
@@ -111,8 +112,15 @@ protected:
 		L = manager->get_lua_state();
 		ASSERT_NE(L, nullptr);
 	}
-	// The state stays open, as in the program.
-	void TearDown() override { delete manager; }
+	// The state stays open, as in the program, but runs no more: frames that
+	// later cases delete are not looked up in it, so a case's teardown costs
+	// the same however many cases ran before it.
+	void TearDown() override {
+		if (L) {
+			tolua_kestrin_gui_close(L);
+		}
+		delete manager;
+	}
 
 	// Hands the engine object to the script under the global name, as the
 	// class named (the class the engine's creation functions give it as).

@@ -336,6 +336,12 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	tolua_kestrin_set_collector(L, "GUI::Color", &collect_copy<GUI::Color>);
 }
 
+void tolua_kestrin_gui_close(lua_State *L) {
+	lua_State *main = LuaManager::get_main_thread(L);
+	std::vector<lua_State *> &states = gui_states();
+	states.erase(std::remove(states.begin(), states.end(), main), states.end());
+}
+
 int tolua_kestrin_GUI_FileSystem_instance_func00(lua_State *L) {
 	tolua_Error err;
 	if (!tolua_isusertable(L, 1, "GUI::FileSystem", 0, &err) || !tolua_isnoobj(L, 2, &err)) {

@@ -49,6 +49,11 @@ int tolua_kestrin_GUI_FileSystem_instance_func00(lua_State *L);
 // frames that a container or window owns are not deleted by the collector.
 void tolua_kestrin_gui_open(lua_State *L);
 
+// The state will run no more (its owner lets it go without closing it): the
+// frames the engine deletes from now on are not looked up in it. A state the
+// GUI was not registered in is left as it is.
+void tolua_kestrin_gui_close(lua_State *L);
+
 // The object's script values, of any of the types, in every state the GUI was
 // registered in no longer name it (the engine deleted it).
 void tolua_kestrin_gui_forget(void *p_object, const char *const *p_types, int p_count);
