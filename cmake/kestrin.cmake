@@ -28,14 +28,23 @@ function(kestrin_area name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endfunction()
 
-# kestrin_test(<name> <folder>... LIBS <libs>...): one GoogleTest executable per
-# test folder, registered with CTest case by case and once whole and shuffled.
+# kestrin_test(<name> DIRS <folder>... [FILES <file>...] [NOT <file>...] LIBS <libs>...):
+# one GoogleTest executable per test folder, registered with CTest case by case
+# and once whole and shuffled. FILES adds files of other folders and NOT leaves
+# files out (both relative to tests/), so a folder whose tests fall into two
+# topics of very different cost builds two programs that run side by side.
 function(kestrin_test name)
-  cmake_parse_arguments(T "" "" "LIBS;DIRS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;DIRS;FILES;NOT" ${ARGN})
   set(sources)
   foreach(dir ${T_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(file ${T_NOT})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(file ${T_FILES})
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   # Tests that need a real window belong to kestrin_window_test.
   list(FILTER sources EXCLUDE REGEX "_window\\.cpp$")
