@@ -7,25 +7,19 @@
 
 #include "drivers/libc/temp_folder.h"
 #include "lua/bindings/program_run.h"
+#include "support/lua_fixture.h"
 #include "support/object_tables.h"
 #include "support/run_program.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using program_run::run_program;
 using program_run::run_script;
 using test_support::ProgramRun;
 
 TEST(ScriptApiProgram, ArgumentErrorsHaveTheExactTexts) {
-	ProgramRun r = run_script("local t = Table_String_Variant_()\n"
-							  "local ok, err = pcall(function() t:set({}) end)\n"
-							  "io.write('[', err, ']\\n')\n"
-							  "ok, err = pcall(function() t:set('k') end)\n"
-							  "io.write('[', err, ']\\n')\n"
-							  "ok, err = pcall(function() return Table_String_Variant_.has(nil, 'k') end)\n"
-							  "io.write('[', err, ']\\n')\n"
-							  "ok, err = pcall(function() Table_String_Variant_.Pair:new({}) end)\n"
-							  "io.write('[', err, ']\\n')\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_program/argument_errors_have_the_exact_texts.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	// tolua++ puts the script position in front; only overload 00 raises, with
 	// the argument it checked.
@@ -36,11 +30,7 @@ TEST(ScriptApiProgram, ArgumentErrorsHaveTheExactTexts) {
 }
 
 TEST(ScriptApiProgram, OverloadsFallBackFromTheHighestNumber) {
-	ProgramRun r = run_script("local t = Table_String_Variant_()\n"
-							  "t:set('k', 5)\n"
-							  "t:set(Table_String_Variant_.Pair('j', 'x'))\n"
-							  "print(t:get('k'), t:get('j'), t:size())\n"
-							  "print(IAPI.PropertyHint().type, IAPI.PropertyHint(IAPI.PropertyHint.HINT_RANGE, '0,1').hint)\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_program/overloads_fall_back_from_the_highest_number.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "5\tx\t2\n0\t0,1\n");
 }
@@ -50,31 +40,7 @@ TEST(ScriptApiProgram, OverloadsFallBackFromTheHighestNumber) {
 // destroyed a second time when its userdata is collected. Counted engine
 // objects live by their references, whatever the constructor.
 TEST(ScriptApiProgram, ConstructorsGiveTheirOwnership) {
-	ProgramRun r = run_script("local kept = Table_String_Variant_:new()\n"
-							  "kept:set('a', 1)\n"
-							  "local owned = Table_String_Variant_:new_local()\n"
-							  "local called = Table_String_Variant_()\n"
-							  "owned = nil called = nil\n"
-							  "for i = 1, 100 do local t = Table_String_Variant_:new_local() t:set('x', i) end\n"
-							  "collectgarbage('collect') collectgarbage('collect')\n"
-							  "print(kept:get('a'))\n"
-							  "kept:delete()\n"
-							  "print((pcall(function() return kept:size() end)))\n"
-							  "local gone = Table_String_Variant_:new_local()\n"
-							  "gone:delete()\n"
-							  "gone = nil kept = nil\n"
-							  "collectgarbage('collect') collectgarbage('collect')\n"
-							  "local a, b, c = IAPIData:new(), IAPIData:new_local(), IAPIData()\n"
-							  "a:set('n', 1) b:set('n', 2) c:set('n', 3)\n"
-							  "local holder = IAPIData()\n"
-							  "holder:set('a', a) holder:set('b', b) holder:set('c', c)\n"
-							  "a = nil b = nil c = nil\n"
-							  "for i = 1, 4 do collectgarbage('collect') end\n"
-							  "print(holder:get('a'):get('n'), holder:get('b'):get('n'), holder:get('c'):get('n'))\n"
-							  "print(tolua.type(holder:get('b')))\n"
-							  "holder = nil\n"
-							  "for i = 1, 4 do collectgarbage('collect') end\n"
-							  "print('done')\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_program/constructors_give_their_ownership.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "1\nfalse\n1\t2\t3\nIAPIData\ndone\n");
 }
@@ -83,44 +49,13 @@ TEST(ScriptApiProgram, ConstructorsGiveTheirOwnership) {
 // wrappers call the engine operations, which are the hook class's. Unbound,
 // an operation the engine leaves abstract raises in the script.
 TEST(ScriptApiProgram, AScriptSubclassOfIAPIIsWhatTheEngineSees) {
-	ProgramRun r = run_script("local store = { size = 3, name = 'box' }\n"
-							  "local obj = Lua__IAPI()\n"
-							  "obj:tolua__set_instance({\n"
-							  "  set = function(self, k, v) store[k] = v end,\n"
-							  "  get = function(self, k) return store[k] end,\n"
-							  "  get_property_list = function(self, list)\n"
-							  "    list:push_back(IAPI.PropertyInfo(Variant.REAL, 'size'))\n"
-							  "    list:push_back(IAPI.PropertyInfo(Variant.STRING, 'name'))\n"
-							  "  end,\n"
-							  "  call = function(self, m, args) return m .. ':' .. args:size() end,\n"
-							  "})\n"
-							  "obj:set('size', 4)\n"
-							  "print(store.size, obj:get('name'), obj:call('m', 1, 2))\n"
-							  "print(obj:IAPI__call('m', List_Variant_()))\n"
-							  "local ok, err = pcall(function() return Lua__IAPI():get('x') end)\n"
-							  "print(err)\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_program/a_script_subclass_of_iapi_is_what_the_engine_sees.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "4\tbox\tm:2\nnil\npure-virtual method IAPI::get called with no lua_state.\n");
 }
 
 TEST(ScriptApiProgram, ASlotThatAlwaysRaisesLeavesLaterEmissionsAndTheStackWhole) {
-	ProgramRun r = run_script("local obj = IAPIData()\n"
-							  "local raised, heard = 0, {}\n"
-							  "-- A slot holds its receiver and method weakly: the receiver keeps both.\n"
-							  "local receiver = {\n"
-							  "  bad = function(self, path) raised = raised + 1 error('slot fails for ' .. path) end,\n"
-							  "  good = function(self, path) heard[#heard + 1] = path end,\n"
-							  "}\n"
-							  "local bad = obj.property_changed_signal:connect(receiver, receiver.bad)\n"
-							  "local good = obj.property_changed_signal:connect(receiver, receiver.good)\n"
-							  "for i = 1, 200 do obj:call_changed_signal('p' .. i) end\n"
-							  "print(raised, #heard, heard[1], heard[200], select('#', 1, 2))\n"
-							  "obj.property_changed_signal:disconnect(bad)\n"
-							  "obj:call_changed_signal()\n"
-							  "print(raised, #heard, heard[201] == '')\n"
-							  "obj.property_changed_signal:disconnect(good)\n"
-							  "obj:call_changed_signal('q')\n"
-							  "print(raised, #heard)\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_program/a_slot_that_always_raises_leaves_later_emissions_and_the_stack_whole.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	std::string out = r.out;
 	EXPECT_NE(out.find("slot fails for p1\n"), std::string::npos) << out;
@@ -130,15 +65,7 @@ TEST(ScriptApiProgram, ASlotThatAlwaysRaisesLeavesLaterEmissionsAndTheStackWhole
 }
 
 TEST(ScriptApiProgram, TheVariadicCallPassesNumbersStringsAndBooleans) {
-	ProgramRun r = run_script("local obj = Lua__IAPI()\n"
-							  "obj:tolua__set_instance({ call = function(self, m, args)\n"
-							  "  local kinds = { m }\n"
-							  "  for i = 0, args:size() - 1 do kinds[#kinds + 1] = type(args[i]) .. '=' .. tostring(args[i]) end\n"
-							  "  return table.concat(kinds, ',')\n"
-							  "end })\n"
-							  "print(obj:call('m', 1, 's', true))\n"
-							  "print(obj:call('n'))\n"
-							  "print((pcall(function() obj:call('m', print) end)))\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_program/the_variadic_call_passes_numbers_strings_and_booleans.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "m,number=1,string=s,boolean=true\nn\nfalse\n");
 }
@@ -146,13 +73,7 @@ TEST(ScriptApiProgram, TheVariadicCallPassesNumbersStringsAndBooleans) {
 // The byte forms of the checksum: the bytes of a string (never more than it
 // holds) and a digest's 16 bytes.
 TEST(ScriptApiProgram, ChecksumsTakeTheBytesOfAString) {
-	ProgramRun r = run_script("print(MD5Checksum:compute('abc', 3):as_string(), MD5Checksum:compute('abc', 99):as_string())\n"
-							  "print(MD5Checksum:compute('abc', -5):as_string())\n"
-							  "local d = MD5Checksum.Digest()\n"
-							  "print(#d.digest, d:is_zero(), MD5Checksum.Digest.ZERO:is_zero())\n"
-							  "d.digest = MD5Checksum:compute('abc', 3).digest\n"
-							  "print(d:as_string(), d == MD5Checksum.Digest('900150983cd24fb0d6963f7d28e17f72'))\n"
-							  "print((pcall(function() d.digest = 'short' end)))\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_program/checksums_take_the_bytes_of_a_string.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "900150983cd24fb0d6963f7d28e17f72\t900150983cd24fb0d6963f7d28e17f72\n"
 					 "d41d8cd98f00b204e9800998ecf8427e\n"
@@ -210,16 +131,7 @@ TEST(ScriptApiProgram, AnObjectSavedToTheSQLiteDatabaseLoadsInTheNextRun) {
 	TempFolder base;
 	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
 	// Start-up opens the database the configuration names: "sqlite.db" here.
-	base.write("main.lua", "local persist = IAPI_Persist:get_singleton()\n"
-						   "if arg[1] == 'save' then\n"
-						   "  local d = IAPIData()\n"
-						   "  d:set('name', 'lighthouse') d:set('height', 42.5) d:set('lit', true)\n"
-						   "  d:set('position', Vector3(1, 2, 3))\n"
-						   "  print(persist:save(d, '/maps/lighthouse'))\n"
-						   "else\n"
-						   "  local d = persist:load('/maps/lighthouse')\n"
-						   "  print(tolua.type(d), d:get('name'), d:get('height'), d:get('lit'), d:get('position'))\n"
-						   "end\n");
+	base.write("main.lua", lua_fixture("lua/bindings/script_api_program/an_object_saved_to_the_sqlite_database_loads_in_the_next_run.lua"));
 	// The first argument after the base folder is the script's arg[1].
 	ProgramRun saved = run_program(base.path(), { "save" });
 	EXPECT_EQ(saved.status, 0) << saved.out;
@@ -255,19 +167,7 @@ std::string stored_row(const std::string &p_db, const std::string &p_path) {
 TEST(ScriptApiProgram, TheObjectStoreSavesWhatAScriptSubclassAnswers) {
 	TempFolder base;
 	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
-	base.write("main.lua", "local persist = IAPI_Persist:get_singleton()\n"
-						   "persist:load_db()\n"
-						   "local store = { size = 3, name = 'box' }\n"
-						   "local obj = Lua__IAPI()\n"
-						   "obj:tolua__set_instance({\n"
-						   "  get = function(self, k) return store[k] end,\n"
-						   "  set = function(self, k, v) store[k] = v end,\n"
-						   "  get_property_list = function(self, list)\n"
-						   "    list:push_back(IAPI.PropertyInfo(Variant.REAL, 'size'))\n"
-						   "    list:push_back(IAPI.PropertyInfo(Variant.STRING, 'name'))\n"
-						   "  end,\n"
-						   "})\n"
-						   "print(persist:save(obj, '/box'))\n");
+	base.write("main.lua", lua_fixture("lua/bindings/script_api_program/the_object_store_saves_what_a_script_subclass_answers.lua"));
 	ProgramRun r = run_program(base.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "0\n");

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "lua/bindings/program_run.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using program_run::run_script;
 using test_support::ProgramRun;
 
@@ -67,28 +69,13 @@ TEST(ScriptSceneLoop, AScriptSubclassReceivesItsCallbacksInOrder) {
 // Without overrides the hooks are the engine's empty ones: a plain loop runs
 // its frames and never asks to quit; the script reaches the base hooks too.
 TEST(ScriptSceneLoop, TheBaseHooksAreReachableAndEmpty) {
-	ProgramRun r = run_script("local loop = Lua__SceneMainLoop()\n"
-							  "loop:tolua__set_instance({ iteration_user = function(self, t)\n"
-							  "  return loop:SceneMainLoop__iteration_user(t)\n"
-							  "end })\n"
-							  "print(loop:iteration(0.01), loop:iteration(0.5))\n"
-							  "loop:SceneMainLoop__init_user() loop:SceneMainLoop__finish_user()\n"
-							  "loop:SceneMainLoop__draw_user() loop:SceneMainLoop__request_quit_user()\n"
-							  "loop:SceneMainLoop__event_user(InputEvent())\n"
-							  "local plain = SceneMainLoop()\n"
-							  "print(SceneMainLoop:get_singleton() == loop, plain:get_physics())\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_scene_loop/the_base_hooks_are_reachable_and_empty.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "false\tfalse\ntrue\tnil\n");
 }
 
 TEST(ScriptSceneLoop, AScriptCameraBecomesCurrentAndDiesWeakly) {
-	ProgramRun r = run_script("local loop = SceneMainLoop()\n"
-							  "local c = CameraNode()\n"
-							  "c:set_as_current()\n"
-							  "local p = c:get_projection_matrix()\n"
-							  "print(loop:get_current_camera() == c, string.format('%.6f %.6f %g', p:get(0, 0), p:get(1, 1), p:get(2, 3)))\n"
-							  "c:delete() c = nil collectgarbage('collect')\n"
-							  "print(loop:get_current_camera())\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_scene_loop/a_script_camera_becomes_current_and_dies_weakly.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "true\t1.299038 1.732051 -1\nnil\n");
 }
@@ -96,14 +83,7 @@ TEST(ScriptSceneLoop, AScriptCameraBecomesCurrentAndDiesWeakly) {
 // Deleting the loop from inside its own frame would pull it from under the
 // frame: refused like deleting the installed loop; afterwards it may go.
 TEST(ScriptSceneLoop, ALoopCannotBeDeletedWhileItRuns) {
-	ProgramRun r = run_script("local loop = SceneMainLoop()\n"
-							  "local r, ok, err = {}\n"
-							  "function r:frame(t) ok, err = pcall(function() loop:delete() end) end\n"
-							  "loop.frame_process_signal:connect(r, 'frame')\n"
-							  "loop:iteration(0.01)\n"
-							  "print(ok, string.find(err, 'a running or installed main loop cannot be deleted', 1, true) ~= nil)\n"
-							  "loop:delete()\n"
-							  "print(SceneMainLoop:get_singleton())\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_scene_loop/a_loop_cannot_be_deleted_while_it_runs.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "false\ttrue\nnil\n");
 }
@@ -111,13 +91,7 @@ TEST(ScriptSceneLoop, ALoopCannotBeDeletedWhileItRuns) {
 // The application object passes a second loop on to the installed one; the
 // engine's scene loop ignores it, a script override hears of it.
 TEST(ScriptSceneLoop, ALoopOfferedLaterReachesTheScriptsOverride) {
-	ProgramRun r = run_script("local main = Main:create(VideoMode(64, 48, false, false))\n"
-							  "local loop = Lua__SceneMainLoop:new()\n"
-							  "loop:tolua__set_instance({ set_main_loop = function(self, other) print('offered', tolua.type(other)) end })\n"
-							  "main:set_main_loop(loop)\n"
-							  "local other = Lua__MainLoop:new()\n"
-							  "main:set_main_loop(other)\n"
-							  "print(main:get_main_loop() == loop)\n");
+	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_scene_loop/a_loop_offered_later_reaches_the_scripts_override.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "offered\tLua__MainLoop\ntrue\n");
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "lua/bindings/program_run.h"
+#include "support/lua_fixture.h"
 #include "support/object_tables.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using program_run::run_program;
 using test_support::ProgramRun;
 using test_support::TempFolder;
@@ -291,19 +293,7 @@ TEST(ScriptApiSceneNode, AStoredScenesScriptAndItsValuesComeBackInTheNextRun) {
 							"function House:_get_property_list(list) list:push_back(IAPI.PropertyInfo(Variant.STRING, 'color')) end\n"
 							"function House:_call(name) if name == 'describe' then return 'the house is ' .. self.color end end\n"
 							"return House\n");
-	base.write("main.lua", "local main = Main:create()\n"
-						   "local persist = IAPI_Persist:get_singleton()\n"
-						   "if arg[1] == 'save' then\n"
-						   "  local house = SceneNode() house:set_name('house')\n"
-						   "  house:call('set_script', 'house.lua') house:set('color', 'red')\n"
-						   "  print(persist:save(house, '/scenes/house'))\n"
-						   "else\n"
-						   "  local house = persist:load('/scenes/house')\n"
-						   "  print(house:get_name(), house:get('color'), house:call('describe'))\n"
-						   "  local params = Table_String_Variant_() params:set('instance_from', house:get_ID())\n"
-						   "  local copy = SceneNode:IAPI_DEFAULT_INSTANCE_FUNC('SceneNode', params)\n"
-						   "  print(copy:get_name(), copy:get_script() == nil, copy:get('color'), copy:call('describe'))\n"
-						   "end\n");
+	base.write("main.lua", lua_fixture("lua/bindings/script_api_scene_node/a_stored_scenes_script_and_its_values_come_back_in_the_next_run.lua"));
 	ProgramRun saved = run_program(base.path(), { "save" });
 	EXPECT_EQ(saved.status, 0) << saved.out;
 	EXPECT_EQ(saved.out, "0\n");

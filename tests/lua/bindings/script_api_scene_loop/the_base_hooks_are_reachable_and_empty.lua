@@ -1,0 +1,11 @@
+-- The script of ScriptSceneLoop.TheBaseHooksAreReachableAndEmpty.
+local loop = Lua__SceneMainLoop()
+loop:tolua__set_instance({ iteration_user = function(self, t)
+  return loop:SceneMainLoop__iteration_user(t)
+end })
+print(loop:iteration(0.01), loop:iteration(0.5))
+loop:SceneMainLoop__init_user() loop:SceneMainLoop__finish_user()
+loop:SceneMainLoop__draw_user() loop:SceneMainLoop__request_quit_user()
+loop:SceneMainLoop__event_user(InputEvent())
+local plain = SceneMainLoop()
+print(SceneMainLoop:get_singleton() == loop, plain:get_physics())
