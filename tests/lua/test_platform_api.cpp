@@ -12,10 +12,12 @@
 #include "os/file_access.h"
 #include "os/http_peer.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 #include "support/stub_main.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 using lua_test::run;
 using test_support::ReportCapture;
@@ -56,30 +58,7 @@ TEST_F(PlatformApi, AScriptDownloadsAFileAndWritesItWithFileAccess) {
 	TempFolder folder;
 	lua("port = " + std::to_string(peer.port()) + "\npath = '" + folder / "download.bin" + "'");
 	// Both byte forms of the body are used: read (at most 256 a call) and get_data.
-	lua("local client = HTTPClient()\n"
-		"assert(client:connect('127.0.0.1', port) == OK)\n"
-		"assert(client:get('/data/3000', -1, -1, false) == OK)\n"
-		"local deadline = os.time() + 20\n"
-		"while client:get_status() ~= HTTPClient.STATUS_DATA_READY do\n"
-		"  assert(client:get_status() ~= HTTPClient.STATUS_ERROR, 'request failed')\n"
-		"  assert(client:poll() == OK)\n"
-		"  assert(os.time() < deadline, 'no reply')\n"
-		"end\n"
-		"total = client:get_total_file_size()\n"
-		"local file = FileAccess:create()\n"
-		"assert(file:open(path, FileAccess.WRITE) == OK)\n"
-		"local turn = 0\n"
-		"while client:data_left() > 0 do\n"
-		"  turn = turn + 1\n"
-		"  local piece\n"
-		"  if turn % 2 == 0 then piece = client:read(1000) else local n, bytes = client:get_data(700) piece = bytes end\n"
-		"  if piece and #piece > 0 then file:store_buffer(piece) end\n"
-		"  assert(os.time() < deadline, 'body incomplete')\n"
-		"end\n"
-		"file:close()\n"
-		"file:delete()\n"
-		"client:close()\n"
-		"client:delete()");
+	lua(lua_fixture("lua/platform_api/a_script_downloads_a_file_and_writes_it_with_file_access.lua"));
 	EXPECT_EQ(global_text(L, "total"), "3000");
 	std::string written = folder.read("download.bin");
 	ASSERT_EQ(written.size(), 3000u);
@@ -89,19 +68,7 @@ TEST_F(PlatformApi, AScriptDownloadsAFileAndWritesItWithFileAccess) {
 TEST_F(PlatformApi, FileBuffersAreStringsAndNeverRunPastThem) {
 	TempFolder folder;
 	lua("path = '" + folder / "bytes.bin" + "'");
-	lua("local f = FileAccess:create()\n"
-		"assert(f:open(path, FileAccess.WRITE) == OK)\n"
-		"f:store_buffer('abc\\0def')\n"
-		"f:store_buffer('xyz', 2)\n"
-		"f:store_buffer('q', 100)\n"
-		"f:store_buffer('ignored', 0)\n"
-		"f:close()\n"
-		"assert(f:open(path, FileAccess.READ) == OK)\n"
-		"len = f:get_len()\n"
-		"head = f:get_buffer(4)\n"
-		"rest = f:get_buffer(f:get_len() - f:get_pos())\n"
-		"none = f:get_buffer(-5)\n"
-		"f:close() f:delete()");
+	lua(lua_fixture("lua/platform_api/file_buffers_are_strings_and_never_run_past_them.lua"));
 	EXPECT_EQ(folder.read("bytes.bin"), std::string("abc\0defxyq", 10));
 	EXPECT_EQ(global_text(L, "len"), "10");
 	EXPECT_EQ(eval("head == 'abc\\0'"), "true");
@@ -169,12 +136,7 @@ TEST_F(PlatformApi, UnaryMinusNegatesTheValuesWhoseSubtractionHasAUnaryForm) {
 		{ "Plane(0, 1, 0, 2)", "d", "-2" },
 		{ "Plane(0, 1, 0, 2):get_normal()", "x y z", "0 -1 0" }, // a const view
 	};
-	lua("function quat(x, y, z, w) local q = Quat() q.x, q.y, q.z, q.w = x, y, z, w return q end\n"
-		"function fields(v, names)\n"
-		"  local out = {}\n"
-		"  for name in string.gmatch(names, '%S+') do out[#out + 1] = string.format('%g', v[name] + 0) end\n"
-		"  return table.concat(out, ' ')\n"
-		"end");
+	lua(lua_fixture("lua/platform_api/unary_minus_negates_the_values_whose_subtraction_has_a_unary_form.lua"));
 	for (const NegationCase &c : cases) {
 		std::string value = c.value;
 		EXPECT_EQ(eval("fields(-" + value + ", '" + c.fields + "')"), c.expected) << value;
@@ -188,9 +150,7 @@ TEST_F(PlatformApi, UnaryMinusNegatesTheValuesWhoseSubtractionHasAUnaryForm) {
 }
 
 TEST_F(PlatformApi, InOutNumbersComeBackAsResults) {
-	lua("ok, a, b, c = Matrix4():get_euler_rotation(0, 0, 0)\n"
-		"r, seed = Math:rand_from_seed(1)\n"
-		"lo, hi = Rect3(Vector3(0, 0, 0), Vector3(1, 2, 3)):project_range(Vector3(0, 1, 0), 0, 0)");
+	lua(lua_fixture("lua/platform_api/in_out_numbers_come_back_as_results.lua"));
 	EXPECT_EQ(eval("ok"), "true");
 	EXPECT_EQ(eval("lo .. ',' .. hi"), "0,2");
 	EXPECT_EQ(eval("seed ~= 1"), "true");
@@ -201,16 +161,7 @@ TEST_F(PlatformApi, InOutNumbersComeBackAsResults) {
 }
 
 TEST_F(PlatformApi, ArraysOfPointsAndPlanesAreTables) {
-	lua("g = ConvexGroup()\n"
-		"local m = Matrix4() m:set_projection(60, 1, 1, 100)\n"
-		"g:create_from_projection(m)\n"
-		"inside = g:intersects({ Vector3(0, 0, -10) })\n"
-		"outside = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, 20) })\n"
-		"only_first = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, -10) }, 1)\n"
-		"past_end = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, -10) }, 99)\n"
-		"local box = Rect3(Vector3(0, 0, 0), Vector3(1, 1, 1))\n"
-		"cut = box:intersects_convex_poly({ Plane(1, 0, 0, 0.5) })\n"
-		"away = box:intersects_convex_poly({ Plane(1, 0, 0, -2) })");
+	lua(lua_fixture("lua/platform_api/arrays_of_points_and_planes_are_tables.lua"));
 	EXPECT_EQ(eval("inside"), "true");
 	EXPECT_EQ(eval("outside"), "false");
 	EXPECT_EQ(eval("only_first"), "false");
@@ -222,13 +173,7 @@ TEST_F(PlatformApi, ArraysOfPointsAndPlanesAreTables) {
 }
 
 TEST_F(PlatformApi, AFaceSplitGivesItsFacesAndSidesAsTables) {
-	lua("f = Face3(Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 2, 0))\n"
-		"n, faces, over = f:split_by_plane(Plane(Vector3(0, 1, 0), 1))\n"
-		"ups = 0 for i = 1, n do if over[i] then ups = ups + 1 end end\n"
-		"kind = tolua.type(faces[1])\n"
-		"count, points = f:get_support(Vector3(0, 1, 0), Matrix4(), 3)\n"
-		"top = points[1].y\n"
-		"none = f:get_support(Vector3(0, 1, 0), Matrix4(), -1)");
+	lua(lua_fixture("lua/platform_api/a_face_split_gives_its_faces_and_sides_as_tables.lua"));
 	EXPECT_EQ(eval("n"), "3");
 	EXPECT_EQ(eval("ups"), "1");
 	EXPECT_EQ(eval("kind"), "Face3");
@@ -238,9 +183,7 @@ TEST_F(PlatformApi, AFaceSplitGivesItsFacesAndSidesAsTables) {
 }
 
 TEST_F(PlatformApi, RawMemoryIsFreedOnlyWhereAScriptAllocatedIt) {
-	lua("block = Memory:alloc_static(64, 'script block')\n"
-		"bigger = Memory:realloc_static(block, 128)\n"
-		"Memory:free_static(bigger)");
+	lua(lua_fixture("lua/platform_api/raw_memory_is_freed_only_where_a_script_allocated_it.lua"));
 	EXPECT_NE(eval("Memory:free_static(bigger)").find("error in function 'free_static'."), std::string::npos);
 	EXPECT_NE(eval("Memory:free_static(Vector3())").find("error in function 'free_static'."), std::string::npos);
 	EXPECT_NE(eval("Memory:realloc_static(Vector3(), 8)").find("error in function 'realloc_static'."), std::string::npos);
@@ -254,16 +197,7 @@ TEST_F(PlatformApi, RawMemoryIsFreedOnlyWhereAScriptAllocatedIt) {
 }
 
 TEST_F(PlatformApi, AScriptMainLoopReceivesWhatTheEngineCalls) {
-	lua("log = {}\n"
-		"loop = Lua__MainLoop()\n"
-		"loop:tolua__set_instance({\n"
-		"  init = function(self) log[#log + 1] = 'init' end,\n"
-		"  event = function(self, ev) log[#log + 1] = tolua.type(ev) .. ':' .. ev.type .. ':' .. ev.key.scancode end,\n"
-		"  iteration = function(self, t) log[#log + 1] = 'iteration ' .. t return t > 1 end,\n"
-		"  draw = function(self) log[#log + 1] = 'draw' end,\n"
-		"  request_quit = function(self) log[#log + 1] = 'quit' end,\n"
-		"  finish = function(self) log[#log + 1] = 'finish' end,\n"
-		"})");
+	lua(lua_fixture("lua/platform_api/a_script_main_loop_receives_what_the_engine_calls.lua"));
 	MainLoop *loop = global_object<MainLoop>(L, "loop");
 	ASSERT_NE(loop, nullptr);
 	loop->init();
@@ -286,11 +220,7 @@ TEST_F(PlatformApi, AnInstalledLoopOutlivesTheScriptsReferences) {
 	StubMain app;
 	tolua_pushusertype(L, &app, "Main");
 	lua_setglobal(L, "app");
-	lua("do\n"
-		"  local loop = Lua__MainLoop()\n"
-		"  loop:tolua__set_instance({ init = function(self) inited = true end })\n"
-		"  app:set_main_loop(loop)\n"
-		"end");
+	lua(lua_fixture("lua/platform_api/an_installed_loop_outlives_the_scripts_references.lua"));
 	collect();
 	ASSERT_NE(app.loop, nullptr);
 	app.loop->init();
@@ -334,15 +264,7 @@ TEST_F(PlatformApi, OutParametersOfHooksComeBackAsExtraResults) {
 }
 
 TEST_F(PlatformApi, AScriptFileGetsTheEnginesWideReadsFromItsBytes) {
-	lua("data = 'ABCD'\n"
-		"sf = Lua__FileAccess()\n"
-		"local pos = 0\n"
-		"sf:tolua__set_instance({\n"
-		"  get_8 = function(self) pos = pos + 1 return string.byte(data, pos) or 0 end,\n"
-		"  eof_reached = function(self) return pos >= #data end,\n"
-		"})\n"
-		"wide = sf:get_16()\n"
-		"rest = sf:FileAccess__get_buffer(2)");
+	lua(lua_fixture("lua/platform_api/a_script_file_gets_the_engines_wide_reads_from_its_bytes.lua"));
 	EXPECT_EQ(eval("wide"), std::to_string(0x42 * 256 + 0x41));
 	EXPECT_EQ(eval("rest"), "CD");
 }
@@ -371,9 +293,7 @@ TEST_F(PlatformApi, TheEnginesBufferReadsReachAScriptFilesOverride) {
 }
 
 TEST_F(PlatformApi, TheEnginesBufferWritesReachAScriptFilesOverride) {
-	lua("written = {}\n"
-		"sf = Lua__FileAccessMemory()\n"
-		"sf:tolua__set_instance({ store_buffer = function(self, bytes, length) written[#written + 1] = bytes:gsub('%z', '0') .. ':' .. length end })");
+	lua(lua_fixture("lua/platform_api/the_engines_buffer_writes_reach_a_script_files_override.lua"));
 	FileAccess *file = global_object<FileAccess>(L, "sf");
 	ASSERT_NE(file, nullptr);
 	file->store_buffer((const uint8_t *)"ab\0c", 4);
@@ -385,11 +305,7 @@ TEST_F(PlatformApi, TheEnginesBufferWritesReachAScriptFilesOverride) {
 }
 
 TEST_F(PlatformApi, AScriptFileWithoutABufferOverrideReadsThroughItsOwnBytes) {
-	lua("mf = Lua__FileAccessMemory()\n"
-		"local bytes = DVector_Uint8_()\n"
-		"for _, b in ipairs({ 1, 2, 3 }) do bytes:push_back(b) end\n"
-		"mf:open(bytes, FileAccess.READ)\n"
-		"mf:tolua__set_instance({})");
+	lua(lua_fixture("lua/platform_api/a_script_file_without_a_buffer_override_reads_through_its_own_bytes.lua"));
 	FileAccess *file = global_object<FileAccess>(L, "mf");
 	ASSERT_NE(file, nullptr);
 	uint8_t bytes[3] = { 0, 0, 0 };

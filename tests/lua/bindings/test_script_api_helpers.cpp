@@ -9,9 +9,11 @@
 #include "os/memory.h"
 #include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 
@@ -39,27 +41,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptHelpersTest, AScriptSteersABody) {
-	lua("body = RigidBody(SphereVolume(0.5), 1)\n"
-		"body:set_linear_velocity(Vector3(3, 4, 5))\n"
-		"HelpersC:rigidbody_remove_side_velocity(body, 1.0, Vector3(0, 0, 1), Vector3(1, 0, 0))\n"
-		"local v = body:get_linear_velocity() side = v.x .. ' ' .. v.y .. ' ' .. v.z\n"
-		"HelpersC:rigidbody_remove_side_velocity(body)\n"
-		"v = body:get_linear_velocity() side_default = v.x .. ' ' .. v.y .. ' ' .. v.z\n"
-		"body:set_linear_velocity(Vector3(4, 0, 0))\n"
-		"HelpersC:rigidbody_accelerate_to(body, Vector3(10, 0, 0), 2, 5)\n"
-		"speed = body:get_linear_velocity().x\n"
-		"HelpersC:rigidbody_remove_linear_velocity(body, 0.25)\n"
-		"slowed = body:get_linear_velocity().x\n"
-		"body:set_angular_velocity(Vector3(0, -2, 0))\n"
-		"HelpersC:rigidbody_remove_angular_velocity(body, Vector3(0, 1, 0), 0.5)\n"
-		"spin = body:get_angular_velocity().y\n"
-		"body:set_angular_velocity(Vector3(1, 1, 1))\n"
-		"HelpersC:rigidbody_look_at(body, Vector3(0, 0, 10))\n"
-		"local w = body:get_angular_velocity() turned = w.x .. ' ' .. w.y .. ' ' .. w.z\n"
-		"HelpersC:rigidbody_look_up(body, 1, 10, Vector3(0, 1, 0))\n"
-		"height = HelpersC:vector_height(Vector3(1, 2, 3))\n"
-		"local h = HelpersC:vector_horizontal(Vector3(1, 2, 3)) flat = h.x .. ' ' .. h.y .. ' ' .. h.z\n"
-		"local g = HelpersC:get_gravity_normal() down = g.x .. ' ' .. g.y .. ' ' .. g.z\n");
+	lua(lua_fixture("lua/bindings/script_api_helpers/a_script_steers_a_body.lua"));
 	EXPECT_EQ(global("side"), "1 0 5");
 	EXPECT_EQ(global("side_default"), "0 0 5");
 	EXPECT_EQ(global("speed"), "5");
@@ -72,21 +54,7 @@ TEST_F(ScriptHelpersTest, AScriptSteersABody) {
 }
 
 TEST_F(ScriptHelpersTest, AScriptAsksTheCrowAndTheScene) {
-	lua("HelpersC:crow_set_vars(5, 1, 0, 0, 2, 0, 0, 0, 0.5)\n"
-		"local c = HelpersC:crow_circular_movement(0) start = math.floor(c.x + 0.5) .. ' ' .. math.floor(c.y + 0.5)\n"
-		"body = RigidBody(SphereVolume(0.5), 1)\n"
-		"target = Vector3() dir = Vector3()\n"
-		"t = HelpersC:crow_advance_time(0, Vector3(0, 0, 0), body, target, dir)\n"
-		"reached = math.floor(target.x + 0.5) .. ' ' .. math.floor(target.y + 0.5)\n"
-		"wall = RigidBody(SphereVolume(1), 1)\n"
-		"local m = Matrix4() m:load_translate(0, 0, 2.5) wall:set_transform(m)\n"
-		"SceneMainLoop:get_singleton():get_physics():register_body(wall)\n"
-		"blocked = tostring(HelpersC:rigidbody_can_see_point(body, Vector3(0, 0, 5)))\n"
-		"open = tostring(HelpersC:rigidbody_can_see_point(body, Vector3(0, 0, 5), 0, -1, 1, 0, 0))\n"
-		"apart = tostring(HelpersC:rigidbody_intersect_volume(body))\n"
-		"overlap = tostring(HelpersC:rigidbody_intersect_volume(body, 2, Vector3(0, 0, 1)))\n"
-		"ahead = tostring(HelpersC:rigidbody_intersect_volume(body, 2))\n"
-		"SceneMainLoop:get_singleton():get_physics():remove_body(wall)\n");
+	lua(lua_fixture("lua/bindings/script_api_helpers/a_script_asks_the_crow_and_the_scene.lua"));
 	EXPECT_EQ(global("start"), "5 2");
 	EXPECT_EQ(global("t"), "0");
 	EXPECT_EQ(global("reached"), "5 2");
@@ -118,23 +86,7 @@ TEST_F(ScriptHelpersTest, ScriptMistakesRaiseLuaErrors) {
 }
 
 TEST_F(ScriptHelpersTest, AScriptCollectsNeighboursAndSearchesTheTree) {
-	lua("scene = SceneNode() SceneMainLoop:get_singleton():set_scene_tree(scene)\n"
-		"local function at(name, x) local n = DummyNode() n:set_name(name) local m = Matrix4() m:load_translate(x, 0, 0)\n"
-		"  n:set_global_matrix(m) return n end\n"
-		"a = at('a', 3) b = at('b', 1) c = at('c', 2)\n"
-		"local holder = Node() holder:set_name('holder') scene:add_child(holder)\n"
-		"holder:add_child(a) scene:add_child(b) scene:add_child(c)\n"
-		"HelpersC:set_neighbour_size(2) HelpersC:set_neighbour_collector_position(Vector3(0, 0, 0))\n"
-		"offered = tostring(HelpersC:collect_neighbour(a)) .. tostring(HelpersC:collect_neighbour(b)) .. tostring(HelpersC:collect_neighbour(c))\n"
-		"kept = tostring(HelpersC:is_neighbour(a)) .. tostring(HelpersC:is_neighbour(b)) .. tostring(HelpersC:is_neighbour(c))\n"
-		"size = HelpersC:get_neighbour_size() HelpersC:set_neighbour_size(12)\n"
-		"distance = HelpersC:get_neighbour_squared_distance(a)\n"
-		"found = HelpersC:get_child_type(scene, 'DummyNode'):get_name()\n"
-		"deep = HelpersC:get_child_type(holder, 'DummyNode', false):get_name()\n"
-		"none = tostring(HelpersC:get_child_type(a, 'DummyNode'))\n"
-		"HelpersC:render_node(scene) HelpersC:process_node(scene, 0.5) HelpersC:process_node(scene, 0.5, 8)\n"
-		"debug = tostring(HelpersC:is_debug()) HelpersC:encrypt_db()\n"
-		"nomap = tostring(HelpersC:get_map())\n");
+	lua(lua_fixture("lua/bindings/script_api_helpers/a_script_collects_neighbours_and_searches_the_tree.lua"));
 	EXPECT_EQ(global("offered"), "truetruetrue");
 	EXPECT_EQ(global("kept"), "falsetruetrue");
 	EXPECT_EQ(global("size"), "2");
@@ -147,18 +99,7 @@ TEST_F(ScriptHelpersTest, AScriptCollectsNeighboursAndSearchesTheTree) {
 }
 
 TEST_F(ScriptHelpersTest, AScriptProbesSegmentsAndFloors) {
-	lua("wall = StaticBody(SphereVolume(1))\n"
-		"local m = Matrix4() m:load_translate(0, -1.5, 1) wall:teleport(m)\n"
-		"SceneMainLoop:get_singleton():get_physics():register_body(wall)\n"
-		"body = RigidBody(SphereVolume(0.5), 1)\n"
-		"floor = tostring(HelpersC:rigidbody_finds_floor(body))\n"
-		"dynamic_only = tostring(HelpersC:rigidbody_finds_floor(body, Vector3(), 1.2, 1.0, 4))\n"
-		"local hit = HelpersC:intersect_segment(Vector3(0, 0, 1), Vector3(0, -3, 1))\n"
-		"hit_flags = hit:get_flags()\n"
-		"miss = tostring(HelpersC:intersect_segment(Vector3(5, 0, 0), Vector3(5, -3, 0), nil, 5))\n"
-		"static_only = tostring(HelpersC:intersect_segment(Vector3(0, 0, 1), Vector3(0, -3, 1), nil, 4))\n"
-		"on_floor = tostring(HelpersC:has_floor_on_location(Vector3(0, -0.1, 1)))\n"
-		"SceneMainLoop:get_singleton():get_physics():remove_body(wall)\n");
+	lua(lua_fixture("lua/bindings/script_api_helpers/a_script_probes_segments_and_floors.lua"));
 	EXPECT_EQ(global("floor"), "true");
 	EXPECT_EQ(global("dynamic_only"), "false");
 	EXPECT_EQ(global("hit_flags"), "1");

@@ -9,10 +9,12 @@
 #include "fileio/serializer.h"
 #include "lua/lua_test_support.h"
 #include "os/file_access.h"
+#include "support/lua_fixture.h"
 #include "types/math/plane.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 using lua_test::run;
@@ -93,18 +95,7 @@ TEST_F(ScriptStreamTest, TheEngineCompositeWritesReachAScriptSubclassPrimitives)
 }
 
 TEST_F(ScriptStreamTest, AScriptSubclassFeedsTheEngineReadsAndFillsItsArrays) {
-	lua("local bytes = { 10, 20, 30, 300 }\n"
-		"d = Lua__Deserializer()\n"
-		"d:tolua__set_instance({\n"
-		"  get_uint8 = function(self) return table.remove(bytes, 1) end,\n"
-		"  get_float = function(self) return 0.5 end,\n"
-		"  get_uint8_array = function(self, room, n) for i = 1, n do room[i] = i * 2 end end,\n"
-		"  get_uint16_array = function(self, room, n) return { 7, 8 } end,\n"
-		"  get_double_array = function(self, room, n) return 'not numbers' end,\n"
-		"  get_variant = function(self, old) return 'read' end,\n"
-		"})\n"
-		"local c = d:get_color()\n"
-		"result = c.r .. ',' .. c.g .. ',' .. c.b .. ',' .. c.a");
+	lua(lua_fixture("lua/bindings/script_api_serializer/a_script_subclass_feeds_the_engine_reads_and_fills_its_arrays.lua"));
 	// 300 does not fit a byte: clamped.
 	EXPECT_EQ(global("result"), "10,20,30,255");
 
@@ -134,48 +125,16 @@ TEST_F(ScriptStreamTest, AScriptSubclassFeedsTheEngineReadsAndFillsItsArrays) {
 }
 
 TEST_F(ScriptStreamTest, AnAbstractPrimitiveWithoutOverrideRaisesInTheScript) {
-	lua("s = Lua__Serializer() s:tolua__set_instance({})\n"
-		"local ok, err = pcall(function() s:add_color(Color()) end)\n"
-		"result = err");
+	lua(lua_fixture("lua/bindings/script_api_serializer/an_abstract_primitive_without_override_raises_in_the_script.lua"));
 	EXPECT_EQ(global("result"), "pure-virtual method Serializer::add_uint8 not implemented.");
 }
 
 TEST_F(ScriptStreamTest, TheFileFormsWriteAndReadBackEveryKind) {
 	open_file("data.bin", FileAccess::WRITE);
-	lua("s = Serializer_File(file)\n"
-		"s:add_uint8(7) s:add_int16(-2) s:add_uint32(70000) s:add_int64(-5)\n"
-		"s:add_float(0.5) s:add_double(0.25) s:add_string('h\\195\\169llo') s:add_variant(42)\n"
-		"s:add_uint8_array('abc', 3)\n"
-		"s:add_uint8_array({ 1, 256, -1 }, 3)\n"
-		"s:add_uint16_array({ 1, 65535, 70000 }, 3)\n"
-		"s:add_uint32_array({ 1, 2, 3 }, 2)\n"
-		"s:add_uint64_array({ 2 ^ 40 }, 1)\n"
-		"s:add_float_array({ 1.5, -2.5 }, 2)\n"
-		"s:add_double_array({ 0.125 }, 1)\n"
-		"-- the hook class, bound to no script object, is the engine class; its base calls\n"
-		"local h = Lua__Serializer_File(file)\n"
-		"h:Serializer_File__add_uint8_array({ 122 }, 1) h:Serializer_File__add_uint8(9)\n"
-		"s = nil");
+	lua(lua_fixture("lua/bindings/script_api_serializer/the_file_forms_write_and_read_back_every_kind.lua"));
 	close_file();
 	open_file("data.bin", FileAccess::READ);
-	lua("d = Deserializer_File(file)\n"
-		"local t = { d:get_uint8(), d:get_int16(), d:get_uint32(), d:get_int64(), d:get_float(), d:get_double(),\n"
-		"  d:get_string(), d:get_variant(nil) }\n"
-		"t[#t + 1] = d:get_uint8_array(3)\n"
-		"local into = {}\n"
-		"local same = d:get_uint8_array(into, 3) == into\n"
-		"t[#t + 1] = table.concat(into, ',') .. (same and '' or '?')\n"
-		"t[#t + 1] = table.concat(d:get_uint16_array(3), ',')\n"
-		"t[#t + 1] = table.concat(d:get_uint32_array(2), ',')\n"
-		"t[#t + 1] = d:get_uint64_array(1)[1]\n"
-		"t[#t + 1] = table.concat(d:get_float_array(2), ',')\n"
-		"t[#t + 1] = d:get_double_array(1)[1]\n"
-		"local h = Lua__Deserializer_File(file)\n"
-		"t[#t + 1] = h:Deserializer_File__get_uint8_array(1) .. h:Deserializer_File__get_uint8()\n"
-		"-- past the end: nothing is read and no room is made for the count\n"
-		"t[#t + 1] = '[' .. d:get_uint8_array(1e9) .. ']'\n"
-		"t[#t + 1] = #d:get_uint16_array({}, 2 ^ 31)\n"
-		"result = table.concat(t, ' ')");
+	lua(lua_fixture("lua/bindings/script_api_serializer/the_file_forms_write_and_read_back_every_kind_2.lua"));
 	EXPECT_EQ(global("result"),
 			"7 -2 70000 -5 0.5 0.25 h\xC3\xA9llo 42 abc 1,255,0 1,65535,65535 1,2 1099511627776 1.5,-2.5 0.125 z9 [] 0");
 	Deserializer *d = global_object<Deserializer>("d");
@@ -185,14 +144,7 @@ TEST_F(ScriptStreamTest, TheFileFormsWriteAndReadBackEveryKind) {
 
 TEST_F(ScriptStreamTest, ArrayCountsAreCutToWhatTheValuesHold) {
 	open_file("cut.bin", FileAccess::WRITE);
-	lua("s = Serializer_File(file)\n"
-		"s:add_uint8_array('ab', 100)\n"
-		"s:add_uint8_array('ab', -3)\n"
-		"s:add_uint8_array('ab', 0 / 0)\n"
-		"s:add_uint16_array({ 1, 2, 3 }, 2.9)\n"
-		"-- elements past the count are never read\n"
-		"s:add_uint32_array({ 5, 'not a number' }, 1)\n"
-		"s:add_double_array({}, 7)");
+	lua(lua_fixture("lua/bindings/script_api_serializer/array_counts_are_cut_to_what_the_values_hold.lua"));
 	close_file();
 	EXPECT_EQ(folder.read("cut.bin"), std::string("ab\x01\x00\x02\x00\x05\x00\x00\x00", 10));
 }
@@ -233,23 +185,14 @@ TEST_F(ScriptStreamTest, BadArrayArgumentsRaiseTheArgumentError) {
 // The stream holds the file's Lua value: a file made in passing is not
 // collected while the stream reads it.
 TEST_F(ScriptStreamTest, AStreamKeepsItsFileAlive) {
-	lua("local bytes = DVector_Uint8_()\n"
-		"for i = 1, 4 do bytes:push_back(64 + i) end\n"
-		"local f = FileAccessMemory()\n"
-		"assert(f:open(bytes, FileAccess.READ) == OK)\n"
-		"d = Deserializer_File(f)\n"
-		"f = nil bytes = nil\n"
-		"for i = 1, 6 do collectgarbage('collect') end\n"
-		"result = d:get_uint8_array(4)");
+	lua(lua_fixture("lua/bindings/script_api_serializer/a_stream_keeps_its_file_alive.lua"));
 	EXPECT_EQ(global("result"), "ABCD");
 }
 
 // A stream made without a file reports and does nothing; its userdata says so.
 TEST_F(ScriptStreamTest, AStreamWithoutAFileWritesAndReadsNothing) {
 	test_support::ReportCapture reports;
-	lua("s = Serializer_File(nil) s:add_uint8_array('abc', 3) s:add_string('x')\n"
-		"d = Deserializer_File(nil)\n"
-		"result = '[' .. d:get_uint8_array(3) .. d:get_string() .. ']' .. d:get_uint8()");
+	lua(lua_fixture("lua/bindings/script_api_serializer/a_stream_without_a_file_writes_and_reads_nothing.lua"));
 	EXPECT_EQ(global("result"), "[]0");
 	EXPECT_FALSE(reports.texts().empty());
 }

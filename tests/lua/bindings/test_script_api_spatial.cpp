@@ -8,9 +8,11 @@
 #include "lua/lua_test_support.h"
 #include "render/default_indexer.h"
 #include "support/fake_renderer.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 
 // Hands out its own indexer, keeps its matrices and writes down fog and lights.
@@ -65,16 +67,7 @@ TEST_F(ScriptSpatial, TheRenderersIndexerIsTheEnginesAndCannotBeDeleted) {
 }
 
 TEST_F(ScriptSpatial, FunctionCallbacksRunInRenderOrder) {
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_visible_callback(function(data) note('visible') end)\n"
-		"a:set_draw_callback(function(data)\n"
-		"  note('draw ' .. tostring(data.frustum_planes:intersects_with_aabb(box(0, 0, -10))) ..\n"
-		"    ' ' .. tostring(data.frustum_planes:intersects_with_aabb(box(0, 0, 10))))\n"
-		"end)\n"
-		"a:set_AABB(box(0, 0, -10))\n"
-		"receiver = {} function receiver:scene() note('scene') end\n"
-		"indexer.render_scene_signal:connect(receiver, 'scene')\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/function_callbacks_run_in_render_order.lua"));
 	EXPECT_EQ(log(), "visible scene draw true false");
 	EXPECT_EQ(renderer->light_counts.size(), 1u);
 }
@@ -83,55 +76,29 @@ TEST_F(ScriptSpatial, CallbacksSeeTheInverseCamera) {
 	Matrix4 camera;
 	camera.set_translation(Vector3(0, 0, 5));
 	renderer->render_set_matrix(Renderer::MATRIX_CAMERA, camera);
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_draw_callback(function(data) note(data.inv_camera_matrix:get(3, 2)) end)\n"
-		"a:set_AABB(box(0, 0, -10))\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/callbacks_see_the_inverse_camera.lua"));
 	EXPECT_EQ(log(), "-5");
 }
 
 TEST_F(ScriptSpatial, ObjectsOutOfViewOrWithoutBoxAreNotCalled) {
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_visible_callback(function() note('a') end)\n"
-		"b = indexer:create_spatial_object()\n"
-		"b:set_visible_callback(function() note('b') end)\n"
-		"b:set_AABB(box(0, 0, 10))\n"
-		"indexer:render()\n"
-		"b:set_AABB(box(0, 0, -50))\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/objects_out_of_view_or_without_box_are_not_called.lua"));
 	EXPECT_EQ(log(), "b");
 }
 
 TEST_F(ScriptSpatial, ACallbackThatFailsDoesNotStopTheRender) {
 	lua_test::StdoutCapture quiet;
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_visible_callback(function() error('broken') end)\n"
-		"a:set_draw_callback(function() note('drawn') end)\n"
-		"a:set_AABB(box(0, 0, -10))\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/a_callback_that_fails_does_not_stop_the_render.lua"));
 	EXPECT_EQ(log(), "drawn");
 }
 
 TEST_F(ScriptSpatial, NilClearsACallback) {
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_draw_callback(function() note('drawn') end)\n"
-		"a:set_draw_callback(nil)\n"
-		"a:set_AABB(box(0, 0, -10))\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/nil_clears_a_callback.lua"));
 	EXPECT_EQ(log(), "");
 	expect_raises({ "a:set_draw_callback(5)", "set_draw_callback" });
 }
 
 TEST_F(ScriptSpatial, ARemovedOrDeletedObjectIsGoneForTheScriptAndTheIndexer) {
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_visible_callback(function() note('a') end)\n"
-		"a:set_AABB(box(0, 0, -10))\n"
-		"b = indexer:create_spatial_object()\n"
-		"b:set_visible_callback(function() note('b') end)\n"
-		"b:set_AABB(box(0, 0, -20))\n"
-		"indexer:remove_spatial_object(a)\n"
-		"b:delete()\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/a_removed_or_deleted_object_is_gone_for_the_script_and_the_indexer.lua"));
 	EXPECT_EQ(log(), "");
 	EXPECT_TRUE(renderer->fog_modes.empty());
 	expect_raises({ "a:set_AABB(box(0, 0, -10))", "deleted" });
@@ -140,28 +107,12 @@ TEST_F(ScriptSpatial, ARemovedOrDeletedObjectIsGoneForTheScriptAndTheIndexer) {
 }
 
 TEST_F(ScriptSpatial, ARemovalFromACallbackWaitsForTheRenderToEnd) {
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_visible_callback(function() note('visible') indexer:remove_spatial_object(a) end)\n"
-		"a:set_draw_callback(function() note('drawn') end)\n"
-		"a:set_AABB(box(0, 0, -10))\n"
-		"indexer:render()\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/a_removal_from_a_callback_waits_for_the_render_to_end.lua"));
 	EXPECT_EQ(log(), "visible");
 }
 
 TEST_F(ScriptSpatial, LightsAndFogFromAScript) {
-	lua("a = indexer:create_spatial_object()\n"
-		"a:set_AABB(box(0, 0, -10))\n"
-		"light = r:create_light()\n"
-		"light:set_matrix(Matrix4())\n"
-		"local own = r:create_light()\n"
-		"local at = Matrix4() at:set_translation(Vector3(0, 0, -10)) own:set_matrix(at) own:set_range(3)\n"
-		"a:set_visible_callback(function() indexer:add_light(own) end)\n"
-		"indexer:add_global_light(light)\n"
-		"indexer:set_fog(Renderer.FOG_EXP, 0.5, 1, 50, 0, Color(1, 2, 3, 255), Renderer.SRC_FOG_COORD)\n"
-		"indexer:render()\n"
-		"indexer:remove_global_light(light)\n"
-		"indexer:render()");
+	lua(lua_fixture("lua/bindings/script_api_spatial/lights_and_fog_from_a_script.lua"));
 	EXPECT_EQ(renderer->light_counts, (std::vector<int>{ 2, 1 }));
 	ASSERT_EQ(renderer->fog_modes.size(), 4u);
 	EXPECT_EQ(renderer->fog_modes[0], Renderer::FOG_EXP);
@@ -170,25 +121,12 @@ TEST_F(ScriptSpatial, LightsAndFogFromAScript) {
 }
 
 TEST_F(ScriptSpatial, SegmentQueryFromAScript) {
-	lua("light = r:create_light()\n"
-		"a = indexer:create_spatial_object() a:set_AABB(box(0, 0, 0)) a:set_owner(light)\n"
-		"b = indexer:create_spatial_object() b:set_AABB(box(10, 0, 0))\n"
-		"found = List_IAPIRef_()\n"
-		"indexer:get_objects_in_segment(Vector3(0, 0, -5), Vector3(0, 0, 5), found)\n"
-		"note(found:size())\n"
-		"indexer:get_objects_in_segment(Vector3(-5, 0, 0), Vector3(15, 0, 0), found)\n"
-		"note(found:size())");
+	lua(lua_fixture("lua/bindings/script_api_spatial/segment_query_from_a_script.lua"));
 	EXPECT_EQ(log(), "1 3");
 }
 
 TEST_F(ScriptSpatial, AScriptIndexerAnswersTheEnginesCalls) {
-	lua("sub = Lua__SpatialIndexer()\n"
-		"sub:tolua__set_instance({\n"
-		"  render = function(self) note('render') end,\n"
-		"  add_global_light = function(self, light) note('global ' .. tolua.type(light)) end,\n"
-		"  set_fog = function(self, mode, density, s, e, index, color, src) note('fog ' .. mode .. ' ' .. color.g) end,\n"
-		"  get_objects_in_segment = function(self, from, to, list) note('segment ' .. to.z) end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_spatial/a_script_indexer_answers_the_engines_calls.lua"));
 	lua_getglobal(L, "sub");
 	SpatialIndexer *sub = static_cast<SpatialIndexer *>(tolua_tousertype(L, -1, nullptr));
 	lua_pop(L, 1);

@@ -1,0 +1,12 @@
+-- The script of ScriptAnimation.AScriptPosesASkeletonAndItsBoundChild.
+skel = SkeletonNode() skel:set_bone_count(2)
+local up = Matrix4() up:set_translation(Vector3(0, 1, 0))
+skel:add_bone(0, 'root', Matrix4()) skel:add_bone(1, 'arm', up, 0)
+local move = Matrix4() move:set_translation(Vector3(3, 0, 0))
+skel:set_bone_pose(0, move)
+kid = Node() kid:set_name('hand') skel:add_child(kid)
+skel:bind_child_to_bone('hand', 'arm')
+skel:process()
+local g = skel:get_bone_skel_global(1):get_translation()
+local p = kid:get_pose_matrix():get_translation()
+ok = table.concat({ g.x, g.y, g.z, p.x, p.y, skel:get_bone_id('arm'), skel:get_bone_parent(1) }, ' ')

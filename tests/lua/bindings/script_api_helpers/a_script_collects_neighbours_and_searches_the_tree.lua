@@ -1,0 +1,18 @@
+-- The script of ScriptHelpersTest.AScriptCollectsNeighboursAndSearchesTheTree.
+scene = SceneNode() SceneMainLoop:get_singleton():set_scene_tree(scene)
+local function at(name, x) local n = DummyNode() n:set_name(name) local m = Matrix4() m:load_translate(x, 0, 0)
+  n:set_global_matrix(m) return n end
+a = at('a', 3) b = at('b', 1) c = at('c', 2)
+local holder = Node() holder:set_name('holder') scene:add_child(holder)
+holder:add_child(a) scene:add_child(b) scene:add_child(c)
+HelpersC:set_neighbour_size(2) HelpersC:set_neighbour_collector_position(Vector3(0, 0, 0))
+offered = tostring(HelpersC:collect_neighbour(a)) .. tostring(HelpersC:collect_neighbour(b)) .. tostring(HelpersC:collect_neighbour(c))
+kept = tostring(HelpersC:is_neighbour(a)) .. tostring(HelpersC:is_neighbour(b)) .. tostring(HelpersC:is_neighbour(c))
+size = HelpersC:get_neighbour_size() HelpersC:set_neighbour_size(12)
+distance = HelpersC:get_neighbour_squared_distance(a)
+found = HelpersC:get_child_type(scene, 'DummyNode'):get_name()
+deep = HelpersC:get_child_type(holder, 'DummyNode', false):get_name()
+none = tostring(HelpersC:get_child_type(a, 'DummyNode'))
+HelpersC:render_node(scene) HelpersC:process_node(scene, 0.5) HelpersC:process_node(scene, 0.5, 8)
+debug = tostring(HelpersC:is_debug()) HelpersC:encrypt_db()
+nomap = tostring(HelpersC:get_map())

@@ -1,0 +1,13 @@
+-- The script of ScriptHelpersTest.AScriptProbesSegmentsAndFloors.
+wall = StaticBody(SphereVolume(1))
+local m = Matrix4() m:load_translate(0, -1.5, 1) wall:teleport(m)
+SceneMainLoop:get_singleton():get_physics():register_body(wall)
+body = RigidBody(SphereVolume(0.5), 1)
+floor = tostring(HelpersC:rigidbody_finds_floor(body))
+dynamic_only = tostring(HelpersC:rigidbody_finds_floor(body, Vector3(), 1.2, 1.0, 4))
+local hit = HelpersC:intersect_segment(Vector3(0, 0, 1), Vector3(0, -3, 1))
+hit_flags = hit:get_flags()
+miss = tostring(HelpersC:intersect_segment(Vector3(5, 0, 0), Vector3(5, -3, 0), nil, 5))
+static_only = tostring(HelpersC:intersect_segment(Vector3(0, 0, 1), Vector3(0, -3, 1), nil, 4))
+on_floor = tostring(HelpersC:has_floor_on_location(Vector3(0, -0.1, 1)))
+SceneMainLoop:get_singleton():get_physics():remove_body(wall)

@@ -1,0 +1,10 @@
+-- The script of ScriptSpatial.ARemovedOrDeletedObjectIsGoneForTheScriptAndTheIndexer.
+a = indexer:create_spatial_object()
+a:set_visible_callback(function() note('a') end)
+a:set_AABB(box(0, 0, -10))
+b = indexer:create_spatial_object()
+b:set_visible_callback(function() note('b') end)
+b:set_AABB(box(0, 0, -20))
+indexer:remove_spatial_object(a)
+b:delete()
+indexer:render()

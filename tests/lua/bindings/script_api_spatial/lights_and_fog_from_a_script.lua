@@ -1,0 +1,13 @@
+-- The script of ScriptSpatial.LightsAndFogFromAScript.
+a = indexer:create_spatial_object()
+a:set_AABB(box(0, 0, -10))
+light = r:create_light()
+light:set_matrix(Matrix4())
+local own = r:create_light()
+local at = Matrix4() at:set_translation(Vector3(0, 0, -10)) own:set_matrix(at) own:set_range(3)
+a:set_visible_callback(function() indexer:add_light(own) end)
+indexer:add_global_light(light)
+indexer:set_fog(Renderer.FOG_EXP, 0.5, 1, 50, 0, Color(1, 2, 3, 255), Renderer.SRC_FOG_COORD)
+indexer:render()
+indexer:remove_global_light(light)
+indexer:render()

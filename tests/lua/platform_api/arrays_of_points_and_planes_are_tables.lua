@@ -1,0 +1,11 @@
+-- The script of PlatformApi.ArraysOfPointsAndPlanesAreTables.
+g = ConvexGroup()
+local m = Matrix4() m:set_projection(60, 1, 1, 100)
+g:create_from_projection(m)
+inside = g:intersects({ Vector3(0, 0, -10) })
+outside = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, 20) })
+only_first = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, -10) }, 1)
+past_end = g:intersects({ Vector3(0, 0, 10), Vector3(0, 0, -10) }, 99)
+local box = Rect3(Vector3(0, 0, 0), Vector3(1, 1, 1))
+cut = box:intersects_convex_poly({ Plane(1, 0, 0, 0.5) })
+away = box:intersects_convex_poly({ Plane(1, 0, 0, -2) })
