@@ -5,9 +5,11 @@
 
 #include "lua/bindings/script_gui_test.h"
 #include "gui/widgets/button.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GColor = GUI::Color;
 using GUI::Point;
 using GUI::Rect;
@@ -53,9 +55,7 @@ TEST_F(ScriptGui, ASkinFromAScriptHasTheDefaultTheme) {
 	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_POPUP_BG).margins[2]"), "10");
 	EXPECT_EQ(eval("s:get_color(GUI.COLOR_LINE_EDIT_SELECTION).b"), "255");
 	// The getters answer read-only copies: the skin changes only through its setters.
-	lua("b = s:get_stylebox(GUI.SB_BUTTON_NORMAL)\n"
-		"ok, err = pcall(function() b.flat.margin = 9 end)\n"
-		"pcall(function() s:get_color(3).r = 77 end)");
+	lua(lua_fixture("lua/bindings/script_api_gui/a_skin_from_a_script_has_the_default_theme.lua"));
 	EXPECT_NE(global("err").find("read-only"), std::string::npos) << global("err");
 	EXPECT_EQ(eval("s:get_stylebox(GUI.SB_BUTTON_NORMAL).flat.margin .. ' ' .. s:get_color(3).r .. ' ' .. tolua.type(b)"),
 			"2 0 const GUI::StyleBox");
@@ -68,22 +68,12 @@ TEST_F(ScriptGui, ASkinFromAScriptHasTheDefaultTheme) {
 }
 
 TEST_F(ScriptGui, AScriptSkinsExtraDefaultsRunOnSetDefault) {
-	lua("calls = 0\n"
-		"s = GUI.Lua__Skin()\n"
-		"function s:set_default_extra()\n"
-		"  calls = calls + 1\n"
-		"  self:set_constant(GUI.C_LABEL_MARGIN, 11)\n"
-		"end\n"
-		"s:tolua__set_instance(s)\n"
-		"s:set_default()");
+	lua(lua_fixture("lua/bindings/script_api_gui/a_script_skins_extra_defaults_run_on_set_default.lua"));
 	EXPECT_EQ(eval("calls .. ' ' .. s:get_constant(GUI.C_LABEL_MARGIN)"), "1 11");
 }
 
 TEST_F(ScriptGui, ThePainterDrawsAndMeasuresForScripts) {
-	lua("painter:draw_fill_rect(GUI.Point(2, 3), GUI.Point(4, 2), GUI.Color(255, 0, 0))\n"
-		"f = painter:create_font(16, 13)\n"
-		"id = painter:create_bitmap(GUI.Point(8, 16))\n"
-		"painter:font_add_char(f, 65, id, GUI.Rect(GUI.Point(0, 0), GUI.Point(7, 16)))\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/the_painter_draws_and_measures_for_scripts.lua"));
 	EXPECT_EQ(painter.pixel(2, 3), GColor(255, 0, 0));
 	EXPECT_EQ(painter.pixel(6, 3), GColor(0, 0, 0));
 	EXPECT_EQ(eval("painter:get_font_string_width(f, 'AxA') .. ' ' .. painter:get_font_descent(f)"), "14 3");
@@ -103,15 +93,7 @@ TEST_F(ScriptGui, XPMTextFromAScriptIsChecked) {
 }
 
 TEST_F(ScriptGui, AScriptWidgetIsSizedAndDrawnThroughItsOverrides) {
-	lua("calls = 0\n"
-		"w = GUI.Lua__Widget()\n"
-		"function w:get_minimum_size_internal() return GUI.Point(30, 12) end\n"
-		"function w:draw(pos, size, exposed)\n"
-		"  calls = calls + 1\n"
-		"  self:get_window()\n"
-		"  painter:draw_fill_rect(GUI.Point(0, 0), size, GUI.Color(0, 200, 0))\n"
-		"end\n"
-		"w:tolua__set_instance(w)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/a_script_widget_is_sized_and_drawn_through_its_overrides.lua"));
 	GUI::Frame *w = global_frame("w");
 	ASSERT_TRUE(w);
 	root->add(memnew(BlockWidget(Point(10, 5))));
@@ -127,12 +109,7 @@ TEST_F(ScriptGui, AScriptWidgetIsSizedAndDrawnThroughItsOverrides) {
 }
 
 TEST_F(ScriptGui, AScriptContainerPlacesItsChildren) {
-	lua("c = GUI.Lua__Container()\n"
-		"function c:get_minimum_size_internal() return GUI.Point(40, 40) end\n"
-		"function c:resize_internal(size)\n"
-		"  calls = size.x .. ' ' .. tostring(self:first_child():empty())\n"
-		"end\n"
-		"c:tolua__set_instance(c)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/a_script_container_places_its_children.lua"));
 	GUI::Frame *c = global_frame("c");
 	ASSERT_TRUE(c);
 	root->add(c);
@@ -142,9 +119,7 @@ TEST_F(ScriptGui, AScriptContainerPlacesItsChildren) {
 }
 
 TEST_F(ScriptGui, AScriptHearsAContainersSizeSignal) {
-	lua("c = GUI.Lua__Container()\n"
-		"receiver = {} function receiver:sized(size) calls = size.width .. 'x' .. size.height end\n"
-		"c.top_size_adjust_signal:connect(receiver, 'sized')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/a_script_hears_a_containers_size_signal.lua"));
 	GUI::Container *c = (GUI::Container *)global_frame("c");
 	ASSERT_TRUE(c);
 	c->top_size_adjust_signal.call(Point(30, 12));
@@ -175,12 +150,7 @@ TEST_F(ScriptGui, IteratorsAndElementsDoNotOutliveWhatTheyName) {
 	lua("it = w:get_parent():first_child() w:delete()");
 	EXPECT_EQ(eval("it:get() == nil"), "true");
 	// An element a script made and a container took is destroyed with its child.
-	lua("c = GUI.Lua__Container()\n"
-		"el = GUI.Container.Element()\n"
-		"function c:get_minimum_size_internal() return GUI.Point(0, 0) end\n"
-		"function c:resize_internal(size) end\n"
-		"function c:create_new_element() return el end\n"
-		"c:tolua__set_instance(c)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/iterators_and_elements_do_not_outlive_what_they_name.lua"));
 	ColumnContainer *box = memnew(ColumnContainer);
 	root->add(box);
 	GUI::Container *c = (GUI::Container *)global_frame("c");
@@ -259,15 +229,7 @@ TEST_F(ScriptGui, ButtonConstructorsMarkersAndConstants) {
 }
 
 TEST_F(ScriptGui, ButtonSignalsReachScriptSlots) {
-	lua("calls = ''\n"
-		"b = GUI.Button('Go') b:set_toggle_mode(true)\n"
-		"r = {}\n"
-		"function r:on_pressed() calls = calls .. 'p' end\n"
-		"function r:on_toggled(on) calls = calls .. (on and 'T' or 'F') end\n"
-		"function r:on_hover(inside) calls = calls .. (inside and 'i' or 'o') end\n"
-		"b.pressed_signal:connect(r, 'on_pressed')\n"
-		"b.toggled_signal:connect(r, 'on_toggled')\n"
-		"b.hover_signal:connect(r, 'on_hover')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/button_signals_reach_script_slots.lua"));
 	GUI::Button *b = (GUI::Button *)global_frame("b");
 	ASSERT_TRUE(b);
 	root->add(b);
@@ -285,15 +247,7 @@ TEST_F(ScriptGui, ButtonSignalsReachScriptSlots) {
 // drawing, clicks and keys stay the engine's, and so do press and toggle: a
 // script method of such a name is the script's own, never called by the engine.
 TEST_F(ScriptGui, AScriptButtonsHooksRunAndItsOtherMethodsStayItsOwn) {
-	lua("calls = ''\n"
-		"b = GUI.Lua__Button('x')\n"
-		"function b:pressed() calls = calls .. 'pressed ' end\n"
-		"function b:draw(pos, size, exposed) calls = calls .. 'draw ' end\n"
-		"function b:mouse_button(pos, button, down, mask) calls = calls .. 'mouse ' end\n"
-		"function b:get_type() typed = self:Button__get_type() return 'Menu Entry' end\n"
-		"b:tolua__set_instance(b)\n"
-		"r = { on_pressed = function() calls = calls .. 'signal ' end }\n"
-		"b.pressed_signal:connect(r, 'on_pressed')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/a_script_buttons_hooks_run_and_its_other_methods_stay_its_own.lua"));
 	GUI::Button *b = (GUI::Button *)global_frame("b");
 	ASSERT_TRUE(b);
 	root->add(b);
@@ -309,17 +263,7 @@ TEST_F(ScriptGui, AScriptButtonsHooksRunAndItsOtherMethodsStayItsOwn) {
 }
 
 TEST_F(ScriptGui, LoadGuiBuildsRealWidgetsIntoContainers) {
-	lua("ui = {}\n"
-		"box = load_gui(ui, { type = GUI.VBoxContainer, name = 'box',\n"
-		"  'Title',\n"
-		"  { type = { GUI.Button, '&Go' }, name = 'b' },\n"
-		"  { type = { GUI.Button, 'Stop' }, name = 'b', init = function(obj) obj:set_toggle_mode(true) obj:set_pressed(true) end },\n"
-		"  { type = GUI.FixedContainer, name = 'fixed',\n"
-		"    { type = { GUI.Button, 'Here' }, name = 'placed', add_args = { GUI.Point(5, 6), GUI.Point(30, 10) } } },\n"
-		"})\n"
-		"texts = {}\n"
-		"local it = box:first_child()\n"
-		"while not it[\"end\"](it) do texts[#texts + 1] = it:get():get_type() it = box:next_child(it) end\n");
+	lua(lua_fixture("lua/bindings/script_api_gui/load_gui_builds_real_widgets_into_containers.lua"));
 	EXPECT_EQ(eval("ui.box == box"), "true");
 	EXPECT_EQ(eval("#ui.b .. ' ' .. ui.b[1]:get_text() .. ' ' .. ui.b[1]:get_accelerator() .. ' ' .. ui.b[2]:get_text()"), "2 Go 71 Stop");
 	EXPECT_EQ(eval("ui.b[2]:is_pressed()"), "true");

@@ -11,9 +11,11 @@
 #include "gui/widgets/value_label.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 std::string str_of(const String &p_text) {
@@ -40,13 +42,7 @@ protected:
 };
 
 TEST_F(ScriptBars, AScrollBarIsMadeAndDrivenFromAScript) {
-	lua("h = GUI.HScrollBar() v = GUI.VScrollBar() b = GUI.ScrollBar(GUI.HORIZONTAL)\n"
-		"r = GUI.Range() r:set_page(10)\n"
-		"v:set_range(r)\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:moved(value) got = got .. value .. ' ' end\n"
-		"r.value_changed_signal:connect(receiver, 'moved')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_bars/a_scroll_bar_is_made_and_driven_from_a_script.lua"));
 	EXPECT_EQ(eval("h:get_type() .. ' ' .. v:get_type() .. ' ' .. b:get_type()"), "ScrollBar ScrollBar ScrollBar");
 	GUI::ScrollBar *v = global_object<GUI::ScrollBar>("v");
 	GUI::ScrollBar *b = global_object<GUI::ScrollBar>("b");
@@ -64,14 +60,7 @@ TEST_F(ScriptBars, AScrollBarIsMadeAndDrivenFromAScript) {
 // A scroll bar's hooks are its frame queries: its range's changes reach a
 // script through the range's signal, never through a method of the bar.
 TEST_F(ScriptBars, AScriptScrollBarHearsItsRangeThroughTheSignal) {
-	lua("b = GUI.Lua__ScrollBar(GUI.HORIZONTAL)\n"
-		"got = ''\n"
-		"function b:value_changed(value) got = got .. 'method ' end\n"
-		"function b:get_tooltip(pos) return 'bar tip' end\n"
-		"b:tolua__set_instance(b)\n"
-		"r = { on_value = function(self, value) got = got .. 'v' .. value end }\n"
-		"b:get_range().value_changed_signal:connect(r, 'on_value')\n"
-		"b:get_range():set(25)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_bars/a_script_scroll_bar_hears_its_range_through_the_signal.lua"));
 	EXPECT_EQ(global("got"), "v25");
 	GUI::ScrollBar *b = global_object<GUI::ScrollBar>("b");
 	EXPECT_EQ(b->get_orientation(), GUI::HORIZONTAL);
@@ -80,11 +69,7 @@ TEST_F(ScriptBars, AScriptScrollBarHearsItsRangeThroughTheSignal) {
 }
 
 TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
-	lua("b = GUI.ArrowButton(GUI.DOWN) h = GUI.ArrowButton(GUI.UP, true) v = GUI.UpDown()\n"
-		"r = GUI.Range() r:set_page(40) r:set(50)\n"
-		"b:set_range(r) b:set_page_increment(true)\n"
-		"v:set_range(r)\n"
-		"h:set_dir(GUI.LEFT)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_bars/arrow_buttons_and_spinners_step_a_scripts_range.lua"));
 	EXPECT_EQ(eval("b:get_dir() .. ' ' .. h:get_dir() .. ' ' .. b:get_type() .. ' ' .. v:get_type()"), "2 1 ArrowButton UpDown");
 	click("b");
 	EXPECT_EQ(eval("r:get()"), "60");
@@ -101,23 +86,14 @@ TEST_F(ScriptBars, ArrowButtonsAndSpinnersStepAScriptsRange) {
 // An arrow button's press is the engine's: a script hears it through the
 // button's signal; a "pressed" of its own is never called by the engine.
 TEST_F(ScriptBars, AScriptArrowButtonHearsItsPressesThroughTheSignal) {
-	lua("b = GUI.Lua__ArrowButton(GUI.RIGHT)\n"
-		"got = ''\n"
-		"function b:pressed() got = got .. 'method ' end\n"
-		"b:tolua__set_instance(b)\n"
-		"r = { on_pressed = function() got = got .. 'p' end }\n"
-		"b.pressed_signal:connect(r, 'on_pressed')\n"
-		"v = GUI.Lua__UpDown()\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_bars/a_script_arrow_button_hears_its_presses_through_the_signal.lua"));
 	click("b");
 	EXPECT_EQ(global("got"), "p");
 	lua("b:delete() v:delete() r = nil");
 }
 
 TEST_F(ScriptBars, RangeDisplaysAndSeparatorsAreMadeFromAScript) {
-	lua("b = GUI.ProgressBar() b:set_suffix(' done') b:get_range():set(40)\n"
-		"v = GUI.ValueLabel() r = GUI.Range() r:set(7) v:set_range(r) v:set_suffix('%')\n"
-		"v:set_align(GUI.ValueLabel.ALIGN_RIGHT)\n"
-		"h = { GUI.HSeparator(), GUI.VSeparator(), GUI.Separator(GUI.VERTICAL), GUI.Separator(GUI.HORIZONTAL) }\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_bars/range_displays_and_separators_are_made_from_a_script.lua"));
 	EXPECT_EQ(str_of(global_object<GUI::ProgressBar>("b")->get_suffix()), " done");
 	EXPECT_EQ(eval("v:get_align() .. ' ' .. GUI.ValueLabel.ALIGN_LEFT .. GUI.ValueLabel.ALIGN_CENTER .. GUI.ValueLabel.ALIGN_RIGHT"), "2 012");
 	lua("r = nil");

@@ -9,10 +9,12 @@
 #include "gui_bindings/painter_renderer.h"
 #include "lua/bindings/program_run.h"
 #include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::ArgumentCase;
 
 class ScriptGuiBridges : public lua_test::LuaTest {
@@ -66,27 +68,16 @@ TEST_F(ScriptGuiBridges, AScriptBrowsesRenamesAndRemovesInARealFolder) {
 	folder.write("notes.txt", "n");
 	set_folder();
 	lua(LISTING);
-	lua("fs = GUI.FileSystem:instance_func()\n"
-		"assert(not fs:change_dir(folder))\n"
-		"assert(not fs:make_dir('maps'))\n"
-		"assert(fs:make_dir('maps'))\n"
-		"assert(fs:change_dir('missing'))\n"
-		"names = listing(fs)");
+	lua(lua_fixture("lua/bindings/script_api_gui_bridges/a_script_browses_renames_and_removes_in_a_real_folder.lua"));
 	EXPECT_EQ(global("names"), "maps/ notes.txt");
 	EXPECT_EQ(eval("fs:get_current_dir() == folder"), "true");
 	EXPECT_EQ(eval("fs:get_abs_dir_path('maps') == folder .. '/maps'"), "true");
 	EXPECT_EQ(eval("fs:get_abs_file_path('maps/a.map') == folder .. '/maps/a.map'"), "true");
 	EXPECT_EQ(eval("fs:file_exists(folder .. '/notes.txt')"), "true");
-	lua("assert(not fs:rename(folder .. '/notes.txt', folder .. '/maps/kept.txt'))\n"
-		"assert(fs:rename(folder .. '/gone', folder .. '/other'))\n"
-		"assert(not fs:change_dir('maps'))\n"
-		"names = listing(fs)");
+	lua(lua_fixture("lua/bindings/script_api_gui_bridges/a_script_browses_renames_and_removes_in_a_real_folder_2.lua"));
 	EXPECT_EQ(global("names"), "kept.txt");
 	EXPECT_EQ(folder.read("maps/kept.txt"), "n");
-	lua("assert(not fs:remove(folder .. '/maps/kept.txt'))\n"
-		"assert(fs:remove(folder .. '/maps/kept.txt'))\n"
-		"names = listing(fs)\n"
-		"fs:delete()");
+	lua(lua_fixture("lua/bindings/script_api_gui_bridges/a_script_browses_renames_and_removes_in_a_real_folder_3.lua"));
 	EXPECT_EQ(global("names"), "");
 	EXPECT_FALSE(folder.exists("maps/kept.txt"));
 }
@@ -108,11 +99,7 @@ TEST_F(ScriptGuiBridges, FileSystemMistakesRaiseInTheScript) {
 
 TEST_F(ScriptGuiBridges, APainterWithoutARendererKeepsItsFontAndDrawsNothing) {
 	test_support::ReportCapture capture; // no renderer: no atlas, no pointer
-	lua("p = PainterRenderer()\n"
-		"p:set_screen_size(GUI.Point(640, 480))\n"
-		"p:draw_fill_rect(GUI.Point(0, 0), GUI.Point(10, 10), GUI.Color(255, 0, 0))\n"
-		"p:draw_text(0, GUI.Point(5, 20), 'text')\n"
-		"p:draw_cursor(GUI.Point(3, 3))");
+	lua(lua_fixture("lua/bindings/script_api_gui_bridges/a_painter_without_a_renderer_keeps_its_font_and_draws_nothing.lua"));
 	EXPECT_EQ(eval("p:get_display_size().x .. 'x' .. p:get_display_size().y"), "640x480");
 	EXPECT_EQ(eval("p:is_font_valid(0)"), "true");
 	EXPECT_EQ(eval("p:get_font_height(0) .. ' ' .. p:get_font_ascent(0)"), "16 13");

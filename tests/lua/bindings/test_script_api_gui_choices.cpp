@@ -9,9 +9,11 @@
 #include "gui/widgets/menu_button.h"
 #include "gui/widgets/tab_bar.h"
 #include "lua/bindings/script_gui_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptChoices : public ScriptGuiTest {
@@ -28,17 +30,7 @@ void click(GUI::Frame *p_frame) {
 }
 
 TEST_F(ScriptChoices, TabBarSignalsReachScriptSlots) {
-	lua("calls = ''\n"
-		"t = GUI.TabBar()\n"
-		"t:add_tab('one') t:add_tab('two') t:add_tab('zero', true)\n"
-		"r = {}\n"
-		"function r:pre(old) calls = calls .. 'pre ' .. old .. ' ' end\n"
-		"function r:changed(new) calls = calls .. 'changed ' .. new .. ' ' end\n"
-		"t.pre_tab_changed_signal:connect(r, 'pre')\n"
-		"t.tab_changed_signal:connect(r, 'changed')\n"
-		"t:select_tab(2) t:select_tab(2) t:set_tab(0)\n"
-		"t:set_tab_visible(1, false)\n"
-		"calls = calls .. t:get_tab_count() .. ' ' .. t:get_selected_tab() .. ' ' .. tostring(t:is_tab_visible(1))\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_choices/tab_bar_signals_reach_script_slots.lua"));
 	EXPECT_EQ(global("calls"), "pre 0 changed 2 3 0 false");
 	GUI::TabBar *t = (GUI::TabBar *)global_frame("t");
 	ASSERT_TRUE(t);
@@ -48,25 +40,12 @@ TEST_F(ScriptChoices, TabBarSignalsReachScriptSlots) {
 }
 
 TEST_F(ScriptChoices, AGroupOfScriptCheckButtonsReportsTheCurrentIndex) {
-	lua("calls = ''\n"
-		"a = GUI.CheckButton('a') b = GUI.CheckButton() c = GUI.CheckButton(3)\n"
-		"g = GUI.ButtonGroup()\n"
-		"g:add_button(a) g:add_button(b) g:add_button(c)\n"
-		"r = {}\n"
-		"function r:current(i) calls = calls .. 'current ' .. i .. ' ' end\n"
-		"function r:toggled(on) calls = calls .. 'toggled ' .. tostring(on) .. ' ' end\n"
-		"g.current_button_changed_signal:connect(r, 'current')\n"
-		"c.toggled_signal:connect(r, 'toggled')\n"
-		"calls = calls .. g:get_current() .. ' ' .. c:get_icon() .. ' [' .. b:get_text() .. '] '\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_choices/a_group_of_script_check_buttons_reports_the_current_index.lua"));
 	GUI::CheckButton *c = global_object<GUI::CheckButton>("c");
 	ASSERT_TRUE(c);
 	root->add(c);
 	click(c);
-	lua("calls = calls .. g:get_current() .. ' ' .. tostring(a:is_checked()) .. ' ' .. tostring(c:is_checked())\n"
-		"g:set_current(-1) calls = calls .. ' ' .. g:get_current()\n"
-		"g:remove(b) g:set_current(1) calls = calls .. ' ' .. tostring(c:is_checked())\n"
-		"b:set_checked(true) calls = calls .. ' ' .. tostring(b:is_checked())\n"
-		"g:clear() calls = calls .. ' ' .. g:get_current()");
+	lua(lua_fixture("lua/bindings/script_api_gui_choices/a_group_of_script_check_buttons_reports_the_current_index_2.lua"));
 	EXPECT_EQ(global("calls"), "0 3 [] current 2 toggled true 2 false truecurrent -1  -1current 1  true true -1");
 	lua("g = nil a = nil b = nil c = nil r = nil");
 }
@@ -80,9 +59,7 @@ TEST_F(ScriptChoices, AGroupOutlivesAMemberTheCollectorTook) {
 }
 
 TEST_F(ScriptChoices, MenuEntriesAreCheckableButtonsDrawnFromTheirOwnEntries) {
-	lua("m = GUI.MenuButton('&Wrap', -1, true) a = GUI.MenuButton() b = GUI.MenuButton(4, false)\n"
-		"m:set_checked(true) a:set_checked(true)\n"
-		"calls = tostring(m:is_checked()) .. ' ' .. tostring(a:is_checked()) .. ' ' .. b:get_icon() .. ' ' .. m:get_text() .. ' ' .. m:get_accelerator()");
+	lua(lua_fixture("lua/bindings/script_api_gui_choices/menu_entries_are_checkable_buttons_drawn_from_their_own_entries.lua"));
 	EXPECT_EQ(global("calls"), "true false 4 Wrap 87");
 	GUI::MenuButton *m = global_object<GUI::MenuButton>("m");
 	ASSERT_TRUE(m);
@@ -93,19 +70,7 @@ TEST_F(ScriptChoices, MenuEntriesAreCheckableButtonsDrawnFromTheirOwnEntries) {
 // The choice widgets hook their frame queries (a tooltip here); toggling,
 // pressing and a tab bar's type stay the engine's, whatever a script defines.
 TEST_F(ScriptChoices, ScriptSubclassesOfTheChoiceWidgetsRunOnlyTheirHooks) {
-	lua("calls = ''\n"
-		"c = GUI.Lua__CheckButton('x')\n"
-		"function c:toggled(on) calls = calls .. 'check ' end\n"
-		"function c:get_tooltip(pos) return 'check tip' end\n"
-		"c:tolua__set_instance(c)\n"
-		"m = GUI.Lua__MenuButton('y', -1, false)\n"
-		"function m:pressed() calls = calls .. 'menu ' end\n"
-		"function m:get_tooltip(pos) return 'menu tip' end\n"
-		"m:tolua__set_instance(m)\n"
-		"t = GUI.Lua__TabBar()\n"
-		"function t:get_type() return 'Script Tabs' end\n"
-		"function t:get_tooltip(pos) return 'tab tip' end\n"
-		"t:tolua__set_instance(t)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_choices/script_subclasses_of_the_choice_widgets_run_only_their_hooks.lua"));
 	GUI::CheckButton *c = global_object<GUI::CheckButton>("c");
 	GUI::MenuButton *m = global_object<GUI::MenuButton>("m");
 	GUI::TabBar *t = global_object<GUI::TabBar>("t");

@@ -11,8 +11,11 @@
 #include "gui/widgets/list.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptCombo : public ScriptGuiTest {
 protected:
@@ -47,9 +50,7 @@ TEST_F(ScriptCombo, TheModesAreConstantsOfTheClass) {
 }
 
 TEST_F(ScriptCombo, AScriptFillsReadsAndChooses) {
-	lua("c = GUI.ComboBox(GUI.ComboBox.MODE_EDIT)\n"
-		"c:add_string('beta') c:add_sorted_string('alpha') c:add_string('gamma')\n"
-		"c:set_string('BETA', 1)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_combo/a_script_fills_reads_and_chooses.lua"));
 	EXPECT_EQ(eval("c:get_size() .. ' ' .. c:get_string(0) .. ' ' .. c:get_string(1) .. ' ' .. c:get_string(2)"), "3 alpha BETA gamma");
 	EXPECT_EQ(eval("c:get_selected() .. ' ' .. c:get_string()"), "1 BETA") << "the first string stays selected as others arrive";
 	lua("c:select(2) c:erase(0)");
@@ -61,12 +62,7 @@ TEST_F(ScriptCombo, AScriptFillsReadsAndChooses) {
 }
 
 TEST_F(ScriptCombo, AChoiceByMouseOrKeyReachesAScriptMethod) {
-	lua("c = GUI.ComboBox()\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:chosen(i) got = got .. i .. '=' .. c:get_string() .. ' ' end\n"
-		"c.selected_signal:connect(receiver, 'chosen')\n"
-		"c:add_string('one') c:add_string('two') c:add_string('three')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_combo/a_choice_by_mouse_or_key_reaches_a_script_method.lua"));
 	EXPECT_EQ(global("got"), "") << "outside a window selecting reports nothing";
 	GUI::ComboBox *c = place("c");
 	ASSERT_TRUE(c);
@@ -107,11 +103,7 @@ TEST_F(ScriptCombo, TypingInAnAddingComboAppendsTheText) {
 }
 
 TEST_F(ScriptCombo, AScriptSlotMayDeleteTheBoxThatReportedTheChoice) {
-	lua("c = GUI.ComboBox()\n"
-		"receiver = {}\n"
-		"function receiver:chosen(i) c:delete() got = 'gone' end\n"
-		"c:add_string('one') c:add_string('two')\n"
-		"c.selected_signal:connect(receiver, 'chosen')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_combo/a_script_slot_may_delete_the_box_that_reported_the_choice.lua"));
 	GUI::ComboBox *c = place("c");
 	ASSERT_TRUE(c);
 	c->button_clicked();
@@ -122,11 +114,7 @@ TEST_F(ScriptCombo, AScriptSlotMayDeleteTheBoxThatReportedTheChoice) {
 }
 
 TEST_F(ScriptCombo, AScriptSubclassIsAComboBox) {
-	lua("s = GUI.Lua__ComboBox(GUI.ComboBox.MODE_HINTER)\n"
-		"got = ''\n"
-		"function s:get_tooltip(at) return 'pick one' end\n"
-		"s:tolua__set_instance(s)\n"
-		"s:add_string('hint')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_combo/a_script_subclass_is_a_combo_box.lua"));
 	EXPECT_EQ(eval("s:get_string() .. ' ' .. s:get_size()"), "hint 1");
 	GUI::ComboBox *c = place("s");
 	ASSERT_TRUE(c);

@@ -15,9 +15,11 @@
 #include "gui/widgets/window_top.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptDialogs : public ScriptGuiTest {
@@ -36,15 +38,7 @@ protected:
 };
 
 TEST_F(ScriptDialogs, AClickOnOKHidesTheMessageBoxAndReachesTheScriptsSlot) {
-	lua("calls = ''\n"
-		"r = {}\n"
-		"function r:on_ok() calls = calls .. 'ok' end\n"
-		"function r:on_cancel() calls = calls .. 'cancel' end\n"
-		"mb = GUI.MessageBox(win)\n"
-		"mb:get_custom_vb():add_frame(GUI.Label('above'), 0)\n"
-		"mb:get_ok_button().pressed_signal:connect(r, 'on_ok')\n"
-		"mb.popup_cancel_signal:connect(r, 'on_cancel')\n"
-		"mb:show('Saved')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_dialogs/a_click_on_ok_hides_the_message_box_and_reaches_the_scripts_slot.lua"));
 	GUI::MessageBox *mb = global_object<GUI::MessageBox>("mb");
 	ASSERT_TRUE(mb);
 	window->check_for_updates();
@@ -67,12 +61,7 @@ TEST_F(ScriptDialogs, AClickOnOKHidesTheMessageBoxAndReachesTheScriptsSlot) {
 }
 
 TEST_F(ScriptDialogs, AScriptBuildsItsOwnDialogOnAWindowBox) {
-	lua("wb = GUI.WindowBox('Title', false)\n"
-		"wb:add_frame(GUI.Label('body'), 1)\n"
-		"wb:get_top_hb():add_frame(GUI.WindowButton(GUI.WindowButton.MODE_MIN), 0)\n"
-		"wb:get_window_top():set_text('Renamed')\n"
-		"d = GUI.Window(win, GUI.Window.MODE_MODAL)\n"
-		"d:set_root_frame(wb)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_dialogs/a_script_builds_its_own_dialog_on_a_window_box.lua"));
 	GUI::WindowBox *wb = global_object<GUI::WindowBox>("wb");
 	ASSERT_TRUE(wb);
 	EXPECT_EQ(std::string(wb->get_window_top()->get_text().utf8().get_data()), "Renamed");
@@ -94,10 +83,7 @@ TEST_F(ScriptDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 	GUI::Window *other = new GUI::Window(&painter, nullptr, &skin);
 	tolua_pushusertype(L, other, "GUI::Window");
 	lua_setglobal(L, "other");
-	lua("mb = GUI.MessageBox(other, GUI.Window.SIZE_NORMAL)\n"
-		"wb = mb:get_window_box()\n"
-		"r = mb:get_ok_button()\n"
-		"other = nil\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_dialogs/a_dialog_the_engine_deletes_is_forgotten_by_the_script.lua"));
 	lua_gc(L, LUA_GCCOLLECT, 0);
 	delete other;
 	for (const char *use : { "mb:show('x')", "wb:get_top_hb()", "r:get_text()", "mb:delete()" }) {
@@ -118,13 +104,7 @@ TEST_F(ScriptDialogs, WrongArgumentsAreLuaErrors) {
 }
 
 TEST_F(ScriptDialogs, AScriptSetsAndReadsAColourAndHearsASliderMove) {
-	lua("calls = ''\n"
-		"r = {}\n"
-		"function r:changed() local c = cp:get_color() calls = calls .. c.r .. ',' .. c.g .. ',' .. c.b .. ',' .. c.a .. ' ' end\n"
-		"cp = GUI.ColorPicker(true)\n"
-		"cp.color_changed_signal:connect(r, 'changed')\n"
-		"cp:set_color(GUI.Color(9, 8, 7, 6))\n"
-		"result = cp:get_alpha()\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_dialogs/a_script_sets_and_reads_a_colour_and_hears_a_slider_move.lua"));
 	EXPECT_EQ(global("result"), "255");
 	EXPECT_EQ(global("calls"), "");
 	lua("cp:set_color(GUI.Color(9, 8, 7, 6), 300) result = cp:get_alpha()");

@@ -9,9 +9,11 @@
 #include "gui/widgets/slider.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptEditing : public ScriptGuiTest {
@@ -23,17 +25,7 @@ protected:
 };
 
 TEST_F(ScriptEditing, ALineEditorIsEditedAndHeardFromAScript) {
-	lua("e = GUI.LineEdit('ab')\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:changed(text) got = got .. '[' .. text .. ']' end\n"
-		"function receiver:entered(text) got = got .. '<' .. text .. '>' end\n"
-		"e.text_changed_signal:connect(receiver, 'changed')\n"
-		"e.text_enter_signal:connect(receiver, 'entered')\n"
-		"e:set_max_length(4)\n"
-		"e:set_cursor_pos(2)\n"
-		"e:append_at_cursor('cd')\n"
-		"e:append_at_cursor('toolong')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_editing/a_line_editor_is_edited_and_heard_from_a_script.lua"));
 	EXPECT_EQ(eval("e:get_text() .. ' ' .. e:get_cursor_pos()"), "abcd 4");
 	GUI::LineEdit *e = global_object<GUI::LineEdit>("e");
 	root->add(e);
@@ -49,10 +41,7 @@ TEST_F(ScriptEditing, ALineEditorIsEditedAndHeardFromAScript) {
 }
 
 TEST_F(ScriptEditing, AKeyBindingFieldReportsItsCapture) {
-	lua("k = GUI.LineInput()\n"
-		"receiver = {}\n"
-		"function receiver:bound(name, code) got = name .. '=' .. code end\n"
-		"k.text_enter_signal:connect(receiver, 'bound')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_editing/a_key_binding_field_reports_its_capture.lua"));
 	GUI::LineInput *k = global_object<GUI::LineInput>("k");
 	root->add(k);
 	k->get_focus();
@@ -64,11 +53,7 @@ TEST_F(ScriptEditing, AKeyBindingFieldReportsItsCapture) {
 }
 
 TEST_F(ScriptEditing, ASliderAndAScrollContainerShareARange) {
-	lua("sc = GUI.ScrollContainer()\n"
-		"t = GUI.Widget() t:set_minimum_size(GUI.Point(400, 30))\n"
-		"sc:set_frame(t)\n"
-		"s = GUI.HSlider()\n"
-		"s:set_range(sc:get_h_range())\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_editing/a_slider_and_a_scroll_container_share_a_range.lua"));
 	GUI::ScrollContainer *sc = global_object<GUI::ScrollContainer>("sc");
 	GUI::Slider *s = global_object<GUI::Slider>("s");
 	root->add(s);
@@ -107,13 +92,7 @@ TEST_F(ScriptEditing, AnOwnedRangeDeletedWithItsOwnerIsGoneForScripts) {
 }
 
 TEST_F(ScriptEditing, AScriptRangeOwnerHearsItsHooks) {
-	lua("h = GUI.Lua__RangeOwner()\n"
-		"got = ''\n"
-		"function h:value_changed(v) got = got .. 'v' .. v .. ' ' self:RangeOwner__value_changed(v) end\n"
-		"function h:range_changed() got = got .. 'r ' end\n"
-		"h:tolua__set_instance(h)\n"
-		"h:get_range():set_page(5)\n"
-		"h:get_range():set(40)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_editing/a_script_range_owner_hears_its_hooks.lua"));
 	EXPECT_EQ(global("got"), "r v40 ");
 	lua("h:delete()");
 }

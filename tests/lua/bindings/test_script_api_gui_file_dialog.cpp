@@ -11,11 +11,13 @@
 #include "gui/widgets/list.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 #include "support/temp_folder.h"
 #include "support/text.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 using namespace file_dialog_test;
 
@@ -70,15 +72,7 @@ protected:
 };
 
 TEST_F(ScriptFileDialog, AFileTypedOrDoubleClickedReachesTheScriptsSlot) {
-	lua("got = ''\n"
-		"r = {}\n"
-		"function r:opened(path) got = got .. path .. ';' end\n"
-		"function r:cancelled() got = got .. 'cancel;' end\n"
-		"d = GUI.FileDialog(win)\n"
-		"d.file_activated_signal:connect(r, 'opened')\n"
-		"d.popup_cancel_signal:connect(r, 'cancelled')\n"
-		"d:set_dir(folder)\n"
-		"d:show(GUI.FileDialog.MODE_OPEN)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/a_file_typed_or_double_clicked_reaches_the_scripts_slot.lua"));
 	GUI::FileDialog *d = dialog();
 	ASSERT_TRUE(d);
 	window->check_for_updates();
@@ -100,12 +94,7 @@ TEST_F(ScriptFileDialog, AFileTypedOrDoubleClickedReachesTheScriptsSlot) {
 }
 
 TEST_F(ScriptFileDialog, NamesLeadingOutOfTheFolderNeverReachTheScript) {
-	lua("got = ''\n"
-		"r = {}\n"
-		"function r:opened(path) got = got .. path .. ';' end\n"
-		"d = GUI.FileDialog(win)\n"
-		"d.file_activated_signal:connect(r, 'opened')\n"
-		"d:set_dir(folder)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/names_leading_out_of_the_folder_never_reach_the_script.lua"));
 	GUI::FileDialog *d = dialog();
 	ASSERT_TRUE(d);
 	for (const char *mode : { "MODE_OPEN", "MODE_SAVE" }) {
@@ -120,17 +109,7 @@ TEST_F(ScriptFileDialog, NamesLeadingOutOfTheFolderNeverReachTheScript) {
 }
 
 TEST_F(ScriptFileDialog, SeveralFilesAndADirectoryAreReadBackBySlots) {
-	lua("got = ''\n"
-		"r = {}\n"
-		"function r:several()\n"
-		"  for i = 0, d:get_file_count() - 1 do got = got .. d:get_file(i) .. '=' .. d:get_path(i) .. ';' end\n"
-		"end\n"
-		"function r:picked(dir) got = got .. 'dir ' .. dir end\n"
-		"d = GUI.FileDialog(win)\n"
-		"d.multi_file_activated_signal:connect(r, 'several')\n"
-		"d.dir_selected_signal:connect(r, 'picked')\n"
-		"d:set_dir(folder)\n"
-		"d:show(GUI.FileDialog.MODE_OPEN_MULTI)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/several_files_and_a_directory_are_read_back_by_slots.lua"));
 	GUI::FileDialog *d = dialog();
 	ASSERT_TRUE(d);
 	d->get_file_list()->select(line_of(d, "zoo.jpg"));
@@ -156,15 +135,7 @@ TEST_F(ScriptFileDialog, SeveralFilesAndADirectoryAreReadBackBySlots) {
 }
 
 TEST_F(ScriptFileDialog, AScriptSubclassDecidesOnFiltersAndHearsTheChosenFile) {
-	lua("seen = ''\n"
-		"all = false\n"
-		"d = GUI.Lua__FileDialog(win)\n"
-		"function d:ignore_filter() return all end\n"
-		"function d:file_selected(f) seen = seen .. f .. ';' self:FileDialog__file_selected(f) end\n"
-		"d:tolua__set_instance(d)\n"
-		"d:set_dir(folder)\n"
-		"d:add_filter('Images', '*.png')\n"
-		"d:show(GUI.FileDialog.MODE_OPEN)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/a_script_subclass_decides_on_filters_and_hears_the_chosen_file.lua"));
 	GUI::FileDialog *d = dialog();
 	ASSERT_TRUE(d);
 	auto png = [](const std::string &n) { return contains_ascii_nocase(n, ".png"); };
@@ -182,10 +153,7 @@ TEST_F(ScriptFileDialog, AScriptSubclassDecidesOnFiltersAndHearsTheChosenFile) {
 TEST_F(ScriptFileDialog, AScriptsFileSystemStaysAliveWhileTheDialogUsesIt) {
 	test_support::TempFolder other;
 	fill_global_folder(other, "other", { "only.txt" });
-	lua("d = GUI.FileDialog(win)\n"
-		"fs = GUI.FileSystem:instance_func()\n"
-		"fs:change_dir(other)\n"
-		"d:set_custom_filesystem(fs)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/a_scripts_file_system_stays_alive_while_the_dialog_uses_it.lua"));
 	GUI::FileDialog *d = dialog();
 	ASSERT_TRUE(d);
 	EXPECT_EQ(listing(d), (std::vector<std::string>{ "only.txt" }));
@@ -222,19 +190,13 @@ TEST_F(ScriptFileDialog, AHookThatListsAgainOrRaisesEndsSafely) {
 	test_support::TempFolder flat;
 	fill_global_folder(flat, "flat", { "b.txt", "a.txt" });
 	// The first entry is a file, so every listing lands on it and runs the hook.
-	lua("seen = 0\n"
-		"d = GUI.Lua__FileDialog(win)\n"
-		"function d:file_selected(f) seen = seen + 1 self:update_file_list() end\n"
-		"d:tolua__set_instance(d)\n"
-		"d:set_dir(flat)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/a_hook_that_lists_again_or_raises_ends_safely.lua"));
 	EXPECT_EQ(global("seen"), "1");
 	GUI::FileDialog *d = dialog();
 	ASSERT_TRUE(d);
 	EXPECT_EQ(listing(d), (std::vector<std::string>{ "a.txt", "b.txt" }));
 	// A failing hook is reported and the dialog goes on with the base's answers.
-	lua("function d:file_selected(f) error('hook failed') end\n"
-		"function d:ignore_filter() error('no answer') end\n"
-		"d:add_filter('Text', 'b.')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/a_hook_that_lists_again_or_raises_ends_safely_2.lua"));
 	EXPECT_EQ(error_of("d:show(GUI.FileDialog.MODE_OPEN)"), "no error");
 	EXPECT_EQ(listing(d), (std::vector<std::string>{ "b.txt" }));
 	// Deleting the dialog from its own hook is refused; it stays whole.

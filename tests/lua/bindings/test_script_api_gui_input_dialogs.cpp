@@ -16,9 +16,11 @@
 #include "gui/widgets/window_frames.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 GUI::Button *button_named(GUI::Window *p_window, const char *p_text) {
@@ -138,9 +140,7 @@ TEST_F(ScriptInputDialogs, TheOptionDialogsChoiceReachesTheScriptOnlyWhenOneIsSe
 			"d:show('Pick:')\n");
 	ASSERT_TRUE(d);
 	ok_then(d, true, "");
-	lua("d:add_option('red')\n"
-		"d:add_option('green')\n"
-		"d:add_option('blue')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_input_dialogs/the_option_dialogs_choice_reaches_the_script_only_when_one_is_selected.lua"));
 	window->check_for_updates();
 	// The list opened from its arrow, and one step down chosen by key.
 	std::vector<GUI::ComboBox *> combos = frames_of<GUI::ComboBox>(d);
@@ -170,10 +170,7 @@ TEST_F(ScriptInputDialogs, TheQuestionDialogsButtonsComeFromTheScriptAndReportTh
 	EXPECT_FALSE(q->is_visible());
 	EXPECT_EQ(global("calls"), "id:7 ");
 	// Replaced from the script: the old button's value no longer names a button.
-	lua("q:clear()\n"
-		"q:add_button(1, 'A')\n"
-		"q:add_button(2, 'B')\n"
-		"q:show('Again?')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_input_dialogs/the_question_dialogs_buttons_come_from_the_script_and_report_their_ids.lua"));
 	EXPECT_NE(error_of("b:get_text()").find("object was deleted"), std::string::npos) << global("err");
 	window->check_for_updates();
 	EXPECT_EQ(button_named(q, "Yes"), nullptr);
@@ -211,11 +208,7 @@ TEST_F(ScriptInputDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 	GUI::Window *other = new GUI::Window(&painter, nullptr, &skin);
 	tolua_pushusertype(L, other, "GUI::Window");
 	lua_setglobal(L, "other");
-	lua("d = GUI.NumericInputDialog(other)\n"
-		"o = GUI.OptionInputDialog(other)\n"
-		"q = GUI.QuestionInputDialog(other)\n"
-		"b = q:add_button(1, 'x')\n"
-		"other = nil\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_input_dialogs/a_dialog_the_engine_deletes_is_forgotten_by_the_script.lua"));
 	lua_gc(L, LUA_GCCOLLECT, 0);
 	delete other;
 	for (const char *use : { "d:show('x', 0, 1, 1)", "o:add_option('a')", "q:show('x')", "q:clear()", "b:get_text()" }) {
@@ -224,10 +217,7 @@ TEST_F(ScriptInputDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 }
 
 TEST_F(ScriptInputDialogs, WrongArgumentsAreLuaErrors) {
-	lua("d = GUI.StringInputDialog(win)\n"
-		"n = GUI.NumericInputDialog(win)\n"
-		"o = GUI.OptionInputDialog(win)\n"
-		"q = GUI.QuestionInputDialog(win)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_input_dialogs/wrong_arguments_are_lua_errors.lua"));
 	for (const char *use : { "GUI.StringInputDialog(nil)", "GUI.NumericInputDialog({})", "GUI.QuestionInputDialog(q:get_vb())",
 				 "d:show('only one')", "d:show(1, {})", "n:show('x')", "n:show('x', 0, 'a', 1)", "q:add_button('a', 'b')",
 				 "q:add_button(1)", "q:show()", "o:add_option()", "o:add_option({})", "o:show(o)",

@@ -11,9 +11,11 @@
 #include "gui_bindings/fixed_clock.h"
 #include "gui_bindings/gui_timer.h"
 #include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptLayout : public lua_test::LuaTest {
@@ -47,16 +49,7 @@ protected:
 };
 
 TEST_F(ScriptLayout, AScriptBuildsBoxesOfLabelsThatTheEngineLaysOut) {
-	lua("box = GUI.VBoxContainer()\n"
-		"a = GUI.Label('ab')\n"
-		"row = GUI.HBoxContainer()\n"
-		"row:set_separation(4)\n"
-		"b = GUI.Label('cd', GUI.Label.ALIGN_RIGHT)\n"
-		"c = GUI.Label('e')\n"
-		"box:add_frame(a)\n"
-		"box:add_frame(row, 1)\n"
-		"row:add_frame(b, 1)\n"
-		"row:add_frame(c)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_layout/a_script_builds_boxes_of_labels_that_the_engine_lays_out.lua"));
 	root->add(global_frame("box"));
 	window->set_size(Point(120, 80));
 	int label_h = 2 * label_test::LABEL_MARGIN + label_test::FONT_HEIGHT;
@@ -71,15 +64,7 @@ TEST_F(ScriptLayout, AScriptBuildsBoxesOfLabelsThatTheEngineLaysOut) {
 }
 
 TEST_F(ScriptLayout, AScriptHearsTheRangeAndUsesItsText) {
-	lua("r = GUI.Range()\n"
-		"calls = ''\n"
-		"receiver = {}\n"
-		"function receiver:value(v) calls = calls .. 'v' .. v .. ' ' end\n"
-		"function receiver:range() calls = calls .. 'r ' end\n"
-		"r.value_changed_signal:connect(receiver, 'value')\n"
-		"r.range_changed_signal:connect(receiver, 'range')\n"
-		"r:config(0, 10, 7.6, 0.5)\n"
-		"r:set_page(4)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_layout/a_script_hears_the_range_and_uses_its_text.lua"));
 	EXPECT_EQ(global("calls"), "r r r v7.5 v6 r ");
 	EXPECT_EQ(eval("r:get_as_text() .. ' ' .. r:get_unit_value()"), "6.0 0.6");
 	lua("r:set_step(0/0) r:set_unit_value(0.25)");
@@ -87,17 +72,7 @@ TEST_F(ScriptLayout, AScriptHearsTheRangeAndUsesItsText) {
 }
 
 TEST_F(ScriptLayout, StacksCentresGridsAndFixedContainersFromAScript) {
-	lua("stack = GUI.StackContainer()\n"
-		"calls = ''\n"
-		"receiver = {} function receiver:raised(i) calls = calls .. i .. ' ' end\n"
-		"stack.child_raised_signal:connect(receiver, 'raised')\n"
-		"a = GUI.Widget() b = GUI.Widget()\n"
-		"stack:add_frame(a) stack:add_frame(b)\n"
-		"stack:raise(1) stack:raise_frame(a) stack:raise_frame(nil)\n"
-		"center = GUI.CenterContainer() center:set_expand_h(true)\n"
-		"grid = GUI.GridContainer() grid:set_separation(1) grid:add_frame(GUI.Widget(), true)\n"
-		"fixed = GUI.FixedContainer() c = GUI.Widget()\n"
-		"fixed:add_frame(c, GUI.Point(3, 4)) fixed:set_child_size(c, GUI.Point(5, 6))\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_layout/stacks_centres_grids_and_fixed_containers_from_a_script.lua"));
 	EXPECT_EQ(global("calls"), "1 0 -1 ");
 	EXPECT_EQ(eval("a:is_visible() or b:is_visible()"), "false");
 	EXPECT_EQ(eval("center:has_expand_h() and not center:has_expand_v()"), "true");
@@ -118,10 +93,7 @@ TEST_F(ScriptLayout, AScriptTimerFiresFromTheServicesPoll) {
 	GUI::Window timed(&painter, timers, &skin);
 	tolua_pushusertype(L, &timed, "GUI::Window");
 	lua_setglobal(L, "win");
-	lua("st = GUI.SignalTimer(win, 25)\n"
-		"calls = 0\n"
-		"receiver = {} function receiver:tick() calls = calls + 1 end\n"
-		"st.timeout_signal:connect(receiver, 'tick')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_layout/a_script_timer_fires_from_the_services_poll.lua"));
 	clock.set_ms(100);
 	lua("t:poll()");
 	EXPECT_EQ(global("calls"), "4");
@@ -139,13 +111,7 @@ TEST_F(ScriptLayout, AScriptTimerFiresFromTheServicesPoll) {
 }
 
 TEST_F(ScriptLayout, ScriptSubclassesOfBoxesAndLabelsAreRunByTheEngine) {
-	lua("box = GUI.Lua__VBoxContainer()\n"
-		"function box:stylebox(which) return GUI.StyleBox(4, GUI.Color(1), GUI.Color(2), GUI.Color(3)) end\n"
-		"box:tolua__set_instance(box)\n"
-		"a = GUI.Lua__Label('x')\n"
-		"function a:get_type() return 'Fancy' .. self:Label__get_type() end\n"
-		"a:tolua__set_instance(a)\n"
-		"box:add_frame(a)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_layout/script_subclasses_of_boxes_and_labels_are_run_by_the_engine.lua"));
 	root->add(global_frame("box"));
 	window->set_size(Point(120, 80));
 	// The script's box has margins of 4 on every side.

@@ -6,8 +6,11 @@
 #include "gui/widgets/list.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptList : public ScriptGuiTest {
 protected:
@@ -22,12 +25,7 @@ protected:
 };
 
 TEST_F(ScriptList, AScriptFillsSortsSelectsAndErases) {
-	lua("l = GUI.List()\n"
-		"l:add_sorted_string('beta') l:add_sorted_string('Alpha') l:add_sorted_string('alpha')\n"
-		"l:add_string('first', 0) l:add_string('last')\n"
-		"l:set_multi_mode(true)\n"
-		"l:select(1) l:select(3)\n"
-		"l:erase(0)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_list/a_script_fills_sorts_selects_and_erases.lua"));
 	EXPECT_EQ(eval("l:get_size() .. ' ' .. l:get_string(0) .. ' ' .. l:get_string(1) .. ' ' .. l:get_string(2) .. ' ' .. l:get_string(3)"),
 			"4 Alpha alpha beta last");
 	EXPECT_EQ(eval("l:get_selection_size() .. ' ' .. l:get_selected() .. ' ' .. l:get_selected(1) .. ' ' .. l:get_selected_string(1)"),
@@ -40,16 +38,7 @@ TEST_F(ScriptList, AScriptFillsSortsSelectsAndErases) {
 }
 
 TEST_F(ScriptList, SignalsReachScriptMethods) {
-	lua("l = GUI.List()\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:sel(i) got = got .. 's' .. i end\n"
-		"function receiver:act(i) got = got .. 'a' .. i end\n"
-		"function receiver:enter() got = got .. 'e' end\n"
-		"l.selected_signal:connect(receiver, 'sel')\n"
-		"l.activated_signal:connect(receiver, 'act')\n"
-		"l.enter_pressed:connect(receiver, 'enter')\n"
-		"l:add_string('one') l:add_string('two')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_list/signals_reach_script_methods.lua"));
 	GUI::List *l = global_object<GUI::List>("l");
 	root->add(l);
 	l->get_focus();
@@ -60,9 +49,7 @@ TEST_F(ScriptList, SignalsReachScriptMethods) {
 }
 
 TEST_F(ScriptList, AScriptSubclassAnswersItsOwnType) {
-	lua("s = GUI.Lua__List()\n"
-		"function s:get_type() return 'Sub of ' .. self:List__get_type() end\n"
-		"s:tolua__set_instance(s)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_list/a_script_subclass_answers_its_own_type.lua"));
 	GUI::List *s = global_object<GUI::List>("s");
 	ASSERT_NE(s, nullptr);
 	EXPECT_EQ(std::string(s->get_type().utf8().get_data()), "Sub of List");

@@ -8,9 +8,11 @@
 #include "gui/widgets/option_box.h"
 #include "gui/widgets/popup_menu.h"
 #include "lua/bindings/script_gui_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptMenus : public ScriptGuiTest {
@@ -27,23 +29,7 @@ protected:
 };
 
 TEST_F(ScriptMenus, AChosenEntryReachesScriptSlotsWithItsIdAndUserData) {
-	lua("calls = ''\n"
-		"tag = GUI.Point(4, 5)\n"
-		"m = GUI.PopUpMenu(win)\n"
-		"m:add_item('first', 20, tag)\n"
-		"m:add_separator()\n"
-		"m:add_check_item('second', true)\n"
-		"r = {}\n"
-		"function r:sel(id, data) calls = calls .. 'sel ' .. id .. ' ' .. tostring(data == nil) .. ' ' end\n"
-		"function r:id(id) calls = calls .. 'id ' .. id .. ' ' end\n"
-		"function r:chk(id, on) calls = calls .. 'chk ' .. id .. ' ' .. tostring(on) .. ' ' end\n"
-		"function r:pre() calls = calls .. 'pre ' end\n"
-		"m.selected_id_userdata_signal:connect(r, 'sel')\n"
-		"m.selected_id_signal:connect(r, 'id')\n"
-		"m.checked_id_signal:connect(r, 'chk')\n"
-		"m.pre_show_signal:connect(r, 'pre')\n"
-		"m:popup(GUI.Point(10, 10))\n"
-		"calls = calls .. tostring(m:is_visible()) .. ' ' .. m:get_item_text(21) .. ' ' .. tostring(m:has_ID(22)) .. ' '\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_menus/a_chosen_entry_reaches_script_slots_with_its_id_and_user_data.lua"));
 	window->check_for_updates();
 	// Tab focuses the first entry; Return chooses it.
 	tap(GUI::KEY_TAB);
@@ -81,17 +67,7 @@ void open_by_key(GUI::Window *p_window, GUI::Frame *p_box) {
 }
 
 TEST_F(ScriptMenus, AMenuBoxChoiceReachesAScriptSlot) {
-	lua("calls = ''\n"
-		"m = GUI.MenuBox('File')\n"
-		"m:add_item('open')\n"
-		"m:add_separator()\n"
-		"m:add_item('save', 7, KEY_F2, false)\n"
-		"m:add_item(3, 'close')\n"
-		"r = {}\n"
-		"function r:chosen(id) calls = calls .. 'chosen ' .. id .. ' ' end\n"
-		"function r:pre() calls = calls .. 'pre ' end\n"
-		"m.item_selected_signal:connect(r, 'chosen')\n"
-		"m.pre_show_signal:connect(r, 'pre')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_menus/a_menu_box_choice_reaches_a_script_slot.lua"));
 	GUI::MenuBox *m = global_object<GUI::MenuBox>("m");
 	ASSERT_TRUE(m);
 	root->add(m);
@@ -114,16 +90,7 @@ TEST_F(ScriptMenus, AMenuBoxChoiceReachesAScriptSlot) {
 }
 
 TEST_F(ScriptMenus, AnOptionBoxShowsTheChoiceBeforeItsSlotRuns) {
-	lua("calls = ''\n"
-		"o = GUI.OptionBox('none')\n"
-		"o:add_item('small')\n"
-		"o:add_item('large', 20)\n"
-		"o:add_item(5)\n"
-		"r = {}\n"
-		"function r:chosen(id) calls = calls .. 'chosen ' .. id .. ' ' .. o:get_selected() .. ' ' .. GUI.Button.get_text(o) .. ' ' end\n"
-		"o.selected_signal:connect(r, 'chosen')\n"
-		"o:select(20)\n"
-		"calls = calls .. GUI.Button.get_text(o) .. ' ' .. o:get_text(21) .. '|' .. o:get_text(0) .. ' '\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_menus/an_option_box_shows_the_choice_before_its_slot_runs.lua"));
 	GUI::OptionBox *o = global_object<GUI::OptionBox>("o");
 	ASSERT_TRUE(o);
 	root->add(o);
@@ -157,10 +124,7 @@ TEST_F(ScriptMenus, ATextInDigitsStaysATextBesideTheIconForms) {
 }
 
 TEST_F(ScriptMenus, ScriptSubclassesAreBoxesAndTheMenuBarComesAndGoes) {
-	lua("sub = GUI.Lua__MenuBox('m') sub:add_item('a') sub:add_separator() sub:clear()\n"
-		"o = GUI.Lua__OptionBox('o') o:add_item('b', 4) o:select(4)\n"
-		"calls = GUI.Button.get_text(o) .. ' ' .. o:get_selected() .. ' ' .. sub:get_type()\n"
-		"bar = GUI.MenuBar() bar:delete() bar = GUI.MenuBar()\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_menus/script_subclasses_are_boxes_and_the_menu_bar_comes_and_goes.lua"));
 	EXPECT_EQ(global("calls"), "b 4 MenuBox");
 	EXPECT_NE(error_of("local b = GUI.MenuBar() b:delete() b:delete()"), "no error");
 	lua("sub:delete() o:delete() sub = nil o = nil");
@@ -185,10 +149,7 @@ TEST_F(ScriptMenus, BoxMistakesGiveLuaErrors) {
 }
 
 TEST_F(ScriptMenus, ASlotThatDeletesItsBoxIsSafe) {
-	lua("m = GUI.MenuBox('m') m:add_item('x')\n"
-		"r = {}\n"
-		"function r:chosen(id) m:delete() calls = 'gone' end\n"
-		"m.item_selected_signal:connect(r, 'chosen')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_menus/a_slot_that_deletes_its_box_is_safe.lua"));
 	GUI::MenuBox *m = global_object<GUI::MenuBox>("m");
 	ASSERT_TRUE(m);
 	root->add(m);

@@ -10,8 +10,11 @@
 #include "gui/widgets/scroll_box.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 const int THICK = 10;
 
@@ -34,14 +37,7 @@ protected:
 };
 
 TEST_F(ScriptScroll, AScriptScrollsAFrameThroughItsScrollBox) {
-	lua("sb = GUI.ScrollBox(true)\n"
-		"sb:set_separation(0)\n"
-		"sb:set_minimum_size(GUI.Point(100, 60))\n"
-		"content = GUI.Label('x')\n"
-		"content:set_minimum_size(GUI.Point(400, 300))\n"
-		"sb:set_frame(content)\n"
-		"other = GUI.Label('y')\n"
-		"sb:set_frame(other)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_scroll/a_script_scrolls_a_frame_through_its_scroll_box.lua"));
 	root->add(global_frame("sb"));
 	settle();
 	EXPECT_EQ(eval("content:get_parent() == sb:get_scroll_container()"), "true");
@@ -65,14 +61,7 @@ TEST_F(ScriptScroll, AScriptScrollsAFrameThroughItsScrollBox) {
 }
 
 TEST_F(ScriptScroll, AListBoxSelectionReachesAScriptSlot) {
-	lua("lb = GUI.ListBox()\n"
-		"list = lb:get_list()\n"
-		"list:set_minimum_size(GUI.Point(100, 66))\n"
-		"for i = 0, 29 do list:add_string('line' .. i) end\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:picked(i) got = got .. i .. '=' .. list:get_selected_string() .. ';' end\n"
-		"list.selected_signal:connect(receiver, 'picked')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_scroll/a_list_box_selection_reaches_a_script_slot.lua"));
 	root->add(global_frame("lb"));
 	settle();
 	// Lines of 20 inside margins of 3: three rows show.

@@ -6,8 +6,11 @@
 #include "gui/widgets/text_edit.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 std::string str_of(const String &p_text) {
 	return p_text.utf8().get_data();
@@ -26,11 +29,7 @@ protected:
 };
 
 TEST_F(ScriptTextEdit, AnEditorIsFilledAndReadByAScript) {
-	lua("t = GUI.TextEdit()\n"
-		"t:set_text('first\\nsecond')\n"
-		"t:set_row(1) t:set_col(3)\n"
-		"t:append_at_cursor('X')\n"
-		"t:append_at_cursor('Y', false)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_text_edit/an_editor_is_filled_and_read_by_a_script.lua"));
 	EXPECT_EQ(eval("t:get_line(0) .. '|' .. t:get_line(1) .. '|' .. t:get_line(5)"), "first|secXYond|");
 	EXPECT_EQ(eval("t:get_row() .. ',' .. t:get_col()"), "1,5");
 	EXPECT_EQ(eval("t:get_text()"), "first\nsecXYond\n");
@@ -43,11 +42,7 @@ TEST_F(ScriptTextEdit, AnEditorIsFilledAndReadByAScript) {
 }
 
 TEST_F(ScriptTextEdit, KeysReachAScriptThroughTheSignal) {
-	lua("t = GUI.TextEdit()\n"
-		"got = 0\n"
-		"receiver = {}\n"
-		"function receiver:changed() got = got + 1 end\n"
-		"t.text_changed_signal:connect(receiver, 'changed')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_text_edit/keys_reach_a_script_through_the_signal.lua"));
 	GUI::TextEdit *t = global_object<GUI::TextEdit>("t");
 	ASSERT_NE(t, nullptr);
 	root->add(t);

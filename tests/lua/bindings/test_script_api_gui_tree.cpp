@@ -5,9 +5,11 @@
 
 #include "gui/widgets/tree.h"
 #include "lua/bindings/script_gui_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptTree : public ScriptGuiTest {
@@ -20,23 +22,7 @@ protected:
 };
 
 TEST_F(ScriptTree, ItemsAndCellsAreBuiltAndHeard) {
-	lua("t = GUI.Tree(2)\n"
-		"root = t:create_item()\n"
-		"a = t:create_item(root)\n"
-		"b = t:create_item(root)\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:changed(c) got = got .. 'c' .. c end\n"
-		"function receiver:selected(c) got = got .. 's' .. c end\n"
-		"function receiver:collapsed() got = got .. 'k' end\n"
-		"a.changed_signal:connect(receiver, 'changed')\n"
-		"a.selected_signal:connect(receiver, 'selected')\n"
-		"root.collapsed_signal:connect(receiver, 'collapsed')\n"
-		"a:set_text(1, 'hello')\n"
-		"a:set_cell_mode(0, GUI.CELL_MODE_CHECK)\n"
-		"a:set_checked(0, true)\n"
-		"a:select(1)\n"
-		"root:set_collapsed(true)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_tree/items_and_cells_are_built_and_heard.lua"));
 	EXPECT_EQ(global("got"), "c1c0c0s1k");
 	EXPECT_EQ(eval("a:get_text(1) .. tostring(a:is_checked(0)) .. a:get_cell_mode(0)"), "hellotrue1");
 	EXPECT_EQ(eval("t:get_selected() == a"), "true");
@@ -53,13 +39,7 @@ TEST_F(ScriptTree, ItemsAndCellsAreBuiltAndHeard) {
 }
 
 TEST_F(ScriptTree, ADeletedItemTakesItsSubtreeAndItsScriptValues) {
-	lua("t = GUI.Tree()\n"
-		"root = t:create_item()\n"
-		"a = t:create_item(root)\n"
-		"a1 = t:create_item(a)\n"
-		"a:set_cell_mode(0, GUI.CELL_MODE_RANGE)\n"
-		"r = a:get_range(0)\n"
-		"a:delete()\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_tree/a_deleted_item_takes_its_subtree_and_its_script_values.lua"));
 	EXPECT_EQ(eval("root:get_childs()"), "nil");
 	EXPECT_NE(error_of("a1:get_text(0)"), "no error");
 	EXPECT_NE(error_of("r:get()"), "no error") << "the cell's own range went with the item";
@@ -69,11 +49,7 @@ TEST_F(ScriptTree, ADeletedItemTakesItsSubtreeAndItsScriptValues) {
 }
 
 TEST_F(ScriptTree, ScriptMistakesEndInLuaErrors) {
-	lua("t = GUI.Tree()\n"
-		"root = t:create_item()\n"
-		"a = t:create_item(root)\n"
-		"other = GUI.Tree()\n"
-		"a:set_cell_mode(0, GUI.CELL_MODE_RANGE)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_tree/script_mistakes_end_in_lua_errors.lua"));
 	EXPECT_EQ(eval("other:create_item(a)"), "nil") << "an item of another tree is no parent";
 	EXPECT_NE(error_of("a:set_range(0, root)"), "no error");
 	EXPECT_NE(error_of("a:set_range(0, a:get_range(0))"), "no error") << "a range the script did not make";
@@ -85,10 +61,7 @@ TEST_F(ScriptTree, ScriptMistakesEndInLuaErrors) {
 	EXPECT_NE(error_of("t:get_selected(nil, 'x')"), "no error");
 	EXPECT_NE(error_of("t:get_selected(a)"), "no error");
 	// Deleting an item from its own selection slot while the tree walks the items is refused.
-	lua("receiver = {}\n"
-		"function receiver:selected(c) ok, err = pcall(function() a:delete() end) end\n"
-		"a.selected_signal:connect(receiver, 'selected')\n"
-		"a:select(0)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_tree/script_mistakes_end_in_lua_errors_2.lua"));
 	EXPECT_EQ(eval("ok"), "false");
 	EXPECT_EQ(eval("root:get_childs() == a"), "true");
 	lua("other:delete() t:delete()");

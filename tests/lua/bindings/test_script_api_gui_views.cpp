@@ -9,9 +9,11 @@
 #include "gui/widgets/text_view.h"
 #include "gui/widgets/window_button.h"
 #include "lua/bindings/script_gui_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptViews : public ScriptGuiTest {
@@ -23,9 +25,7 @@ protected:
 };
 
 TEST_F(ScriptViews, ATextViewIsBuiltAndReadBack) {
-	lua("v = GUI.TextView('one two', GUI.TextView.ALIGN_RIGHT)\n"
-		"v:set_text('three four\\nfive')\n"
-		"v:set_resizeable(true)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_views/a_text_view_is_built_and_read_back.lua"));
 	EXPECT_EQ(eval("v:get_text()"), "three four\nfive");
 	EXPECT_EQ(eval("v:get_align() == GUI.TextView.ALIGN_RIGHT"), "true");
 	lua("v:set_align(GUI.TextView.ALIGN_FILL)");
@@ -42,15 +42,7 @@ TEST_F(ScriptViews, ATextViewIsBuiltAndReadBack) {
 }
 
 TEST_F(ScriptViews, HookClassesAnswerWithTheScriptsOverrides) {
-	lua("v = GUI.Lua__TextView('x')\n"
-		"function v:get_type() return 'Note ' .. self:TextView__get_type() end\n"
-		"v:tolua__set_instance(v)\n"
-		"i = GUI.Lua__Icon(3)\n"
-		"function i:get_type() return 'Badge ' .. self:Icon__get_type() end\n"
-		"i:tolua__set_instance(i)\n"
-		"l = GUI.Lua__CustomLabel(GUI.FONT_TOOLTIP, 'tip')\n"
-		"t = GUI.Lua__WindowTop('title')\n"
-		"b = GUI.Lua__WindowButton(GUI.WindowButton.MODE_MIN)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_views/hook_classes_answer_with_the_scripts_overrides.lua"));
 	EXPECT_EQ(std::string(global_frame("v")->get_type().utf8().get_data()), "Note TextView");
 	EXPECT_EQ(std::string(global_frame("i")->get_type().utf8().get_data()), "Badge Icon");
 	EXPECT_EQ(eval("i:get_bitmap() .. ' ' .. l:get_skin_font() .. ' ' .. l:get_text()"), "3 0 tip");
@@ -59,14 +51,7 @@ TEST_F(ScriptViews, HookClassesAnswerWithTheScriptsOverrides) {
 }
 
 TEST_F(ScriptViews, TheSmallWidgetsKeepWhatScriptsSet) {
-	lua("i = GUI.Icon()\n"
-		"i:set_bitmap(7)\n"
-		"l = GUI.CustomLabel('plain', GUI.Label.ALIGN_CENTER)\n"
-		"l:set_font(4) l:set_skin_font(2)\n"
-		"bb = GUI.BitmapButton(1, 2)\n"
-		"bb:set_normal_bitmap(5) bb:set_pressed_bitmap(6) bb:set_hover_bitmap(7) bb:set_disabled_bitmap(8) bb:set_icon_bitmap(9)\n"
-		"t = GUI.WindowTop()\n"
-		"t:set_text('Title')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_views/the_small_widgets_keep_what_scripts_set.lua"));
 	EXPECT_EQ(eval("i:get_bitmap() .. ' ' .. l:get_font() .. ' ' .. l:get_skin_font() .. ' ' .. l:get_align()"), "7 4 2 1");
 	EXPECT_EQ(eval("GUI.WindowButton.MODE_CLOSE .. GUI.WindowButton.MODE_FULL .. GUI.WindowButton.MODE_MIN"), "012");
 	EXPECT_EQ(eval("bb:get_type() .. ', ' .. t:get_type() .. ', ' .. l:get_type()"), "Base Button, Frame, Label");
@@ -77,11 +62,7 @@ TEST_F(ScriptViews, AScriptsCloseButtonHidesItsWindowBeforeTheSlotRuns) {
 	GUI::Window *child = memnew(GUI::Window(window, GUI::Window::MODE_NORMAL, GUI::Window::SIZE_NORMAL));
 	GUI::FixedContainer *frame = memnew(GUI::FixedContainer);
 	child->set_root_frame(frame);
-	lua("b = GUI.WindowButton()\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:closed() got = got .. 'closed' end\n"
-		"b.pressed_signal:connect(receiver, 'closed')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_views/a_scripts_close_button_hides_its_window_before_the_slot_runs.lua"));
 	frame->add_frame(global_frame("b"), Point(0, 0), Point(12, 12));
 	window->set_size(Point(120, 80));
 	child->set_size(Point(40, 30));
@@ -110,14 +91,7 @@ TEST_F(ScriptViews, ScriptMistakesEndInLuaErrors) {
 }
 
 TEST_F(ScriptViews, AScriptSpinBoxHearsItsRangeAndCommitsTypedNumbers) {
-	lua("sb = GUI.Lua__SpinBox()\n"
-		"got = ''\n"
-		"function sb:value_changed(v) got = got .. 'v' .. v .. '=' .. self:get_line_edit():get_text() .. ' ' self:SpinBox__value_changed(v) end\n"
-		"function sb:range_changed() got = got .. 'r ' end\n"
-		"sb:tolua__set_instance(sb)\n"
-		"sb:set_preffix('<') sb:set_suffix('>')\n"
-		"sb:get_range():set_max(50)\n"
-		"sb:get_range():set(20)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_views/a_script_spin_box_hears_its_range_and_commits_typed_numbers.lua"));
 	EXPECT_EQ(global("got"), "r v20=20 ");
 	GUI::SpinBox *sb = global_object<GUI::SpinBox>("sb");
 	ASSERT_TRUE(sb);
@@ -136,10 +110,7 @@ TEST_F(ScriptViews, AScriptSpinBoxHearsItsRangeAndCommitsTypedNumbers) {
 }
 
 TEST_F(ScriptViews, ASpinBoxSharesAScriptsRange) {
-	lua("r = GUI.Range()\n"
-		"sb = GUI.SpinBox()\n"
-		"sb:set_range(r)\n"
-		"r:set(12)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_views/a_spin_box_shares_a_scripts_range.lua"));
 	EXPECT_EQ(eval("sb:get_line_edit():get_text()"), "12");
 	EXPECT_EQ(eval("sb:get_range() == r"), "true");
 	lua("sb:delete() collectgarbage()");

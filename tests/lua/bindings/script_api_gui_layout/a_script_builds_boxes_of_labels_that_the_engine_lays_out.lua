@@ -1,0 +1,11 @@
+-- The script of ScriptLayout.AScriptBuildsBoxesOfLabelsThatTheEngineLaysOut.
+box = GUI.VBoxContainer()
+a = GUI.Label('ab')
+row = GUI.HBoxContainer()
+row:set_separation(4)
+b = GUI.Label('cd', GUI.Label.ALIGN_RIGHT)
+c = GUI.Label('e')
+box:add_frame(a)
+box:add_frame(row, 1)
+row:add_frame(b, 1)
+row:add_frame(c)
