@@ -9,11 +9,13 @@
 
 #include "lua/bindings/script_volume_test.h"
 #include "physics/broad_phase_basic.h"
+#include "support/lua_fixture.h"
 
 #include <tolua++.h>
 
 namespace {
 
+using test_support::lua_fixture;
 using script_volume_test::fixed;
 using test_support::ReportCapture;
 
@@ -64,14 +66,7 @@ protected:
 // 0.5 deep: the contact's dir is the depth along the line of centres, from
 // the body toward the query sphere's far point.
 TEST_F(ScriptBroadPhase, AVolumeQueryAnswersEachBodyItMeets) {
-	lua("m = Matrix4() m:set_translation(Vector3(1.5, 0, 0))\n"
-		"count, list = bp:intersect_volume_and_fetch_contacts(q, m, Vector3(), 8)\n"
-		"names = {}\n"
-		"for i, contact in ipairs(list) do\n"
-		"  names[#names + 1] = (contact.against == a and 'a' or contact.against == b and 'b' or '?') ..\n"
-		"    string.format(' %.4f %.4f', math.abs(contact.dir.x), contact.dir:length())\n"
-		"end\n"
-		"table.sort(names)\n");
+	lua(lua_fixture("lua/bindings/script_api_broad_phase/a_volume_query_answers_each_body_it_meets.lua"));
 	double depth = 1 + 1 - 1.5;
 	EXPECT_EQ(eval("count .. ' ' .. #list"), "2 2");
 	EXPECT_EQ(eval("table.concat(names, ', ')"),
@@ -101,36 +96,17 @@ TEST_F(ScriptBroadPhase, ASegmentAnswersTheNearestBodyAndWhereItIsHit) {
 }
 
 TEST_F(ScriptBroadPhase, AFetchIsWalkedBodyByBody) {
-	lua("m = Matrix4() m:set_translation(Vector3(1.5, 0, 0))\n"
-		"fetched = bp:intersect_volumes_fetch(q, m)\n"
-		"seen = {}\n"
-		"for i = 1, 5 do\n"
-		"  local o = bp:intersect_volumes_next()\n"
-		"  seen[#seen + 1] = o == a and 'a' or o == b and 'b' or o == c and 'c' or tostring(o)\n"
-		"end\n");
+	lua(lua_fixture("lua/bindings/script_api_broad_phase/a_fetch_is_walked_body_by_body.lua"));
 	EXPECT_EQ(eval("fetched .. ': ' .. table.concat(seen, ' ')"), "3: a b nil nil nil");
 	// A body removed between the fetch and the walk is never answered.
-	lua("bp:intersect_volumes_fetch(q, m)\n"
-		"bp:remove_body(a)\n"
-		"seen = {}\n"
-		"for i = 1, 3 do\n"
-		"  local o = bp:intersect_volumes_next()\n"
-		"  seen[#seen + 1] = o == a and 'a' or o == b and 'b' or tostring(o)\n"
-		"end\n"
-		"a:delete()\n"
-		"collectgarbage('collect')\n");
+	lua(lua_fixture("lua/bindings/script_api_broad_phase/a_fetch_is_walked_body_by_body_2.lua"));
 	EXPECT_EQ(eval("table.concat(seen, ' ')"), "b nil nil");
 	EXPECT_EQ(eval("tostring(bp:intersect_volumes_next())"), "nil");
 }
 
 // A moving body is paired with the static one its box overlaps.
 TEST_F(ScriptBroadPhase, AScriptStepsTheBroadPhase) {
-	lua("m = Matrix4() m:set_translation(Vector3(1.5, 0, 0))\n"
-		"body = RigidBody(SphereVolume(1), 1)\n"
-		"body:set_transform(m)\n"
-		"bp:register_body(body)\n"
-		"bp:pre_process(0.02)\n"
-		"bp:process(0.02)\n");
+	lua(lua_fixture("lua/bindings/script_api_broad_phase/a_script_steps_the_broad_phase.lua"));
 	BroadPhaseBasic *basic = global_broad_phase();
 	ASSERT_NE(basic, nullptr);
 	EXPECT_EQ(basic->get_pair_map().size(), 2u);
@@ -207,22 +183,7 @@ TEST_F(ScriptBroadPhase, CreateAnswersNilWithoutADriver) {
 // A script broad phase: the engine's calls reach the script's functions, and
 // the count a query override answers is cut to the room given.
 TEST_F(ScriptBroadPhase, AScriptWritesItsOwnBroadPhase) {
-	lua("hits = {}\n"
-		"n = Lua__BroadPhase()\n"
-		"n:tolua__set_instance({\n"
-		"  register_body = function(self, body) hits[#hits + 1] = 'register' end,\n"
-		"  process = function(self, dt) hits[#hits + 1] = 'process ' .. dt end,\n"
-		"  intersect_volumes_fetch = function(self, volume, transform, mask) return 7 end,\n"
-		"  intersect_volume_and_fetch_contacts = function(self, volume, transform, motion, contacts, ...)\n"
-		"    contacts.dir = Vector3(0, 2, 0)\n"
-		"    contacts.against = b\n"
-		"    return 1000\n"
-		"  end,\n"
-		"})\n"
-		"n:register_body(a)\n"
-		"n:process(0.5)\n"
-		"fetched = n:intersect_volumes_fetch(q, Matrix4())\n"
-		"count, list = n:intersect_volume_and_fetch_contacts(q, Matrix4(), Vector3(), 3)\n");
+	lua(lua_fixture("lua/bindings/script_api_broad_phase/a_script_writes_its_own_broad_phase.lua"));
 	EXPECT_EQ(eval("table.concat(hits, ', ') .. '; ' .. fetched"), "register, process 0.5; 7");
 	EXPECT_EQ(eval("count .. ' ' .. #list .. ' ' .. list[1].dir.y .. ' ' .. tostring(list[1].against == b) .. ' ' .. "
 				   "tostring(list[2].against)"),

@@ -7,9 +7,11 @@
 #include "scene/nodes/camera_fps_node.h"
 #include "scene/nodes/primitive_list_node.h"
 #include "support/fake_renderer.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 
@@ -37,10 +39,7 @@ TEST_F(ScriptCameraNodes, TheCamerasAreMadeWithTheirCameras) {
 }
 
 TEST_F(ScriptCameraNodes, AScriptSubclassOverridesProcessAndReachesTheEngines) {
-	lua("log = {}\n"
-		"c = Lua__CameraFPSNode()\n"
-		"c:tolua__set_instance({ process = function(self, t) log[#log + 1] = 'process ' .. t self:CameraFPSNode__process(t) end })\n"
-		"c:rotate(0, 7)\n");
+	lua(lua_fixture("lua/bindings/script_api_camera_nodes/a_script_subclass_overrides_process_and_reaches_the_engines.lua"));
 	IObjRef held = lua_test::global_iobj(L, "c");
 	CameraFPSNode *node = dynamic_cast<CameraFPSNode *>(held.ptr());
 	ASSERT_NE(node, nullptr);
@@ -48,19 +47,13 @@ TEST_F(ScriptCameraNodes, AScriptSubclassOverridesProcessAndReachesTheEngines) {
 	node->process_signal.call(Node::CALLBACK_FLAG_NORMAL, 0.5f);
 	EXPECT_EQ(eval("table.concat(log, '|')"), "process 0.5");
 	EXPECT_NEAR(node->get_yaw(), 7.0 - 6.283185307179586, 1e-6);
-	lua("f = Lua__CameraFollowNode()\n"
-		"f:tolua__set_instance({ process = function(self, t) log[#log + 1] = 'follow' self:CameraFollowNode__process(t) end })\n"
-		"f:process(0.1)");
+	lua(lua_fixture("lua/bindings/script_api_camera_nodes/a_script_subclass_overrides_process_and_reaches_the_engines_2.lua"));
 	EXPECT_EQ(eval("table.concat(log, '|') .. ' ' .. f:get_camera():get_global_matrix():get_translation().z"), "process 0.5|follow 4");
 	held = IObjRef();
 }
 
 TEST_F(ScriptCameraNodes, PrimitiveRecordsAndTheirArrays) {
-	lua("p = PrimitiveListNode() pr = PrimitiveListNode.Primitive()\n"
-		"pr.points = 2 pr.vertices[0] = Vector3(-1, 0, 0) pr.vertices[1] = Vector3(0, 3, 0)\n"
-		"pr.use_colors = true pr.colors[3] = Color(1, 2, 3, 4) pr.uvs[7] = 0.5\n"
-		"p:add_primitive(pr)\n"
-		"pr.vertices[1] = Vector3(100, 100, 100)\n");
+	lua(lua_fixture("lua/bindings/script_api_camera_nodes/primitive_records_and_their_arrays.lua"));
 	EXPECT_EQ(eval("p:get_local_AABB().pos.x .. ' ' .. p:get_local_AABB().size.y .. ' ' .. pr.points .. ' ' .. pr.colors[3].b .. ' ' .. pr.uvs[7]"),
 			"-1 3 2 3 0.5");
 	EXPECT_EQ(eval("tostring(p:get_material()) .. ' ' .. tostring(pr.texture)"), "nil nil");

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using script_volume_test::fixed;
 using test_support::ReportCapture;
 
@@ -29,10 +31,7 @@ TEST_F(ScriptCharacter, AScriptMakesACharacterAndSetsItUp) {
 				   "body:get_turn_speed() .. ' ' .. body:get_jump_impulse() .. ' ' .. body:get_jump_damp() .. ' ' .. "
 				   "body:get_gravity_factor() .. ' ' .. body:get_target_dir().z .. ' ' .. body:get_facing_vector().z"),
 			"0 9 14 10 10 5 1 -1 -1");
-	lua("body:set_walk_max_velocity(4) body:set_walk_accel(3) body:set_walk_damp(6) body:set_turn_speed(2)\n"
-		"body:set_jump_impulse(7) body:set_jump_damp(1) body:set_gravity_factor(0.5) body:set_jump_accel_dump(0.2)\n"
-		"body:set_target_dir(Vector3(1, 0, 0)) body:set_hover(true) body:set_influence(true)\n"
-		"body:set_collidable(false) body:set_can_freeze(false) body:notify_friction_request(true)\n");
+	lua(lua_fixture("lua/bindings/script_api_character/a_script_makes_a_character_and_sets_it_up.lua"));
 	EXPECT_EQ(eval("body:get_max_walk_velocity() .. ' ' .. body:get_walk_accel() .. ' ' .. body:get_walk_damp() .. ' ' .. "
 				   "body:get_turn_speed() .. ' ' .. body:get_jump_impulse() .. ' ' .. body:get_jump_damp() .. ' ' .. "
 				   "body:get_gravity_factor() .. ' ' .. body:get_target_dir().x .. ' ' .. tostring(body:get_hover()) .. ' ' .. "
@@ -60,17 +59,7 @@ TEST_F(ScriptCharacter, AScriptMakesACharacterAndSetsItUp) {
 // Walking from rest on the floor adds walk_accel dt a step until the walk speed;
 // a jump then leaves at the jump impulse over the mass and comes back down.
 TEST_F(ScriptCharacter, AScriptWalksAndJumpsACharacterOnAFloor) {
-	lua("world = Physics()\n"
-		"floor = StaticBody(ConvexPolygonVolume(Vector3(0.5, 30, 30)))\n"
-		"m = Matrix4() m:set_translation(Vector3(0, -0.5, 0)) floor:teleport(m)\n"
-		"body = CharacterBody(SphereVolume(0.5), 1)\n"
-		"body:set_can_freeze(false)\n"
-		"m = Matrix4() m:set_translation(Vector3(0, 0.49, 0)) body:set_transform(m)\n"
-		"world:register_body(floor) world:register_body(body)\n"
-		"for i = 1, 60 do world:process(0.02) end\n"
-		"body:set_walk_max_velocity(5) body:set_target_dir(Vector3(1, 0, 0))\n"
-		"speeds = {}\n"
-		"for i = 1, 40 do world:process(0.02) speeds[i] = body:get_linear_velocity().x end\n");
+	lua(lua_fixture("lua/bindings/script_api_character/a_script_walks_and_jumps_a_character_on_a_floor.lua"));
 	EXPECT_EQ(eval("tostring(body:is_on_floor())"), "true");
 	for (int i : { 1, 5, 20, 27, 28, 40 }) {
 		double expected = std::min(5.0, 9 * 0.02 * i);
@@ -93,16 +82,7 @@ TEST_F(ScriptCharacter, AScriptWalksAndJumpsACharacterOnAFloor) {
 
 // The engine reaches the script's overrides through the character's own operations.
 TEST_F(ScriptCharacter, AScriptCharacterOverridesTheEnginesOperations) {
-	lua("calls = 0\n"
-		"world = Physics()\n"
-		"body = Lua__CharacterBody(SphereVolume(0.5), 1)\n"
-		"body:tolua__set_instance({\n"
-		"  integrate_forces = function(self, dt) calls = calls + 1 body:CharacterBody__integrate_forces(dt) end,\n"
-		"  is_cb = function(self) return false end,\n"
-		"  get_flags = function(self) return 16 + body:CharacterBody__get_flags() end,\n"
-		"})\n"
-		"world:register_body(body)\n"
-		"for i = 1, 3 do world:process(0.1) end\n");
+	lua(lua_fixture("lua/bindings/script_api_character/a_script_character_overrides_the_engines_operations.lua"));
 	EXPECT_EQ(eval("calls"), "3");
 	// Three steps of gravity through the base operation.
 	EXPECT_EQ(eval("string.format('%.4f', body:get_linear_velocity().y)"), fixed(-9.8 * 0.3));
@@ -112,9 +92,7 @@ TEST_F(ScriptCharacter, AScriptCharacterOverridesTheEnginesOperations) {
 }
 
 TEST_F(ScriptCharacter, ScriptMistakesRaiseErrorsOrAreRefused) {
-	lua("body = CharacterBody(SphereVolume(1), 1)\n"
-		"body:delete()\n"
-		"ok, err = pcall(function() return body:set_jump(true) end)\n");
+	lua(lua_fixture("lua/bindings/script_api_character/script_mistakes_raise_errors_or_are_refused.lua"));
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 	lua("ok, err = pcall(function() return CharacterBody:new('not a volume') end)");

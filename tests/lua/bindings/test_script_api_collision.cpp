@@ -7,9 +7,11 @@
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using script_volume_test::Contacts;
 using test_support::ReportCapture;
 
@@ -28,15 +30,7 @@ TEST_F(ScriptCollision, TheVolumeConstantsAreTheEnginesValues) {
 }
 
 TEST_F(ScriptCollision, AScriptMakesAndReadsASphere) {
-	lua("sphere = SphereVolume()\n"
-		"big = SphereVolume(2.5)\n"
-		"m = Matrix4() m:set_translation(Vector3(1, 2, 3))\n"
-		"lo, hi = big:project_range(Vector3(1, 0, 0), m, 0, 0)\n"
-		"count, points = big:get_support(Vector3(0, 1, 0), m)\n"
-		"box = big:compute_AABB(m)\n"
-		"hit = big:intersect_segment(m, Vector3(-10, 2, 3), Vector3(10, 2, 3), Vector3(), Vector3())\n"
-		"p, n = Vector3(), Vector3()\n"
-		"big:intersect_segment(m, Vector3(-10, 2, 3), Vector3(10, 2, 3), p, n)\n");
+	lua(lua_fixture("lua/bindings/script_api_collision/a_script_makes_and_reads_a_sphere.lua"));
 	EXPECT_EQ(eval("sphere:get_radius() .. ' ' .. big:get_radius() .. ' ' .. big:get('radius') .. ' ' .. big:get_volume_type()"),
 			"1 2.5 2.5 0");
 	EXPECT_EQ(eval("lo .. ' ' .. hi"), "-1.5 3.5");
@@ -49,9 +43,7 @@ TEST_F(ScriptCollision, AScriptMakesAndReadsASphere) {
 }
 
 TEST_F(ScriptCollision, AScriptMakesAndReadsAPlane) {
-	lua("ground = PlaneVolume()\n"
-		"wall = PlaneVolume(Plane(Vector3(1, 0, 0), 3))\n"
-		"count, points = wall:get_support(Vector3(-1, 0, 0), Matrix4())\n");
+	lua(lua_fixture("lua/bindings/script_api_collision/a_script_makes_and_reads_a_plane.lua"));
 	EXPECT_EQ(eval("ground:get_plane().normal.y .. ' ' .. wall:get_plane().d .. ' ' .. wall:get('plane').d .. ' ' .. "
 				   "wall:get_volume_type()"),
 			"1 3 3 2");
@@ -61,12 +53,7 @@ TEST_F(ScriptCollision, AScriptMakesAndReadsAPlane) {
 }
 
 TEST_F(ScriptCollision, AScriptBuildsVolumesThroughTheFactories) {
-	lua("params = Table_String_Variant_()\n"
-		"params:set('radius', Variant(0.5))\n"
-		"made = SphereVolume:IAPI_DEFAULT_INSTANCE_FUNC('SphereVolume', params)\n"
-		"plane_params = Table_String_Variant_()\n"
-		"plane_params:set('plane', Variant(Plane(Vector3(0, 0, -1), 7)))\n"
-		"made_plane = PlaneVolume:IAPI_DEFAULT_INSTANCE_FUNC('PlaneVolume', plane_params)\n");
+	lua(lua_fixture("lua/bindings/script_api_collision/a_script_builds_volumes_through_the_factories.lua"));
 	EXPECT_EQ(eval("made:get_type() .. ' ' .. made:get('radius') .. ' ' .. made_plane:get('plane').d"), "SphereVolume 0.5 7");
 	ReportCapture capture;
 	EXPECT_EQ(eval("tostring(SphereVolume:IAPI_DEFAULT_INSTANCE_FUNC('SphereVolume', Table_String_Variant_()))"), "nil");
@@ -74,9 +61,7 @@ TEST_F(ScriptCollision, AScriptBuildsVolumesThroughTheFactories) {
 }
 
 TEST_F(ScriptCollision, SupportRoomIsNeverMoreThanTheLargestSupport) {
-	lua("sphere = SphereVolume(1)\n"
-		"many, points = sphere:get_support(Vector3(1, 0, 0), Matrix4(), 1000)\n"
-		"none, empty = sphere:get_support(Vector3(1, 0, 0), Matrix4(), -4)\n");
+	lua(lua_fixture("lua/bindings/script_api_collision/support_room_is_never_more_than_the_largest_support.lua"));
 	EXPECT_EQ(eval("many .. ' ' .. #points"), "1 1");
 	EXPECT_EQ(eval("none .. ' ' .. #empty"), "0 0");
 }
@@ -98,16 +83,7 @@ TEST_F(ScriptCollision, ScriptMistakesEndInLuaErrors) {
 
 // The engine reads a script volume only through its queries.
 TEST_F(ScriptCollision, TheSphereSeparatorReadsAScriptSphere) {
-	lua("volume = Lua__Volume()\n"
-		"volume:tolua__set_instance({\n"
-		"  get_volume_type = function(self) return Volume.SPHERE end,\n"
-		"  project_range = function(self, axis, m) local c = axis:dot(m:get_translation()) return c - 1, c + 1 end,\n"
-		"  get_support = function(self, dir, m, first, max)\n"
-		"    local p = m:get_translation() + dir * 1\n"
-		"    first.x, first.y, first.z = p.x, p.y, p.z\n"
-		"    return 1\n"
-		"  end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_collision/the_sphere_separator_reads_a_script_sphere.lua"));
 	Volume *volume = global_volume("volume");
 	ASSERT_NE(volume, nullptr);
 	ASSERT_EQ(volume->get_volume_type(), Volume::SPHERE);
@@ -123,12 +99,7 @@ TEST_F(ScriptCollision, TheSphereSeparatorReadsAScriptSphere) {
 }
 
 TEST_F(ScriptCollision, AScriptSupportCountBeyondItsRoomIsRefused) {
-	lua("volume = Lua__Volume()\n"
-		"volume:tolua__set_instance({\n"
-		"  get_volume_type = function(self) return Volume.SPHERE end,\n"
-		"  project_range = function(self, axis, m) return -1, 1 end,\n"
-		"  get_support = function(self, dir, m, first, max) return 1000 end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_collision/a_script_support_count_beyond_its_room_is_refused.lua"));
 	Volume *volume = global_volume("volume");
 	ASSERT_NE(volume, nullptr);
 	SphereVolume sphere(1);
@@ -156,10 +127,7 @@ TEST_F(ScriptCollision, AScriptVolumeThatAnswersPlaneIsNotReadAsAPlane) {
 }
 
 TEST_F(ScriptCollision, TheHookClassesReachTheEnginesOwnQueries) {
-	lua("sphere = Lua__SphereVolume(2)\n"
-		"count, points = sphere:SphereVolume__get_support(Vector3(0, 0, 1), Matrix4())\n"
-		"plane = Lua__PlaneVolume(Plane(Vector3(0, 1, 0), 1))\n"
-		"plane_count = plane:PlaneVolume__get_support(Vector3(0, -1, 0), Matrix4())\n");
+	lua(lua_fixture("lua/bindings/script_api_collision/the_hook_classes_reach_the_engines_own_queries.lua"));
 	EXPECT_EQ(eval("count .. ' ' .. points[1].z .. ' ' .. sphere:SphereVolume__get_volume_type() .. ' ' .. "
 				   "sphere:SphereVolume__get('radius')"),
 			"1 2 0 2");

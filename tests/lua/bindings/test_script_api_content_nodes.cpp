@@ -4,8 +4,11 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptContentNodes : public script_volume_test::ScriptVolumeTest {
 protected:
@@ -16,34 +19,17 @@ protected:
 } // namespace
 
 TEST_F(ScriptContentNodes, AScriptConfiguresAMeshNodeThroughItsFunctionsAndProperties) {
-	lua("mesh = MeshNode()\n"
-		"mesh:set_bone_name('hand') mesh:set_billboard(true) mesh:set_parent_in_place(false)\n"
-		"mesh:set_huge_AABB(true) mesh:set_use_skeleton_node(true)\n"
-		"local box = mesh:get_local_AABB()\n"
-		"ok = table.concat({ mesh:get('bone_name'), tostring(mesh:get('billboard')), tostring(mesh:get('parent_in_place')),\n"
-		"  tostring(mesh:get('use_skeleton_node')), box.pos.x, box.size.y, tostring(mesh:get_mesh() == nil) }, ' ')\n");
+	lua(lua_fixture("lua/bindings/script_api_content_nodes/a_script_configures_a_mesh_node_through_its_functions_and_properties.lua"));
 	EXPECT_EQ(eval("ok"), "hand true false true -50 100 true");
 }
 
 TEST_F(ScriptContentNodes, AScriptMeshNodeAnswersItsOwnGettersAndReachesTheEngines) {
-	lua("mesh = Lua__MeshNode() seen = 0\n"
-		"mesh:tolua__set_instance({ get_billboard = function(self) seen = seen + 1 return true end,\n"
-		"  get_bone_name = function(self) return 'script ' .. mesh:MeshNode__get_bone_name() end })\n"
-		"mesh:set_bone_name('arm')\n"
-		"ok = table.concat({ tostring(mesh:get('billboard')), mesh:get('bone_name'), tostring(mesh:MeshNode__get_billboard()),\n"
-		"  seen }, ' ')\n");
+	lua(lua_fixture("lua/bindings/script_api_content_nodes/a_script_mesh_node_answers_its_own_getters_and_reaches_the_engines.lua"));
 	EXPECT_EQ(eval("ok"), "true script arm false 1");
 }
 
 TEST_F(ScriptContentNodes, AScriptGivesVolumesAndReadsTheBodies) {
-	lua("col = CollisionNode()\n"
-		"ok = tostring(col:get_static_body() == nil)\n"
-		"col:set_volume(SphereVolume(2)) col:set_friction(1) col:set_bounce(0.5)\n"
-		"col:set('flags', 6)\n"
-		"rb = RigidBodyNode() rb:set_mass(4) rb:set_volume(SphereVolume(1))\n"
-		"ok = table.concat({ ok, tostring(col:get_static_body() ~= nil), col:get_friction(), col:get_bounce(),\n"
-		"  col:get_static_body():get_flags(), rb:get_mass(), rb:get_rigid_body():get_mass(),\n"
-		"  col:get_volume():get_type() }, ' ')\n");
+	lua(lua_fixture("lua/bindings/script_api_content_nodes/a_script_gives_volumes_and_reads_the_bodies.lua"));
 	EXPECT_EQ(eval("ok"), "true true 1 0.5 7 4 4 SphereVolume");
 }
 
@@ -60,11 +46,7 @@ TEST_F(ScriptContentNodes, ScriptMistakesRaiseErrorsOrAreRefused) {
 	lua("rb = RigidBodyNode()\n"
 		"ok, err = pcall(function() rb:set_volume(nil) return tostring(rb:get_rigid_body() == nil) end)\n");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true true");
-	lua("col = CollisionNode() col:set_volume(SphereVolume(1)) rb = RigidBodyNode() rb:set_volume(SphereVolume(1))\n"
-		"local old, old_rb = col:get_static_body(), rb:get_rigid_body()\n"
-		"col:set_volume(SphereVolume(2)) rb:set_volume(SphereVolume(2))\n"
-		"ok = tostring(pcall(function() return old:get_flags() end)) .. ' ' .. tostring(pcall(function() return old_rb:get_mass() end))\n"
-		"  .. ' ' .. col:get_static_body():get_flags()\n");
+	lua(lua_fixture("lua/bindings/script_api_content_nodes/script_mistakes_raise_errors_or_are_refused.lua"));
 	EXPECT_EQ(eval("ok"), "false false 1");
 	lua("col = CollisionNode() col:set_volume(SphereVolume(1)) local b = col:get_static_body() col:delete()\n"
 		"ok = tostring(pcall(function() return b:get_flags() end))\n");

@@ -8,9 +8,11 @@
 #include "collision/convex_separator.h"
 #include "lua/lua_test_support.h"
 #include "support/fake_time.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 using test_support::ReportCapture;
 
@@ -28,10 +30,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptConvex, AScriptBuildsBoxesPrismsAndPlaneLists) {
-	lua("box = ConvexPolygonVolume(Vector3(1, 2, 3))\n"
-		"prism = ConvexPolygonVolume(3, 1, 2)\n"
-		"tetra = ConvexPolygonVolume({ Plane(Vector3(-1, 0, 0), 0), Plane(Vector3(0, -1, 0), 0), Plane(Vector3(0, 0, -1), 0),\n"
-		"  Plane(Vector3(0.57735027, 0.57735027, 0.57735027), 0.57735027) }, 4)\n");
+	lua(lua_fixture("lua/bindings/script_api_convex/a_script_builds_boxes_prisms_and_plane_lists.lua"));
 	// Half sizes 2 along X, 1 along Y, 3 along Z; the first corner (2, 1, 3).
 	EXPECT_EQ(eval("box:get_vertex_count() .. ' ' .. box:get_face_count() .. ' ' .. box:get_edge_count() .. ' ' .. "
 				   "box:get_vertex(0).x .. ' ' .. box:get_vertex(0).y .. ' ' .. box:get_vertex(0).z"),
@@ -44,12 +43,7 @@ TEST_F(ScriptConvex, AScriptBuildsBoxesPrismsAndPlaneLists) {
 }
 
 TEST_F(ScriptConvex, AScriptQueriesAPlacedBox) {
-	lua("box = ConvexPolygonVolume(Vector3(0.5, 0.5, 0.5))\n"
-		"m = Matrix4() m:set_translation(Vector3(10, 0, 0))\n"
-		"count, points = box:get_support(Vector3(0, 1, 0), m)\n"
-		"lo, hi = box:project_range(Vector3(1, 0, 0), m, 0, 0)\n"
-		"p, n = Vector3(), Vector3()\n"
-		"hit = box:intersect_segment(m, Vector3(12, 0, 0), Vector3(10, 0, 0), p, n)\n");
+	lua(lua_fixture("lua/bindings/script_api_convex/a_script_queries_a_placed_box.lua"));
 	EXPECT_EQ(eval("count .. ' ' .. #points .. ' ' .. points[1].y .. ' ' .. points[3].x"), "4 4 0.5 9.5");
 	EXPECT_EQ(eval("lo .. ' ' .. hi"), "9.5 10.5");
 	EXPECT_EQ(eval("tostring(hit) .. ' ' .. p.x .. ' ' .. n.x"), "true 10.5 1");
@@ -60,11 +54,7 @@ TEST_F(ScriptConvex, AScriptQueriesAPlacedBox) {
 }
 
 TEST_F(ScriptConvex, AScriptFillsAnIndexListVolume) {
-	lua("made = ConvexPolygonVolume(4, { 3, 3, 3, 3 }, 6, 4)\n"
-		"corners = { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(0, 1, 0) }\n"
-		"for i = 1, 4 do made:set_vertex(i - 1, corners[i]) end\n"
-		"made:set_face_index(0, 0, 0) made:set_face_index(0, 1, 1) made:set_face_index(0, 2, 2)\n"
-		"made:set_edge_v1(0, 3) made:set_edge_v2(0, 0)\n");
+	lua(lua_fixture("lua/bindings/script_api_convex/a_script_fills_an_index_list_volume.lua"));
 	EXPECT_EQ(eval("tostring(made:is_valid()) .. ' ' .. made:get_face_count() .. ' ' .. made:get_face_index(0, 2) .. ' ' .. "
 				   "made:get_face_plane(0).normal.y .. ' ' .. made:get_edge_normal(0).y .. ' ' .. made:get_edge_v1(0)"),
 			"true 4 2 1 1 3");
@@ -114,16 +104,7 @@ TEST_F(ScriptConvex, AccessorsOutOfRangeReportAndGiveNeutralValues) {
 // A hook-class polyhedron is a real one: the separator reads its faces, and
 // its script override of the support is what the separator asks.
 TEST_F(ScriptConvex, TheSeparatorReadsAScriptPolyhedron) {
-	lua("volume = Lua__ConvexPolygonVolume(Vector3(0.5, 0.5, 0.5))\n"
-		"count, points = volume:ConvexPolygonVolume__get_support(Vector3(0, 0, 1), Matrix4())\n"
-		"asked = 0\n"
-		"volume:tolua__set_instance({\n"
-		"  get_support = function(self, dir, m, first, max)\n"
-		"    asked = asked + 1\n"
-		"    first.x, first.y, first.z = 0.5, 0, 0\n"
-		"    return 1\n"
-		"  end,\n"
-		"})\n");
+	lua(lua_fixture("lua/bindings/script_api_convex/the_separator_reads_a_script_polyhedron.lua"));
 	EXPECT_EQ(eval("count .. ' ' .. points[1].z .. ' ' .. volume:ConvexPolygonVolume__get_volume_type()"), "4 0.5 1");
 	IObjRef ref = lua_test::global_iobj(L, "volume");
 	ConvexPolygonVolume *volume = dynamic_cast<ConvexPolygonVolume *>(ref.ptr());

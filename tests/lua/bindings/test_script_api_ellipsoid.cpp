@@ -4,9 +4,11 @@
 #include "collision/gjk_separator.h"
 #include "collision/sphere_volume.h"
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using script_volume_test::Contacts;
 using test_support::ReportCapture;
 
@@ -19,14 +21,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptEllipsoid, AScriptMakesAndReadsAnEllipsoid) {
-	lua("unit = EllipsoidVolume()\n"
-		"ellipsoid = EllipsoidVolume(Vector3(2, 1, 1))\n"
-		"m = Matrix4() m:set_translation(Vector3(10, 0, 0))\n"
-		"lo, hi = ellipsoid:project_range(Vector3(1, 0, 0), m, 0, 0)\n"
-		"count, points = ellipsoid:get_support(Vector3(0, 1, 0), m)\n"
-		"box = ellipsoid:compute_AABB(m)\n"
-		"p, n = Vector3(), Vector3()\n"
-		"hit = ellipsoid:intersect_segment(m, Vector3(0, 0, 0), Vector3(20, 0, 0), p, n)\n");
+	lua(lua_fixture("lua/bindings/script_api_ellipsoid/a_script_makes_and_reads_an_ellipsoid.lua"));
 	EXPECT_EQ(eval("unit:get('radius').x .. ' ' .. ellipsoid:get('radius').x .. ' ' .. ellipsoid:get_volume_type()"), "1 2 5");
 	EXPECT_EQ(eval("lo .. ' ' .. hi"), "8 12");
 	EXPECT_EQ(eval("count .. ' ' .. #points .. ' ' .. points[1].x .. ' ' .. points[1].y"), "1 1 10 1");
@@ -40,9 +35,7 @@ TEST_F(ScriptEllipsoid, AScriptMakesAndReadsAnEllipsoid) {
 }
 
 TEST_F(ScriptEllipsoid, AScriptBuildsEllipsoidsThroughTheFactory) {
-	lua("params = Table_String_Variant_()\n"
-		"params:set('radius', Variant(Vector3(1, 2, 3)))\n"
-		"made = EllipsoidVolume:IAPI_DEFAULT_INSTANCE_FUNC('EllipsoidVolume', params)\n");
+	lua(lua_fixture("lua/bindings/script_api_ellipsoid/a_script_builds_ellipsoids_through_the_factory.lua"));
 	EXPECT_EQ(eval("made:get_type() .. ' ' .. made:get('radius').y .. ' ' .. made:get('radius').z"), "EllipsoidVolume 2 3");
 	ReportCapture capture;
 	lua("wrong = Table_String_Variant_() wrong:set('radius', Variant(2.0))");

@@ -5,8 +5,11 @@
 
 #include "game3/map_data.h"
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptMapRender : public script_volume_test::ScriptWorldTest {
 protected:
@@ -17,10 +20,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptMapRender, AScriptRendersItsMapAndReadsTheAnnouncedBox) {
-	lua("md = Quorvel.MapData()\n"
-		"map = Quorvel.Map(1.5, 2, 3, 4, 5)\n"
-		"r = Quorvel.MapRender(map, md)\n"
-		"box = r:get_static_volume()\n");
+	lua(lua_fixture("lua/bindings/script_api_map_render/a_script_renders_its_map_and_reads_the_announced_box.lua"));
 	EXPECT_EQ(eval("table.concat({ box.pos.x, box.pos.y, box.pos.z, box.size.x, box.size.y, box.size.z }, ' ')"),
 			"0 0 0 8 4.5 10");
 	EXPECT_EQ(eval("tostring(r:get_map() == map) .. ' ' .. r:get_type() .. ' ' .. tostring(r:is_type('MapRender'))"),
@@ -48,9 +48,7 @@ TEST_F(ScriptMapRender, TheRegistryARendererUsesCannotBeDeleted) {
 }
 
 TEST_F(ScriptMapRender, AScriptSubclassAnswersTheBoxAndReachesTheBase) {
-	lua("md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 3, 3)\n"
-		"r = Quorvel.Lua__MapRender(map, md)\n"
-		"r:tolua__set_instance({ get_static_volume = function(self) return Rect3(Vector3(1, 2, 3), Vector3(4, 5, 6)) end })\n");
+	lua(lua_fixture("lua/bindings/script_api_map_render/a_script_subclass_answers_the_box_and_reaches_the_base.lua"));
 	EXPECT_EQ(eval("r:get_static_volume().size.z .. ' ' .. r:MapRender__get_static_volume().size.z"), "6 6");
 	lua("box = r:get_static_volume() ok = box.pos.y");
 	EXPECT_EQ(eval("ok"), "2");

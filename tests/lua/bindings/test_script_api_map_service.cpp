@@ -8,10 +8,12 @@
 #include "drivers/libc/temp_folder.h"
 #include "lua/lua_test_support.h"
 #include "os/memory.h"
+#include "support/lua_fixture.h"
 #include "types/global_vars.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 
@@ -38,14 +40,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptMapServiceTest, AScriptWritesAndReadsANamedValueFile) {
-	lua("vf = VariantFile:new()\n"
-		"vf:set('name', 'Cave') vf:set('rating', 4)\n"
-		"saved = vf:save(folder .. '/values')\n"
-		"back = VariantFile:new_local()\n"
-		"loaded = back:load(folder .. '/values')\n"
-		"name = back:get('name') rating = back:get('rating')\n"
-		"has = tostring(back:has_var('rating')) .. tostring(back:has_var('nothing'))\n"
-		"back:clear() after = tostring(back:has_var('name'))\n");
+	lua(lua_fixture("lua/bindings/script_api_map_service/a_script_writes_and_reads_a_named_value_file.lua"));
 	EXPECT_EQ(global("saved"), "0");
 	EXPECT_EQ(global("loaded"), "0");
 	EXPECT_EQ(global("name"), "Cave");
@@ -56,16 +51,7 @@ TEST_F(ScriptMapServiceTest, AScriptWritesAndReadsANamedValueFile) {
 
 TEST_F(ScriptMapServiceTest, AScriptStoresARecordAndRunsTheListing) {
 	test_support::ReportCapture capture;
-	lua("ms = Quorvel.MapServer:new('127.0.0.1')\n"
-		"local t = Table_String_Variant_()\n"
-		"t:set('map', Variant('bytes')) t:set('id', Variant(3)) t:set('name', Variant('a]]b[[c'))\n"
-		"stored = ms:store_local_map(t)\n"
-		"local no_map = Table_String_Variant_() no_map:set('id', Variant(4))\n"
-		"refused = ms:store_local_map(no_map)\n"
-		"list = assert(loadstring(ms:get_local_listing()))()\n"
-		"count = #list name = list[1].name id = list[1].id\n"
-		"status = tostring(ms:get_status() == Quorvel.MapServer.STATUS_NONE)\n"
-		"plain = ms:get_user_info(ms:set_user_info('alice:open sesame'))\n");
+	lua(lua_fixture("lua/bindings/script_api_map_service/a_script_stores_a_record_and_runs_the_listing.lua"));
 	EXPECT_EQ(global("stored"), "0");
 	EXPECT_EQ(global("refused"), "24"); // ERR_INVALID_DATA
 	EXPECT_EQ(global("count"), "1");
@@ -77,17 +63,7 @@ TEST_F(ScriptMapServiceTest, AScriptStoresARecordAndRunsTheListing) {
 
 TEST_F(ScriptMapServiceTest, AScriptStoresAMapAndLoadsItBack) {
 	test_support::ReportCapture capture;
-	lua("ms = Quorvel.MapServer:new('127.0.0.1', 80)\n"
-		"local m = Quorvel.Map:new(2, 2, 2, 4, 4) m:set_id(12)\n"
-		"local t = Table_String_Variant_() t:set('map', Variant(m)) t:set('name', Variant('Twelve'))\n"
-		"stored = ms:store_local_map(t)\n"
-		"local back = Quorvel.Map:new(2, 2, 2, 4, 4)\n"
-		"loaded = ms:load_local_map(12, back)\n"
-		"missing = ms:load_local_map(13, back)\n"
-		"into_nothing = ms:load_local_map(12, nil)\n"
-		"upload_nothing = ms:request_upload_map(nil, Table_String_Variant_())\n"
-		"list = assert(loadstring(ms:get_local_listing()))()\n"
-		"id = list[1].id name = list[1].name\n");
+	lua(lua_fixture("lua/bindings/script_api_map_service/a_script_stores_a_map_and_loads_it_back.lua"));
 	EXPECT_EQ(global("stored"), "0");
 	EXPECT_EQ(global("loaded"), "0");
 	EXPECT_EQ(global("missing"), "12"); // ERR_FILE_CANT_OPEN

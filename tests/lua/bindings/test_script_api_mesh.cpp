@@ -10,9 +10,11 @@
 #include "collision/triangle_mesh_volume.h"
 #include "lua/lua_test_support.h"
 #include "support/fake_time.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 using test_support::ReportCapture;
 
@@ -35,11 +37,7 @@ const char *const FILL = "mesh = TriangleMeshVolume()\n"
 
 TEST_F(ScriptMesh, AScriptFillsAndQueriesAMesh) {
 	lua(FILL);
-	lua("m = Matrix4() m:set_translation(Vector3(10, 0, 0))\n"
-		"p, n = Vector3(), Vector3()\n"
-		"hit = mesh:intersect_segment(m, Vector3(11, 0.5, 5), Vector3(11, 0.5, -5), p, n)\n"
-		"count, points = mesh:get_support(Vector3(1, 1, 0), m)\n"
-		"lo, hi = mesh:project_range(Vector3(1, 0, 0), m, 0, 0)\n");
+	lua(lua_fixture("lua/bindings/script_api_mesh/a_script_fills_and_queries_a_mesh.lua"));
 	EXPECT_EQ(eval("mesh:get_volume_type() .. ' ' .. tostring(mesh:is_concave()) .. ' ' .. mesh:get('triangles'):size() .. ' ' .. mesh:get('triangles'):array_get_real(16)"), "6 true 18 2");
 	EXPECT_EQ(eval("tostring(hit) .. ' ' .. p.x .. ' ' .. p.y .. ' ' .. p.z .. ' ' .. n.z"), "true 11 0.5 1 1");
 	EXPECT_EQ(eval("count .. ' ' .. #points .. ' ' .. points[1].x .. ' ' .. points[1].y"), "1 1 12 2");
@@ -75,9 +73,7 @@ TEST_F(ScriptMesh, ScriptMistakesEndInLuaErrors) {
 // A hook-class mesh is a real one: the separator asks it for the triangles
 // under a ball and reports their contacts.
 TEST_F(ScriptMesh, TheSeparatorReadsAScriptMesh) {
-	lua("volume = Lua__TriangleMeshVolume()\n"
-		"volume:set('triangles', { 0, 0, 1, 0, 2, 1, 2, 0, 1 })\n"
-		"count, points = volume:TriangleMeshVolume__get_support(Vector3(0, 0, 1), Matrix4())\n");
+	lua(lua_fixture("lua/bindings/script_api_mesh/the_separator_reads_a_script_mesh.lua"));
 	EXPECT_EQ(eval("count .. ' ' .. points[1].z .. ' ' .. volume:TriangleMeshVolume__get_volume_type() .. ' ' .. "
 				   "tostring(volume:TriangleMeshVolume__is_concave())"),
 			"1 1 6 true");

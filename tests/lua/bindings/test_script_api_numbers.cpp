@@ -9,9 +9,11 @@
 
 #include "lua/bindings/binding_support.h"
 #include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 
 // Enums of the test's own, with the enumerator lists the generator would write.
@@ -138,12 +140,7 @@ TEST_F(ScriptApiNumbersTest, HookResultsFollowTheSameRule) {
 
 // Arguments of byte type, a member of one and a member of an enum type, from scripts.
 TEST_F(ScriptApiNumbersTest, ArgumentsAndMembersOutOfRangeAreClamped) {
-	lua("local c = Color(1e300, -1, 0/0, 256.7)\n"
-		"local d = Color() d.r = -1e300 d.g = 1/0 d.b = 300 d.a = 7.9\n"
-		"local p = IAPI.PropertyInfo() p.type = 1e300\n"
-		"local q = IAPI.PropertyInfo() q.type = -5\n"
-		"result = table.concat({ c.r, c.g, c.b, c.a, d.r, d.g, d.b, d.a, p.type, q.type }, ',')\n"
-		"largest_type = Variant.IOBJ_OD");
+	lua(lua_fixture("lua/bindings/script_api_numbers/arguments_and_members_out_of_range_are_clamped.lua"));
 	// Variant::Type's enumerators run 0 … IOBJ_OD: its bit field ends at the
 	// next power of two less one.
 	int largest = std::stoi(global("largest_type"));

@@ -7,8 +7,11 @@
 #include "render/default_indexer.h"
 #include "scene/nodes/particle_system_node.h"
 #include "support/fake_renderer.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class IndexedRenderer : public test_support::FakeRenderer {
 public:
@@ -30,10 +33,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptParticles, AScriptEditsADescriptorAndStepsFrames) {
-	lua("p = ParticleSystemNode()\n"
-		"p:set('descriptors_number', 2)\n"
-		"p:set('systems/0/emission_rate', 20)\n"
-		"p:_process_callback(Node.CALLBACK_FLAG_NORMAL, 0.25)\n");
+	lua(lua_fixture("lua/bindings/script_api_particles/a_script_edits_a_descriptor_and_steps_frames.lua"));
 	EXPECT_EQ(eval("p:get('descriptors_number') .. ' ' .. p:get('systems/0/emission_rate') .. ' ' .. "
 				   "tostring(p:is_alive(1)) .. ' ' .. tostring(p:is_alive(1, false)) .. ' ' .. "
 				   "tostring(p:is_alive(0, false)) .. ' ' .. p:get('systems/1/emit_when_dead')"),
@@ -50,9 +50,7 @@ TEST_F(ScriptParticles, AScriptEditsADescriptorAndStepsFrames) {
 
 TEST_F(ScriptParticles, TheHookClassDrawsThroughTheEngine) {
 	IndexedRenderer *renderer = memnew(IndexedRenderer);
-	lua("seen = 0\n"
-		"q = Lua__ParticleSystemNode()\n"
-		"q:tolua__set_instance({ draw = function(self, data) seen = seen + 1 self:ParticleSystemNode__draw(data) end })\n");
+	lua(lua_fixture("lua/bindings/script_api_particles/the_hook_class_draws_through_the_engine.lua"));
 	EXPECT_EQ(eval("tostring(q:is_type('ParticleSystemNode')) .. ' ' .. tostring(q:is_type('VisualNode'))"), "true true");
 	mine = lua_test::global_iobj(L, "q");
 	VisualNode *v = dynamic_cast<VisualNode *>(mine.ptr());

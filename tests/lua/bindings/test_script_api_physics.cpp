@@ -6,9 +6,11 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using script_volume_test::fixed;
 using test_support::ReportCapture;
 
@@ -39,10 +41,7 @@ TEST_F(ScriptPhysics, AScriptMakesARigidBodyWithTheMassRules) {
 
 // Out of any world a step only damps: v * (1 - dt * 0.1), then p + v dt.
 TEST_F(ScriptPhysics, AScriptStepsARigidBody) {
-	lua("body = RigidBody(SphereVolume(0.5), 1)\n"
-		"body:set_linear_velocity(Vector3(2, 0, 0))\n"
-		"body:integrate_forces(0.5)\n"
-		"body:integrate_velocities(0.5)\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/a_script_steps_a_rigid_body.lua"));
 	double v = 2 * (1 - 0.5 * 0.1);
 	EXPECT_EQ(eval("string.format('%.4f %.4f', body:get_linear_velocity().x, body:get_transform():get_translation().x)"),
 			fixed(v) + " " + fixed(v * 0.5));
@@ -51,27 +50,16 @@ TEST_F(ScriptPhysics, AScriptStepsARigidBody) {
 }
 
 TEST_F(ScriptPhysics, NonFiniteValuesFromScriptsAreRefused) {
-	lua("body = RigidBody(SphereVolume(1), 4)\n"
-		"body:set_linear_velocity(Vector3(1, 2, 3))\n"
-		"body:set_angular_velocity(Vector3(0, 1, 0))\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/non_finite_values_from_scripts_are_refused.lua"));
 	ReportCapture capture;
-	lua("body:set_linear_velocity(Vector3(0/0, 0, 0))\n"
-		"body:set_angular_velocity(Vector3(0, 1/0, 0))\n"
-		"body:set_mass(0/0)\n"
-		"body:set_mass(-1/0)\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/non_finite_values_from_scripts_are_refused_2.lua"));
 	EXPECT_EQ(capture.texts().size(), 4u);
 	EXPECT_EQ(eval("body:get_linear_velocity().x .. ' ' .. body:get_angular_velocity().y .. ' ' .. body:get_mass()"),
 			"1 1 4");
 }
 
 TEST_F(ScriptPhysics, AScriptMovesAStaticBody) {
-	lua("body = StaticBody:new(SphereVolume(1))\n"
-		"body:teleport(Matrix4())\n"
-		"m = Matrix4() m:set_translation(Vector3(1, 0, 0))\n"
-		"body:set_transform(m)\n"
-		"body:integrate_changes(0.02)\n"
-		"during = body:get_linear_velocity().x\n"
-		"body:integrate_velocities(0.02)\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/a_script_moves_a_static_body.lua"));
 	EXPECT_EQ(eval("string.format('%.3f %g %g %s', during, body:get_linear_velocity().x, "
 				   "body:get_transform():get_translation().x, tostring(body:can_process()))"),
 			"50.000 0 1 false");
@@ -89,14 +77,7 @@ TEST_F(ScriptPhysics, WorldSettingsKeepTheirGravity) {
 // The engine asks the override through the body's own operations: a script body
 // that answers a large speed never rests long enough to freeze.
 TEST_F(ScriptPhysics, AScriptBodyOverridesTheEnginesOperations) {
-	lua("body = Lua__RigidBody(SphereVolume(1), 1)\n"
-		"body:tolua__set_instance({\n"
-		"  get_friction = function(self) return 0.25 end,\n"
-		"  get_linear_velocity = function(self) return Vector3(5, 0, 0) end,\n"
-		"})\n"
-		"for i = 1, 10 do body:update_freeze(0.1) end\n"
-		"other = Lua__RigidBody(SphereVolume(1), 1)\n"
-		"for i = 1, 10 do other:update_freeze(0.1) end\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/a_script_body_overrides_the_engines_operations.lua"));
 	EXPECT_EQ(eval("body:get_friction() .. ' ' .. body:RigidBody__get_friction() .. ' ' .. "
 				   "tostring(body:is_freezen()) .. ' ' .. tostring(other:is_freezen())"),
 			"0.25 1 false true");
@@ -106,9 +87,7 @@ TEST_F(ScriptPhysics, AScriptBodyOverridesTheEnginesOperations) {
 }
 
 TEST_F(ScriptPhysics, ScriptMistakesRaiseErrors) {
-	lua("body = RigidBody(SphereVolume(1), 1)\n"
-		"body:delete()\n"
-		"ok, err = pcall(function() return body:get_mass() end)\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/script_mistakes_raise_errors.lua"));
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 	lua("ok, err = pcall(function() return PhysicsBody:new() end)");
@@ -128,13 +107,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptWorld, AScriptDropsABallOnAFloorAndQueriesTheWorld) {
-	lua("world = Physics()\n"
-		"floor = StaticBody(ConvexPolygonVolume(Vector3(0.5, 5, 5)))\n"
-		"local m = Matrix4() m:set_translation(Vector3(0, -0.5, 0)) floor:teleport(m)\n"
-		"ball = RigidBody(SphereVolume(0.5), 1)\n"
-		"m = Matrix4() m:set_translation(Vector3(0, 2, 0)) ball:set_transform(m)\n"
-		"world:register_body(floor) world:register_body(ball)\n"
-		"for i = 1, 180 do world:process(1 / 60) end\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/a_script_drops_a_ball_on_a_floor_and_queries_the_world.lua"));
 	EXPECT_EQ(eval("world:get_body_list_count() .. ' ' .. Physics.DEFAULT_MAX_ITERATIONS"), "2 10");
 	EXPECT_EQ(eval("tostring(Physics:get_singleton() ~= nil)"), "true");
 	double rest = std::stod(eval("ball:get_transform():get_translation().y"));
@@ -171,12 +144,7 @@ TEST_F(ScriptWorld, AScriptDropsABallOnAFloorAndQueriesTheWorld) {
 }
 
 TEST_F(ScriptWorld, AScriptWorldOverridesItsStep) {
-	lua("calls = 0\n"
-		"world = Lua__Physics(3)\n"
-		"world:tolua__set_instance({ process = function(self, dt) calls = calls + 1 world:Physics__process(dt) end })\n"
-		"ball = RigidBody(SphereVolume(0.5), 1)\n"
-		"world:register_body(ball)\n"
-		"world:process(0.05) world:process(0.05)\n");
+	lua(lua_fixture("lua/bindings/script_api_physics/a_script_world_overrides_its_step.lua"));
 	// Two steps of gravity and damping, v = (v + g dt)(1 - 0.1 dt).
 	double v = 0;
 	for (int i = 0; i < 2; i++) {

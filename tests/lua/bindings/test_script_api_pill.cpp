@@ -10,9 +10,11 @@
 #include "collision/pill_volume.h"
 #include "lua/lua_test_support.h"
 #include "support/fake_time.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 using test_support::ReportCapture;
 
@@ -40,13 +42,7 @@ TEST_F(ScriptPill, AScriptMakesPillsWithOrWithoutMeasures) {
 }
 
 TEST_F(ScriptPill, AScriptQueriesAPlacedPill) {
-	lua("pill = PillVolume(2, 0.5)\n"
-		"m = Matrix4() m:set_translation(Vector3(10, 0, 0))\n"
-		"count, points = pill:get_support(Vector3(1, 0, 0), m)\n"
-		"one, point = pill:get_support(Vector3(1, 0, 0), m, 1)\n"
-		"lo, hi = pill:project_range(Vector3(0, 1, 0), m, 0, 0)\n"
-		"p, n = Vector3(), Vector3()\n"
-		"hit = pill:intersect_segment(m, Vector3(5, 0, 0), Vector3(15, 0, 0), p, n)\n");
+	lua(lua_fixture("lua/bindings/script_api_pill/a_script_queries_a_placed_pill.lua"));
 	EXPECT_EQ(eval("count .. ' ' .. #points .. ' ' .. points[1].x .. ' ' .. points[1].y .. ' ' .. points[2].y"), "2 2 10.5 1 -1");
 	EXPECT_EQ(eval("one .. ' ' .. #point .. ' ' .. point[1].y"), "1 1 -1");
 	EXPECT_EQ(eval("lo .. ' ' .. hi .. ' ' .. tostring(hit)"), "-1.5 1.5 false");
@@ -83,17 +79,7 @@ TEST_F(ScriptPill, ScriptMistakesEndInLuaErrors) {
 // A hook-class pill is a real one: the separators read its measures, and the
 // pill-convex separator asks its script override for the support.
 TEST_F(ScriptPill, TheSeparatorsReadAScriptPill) {
-	lua("volume = Lua__PillVolume(1, 0.5)\n"
-		"count, points = volume:PillVolume__get_support(Vector3(0, -1, 0), Matrix4())\n"
-		"asked = 0\n"
-		"volume:tolua__set_instance({\n"
-		"  get_support = function(self, dir, m, first, max)\n"
-		"    asked = asked + 1\n"
-		"    local p = m:get_translation()\n"
-		"    first.x, first.y, first.z = p.x, p.y - 1, p.z\n"
-		"    return 1\n"
-		"  end,\n"
-		"})\n");
+	lua(lua_fixture("lua/bindings/script_api_pill/the_separators_read_a_script_pill.lua"));
 	EXPECT_EQ(eval("count .. ' ' .. points[1].y .. ' ' .. volume:PillVolume__get_volume_type()"), "1 -1 4");
 	IObjRef ref = lua_test::global_iobj(L, "volume");
 	PillVolume *volume = dynamic_cast<PillVolume *>(ref.ptr());

@@ -9,9 +9,11 @@
 #include "drivers/opengl/skeleton_gl.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 using test_support::ReportCapture;
 
@@ -113,10 +115,7 @@ TEST_F(ScriptRender, ABadBoneFromAScriptIsReportedAndChangesNothing) {
 	IRef<Skeleton> skeleton = iref_from_new<Skeleton>(memnew(Skeleton_GL));
 	give("skeleton", skeleton, "Skeleton");
 	ReportCapture capture;
-	lua("skeleton:create(0)\n"
-		"skeleton:create(2)\n"
-		"skeleton:set_bone_matrix(2, Matrix4())\n"
-		"ok = skeleton:get_bone_matrix(-1):is_identity()");
+	lua(lua_fixture("lua/bindings/script_api_render/a_bad_bone_from_a_script_is_reported_and_changes_nothing.lua"));
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' p_bone_count<=0 || p_bone_count >0xFFF ' failed.",
 										 "Index p_bone_idx out of size (bone_count).",
 										 "Index p_bone_idx out of size (bone_count)." }));

@@ -13,9 +13,11 @@
 #include "lua/lua_value_bridge.h"
 #include "render/renderer.h"
 #include "support/fake_renderer.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 using test_support::ReportCapture;
@@ -190,10 +192,7 @@ TEST_F(ScriptRenderer, TheShorterFormsTakeTheDefaults) {
 	lua("r:render_clear(Renderer.CLEAR_COLOR, Color(9, 8, 7, 6), 0.5)");
 	EXPECT_EQ(renderer->clear_color, Color(9, 8, 7, 6));
 	EXPECT_EQ(renderer->clear_depth, 0.5f);
-	lua("local mesh = Lua__Mesh()\n"
-		"r:render_mesh(mesh)\n"
-		"r:render_mesh(mesh, Lua__Skeleton())\n"
-		"r:render_mesh(mesh, nil, r:create_material())");
+	lua(lua_fixture("lua/bindings/script_api_renderer/the_shorter_forms_take_the_defaults.lua"));
 	EXPECT_EQ(renderer->meshes, 3);
 	EXPECT_FALSE(renderer->mesh_had_skeleton);
 	EXPECT_TRUE(renderer->mesh_had_material);
@@ -231,18 +230,7 @@ TEST_F(ScriptRenderer, TheConstantsReadAsTheEngineDefinesThem) {
 TEST_F(ScriptRenderer, AScriptSubclassAnswersTheEnginesCalls) {
 	// A renderer exists: the subclass is made but does not take over.
 	ReportCapture capture;
-	lua("sub = Lua__Renderer()\n"
-		"sub:tolua__set_instance({\n"
-		"  get_name = function(self) return 'Script' end,\n"
-		"  can_render = function(self) return true end,\n"
-		"  render_get_matrix = function(self, mode) local m = Matrix4() m:set_translation(Vector3(mode, 0, 0)) return m end,\n"
-		"  render_set_lights = function(self, lights, count) seen_lights = #lights .. ' ' .. count end,\n"
-		"  render_primitive = function(self, n, v, nrm, third, c, uv)\n"
-		"    seen_points = n .. ' ' .. #v .. ' ' .. v[2].x .. ' ' .. #nrm .. ' ' .. #c .. ' ' .. #uv\n"
-		"  end,\n"
-		"  create_material = function(self) return r:create_material() end,\n"
-		"  get_viewport = function(self) return 5, 6, 7, 8 end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_renderer/a_script_subclass_answers_the_engines_calls.lua"));
 	EXPECT_EQ(capture.single(), "Condition ' singleton && singleton!=this ' failed.");
 	EXPECT_EQ(Renderer::get_singleton(), renderer);
 	lua_getglobal(L, "sub");

@@ -7,9 +7,11 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 using test_support::ReportCapture;
 
@@ -45,13 +47,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptRendererGL14, AScriptMeshIsDrawnThroughItsOverrides) {
-	lua("surface = r:create_surface()\n"
-		"surface:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 1)\n"
-		"mesh = Lua__Mesh()\n"
-		"mesh:tolua__set_instance({\n"
-		"  get_surface_count = function(self) return 3 end,\n"
-		"  get_surface = function(self, i) if i ~= 1 then return surface end return nil end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_renderer_gl14/a_script_mesh_is_drawn_through_its_overrides.lua"));
 	ReportCapture capture;
 	lua("r:render_mesh(mesh)");
 	EXPECT_TRUE(capture.reports().empty());
@@ -63,11 +59,7 @@ TEST_F(ScriptRendererGL14, AScriptMeshIsDrawnThroughItsOverrides) {
 }
 
 TEST_F(ScriptRendererGL14, AScriptMeshOfScriptSurfacesRecordsNothing) {
-	lua("mesh = Lua__Mesh()\n"
-		"mesh:tolua__set_instance({\n"
-		"  get_surface_count = function(self) return 1 end,\n"
-		"  get_surface = function(self, i) return Lua__Surface() end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_renderer_gl14/a_script_mesh_of_script_surfaces_records_nothing.lua"));
 	ReportCapture capture;
 	lua("r:render_mesh(mesh)");
 	EXPECT_EQ(capture.single(), "Invalid Type Assignment (safe cast failed)");

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptScene : public script_volume_test::ScriptVolumeTest {
 protected:
@@ -25,10 +28,7 @@ TEST_F(ScriptScene, TheNodeConstantsAreTheEnginesValues) {
 }
 
 TEST_F(ScriptScene, AScriptBuildsAndSearchesATree) {
-	lua("root = Node() root:set_name('T')\n"
-		"for i = 1, 3 do local n = Node() n:set_name('crate') root:add_child(n) end\n"
-		"a = root:get_child('crate.0')\n"
-		"b = Node() a:add_child(b)\n");
+	lua(lua_fixture("lua/bindings/script_api_scene/a_script_builds_and_searches_a_tree.lua"));
 	EXPECT_EQ(eval("root:get_child_by_index(0):get_name() .. ' ' .. root:get_child_by_index(2):get_name() .. ' ' .. "
 				   "b:get_name() .. ' ' .. root:get_child_count()"),
 			"crate crate.1 Node 3");
@@ -42,10 +42,7 @@ TEST_F(ScriptScene, AScriptBuildsAndSearchesATree) {
 }
 
 TEST_F(ScriptScene, AScriptNodeAnswersItsOwnName) {
-	lua("root = Node()\n"
-		"a = Lua__Node()\n"
-		"a:tolua__set_instance({ get_name = function(self) return 'scripted' end })\n"
-		"root:add_child(a)\n");
+	lua(lua_fixture("lua/bindings/script_api_scene/a_script_node_answers_its_own_name.lua"));
 	EXPECT_EQ(eval("tostring(root:get_node('scripted') == a) .. ' ' .. a:get_name() .. ' ' .. "
 				   "tostring(root:has_child('scripted'))"),
 			"true scripted true");
@@ -54,14 +51,7 @@ TEST_F(ScriptScene, AScriptNodeAnswersItsOwnName) {
 }
 
 TEST_F(ScriptScene, AScriptNodeOverridesAddingAndRemoving) {
-	lua("c = { added = 0, removed = 0 }\n"
-		"root = Lua__Node()\n"
-		"root:tolua__set_instance({\n"
-		"  add_child = function(self, n) c.added = c.added + 1 return self:Node__add_child(n) end,\n"
-		"  remove_child = function(self, n) c.removed = c.removed + 1 self:Node__remove_child(n) end,\n"
-		"})\n"
-		"a = Node() b = Node()\n"
-		"root:add_child(a) root:add_child(b) root:remove_child(a)\n");
+	lua(lua_fixture("lua/bindings/script_api_scene/a_script_node_overrides_adding_and_removing.lua"));
 	EXPECT_EQ(eval("c.added .. ' ' .. c.removed .. ' ' .. root:get_child_count() .. ' ' .. root:get_child_by_index(0):get_name()"),
 			"2 1 1 Node.0");
 }

@@ -8,9 +8,11 @@
 #include "drivers/opengl/surface_gl14.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::ArgumentCase;
 using lua_test::LuaTest;
 using test_support::ReportCapture;
@@ -36,11 +38,7 @@ TEST_F(ScriptSurface, TheConstantsAreTheEnginesValues) {
 	EXPECT_EQ(eval("table.concat({ Surface.ARRAY_VERTEX, Surface.ARRAY_NORMAL, Surface.ARRAY_COLOR, Surface.ARRAY_TEX_UV_0,\n"
 				   "  Surface.ARRAY_WEIGHTS, Surface.ARRAY_CUSTOM_0, Surface.ARRAY_INDEX }, ' ')"),
 			"0 2 5 8 16 22 30");
-	lua("ok = true\n"
-		"for _, n in ipairs({ 'VERTEX', 'NORMAL', 'BINORMAL', 'TANGENT', 'COLOR', 'TEX_UV_0', 'TEX_UV_7', 'WEIGHTS',\n"
-		"    'CUSTOM_3', 'INDEX' }) do\n"
-		"  if Surface['FORMAT_ARRAY_' .. n] ~= 2 ^ Surface['ARRAY_' .. n] then ok = n end\n"
-		"end");
+	lua(lua_fixture("lua/bindings/script_api_surface/the_constants_are_the_engines_values.lua"));
 	EXPECT_EQ(eval("tostring(ok)"), "true");
 	EXPECT_EQ(eval("Surface.NO_INDEX_ARRAY .. ' ' .. Surface.MAX_WEIGHTS .. ' ' .. Surface.PRIMITIVE_TRIANGLE_FAN"), "-1 4 6");
 }
@@ -129,18 +127,7 @@ TEST_F(ScriptSurface, AnEngineRefusalIsAReport) {
 // The engine asks a script surface through the hook class; the custom
 // formats reach the script as bytes and the flags it fills come back.
 TEST_F(ScriptSurface, TheEngineSeesAScriptSurface) {
-	lua("surface = Lua__Surface()\n"
-		"surface:tolua__set_instance({\n"
-		"  get_primitive_type = function(self) return Surface.PRIMITIVE_TRIANGLES end,\n"
-		"  get_format = function(self) return Surface.FORMAT_ARRAY_VERTEX end,\n"
-		"  get_array_len = function(self) return 3 end,\n"
-		"  get_array = function(self, t) local v = Variant(Variant.REAL_ARRAY, 9) v:array_set_real(4, 7) return v end,\n"
-		"  get_AABB = function(self) return Rect3(Vector3(1, 2, 3), Vector3(4, 5, 6)) end,\n"
-		"  has_alpha = function(self) return true end,\n"
-		"  create = function(self, p, f, fl, n, i, custom) got = p .. ' ' .. f .. ' ' .. n .. ' ' .. i .. ' ' .. #custom\n"
-		"    .. ' ' .. string.byte(custom, 8) end,\n"
-		"  get_custom_array_format_flags = function(self, room) return { 9, 8, 7 } end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_surface/the_engine_sees_a_script_surface.lua"));
 	IObjRef ref = lua_test::global_iobj(L, "surface");
 	Surface *surface = dynamic_cast<Surface *>(ref.ptr());
 	ASSERT_NE(surface, nullptr);

@@ -7,9 +7,11 @@
 #include "render/default_indexer.h"
 #include "scene/nodes/visual_node.h"
 #include "support/fake_renderer.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 
 class IndexedRenderer : public test_support::FakeRenderer {
@@ -42,9 +44,7 @@ protected:
 } // namespace
 
 TEST_F(ScriptVisual, AScriptVisualNodeDrawsThroughItsSpatialObject) {
-	lua("v = Lua__VisualNode()\n"
-		"v:tolua__set_instance({ draw = function(self, data) note('draw ' .. tolua.type(data)) end })\n"
-		"v:set_name('shown')\n");
+	lua(lua_fixture("lua/bindings/script_api_visual/a_script_visual_node_draws_through_its_spatial_object.lua"));
 	VisualNode *v = global_visual("v");
 	ASSERT_NE(v, nullptr);
 	DefaultObject *object = dynamic_cast<DefaultObject *>(v->get_spatial_object());
@@ -57,9 +57,7 @@ TEST_F(ScriptVisual, AScriptVisualNodeDrawsThroughItsSpatialObject) {
 }
 
 TEST_F(ScriptVisual, TheScriptSeesVisibilityBoxAndGeometry) {
-	lua("v = Lua__VisualNode()\n"
-		"v:tolua__set_instance({ draw = function(self, data) end })\n"
-		"d = DummyNode() d:add_child(v)\n");
+	lua(lua_fixture("lua/bindings/script_api_visual/the_script_sees_visibility_box_and_geometry.lua"));
 	EXPECT_EQ(eval("tostring(v:is_visible()) .. ' ' .. v:get_local_AABB().size.x .. ' ' .. "
 				   "tolua.type(v:VisualNode__get_visible_geometry()) .. ' ' .. tolua.type(v:get_visible_geometry())"),
 			"true 0 DVector<Face3> DVector<Face3>");

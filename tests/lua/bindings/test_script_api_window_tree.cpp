@@ -7,9 +7,11 @@
 #include "gui/base/window.h"
 #include "gui/image_painter.h"
 #include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using GUI::Point;
 
 class ScriptWindow : public lua_test::LuaTest {
@@ -40,12 +42,7 @@ protected:
 };
 
 TEST_F(ScriptWindow, AScriptBuildsARootAndAModalDialogAndPlacesIt) {
-	lua("root = GUI.Window(painter, nil, skin)\n"
-		"root:set_root_frame(make_box(10, 10))\n"
-		"root:set_size(GUI.Point(160, 120))\n"
-		"dialog = GUI.Window(root, GUI.Window.MODE_MODAL, GUI.Window.SIZE_CENTER)\n"
-		"dialog:set_root_frame(make_box(60, 40))\n"
-		"dialog:show()\n");
+	lua(lua_fixture("lua/bindings/script_api_window_tree/a_script_builds_a_root_and_a_modal_dialog_and_places_it.lua"));
 	EXPECT_EQ(eval("dialog:is_visible()"), "true");
 	EXPECT_EQ(eval("dialog:get_mode() == GUI.Window.MODE_MODAL"), "true");
 	EXPECT_EQ(eval("dialog:get_pos().x .. ' ' .. dialog:get_pos().y"), "50 40");
@@ -60,34 +57,14 @@ TEST_F(ScriptWindow, AScriptBuildsARootAndAModalDialogAndPlacesIt) {
 }
 
 TEST_F(ScriptWindow, AScriptHearsAPopupCancelledByEscape) {
-	lua("root = GUI.Window(painter, nil, skin)\n"
-		"root:set_root_frame(make_box(10, 10))\n"
-		"root:set_size(GUI.Point(160, 120))\n"
-		"dialog = GUI.Window(root, GUI.Window.MODE_POPUP)\n"
-		"dialog:set_root_frame(make_box(20, 20))\n"
-		"calls = ''\n"
-		"receiver = {}\n"
-		"function receiver:cancelled() calls = calls .. 'cancel ' end\n"
-		"function receiver:unhandled(u, s, pressed, echo, mask) calls = calls .. 'key ' .. s end\n"
-		"dialog.popup_cancel_signal:connect(receiver, 'cancelled')\n"
-		"dialog.key_unhandled_signal:connect(receiver, 'unhandled')\n"
-		"dialog:show()\n"
-		"root:key(0, 7, true, false, 0)\n");
+	lua(lua_fixture("lua/bindings/script_api_window_tree/a_script_hears_a_popup_cancelled_by_escape.lua"));
 	EXPECT_EQ(global("calls"), "cancel key 7");
 	EXPECT_EQ(eval("dialog:is_visible()"), "false");
 	lua("receiver = nil root:delete()");
 }
 
 TEST_F(ScriptWindow, AScriptWindowOverridesSkinChangedAndReachesItsBase) {
-	lua("root = GUI.Window(painter, nil, skin)\n"
-		"calls = 0\n"
-		"sw = GUI.Lua__Window(root)\n"
-		"function sw:skin_changed() calls = calls + 1 self:Window__skin_changed() end\n"
-		"sw:tolua__set_instance(sw)\n"
-		"receiver = {}\n"
-		"function receiver:heard() calls = calls + 10 end\n"
-		"sw.skin_changed_signal:connect(receiver, 'heard')\n"
-		"root:skin_changed()\n");
+	lua(lua_fixture("lua/bindings/script_api_window_tree/a_script_window_overrides_skin_changed_and_reaches_its_base.lua"));
 	EXPECT_EQ(global("calls"), "11");
 	lua("receiver = nil root:delete()");
 }
@@ -96,10 +73,7 @@ TEST_F(ScriptWindow, TheCollectorLeavesAChildWindowToItsParent) {
 	GUI::Window *root = new GUI::Window(&painter, nullptr, &skin);
 	tolua_pushusertype(L, root, "GUI::Window");
 	lua_setglobal(L, "root");
-	lua("dialog = GUI.Window(root)\n"
-		"dialog:set_size(GUI.Point(30, 30))\n"
-		"dialog:show()\n"
-		"dialog = nil\n");
+	lua(lua_fixture("lua/bindings/script_api_window_tree/the_collector_leaves_a_child_window_to_its_parent.lua"));
 	lua_gc(L, LUA_GCCOLLECT, 0);
 	EXPECT_NE(root->find_window_at_pos(Point(5, 5)), root) << "the child window is still in the tree";
 	lua("root = nil");

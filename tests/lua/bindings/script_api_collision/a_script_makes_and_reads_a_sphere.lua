@@ -1,0 +1,10 @@
+-- The script of ScriptCollision.AScriptMakesAndReadsASphere.
+sphere = SphereVolume()
+big = SphereVolume(2.5)
+m = Matrix4() m:set_translation(Vector3(1, 2, 3))
+lo, hi = big:project_range(Vector3(1, 0, 0), m, 0, 0)
+count, points = big:get_support(Vector3(0, 1, 0), m)
+box = big:compute_AABB(m)
+hit = big:intersect_segment(m, Vector3(-10, 2, 3), Vector3(10, 2, 3), Vector3(), Vector3())
+p, n = Vector3(), Vector3()
+big:intersect_segment(m, Vector3(-10, 2, 3), Vector3(10, 2, 3), p, n)
