@@ -6,10 +6,13 @@
 #include "lua/lua_embedded_chunks.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
+#include "support/lua_fixture.h"
 
 using lua_test::LuaTest;
 
 namespace {
+
+using test_support::lua_fixture;
 
 int engine_objects_made = 0;
 
@@ -46,20 +49,12 @@ protected:
 } // namespace
 
 TEST_F(ClassLibraryTest, ADerivedClassConstructsItsParentFirstWithTheSameArguments) {
-	lua("class('A') function A:__init__(...) note('A', ...) end\n"
-		"class('B', 'A') function B:__init__(...) note('B', ...) end\n"
-		"assert(getmetatable(B) == A and getmetatable(A) == class.BaseClass)\n"
-		"assert(B['.classname'] == 'B' and class._global_objects.B == B)\n"
-		"b = B:new(1, 2)\n"
-		"assert(getmetatable(b) == B)");
+	lua(lua_fixture("lua/lua_class_library/a_derived_class_constructs_its_parent_first_with_the_same_arguments.lua"));
 	EXPECT_EQ(log(), "A 1 2; B 1 2");
 }
 
 TEST_F(ClassLibraryTest, ParentArgumentsComeFromTheHook) {
-	lua("class('A') function A:__init__(...) note('A', ...) end\n"
-		"class('B', 'A') function B:__init__(...) note('B', ...) end\n"
-		"function B:__parent_args__(first, second) return second end\n"
-		"B:new(1, 2)");
+	lua(lua_fixture("lua/lua_class_library/parent_arguments_come_from_the_hook.lua"));
 	EXPECT_EQ(log(), "A 2; B 1 2");
 }
 
@@ -81,14 +76,7 @@ TEST_F(ClassLibraryTest, HooksAreNotInheritedFromTheParent) {
 
 TEST_F(ClassLibraryTest, AClassDerivedFromAnEngineClassMakesOneEngineObject) {
 	give_engine_class_a_constructor();
-	lua("class('Thing', IAPIData)\n"
-		"function Thing:__init__(x) note(tolua.type(self), x) end\n"
-		"thing = Thing:new(7)\n"
-		"assert(type(thing) == 'userdata')\n"
-		"thing.field = 'in the peer'\n"
-		"assert(tolua.getpeer(thing).field == 'in the peer')\n"
-		"assert(getmetatable(tolua.getpeer(thing)) == Thing)\n"
-		"assert(Thing['.tolua_base'] == IAPIData and getmetatable(Thing) == class.BaseClass)");
+	lua(lua_fixture("lua/lua_class_library/a_class_derived_from_an_engine_class_makes_one_engine_object.lua"));
 	EXPECT_EQ(engine_objects_made, 1);
 	EXPECT_EQ(log(), "IAPIData 7");
 	IObjRef obj = lua_test::global_iobj(L, "thing");
@@ -97,18 +85,11 @@ TEST_F(ClassLibraryTest, AClassDerivedFromAnEngineClassMakesOneEngineObject) {
 }
 
 TEST_F(ClassLibraryTest, ARedefinedClassIsTheSameTableForOldInstances) {
-	lua("class('A') old = A:new() first = A\n"
-		"class('A') function A:added() return 'seen' end\n"
-		"assert(A == first) assert(old:added() == 'seen')");
+	lua(lua_fixture("lua/lua_class_library/a_redefined_class_is_the_same_table_for_old_instances.lua"));
 }
 
 TEST_F(ClassLibraryTest, FinalizersRunFromTheClassUpToTheBase) {
-	lua("class('A') function A:__finalize__() note('A') end\n"
-		"class('B', 'A') function B:__finalize__() note('B') end\n"
-		"local base_finalize = class.BaseClass.__finalize__\n"
-		"function class.BaseClass.__finalize__(self) note('Base') base_finalize(self) end\n"
-		"class.finalize(B:new())\n"
-		"class.BaseClass.__finalize__ = base_finalize");
+	lua(lua_fixture("lua/lua_class_library/finalizers_run_from_the_class_up_to_the_base.lua"));
 	EXPECT_EQ(log(), "B; A; Base");
 }
 
@@ -116,21 +97,13 @@ TEST_F(ClassLibraryTest, FinalizingAUserdataWithoutAPeerDoesNothing) {
 	IAPIRef obj(memnew(IAPIData));
 	tolua_pushiobj(L, obj, "");
 	lua_setglobal(L, "bare");
-	lua("local base_finalize = class.BaseClass.__finalize__\n"
-		"function class.BaseClass.__finalize__(self) note('a finalizer ran') end\n"
-		"class.finalize(bare) class.finalize(42)\n"
-		"class.BaseClass.__finalize__ = base_finalize\n"
-		"assert(tolua.getpeer(bare) == nil, 'no peer is made')");
+	lua(lua_fixture("lua/lua_class_library/finalizing_a_userdata_without_a_peer_does_nothing.lua"));
 	EXPECT_EQ(log(), "");
 	EXPECT_FALSE(obj.is_null());
 }
 
 TEST_F(ClassLibraryTest, AnOwnParentConstructionCannotReplaceTheObject) {
-	lua("class('A')\n"
-		"function A:__init_parent__(args, cls) note('own parent step', args.n) return {} end\n"
-		"function A:__init__() note('init') end\n"
-		"a = A:new(1, 2)\n"
-		"assert(getmetatable(a) == A)");
+	lua(lua_fixture("lua/lua_class_library/an_own_parent_construction_cannot_replace_the_object.lua"));
 	EXPECT_EQ(log(), "own parent step 2; init");
 }
 
@@ -138,29 +111,15 @@ TEST_F(ClassLibraryTest, AWrappedEngineObjectAnswersWhatTheInstanceLacks) {
 	IAPIRef obj(memnew(IAPIData));
 	tolua_pushiobj(L, obj, "");
 	lua_setglobal(L, "engine_obj");
-	lua("class('Wrapper') function Wrapper:own() return 'own' end\n"
-		"w = Wrapper:new()\n"
-		"w:set_c_instance(engine_obj)\n"
-		"assert(rawget(w, '.c_instance') == engine_obj)\n"
-		"assert(Wrapper.__index == class.base__index)\n"
-		"assert(w:own() == 'own')\n"
-		"assert(w.get ~= nil and w.get == engine_obj.get, 'found on the engine object')\n"
-		"assert(w.no_such_member == nil)");
+	lua(lua_fixture("lua/lua_class_library/a_wrapped_engine_object_answers_what_the_instance_lacks.lua"));
 }
 
 TEST_F(ClassLibraryTest, InstancesGetASignalHandlerSlotAndTheBaseClearsIt) {
-	lua("class('A') a = A:new()\n"
-		"local cleared = 0\n"
-		"a._signal_handler = { clear_connections = function() cleared = cleared + 1 end }\n"
-		"class.finalize(a)\n"
-		"assert(cleared == 1)");
+	lua(lua_fixture("lua/lua_class_library/instances_get_a_signal_handler_slot_and_the_base_clears_it.lua"));
 }
 
 TEST_F(ClassLibraryTest, InstanceFromScriptLoadsTheClassAndMakesOne) {
-	lua("class('FromScript') function FromScript:__init__(x) note('made with', x) end\n"
-		"_global_scripts['res://from_script.lua'] = FromScript\n"
-		"keep = FromScript\n"
-		"class.instance_from_script('from_script.lua', 9)");
+	lua(lua_fixture("lua/lua_class_library/instance_from_script_loads_the_class_and_makes_one.lua"));
 	EXPECT_EQ(log(), "made with 9");
 }
 
@@ -169,8 +128,5 @@ TEST_F(ClassLibraryTest, RunningTheChunkAgainKeepsTheModuleAndItsBaseClass) {
 	ASSERT_EQ(luaL_loadbuffer(L, (const char *)lua_chunk_class, lua_chunk_class_size, "again"), 0);
 	ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
 	lua_setglobal(L, "returned");
-	lua("assert(class == saved_class and class.BaseClass == saved_base)\n"
-		"assert(returned == class)\n"
-		"assert(class._global_objects.Kept == nil, 'a new table of classes')\n"
-		"class('AfterReload') assert(AfterReload)");
+	lua(lua_fixture("lua/lua_class_library/running_the_chunk_again_keeps_the_module_and_its_base_class.lua"));
 }

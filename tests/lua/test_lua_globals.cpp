@@ -8,11 +8,14 @@
 #include "lua/lua_embedded_chunks.h"
 #include "lua/lua_test_support.h"
 #include "os/resource_path.h"
+#include "support/lua_fixture.h"
 
 using lua_test::LuaTest;
 using lua_test::StdoutCapture;
 
 namespace {
+
+using test_support::lua_fixture;
 
 std::string resource_root;
 
@@ -66,10 +69,7 @@ TEST_F(GlobalsTest, TheChunksRunUnderTheirEmbeddedNames) {
 TEST_F(GlobalsTest, RelativeAndPrefixedNamesShareOneCacheEntry) {
 	resources.make_dir("ui");
 	resources.write("ui/menu.lua", "note('ran') return { name = 'menu' }");
-	lua("first = require('ui/menu.lua')\n"
-		"second = require('res://ui/menu.lua')\n"
-		"assert(first == second and first.name == 'menu')\n"
-		"assert(_global_scripts['res://ui/menu.lua'] == first)");
+	lua(lua_fixture("lua/lua_globals/relative_and_prefixed_names_share_one_cache_entry.lua"));
 	EXPECT_EQ(log(), "ran");
 }
 
@@ -139,9 +139,7 @@ TEST_F(GlobalsTest, AScriptThatDoesNotCompileIsReportedWithTheCompilersMessage) 
 
 TEST_F(GlobalsTest, AnErrorWhileTheScriptRunsReachesTheCallerAndIsNotCached) {
 	resources.write("raises.lua", "error('raised by the script')");
-	lua("ok, message = pcall(require, 'raises.lua')\n"
-		"assert(not ok and string.find(message, 'raised by the script'))\n"
-		"assert(_global_scripts['res://raises.lua'] == nil)");
+	lua(lua_fixture("lua/lua_globals/an_error_while_the_script_runs_reaches_the_caller_and_is_not_cached.lua"));
 }
 
 TEST_F(GlobalsTest, DatabaseModeLooksForTheObjectPathWithoutResPrefix) {
@@ -186,35 +184,23 @@ TEST_F(GlobalsTest, ErrorPrintsTheMessageWithATraceback) {
 }
 
 TEST_F(GlobalsTest, ScriptInstancesAreAllocatedThenConstructed) {
-	lua("class('Scripted') function Scripted:__init__(...) note('constructed', select('#', ...)) end\n"
-		"inst = instance_script(Scripted, nil)\n"
-		"assert(getmetatable(inst) == Scripted)\n"
-		"note('allocated')\n"
-		"construct_script(Scripted, inst)");
+	lua(lua_fixture("lua/lua_globals/script_instances_are_allocated_then_constructed.lua"));
 	EXPECT_EQ(log(), "allocated; constructed 0");
 }
 
 TEST_F(GlobalsTest, ASlotCallsTheReceiversMethodWithCallThenBoundArguments) {
-	lua("receiver = {} function receiver:hit(...) note(self == receiver, ...) return 'result' end\n"
-		"slot = LuaSlot(receiver, 'hit', 5)\n"
-		"assert(slot(1, 2) == 'result')\n"
-		"assert(slot:call(3) == 'result')");
+	lua(lua_fixture("lua/lua_globals/a_slot_calls_the_receivers_method_with_call_then_bound_arguments.lua"));
 	EXPECT_EQ(log(), "true 1 2 5; true 3 5");
 }
 
 TEST_F(GlobalsTest, AStaticSlotCallsItsFunction) {
-	lua("slot = LuaSlot(nil, function(...) note(...) return 'r' end, 'bound')\n"
-		"assert(slot.static and slot('a') == 'r')\n"
-		"empty = LuaSlot(nil, nil) assert(empty() == nil)");
+	lua(lua_fixture("lua/lua_globals/a_static_slot_calls_its_function.lua"));
 	EXPECT_EQ(log(), "a bound");
 }
 
 TEST_F(GlobalsTest, ASlotWhoseReceiverIsGoneCallsNothingAndDisconnects) {
 	// The receiver lives only in this chunk, which has ended before the collection.
-	lua("local r = {} function r.hit() note('called') end\n"
-		"slot = LuaSlot(r, 'hit') slot:set_connection_collector('kept')\n"
-		"assert(next(slot.collector) == r)\n"
-		"slot.connection = { disconnect = function() note('disconnected') end }");
+	lua(lua_fixture("lua/lua_globals/a_slot_whose_receiver_is_gone_calls_nothing_and_disconnects.lua"));
 	collect();
 	lua("assert(slot.instance.p == nil)\n"
 		"assert(select('#', slot(1)) == 1 and slot(1) == nil)");
@@ -222,36 +208,21 @@ TEST_F(GlobalsTest, ASlotWhoseReceiverIsGoneCallsNothingAndDisconnects) {
 }
 
 TEST_F(GlobalsTest, ALuaSignalCallsItsSlotsInOrder) {
-	lua("sig = LuaSignal()\n"
-		"a = {} function a:hit(x) note('a', x) end\n"
-		"sig:connect(a, 'hit')\n"
-		"sig:connect(nil, function(x, y) note('f', x, y) end, 'bound')\n"
-		"sig(1) sig:emit(2)");
+	lua(lua_fixture("lua/lua_globals/a_lua_signal_calls_its_slots_in_order.lua"));
 	EXPECT_EQ(log(), "a 1; f 1 bound; a 2; f 2 bound");
 }
 
 TEST_F(GlobalsTest, ConnectingWithoutSignalMethodOrHandlerGivesMinusOne) {
-	lua("receiver = {}\n"
-		"assert(global_connect_signal(nil, receiver, 'm') == -1)\n"
-		"assert(global_connect_signal({}, receiver, nil) == -1)\n"
-		"assert(global_connect_signal({}, receiver, 'm') == -1, 'no handler exists yet')\n"
-		"assert(not pcall(global_connect_signal, {}, nil, 'm'), 'the instance is required')");
+	lua(lua_fixture("lua/lua_globals/connecting_without_signal_method_or_handler_gives_minus_one.lua"));
 }
 
 TEST_F(GlobalsTest, ConnectingGoesThroughTheReceiversHandler) {
-	lua("receiver = { _signal_handler = {} }\n"
-		"function receiver._signal_handler:connect_signal(signal, type_name, slot)\n"
-		"  note(type_name, getmetatable(slot) == LuaSlot, slot.instance.p == receiver, slot.bind[1]) return 17 end\n"
-		"assert(global_connect_signal(Variant, receiver, 'm', 'extra') == 17)");
+	lua(lua_fixture("lua/lua_globals/connecting_goes_through_the_receivers_handler.lua"));
 	EXPECT_EQ(log(), "class Variant true true extra");
 }
 
 TEST_F(GlobalsTest, AddConnectGivesOnlySignalTypesTheirMethods) {
-	lua("reg = { ['Signal<>'] = {}, ['const Signal<>'] = {}, Other = {}, ['Signal<x>'] = 'not a table' }\n"
-		"add_connect(reg)\n"
-		"assert(rawget(reg['Signal<>'], 'connect') == global_connect_signal)\n"
-		"assert(rawget(reg['Signal<>'], 'disconnect') == global_disconnect_signal)\n"
-		"assert(reg['const Signal<>'].connect == nil and reg.Other.connect == nil)");
+	lua(lua_fixture("lua/lua_globals/add_connect_gives_only_signal_types_their_methods.lua"));
 }
 
 namespace {
@@ -272,16 +243,7 @@ const char *fake_gui = "Fake = { is_fake = true }\n"
 
 TEST_F(GlobalsTest, LoadGuiBuildsNamesAssignsAndInitialises) {
 	lua(fake_gui);
-	lua("root = {}\n"
-		"parent = Fake:new() parent.label = 'parent'\n"
-		"made = load_gui(root, {\n"
-		"  type = { Fake, 'arg1', 'arg2' }, name = 'box', label = 'box',\n"
-		"  init = function(obj, p, r, d) note('init', obj.label, p.label, r == root) end,\n"
-		"  { type = Fake, name = 'child', label = 'c1' },\n"
-		"  { type = Fake, name = 'child', label = 'c2' },\n"
-		"}, parent)\n"
-		"assert(root.box == made and made.args[1] == 'arg1' and made.args[2] == 'arg2')\n"
-		"assert(type(root.child) == 'table' and #root.child == 2 and root.child[1].label == 'c1' and root.child[2].label == 'c2')");
+	lua(lua_fixture("lua/lua_globals/load_gui_builds_names_assigns_and_initialises.lua"));
 	// Keys are assigned after insertion, so a parent sees the object before its label.
 	EXPECT_EQ(log(), "add to parent object; add to box object; add to box object; init box parent true");
 }
@@ -295,21 +257,11 @@ TEST_F(GlobalsTest, LoadGuiInsertsTheObjectAtItsPositionAmongTheAddArguments) {
 
 TEST_F(GlobalsTest, LoadGuiUsesTheDescriptionsOwnAddAndMakesLabelsOfStrings) {
 	lua(fake_gui);
-	lua("parent = Fake:new() parent.label = 'parent'\n"
-		"label = load_gui({}, 'hello', parent)\n"
-		"assert(label.is_fake and label.args[1] == 'hello')\n"
-		"load_gui({}, { type = Fake, add = function(obj, p) note('own add', p.label) end }, parent)\n"
-		"same = load_gui({}, { plain = 5 }, parent)\n"
-		"assert(same == parent and parent.plain == 5)");
+	lua(lua_fixture("lua/lua_globals/load_gui_uses_the_descriptions_own_add_and_makes_labels_of_strings.lua"));
 	EXPECT_EQ(log(), "add to parent object; own add parent");
 }
 
 TEST_F(GlobalsTest, ContainersAddThroughAddFrameOrSetFrame) {
-	lua("assert(rawget(GUI.Container, 'add'))\n"
-		"local add = GUI.Container.add\n"
-		"many = { add_frame = function(self, f, x) note('add_frame', f, x) end }\n"
-		"one = { set_frame = function(self, f) note('set_frame', f) end }\n"
-		"assert(add(many, 'frame', 1) == 'frame')\n"
-		"assert(add(one, 'single') == 'single')");
+	lua(lua_fixture("lua/lua_globals/containers_add_through_add_frame_or_set_frame.lua"));
 	EXPECT_EQ(eval("table.concat(log, '; ')"), "add_frame frame 1; set_frame single");
 }

@@ -6,6 +6,7 @@
 #include "fileio/iapi_data.h"
 #include "lua/lua_iapi_factory.h"
 #include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
 #include "types/iapi/iapi_persist.h"
 
 using lua_test::LuaTest;
@@ -13,6 +14,8 @@ using lua_test::StdoutCapture;
 using test_support::ReportCapture;
 
 namespace {
+
+using test_support::lua_fixture;
 
 // A type whose properties live in Lua: a script class derived from the
 // engine's script-overridable IAPI.
@@ -85,14 +88,7 @@ TEST_F(FactoryTest, ResultsThatAreNoEngineObjectGiveTheEmptyReference) {
 }
 
 TEST_F(FactoryTest, ATableWrappingAnEngineObjectGivesThatObject) {
-	lua("class('Wrapper')\n"
-		"LuaIAPIFactory:get_singleton():register_type('Wrapped', function()\n"
-		"  local w = Wrapper:new()\n"
-		"  local data = IAPIData()\n"
-		"  data:set('inside', 1)\n"
-		"  w:set_c_instance(data)\n"
-		"  return w\n"
-		"end)");
+	lua(lua_fixture("lua/lua_iapi_factory/a_table_wrapping_an_engine_object_gives_that_object.lua"));
 	IAPIRef wrapped = store->instance_type("Wrapped");
 	ASSERT_FALSE(wrapped.is_null());
 	EXPECT_EQ(wrapped->get_type(), "IAPIData");
@@ -124,9 +120,7 @@ TEST_F(FactoryTest, ARegisteredAgainTypeUsesTheNewFunctionAndTheFirstFlags) {
 }
 
 TEST_F(FactoryTest, TheLongFormKeepsTheCreationParameterDescription) {
-	lua("local info = IAPI.MethodInfo('make')\n"
-		"info.parameters:push_back(IAPI.MethodInfo.ParamInfo(Variant.INT, 'start'))\n"
-		"LuaIAPIFactory:get_singleton():register_type('Described', make_counter, true, info)");
+	lua(lua_fixture("lua/lua_iapi_factory/the_long_form_keeps_the_creation_parameter_description.lua"));
 	EXPECT_TRUE(store->is_type_cached("Described"));
 	IAPI::MethodInfo info = store->get_creation_param_hints("Described");
 	EXPECT_EQ(info.name, "make");
@@ -168,10 +162,7 @@ TEST_F(FactoryTest, ACallWithoutAFunctionRegistersNothing) {
 }
 
 TEST_F(FactoryTest, InstanceFuncIsCallableFromScripts) {
-	lua("LuaIAPIFactory:get_singleton():register_type('Counter', make_counter)\n"
-		"local params = Table_String_Variant_()\n"
-		"params:set('start', 4)\n"
-		"made = LuaIAPIFactory:instance_func('Counter', params)");
+	lua(lua_fixture("lua/lua_iapi_factory/instance_func_is_callable_from_scripts.lua"));
 	EXPECT_EQ(eval("made:get('count')"), "4");
 	EXPECT_EQ(calls(), "Counter 1 4");
 }

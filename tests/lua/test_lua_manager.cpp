@@ -8,12 +8,15 @@
 #include "lua/lua_test_support.h"
 #include "os/file_access.h"
 #include "support/bytes.h"
+#include "support/lua_fixture.h"
 
 using lua_test::LuaTest;
 using lua_test::StdoutCapture;
 using test_support::ReportCapture;
 
 namespace {
+
+using test_support::lua_fixture;
 
 std::string scrambled(const std::string &p_plain) {
 	std::string out = p_plain;
@@ -49,10 +52,7 @@ TEST_F(LuaTest, StateOpensItsLibrariesButNotThePackageLibrary) {
 }
 
 TEST_F(LuaTest, RegistryHoldsAWeakScriptCacheReadingThroughToTheGlobals) {
-	lua("local c = get_registry()['.script_cache']\n"
-		"assert(getmetatable(c).__mode == 'v')\n"
-		"assert(getmetatable(c).__index == _G)\n"
-		"assert(c.print == print)");
+	lua(lua_fixture("lua/lua_manager/registry_holds_a_weak_script_cache_reading_through_to_the_globals.lua"));
 }
 
 TEST_F(LuaTest, TheManagerIsTheSingletonAndKeepsOneState) {
@@ -228,9 +228,7 @@ TEST_F(LuaTest, DoFileWithoutTheStatusRaisesInTheCallingScript) {
 	raising_path = String((dir / "fails.lua").c_str());
 	lua_register(L, "run_raising_do_file", run_raising_do_file);
 	StdoutCapture out;
-	lua("local ok, result = pcall(run_raising_do_file)\n"
-		"assert(not ok, 'the failure reaches the caller')\n"
-		"assert(result == nil, 'the handler has taken the message')");
+	lua(lua_fixture("lua/lua_manager/do_file_without_the_status_raises_in_the_calling_script.lua"));
 	raising_path = String();
 }
 
@@ -355,9 +353,7 @@ TEST_F(LuaTest, PtopReportsAnUnbalancedStackOnly) {
 }
 
 TEST_F(LuaTest, FinalizeRunsTheClassFinalizersOfTheValue) {
-	lua("class('Finalized')\n"
-		"function Finalized:__finalize__() finalized = (finalized or 0) + 1 end\n"
-		"probe = Finalized:new()");
+	lua(lua_fixture("lua/lua_manager/finalize_runs_the_class_finalizers_of_the_value.lua"));
 	lua_pushinteger(L, 5);
 	lua_getglobal(L, "probe");
 	lua_pushinteger(L, 6);
@@ -367,9 +363,7 @@ TEST_F(LuaTest, FinalizeRunsTheClassFinalizersOfTheValue) {
 }
 
 TEST_F(LuaTest, FinalizeWithAFailingFinalizerNeverUnwindsTheCaller) {
-	lua("class('Broken')\n"
-		"function Broken:__finalize__() error('finalizer broke') end\n"
-		"probe = Broken:new()");
+	lua(lua_fixture("lua/lua_manager/finalize_with_a_failing_finalizer_never_unwinds_the_caller.lua"));
 	lua_getglobal(L, "probe");
 	StdoutCapture out;
 	LuaManager::finalize(L, 1);

@@ -6,6 +6,7 @@
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
 #include "fileio/iapi_data.h"
+#include "support/lua_fixture.h"
 #include "support/variant_arrays.h"
 #include "types/iapi/iapi.h"
 
@@ -18,6 +19,8 @@ using test_support::string_array;
 using test_support::variant_array;
 
 namespace {
+
+using test_support::lua_fixture;
 
 std::string text(const Variant &p_value) {
 	return p_value.get_string().utf8().get_data();
@@ -196,15 +199,7 @@ struct SparseCase {
 TEST_F(LuaTest, AnArrayIsSizedByTheKeysTheTableHas) {
 	// keyed(keys, keys ...): a table made by a constructor that names its keys,
 	// so that they all stay in its hash part (as a short hostile script makes one).
-	lua("function keyed(...)\n"
-		"  local parts = {}\n"
-		"  for _, keys in ipairs({ ... }) do\n"
-		"    for _, k in ipairs(keys) do parts[#parts + 1] = '[' .. k .. ']=1' end\n"
-		"  end\n"
-		"  return loadstring('return {' .. table.concat(parts, ',') .. '}')()\n"
-		"end\n"
-		"function powers(from, to) local t = {} for e = from, to do t[#t + 1] = 2^e end return t end\n"
-		"function run(from, to) local t = {} for i = from, to do t[#t + 1] = i end return t end");
+	lua(lua_fixture("lua/lua_value_bridge/an_array_is_sized_by_the_keys_the_table_has.lua"));
 	const SparseCase cases[] = {
 		// More than half of the keys up to Lua's length: that length, the holes nil.
 		{ "probe = {1, nil, 3} assert(#probe == 3)", 3, "n-n" },
@@ -230,9 +225,7 @@ TEST_F(LuaTest, AnArrayIsSizedByTheKeysTheTableHas) {
 }
 
 TEST_F(LuaTest, ATableOrLongTextMetManyTimesInOneValueIsConvertedOnce) {
-	lua("local inner = {} for i = 1, 1000 do inner[i] = i end\n"
-		"local text = string.rep('long text ', 100)\n"
-		"shared = {} for i = 1, 200 do shared[i] = { inner, text } end");
+	lua(lua_fixture("lua/lua_value_bridge/a_table_or_long_text_met_many_times_in_one_value_is_converted_once.lua"));
 	lua_getglobal(L, "shared");
 	Variant v = tolua_toVariant(L, -1);
 	lua_pop(L, 1);

@@ -10,10 +10,12 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "drivers/sdl/main_sdl.h"
 #include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
 #include "support/run_tool.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 
 class PlatformApiWindow : public LuaTest {
@@ -35,26 +37,7 @@ protected:
 };
 
 TEST_F(PlatformApiWindow, AScriptMainLoopReceivesAKeyTypedIntoTheWindow) {
-	lua("main = Main:create(VideoMode(320, 240, false, false))\n"
-		"assert(main, 'no application object')\n"
-		"main:set_window_title('kestrin script loop test')\n"
-		"log = {} keys = {} frames = 0 elapsed = 0\n"
-		"loop = Lua__MainLoop:new()\n"
-		"loop:tolua__set_instance({\n"
-		"  init = function(self) log[#log + 1] = 'init' end,\n"
-		"  event = function(self, ev)\n"
-		"    if ev.type == InputEvent.KEY and ev.key.pressed then keys[#keys + 1] = ev.key.scancode end\n"
-		"  end,\n"
-		"  request_quit = function(self) end,\n"
-		"  iteration = function(self, t)\n"
-		"    frames = frames + 1 elapsed = elapsed + t\n"
-		"    return #keys > 0 or elapsed > 15\n"
-		"  end,\n"
-		"  draw = function(self) drawn = true end,\n"
-		"  finish = function(self) log[#log + 1] = 'finish' end,\n"
-		"})\n"
-		"main:set_main_loop(loop)\n"
-		"assert(main:get_main_loop() == loop)");
+	lua(lua_fixture("lua/platform_api_window/a_script_main_loop_receives_a_key_typed_into_the_window.lua"));
 	// The window exists once the application object does; the key waits in
 	// the window's queue until the loop pumps it.
 	pid_t tool = test_support::spawn_tool({ "xdotool", "search", "--sync", "--name", "kestrin script loop test", "windowfocus", "--sync",

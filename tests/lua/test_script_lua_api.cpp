@@ -6,11 +6,14 @@
 #include "fileio/iapi_data.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/script_lua_test_support.h"
+#include "support/lua_fixture.h"
 
 using lua_test::run;
 using script_lua_test::ScriptTest;
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptApiFromLua : public ScriptTest {
 protected:
@@ -57,37 +60,18 @@ TEST_F(ScriptApiFromLua, AScriptIsLoadedInstancedAndConstructedFromLua) {
 								 "function Actor:_get(name) return self[name] end\n"
 								 "return Actor\n");
 	IRef<ScriptLua> script = push_new_script();
-	lua("assert(script:load('actor.lua') == OK)\n"
-		"assert(script:get_file() == 'actor.lua')\n"
-		"assert(script:get_storage_mode() == Script.STORAGE_FILE)\n"
-		"owner = IAPIData()\n"
-		"inst = script:instance(owner)\n"
-		"assert(tolua.type(inst) == 'ScriptInstance', tolua.type(inst))\n"
-		"assert(inst:construct() == OK)\n"
-		"assert(owner.hp == 3)\n"
-		"assert(inst:get('hp') == 3)\n"
-		"plain = script:instance()\n"
-		"assert(plain:construct() == OK)");
+	lua(lua_fixture("lua/script_lua_api/a_script_is_loaded_instanced_and_constructed_from_lua.lua"));
 	EXPECT_EQ(calls(), "init,init");
 }
 
 TEST_F(ScriptApiFromLua, TheOtherScriptFunctions) {
 	IRef<ScriptLua> script = push_new_script();
-	lua("assert(script:parse('return 1') == FAILED)\n"
-		"script:set_storage_mode(Script.STORAGE_BUILT_IN)\n"
-		"assert(script:get_storage_mode() == Script.STORAGE_BUILT_IN)\n"
-		"script:set_storage_file('other.lua')\n"
-		"assert(script:get_file() == '')");
+	lua(lua_fixture("lua/script_lua_api/the_other_script_functions.lua"));
 	EXPECT_EQ(script->get_storage_mode(), Script::STORAGE_BUILT_IN);
 }
 
 TEST_F(ScriptApiFromLua, TheEngineCallsTheOverridesOfAScriptSubclassOfScript) {
-	lua("class('MyScript', Lua__Script)\n"
-		"function MyScript:get_file() return 'mine.lua' end\n"
-		"function MyScript:parse(code) self.code = code return OK end\n"
-		"function MyScript:get_storage_mode() return Script.STORAGE_BUILT_IN end\n"
-		"function MyScript:instance(owner) table.insert(calls, 'instance ' .. tolua.type(owner)) return nil end\n"
-		"mine = MyScript:new()");
+	lua(lua_fixture("lua/script_lua_api/the_engine_calls_the_overrides_of_a_script_subclass_of_script.lua"));
 	IObjRef ref = lua_test::global_iobj(L, "mine");
 	Script *script = dynamic_cast<Script *>(ref.ptr());
 	ASSERT_NE(script, nullptr);
@@ -101,9 +85,6 @@ TEST_F(ScriptApiFromLua, TheEngineCallsTheOverridesOfAScriptSubclassOfScript) {
 }
 
 TEST_F(ScriptApiFromLua, AnAbstractScriptOperationWithoutOverrideRaisesInTheScript) {
-	lua("class('Bare', Lua__Script)\n"
-		"bare = Bare:new()\n"
-		"local ok, err = pcall(function() return bare:load('x.lua') end)\n"
-		"result = err");
+	lua(lua_fixture("lua/script_lua_api/an_abstract_script_operation_without_override_raises_in_the_script.lua"));
 	EXPECT_EQ(eval("result"), "pure-virtual method Script::load not implemented.");
 }

@@ -5,10 +5,12 @@
 
 #include "lua/bindings/binding_support.h"
 #include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
 #include "types/iapi/iapi.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using lua_test::LuaTest;
 
 // A script class on the engine's hook class: the class library binds each
@@ -88,9 +90,7 @@ TEST_F(OwnInstanceTest, ObjectsNothingHoldsAreDestroyedAndFinalisedOnce) {
 }
 
 TEST_F(OwnInstanceTest, AnObjectTheEngineTookByReferenceKeepsItsInstance) {
-	lua("local t = Thing:new(7) t.mood = 'calm'\n"
-		"seen = setmetatable({ t }, { __mode = 'v' })\n"
-		"holder = IAPIData() holder:set('thing', t)");
+	lua(lua_fixture("lua/tolua_base/an_object_the_engine_took_by_reference_keeps_its_instance.lua"));
 	IObjRef held = lua_test::global_iobj(L, "holder");
 	lua("holder = nil");
 	collect();
@@ -108,9 +108,7 @@ TEST_F(OwnInstanceTest, AnObjectTheEngineTookByReferenceKeepsItsInstance) {
 }
 
 TEST_F(OwnInstanceTest, AnObjectKeptByAFunctionGivenItKeepsItsInstance) {
-	lua("local t = Thing:new(3) t.mood = 'calm'\n"
-		"seen = setmetatable({ t }, { __mode = 'v' })\n"
-		"keep(t)");
+	lua(lua_fixture("lua/tolua_base/an_object_kept_by_a_function_given_it_keeps_its_instance.lua"));
 	collect();
 	ASSERT_NE(kept_object(), nullptr);
 	EXPECT_EQ(kept_object()->get("mood").get_string(), String("calm"));

@@ -1,0 +1,12 @@
+-- The script of ScriptApiFromLua.AScriptIsLoadedInstancedAndConstructedFromLua.
+assert(script:load('actor.lua') == OK)
+assert(script:get_file() == 'actor.lua')
+assert(script:get_storage_mode() == Script.STORAGE_FILE)
+owner = IAPIData()
+inst = script:instance(owner)
+assert(tolua.type(inst) == 'ScriptInstance', tolua.type(inst))
+assert(inst:construct() == OK)
+assert(owner.hp == 3)
+assert(inst:get('hp') == 3)
+plain = script:instance()
+assert(plain:construct() == OK)
