@@ -3,6 +3,7 @@
 
 #include "collision/volume_separator_manager.h"
 #include "physics/broad_phase.h"
+#include "physics/immovable_body.h"
 #include "physics/physics.h"
 #include "types/math/math_funcs.h"
 #include "types/math/plane.h"
@@ -117,11 +118,11 @@ float MapCollision::get_bounce() const {
 }
 
 float MapCollision::get_mass() const {
-	return 0.0f;
+	return immovable_body::mass();
 }
 
 float MapCollision::get_inv_mass() const {
-	return 0.0f;
+	return immovable_body::inv_mass();
 }
 
 Matrix4 MapCollision::get_inv_inertia_tensor() const {
@@ -168,11 +169,17 @@ Vector3 MapCollision::get_angular_velocity() const {
 	return Vector3();
 }
 
-void MapCollision::set_linear_velocity(const Vector3 &) {}
+void MapCollision::set_linear_velocity(const Vector3 &p_velocity) {
+	immovable_body::take_velocity(p_velocity);
+}
 
-void MapCollision::set_angular_velocity(const Vector3 &) {}
+void MapCollision::set_angular_velocity(const Vector3 &p_velocity) {
+	immovable_body::take_velocity(p_velocity);
+}
 
-void MapCollision::apply_impulse(const Vector3 &, const Vector3 &) {}
+void MapCollision::apply_impulse(const Vector3 &p_offset, const Vector3 &p_impulse) {
+	immovable_body::take_impulse(p_offset, p_impulse);
+}
 
 bool MapCollision::is_pure_collision() const {
 	return true;
@@ -315,12 +322,14 @@ bool MapCollision::intersect_segment(const Vector3 &p_from, const Vector3 &p_to,
 	return false;
 }
 
-void MapCollision::integrate_forces(float) {}
+void MapCollision::integrate_forces(float p_dt) {
+	immovable_body::integrate_forces(p_dt);
+}
 
 void MapCollision::integrate_velocities(float) {}
 
 bool MapCollision::can_freeze() const {
-	return false;
+	return immovable_body::can_freeze();
 }
 
 } // namespace Quorvel

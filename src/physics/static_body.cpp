@@ -1,5 +1,7 @@
 // StaticBody: requested moves, the velocities they imply during their step, and teleports.
 #include "physics/static_body.h"
+
+#include "physics/immovable_body.h"
 #include "types/math/math_funcs.h"
 
 StaticBody::StaticBody(IRef<Volume> p_volume) :
@@ -67,11 +69,11 @@ float StaticBody::get_bounce() const {
 }
 
 float StaticBody::get_mass() const {
-	return 0;
+	return immovable_body::mass();
 }
 
 float StaticBody::get_inv_mass() const {
-	return 0;
+	return immovable_body::inv_mass();
 }
 
 Matrix4 StaticBody::get_inv_inertia_tensor() const {
@@ -116,11 +118,17 @@ Vector3 StaticBody::get_angular_velocity() const {
 	return angular_velocity;
 }
 
-void StaticBody::set_linear_velocity(const Vector3 &) {}
+void StaticBody::set_linear_velocity(const Vector3 &p_velocity) {
+	immovable_body::take_velocity(p_velocity);
+}
 
-void StaticBody::set_angular_velocity(const Vector3 &) {}
+void StaticBody::set_angular_velocity(const Vector3 &p_velocity) {
+	immovable_body::take_velocity(p_velocity);
+}
 
-void StaticBody::apply_impulse(const Vector3 &, const Vector3 &) {}
+void StaticBody::apply_impulse(const Vector3 &p_offset, const Vector3 &p_impulse) {
+	immovable_body::take_impulse(p_offset, p_impulse);
+}
 
 bool StaticBody::is_collidable() const {
 	return collidable;
@@ -147,7 +155,9 @@ void StaticBody::integrate_changes(float p_dt) {
 	}
 }
 
-void StaticBody::integrate_forces(float) {}
+void StaticBody::integrate_forces(float p_dt) {
+	immovable_body::integrate_forces(p_dt);
+}
 
 void StaticBody::integrate_velocities(float) {
 	if (!move_pending) {
@@ -161,5 +171,5 @@ void StaticBody::integrate_velocities(float) {
 }
 
 bool StaticBody::can_freeze() const {
-	return false;
+	return immovable_body::can_freeze();
 }
