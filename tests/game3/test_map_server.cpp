@@ -15,6 +15,7 @@
 #include "game3/map_server_test_support.h"
 #include "game3/variant_file.h"
 #include "os/http_peer.h"
+#include "support/closed_port.h"
 
 using map_test::bytes_of;
 using map_test::small_map;
@@ -437,18 +438,7 @@ TEST_F(MapServerTest, RequestsHoldingALineBreakAreNeverSent) {
 
 namespace {
 
-// A port of this machine on which nothing listens.
-int closed_port() {
-	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	struct sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bind(fd, (struct sockaddr *)&a, sizeof(a));
-	socklen_t len = sizeof(a);
-	getsockname(fd, (struct sockaddr *)&a, &len);
-	close(fd);
-	return ntohs(a.sin_port);
-}
+using test_support::closed_port;
 
 // Every way a request starts, on one server object.
 struct Start {

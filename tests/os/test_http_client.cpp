@@ -12,6 +12,7 @@
 #include "os/http_client.h"
 #include "os/http_client_test_helpers.h"
 #include "os/tcp_client.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 
 using net_test::nap;
@@ -462,18 +463,7 @@ TEST_F(HttpClientTest, AHostThatDoesNotResolveFailsTheBlockingGet) {
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "gethostbyname failed!", "poll_data failed", "Error recieving headers" }));
 }
 
-// A port of this machine on which nothing listens.
-static int closed_port() {
-	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	struct sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bind(fd, (struct sockaddr *)&a, sizeof(a));
-	socklen_t len = sizeof(a);
-	getsockname(fd, (struct sockaddr *)&a, &len);
-	close(fd);
-	return ntohs(a.sin_port);
-}
+using test_support::closed_port;
 
 TEST_F(HttpClientTest, ARefusedConnectionFailsTheConnectAndChangesNothing) {
 	HTTPClient warm;
