@@ -13,6 +13,7 @@
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
+#include "lua/window_close_support.h"
 
 // Last: Xlib's macros (None, Bool) would rename what the headers above declare.
 #include <X11/Xlib.h>
@@ -22,6 +23,8 @@ using test_support::ProgramRun;
 using test_support::TempFolder;
 
 namespace {
+
+using test_support::request_close;
 
 const int WIDTH = 320, HEIGHT = 240;
 const unsigned CLEAR_RGB = (40u << 16) | (50u << 8) | 80u; // the script's clear colour
@@ -97,26 +100,6 @@ unsigned window_pixel(const std::string &p_window, int p_x, int p_y) {
 	}
 	XCloseDisplay(d);
 	return rgb;
-}
-
-// Asks the window to close as a window manager's close button does.
-bool request_close(const std::string &p_window) {
-	Display *d = XOpenDisplay(nullptr);
-	if (!d) {
-		return false;
-	}
-	Window w = (Window)std::stoul(p_window);
-	XEvent ev = {};
-	ev.xclient.type = ClientMessage;
-	ev.xclient.window = w;
-	ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-	ev.xclient.format = 32;
-	ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-	ev.xclient.data.l[1] = CurrentTime;
-	Status ok = XSendEvent(d, w, False, NoEventMask, &ev);
-	XFlush(d);
-	XCloseDisplay(d);
-	return ok != 0;
 }
 
 std::string hex(unsigned p_rgb) {

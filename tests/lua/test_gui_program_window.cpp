@@ -15,8 +15,11 @@
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
+#include "lua/window_close_support.h"
 
 namespace {
+
+using test_support::request_close;
 
 using test_support::TempFolder;
 
@@ -74,26 +77,6 @@ std::string program_script(const std::string &p_ready) {
 		"print('running')\n"
 		"gui:run()\n"
 		"print('done')\n";
-}
-
-// Sends the window manager's close request to the top window of that name, as a window manager's close button does.
-bool request_close(const std::string &p_window_id) {
-	Display *d = XOpenDisplay(nullptr);
-	if (!d) {
-		return false;
-	}
-	Window w = (Window)std::stoul(p_window_id);
-	XEvent ev = {};
-	ev.xclient.type = ClientMessage;
-	ev.xclient.window = w;
-	ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-	ev.xclient.format = 32;
-	ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-	ev.xclient.data.l[1] = CurrentTime;
-	Status ok = XSendEvent(d, w, False, NoEventMask, &ev);
-	XFlush(d);
-	XCloseDisplay(d);
-	return ok != 0;
 }
 
 // The text after the prefix on the first line that starts with it; empty when none does.
