@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lua/bindings/program_registration.h"
 #include "lua/bindings/registration_recorder.h"
 #include "lua/lua_test_support.h"
 
@@ -15,20 +16,7 @@ namespace {
 
 using registration::Registered;
 
-void open_state(void *p_manager) {
-	static_cast<LuaManager *>(p_manager)->create_lua_state();
-}
-
-const Registered &registered() {
-	static Registered r = [] {
-		lua_test::ensure_services();
-		LuaManager *manager = new LuaManager;
-		Registered recorded = registration::record(open_state, manager);
-		delete manager;
-		return recorded;
-	}();
-	return r;
-}
+const Registered &registered() { return registration::program_registration(); }
 
 // The reference's sections by table path: the text from a table's heading to the next one.
 const std::map<std::string, std::string> &sections() {

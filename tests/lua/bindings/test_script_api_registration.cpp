@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "lua/bindings/program_registration.h"
 #include "lua/bindings/registration_recorder.h"
 #include "lua/bindings/registry_list.h"
 #include "lua/lua_test_support.h"
@@ -20,23 +21,8 @@ const Expected &expected() {
 	return e;
 }
 
-void open_state(void *p_manager) {
-	static_cast<LuaManager *>(p_manager)->create_lua_state();
-}
-
 // One registration of a fresh state, as the program makes it.
-const Registered &registered() {
-	static Registered r = [] {
-		lua_test::ensure_services();
-		// The state stays open after the manager goes, as in the program; the
-		// manager's factory would otherwise outlive the case as a singleton.
-		LuaManager *manager = new LuaManager;
-		Registered recorded = registration::record(open_state, manager);
-		delete manager;
-		return recorded;
-	}();
-	return r;
-}
+const Registered &registered() { return registration::program_registration(); }
 
 std::string listing(const std::vector<std::string> &p_problems) {
 	std::ostringstream out;
