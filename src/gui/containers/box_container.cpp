@@ -99,7 +99,7 @@ bool BoxContainer::share_free_space(int p_length, int p_separation, long long &r
 		return false;
 	}
 	// Kept within the layout range, so that a share (free x stretch) fits 64 bits.
-	free = free > LAYOUT_LIMIT ? LAYOUT_LIMIT : free;
+	free = free > LAYOUT_LIMIT ? (long long)LAYOUT_LIMIT : free;
 	// A child whose share falls below its minimum keeps its minimum instead,
 	// and the others share again from the start.
 	bool dropped = true;
