@@ -149,14 +149,8 @@ struct PillConvexSeparator::Test {
 		if (count == 0) {
 			return true;
 		}
-		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
-		for (int k = 0; k < LANES; k++) {
-			const Vector3 &a = queue[k < count ? k : 0];
-			xs[k] = a.x;
-			ys[k] = a.y;
-			zs[k] = a.z;
-		}
-		__m128 ax = _mm_load_ps(xs), ay = _mm_load_ps(ys), az = _mm_load_ps(zs);
+		__m128 ax, ay, az;
+		load_axis_lanes(queue, count, ax, ay, az);
 		bool any_raw = false;
 		alignas(16) uint32_t raw_bits[LANES];
 		for (int k = 0; k < LANES; k++) {
@@ -165,12 +159,8 @@ struct PillConvexSeparator::Test {
 			any_raw = any_raw || r;
 		}
 		if (any_raw) {
-			__m128 mask = _mm_load_ps((const float *)raw_bits);
-			__m128 ny, nz;
-			__m128 nx = normalized_lanes(ax, ay, az, ny, nz);
-			ax = _mm_or_ps(_mm_and_ps(mask, nx), _mm_andnot_ps(mask, ax));
-			ay = _mm_or_ps(_mm_and_ps(mask, ny), _mm_andnot_ps(mask, ay));
-			az = _mm_or_ps(_mm_and_ps(mask, nz), _mm_andnot_ps(mask, az));
+			normalize_masked_lanes(_mm_load_ps((const float *)raw_bits), ax, ay, az);
+			alignas(16) float xs[LANES], ys[LANES], zs[LANES];
 			_mm_store_ps(xs, ax);
 			_mm_store_ps(ys, ay);
 			_mm_store_ps(zs, az);

@@ -132,15 +132,11 @@ public:
 		if (count == 0) {
 			return true;
 		}
-		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
-		for (int k = 0; k < LANES; k++) {
-			const Vector3 &a = queue[k < count ? k : 0];
-			xs[k] = a.x;
-			ys[k] = a.y;
-			zs[k] = a.z;
-		}
+		__m128 raw_x, raw_y, raw_z;
+		load_axis_lanes(queue, count, raw_x, raw_y, raw_z);
 		__m128 y, z;
-		__m128 x = normalized_lanes(_mm_load_ps(xs), _mm_load_ps(ys), _mm_load_ps(zs), y, z);
+		__m128 x = normalized_lanes(raw_x, raw_y, raw_z, y, z);
+		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
 		_mm_store_ps(xs, x);
 		_mm_store_ps(ys, y);
 		_mm_store_ps(zs, z);

@@ -146,6 +146,30 @@ inline __m128 normalized_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_y, 
 	r_z = _mm_or_ps(_mm_and_ps(zero, p_z), _mm_andnot_ps(zero, _mm_mul_ps(p_z, inv)));
 	return _mm_or_ps(_mm_and_ps(zero, p_x), _mm_andnot_ps(zero, _mm_mul_ps(p_x, inv)));
 }
+
+// The queued axes in four lanes; a queue shorter than four repeats its first
+// axis in the lanes it leaves empty.
+inline void load_axis_lanes(const Vector3 *p_queue, int p_count, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+	alignas(16) float xs[4], ys[4], zs[4];
+	for (int k = 0; k < 4; k++) {
+		const Vector3 &a = p_queue[k < p_count ? k : 0];
+		xs[k] = a.x;
+		ys[k] = a.y;
+		zs[k] = a.z;
+	}
+	r_x = _mm_load_ps(xs);
+	r_y = _mm_load_ps(ys);
+	r_z = _mm_load_ps(zs);
+}
+
+// The lanes whose mask is set become their axis normalised; the others stay.
+inline void normalize_masked_lanes(__m128 p_mask, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+	__m128 ny, nz;
+	__m128 nx = normalized_lanes(r_x, r_y, r_z, ny, nz);
+	r_x = _mm_or_ps(_mm_and_ps(p_mask, nx), _mm_andnot_ps(p_mask, r_x));
+	r_y = _mm_or_ps(_mm_and_ps(p_mask, ny), _mm_andnot_ps(p_mask, r_y));
+	r_z = _mm_or_ps(_mm_and_ps(p_mask, nz), _mm_andnot_ps(p_mask, r_z));
+}
 #endif
 
 #endif
