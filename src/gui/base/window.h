@@ -98,7 +98,7 @@ private:
 	// A key the window acts on and its action, which answers whether the key
 	// goes on to key_unhandled_signal.
 	struct KeyBinding {
-		unsigned long scancode;
+		unsigned long key; // the scan code
 		bool (Window::*action)(unsigned long p_scancode, bool p_shift);
 	};
 	static const KeyBinding focused_key_bindings[];

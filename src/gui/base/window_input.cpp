@@ -1,7 +1,7 @@
 // Window: input routing (buttons, motion, keys), focus, popups closed by a press or by escape, and tooltips.
-#include <stddef.h>
 
 #include "gui/base/container.h"
+#include "gui/base/key_bindings.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
@@ -24,17 +24,6 @@ const unsigned long WINDOW_KEY_LEFT = 189;
 const int WINDOW_MASK_SHIFT = 0x400;
 
 const int TOOLTIP_DELAY_TICKS = 2;
-
-// The binding of the key in the table; null when none.
-template <class Binding, size_t N>
-const Binding *binding_for(const Binding (&p_table)[N], unsigned long p_scancode) {
-	for (const Binding &b : p_table) {
-		if (b.scancode == p_scancode) {
-			return &b;
-		}
-	}
-	return nullptr;
-}
 
 } // namespace
 
@@ -401,10 +390,10 @@ void Window::key(unsigned long p_unicode, unsigned long p_scancode, bool p_press
 			return;
 		}
 		if (p_pressed && focused) {
-			binding = binding_for(focused_key_bindings, p_scancode);
+			binding = find_key_binding(focused_key_bindings, p_scancode);
 		}
 	} else if (p_pressed) {
-		binding = binding_for(unfocused_key_bindings, p_scancode);
+		binding = find_key_binding(unfocused_key_bindings, p_scancode);
 	}
 	if (binding && !(this->*binding->action)(p_scancode, shift)) {
 		return;

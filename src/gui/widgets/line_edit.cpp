@@ -1,6 +1,7 @@
 // LineEdit: editing keys, mouse selection, the cursor window, the clipboard and drawing of the single-line text field.
 #include "gui/widgets/line_edit.h"
 
+#include "gui/base/key_bindings.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin_indices.h"
 #include "os/keyboard.h"
@@ -331,13 +332,7 @@ bool LineEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 	}
 	unsigned long k = p_scancode | ((unsigned long)p_modifier_mask & ~(unsigned long)KEY_MASK_SHIFT);
 	bool shift = (p_modifier_mask & KEY_MASK_SHIFT) != 0;
-	const KeyBinding *binding = nullptr;
-	for (const KeyBinding &b : key_bindings) {
-		if (b.key == k) {
-			binding = &b;
-			break;
-		}
-	}
+	const KeyBinding *binding = find_key_binding(key_bindings, k);
 	if (binding) {
 		(this->*binding->action)(k, shift);
 		if (!binding->redraws) {

@@ -3,6 +3,7 @@
 
 #include <limits.h>
 
+#include "gui/base/key_bindings.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin_indices.h"
 #include "os/keyboard.h"
@@ -651,13 +652,7 @@ bool TextEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 	}
 	unsigned long k = p_scancode | ((unsigned long)p_modifier_mask & ~(unsigned long)KEY_MASK_SHIFT);
 	bool shift = (p_modifier_mask & KEY_MASK_SHIFT) != 0;
-	const KeyBinding *binding = nullptr;
-	for (const KeyBinding &b : key_bindings) {
-		if (b.key == k) {
-			binding = &b;
-			break;
-		}
-	}
+	const KeyBinding *binding = find_key_binding(key_bindings, k);
 	if (binding) {
 		(this->*binding->action)(k, shift);
 	} else if (!type_character(p_unicode)) {
