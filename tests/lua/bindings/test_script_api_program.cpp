@@ -97,22 +97,9 @@ TEST(ScriptApiProgram, AMainLoopWithoutAnOperationEndsTheProgramWithItsError) {
 		{ "iteration", "init\n" },
 	};
 	for (const MissingLoopCase &c : cases) {
-		std::string script = "local main = Main:create(VideoMode(64, 48, false, false))\n"
-							 "local loop = Lua__MainLoop:new()\n"
-							 "local methods = {\n"
-							 "  init = function(self) print('init') end,\n"
-							 "  event = function(self, ev) end,\n"
-							 "  request_quit = function(self) end,\n"
-							 "  iteration = function(self, t) print('iteration') return false end,\n"
-							 "  draw = function(self) print('draw') end,\n"
-							 "  finish = function(self) print('finish') end,\n"
-							 "}\n"
-							 "methods." + std::string(c.missing) + " = nil\n"
-							 "loop:tolua__set_instance(methods)\n"
-							 "main:set_main_loop(loop)\n"
-							 "main:run()\n"
-							 "print('after the run')\n";
-		ProgramRun r = run_script(script);
+		ProgramRun r = run_script(lua_fixture(
+				"lua/bindings/script_api_program/a_main_loop_without_an_operation_ends_the_program_with_its_error.lua",
+				{ { "missing", c.missing } }));
 		EXPECT_EQ(r.status, 1) << c.missing << "\n" << r.out;
 		std::string report = "pure-virtual method MainLoop::" + std::string(c.missing) + " not implemented.\n";
 		EXPECT_EQ(r.out.substr(0, r.out.find("stack traceback")), c.printed + report) << c.missing;

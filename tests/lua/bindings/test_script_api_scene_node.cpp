@@ -117,46 +117,13 @@ Model as_instance(const std::string &p_name, int p_x, int p_y, int p_z, const st
 	return m;
 }
 
-const char *const TREE_FUNCTIONS = "function place(n, x, y, z) local m = Matrix4() m:set_translation(Vector3(x, y, z)) n:set_local_matrix(m) end\n"
-								   "function tree(n)\n"
-								   "  local o = n:get_owner()\n"
-								   "  local t = n:get_local_matrix():get_translation()\n"
-								   "  local s = n:get_name() .. '<' .. (o and o:get_name() or '-') .. '>' .. t.x .. ',' .. t.y .. ',' .. t.z\n"
-								   "  local k = {}\n"
-								   "  for i = 0, n:get_child_count() - 1 do k[#k + 1] = tree(n:get_child_by_index(i)) end\n"
-								   "  if #k > 0 then s = s .. '(' .. table.concat(k, ' ') .. ')' end\n"
-								   "  return s\n"
-								   "end\n";
-
+// The script with the level's nodes built where its marker line stands. The
+// application object registers the node types that loading needs.
 std::string level_script() {
-	Model level = level_model();
-	// The application object registers the node types that loading needs.
-	return std::string(TREE_FUNCTIONS) +
-			"local main = Main:create()\n"
-			"local persist = IAPI_Persist:get_singleton()\n"
-			"nodes = {}\n"
-			"if arg[1] == 'save' then\n"
-			"  nodes.level = SceneNode() nodes.level:set_name('level')\n" +
-			level.build("nodes.level") +
-			"  print(persist:save(nodes.level, '/scenes/level'))\n"
-			"elseif arg[1] == 'instance' then\n"
-			"  local id = persist:get_db():get_ID('/scenes/level')\n"
-			"  local params = Table_String_Variant_() params:set('instance_from', id)\n"
-			"  local a = SceneNode:IAPI_DEFAULT_INSTANCE_FUNC('SceneNode', params)\n"
-			"  local b = SceneNode:IAPI_DEFAULT_INSTANCE_FUNC('SceneNode', params)\n"
-			"  print(tolua.type(a), a:is_scene_instance(), a:get_ID(), a:get_instanced_from_ID() == id, b:get_instanced_from_ID() == id)\n"
-			"  print('A ' .. tree(a)) print('B ' .. tree(b))\n"
-			"  a:get_node('room/table/cup'):set_name('mug')\n"
-			"  place(a:get_node('room'), 7, 0, 0)\n"
-			"  a:remove_child(a:get_node('door'))\n"
-			"  print('A ' .. tree(a)) print('B ' .. tree(b))\n"
-			"  local world = SceneNode() world:set_name('world')\n"
-			"  a:set_name('left') b:set_name('right') place(b, 0, 0, 9)\n"
-			"  world:add_child(a) a:set_owner(world) world:add_child(b) b:set_owner(world)\n"
-			"  print(persist:save(world, '/scenes/world'))\n"
-			"else\n"
-			"  print('W ' .. tree(persist:load('/scenes/world')))\n"
-			"end\n";
+	std::string nodes = level_model().build("nodes.level");
+	nodes.pop_back(); // the marker keeps its own line end
+	return lua_fixture("lua/bindings/script_api_scene_node/a_scene_of_several_levels_is_stored_loaded_in_a_fresh_run_and_instanced_twice.lua",
+			{ { "level_nodes", nodes } });
 }
 
 TEST(ScriptApiSceneNode, ASceneOfSeveralLevelsIsStoredLoadedInAFreshRunAndInstancedTwice) {
@@ -206,67 +173,12 @@ TEST(ScriptApiSceneNode, ASceneOfSeveralLevelsIsStoredLoadedInAFreshRunAndInstan
 	EXPECT_EQ(world.out, "W " + w.print() + "\n");
 }
 
-// The script class of the door: it answers a property, a method and the
-// node's events, and records what it hears in the global log.
-const char *const DOOR_SCRIPT =
-		"class('Door')\n"
-		"function Door:__init__() self.hinge = 'left' self.opened = 0 end\n"
-		"function Door:_get(name) if name == 'hinge' then return self.hinge end if name == 'opened' then return self.opened end end\n"
-		"function Door:_set(name, value) log[#log + 1] = 'set ' .. name if name == 'hinge' then self.hinge = value end end\n"
-		"function Door:_get_property_list(list)\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.STRING, 'hinge'))\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.INT, 'opened'))\n"
-		"end\n"
-		"function Door:_get_property_hint(name) if name == 'hinge' then return IAPI.PropertyHint(IAPI.PropertyHint.HINT_ENUM, 'left,right') end end\n"
-		"function Door:_get_method_list(list) list:push_back(IAPI.MethodInfo('open')) end\n"
-		"function Door:_call(name, ...)\n"
-		"  local a, b = ...\n"
-		"  if name == 'scene_event' then log[#log + 1] = 'event ' .. a return end\n"
-		"  if name == 'scene_process' then log[#log + 1] = string.format('process %d %.3f', a, b) return end\n"
-		"  if name == 'open' then self.opened = self.opened + a return 'opened ' .. self.opened end\n"
-		"end\n"
-		"return Door\n";
-
-const char *const NAME_LISTS = "function names(node)\n"
-							   "  local list = List_IAPI__PropertyInfo_() node:get_property_list(list)\n"
-							   "  local out = {} for i = 0, list:size() - 1 do out[#out + 1] = list[i].path end\n"
-							   "  return table.concat(out, ' ')\n"
-							   "end\n"
-							   "function methods(node)\n"
-							   "  local list = List_IAPI__MethodInfo_() node:get_method_list(list)\n"
-							   "  local out = {} for i = 0, list:size() - 1 do out[#out + 1] = list[i].name end\n"
-							   "  return table.concat(out, ' ')\n"
-							   "end\n";
-
+// The script class of the door answers a property, a method and the node's
+// events, and records what it hears in the global log.
 TEST(ScriptApiSceneNode, ALuaScriptOnASceneNodeAnswersAndHearsItsNode) {
 	TempFolder base;
-	base.write("door.lua", DOOR_SCRIPT);
-	base.write("main.lua", std::string(NAME_LISTS) +
-					"log = {}\n"
-					"local root = SceneNode() root:set_name('root')\n"
-					"local door = SceneNode() door:set_name('door')\n"
-					"print(methods(door))\n"
-					"print(door:call('set_script', 'door.lua'))\n"
-					"print(tolua.type(door:get_script()), door:get_script():get_file())\n"
-					"print(names(door))\n"
-					"print(methods(door))\n"
-					"print(door:get('hinge'), door:get_property_hint('hinge').hint, door:get_property_hint('script').hint)\n"
-					"door:set('hinge', 'right')\n"
-					"print(door:get('hinge'), door:call('open', 2), door:call('open', 3), door:get('opened'))\n"
-					"root:add_child(door) door:set_owner(root)\n"
-					"print(table.concat(log, ','))\n"
-					"-- In a running scene: entering, two frames in game mode and one in the editor, leaving.\n"
-					"log = {}\n"
-					"local loop = SceneMainLoop()\n"
-					"door:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_NORMAL + Node.CALLBACK_FLAG_POST)\n"
-					"loop:set_scene_tree(root)\n"
-					"loop:set_process_flags(Node.MODE_FLAG_GAME)\n"
-					"loop:iteration(0.016) loop:iteration(0.125)\n"
-					"loop:set_process_flags(Node.MODE_FLAG_EDITOR) loop:iteration(0.016)\n"
-					"loop:set_scene_tree(nil)\n"
-					"print(table.concat(log, ','))\n"
-					"door:set_script(nil)\n"
-					"print(names(door), door:call('open', 1))\n");
+	base.write("door.lua", lua_fixture("lua/bindings/script_api_scene_node/a_lua_script_on_a_scene_node_answers_and_hears_its_node_door.lua"));
+	base.write("main.lua", lua_fixture("lua/bindings/script_api_scene_node/a_lua_script_on_a_scene_node_answers_and_hears_its_node.lua"));
 	ProgramRun r = run_program(base.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "set_script\n"
@@ -286,13 +198,7 @@ TEST(ScriptApiSceneNode, ALuaScriptOnASceneNodeAnswersAndHearsItsNode) {
 TEST(ScriptApiSceneNode, AStoredScenesScriptAndItsValuesComeBackInTheNextRun) {
 	TempFolder base;
 	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
-	base.write("house.lua", "class('House')\n"
-							"function House:__init__() self.color = 'white' end\n"
-							"function House:_get(name) if name == 'color' then return self.color end end\n"
-							"function House:_set(name, value) if name == 'color' then self.color = value end end\n"
-							"function House:_get_property_list(list) list:push_back(IAPI.PropertyInfo(Variant.STRING, 'color')) end\n"
-							"function House:_call(name) if name == 'describe' then return 'the house is ' .. self.color end end\n"
-							"return House\n");
+	base.write("house.lua", lua_fixture("lua/bindings/script_api_scene_node/a_stored_scenes_script_and_its_values_come_back_in_the_next_run_house.lua"));
 	base.write("main.lua", lua_fixture("lua/bindings/script_api_scene_node/a_stored_scenes_script_and_its_values_come_back_in_the_next_run.lua"));
 	ProgramRun saved = run_program(base.path(), { "save" });
 	EXPECT_EQ(saved.status, 0) << saved.out;
