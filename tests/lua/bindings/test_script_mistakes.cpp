@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drivers/libc/temp_folder.h"
+#include "support/lua_fixture.h"
 #include "support/run_program.h"
 
 namespace {
@@ -18,9 +19,13 @@ using test_support::ProgramRun;
 // or the result of a script that goes on safely).
 struct Mistake {
 	const char *label;
-	const char *script;
+	const char *script; // IN_ITS_FILE: the .lua file named after the label
 	const char *expected;
 };
+
+// A script of more than a line or two reads as Lua in a file of its own,
+// script_mistakes/<the label, words joined by '_'>.lua.
+const char *const IN_ITS_FILE = nullptr;
 
 const char *const DELETED_SELF = "object was deleted: invalid 'self' in function";
 const char *const PART_GONE = "object was deleted (it was part of an object that was deleted or changed)";
@@ -94,21 +99,21 @@ const Mistake mistakes[] = {
 	{ "face vertex after the face is deleted", "local f = Face3() local e = f.vertex[1] f:delete() print(e.x)",
 			PART_GONE },
 	{ "face vertices kept by a read",
-			"local f = Face3() local v = f.vertex local e = v[0] f = nil collectgarbage() collectgarbage()\n"
-			"print('x=' .. e.x .. ',' .. v[2].x)",
+			R"(local f = Face3() local v = f.vertex local e = v[0] f = nil collectgarbage() collectgarbage()
+print('x=' .. e.x .. ',' .. v[2].x))",
 			"x=0,0" },
 	{ "signal member after its object is deleted",
 			"local d = IAPIData() local s = d.property_changed_signal d:delete() print(s:connect({}, function() end))",
 			"object was deleted (it was part of an object that was deleted or changed): the signal" },
 	{ "signal member after its object is collected",
-			"local s = IAPIData().property_changed_signal collectgarbage() collectgarbage()\n"
-			"print('kept ' .. tostring(s:connect({}, function() end)))",
+			R"(local s = IAPIData().property_changed_signal collectgarbage() collectgarbage()
+print('kept ' .. tostring(s:connect({}, function() end))))",
 			"kept" },
 	{ "list iterator after clear", "local l = List_int_() l:push_back(5) local it = l:begin() l:clear() print(it:get())",
 			PART_GONE },
 	{ "list element after clear",
-			"local l = List_IAPI__PropertyInfo_() l:push_back(IAPI.PropertyInfo(Variant.INT, 'a'))\n"
-			"local e = l:begin():get() l:clear() print(e.path)",
+			R"(local l = List_IAPI__PropertyInfo_() l:push_back(IAPI.PropertyInfo(Variant.INT, 'a'))
+local e = l:begin():get() l:clear() print(e.path))",
 			PART_GONE },
 	{ "next iterator after clear",
 			"local l = List_String_() l:push_back('a') l:push_back('b') local it = l:begin() l:clear() print(it:next())",
@@ -122,39 +127,22 @@ const Mistake mistakes[] = {
 			"pressed false" },
 	{ "deleting a member list", "IAPI.MethodInfo().parameters:delete()", ENGINE_OWNS },
 	// What the engine lends for one call.
-	{ "override deletes its own object",
-			"local fa = Lua__FileAccess()\n"
-			"fa:tolua__set_instance({ get_8 = function(self) fa:delete() return 65 end, eof_reached = function() return false end })\n"
-			"print('read ' .. fa:get_16())",
-			ENGINE_RUNS_IT },
+	{ "override deletes its own object", IN_ITS_FILE, ENGINE_RUNS_IT },
 	{ "override deletes the engine's list",
-			"local o = Lua__IAPIData()\n"
-			"o:tolua__set_instance({ get_property_list = function(self, list) list:delete() end })\n"
-			"print(o:serialize(Lua__Serializer(), 11))",
+			IN_ITS_FILE,
 			"the engine lent this object for one call: it cannot be deleted" },
-	{ "override keeps the engine's list",
-			"local kept\n"
-			"local o = Lua__IAPIData()\n"
-			"o:tolua__set_instance({ get_property_list = function(self, list) kept = list end })\n"
-			"pcall(o.serialize, o, Lua__Serializer(), 11)\n"
-			"print(kept:size())",
-			LENT },
+	{ "override keeps the engine's list", IN_ITS_FILE, LENT },
 	{ "creation function deletes the parameter table",
-			"LuaIAPIFactory:get_singleton():register_type('Made', function(type, params) params:delete() return IAPIData() end)\n"
-			"print(IAPI_Persist:get_singleton():instance_type('Made'))",
+			R"(LuaIAPIFactory:get_singleton():register_type('Made', function(type, params) params:delete() return IAPIData() end)
+print(IAPI_Persist:get_singleton():instance_type('Made')))",
 			"the engine lent this object for one call: it cannot be deleted" },
-	{ "creation function keeps the parameter table",
-			"local kept\n"
-			"LuaIAPIFactory:get_singleton():register_type('Made', function(type, params) kept = params return IAPIData() end)\n"
-			"IAPI_Persist:get_singleton():instance_type('Made')\n"
-			"print(kept:size())",
-			LENT },
+	{ "creation function keeps the parameter table", IN_ITS_FILE, LENT },
 	// What the engine keeps a plain pointer to.
 	{ "object store database deleted after set_db",
 			"local db = IAPI_DB_File('/tmp') IAPI_Persist:get_singleton():set_db(db) db:delete()", ENGINE_KEEPS },
 	{ "object store database collected after set_db",
-			"IAPI_Persist:get_singleton():set_db(IAPI_DB_File('/nonexistent-kestrin')) collectgarbage() collectgarbage()\n"
-			"print('loaded ' .. tostring(IAPI_Persist:get_singleton():load(3)))",
+			R"(IAPI_Persist:get_singleton():set_db(IAPI_DB_File('/nonexistent-kestrin')) collectgarbage() collectgarbage()
+print('loaded ' .. tostring(IAPI_Persist:get_singleton():load(3))))",
 			"loaded nil" },
 	{ "config file's file access deleted", "local fa = FileAccess:create() local cf = ConfigFile(fa) fa:delete()",
 			ENGINE_KEEPS },
@@ -190,22 +178,13 @@ const Mistake mistakes[] = {
 			"local fa = Lua__FileAccess() local cf = ConfigFile(fa) cf:set_path('x') print('loaded ' .. cf:load())",
 			"pure-virtual method FileAccess::open" },
 	{ "listing over a script client without a cursor",
-			"local c = Lua__SQL_Client() c:tolua__set_instance({ query = function() return OK end })\n"
-			"local db = IAPI_DB_SQL(c) local l = List_IAPI_DB__ListingElement_()\n"
-			"print('listed ' .. db:get_listing(l, IAPI_DB.LISTING_PATH) .. ' ' .. l:size())",
+			IN_ITS_FILE,
 			"pure-virtual method SQL_Client::cursor_is_at_end not implemented." },
-	{ "save over a client that reports every path taken",
-			"local c = Lua__SQL_Client()\n"
-			"c:tolua__set_instance({ query = function() return OK end, cursor_is_at_end = function() return false end,\n"
-			"  cursor_get_column = function(self, i, v) return OK, 7 end, cursor_close = function() end,\n"
-			"  cursor_next = function() return true end, transaction_begin = function() return OK end,\n"
-			"  transaction_end = function() return OK end, transaction_cancel = function() return OK end })\n"
-			"print('saved ' .. IAPI_DB_SQL(c):save(IAPIData(), 'a'))",
-			"saved" },
+	{ "save over a client that reports every path taken", IN_ITS_FILE, "saved" },
 	// Hook results of the wrong type.
 	{ "property hint answered with a color",
-			"local o = Lua__IAPIData() o:tolua__set_instance({ get_property_hint = function() return Color(1,2,3) end })\n"
-			"print('hint ' .. o:get_property_hint('x').type)",
+			R"(local o = Lua__IAPIData() o:tolua__set_instance({ get_property_hint = function() return Color(1,2,3) end })
+print('hint ' .. o:get_property_hint('x').type))",
 			"hint 0" },
 	// The wrappers written by hand check and read their objects as the generated ones do.
 	{ "gone vertex in a point array",
@@ -408,20 +387,14 @@ const Mistake mistakes[] = {
 	// Handles, views and counts at the mechanisms' edges: a collection inside a
 	// delete, a class-less type's view read twice, result counts no stack holds,
 	// and far more objects made and dropped than the store has slots.
-	{ "script subclass whose predelete allocates, deleted",
-			"collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000000)\n"
-			"for i = 1, 10 do local n = Lua__Node() n:tolua__set_instance({ predelete = function(self)\n"
-			"  local t = {} for j = 1, 20 do t[j] = { j } end end }) n:delete() end\n"
-			"for i = 1, 10 do local t = Lua__Texture() t:tolua__set_instance({ predelete = function(self)\n"
-			"  collectgarbage('collect') end }) t:delete() end print('deleted all')",
-			"deleted all" },
+	{ "script subclass whose predelete allocates, deleted", IN_ITS_FILE, "deleted all" },
 	{ "item table of a map read twice",
-			"local m = Quorvel.Map(2, 2, 1, 1, 1) local a = m:get_item_map() local b = m:get_item_map()\n"
-			"collectgarbage() print('same view ' .. tostring(rawequal(a, b)))",
+			R"(local m = Quorvel.Map(2, 2, 1, 1, 1) local a = m:get_item_map() local b = m:get_item_map()
+collectgarbage() print('same view ' .. tostring(rawequal(a, b))))",
 			"same view true" },
 	{ "item table read again after its first view is collected",
-			"local m = Quorvel.Map(2, 2, 1, 1, 1) for i = 1, 5 do m:get_item_map() collectgarbage() end\n"
-			"print('read ' .. type(m:get_item_map()))",
+			R"(local m = Quorvel.Map(2, 2, 1, 1, 1) for i = 1, 5 do m:get_item_map() collectgarbage() end
+print('read ' .. type(m:get_item_map())))",
 			"read userdata" },
 	{ "do_buffer with 2^31 results",
 			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 2^31, ''))",
@@ -434,14 +407,7 @@ const Mistake mistakes[] = {
 	{ "do_buffer with the Lua stack's own limit of results",
 			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 8000, ''))",
 			"the stack cannot hold the results asked for" },
-	{ "objects made and dropped far past the store's slots",
-			"local ballast = {} for i = 1, 200000 do ballast[i] = { i } end\n"
-			"local nils = 0\n"
-			"for i = 1, 40000 do if Node() == nil then nils = nils + 1 end end\n"
-			"for i = 1, 15000 do if Lua__Node() == nil then nils = nils + 1 end end\n"
-			"for i = 1, 8000 do if RigidBody(SphereVolume(1), 1) == nil then nils = nils + 1 end end\n"
-			"print('nil answers ' .. nils)",
-			"nil answers 0" },
+	{ "objects made and dropped far past the store's slots", IN_ITS_FILE, "nil answers 0" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
@@ -456,12 +422,28 @@ std::string case_name(const testing::TestParamInfo<Mistake> &p_info) {
 	return name;
 }
 
+// The row's script, from its file where it keeps it there.
+std::string script_of(const Mistake &p_mistake) {
+	if (p_mistake.script != IN_ITS_FILE) {
+		return p_mistake.script;
+	}
+	std::string name;
+	for (const char *c = p_mistake.label; *c; c++) {
+		if (*c == ' ') {
+			name += '_';
+		} else if (isalnum((unsigned char)*c)) {
+			name += *c;
+		}
+	}
+	return test_support::lua_fixture("lua/bindings/script_mistakes/" + name + ".lua");
+}
+
 class ScriptMistake : public testing::TestWithParam<Mistake> {};
 
 TEST_P(ScriptMistake, EndsInALuaErrorOrGoesOnSafely) {
 	const Mistake &m = GetParam();
 	TempFolder base;
-	base.write("main.lua", m.script);
+	base.write("main.lua", script_of(m));
 	std::string exe = KESTRIN_EXECUTABLE;
 	ProgramLimits limits;
 	limits.time_msec = 10000;
