@@ -8,12 +8,14 @@
 #include "gui/widgets/menu_button.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
+#include "support/lua_fixture.h"
 #include "types/iapi/iapi.h"
 
 namespace {
 
 using lua_test::LuaTest;
 using lua_test::run;
+using test_support::lua_fixture;
 
 // Records the kinds of the arguments its call receives.
 class RecordingObject : public IAPI {
@@ -34,10 +36,7 @@ public:
 class ScriptApiTest : public LuaTest {};
 
 TEST_F(ScriptApiTest, ArgumentErrorNamesTheFunctionAndTheArgument) {
-	EXPECT_EQ(run(L, "local t = Table_String_Variant_()\n"
-					 "local ok, err = pcall(function() t:set({}) end)\n"
-					 "result = err"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/argument_error_names_the_function_and_the_argument.lua")), "");
 	EXPECT_NE(global("result").find("error in function 'set'.\n     argument #2 is 'table'; 'string' expected."),
 			std::string::npos)
 			<< global("result");
@@ -49,11 +48,7 @@ TEST_F(ScriptApiTest, ANullSelfRaisesTheInvalidSelfError) {
 }
 
 TEST_F(ScriptApiTest, OverloadsFallBackFromTheHighestNumber) {
-	EXPECT_EQ(run(L, "local t = Table_String_Variant_()\n"
-					 "t:set('k', 5)\n"
-					 "t:set(Table_String_Variant_.Pair('j', 'x'))\n"
-					 "result = tostring(t:get('k')) .. ',' .. t:get('j') .. ',' .. t:size()"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/overloads_fall_back_from_the_highest_number.lua")), "");
 	EXPECT_EQ(global("result"), "5,x,2");
 }
 
@@ -76,14 +71,7 @@ TEST_F(ScriptApiTest, VariadicCallPassesRealStringAndBool) {
 }
 
 TEST_F(ScriptApiTest, TheEngineSeesTheOverridesOfAScriptSubclass) {
-	EXPECT_EQ(run(L, "store = {}\n"
-					 "obj = Lua__IAPI()\n"
-					 "obj:tolua__set_instance({\n"
-					 "  set = function(self, k, v) store[k] = v end,\n"
-					 "  get = function(self, k) return store[k] end,\n"
-					 "  call = function(self, m, args) return m .. args:size() end,\n"
-					 "})"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/the_engine_sees_the_overrides_of_a_script_subclass.lua")), "");
 	IObjRef ref = lua_test::global_iobj(L, "obj");
 	ASSERT_FALSE(ref.is_null());
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
@@ -101,15 +89,7 @@ TEST_F(ScriptApiTest, TheEngineSeesTheOverridesOfAScriptSubclass) {
 }
 
 TEST_F(ScriptApiTest, ADependencyListReachesScriptsAsAListOfIds) {
-	EXPECT_EQ(run(L, "obj = Lua__IAPI()\n"
-					 "obj:tolua__set_instance({\n"
-					 "  get_property_list = function(self, list) end,\n"
-					 "  get_dependency_list = function(self, list)\n"
-					 "    seen = tolua.type(list)\n"
-					 "    obj:IAPI__get_dependency_list(list)\n"
-					 "  end,\n"
-					 "})"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/a_dependency_list_reaches_scripts_as_a_list_of_ids.lua")), "");
 	IObjRef ref = lua_test::global_iobj(L, "obj");
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
@@ -125,9 +105,7 @@ TEST_F(ScriptApiTest, ADependencyListReachesScriptsAsAListOfIds) {
 }
 
 TEST_F(ScriptApiTest, AnAbstractOperationWithoutOverrideRaisesInTheScript) {
-	EXPECT_EQ(run(L, "obj = Lua__IAPI()\nobj:tolua__set_instance({})\n"
-					 "local ok, err = pcall(function() return obj:get('x') end)\nresult = err"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/an_abstract_operation_without_override_raises_in_the_script.lua")), "");
 	EXPECT_EQ(global("result"), "pure-virtual method IAPI::get not implemented.");
 	// The call without an override answers nil.
 	EXPECT_EQ(run(L, "result = tostring(obj:call('m'))"), "");
@@ -135,9 +113,7 @@ TEST_F(ScriptApiTest, AnAbstractOperationWithoutOverrideRaisesInTheScript) {
 }
 
 TEST_F(ScriptApiTest, AnOverrideThatRaisesGivesTheEnginesOwnAnswer) {
-	EXPECT_EQ(run(L, "obj = Lua__IAPIData()\nobj:set('a', 4)\n"
-					 "obj:tolua__set_instance({ get = function() error('boom') end })"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/an_override_that_raises_gives_the_engines_own_answer.lua")), "");
 	IObjRef ref = lua_test::global_iobj(L, "obj");
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
@@ -151,11 +127,7 @@ TEST_F(ScriptApiTest, AnOverrideThatRaisesGivesTheEnginesOwnAnswer) {
 }
 
 TEST_F(ScriptApiTest, ASignalSlotThatRaisesKeepsTheStackAndLaterEmissionsRun) {
-	EXPECT_EQ(run(L, "count = 0\n"
-					 "obj = Lua__IAPI_Layer()\n"
-					 "receiver = { changed = function(self, path) count = count + 1 error('every time') end }\n"
-					 "id = obj.property_changed_signal:connect(receiver, receiver.changed)"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/a_signal_slot_that_raises_keeps_the_stack_and_later_emissions_run.lua")), "");
 	IObjRef ref = lua_test::global_iobj(L, "obj");
 	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
 	ASSERT_NE(object, nullptr);
@@ -186,12 +158,7 @@ TEST_F(ScriptApiTest, MenuAndButtonListSignalsLendTheirObjectToTheHandler) {
 	lua_setglobal(L, "checked");
 	tolua_pushusertype(L, &activated, "Signal<Method1<GUI::ButtonGroup::ButtonList*> >");
 	lua_setglobal(L, "activated");
-	EXPECT_EQ(run(L, "got = {}\n"
-					 "r = {}\n"
-					 "function r:on(object, on) got[#got + 1] = tolua.type(object) .. ' ' .. tostring(on) kept = object end\n"
-					 "function r:on_entry(object) got[#got + 1] = object:get_text() kept = object end\n"
-					 "ids = { entry:connect(r, 'on_entry'), checked:connect(r, 'on'), activated:connect(r, 'on') }"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/menu_and_button_list_signals_lend_their_object_to_the_handler.lua")), "");
 	EXPECT_EQ(run(L, "result = tostring(ids[1] >= 0 and ids[2] >= 0 and ids[3] >= 0)"), "");
 	EXPECT_EQ(global("result"), "true");
 	GUI::MenuButton *button = memnew(GUI::MenuButton("Open"));
@@ -208,8 +175,8 @@ TEST_F(ScriptApiTest, MenuAndButtonListSignalsLendTheirObjectToTheHandler) {
 }
 
 TEST_F(ScriptApiTest, CountedObjectsLiveByTheirReferencesWhateverTheConstructor) {
-	EXPECT_EQ(run(L, "a = IAPIData:new() b = IAPIData:new_local() c = IAPIData()\n"
-					 "a:set('n', 1) b:set('n', 2) c:set('n', 3)"),
+	EXPECT_EQ(run(L, R"(a = IAPIData:new() b = IAPIData:new_local() c = IAPIData()
+a:set('n', 1) b:set('n', 2) c:set('n', 3))"),
 			"");
 	IObjRef held[3];
 	const char *names[3] = { "a", "b", "c" };
@@ -238,17 +205,7 @@ TEST_F(ScriptApiTest, DeleteOfAHeldObjectLetsGoWithoutFreeingIt) {
 }
 
 TEST_F(ScriptApiTest, TheRegistrationEndsWithTheTail) {
-	EXPECT_EQ(run(L, "assert(get_registry().tolua_irefbox)\n"
-					 "assert(getmetatable(get_registry().tolua_irefbox).__mode == 'k')\n"
-					 "assert(tostring == variant_tostring)\n"
-					 "assert(get_registry()['Signal<>'].connect)\n"
-					 "assert(not get_registry()['const Signal<>'].connect)\n"
-					 "assert(PropertyInfo == nil and IAPI.PropertyInfo)\n"
-					 "assert(ERR_WTF == 33 and ERR_OMFG_THIS_IS_VERY_VERY_BAD == 33 and ERR_BUG == 32)\n"
-					 "assert(Variant.AABB == 43 and Variant.RECT3 == 43)\n"
-					 "assert(QUOR_BINARY_VERSION == 1)\n"
-					 "assert(LuaSignalHandler:create())"),
-			"");
+	EXPECT_EQ(run(L, lua_fixture("lua/bindings/script_api/the_registration_ends_with_the_tail.lua")), "");
 }
 
 } // namespace

@@ -33,16 +33,7 @@ protected:
 	void SetUp() override {
 		ScriptVolumeTest::SetUp();
 		// Two unit spheres at x = 0 and x = 3, a half-unit one at x = 10.
-		lua("bp = BroadPhase:create()\n"
-			"local function at(x, r)\n"
-			"  local s = StaticBody(SphereVolume(r))\n"
-			"  local t = Matrix4() t:set_translation(Vector3(x, 0, 0))\n"
-			"  s:teleport(t)\n"
-			"  bp:register_body(s)\n"
-			"  return s\n"
-			"end\n"
-			"a = at(0, 1) b = at(3, 1) c = at(10, 0.5)\n"
-			"q = SphereVolume(1)\n");
+		lua(lua_fixture("lua/bindings/script_api_broad_phase/three_spheres.lua"));
 	}
 
 	// The engine's broad phase behind the global "bp".
@@ -84,8 +75,8 @@ TEST_F(ScriptBroadPhase, AVolumeQueryAnswersEachBodyItMeets) {
 // A segment along the x axis from x = 1.5 meets the near side of the sphere at 3.
 TEST_F(ScriptBroadPhase, ASegmentAnswersTheNearestBodyAndWhereItIsHit) {
 	// The hit is written into the vectors the script passes.
-	lua("pos, normal = Vector3(), Vector3()\n"
-		"body = bp:intersect_segment(Vector3(1.5, 0, 0), Vector3(8, 0, 0), pos, normal, PhysicsBody.FLAGS_ALL)");
+	lua(R"(pos, normal = Vector3(), Vector3()
+body = bp:intersect_segment(Vector3(1.5, 0, 0), Vector3(8, 0, 0), pos, normal, PhysicsBody.FLAGS_ALL))");
 	EXPECT_EQ(eval("tostring(body == b)"), "true");
 	EXPECT_EQ(eval("string.format('%.3f %.3f %.3f %.3f', pos.x, pos.y, normal.x, normal.y)"), "2.000 0.000 -1.000 0.000");
 	lua("body = bp:intersect_segment(Vector3(6, 5, 0), Vector3(6, -5, 0), pos, normal, PhysicsBody.FLAGS_ALL)");

@@ -7,8 +7,11 @@
 #include "game3/map.h"
 #include "game3/map_data.h"
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptGame : public script_volume_test::ScriptVolumeTest {
 protected:
@@ -33,13 +36,7 @@ TEST_F(ScriptGame, TheGameConstantsAreTheEnginesValues) {
 }
 
 TEST_F(ScriptGame, AScriptWritesAndReadsCells) {
-	lua("map = Quorvel.Map(2, 2, 3, 20, 10)\n"
-		"c = Quorvel.Cell()\n"
-		"c.floor_theme = 12 c.floor_orientation = 3 c.floor_flags = 9 c.col = 200\n"
-		"map:set_cell(1, 7, 4, c)\n"
-		"map:set_cell(1, 2, 4, c)\n"
-		"map:set_cell(1, 19, 4, c)\n"
-		"map:set_cell(1, 2, 4, nil)\n");
+	lua(lua_fixture("lua/bindings/script_api_game/a_script_writes_and_reads_cells.lua"));
 	EXPECT_EQ(eval("map:get_floor_count() .. ' ' .. map:get_column_count() .. ' ' .. map:get_row_count() .. ' ' .. "
 				   "map:get_floor_height() .. ' ' .. map:get_cell_size()"),
 			"3 20 10 2 2");
@@ -59,14 +56,7 @@ TEST_F(ScriptGame, AScriptWritesAndReadsCells) {
 }
 
 TEST_F(ScriptGame, AScriptsPackRegistersItsFloors) {
-	lua("md = Quorvel.MapData()\n"
-		"pack = Node()\n"
-		"md:add_content_pack(pack)\n"
-		"for i = 0, 4 do\n"
-		"  m = Quorvel.FloorThemeModel()\n"
-		"  m.content_pack = md:get_content_pack_count() - 1 m.floor_index = i m.floor_type = Quorvel.TYPE_HALF_BLOCK\n"
-		"  md:add_floor(m)\n"
-		"end\n");
+	lua(lua_fixture("lua/bindings/script_api_game/a_scripts_pack_registers_its_floors.lua"));
 	EXPECT_EQ(eval("md:get_floor_count() .. ' ' .. md:get_pack_index(pack) .. ' ' .. md:get_floor_index(0, 3) .. ' ' .. "
 				   "md:get_floor(3).floor_index .. ' ' .. md:get_floor(3).floor_type .. ' ' .. "
 				   "tostring(md:get_content_pack(0) == pack) .. ' ' .. tostring(Quorvel.MapData:get_singleton() == md)"),
@@ -81,11 +71,7 @@ TEST_F(ScriptGame, AScriptsPackRegistersItsFloors) {
 }
 
 TEST_F(ScriptGame, FloorsRowsAndTheEditorStateKeepTheirMapAlive) {
-	lua("map = Quorvel.Map(2, 2, 2, 5, 5)\n"
-		"c = Quorvel.Cell() c.floor_theme = 4\n"
-		"map:set_cell(0, 1, 1, c)\n"
-		"f = map:get_floor(0) row = f:get_row(1) e = map:get_edit_data()\n"
-		"map = nil\n");
+	lua(lua_fixture("lua/bindings/script_api_game/floors_rows_and_the_editor_state_keep_their_map_alive.lua"));
 	collect();
 	EXPECT_EQ(eval("f:get_cell(1, 1).floor_theme .. ' ' .. row:find(1) .. ' ' .. e.floors_below_count"), "4 0 30");
 	lua("e.floors_below_count = 5");
@@ -94,8 +80,8 @@ TEST_F(ScriptGame, FloorsRowsAndTheEditorStateKeepTheirMapAlive) {
 	EXPECT_EQ(eval("f:get_row_count() .. ' ' .. tostring(f:get_row(4) == nil) .. ' ' .. row:find(3)"), "0 true -1");
 	lua("e = map:get_edit_data() e.active_level = 7");
 	EXPECT_EQ(eval("map:get_edit_data().active_level"), "7");
-	lua("map:delete()\n"
-		"ok, err = pcall(function() return f:get_cell(0, 0) end)\n");
+	lua(R"(map:delete()
+ok, err = pcall(function() return f:get_cell(0, 0) end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 	lua("ok, err = pcall(function() return e.active_level end)");
@@ -103,8 +89,8 @@ TEST_F(ScriptGame, FloorsRowsAndTheEditorStateKeepTheirMapAlive) {
 }
 
 TEST_F(ScriptGame, AScriptMapAnswersThroughItsInstance) {
-	lua("m = Quorvel.Lua__Map()\n"
-		"m:tolua__set_instance({ get_name = function(self) return 'race' end })\n");
+	lua(R"(m = Quorvel.Lua__Map()
+m:tolua__set_instance({ get_name = function(self) return 'race' end }))");
 	EXPECT_EQ(eval("m:get_name() .. ' ' .. m:Map__get_name() .. ' ' .. m:get_floor_count() .. ' ' .. m:get_id()"),
 			"race Map 100 -1");
 	lua("m:set_id(5) m:set_next_level_id(6) m:set_edit_mode(true)");
@@ -128,8 +114,8 @@ TEST_F(ScriptGame, ABundleIndexOfAPlaceFarOutsideTheMapIsNoneWhenAnIntCannotHold
 }
 
 TEST_F(ScriptGame, ARegistryAMapUsesCannotBeDeleted) {
-	lua("md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 1, 1) map:set_map_data(md)\n"
-		"ok, err = pcall(function() md:delete() end)\n");
+	lua(R"(md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 1, 1) map:set_map_data(md)
+ok, err = pcall(function() md:delete() end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(Quorvel::MapData::get_singleton(), nullptr);
 	// A slot without a theme reads as the shared empty theme.
@@ -153,8 +139,8 @@ TEST_F(ScriptGame, ScriptMistakesRaiseErrors) {
 		expect_raises(k);
 	}
 	// Places outside the map are refused, not written.
-	lua("map = Quorvel.Map(2, 2, 1, 2, 2) c = Quorvel.Cell() c.floor_theme = 1\n"
-		"map:set_cell(0, 5, 0, c) map:set_cell(3, 0, 0, c) map:set_cell(0, -1, 0, c)\n");
+	lua(R"(map = Quorvel.Map(2, 2, 1, 2, 2) c = Quorvel.Cell() c.floor_theme = 1
+map:set_cell(0, 5, 0, c) map:set_cell(3, 0, 0, c) map:set_cell(0, -1, 0, c))");
 	EXPECT_EQ(eval("tostring(map:get_floor(0):is_empty()) .. ' ' .. tostring(map:get_floor(3) == nil)"), "true true");
 }
 
@@ -163,12 +149,7 @@ TEST_F(ScriptGame, AScriptBuildsAndRefreshesBundles) {
 	{
 		test_support::ReportCapture quiet; // no GL context, no LOD image file
 		renderer = memnew(Renderer_GL14);
-		lua("md = Quorvel.MapData()\n"
-			"m = Quorvel.FloorThemeModel() m.floor_type = Quorvel.TYPE_BOX md:add_floor(m)\n"
-			"map = Quorvel.Map(2, 2, 3, 30, 30)\n"
-			"c = Quorvel.Cell() c.floor_theme = 0\n"
-			"map:set_cell(0, 5, 5, c) map:set_cell(0, 25, 25, c)\n"
-			"map:refresh_bundles()\n");
+		lua(lua_fixture("lua/bindings/script_api_game/a_script_builds_and_refreshes_bundles.lua"));
 	}
 	auto vertices = [&](int p_idx) {
 		IObjRef held = lua_test::global_iobj(L, "map");
@@ -204,11 +185,7 @@ TEST_F(ScriptGame, AScriptBuildsAndRefreshesBundles) {
 }
 
 TEST_F(ScriptGame, AScriptPlacesTurnsAndRemovesItems) {
-	lua("map = Quorvel.Map(2, 2, 4, 5, 5) pack = Node() map:set_item_parent(pack)\n"
-		"m = Quorvel.Item() m.node = Quorvel.MapItemScene() m.points = 4 m.orientation = 1\n"
-		"map:add_item(1, 2, 3, m)\n"
-		"got = Quorvel.Item(map:get_item(1, 2, 3)) got.orientation = 2\n"
-		"map:add_item(1, 2, 3, got, { 'name' }, { 'lamp' })\n");
+	lua(lua_fixture("lua/bindings/script_api_game/a_script_places_turns_and_removes_items.lua"));
 	EXPECT_EQ(eval("map:edit_get_total_used_points() .. ' ' .. tostring(map:has_item(1, 2, 3)) .. ' ' .. "
 				   "map:get_item(1, 2, 3).orientation .. ' ' .. map:get_item(1, 2, 3).node:get_name() .. ' ' .. "
 				   "pack:get_child_count() .. ' ' .. map:get_item(1, 2, 3).node:get_orientation()"),
@@ -222,8 +199,8 @@ TEST_F(ScriptGame, AScriptPlacesTurnsAndRemovesItems) {
 	EXPECT_EQ(eval("map:edit_get_total_used_points() .. ' ' .. tostring(map:has_item(1, 2, 3)) .. ' ' .. pack:get_child_count()"),
 			"0 false 0");
 	// The scene of an item on its own.
-	lua("m = Quorvel.MapItemScene() m:set_position(2, 5, 7, 1) m:set_nodes_state(false) m:set_nodes_state(true, nil)\n"
-		"m:set_teleport_mode(true) m:set_map(map)\n");
+	lua(R"(m = Quorvel.MapItemScene() m:set_position(2, 5, 7, 1) m:set_nodes_state(false) m:set_nodes_state(true, nil)
+m:set_teleport_mode(true) m:set_map(map))");
 	EXPECT_EQ(eval("m:get_orientation() .. ' ' .. m:get_position().x .. ' ' .. tostring(m:get_map() == map)"), "1 5 true");
 	const lua_test::ArgumentCase cases[] = {
 		{ "Quorvel.Map(2, 2, 1, 1, 1):add_item(0, 0, 0, 'x')", "add_item" },

@@ -36,18 +36,10 @@ protected:
 	}
 };
 
-const char *const LISTING =
-		"function listing(fs)\n"
-		"  local names = {}\n"
-		"  assert(not fs:list_dir_begin())\n"
-		"  while true do\n"
-		"    local name, is_dir = fs:get_next()\n"
-		"    if name == '' then break end\n"
-		"    if name ~= '.' and name ~= '..' then names[#names + 1] = name .. (is_dir and '/' or '') end\n"
-		"  end\n"
-		"  table.sort(names)\n"
-		"  return table.concat(names, ' ')\n"
-		"end\n";
+// The script function that lists a file system's folder, sorted.
+std::string listing() {
+	return lua_fixture("lua/bindings/script_api_gui_bridges/listing.lua");
+}
 
 } // namespace
 
@@ -67,7 +59,7 @@ TEST_F(ScriptGuiBridges, AScriptBrowsesRenamesAndRemovesInARealFolder) {
 	FileSystem_DirAccess::set_as_default();
 	folder.write("notes.txt", "n");
 	set_folder();
-	lua(LISTING);
+	lua(listing());
 	lua(lua_fixture("lua/bindings/script_api_gui_bridges/a_script_browses_renames_and_removes_in_a_real_folder.lua"));
 	EXPECT_EQ(global("names"), "maps/ notes.txt");
 	EXPECT_EQ(eval("fs:get_current_dir() == folder"), "true");
@@ -129,11 +121,7 @@ TEST_F(ScriptGuiBridges, PainterMistakesRaiseInTheScript) {
 TEST(ScriptGuiBridgesProgram, StartUpInstallsTheFileSystemBeforeTheMainScript) {
 	TempFolder base;
 	base.make_dir("sub");
-	base.write("main.lua",
-			std::string(LISTING) + "print(GUI.FileSystem:has_instance_func())\n"
-								   "local fs = GUI.FileSystem:instance_func()\n"
-								   "assert(not fs:change_dir(arg[0]))\n"
-								   "print(listing(fs))\n");
+	base.write("main.lua", listing() + lua_fixture("lua/bindings/script_api_gui_bridges/start_up_installs_the_file_system_before_the_main_script.lua"));
 	test_support::ProgramRun r = program_run::run_program(base.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "true\nmain.lua sub/\n");

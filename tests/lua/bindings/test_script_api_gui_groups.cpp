@@ -6,8 +6,11 @@
 #include "gui/widgets/margin_group.h"
 #include "gui/widgets/tab_box.h"
 #include "lua/bindings/script_gui_test.h"
+#include "support/lua_fixture.h"
 
 namespace {
+
+using test_support::lua_fixture;
 
 class ScriptGroups : public ScriptGuiTest {
 protected:
@@ -18,13 +21,7 @@ protected:
 };
 
 TEST_F(ScriptGroups, AScriptBuildsATabBoxAndRaisesItsPages) {
-	lua("tb = GUI.TabBox()\n"
-		"a = GUI.Label('first') b = GUI.Label('second') c = GUI.Label('third')\n"
-		"tb:add_frame('A', a) tb:add_frame('B', b) tb:add_frame('C', c)\n"
-		"got = ''\n"
-		"receiver = {}\n"
-		"function receiver:changed(i) got = got .. 'tab ' .. i .. ';' end\n"
-		"tb:get_tabs().tab_changed_signal:connect(receiver, 'changed')\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_groups/a_script_builds_a_tab_box_and_raises_its_pages.lua"));
 	root->add(global_frame("tb"));
 	window->check_for_updates();
 	EXPECT_EQ(eval("a:is_visible() and not b:is_visible() and not c:is_visible()"), "true");
@@ -51,12 +48,7 @@ TEST_F(ScriptGroups, AScriptBuildsATabBoxAndRaisesItsPages) {
 }
 
 TEST_F(ScriptGroups, AScriptFillsAMarginGroup) {
-	lua("mg = GUI.MarginGroup('Options')\n"
-		"a = GUI.Label('inside')\n"
-		"mg:add_frame(a, 1)\n"
-		"mg:set_label_text('Settings')\n"
-		"b = GUI.Label('beside')\n"
-		"mg:get_label_hb():add_frame(b)\n");
+	lua(lua_fixture("lua/bindings/script_api_gui_groups/a_script_fills_a_margin_group.lua"));
 	GUI::MarginGroup *mg = global_object<GUI::MarginGroup>("mg");
 	ASSERT_TRUE(mg);
 	root->add(mg);

@@ -37,13 +37,7 @@ protected:
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
 		publish_window();
-		lua("calls = ''\n"
-			"r = {}\n"
-			"function r:text(t) calls = calls .. 'text:' .. t .. ' ' end\n"
-			"function r:number(n) calls = calls .. 'number:' .. n .. ' ' end\n"
-			"function r:id(i) calls = calls .. 'id:' .. i .. ' ' end\n"
-			"function r:option(i, t) calls = calls .. 'option:' .. i .. ':' .. t .. ' ' end\n"
-			"function r:cancel() calls = calls .. 'cancel ' end\n");
+		lua(lua_fixture("lua/bindings/script_api_gui_input_dialogs/receiver.lua"));
 		clear_globals = "win = nil n = nil o = nil d = nil q = nil b = nil r = nil calls = nil ok = nil err = nil result = nil other = nil";
 	}
 	// Runs the script, lets the window lay out what it showed, and answers the object the global names.
@@ -81,10 +75,7 @@ protected:
 
 TEST_F(ScriptInputDialogs, TheStringDialogsAnswerOrCancelReachesTheScript) {
 	GUI::StringInputDialog *d = made<GUI::StringInputDialog>("d",
-			"d = GUI.StringInputDialog(win)\n"
-			"d.entered_string_signal:connect(r, 'text')\n"
-			"d.popup_cancel_signal:connect(r, 'cancel')\n"
-			"d:show('Name:', 'abc')\n");
+			lua_fixture("lua/bindings/script_api_gui_input_dialogs/the_string_dialogs_answer_or_cancel_reaches_the_script.lua"));
 	ASSERT_TRUE(d);
 	ASSERT_TRUE(d->is_visible());
 	key('\r', KEY_RETURN);
@@ -101,9 +92,7 @@ TEST_F(ScriptInputDialogs, TheStringDialogsAnswerOrCancelReachesTheScript) {
 
 TEST_F(ScriptInputDialogs, TheNumericDialogReportsNumbersClampedAndTheValueMayBeLeftOut) {
 	GUI::NumericInputDialog *d = made<GUI::NumericInputDialog>("d",
-			"d = GUI.NumericInputDialog(win)\n"
-			"d.entered_number_signal:connect(r, 'number')\n"
-			"d:show('Count:', 0, 10, 1, 25)\n");
+			lua_fixture("lua/bindings/script_api_gui_input_dialogs/the_numeric_dialog_reports_numbers_clamped_and_the_value_may_be_left_out.lua"));
 	ASSERT_TRUE(d);
 	// Clamped by the new limits before anything is typed.
 	key('\r', KEY_RETURN);
@@ -135,9 +124,7 @@ TEST_F(ScriptInputDialogs, TheNumericDialogReportsNumbersClampedAndTheValueMayBe
 
 TEST_F(ScriptInputDialogs, TheOptionDialogsChoiceReachesTheScriptOnlyWhenOneIsSelected) {
 	GUI::OptionInputDialog *d = made<GUI::OptionInputDialog>("d",
-			"d = GUI.OptionInputDialog(win)\n"
-			"d.option_selected_signal:connect(r, 'option')\n"
-			"d:show('Pick:')\n");
+			lua_fixture("lua/bindings/script_api_gui_input_dialogs/the_option_dialogs_choice_reaches_the_script_only_when_one_is_selected_2.lua"));
 	ASSERT_TRUE(d);
 	ok_then(d, true, "");
 	lua(lua_fixture("lua/bindings/script_api_gui_input_dialogs/the_option_dialogs_choice_reaches_the_script_only_when_one_is_selected.lua"));
@@ -156,13 +143,7 @@ TEST_F(ScriptInputDialogs, TheOptionDialogsChoiceReachesTheScriptOnlyWhenOneIsSe
 
 TEST_F(ScriptInputDialogs, TheQuestionDialogsButtonsComeFromTheScriptAndReportTheirIds) {
 	GUI::QuestionInputDialog *q = made<GUI::QuestionInputDialog>("q",
-			"q = GUI.QuestionInputDialog(win)\n"
-			"q.button_pressed_signal:connect(r, 'id')\n"
-			"q:add_button(3, 'No')\n"
-			"b = q:add_button(7, 'Yes')\n"
-			"q:get_vb():add_frame(GUI.Label('below'), 0)\n"
-			"q:show('Sure?')\n"
-			"result = b:get_text()\n");
+			lua_fixture("lua/bindings/script_api_gui_input_dialogs/the_question_dialogs_buttons_come_from_the_script_and_report_their_ids_2.lua"));
 	ASSERT_TRUE(q);
 	EXPECT_EQ(global("result"), "Yes");
 	EXPECT_EQ(eval("q:get_vb() ~= nil"), "true");
@@ -181,16 +162,7 @@ TEST_F(ScriptInputDialogs, TheQuestionDialogsButtonsComeFromTheScriptAndReportTh
 TEST_F(ScriptInputDialogs, AScriptReceiverAsksTheNextQuestionWithTheSameDialog) {
 	test_support::ReportCapture reports;
 	GUI::QuestionInputDialog *q = made<GUI::QuestionInputDialog>("q",
-			"q = GUI.QuestionInputDialog(win)\n"
-			"function r:next(i)\n"
-			"  calls = calls .. 'id:' .. i .. ' '\n"
-			"  q:clear()\n"
-			"  q:add_button(i + 1, 'Next')\n"
-			"  q:show('Then?')\n"
-			"end\n"
-			"q.button_pressed_signal:connect(r, 'next')\n"
-			"q:add_button(1, 'Next')\n"
-			"q:show('Start?')\n");
+			lua_fixture("lua/bindings/script_api_gui_input_dialogs/a_script_receiver_asks_the_next_question_with_the_same_dialog.lua"));
 	ASSERT_TRUE(q);
 	for (int round = 0; round < 3; round++) {
 		click(q, button_named(q, "Next"));
@@ -225,8 +197,8 @@ TEST_F(ScriptInputDialogs, WrongArgumentsAreLuaErrors) {
 		EXPECT_NE(error_of(use), "no error") << use;
 	}
 	// Hostile numbers reach the range as numbers and are reported as it keeps them.
-	lua("n.entered_number_signal:connect(r, 'number')\n"
-		"n:show('x', 0/0, 1/0, -1/0, 0/0)\n");
+	lua(R"(n.entered_number_signal:connect(r, 'number')
+n:show('x', 0/0, 1/0, -1/0, 0/0))");
 	window->check_for_updates();
 	key('\r', KEY_RETURN);
 	EXPECT_EQ(eval("type(calls)"), "string");

@@ -57,19 +57,11 @@ TEST_F(ScriptRender, AScriptReadsAndWritesEverySettingOfALight) {
 	IRef<Light> light = iref_from_new<Light>(memnew(Light_GL));
 	give("light", light, "Light");
 	EXPECT_EQ(eval("tolua.type(light)"), "Light");
-	EXPECT_EQ(eval("table.concat({ light:get_mode(), light:get_ambient().r, light:get_diffuse().g, light:get_specular().a,\n"
-				   "  light:get_spot_angle(), light:get_range(), light:get_attenuation(), tostring(light:get_cast_shadows()),\n"
-				   "  tostring(light:get_matrix():is_identity()) }, ' ')"),
+	EXPECT_EQ(eval(R"(table.concat({ light:get_mode(), light:get_ambient().r, light:get_diffuse().g, light:get_specular().a,
+  light:get_spot_angle(), light:get_range(), light:get_attenuation(), tostring(light:get_cast_shadows()),
+  tostring(light:get_matrix():is_identity()) }, ' '))"),
 			"0 20 50 255 45 1 0.5 false true");
-	lua("light:set_matrix(" + lua_matrix(3) + ")\n"
-		"light:set_mode(Light.MODE_SPOT)\n"
-		"light:set_ambient(Color(1, 2, 3, 4))\n"
-		"light:set_diffuse(Color(5, 6, 7, 8))\n"
-		"light:set_specular(Color(9, 10, 11, 12))\n"
-		"light:set_spot_angle(22.5)\n"
-		"light:set_range(600)\n"
-		"light:set_attenuation(0.25)\n"
-		"light:set_cast_shadows(true)\n");
+	lua(lua_fixture("lua/bindings/script_api_render/a_script_reads_and_writes_every_setting_of_a_light.lua", { { "matrix", lua_matrix(3) } }));
 	EXPECT_TRUE(same(light->get_matrix(), matrix(3)));
 	EXPECT_EQ(light->get_mode(), Light::MODE_SPOT);
 	EXPECT_EQ(light->get_ambient().b, 3);
@@ -98,9 +90,8 @@ TEST_F(ScriptRender, AScriptSetsTheModeThroughThePropertyOnlyToAMode) {
 TEST_F(ScriptRender, AScriptPosesASkeleton) {
 	IRef<Skeleton> skeleton = iref_from_new<Skeleton>(memnew(Skeleton_GL));
 	give("skeleton", skeleton, "Skeleton");
-	lua("skeleton:create(3)\n"
-		"skeleton:set_bone_matrix(1, " + lua_matrix(5) + ")\n"
-		"skeleton:set('bone[2]', Variant(" + lua_matrix(7) + "))");
+	lua(lua_fixture("lua/bindings/script_api_render/a_script_poses_a_skeleton.lua",
+			{ { "bone_1", lua_matrix(5) }, { "bone_2", lua_matrix(7) } }));
 	ASSERT_EQ(skeleton->get_bone_count(), 3);
 	EXPECT_TRUE(same(skeleton->get_bone_matrix(0), Matrix4()));
 	EXPECT_TRUE(same(skeleton->get_bone_matrix(1), matrix(5)));
@@ -125,18 +116,7 @@ TEST_F(ScriptRender, ABadBoneFromAScriptIsReportedAndChangesNothing) {
 
 // The engine asks a script light through the hook class.
 TEST_F(ScriptRender, TheEngineSeesAScriptLight) {
-	lua("light = Lua__Light()\n"
-		"light:tolua__set_instance({\n"
-		"  mode = Light.MODE_POINT, range = 8,\n"
-		"  get_mode = function(self) return self.mode end,\n"
-		"  set_range = function(self, r) self.range = r * 2 end,\n"
-		"  get_range = function(self) return self.range end,\n"
-		"  get_diffuse = function(self) return Color(7, 8, 9, 10) end,\n"
-		"  get_matrix = function(self) return " + lua_matrix(1) + " end,\n"
-		"  get = function(self, path) return path == 'range' and self.range or nil end,\n"
-		"  set = function(self, path, value) end,\n"
-		"  get_property_list = function(self, list) list:push_back(IAPI.PropertyInfo(Variant.REAL, 'range')) end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_render/the_engine_sees_a_script_light.lua", { { "matrix", lua_matrix(1) } }));
 	IObjRef ref = lua_test::global_iobj(L, "light");
 	Light *light = dynamic_cast<Light *>(ref.ptr());
 	ASSERT_NE(light, nullptr);
@@ -150,13 +130,7 @@ TEST_F(ScriptRender, TheEngineSeesAScriptLight) {
 }
 
 TEST_F(ScriptRender, TheEngineSeesAScriptSkeleton) {
-	lua("skeleton = Lua__Skeleton()\n"
-		"skeleton:tolua__set_instance({\n"
-		"  count = 0,\n"
-		"  create = function(self, n) self.count = n end,\n"
-		"  get_bone_count = function(self) return self.count end,\n"
-		"  get_bone_matrix = function(self, i) return " + lua_matrix(2) + " end,\n"
-		"})");
+	lua(lua_fixture("lua/bindings/script_api_render/the_engine_sees_a_script_skeleton.lua", { { "matrix", lua_matrix(2) } }));
 	IObjRef ref = lua_test::global_iobj(L, "skeleton");
 	Skeleton *skeleton = dynamic_cast<Skeleton *>(ref.ptr());
 	ASSERT_NE(skeleton, nullptr);

@@ -57,19 +57,8 @@ protected:
 };
 
 // The overrides record every primitive they are handed, in order.
-const char *const RECORDING_SERIALIZER =
-		"log = {}\n"
-		"local function note(kind) return function(self, v, n) log[#log + 1] = kind .. '=' .. v .. (n and ('/' .. n) or '') end end\n"
-		"s = Lua__Serializer()\n"
-		"s:tolua__set_instance({\n"
-		"  add_uint8 = note('u8'), add_float = note('f'), add_double = note('d'),\n"
-		"  add_uint8_array = note('u8s'),\n"
-		"  add_uint16_array = function(self, t, n) log[#log + 1] = 'u16s=' .. table.concat(t, ',') .. '/' .. n end,\n"
-		"})\n"
-		"function logged() local r = table.concat(log, ' ') log = {} return r end\n";
-
 TEST_F(ScriptStreamTest, TheEngineCompositeWritesReachAScriptSubclassPrimitives) {
-	lua(RECORDING_SERIALIZER);
+	lua(lua_fixture("lua/bindings/script_api_serializer/the_engine_composite_writes_reach_a_script_subclass_primitives.lua"));
 	lua("s:add_color(Color(1, 2, 3, 4)) result = logged()");
 	EXPECT_EQ(global("result"), "u8=1 u8=2 u8=3 u8=4");
 	// The base call runs the engine's own composite, which still writes

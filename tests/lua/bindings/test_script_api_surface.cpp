@@ -35,8 +35,8 @@ protected:
 
 // The gaps in the array numbers, and each format bit the power of two of its array.
 TEST_F(ScriptSurface, TheConstantsAreTheEnginesValues) {
-	EXPECT_EQ(eval("table.concat({ Surface.ARRAY_VERTEX, Surface.ARRAY_NORMAL, Surface.ARRAY_COLOR, Surface.ARRAY_TEX_UV_0,\n"
-				   "  Surface.ARRAY_WEIGHTS, Surface.ARRAY_CUSTOM_0, Surface.ARRAY_INDEX }, ' ')"),
+	EXPECT_EQ(eval(R"(table.concat({ Surface.ARRAY_VERTEX, Surface.ARRAY_NORMAL, Surface.ARRAY_COLOR, Surface.ARRAY_TEX_UV_0,
+  Surface.ARRAY_WEIGHTS, Surface.ARRAY_CUSTOM_0, Surface.ARRAY_INDEX }, ' '))"),
 			"0 2 5 8 16 22 30");
 	lua(lua_fixture("lua/bindings/script_api_surface/the_constants_are_the_engines_values.lua"));
 	EXPECT_EQ(eval("tostring(ok)"), "true");
@@ -46,17 +46,17 @@ TEST_F(ScriptSurface, TheConstantsAreTheEnginesValues) {
 TEST_F(ScriptSurface, AScriptBuildsAndReadsASurface) {
 	IRef<Surface> surface = iref_from_new<Surface>(memnew(Surface_GL14));
 	give("surface", surface, "Surface");
-	lua("surface:create(Surface.PRIMITIVE_TRIANGLES, Surface.FORMAT_ARRAY_VERTEX + Surface.FORMAT_ARRAY_COLOR, 2, 2)\n"
-		"surface:set_array(Surface.ARRAY_VERTEX, " + lua_array("REAL_ARRAY", "array_set_real", "1, 2, 3, -1, 5, 0") + ")\n"
-		"surface:set_array(Surface.ARRAY_COLOR, " + lua_array("INT_ARRAY", "array_set_int", "-1, 0x7FFFFFFF") + ")\n");
+	lua(lua_fixture("lua/bindings/script_api_surface/a_script_builds_and_reads_a_surface.lua",
+			{ { "vertices", lua_array("REAL_ARRAY", "array_set_real", "1, 2, 3, -1, 5, 0") },
+					{ "colors", lua_array("INT_ARRAY", "array_set_int", "-1, 0x7FFFFFFF") } }));
 	EXPECT_EQ(surface->get_array_len(), 2);
 	EXPECT_EQ(surface->get_index_array_len(), 0);
 	EXPECT_EQ(surface->get_flags(), 2);
 	EXPECT_TRUE(surface->has_alpha()); // the second colour's alpha is 127
-	EXPECT_EQ(eval("table.concat({ surface:get_array_len(), surface:get_format(), surface:get_flags(),\n"
-				   "  surface:get_primitive_type(), tostring(surface:has_alpha()), surface:get_array(Surface.ARRAY_VERTEX):size(),\n"
-				   "  surface:get_array(Surface.ARRAY_VERTEX):array_get_real(3), surface:get_array(Surface.ARRAY_COLOR):array_get_int(1),\n"
-				   "  surface:get_AABB().pos.x, surface:get_AABB().size.y }, ' ')"),
+	EXPECT_EQ(eval(R"(table.concat({ surface:get_array_len(), surface:get_format(), surface:get_flags(),
+  surface:get_primitive_type(), tostring(surface:has_alpha()), surface:get_array(Surface.ARRAY_VERTEX):size(),
+  surface:get_array(Surface.ARRAY_VERTEX):array_get_real(3), surface:get_array(Surface.ARRAY_COLOR):array_get_int(1),
+  surface:get_AABB().pos.x, surface:get_AABB().size.y }, ' '))"),
 			"2 33 2 4 true 6 -1 2147483647 -1 3");
 	EXPECT_EQ(eval("tostring(surface:get_material())"), "nil");
 	// The custom format bytes come back as the script gave them.
@@ -70,16 +70,13 @@ TEST_F(ScriptSurface, AScriptBuildsAMeshAndReadsItsBox) {
 	IRef<Mesh> mesh = iref_from_new<Mesh>(memnew(Mesh_GL14));
 	give("surface", surface, "Surface");
 	give("mesh", mesh, "Mesh");
-	lua("surface:create(Surface.PRIMITIVE_TRIANGLES, Surface.FORMAT_ARRAY_VERTEX, 0, 3)\n"
-		"surface:set_array(Surface.ARRAY_VERTEX, " + lua_array("REAL_ARRAY", "array_set_real", "0, 0, 0, 4, 0, 0, 0, 2, 1") + ")\n"
-		"mesh:set_surface_count(1)\n"
-		"mesh:add_surface(surface)\n"
-		"mesh:set_surface(0, nil)\n");
+	lua(lua_fixture("lua/bindings/script_api_surface/a_script_builds_a_mesh_and_reads_its_box.lua",
+			{ { "vertices", lua_array("REAL_ARRAY", "array_set_real", "0, 0, 0, 4, 0, 0, 0, 2, 1") } }));
 	ASSERT_EQ(mesh->get_surface_count(), 2);
 	EXPECT_TRUE(mesh->get_surface(0).is_null());
 	EXPECT_TRUE(mesh->get_surface(1) == surface);
-	EXPECT_EQ(eval("table.concat({ mesh:get_surface_count(), tostring(mesh:get_surface(0)), tolua.type(mesh:get_surface(1)),\n"
-				   "  mesh:get_AABB().size.x, mesh:get_AABB().size.z, tolua.type(mesh:get_faces()) }, ' ')"),
+	EXPECT_EQ(eval(R"(table.concat({ mesh:get_surface_count(), tostring(mesh:get_surface(0)), tolua.type(mesh:get_surface(1)),
+  mesh:get_AABB().size.x, mesh:get_AABB().size.z, tolua.type(mesh:get_faces()) }, ' '))"),
 			"2 nil Surface 4 1 DVector<Face3>");
 	EXPECT_EQ(mesh->get_faces().size(), 1);
 }
@@ -114,10 +111,8 @@ TEST_F(ScriptSurface, AnEngineRefusalIsAReport) {
 	IRef<Surface> surface = iref_from_new<Surface>(memnew(Surface_GL14));
 	give("surface", surface, "Surface");
 	ReportCapture capture;
-	lua("surface:create(Surface.PRIMITIVE_LINES, Surface.FORMAT_ARRAY_VERTEX + Surface.FORMAT_ARRAY_INDEX, 0, 2, 2)\n"
-		"surface:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 9)\n"
-		"surface:set_array(Surface.ARRAY_INDEX, " + lua_array("INT_ARRAY", "array_set_int", "0, 2") + ")\n"
-		"gone = surface:get_array(Surface.ARRAY_INDEX)");
+	lua(lua_fixture("lua/bindings/script_api_surface/an_engine_refusal_is_a_report.lua",
+			{ { "indices", lua_array("INT_ARRAY", "array_set_int", "0, 2") } }));
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' configured ' failed.", "Condition ' !in_range ' failed.",
 									   "Condition ' !a.configured ' failed. returned: Variant()" }));
 	EXPECT_EQ(eval("tostring(gone)"), "nil");
@@ -153,13 +148,8 @@ TEST_F(ScriptSurface, TheEngineSeesAScriptMesh) {
 	IRef<Surface> surface = iref_from_new<Surface>(memnew(Surface_GL14));
 	surface->create(Surface::PRIMITIVE_TRIANGLES, Surface::FORMAT_ARRAY_VERTEX, 0, 3);
 	give("surface", surface, "Surface");
-	lua("surface:set_array(Surface.ARRAY_VERTEX, " + lua_array("REAL_ARRAY", "array_set_real", "0, 0, 0, 2, 0, 0, 0, 3, 0") + ")\n"
-		"mesh = Lua__Mesh()\n"
-		"mesh:tolua__set_instance({\n"
-		"  get_surface_count = function(self) return 2 end,\n"
-		"  get_surface = function(self, i) if i == 1 then return surface end return nil end,\n"
-		"})\n"
-		"base_box = mesh:Mesh__get_AABB()");
+	lua(lua_fixture("lua/bindings/script_api_surface/the_engine_sees_a_script_mesh.lua",
+			{ { "vertices", lua_array("REAL_ARRAY", "array_set_real", "0, 0, 0, 2, 0, 0, 0, 3, 0") } }));
 	IObjRef ref = lua_test::global_iobj(L, "mesh");
 	Mesh *mesh = dynamic_cast<Mesh *>(ref.ptr());
 	ASSERT_NE(mesh, nullptr);
@@ -167,8 +157,8 @@ TEST_F(ScriptSurface, TheEngineSeesAScriptMesh) {
 	ASSERT_EQ(mesh->get_faces().size(), 1);
 	EXPECT_EQ(eval("base_box.size.y"), "3");
 	// An override of the box wins over the engine's.
-	lua("mesh:tolua__set_instance({ get_surface_count = function() return 0 end,\n"
-		"  get_AABB = function(self) return Rect3(Vector3(9, 9, 9), Vector3(1, 1, 1)) end })");
+	lua(R"(mesh:tolua__set_instance({ get_surface_count = function() return 0 end,
+  get_AABB = function(self) return Rect3(Vector3(9, 9, 9), Vector3(1, 1, 1)) end }))");
 	EXPECT_EQ(mesh->get_AABB(), Rect3(Vector3(9, 9, 9), Vector3(1, 1, 1)));
 	EXPECT_EQ(eval("mesh:Mesh__get_AABB().size.x"), "0");
 }

@@ -1,0 +1,6 @@
+mg = GUI.MarginGroup('Options')
+a = GUI.Label('inside')
+mg:add_frame(a, 1)
+mg:set_label_text('Settings')
+b = GUI.Label('beside')
+mg:get_label_hb():add_frame(b)

@@ -1,0 +1,7 @@
+q = GUI.QuestionInputDialog(win)
+q.button_pressed_signal:connect(r, 'id')
+q:add_button(3, 'No')
+b = q:add_button(7, 'Yes')
+q:get_vb():add_frame(GUI.Label('below'), 0)
+q:show('Sure?')
+result = b:get_text()

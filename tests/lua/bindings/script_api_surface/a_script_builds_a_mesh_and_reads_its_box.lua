@@ -1,0 +1,5 @@
+surface:create(Surface.PRIMITIVE_TRIANGLES, Surface.FORMAT_ARRAY_VERTEX, 0, 3)
+surface:set_array(Surface.ARRAY_VERTEX, @vertices@)
+mesh:set_surface_count(1)
+mesh:add_surface(surface)
+mesh:set_surface(0, nil)
