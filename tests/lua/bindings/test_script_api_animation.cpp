@@ -56,18 +56,18 @@ TEST_F(ScriptAnimation, AScriptSkeletonNodeAnswersItsOwnMethods) {
 }
 
 TEST_F(ScriptAnimation, ScriptMistakesRaiseErrorsOrAreRefused) {
-	lua("anim = Animation()\n"
-		"ok, err = pcall(function() return anim:get_track_state('x', 1, Animation.TrackState()) end)\n");
+	lua(R"(anim = Animation()
+ok, err = pcall(function() return anim:get_track_state('x', 1, Animation.TrackState()) end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	lua("ok, err = pcall(function() return anim:get_track_state(0, 1, nil) end)\n");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
-	lua("skel = SkeletonNode()\n"
-		"ok, err = pcall(function() skel:set_bone_count(-1) return skel:get_bone_count() end)\n");
+	lua(R"(skel = SkeletonNode()
+ok, err = pcall(function() skel:set_bone_count(-1) return skel:get_bone_count() end))");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true 0");
 	lua("ok, err = pcall(function() skel:bind_child_to_bone(nil, 0) return 1 end)\n");
 	EXPECT_EQ(eval("tostring(skel:get_bone_count())"), "0");
-	lua("set = AnimationSet() set:delete()\n"
-		"ok, err = pcall(function() return set:get_blend_time('a', 'b') end)\n");
+	lua(R"(set = AnimationSet() set:delete()
+ok, err = pcall(function() return set:get_blend_time('a', 'b') end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 }
@@ -78,8 +78,8 @@ TEST_F(ScriptAnimation, AScriptPlayerDrivesANodeAndAnnouncesItsSteps) {
 }
 
 TEST_F(ScriptAnimation, APlayersMistakesAreReportedOrRaiseErrors) {
-	lua("s = AnimationNode()\n"
-		"ok, err = pcall(function() s:play('x', 7) return s:get_animation_pos(7) end)\n");
+	lua(R"(s = AnimationNode()
+ok, err = pcall(function() s:play('x', 7) return s:get_animation_pos(7) end))");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true -2");
 	lua("ok, err = pcall(function() s:play('x', 'channel') end)\n");
 	EXPECT_EQ(eval("tostring(ok)"), "false");

@@ -74,8 +74,8 @@ TEST_F(ScriptCameraNodes, RoomsAreMadeByScriptsAndGenerateThroughCall) {
 }
 
 TEST_F(ScriptCameraNodes, AScriptGetsACopyOfTheSplineAndHandsEditsBack) {
-	lua("s = SplineNode() sp = Spline() sp:add_point(Vector3(1, 2, 3)) sp:add_point(Vector3(4, 5, 6)) s:set_spline(sp)\n"
-		"local copy = s:get_spline() copy:set_point(0, Vector3(9, 9, 9))\n");
+	lua(R"(s = SplineNode() sp = Spline() sp:add_point(Vector3(1, 2, 3)) sp:add_point(Vector3(4, 5, 6)) s:set_spline(sp)
+local copy = s:get_spline() copy:set_point(0, Vector3(9, 9, 9)))");
 	EXPECT_EQ(eval("s:get_spline():get_point_count() .. ' ' .. s:get_spline():get_point(0).x"), "2 1");
 	lua("local copy = s:get_spline() copy:set_point(0, Vector3(9, 9, 9)) s:set_spline(copy)");
 	EXPECT_EQ(eval("s:get_spline():get_point(0).x .. ' ' .. s:get_spline():get_point_count()"), "9 2");

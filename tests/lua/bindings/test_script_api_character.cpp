@@ -44,8 +44,8 @@ TEST_F(ScriptCharacter, AScriptMakesACharacterAndSetsItUp) {
 			"true false false");
 	lua("body:spin(math.pi)");
 	EXPECT_EQ(eval("string.format('%.4f', body:get_target_dir().x)"), fixed(-1));
-	lua("body:set_facing_vector(Vector3(1, 0, 0))\n"
-		"m = Matrix4() m:rotate_y(1) m:set_translation(Vector3(1, 2, 3)) body:set_transform(m)\n");
+	lua(R"(body:set_facing_vector(Vector3(1, 0, 0))
+m = Matrix4() m:rotate_y(1) m:set_translation(Vector3(1, 2, 3)) body:set_transform(m))");
 	EXPECT_EQ(eval("string.format('%.4f %.4f %g', body:get_transform():get_translation().y, body:get_transform():get_z().x, "
 				   "body:get_aabb().pos.x)"),
 			fixed(2) + " " + fixed(1) + " 0.5");
@@ -71,8 +71,8 @@ TEST_F(ScriptCharacter, AScriptWalksAndJumpsACharacterOnAFloor) {
 
 	lua("body:set_jump(true)");
 	EXPECT_EQ(eval("tostring(body:is_jump()) .. ' ' .. string.format('%.4f', body:get_linear_velocity().y)"), "true " + fixed(10));
-	lua("top = 0\n"
-		"for i = 1, 150 do world:process(0.02) top = math.max(top, body:get_transform():get_translation().y) end\n");
+	lua(R"(top = 0
+for i = 1, 150 do world:process(0.02) top = math.max(top, body:get_transform():get_translation().y) end)");
 	// Held all the way: about 10^2 / (2 g) above the start.
 	EXPECT_NEAR(std::stod(eval("top")), 0.5 + 100 / (2 * 9.8), 0.25);
 	EXPECT_EQ(eval("tostring(body:is_on_floor())"), "true");
@@ -97,8 +97,8 @@ TEST_F(ScriptCharacter, ScriptMistakesRaiseErrorsOrAreRefused) {
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 	lua("ok, err = pcall(function() return CharacterBody:new('not a volume') end)");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
-	lua("body = CharacterBody(SphereVolume(1), 1)\n"
-		"ok, err = pcall(function() return body:set_target_dir(3) end)\n");
+	lua(R"(body = CharacterBody(SphereVolume(1), 1)
+ok, err = pcall(function() return body:set_target_dir(3) end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	ReportCapture capture;
 	lua("body:set_target_dir(Vector3(0/0, 0, 0)) body:set_walk_max_velocity(1/0) body:set_linear_velocity(Vector3(0, 0/0, 0))");

@@ -24,8 +24,8 @@ protected:
 } // namespace
 
 TEST_F(ScriptCollision, TheVolumeConstantsAreTheEnginesValues) {
-	EXPECT_EQ(eval("table.concat({ Volume.MAX_SUPPORTS, Volume.SUPPORT_TYPE_CIRCLE, Volume.SPHERE, Volume.CONVEX_POLYGON,\n"
-				   "  Volume.PLANE, Volume.TRIANGLE, Volume.PILL, Volume.ELLIPSOID, Volume.TRIANGLE_MESH }, ' ')"),
+	EXPECT_EQ(eval(R"(table.concat({ Volume.MAX_SUPPORTS, Volume.SUPPORT_TYPE_CIRCLE, Volume.SPHERE, Volume.CONVEX_POLYGON,
+  Volume.PLANE, Volume.TRIANGLE, Volume.PILL, Volume.ELLIPSOID, Volume.TRIANGLE_MESH }, ' '))"),
 			"32 -1 0 1 2 3 4 5 6");
 }
 
@@ -115,8 +115,8 @@ TEST_F(ScriptCollision, AScriptSupportCountBeyondItsRoomIsRefused) {
 
 // A script sphere that answers PLANE has no plane to read: the plane separator leaves it alone.
 TEST_F(ScriptCollision, AScriptVolumeThatAnswersPlaneIsNotReadAsAPlane) {
-	lua("volume = Lua__SphereVolume(1)\n"
-		"volume:tolua__set_instance({ get_volume_type = function(self) return Volume.PLANE end })");
+	lua(R"(volume = Lua__SphereVolume(1)
+volume:tolua__set_instance({ get_volume_type = function(self) return Volume.PLANE end }))");
 	Volume *volume = global_volume("volume");
 	ASSERT_NE(volume, nullptr);
 	ASSERT_EQ(volume->get_volume_type(), Volume::PLANE);

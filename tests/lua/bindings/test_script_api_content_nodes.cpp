@@ -34,24 +34,24 @@ TEST_F(ScriptContentNodes, AScriptGivesVolumesAndReadsTheBodies) {
 }
 
 TEST_F(ScriptContentNodes, ScriptMistakesRaiseErrorsOrAreRefused) {
-	lua("mesh = MeshNode()\n"
-		"ok, err = pcall(function() mesh:set_mesh(nil, 9) return tostring(mesh:get_mesh(-1) == nil) end)\n");
+	lua(R"(mesh = MeshNode()
+ok, err = pcall(function() mesh:set_mesh(nil, 9) return tostring(mesh:get_mesh(-1) == nil) end))");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true true");
 	lua("ok, err = pcall(function() mesh:set_bone_name(Vector3()) end)\n");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
-	lua("col = CollisionNode() col:delete()\n"
-		"ok, err = pcall(function() return col:set_volume(SphereVolume(1)) end)\n");
+	lua(R"(col = CollisionNode() col:delete()
+ok, err = pcall(function() return col:set_volume(SphereVolume(1)) end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
-	lua("rb = RigidBodyNode()\n"
-		"ok, err = pcall(function() rb:set_volume(nil) return tostring(rb:get_rigid_body() == nil) end)\n");
+	lua(R"(rb = RigidBodyNode()
+ok, err = pcall(function() rb:set_volume(nil) return tostring(rb:get_rigid_body() == nil) end))");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true true");
 	lua(lua_fixture("lua/bindings/script_api_content_nodes/script_mistakes_raise_errors_or_are_refused.lua"));
 	EXPECT_EQ(eval("ok"), "false false 1");
-	lua("col = CollisionNode() col:set_volume(SphereVolume(1)) local b = col:get_static_body() col:delete()\n"
-		"ok = tostring(pcall(function() return b:get_flags() end))\n");
+	lua(R"(col = CollisionNode() col:set_volume(SphereVolume(1)) local b = col:get_static_body() col:delete()
+ok = tostring(pcall(function() return b:get_flags() end)))");
 	EXPECT_EQ(eval("ok"), "false");
-	lua("mesh = MeshNode()\n"
-		"ok, err = pcall(function() mesh:call('flip_faces') mesh:call('merge_surfaces') return 'done' end)\n");
+	lua(R"(mesh = MeshNode()
+ok, err = pcall(function() mesh:call('flip_faces') mesh:call('merge_surfaces') return 'done' end))");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true done");
 }

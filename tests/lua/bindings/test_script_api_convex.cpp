@@ -68,8 +68,8 @@ TEST_F(ScriptConvex, TheFactoryNeedsItsParameters) {
 
 TEST_F(ScriptConvex, CountsTheConstructorRefusesGiveAnEmptyVolume) {
 	ReportCapture capture;
-	lua("flat = ConvexPolygonVolume(2, {}, 3, 3)\n"
-		"listed = ConvexPolygonVolume({}, 0)\n");
+	lua(R"(flat = ConvexPolygonVolume(2, {}, 3, 3)
+listed = ConvexPolygonVolume({}, 0))");
 	EXPECT_EQ(eval("tostring(flat:is_valid()) .. ' ' .. flat:get_face_count() .. ' ' .. tostring(listed:is_valid())"), "false 0 false");
 	EXPECT_EQ(capture.texts(), std::vector<std::string>({ "Condition ' p_face_count<3 ' failed.", "Condition ' valid_vertices.size()==0 ' failed." }));
 }
@@ -125,8 +125,8 @@ TEST_F(ScriptConvex, TheSeparatorReadsAScriptPolyhedron) {
 
 // A script volume that only answers CONVEX_POLYGON has no faces to read.
 TEST_F(ScriptConvex, AScriptVolumeThatAnswersConvexIsNotReadAsOne) {
-	lua("volume = Lua__SphereVolume(1)\n"
-		"volume:tolua__set_instance({ get_volume_type = function(self) return Volume.CONVEX_POLYGON end })");
+	lua(R"(volume = Lua__SphereVolume(1)
+volume:tolua__set_instance({ get_volume_type = function(self) return Volume.CONVEX_POLYGON end }))");
 	IObjRef ref = lua_test::global_iobj(L, "volume");
 	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
 	ASSERT_NE(volume, nullptr);

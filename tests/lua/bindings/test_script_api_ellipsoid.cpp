@@ -59,8 +59,8 @@ TEST_F(ScriptEllipsoid, ScriptMistakesEndInLuaErrors) {
 }
 
 TEST_F(ScriptEllipsoid, TheHookClassReachesTheEnginesOwnQueries) {
-	lua("ellipsoid = Lua__EllipsoidVolume(Vector3(2, 1, 1))\n"
-		"count, points = ellipsoid:EllipsoidVolume__get_support(Vector3(1, 0, 0), Matrix4())\n");
+	lua(R"(ellipsoid = Lua__EllipsoidVolume(Vector3(2, 1, 1))
+count, points = ellipsoid:EllipsoidVolume__get_support(Vector3(1, 0, 0), Matrix4()))");
 	EXPECT_EQ(eval("count .. ' ' .. points[1].x .. ' ' .. ellipsoid:EllipsoidVolume__get_volume_type() .. ' ' .. "
 				   "ellipsoid:EllipsoidVolume__get('radius').x .. ' ' .. Lua__EllipsoidVolume():EllipsoidVolume__get('radius').y"),
 			"1 2 5 2 1");
@@ -82,8 +82,8 @@ TEST_F(ScriptEllipsoid, TheSeparatorReadsAScriptEllipsoidThroughItsQueries) {
 
 // A script whose centre is not a number gives no contact, a report, and no Lua error.
 TEST_F(ScriptEllipsoid, AScriptCentreThatIsNotANumberGivesNoContact) {
-	lua("volume = Lua__EllipsoidVolume(Vector3(1, 1, 1))\n"
-		"volume:tolua__set_instance({ get_center = function(self, m) return Vector3(0 / 0, 0, 0) end })");
+	lua(R"(volume = Lua__EllipsoidVolume(Vector3(1, 1, 1))
+volume:tolua__set_instance({ get_center = function(self, m) return Vector3(0 / 0, 0, 0) end }))");
 	Volume *volume = global_volume("volume");
 	ASSERT_NE(volume, nullptr);
 	SphereVolume sphere(1);

@@ -30,8 +30,8 @@ protected:
 };
 
 // Two triangles of the square [0, 2] x [0, 2] at z = 1, facing +Z.
-const char *const FILL = "mesh = TriangleMeshVolume()\n"
-						 "mesh:set('triangles', { 0, 0, 1, 0, 2, 1, 2, 0, 1,   2, 0, 1, 0, 2, 1, 2, 2, 1 })\n";
+const char *const FILL = R"(mesh = TriangleMeshVolume()
+mesh:set('triangles', { 0, 0, 1, 0, 2, 1, 2, 0, 1,   2, 0, 1, 0, 2, 1, 2, 2, 1 }))";
 
 } // namespace
 

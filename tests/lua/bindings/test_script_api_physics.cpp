@@ -29,8 +29,8 @@ TEST_F(ScriptPhysics, TheBodyFlagsAreTheEnginesBits) {
 }
 
 TEST_F(ScriptPhysics, AScriptMakesARigidBodyWithTheMassRules) {
-	lua("body = RigidBody:new(SphereVolume(1), 2)\n"
-		"other = RigidBody(SphereVolume(1))\n");
+	lua(R"(body = RigidBody:new(SphereVolume(1), 2)
+other = RigidBody(SphereVolume(1)))");
 	EXPECT_EQ(eval("body:get_mass() .. ' ' .. body:get_inv_mass() .. ' ' .. body:get_flags() .. ' ' .. "
 				   "tostring(body:get_affected_by_gravity()) .. ' ' .. body:get_volume():get_radius()"),
 			"2 0.5 4 true 1");
@@ -81,8 +81,8 @@ TEST_F(ScriptPhysics, AScriptBodyOverridesTheEnginesOperations) {
 	EXPECT_EQ(eval("body:get_friction() .. ' ' .. body:RigidBody__get_friction() .. ' ' .. "
 				   "tostring(body:is_freezen()) .. ' ' .. tostring(other:is_freezen())"),
 			"0.25 1 false true");
-	lua("body = Lua__StaticBody(SphereVolume(1))\n"
-		"body:tolua__set_instance({ can_freeze = function(self) return true end })\n");
+	lua(R"(body = Lua__StaticBody(SphereVolume(1))
+body:tolua__set_instance({ can_freeze = function(self) return true end }))");
 	EXPECT_EQ(eval("tostring(body:can_freeze()) .. ' ' .. tostring(body:StaticBody__can_freeze())"), "true false");
 }
 
@@ -113,8 +113,8 @@ TEST_F(ScriptWorld, AScriptDropsABallOnAFloorAndQueriesTheWorld) {
 	double rest = std::stod(eval("ball:get_transform():get_translation().y"));
 	EXPECT_NEAR(rest, 0.5, 0.02);
 	// Straight down onto the resting ball, 0.1 off its axis in x and z.
-	lua("pos = Vector3() normal = Vector3()\n"
-		"hit = world:intersect_segment(Vector3(0.1, 5, 0.1), Vector3(0.1, -5, 0.1), pos, normal)\n");
+	lua(R"(pos = Vector3() normal = Vector3()
+hit = world:intersect_segment(Vector3(0.1, 5, 0.1), Vector3(0.1, -5, 0.1), pos, normal))");
 	EXPECT_EQ(eval("tostring(hit ~= nil) .. ' ' .. hit:get_flags()"), "true 4");
 	double ball_x = std::stod(eval("ball:get_transform():get_translation().x"));
 	double ball_z = std::stod(eval("ball:get_transform():get_translation().z"));
@@ -129,8 +129,8 @@ TEST_F(ScriptWorld, AScriptDropsABallOnAFloorAndQueriesTheWorld) {
 	// The same sunk ball as a contact query: the floor alone, in a table; the
 	// room is the wrapper's, so a capacity beyond it or an array of the
 	// script's own is an argument error.
-	lua("local m = Matrix4() m:set_translation(Vector3(3, 0.2, 0))\n"
-		"calls, hit = world:intersect_volume_and_fetch_contacts(SphereVolume(0.5), m, Vector3(), 8)\n");
+	lua(R"(local m = Matrix4() m:set_translation(Vector3(3, 0.2, 0))
+calls, hit = world:intersect_volume_and_fetch_contacts(SphereVolume(0.5), m, Vector3(), 8))");
 	EXPECT_EQ(eval("calls .. ' ' .. #hit .. ' ' .. tostring(hit[1].against == floor)"), "1 1 true");
 	lua("ok, err = pcall(function() return world:intersect_volume_and_fetch_contacts(SphereVolume(0.5), Matrix4(), Vector3(), 1025) end)\n");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
@@ -159,13 +159,13 @@ TEST_F(ScriptWorld, AScriptWorldOverridesItsStep) {
 }
 
 TEST_F(ScriptWorld, ScriptMistakesWithAWorldRaiseErrors) {
-	lua("world = Physics()\n"
-		"ok, err = pcall(function() return world:register_body('not a body') end)\n");
+	lua(R"(world = Physics()
+ok, err = pcall(function() return world:register_body('not a body') end))");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. world:get_body_list_count()"), "false 0");
 	lua("ok, err = pcall(function() return world:register_body(nil) end)\n");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. world:get_body_list_count()"), "false 0");
-	lua("world:delete()\n"
-		"ok, err = pcall(function() return world:process(0.1) end)\n");
+	lua(R"(world:delete()
+ok, err = pcall(function() return world:process(0.1) end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 }

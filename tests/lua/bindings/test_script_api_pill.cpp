@@ -32,8 +32,8 @@ protected:
 } // namespace
 
 TEST_F(ScriptPill, AScriptMakesPillsWithOrWithoutMeasures) {
-	lua("pill = PillVolume(2, 0.5)\n"
-		"unit = PillVolume()\n");
+	lua(R"(pill = PillVolume(2, 0.5)
+unit = PillVolume())");
 	EXPECT_EQ(eval("pill:get_height() .. ' ' .. pill:get_radius() .. ' ' .. unit:get_height() .. ' ' .. unit:get_radius()"), "2 0.5 1 1");
 	EXPECT_EQ(eval("pill:get_volume_type() .. ' ' .. tostring(pill:get_volume_type() == Volume.PILL) .. ' ' .. tostring(pill:is_concave())"), "4 true false");
 	EXPECT_EQ(eval("pill:get('radius') .. ' ' .. pill:get('height') .. ' ' .. tostring(pill:get('other'))"), "0.5 2 nil");
@@ -52,8 +52,8 @@ TEST_F(ScriptPill, AScriptQueriesAPlacedPill) {
 }
 
 TEST_F(ScriptPill, TheFactoryBuildsFromRealsAndRefusesTheRest) {
-	lua("t = Table_String_Variant_() t:set('radius', Variant(0.25)) t:set('height', Variant(3))\n"
-		"made = PillVolume:IAPI_DEFAULT_INSTANCE_FUNC('PillVolume', t)\n");
+	lua(R"(t = Table_String_Variant_() t:set('radius', Variant(0.25)) t:set('height', Variant(3))
+made = PillVolume:IAPI_DEFAULT_INSTANCE_FUNC('PillVolume', t))");
 	EXPECT_EQ(eval("made:get_type() .. ' ' .. made:get('height') .. ' ' .. made:get('radius')"), "PillVolume 3 0.25");
 	ReportCapture capture;
 	EXPECT_EQ(eval("tostring(PillVolume:IAPI_DEFAULT_INSTANCE_FUNC('PillVolume', Table_String_Variant_()))"), "nil");
@@ -109,8 +109,8 @@ TEST_F(ScriptPill, TheSeparatorsReadAScriptPill) {
 // A script volume that only answers PILL has no measures to read: the pill
 // separators leave it to a later separator.
 TEST_F(ScriptPill, AScriptVolumeThatAnswersPillIsNotReadAsOne) {
-	lua("claims = Lua__SphereVolume(1)\n"
-		"claims:tolua__set_instance({ get_volume_type = function(self) return Volume.PILL end })");
+	lua(R"(claims = Lua__SphereVolume(1)
+claims:tolua__set_instance({ get_volume_type = function(self) return Volume.PILL end }))");
 	IObjRef ref = lua_test::global_iobj(L, "claims");
 	Volume *volume = dynamic_cast<Volume *>(ref.ptr());
 	ASSERT_NE(volume, nullptr);

@@ -57,11 +57,11 @@ TEST_F(ScriptScene, AScriptNodeOverridesAddingAndRemoving) {
 }
 
 TEST_F(ScriptScene, ScriptMistakesRaiseErrors) {
-	lua("root = Node()\n"
-		"ok, err = pcall(function() return root:add_child('not a node') end)\n");
+	lua(R"(root = Node()
+ok, err = pcall(function() return root:add_child('not a node') end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
-	lua("a = Node() a:delete()\n"
-		"ok, err = pcall(function() return a:get_name() end)\n");
+	lua(R"(a = Node() a:delete()
+ok, err = pcall(function() return a:get_name() end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 }
