@@ -17,9 +17,8 @@ using lua_test::run;
 
 // The tables the SQL object database works on.
 const char *const SCHEMA =
-		"assert(c:query('CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, "
-		"creation_params BLOB, data BLOB)') == OK)\n"
-		"assert(c:query('CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)') == OK)\n";
+		R"(assert(c:query('CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB)') == OK)
+assert(c:query('CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)') == OK))";
 
 class ScriptSQLTest : public LuaTest {
 protected:
@@ -122,8 +121,8 @@ TEST_F(ScriptSQLTest, BadArgumentsRaiseBeforeAnythingRuns) {
 		{ "IAPI_DB_SQL('client')", "error in function 'new'.\n     argument #2 is 'string'; 'SQL_Client' expected." },
 		{ "Lua__IAPI_DB_SQL:new_local(c, c)", "error in function 'new'.\n     argument #3 is 'Lua__SQL_Client_SQLite'; '[no object]' expected." },
 	};
-	lua("c = Lua__SQL_Client_SQLite(db_path)\n"
-		"c:query('CREATE TABLE t (n INTEGER)')");
+	lua(R"(c = Lua__SQL_Client_SQLite(db_path)
+c:query('CREATE TABLE t (n INTEGER)'))");
 	for (const ArgumentCase &c : cases) {
 		expect_raises(c);
 	}

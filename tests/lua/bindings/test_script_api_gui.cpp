@@ -128,8 +128,8 @@ TEST_F(ScriptGui, AScriptHearsAContainersSizeSignal) {
 }
 
 TEST_F(ScriptGui, AFrameWithoutItsAbstractOperationsRaisesTheError) {
-	lua("f = GUI.Lua__Frame() f:tolua__set_instance(f)\n"
-		"ok, err = pcall(function() f:draw_tree(GUI.Point(), GUI.Point(1, 1), GUI.Rect()) end)");
+	lua(R"(f = GUI.Lua__Frame() f:tolua__set_instance(f)
+ok, err = pcall(function() f:draw_tree(GUI.Point(), GUI.Point(1, 1), GUI.Rect()) end))");
 	EXPECT_NE(global("err").find("pure-virtual method GUI::Frame::draw_tree not implemented."), std::string::npos)
 			<< global("err");
 }

@@ -89,8 +89,8 @@ TEST_F(ScriptCombo, AChoiceByMouseOrKeyReachesAScriptMethod) {
 }
 
 TEST_F(ScriptCombo, TypingInAnAddingComboAppendsTheText) {
-	lua("c = GUI.ComboBox(GUI.ComboBox.MODE_ADD)\n"
-		"c:add_string('first')\n");
+	lua(R"(c = GUI.ComboBox(GUI.ComboBox.MODE_ADD)
+c:add_string('first'))");
 	GUI::ComboBox *c = place("c");
 	ASSERT_TRUE(c);
 	lua("e = c:get_line_edit() e:set_text('') e:get_focus()");
@@ -124,8 +124,8 @@ TEST_F(ScriptCombo, AScriptSubclassIsAComboBox) {
 }
 
 TEST_F(ScriptCombo, MistakesAreLuaErrorsAndBadIndicesChangeNothing) {
-	lua("c = GUI.ComboBox()\n"
-		"c:add_string('a') c:add_string('b')\n");
+	lua(R"(c = GUI.ComboBox()
+c:add_string('a') c:add_string('b'))");
 	const char *errors[] = {
 		"c:add_string()",
 		"c:select('x')",

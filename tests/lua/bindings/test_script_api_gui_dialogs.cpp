@@ -92,8 +92,8 @@ TEST_F(ScriptDialogs, ADialogTheEngineDeletesIsForgottenByTheScript) {
 }
 
 TEST_F(ScriptDialogs, WrongArgumentsAreLuaErrors) {
-	lua("mb = GUI.MessageBox(win)\n"
-		"wb = mb:get_window_box()\n");
+	lua(R"(mb = GUI.MessageBox(win)
+wb = mb:get_window_box())");
 	for (const char *use : { "GUI.MessageBox(nil)", "GUI.MessageBox(wb)", "mb:show()", "mb:show({})", "wb:add_frame(nil)",
 				 "GUI.WindowBox(1, 2, 3, 4)", "wb:delete()" }) {
 		EXPECT_NE(error_of(use), "no error") << use;

@@ -69,8 +69,8 @@ TEST_F(ScriptEditing, ASliderAndAScrollContainerShareARange) {
 }
 
 TEST_F(ScriptEditing, RangeMistakesEndInLuaErrors) {
-	lua("sc = GUI.ScrollContainer() s = GUI.HSlider() s:set_range(sc:get_h_range())\n"
-		"h = sc:get_h_range()");
+	lua(R"(sc = GUI.ScrollContainer() s = GUI.HSlider() s:set_range(sc:get_h_range())
+h = sc:get_h_range())");
 	EXPECT_NE(error_of("s:set_range(sc:get_v_range(), true)").find("only a range the script made"), std::string::npos);
 	EXPECT_NE(error_of("h:delete()"), "no error") << "the container's range is not the script's to delete";
 	lua("sc:delete()");

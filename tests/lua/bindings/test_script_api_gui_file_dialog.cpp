@@ -170,8 +170,8 @@ TEST_F(ScriptFileDialog, AScriptsFileSystemStaysAliveWhileTheDialogUsesIt) {
 }
 
 TEST_F(ScriptFileDialog, WrongArgumentsAndAGoneDialogAreLuaErrors) {
-	lua("d = GUI.FileDialog(win)\n"
-		"r = d:get_window_box()\n");
+	lua(R"(d = GUI.FileDialog(win)
+r = d:get_window_box())");
 	EXPECT_EQ(eval("GUI.FileDialog.MODE_OPEN .. GUI.FileDialog.MODE_OPEN_MULTI .. GUI.FileDialog.MODE_OPEN_DIR .. GUI.FileDialog.MODE_SAVE"), "0123");
 	for (const char *use : { "GUI.FileDialog(nil)", "GUI.FileDialog(r)", "d:show()", "d:show('x')", "d:get_file('a')",
 				 "d:set_custom_filesystem(5)", "d:set_custom_filesystem(r)", "d:add_filter()", "d:set_dir({})",

@@ -30,8 +30,8 @@ TEST_F(ScriptTree, ItemsAndCellsAreBuiltAndHeard) {
 	EXPECT_EQ(eval("GUI.Tree.COLUMN_EXPAND .. GUI.Tree.SELECT_MULTI .. GUI.CELL_MODE_CUSTOM"), "-124");
 	lua("ok, x, y = t:get_selected(nil, 0)");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(x == a) .. ' ' .. y"), "true true 1");
-	lua("function receiver:popup(c, rect) got = c .. ':' .. rect.pos.x .. ',' .. rect.pos.y .. ',' .. rect.size.x end\n"
-		"a.custom_popup_signal:connect(receiver, 'popup')\n");
+	lua(R"(function receiver:popup(c, rect) got = c .. ':' .. rect.pos.x .. ',' .. rect.pos.y .. ',' .. rect.size.x end
+a.custom_popup_signal:connect(receiver, 'popup'))");
 	global_object<GUI::TreeItem>("a")->custom_popup_signal.call(1, GUI::Rect(Point(5, 6), Point(7, 8)));
 	EXPECT_EQ(global("got"), "1:5,6,7");
 	lua("ok, x, y = t:get_selected(a, 1)");

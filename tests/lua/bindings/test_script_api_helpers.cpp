@@ -115,13 +115,8 @@ TEST_F(ScriptHelpersTest, AScriptTintsAnImageAndAPainterBitmap) {
 	painter.set_bitmap_pixel(bitmap, GUI::Point(1, 0), GUI::Color(30, 60, 90, 0), 0);
 	tolua_pushusertype(L, (GUI::Painter *)&painter, "GUI::Painter");
 	lua_setglobal(L, "painter");
-	lua("image = Image(1, 1, Image.FORMAT_RGBA) image:put_pixel(0, 0, Color(30, 60, 90, 100))\n"
-		"tinted = HelpersC:mix_image_color(image, Color(255, 255, 0))\n"
-		"local p = tinted:get_pixel(0, 0) pixel = p.r .. ' ' .. p.g .. ' ' .. p.b .. ' ' .. p.a\n"
-		"HelpersC:mix_bitmap_color(painter, " + std::to_string(bitmap) + ", GUI.Color(0, 255, 0, 9))\n"
-		"HelpersC:mix_bitmap_color(painter, " + std::to_string(bitmap) + ", Color(0, 255, 0))\n"
-		"HelpersC:mix_textures_begin(0, 0) empty = tostring(HelpersC:mix_textures_end())\n"
-		"painter = nil\n");
+	lua(lua_fixture("lua/bindings/script_api_helpers/a_script_tints_an_image_and_a_painter_bitmap.lua",
+			{ { "bitmap", std::to_string(bitmap) } }));
 	EXPECT_EQ(global("pixel"), "60 60 0 100");
 	EXPECT_EQ(global("empty"), "nil");
 	GUI::Color white = painter.get_bitmap_pixel(bitmap, GUI::Point(0, 0));

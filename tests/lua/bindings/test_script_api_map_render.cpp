@@ -39,8 +39,8 @@ TEST_F(ScriptMapRender, AScriptRendersItsMapAndReadsTheAnnouncedBox) {
 }
 
 TEST_F(ScriptMapRender, TheRegistryARendererUsesCannotBeDeleted) {
-	lua("md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 2, 2) r = Quorvel.MapRender(map, md)\n"
-		"ok, err = pcall(function() md:delete() end)\n");
+	lua(R"(md = Quorvel.MapData() map = Quorvel.Map(2, 2, 1, 2, 2) r = Quorvel.MapRender(map, md)
+ok, err = pcall(function() md:delete() end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(Quorvel::MapData::get_singleton(), nullptr);
 	lua("r:delete() r = nil md:delete() md = nil");
@@ -75,8 +75,8 @@ TEST_F(ScriptMapRender, ScriptMistakesRaiseErrors) {
 		lua("r:delete()");
 	}
 	// A deleted renderer is refused, not used.
-	lua("r = Quorvel.MapRender(map, md) r:delete()\n"
-		"ok, err = pcall(function() return r:get_map() end)\n");
+	lua(R"(r = Quorvel.MapRender(map, md) r:delete()
+ok, err = pcall(function() return r:get_map() end))");
 	EXPECT_EQ(eval("tostring(ok)"), "false");
 	EXPECT_NE(eval("err").find("object was deleted"), std::string::npos) << eval("err");
 }

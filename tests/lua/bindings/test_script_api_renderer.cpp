@@ -132,8 +132,8 @@ TEST_F(ScriptRenderer, ALockWithoutARendererDoesNothing) {
 }
 
 TEST_F(ScriptRenderer, TheLightsComeAsATableCutToWhatItHolds) {
-	lua("light_a = r:create_light() light_b = r:create_light()\n"
-		"r:render_set_lights({ light_a, light_b }, 2)");
+	lua(R"(light_a = r:create_light() light_b = r:create_light()
+r:render_set_lights({ light_a, light_b }, 2))");
 	ASSERT_EQ(renderer->lights.size(), 2u);
 	EXPECT_EQ(renderer->lights[0], dynamic_cast<Light *>(lua_test::global_iobj(L, "light_a").ptr()));
 	EXPECT_EQ(renderer->lights[1], dynamic_cast<Light *>(lua_test::global_iobj(L, "light_b").ptr()));
@@ -145,8 +145,8 @@ TEST_F(ScriptRenderer, TheLightsComeAsATableCutToWhatItHolds) {
 }
 
 TEST_F(ScriptRenderer, APrimitiveComesAsTablesOfItsPoints) {
-	lua("r:render_primitive(3, { Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9) }, nil, { 'ignored' },\n"
-		"  { Color(1, 2, 3, 4), Color(5, 6, 7, 8), Color(9, 10, 11, 12) }, { 0, 0.5, 1, 0.25, 0.75, 1 })");
+	lua(R"(r:render_primitive(3, { Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9) }, nil, { 'ignored' },
+  { Color(1, 2, 3, 4), Color(5, 6, 7, 8), Color(9, 10, 11, 12) }, { 0, 0.5, 1, 0.25, 0.75, 1 }))");
 	ASSERT_EQ(renderer->points, 3);
 	EXPECT_EQ(renderer->vertices[2].y, 8.0f);
 	EXPECT_FALSE(renderer->had_normals);
@@ -222,8 +222,8 @@ TEST_F(ScriptRenderer, ASphereTakesTheDefaultRadiusAndScaleWhereTheScriptLeavesT
 }
 
 TEST_F(ScriptRenderer, TheConstantsReadAsTheEngineDefinesThem) {
-	EXPECT_EQ(eval("table.concat({ Renderer.FOG_DEFAULT, Renderer.FOG_LINEAR, Renderer.SRC_FOG_DEFAULT,\n"
-				   "  Renderer.SRC_FOG_COORD, Renderer.CLEAR_COLOR_DEPTH, Renderer.DEPTH_TEST_ALWAYS }, ' ')"),
+	EXPECT_EQ(eval(R"(table.concat({ Renderer.FOG_DEFAULT, Renderer.FOG_LINEAR, Renderer.SRC_FOG_DEFAULT,
+  Renderer.SRC_FOG_COORD, Renderer.CLEAR_COLOR_DEPTH, Renderer.DEPTH_TEST_ALWAYS }, ' '))"),
 			"1 1 0 0 3 8");
 }
 
@@ -269,8 +269,8 @@ TEST_F(ScriptRenderer, AScriptSubclassMadeAloneIsTheRendererUntilItGoes) {
 	delete renderer;
 	renderer = nullptr;
 	ReportCapture capture;
-	lua("sub = Lua__Renderer()\n"
-		"sub:tolua__set_instance({ get_name = function(self) return 'Alone' end })");
+	lua(R"(sub = Lua__Renderer()
+sub:tolua__set_instance({ get_name = function(self) return 'Alone' end }))");
 	EXPECT_TRUE(capture.reports().empty());
 	EXPECT_EQ(eval("Renderer:get_singleton():get_name()"), "Alone");
 	lua("sub:delete() sub = nil");

@@ -46,9 +46,7 @@ protected:
 		Matrix4 projection;
 		projection.set_frustum(-1, 1, -1, 1, 1, 100);
 		renderer->render_set_matrix(Renderer::MATRIX_PROJECTION, projection);
-		lua("r = Renderer:get_singleton() indexer = r:get_spatial_indexer() log = {}\n"
-			"function note(text) log[#log + 1] = text end\n"
-			"function box(x, y, z) return Rect3(Vector3(x - 1, y - 1, z - 1), Vector3(2, 2, 2)) end");
+		lua(lua_fixture("lua/bindings/script_api_spatial/notes_and_boxes.lua"));
 	}
 	void TearDown() override {
 		lua("r = nil indexer = nil a = nil b = nil light = nil found = nil sub = nil");

@@ -26,13 +26,7 @@ protected:
 		tolua_pushusertype(L, &skin, "GUI::Skin");
 		lua_setglobal(L, "skin");
 		// A container whose children fill it, as scripts write their own.
-		lua("function make_box(w, h)\n"
-			"  local c = GUI.Lua__Container()\n"
-			"  function c:get_minimum_size_internal() return GUI.Point(w, h) end\n"
-			"  function c:resize_internal(size) end\n"
-			"  c:tolua__set_instance(c)\n"
-			"  return c\n"
-			"end\n");
+		lua(lua_fixture("lua/bindings/script_api_window_tree/make_box.lua"));
 	}
 	void TearDown() override {
 		lua("root = nil dialog = nil box = nil sw = nil receiver = nil ok = nil err = nil calls = nil painter = nil skin = nil");
@@ -84,8 +78,8 @@ TEST_F(ScriptWindow, TheCollectorLeavesAChildWindowToItsParent) {
 TEST_F(ScriptWindow, WrongArgumentsAreLuaErrors) {
 	lua("ok, err = pcall(function() return GUI.Window(nil) end)");
 	EXPECT_EQ(eval("ok"), "false") << global("err");
-	lua("root = GUI.Window(painter, nil, skin)\n"
-		"ok, err = pcall(function() root:set_focus(GUI.Point(1, 1)) end)");
+	lua(R"(root = GUI.Window(painter, nil, skin)
+ok, err = pcall(function() root:set_focus(GUI.Point(1, 1)) end))");
 	EXPECT_EQ(eval("ok"), "false") << global("err");
 	lua("ok, err = pcall(function() root:set_root_frame(nil) end)");
 	EXPECT_EQ(eval("ok"), "false") << global("err");
