@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lua/gui_program_support.h"
+#include "support/lua_fixture.h"
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using test_support::lua_fixture;
 using test_support::request_close;
 
 using test_support::TempFolder;
@@ -39,45 +41,6 @@ std::string flat_box(const char *p_name, const Rgb &p_c) {
 // The button's place in the 200 × 120 window, and the pixel sampled inside its box, clear of text and pointer.
 const int BX = 40, BY = 30, BW = 120, BH = 40;
 const int SAMPLE_X = BX + 3, SAMPLE_Y = BY + 3;
-
-// p_ready: a file the script makes once it draws, so that input sent after it reaches a running GUI.
-std::string program_script(const std::string &p_ready) {
-	return "local host = require('" + std::string(KESTRIN_SOURCE_DIR) + "/examples/menu/gui_host.lua')\n"
-		"local gui = host.open('kestrin gui program test', 200, 120, arg[1], 't')\n"
-		"local root = GUI.FixedContainer:new()\n"
-		"local button = GUI.Button:new('Hover me')\n"
-		"root:add_frame(button, GUI.Point(" + std::to_string(BX) + ", " + std::to_string(BY) + "), GUI.Point(" +
-		std::to_string(BW) + ", " + std::to_string(BH) + "))\n"
-		"gui.window:set_root_frame(root)\n"
-		"local shot = gui.renderer:create_texture()\n"
-		"assert(shot:create(200, 120, Image.FORMAT_RGB, 0) == 0)\n"
-		"local ask, reading = nil, nil\n"
-		"local probe = {}\n"
-		"function probe:hover(inside) print(inside and 'hover in' or 'hover out') if inside then ask = 'hover' end end\n"
-		"function probe:pressed() print('pressed') end\n"
-		"button.hover_signal:connect(probe, 'hover')\n"
-		"button.pressed_signal:connect(probe, 'pressed')\n"
-		"local frames, started = 0, os.time()\n"
-		"gui.after_draw = function()\n"
-		"  frames = frames + 1\n"
-		"  if reading then\n"
-		"    local image = Image()\n"
-		"    assert(shot:copy_area(0, 0, 200, 120, image) == 0)\n"
-		"    local c = image:get_pixel(" + std::to_string(SAMPLE_X) + ", " + std::to_string(SAMPLE_Y) + ")\n"
-		"    print(string.format('sample %s %d %d %d', reading, c.r, c.g, c.b))\n"
-		"    reading = nil\n"
-		"  end\n"
-		"  if frames == 3 then ask = 'normal' end\n"
-		"  if frames == 5 then io.open('" + p_ready + "', 'w'):close() end\n"
-		"  if ask then gui.renderer:render_to_texture(shot) reading, ask = ask, nil end\n"
-		"  if os.time() - started > 40 then print('gave up') gui.quit = true end\n"
-		"end\n"
-		"gui.on_escape = function() print('escape') end\n"
-		"gui.on_close = function() print('close') gui.quit = true end\n"
-		"print('running')\n"
-		"gui:run()\n"
-		"print('done')\n";
-}
 
 // The text after the prefix on the first line that starts with it; empty when none does.
 std::string line_after(const std::string &p_out, const std::string &p_prefix) {
@@ -104,7 +67,8 @@ std::string line_after(const std::string &p_out, const std::string &p_prefix) {
 TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
 	TempFolder folder;
 	const std::string ready = folder.path() + "/ready";
-	folder.write("main.lua", program_script(ready));
+	// The script makes the ready file once it draws, so that input sent after it reaches a running GUI.
+	folder.write("main.lua", lua_fixture("lua/gui_program_window/hover_colour_click_escape_and_close_reach_the_script.lua"));
 	std::filesystem::create_directories(folder / "themes/t");
 	folder.write("themes/t/skin.cfg", "[stylebox]\n" + flat_box("n", NORMAL) + flat_box("h", HOVER) + flat_box("p", PRESSED) +
 			"[stylebox_list]\nBUTTON_NORMAL = n\nBUTTON_HOVER = h\nBUTTON_PRESSED = p\n");
@@ -127,7 +91,10 @@ TEST(GuiProgramWindow, HoverColourClickEscapeAndCloseReachTheScript) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 		request_close(id);
 	});
-	test_support::ProgramRun run = test_support::run_engine(KESTRIN_EXECUTABLE, folder.path(), { folder / "themes" }, true);
+	test_support::ProgramRun run = test_support::run_engine(KESTRIN_EXECUTABLE, folder.path(),
+			{ folder / "themes", KESTRIN_SOURCE_DIR, ready, std::to_string(BX), std::to_string(BY), std::to_string(BW),
+					std::to_string(BH), std::to_string(SAMPLE_X), std::to_string(SAMPLE_Y) },
+			true);
 	input.join();
 	const std::string &out = run.out;
 	EXPECT_EQ(run.status, 0) << out;

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "drivers/libc/temp_folder.h"
+#include "support/lua_fixture.h"
 #include "support/object_tables.h"
 #include "support/run_program.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using test_support::ProgramRun;
 
 // The program on the base folder, on this test's display (the renderer that
@@ -18,74 +20,13 @@ ProgramRun run_program(const std::string &p_base, const std::vector<std::string>
 	return test_support::run_engine(KESTRIN_EXECUTABLE, p_base, p_args, true);
 }
 
-// The script's own text form of a property value.
-const char *const DESCRIBE =
-		"function describe(v)\n"
-		"  if v == nil then return 'nil' end\n"
-		"  local t = tolua.type(v)\n"
-		"  if t == 'Color' then return 'color ' .. v.r .. ',' .. v.g .. ',' .. v.b .. ',' .. v.a end\n"
-		"  if type(v) == 'number' then return string.format('%.9g', v) end\n"
-		"  if type(v) == 'boolean' or type(v) == 'string' then return type(v) .. ' ' .. old_tostring(v) end\n"
-		"  return t\n"
-		"end\n";
-
 } // namespace
 
 TEST(MaterialScript, EveryPropertyASetsIsReadBackByTheNextRun) {
 	TempFolder base;
 	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
-	base.write("main.lua",
-			std::string(DESCRIBE) +
-					"local main = Main:create(VideoMode(64, 64, false, false))\n"
-					"assert(main, 'no application object')\n"
-					"local persist = IAPI_Persist:get_singleton()\n"
-					"if arg[1] == 'save' then\n"
-					"  local pass = persist:instance_type('Material')\n"
-					"  pass:set('layer', 3)\n"
-					"  pass:set('user_data', 'second pass')\n"
-					"  local m = persist:instance_type('Material')\n"
-					"  m:set('layer', -7)\n"
-					"  m:set('color/ambient', Color(1, 2, 3, 4))\n"
-					"  m:set('color/diffuse', Color(250, 128, 0, 17))\n"
-					"  m:set('color/specular', Color(9, 99, 199))\n"
-					"  m:set('color/emission', Color(255, 255, 255, 0))\n"
-					"  m:set('flags/visible', false)\n"
-					"  m:set('flags/double_sided', true)\n"
-					"  m:set('flags/invert_normals', true)\n"
-					"  m:set('flags/shaded', false)\n"
-					"  m:set('flags/draw_z', false)\n"
-					"  m:set('flags/test_z', 7)\n"
-					"  m:set('flags/wireframe', true)\n"
-					"  m:set('flags/scissor_alpha', true)\n"
-					"  m:set('vars/transparency', 0.25)\n"
-					"  m:set('vars/shininess', 0.8125)\n"
-					"  m:set('vars/line_thickness', 3.5)\n"
-					"  m:set('vars/normalmap_depth', 0.125)\n"
-					"  m:set('vars/scissor_alpha_treshold', 0.5)\n"
-					"  m:set('next_pass', pass)\n"
-					"  m:set('user_data', 'rock face')\n"
-					"  print(persist:save(pass, '/materials/pass'), persist:save(m, '/materials/rock'))\n"
-					"else\n"
-					"  local m = persist:load('/materials/rock')\n"
-					"  local list = List_IAPI__PropertyInfo_()\n"
-					"  m:get_property_list(list)\n"
-					"  for i = 0, list:size() - 1 do\n"
-					"    local path = list[i].path\n"
-					"    print(path .. '=' .. describe(m:get(path)))\n"
-					"  end\n"
-					"  local pass = m:get('next_pass')\n"
-					"  print('pass: ' .. pass:get_layer() .. ' ' .. describe(pass:get('user_data')))\n"
-					"  -- a reference property gives the object as a Material, with its own functions\n"
-					"  print('pass type: ' .. tolua.type(pass) .. ' ' .. old_tostring(pass:has_alpha()) .. ' ' ..\n"
-					"        old_tostring(pass:has_scissor_enabled()))\n"
-					"  local hint = m:get_property_hint('vars/line_thickness')\n"
-					"  print('hint: ' .. hint.type .. ' ' .. hint.hint .. ' ' .. m:get_property_hint('next_pass').hint)\n"
-					"  -- an object of another class leaves the slot as it was\n"
-					"  m:set('next_pass', IAPIData())\n"
-					"  print('kept: ' .. m:get('next_pass'):get_layer())\n"
-					"  m:set('next_pass', nil)\n"
-					"  print('emptied: ' .. describe(m:get('next_pass')))\n"
-					"end\n");
+	// The script opens with its own text form of a property value.
+	base.write("main.lua", lua_fixture("lua/material_script_window/every_property_a_sets_is_read_back_by_the_next_run.lua"));
 	ProgramRun saved = run_program(base.path(), { "save" });
 	ASSERT_EQ(saved.status, 0) << saved.out;
 	EXPECT_EQ(saved.out, "0\t0\n");

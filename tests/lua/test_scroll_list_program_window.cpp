@@ -11,57 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "support/lua_fixture.h"
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using test_support::lua_fixture;
 using test_support::TempFolder;
-
-// The script writes the places it laid out into p_ready once it draws, so that input
-// sent after the file appears reaches a running GUI at known points.
-std::string program_script(const std::string &p_ready) {
-	return "local host = require('" + std::string(KESTRIN_SOURCE_DIR) + "/examples/menu/gui_host.lua')\n"
-		"local gui = host.open('kestrin scroll program test', 260, 140, arg[1], 'bare')\n"
-		"local root = GUI.FixedContainer:new()\n"
-		"local sb = GUI.ScrollBox:new(true)\n"
-		"local content = GUI.Label:new('content')\n"
-		"content:set_minimum_size(GUI.Point(400, 300))\n"
-		"sb:set_frame(content)\n"
-		"root:add_frame(sb, GUI.Point(10, 10), GUI.Point(120, 120))\n"
-		"local lb = GUI.ListBox:new()\n"
-		"local list = lb:get_list()\n"
-		"for i = 0, 29 do list:add_string('line ' .. i) end\n"
-		"root:add_frame(lb, GUI.Point(140, 10), GUI.Point(110, 120))\n"
-		"gui.window:set_root_frame(root)\n"
-		"local probe = {}\n"
-		"function probe:scrolled(v) print('v ' .. v) end\n"
-		"function probe:picked(i)\n"
-		"  print('selected ' .. i .. ' ' .. list:get_selected_string())\n"
-		"  if i == 29 then gui.quit = true end\n"
-		"end\n"
-		"sb:get_v_range().value_changed_signal:connect(probe, 'scrolled')\n"
-		"list.selected_signal:connect(probe, 'picked')\n"
-		"local function rect(f) local p, s = f:get_global_pos(), f:get_size_cache()\n"
-		"  return p.x .. ' ' .. p.y .. ' ' .. s.x .. ' ' .. s.y end\n"
-		"local frames, started = 0, os.time()\n"
-		"gui.after_draw = function()\n"
-		"  frames = frames + 1\n"
-		"  if frames == 5 then\n"
-		"    local f = io.open('" + p_ready + ".part', 'w')\n"
-		"    f:write('view ' .. rect(sb:get_scroll_container()) .. '\\n')\n"
-		"    f:write('bar ' .. rect(sb:get_v_scrollbar()) .. '\\n')\n"
-		"    f:write('list ' .. rect(list) .. '\\n')\n"
-		"    f:close()\n"
-		"    os.rename('" + p_ready + ".part', '" + p_ready + "')\n"
-		"    print('page ' .. sb:get_v_range():get_page())\n"
-		"  end\n"
-		"  if os.time() - started > 40 then print('gave up') gui.quit = true end\n"
-		"end\n"
-		"gui:run()\n"
-		"print('done')\n";
-}
 
 struct Place {
 	int x = 0, y = 0, w = 0, h = 0;
@@ -77,7 +35,9 @@ Place place_of(const std::string &p_text, const std::string &p_name) {
 TEST(ScrollListProgramWindow, TheWheelAndTheBarScrollAndTheListReportsSelections) {
 	TempFolder folder;
 	const std::string ready = folder.path() + "/ready";
-	folder.write("main.lua", program_script(ready));
+	// The script writes the places it laid out into the ready file once it draws, so that
+	// input sent after the file appears reaches a running GUI at known points.
+	folder.write("main.lua", lua_fixture("lua/scroll_list_program_window/the_wheel_and_the_bar_scroll_and_the_list_reports_selections.lua"));
 	// Containers without margins, so that the bars and the list get room to be clicked in.
 	std::filesystem::create_directories(folder / "themes/bare");
 	folder.write("themes/bare/skin.cfg", "[stylebox]\nname = bare\nmode = flat\ncolor_upleft = 24,24,32\n"
@@ -112,7 +72,7 @@ TEST(ScrollListProgramWindow, TheWheelAndTheBarScrollAndTheListReportsSelections
 		test_support::run_tool(cmd);
 	});
 	test_support::ProgramRun run = test_support::run_engine(KESTRIN_EXECUTABLE, folder.path(),
-			{ folder / "themes" }, true);
+			{ folder / "themes", KESTRIN_SOURCE_DIR, ready }, true);
 	input.join();
 	const std::string &out = run.out;
 	EXPECT_EQ(run.status, 0) << out;
