@@ -13,59 +13,15 @@
 #include "game3/map_item_scene.h"
 #include "lua/script_lua_test_support.h"
 #include "scene/nodes/scene_node.h"
+#include "support/lua_fixture.h"
 
 using Quorvel::MapData;
 using script_lua_test::ScriptTest;
 using script_lua_test::SQLiteStore;
+using test_support::lua_fixture;
 using test_support::ReportCapture;
 
 namespace {
-
-// The pack registers itself and its two floors when asked, and finds its
-// floors and its one item by the stored paths the map names them by.
-const char *const PACK_SCRIPT =
-		"class('StonePack')\n"
-		"function StonePack:_call(name, what)\n"
-		"  if name == 'load_map_data' then\n"
-		"    table.insert(calls, 'load_map_data')\n"
-		"    local data = Quorvel.MapData:get_singleton()\n"
-		"    data:add_content_pack(self)\n"
-		"    local entry = data:get_content_pack_count() - 1\n"
-		"    for i = 0, 1 do\n"
-		"      local theme = Quorvel.FloorThemeModel()\n"
-		"      theme.content_pack = entry\n"
-		"      theme.floor_index = i\n"
-		"      theme.floor_type = Quorvel.TYPE_BOX\n"
-		"      data:add_floor(theme)\n"
-		"    end\n"
-		"  elseif name == 'get_floor_index' then\n"
-		"    if string.find(what, 'slab$') then return 1 end\n"
-		"    return 0\n"
-		"  elseif name == 'get_item_index' then\n"
-		"    if string.find(what, 'lamp$') then return 0 end\n"
-		"    return -1\n"
-		"  end\n"
-		"end\n"
-		"function StonePack:_get(name)\n"
-		"  local store = IAPI_Persist:get_singleton()\n"
-		"  if name == 'floors/0/scene' then return store:load('packs/stone/block') end\n"
-		"  if name == 'floors/1/scene' then return store:load('packs/stone/slab') end\n"
-		"  if name == 'items/0/points' then return 3 end\n"
-		"end\n"
-		"return StonePack\n";
-
-// An item whose one editable property lives in its script.
-const char *const LAMP_SCRIPT =
-		"class('Lamp')\n"
-		"function Lamp:__init__() self.brightness = 1 end\n"
-		"function Lamp:_get(name)\n"
-		"  if name == 'editable_values' then\n"
-		"    local names = Variant(Variant.STRING_ARRAY, 1) names:array_set_string(0, 'brightness') return names\n"
-		"  end\n"
-		"  if name == 'brightness' then return self.brightness end\n"
-		"end\n"
-		"function Lamp:_set(name, value) if name == 'brightness' then self.brightness = value end end\n"
-		"return Lamp\n";
 
 struct PlacedCell {
 	int floor, column, row, floor_index, orientation, flags;
@@ -113,8 +69,11 @@ protected:
 		if (!store->is_type_registered("Probe")) {
 			store->register_type("Probe", Probe::instance_func);
 		}
-		resources.write("pack.lua", PACK_SCRIPT);
-		resources.write("lamp.lua", LAMP_SCRIPT);
+		// The pack registers itself and its two floors when asked, and finds its
+		// floors and its one item by the stored paths the map names them by.
+		resources.write("pack.lua", lua_fixture("lua/map_content_packs/pack.lua"));
+		// An item whose one editable property lives in its script.
+		resources.write("lamp.lua", lua_fixture("lua/map_content_packs/lamp.lua"));
 	}
 	void TearDown() override {
 		collect();

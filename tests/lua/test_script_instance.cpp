@@ -6,35 +6,19 @@
 #include "fileio/iapi_data.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/script_lua_test_support.h"
+#include "support/lua_fixture.h"
 
 using lua_test::StdoutCapture;
 using script_lua_test::ScriptTest;
+using test_support::lua_fixture;
 using test_support::ReportCapture;
 
 namespace {
 
 // Answers every one of the six forwarded methods.
-const char *const ACTOR_SCRIPT =
-		"class('Actor')\n"
-		"function Actor:__init__() self.hp = 10 end\n"
-		"function Actor:_get(name) table.insert(calls, 'get ' .. name) if name == 'hp' then return self.hp end end\n"
-		"function Actor:_set(name, value) table.insert(calls, 'set ' .. name) if name == 'hp' then self.hp = value end end\n"
-		"function Actor:_call(name, ...)\n"
-		"  local args = { n = select('#', ...), ... }\n"
-		"  local parts = { name }\n"
-		"  for i = 1, args.n do parts[#parts + 1] = old_tostring(args[i]) end\n"
-		"  table.insert(calls, table.concat(parts, ' '))\n"
-		"  if name == 'add' then return args[1] + args[2], 'ignored' end\n"
-		"  if name == 'whoami' then return type(self) end\n"
-		"end\n"
-		"function Actor:_get_property_list(list) list:push_back(IAPI.PropertyInfo(Variant.REAL, 'hp')) end\n"
-		"function Actor:_get_property_hint(name)\n"
-		"  if name == 'hp' then return IAPI.PropertyHint(IAPI.PropertyHint.HINT_RANGE, '0,100', 5, 'health') end\n"
-		"  if name == 'odd' then return 42 end\n"
-		"end\n"
-		"function Actor:_get_method_list(list) list:push_back(IAPI.MethodInfo('add')) end\n"
-		"function Actor:__finalize__() table.insert(calls, 'finalize Actor') end\n"
-		"return Actor\n";
+std::string actor_script() {
+	return lua_fixture("lua/script_instance/actor.lua");
+}
 
 class ScriptInstanceTest : public ScriptTest {
 protected:
@@ -43,7 +27,7 @@ protected:
 	IRef<ScriptInstance> instance;
 
 	// The script class attached to a property bag, constructed.
-	void attach(const char *p_text = ACTOR_SCRIPT) {
+	void attach(const std::string &p_text = actor_script()) {
 		script = script_from("actor.lua", p_text);
 		owner = IAPIRef(memnew(IAPIData));
 		instance = script->instance(owner);
@@ -157,11 +141,7 @@ TEST_F(ScriptInstanceTest, AClassWithoutTheMethodsGivesNeutralValuesWithoutRepor
 }
 
 TEST_F(ScriptInstanceTest, AMethodThatIsOnlyANativeFunctionCountsAsMissing) {
-	attach("class('Native')\n"
-		   "Native._get = IAPI.get\n"
-		   "Native._call = IAPI.call\n"
-		   "Native._set = function() table.insert(calls, 'set') end\n"
-		   "return Native\n");
+	attach(lua_fixture("lua/script_instance/a_method_that_is_only_a_native_function_counts_as_missing.lua"));
 	ReportCapture reports;
 	EXPECT_EQ(instance->get("x").get_type(), Variant::NIL);
 	EXPECT_EQ(instance->call("x", List<Variant>()).get_type(), Variant::NIL);
@@ -195,10 +175,7 @@ TEST_F(ScriptInstanceTest, AfterTheOwnerIsGoneTheScriptStillAnswersWithTheBareTa
 }
 
 TEST_F(ScriptInstanceTest, AnErrorInASetterIsPrintedReportedAndLeavesTheStack) {
-	attach("class('Raising')\n"
-		   "function Raising:_set(name, value) error('cannot set ' .. name) end\n"
-		   "function Raising:_get(name) error('cannot get ' .. name) end\n"
-		   "return Raising\n");
+	attach(lua_fixture("lua/script_instance/an_error_in_a_setter_is_printed_reported_and_leaves_the_stack.lua"));
 	const int top = lua_gettop(L);
 	{
 		ReportCapture reports;
@@ -221,11 +198,7 @@ TEST_F(ScriptInstanceTest, AnErrorInASetterIsPrintedReportedAndLeavesTheStack) {
 }
 
 TEST_F(ScriptInstanceTest, EachOperationReportsItsOwnThirdMessage) {
-	attach("class('AllRaise')\n"
-		   "for _, n in ipairs({ '_get', '_set', '_call', '_get_property_list', '_get_property_hint', '_get_method_list' }) do\n"
-		   "  AllRaise[n] = function() error('raised in ' .. n) end\n"
-		   "end\n"
-		   "return AllRaise\n");
+	attach(lua_fixture("lua/script_instance/each_operation_reports_its_own_third_message.lua"));
 	List<IAPI::PropertyInfo> properties;
 	List<IAPI::MethodInfo> methods;
 	const struct {
@@ -275,7 +248,7 @@ TEST_F(ScriptInstanceTest, ADetachedInstanceReportsTheFirstMessageOfEachOperatio
 }
 
 TEST_F(ScriptInstanceTest, ConstructWithoutItsScriptFails) {
-	script = script_from("actor.lua", ACTOR_SCRIPT);
+	script = script_from("actor.lua", actor_script());
 	owner = IAPIRef(memnew(IAPIData));
 	instance = script->instance(owner);
 	ASSERT_FALSE(instance.is_null());
@@ -286,16 +259,12 @@ TEST_F(ScriptInstanceTest, ConstructWithoutItsScriptFails) {
 }
 
 TEST_F(ScriptInstanceTest, ConstructRunsTheClassInitialiserOnTheOwner) {
-	attach("class('Base') function Base:__init__() table.insert(calls, 'Base ' .. type(self)) end\n"
-		   "class('Derived', 'Base') function Derived:__init__() table.insert(calls, 'Derived ' .. type(self)) end\n"
-		   "return Derived\n");
+	attach(lua_fixture("lua/script_instance/construct_runs_the_class_initialiser_on_the_owner.lua"));
 	EXPECT_EQ(calls(), "Base userdata,Derived userdata");
 }
 
 TEST_F(ScriptInstanceTest, DestroyingTheInstanceRunsTheFinalisersOnceMostDerivedFirst) {
-	attach("class('Base') function Base:__finalize__() table.insert(calls, 'Base ' .. type(self)) end\n"
-		   "class('Derived', 'Base') function Derived:__finalize__() table.insert(calls, 'Derived ' .. type(self)) end\n"
-		   "return Derived\n");
+	attach(lua_fixture("lua/script_instance/destroying_the_instance_runs_the_finalisers_once_most_derived_first.lua"));
 	instance.clear();
 	EXPECT_EQ(calls(), "Derived userdata,Base userdata");
 	collect();
