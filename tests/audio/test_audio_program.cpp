@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lua_fixture.h"
 #include "support/run_program.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using test_support::lua_fixture;
 using test_support::ProgramRun;
 using test_support::TempFolder;
 
@@ -70,15 +72,7 @@ TEST(AudioProgram, AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs) {
 		TempFolder base;
 		test_support::run_tool_checked({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "1", base / "tone.wav", "synth", "0.5", "sine", "440", "vol", "0.5" });
 		base.write("game.cfg", c.config);
-		base.write("main.lua",
-				"local s = AudioSample()\n"
-				"assert(s:load('res://tone.wav') == OK)\n"
-				"s:play()\n"
-				"local t = os.clock()\n"
-				"while s:is_playing() and os.clock() - t < 30 do end\n"
-				"print('ended', not s:is_playing())\n"
-				"t = os.clock()\n"
-				"while os.clock() - t < 0.5 do end\n");
+		base.write("main.lua", lua_fixture("audio/audio_program/a_script_plays_a_sox_tone_that_the_disk_driver_writes_as_it_is.lua"));
 		std::string out = base / "out.raw";
 		ProgramRun r = run_heard(base, out);
 		ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
@@ -156,28 +150,7 @@ TEST(AudioProgram, AnOggFileIsHeardToItsEnd) {
 TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
 	TempFolder base;
 	test_support::run_tool_checked({ "sox", "-n", "-r", "8000", "-b", "8", "-c", "2", base / "click.wav", "synth", "0.1", "square", "100" });
-	base.write("main.lua",
-			"local p = AudioServer.FxParams()\n"
-			"print(p.volume, p.pan, p.depth, p.rate_shift, p.cutoff, p.resonance, p.chorus, p.reverb)\n"
-			"print(AUDIO_FX_INVALID_ID)\n"
-			"local server = AudioServer:get_singleton()\n"
-			"server:set_sfx_volume(0.25)\n"
-			"print(server:get_sfx_volume(), server:get_stream_mix_rate())\n"
-			"local s = AudioSample()\n"
-			"print(s:load('res://click.wav'), s:get('format'), s:get('stereo'), s:get('rate (hz)'), s:get('length'))\n"
-			"print(server:is_fx_active(AUDIO_FX_INVALID_ID + 16 * 1000))\n"
-			"p.volume = 0.5\n"
-			"s:play(p)\n"
-			"print(s:is_playing())\n"
-			"s:change(p)\n"
-			"s:stop()\n"
-			"print(s:call('load', 'res://missing.wav'), s:is_loaded(), s:get_sample_ID())\n"
-			"print(pcall(AudioSample.load, nil, 'x'))\n"
-			"print(pcall(function() s:change() end))\n"
-			"print(s:get_type(), AudioSample.IAPI_DEFAULT_INSTANCE_FUNC ~= nil)\n"
-			"local own = Lua__AudioSample()\n"
-			"own:tolua__set_instance({ get = function(self, k) return 'own ' .. k end })\n"
-			"print(own:get('length'), own:AudioSample__get('length'), own:load('res://click.wav'), own:AudioSample__get('format'))\n");
+	base.write("main.lua", lua_fixture("audio/audio_program/scripts_reach_the_server_parameters_and_samples.lua"));
 	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
 	ASSERT_EQ(r.status, 0) << r.out;
 	std::istringstream lines(r.out);
@@ -204,21 +177,7 @@ TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
 TEST(AudioProgram, AScriptLoaderJoinsTheRegistryAfterTheWavReader) {
 	TempFolder base;
 	test_support::run_tool_checked({ "sox", "-n", "-r", "11025", "-b", "16", "-c", "1", base / "beep.wav", "synth", "0.2", "sine", "1000" });
-	base.write("main.lua",
-			"local asked = {}\n"
-			"local loader = Lua__AudioFormatLoader()\n"
-			"loader:tolua__set_instance({\n"
-			"  load_sample = function(self, path, file)\n"
-			"    asked[#asked + 1] = path\n"
-			"    if path:sub(-4) == '.snd' then return AudioLoader:load_sample(path:sub(1, -5) .. '.wav') end\n"
-			"    return -1\n"
-			"  end,\n"
-			"})\n"
-			"AudioLoader:add_audio_format_loader(loader)\n"
-			"local s = AudioSample()\n"
-			"print(s:load('res://beep.snd'), s:is_loaded(), s:get('rate (hz)'), s:get('length'))\n"
-			"print(s:load('res://beep.wav'), #asked, asked[1])\n"
-			"print(AudioLoader:load_sample('res://nothing.raw'), #asked)\n");
+	base.write("main.lua", lua_fixture("audio/audio_program/a_script_loader_joins_the_registry_after_the_wav_reader.lua"));
 	ProgramRun r = run_main(base, test_support::dummy_sdl_drivers());
 	ASSERT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "0\ttrue\t11025\t2205\n0\t1\tres://beep.snd\n-1\t2\n");
@@ -247,15 +206,7 @@ TEST(AudioProgram, AScriptPlaysAnXmSongAtItsNotesPitch) {
 		sine.loop_length = 64;
 		m.instruments.push_back(xm_test::simple_instrument(sine));
 		ASSERT_TRUE(xm_test::save(xm_test::write(m), base / "song.xm"));
-		base.write("main.lua",
-				"assert(Main:create(VideoMode(64, 64, false, false)))\n"
-				"local song = IAPI_Persist:get_singleton():instance_type('AudioStreamXM')\n"
-				"song:set('file', 'res://song.xm')\n"
-				"print(song:get_type(), song:get('file'))\n"
-				"song:call('play')\n"
-				"local t = os.clock()\n"
-				"while os.clock() - t < 1.5 do end\n"
-				"song:call('stop')\n");
+		base.write("main.lua", lua_fixture("audio/audio_program/a_script_plays_an_xm_song_at_its_notes_pitch.lua"));
 		std::string out = base / "out.raw";
 		ProgramRun r = run_heard(base, out);
 		ASSERT_EQ(r.status, 0) << r.out;
