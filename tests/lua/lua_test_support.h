@@ -19,20 +19,11 @@
 
 namespace lua_test {
 
-// The accessors of a script object type "Counter" whose two properties, the
-// number "count" and the text "label", live in the Lua object; a test adds the
-// class itself and how its objects are made.
-const char *const COUNTER_ACCESSORS =
-		"function Counter:set(path, value)\n"
-		"  if path == 'count' then self.count = value elseif path == 'label' then self.label = value end\n"
-		"end\n"
-		"function Counter:get(path)\n"
-		"  if path == 'count' then return self.count elseif path == 'label' then return self.label end\n"
-		"end\n"
-		"function Counter:get_property_list(list)\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.REAL, 'count'))\n"
-		"  list:push_back(IAPI.PropertyInfo(Variant.STRING, 'label'))\n"
-		"end\n";
+// The fixture (under tests/) that holds the accessors of a script object type
+// "Counter" whose two properties, the number "count" and the text "label",
+// live in the Lua object; a test adds the class itself and how its objects are
+// made.
+const char *const COUNTER_ACCESSORS = "lua/lua_test_support/counter_accessors.lua";
 
 // The drivers, installed for the case, and the object store, made once for the
 // process as start-up makes it.

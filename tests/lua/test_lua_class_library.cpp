@@ -68,9 +68,7 @@ TEST_F(ClassLibraryTest, ABaseNameWithoutAClassGivesARootClass) {
 }
 
 TEST_F(ClassLibraryTest, HooksAreNotInheritedFromTheParent) {
-	lua("class('A') function A:__init__() note('A') end\n"
-		"class('B', 'A')\n" // no __init__ of its own
-		"B:new()");
+	lua(lua_fixture("lua/lua_class_library/hooks_are_not_inherited_from_the_parent.lua"));
 	EXPECT_EQ(log(), "A");
 }
 

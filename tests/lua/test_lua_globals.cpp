@@ -169,8 +169,8 @@ TEST_F(GlobalsTest, PrintTracebackPrintsTheMessageAndTheStack) {
 
 TEST_F(GlobalsTest, PrintTracebackInACoroutineShowsTheCoroutine) {
 	StdoutCapture out;
-	lua("local function inner() print_traceback('in the coroutine') end\n"
-		"coroutine.wrap(function() inner() end)()");
+	lua(R"(local function inner() print_traceback('in the coroutine') end
+coroutine.wrap(function() inner() end)())");
 	std::string printed = out.text();
 	EXPECT_EQ(printed.rfind("in the coroutine\nstack traceback:", 0), 0u) << printed;
 	EXPECT_NE(printed.find("inner"), std::string::npos) << printed;
@@ -202,8 +202,8 @@ TEST_F(GlobalsTest, ASlotWhoseReceiverIsGoneCallsNothingAndDisconnects) {
 	// The receiver lives only in this chunk, which has ended before the collection.
 	lua(lua_fixture("lua/lua_globals/a_slot_whose_receiver_is_gone_calls_nothing_and_disconnects.lua"));
 	collect();
-	lua("assert(slot.instance.p == nil)\n"
-		"assert(select('#', slot(1)) == 1 and slot(1) == nil)");
+	lua(R"(assert(slot.instance.p == nil)
+assert(select('#', slot(1)) == 1 and slot(1) == nil))");
 	EXPECT_EQ(log(), "disconnected; disconnected");
 }
 
@@ -229,34 +229,28 @@ namespace {
 
 // Fake GUI classes whose objects are userdata, as engine objects are: a label
 // and a container that log what they are given.
-const char *fake_gui = "Fake = { is_fake = true }\n"
-					   "function Fake:new(...)\n"
-					   "  local obj = newproxy(true) local fields = { args = {...} } local mt = getmetatable(obj)\n"
-					   "  mt.__index = function(_, k) local v = fields[k] if v ~= nil then return v end return Fake[k] end\n"
-					   "  mt.__newindex = fields return obj end\n"
-					   "function Fake:add(...) local t = {} for i, v in ipairs({...}) do "
-					   "t[i] = type(v) == 'userdata' and (v.label or 'object') or old_tostring(v) end "
-					   "note('add to ' .. self.label, unpack(t)) end\n"
-					   "GUI.Label = Fake\n";
+std::string fake_gui() {
+	return lua_fixture("lua/lua_globals/fake_gui.lua");
+}
 
 } // namespace
 
 TEST_F(GlobalsTest, LoadGuiBuildsNamesAssignsAndInitialises) {
-	lua(fake_gui);
+	lua(fake_gui());
 	lua(lua_fixture("lua/lua_globals/load_gui_builds_names_assigns_and_initialises.lua"));
 	// Keys are assigned after insertion, so a parent sees the object before its label.
 	EXPECT_EQ(log(), "add to parent object; add to box object; add to box object; init box parent true");
 }
 
 TEST_F(GlobalsTest, LoadGuiInsertsTheObjectAtItsPositionAmongTheAddArguments) {
-	lua(fake_gui);
-	lua("parent = Fake:new() parent.label = 'parent'\n"
-		"load_gui({}, { type = Fake, add_args = { 'v', self_pos = 2 } }, parent)");
+	lua(fake_gui());
+	lua(R"(parent = Fake:new() parent.label = 'parent'
+load_gui({}, { type = Fake, add_args = { 'v', self_pos = 2 } }, parent))");
 	EXPECT_EQ(log(), "add to parent v object");
 }
 
 TEST_F(GlobalsTest, LoadGuiUsesTheDescriptionsOwnAddAndMakesLabelsOfStrings) {
-	lua(fake_gui);
+	lua(fake_gui());
 	lua(lua_fixture("lua/lua_globals/load_gui_uses_the_descriptions_own_add_and_makes_labels_of_strings.lua"));
 	EXPECT_EQ(log(), "add to parent object; own add parent");
 }

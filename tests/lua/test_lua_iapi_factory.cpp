@@ -18,19 +18,10 @@ namespace {
 using test_support::lua_fixture;
 
 // A type whose properties live in Lua: a script class derived from the
-// engine's script-overridable IAPI.
-const std::string COUNTER_CLASS =
-		std::string("calls = {}\n"
-					"class('Counter', Lua__IAPI)\n"
-					"function Counter:__init__() self.count = 0 self.label = '' end\n"
-					"function Counter:get_type() return 'Counter' end\n") +
-		lua_test::COUNTER_ACCESSORS +
-		"function make_counter(type_name, params)\n"
-		"  table.insert(calls, type_name .. ' ' .. params:size() .. ' ' .. old_tostring(params:has('start') and params:get('start')))\n"
-		"  local c = Counter:new()\n"
-		"  if params:has('start') then c.count = params:get('start') end\n"
-		"  return c\n"
-		"end\n";
+// engine's script-overridable IAPI, and the function that makes its objects.
+std::string counter_class() {
+	return lua_fixture("lua/lua_iapi_factory/counter_class.lua") + lua_fixture(lua_test::COUNTER_ACCESSORS);
+}
 
 class FactoryTest : public LuaTest {
 protected:
@@ -39,7 +30,7 @@ protected:
 	void SetUp() override {
 		LuaTest::SetUp();
 		store = IAPI_Persist::get_singleton();
-		lua(COUNTER_CLASS);
+		lua(counter_class());
 	}
 
 	std::string calls() { return eval("table.concat(calls, ',')"); }

@@ -4,21 +4,19 @@
 #include <string>
 
 #include "lua/script_lua_test_support.h"
+#include "support/lua_fixture.h"
 
 using script_lua_test::ScriptTest;
 using script_lua_test::SQLiteStore;
+using test_support::lua_fixture;
 using test_support::ReportCapture;
 
 namespace {
 
 // Its properties live in the Lua object; the factory makes it by name.
-const std::string COUNTER_TYPE =
-		std::string("class('Counter', Lua__IAPI)\n"
-					"function Counter:__init__() self.count = 0 self.label = '' table.insert(calls, 'made') end\n"
-					"function Counter:get_type() return 'Counter' end\n"
-					"function Counter:is_type(t) return t == self:get_type() or t == 'IAPI' or t == 'IObj' end\n") +
-		lua_test::COUNTER_ACCESSORS +
-		"LuaIAPIFactory:get_singleton():register_type('Counter', function(name, params) return Counter:new() end)\n";
+std::string counter_type() {
+	return lua_fixture("lua/lua_iapi_factory_sqlite/counter_type.lua") + lua_fixture(lua_test::COUNTER_ACCESSORS);
+}
 
 class LuaTypeInSQLite : public ScriptTest {};
 
@@ -26,7 +24,7 @@ class LuaTypeInSQLite : public ScriptTest {};
 
 TEST_F(LuaTypeInSQLite, ALuaTypeIsSavedAndLoadedAgain) {
 	SQLiteStore database(resources / "objects.db");
-	lua(COUNTER_TYPE);
+	lua(counter_type());
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	{
 		IAPIRef counter = store->instance_type("Counter");
@@ -55,7 +53,7 @@ TEST_F(LuaTypeInSQLite, ALuaTypeIsSavedAndLoadedAgain) {
 
 TEST_F(LuaTypeInSQLite, ACachedLuaTypeSharesTheLiveObjectOfAnId) {
 	SQLiteStore database(resources / "objects.db");
-	lua(COUNTER_TYPE);
+	lua(counter_type());
 	lua("LuaIAPIFactory:get_singleton():register_type('SharedCounter', function() "
 		"  local c = Counter:new() c.get_type = function() return 'SharedCounter' end return c end, true)");
 	IAPI_Persist *store = IAPI_Persist::get_singleton();

@@ -5,22 +5,14 @@
 
 #include "game3/map.h"
 #include "lua/script_lua_test_support.h"
+#include "support/lua_fixture.h"
 #include "support/text.h"
 
 using script_lua_test::ScriptTest;
+using test_support::lua_fixture;
 using test_support::ReportCapture;
 
 namespace {
-
-const char *const RACE_SCRIPT =
-		"class('Race')\n"
-		"function Race:__init__() table.insert(calls, 'init ' .. self:get_name()) self.laps = 3 end\n"
-		"function Race:_get(name) if name == 'laps' then return self.laps end end\n"
-		"function Race:_set(name, value) if name == 'laps' then self.laps = value end end\n"
-		"function Race:_get_property_list(list) list:push_back(IAPI.PropertyInfo(Variant.REAL, 'laps')) end\n"
-		"function Race:_get_method_list(list) list:push_back(IAPI.MethodInfo('start')) end\n"
-		"function Race:_call(name) table.insert(calls, name .. ' ' .. old_tostring(self.laps)) end\n"
-		"return Race\n";
 
 class MapGameplayScript : public ScriptTest {
 protected:
@@ -28,7 +20,7 @@ protected:
 
 	void SetUp() override {
 		ScriptTest::SetUp();
-		resources.write("race.lua", RACE_SCRIPT);
+		resources.write("race.lua", lua_fixture("lua/map_gameplay_script/race.lua"));
 		map = IRef<Quorvel::Map>(memnew(Quorvel::Map(2, 2, 1, 4, 4)));
 	}
 	void TearDown() override {
@@ -70,11 +62,7 @@ TEST_F(MapGameplayScript, ReplacingTheScriptUnloadsTheOldInstanceOnce) {
 }
 
 TEST_F(MapGameplayScript, AScriptThatClearsTheMapWhileUnloadingOrStartingEndsNoLoop) {
-	resources.write("tidy.lua",
-			"class('Tidy')\n"
-			"function Tidy:__init__() table.insert(calls, 'init') if clear_on_init then self:clear() end end\n"
-			"function Tidy:_call(name) table.insert(calls, name) if name == 'unload' then self:clear() end end\n"
-			"return Tidy\n");
+	resources.write("tidy.lua", lua_fixture("lua/map_gameplay_script/a_script_that_clears_the_map_while_unloading_or_starting_ends_no_loop.lua"));
 	map->set_script("tidy.lua");
 	map->set_script("tidy.lua");
 	EXPECT_EQ(calls(), "init,unload,init");

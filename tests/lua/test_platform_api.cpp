@@ -90,11 +90,7 @@ TEST_F(PlatformApi, GetDataBeforeTheBodyIsReadyGivesMinusOneAndNoBytes) {
 
 TEST_F(PlatformApi, TheVectorFollowsTheWrapperRules) {
 	ReportCapture capture; // the refused axis
-	lua("v = Vector3(1, 2, 3)\n"
-		"a = v:set(4, 5)\n"           // overload 02: axis 4 is refused, nothing returned
-		"b = v:set(Vector3(7, 8, 9))\n" // overload 01: a view
-		"c = v:set(1, 2)\n"           // overload 02: y = 2
-		"d = v:set_x(0.1)");
+	lua(lua_fixture("lua/platform_api/the_vector_follows_the_wrapper_rules.lua"));
 	EXPECT_EQ(eval("a"), "nil");
 	EXPECT_EQ(capture.single(), "Index p_axis out of size (3).");
 	EXPECT_EQ(eval("rawequal(b, v) or (b.x == 7 and b.y == 8 and b.z == 9)"), "true");
@@ -238,8 +234,8 @@ TEST_F(PlatformApi, AMainLoopWithoutAnOverrideRaisesInTheScript) {
 }
 
 TEST_F(PlatformApi, OutParametersOfHooksComeBackAsExtraResults) {
-	lua("dir = Lua__DirAccess()\n"
-		"dir:tolua__set_instance({ get_next = function(self) return 'sub', true end })");
+	lua(R"(dir = Lua__DirAccess()
+dir:tolua__set_instance({ get_next = function(self) return 'sub', true end }))");
 	DirAccess *dir = global_object<DirAccess>(L, "dir");
 	ASSERT_NE(dir, nullptr);
 	bool is_dir = false;
@@ -250,8 +246,8 @@ TEST_F(PlatformApi, OutParametersOfHooksComeBackAsExtraResults) {
 	EXPECT_EQ(eval("select('#', dir:get_next())"), "2");
 
 	ReportCapture capture; // a second application object's type registrations are refused
-	lua("app = Lua__Main()\n"
-		"app:tolua__set_instance({ get_mouse_pos = function(self) return 12, 34 end })");
+	lua(R"(app = Lua__Main()
+app:tolua__set_instance({ get_mouse_pos = function(self) return 12, 34 end }))");
 	Main *app = global_object<Main>(L, "app");
 	ASSERT_NE(app, nullptr);
 	int x = 0, y = 0;

@@ -9,20 +9,17 @@
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/scene_node.h"
 #include "support/fake_time.h"
+#include "support/lua_fixture.h"
 
 using script_lua_test::ScriptTest;
+using test_support::lua_fixture;
 
 namespace {
 
 // Writes what the node hands on to the global table "calls".
-const char *const DOOR_SCRIPT =
-		"class('Door')\n"
-		"function Door:_call(name, a, b)\n"
-		"  if name == 'scene_event' then table.insert(calls, 'event ' .. a) end\n"
-		"  if name == 'scene_process' then table.insert(calls, string.format('process %d %.3f', a, b)) end\n"
-		"  if name == 'knock' then table.insert(calls, 'knock') return 'who is there' end\n"
-		"end\n"
-		"return Door\n";
+std::string door_script() {
+	return lua_fixture("lua/scene_node_script_lua/door.lua");
+}
 
 class SceneScriptLua : public ScriptTest {
 	BroadPhase::CreateFunc saved_create = nullptr;
@@ -56,7 +53,7 @@ protected:
 } // namespace
 
 TEST_F(SceneScriptLua, AScriptHearsItsNodesEventsAndFramesInTheirModes) {
-	resources.write("door.lua", DOOR_SCRIPT);
+	resources.write("door.lua", door_script());
 	SceneMainLoop loop;
 	IRef<SceneNode> root = scene("root");
 	IRef<SceneNode> door = scene("door");
@@ -82,7 +79,7 @@ TEST_F(SceneScriptLua, AScriptHearsItsNodesEventsAndFramesInTheirModes) {
 }
 
 TEST_F(SceneScriptLua, AScriptThatFailsToLoadLeavesThePreviousOneAnswering) {
-	resources.write("door.lua", DOOR_SCRIPT);
+	resources.write("door.lua", door_script());
 	resources.write("broken.lua", "this is not lua\n");
 	IRef<SceneNode> door = scene("door");
 	List<Variant> file;

@@ -7,17 +7,19 @@
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
 #include "lua/script_lua_test_support.h"
+#include "support/lua_fixture.h"
 #include "types/iapi/iapi_persist.h"
 
 using lua_test::StdoutCapture;
 using script_lua_test::ScriptTest;
+using test_support::lua_fixture;
 using test_support::ReportCapture;
 
 namespace {
 
-const char *const THING_SCRIPT = "class('Thing')\n"
-								 "function Thing:__init__() self.hp = 10 table.insert(calls, 'init') end\n"
-								 "return Thing\n";
+std::string thing_script() {
+	return lua_fixture("lua/script_lua/thing.lua");
+}
 
 class ScriptLuaTest : public ScriptTest {};
 
@@ -96,7 +98,7 @@ TEST_F(ScriptLuaTest, ParseAlwaysFails) {
 
 TEST_F(ScriptLuaTest, LoadKeepsTheClassThePathAndFileMode) {
 	Error err = FAILED;
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT, &err);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script(), &err);
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(script->get_file(), "thing.lua");
 	EXPECT_EQ(script->get("file").get_string(), "thing.lua");
@@ -140,7 +142,7 @@ TEST_F(ScriptLuaTest, LoadOfAMissingFileReportsAndLeavesNoClass) {
 }
 
 TEST_F(ScriptLuaTest, AFailedReloadLeavesTheScriptWithoutAClass) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	ASSERT_FALSE(script->instance().is_null());
 	resources.write("raises.lua", "error('raised by the script')");
 	ReportCapture reports;
@@ -158,7 +160,7 @@ TEST_F(ScriptLuaTest, AFailedReloadLeavesTheScriptWithoutAClass) {
 
 TEST_F(ScriptLuaTest, LoadingLeavesTheStackAsItWas) {
 	resources.write("raises.lua", "error('x')");
-	resources.write("thing.lua", THING_SCRIPT);
+	resources.write("thing.lua", thing_script());
 	const char *paths[] = { "thing.lua", "raises.lua", "missing.lua" };
 	for (const char *path : paths) {
 		ReportCapture reports;
@@ -172,7 +174,7 @@ TEST_F(ScriptLuaTest, LoadingLeavesTheStackAsItWas) {
 }
 
 TEST_F(ScriptLuaTest, TwoScriptsOfOnePathShareTheClassWhileItIsCached) {
-	IRef<ScriptLua> first = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> first = script_from("thing.lua", thing_script());
 	IRef<ScriptLua> second(memnew(ScriptLua));
 	ASSERT_EQ(second->load("thing.lua"), OK);
 	set_global_instance(first->instance(), "a");
@@ -181,7 +183,7 @@ TEST_F(ScriptLuaTest, TwoScriptsOfOnePathShareTheClassWhileItIsCached) {
 }
 
 TEST_F(ScriptLuaTest, WithoutAnOwnerTheInstanceIsAPlainTableOfTheClass) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	IRef<ScriptInstance> instance = script->instance();
 	ASSERT_FALSE(instance.is_null());
 	EXPECT_EQ(instance->get_type(), "ScriptInstanceLua");
@@ -195,7 +197,7 @@ TEST_F(ScriptLuaTest, WithoutAnOwnerTheInstanceIsAPlainTableOfTheClass) {
 }
 
 TEST_F(ScriptLuaTest, WithAnOwnerTheInstanceTableIsThePeerOfTheOwnersUserdata) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	IAPIRef owner(memnew(IAPIData));
 	IRef<ScriptInstance> instance = script->instance(owner);
 	ASSERT_FALSE(instance.is_null());
@@ -223,7 +225,7 @@ TEST_F(ScriptLuaTest, InstanceWithoutAClassAndConstructWithoutAnInstanceReport) 
 }
 
 TEST_F(ScriptLuaTest, InstancingReportsMissingGlobalFunctions) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	IRef<ScriptInstance> instance = script->instance();
 	ASSERT_FALSE(instance.is_null());
 	IRef<ScriptInstanceLua> lua_instance = instance;
@@ -249,7 +251,7 @@ TEST_F(ScriptLuaTest, InstancingReportsMissingGlobalFunctions) {
 }
 
 TEST_F(ScriptLuaTest, AnInstancingResultWithoutATableIsRefused) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	lua("instance_script = function() return 5 end");
 	ReportCapture reports;
 	EXPECT_TRUE(script->instance().is_null());
@@ -286,7 +288,7 @@ TEST_F(ScriptLuaTest, CodeOfAnUnreadableFileIsEmpty) {
 }
 
 TEST_F(ScriptLuaTest, SettingTheFileInBuiltInModeRecordsThePathWithoutLoading) {
-	resources.write("thing.lua", THING_SCRIPT);
+	resources.write("thing.lua", thing_script());
 	IRef<ScriptLua> script(memnew(ScriptLua));
 	script->set("storage_mode", Variant((int)Script::STORAGE_BUILT_IN));
 	EXPECT_EQ(script->get_storage_mode(), Script::STORAGE_BUILT_IN);
@@ -299,7 +301,7 @@ TEST_F(ScriptLuaTest, SettingTheFileInBuiltInModeRecordsThePathWithoutLoading) {
 }
 
 TEST_F(ScriptLuaTest, SettingTheFileInFileModeLoadsAndKeepsThePathEvenWhenLoadingFails) {
-	resources.write("thing.lua", THING_SCRIPT);
+	resources.write("thing.lua", thing_script());
 	IRef<ScriptLua> script(memnew(ScriptLua));
 	script->set("file", Variant(String("thing.lua")));
 	EXPECT_FALSE(script->instance().is_null());
@@ -310,13 +312,13 @@ TEST_F(ScriptLuaTest, SettingTheFileInFileModeLoadsAndKeepsThePathEvenWhenLoadin
 }
 
 TEST_F(ScriptLuaTest, SetStorageFileHasNoEffect) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	script->set_storage_file("other.lua");
 	EXPECT_EQ(script->get_file(), "thing.lua");
 }
 
 TEST_F(ScriptLuaTest, DestroyingTheScriptReleasesTheClass) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	// The class stays reachable through the registry while the script lives.
 	lua("_global_scripts['res://thing.lua'] = nil Thing = nil class._global_objects.Thing = nil");
 	lua("weak = setmetatable({}, {__mode = 'v'})");
@@ -330,7 +332,7 @@ TEST_F(ScriptLuaTest, DestroyingTheScriptReleasesTheClass) {
 }
 
 TEST_F(ScriptLuaTest, AStoredFileModeScriptComesBackWithItsClass) {
-	IRef<ScriptLua> script = script_from("thing.lua", THING_SCRIPT);
+	IRef<ScriptLua> script = script_from("thing.lua", thing_script());
 	// The stored form is the three properties in list order.
 	List<IAPI::PropertyInfo> list;
 	script->get_property_list(&list);
@@ -343,11 +345,11 @@ TEST_F(ScriptLuaTest, AStoredFileModeScriptComesBackWithItsClass) {
 }
 
 TEST_F(ScriptLuaTest, AStoredBuiltInScriptComesBackWithoutAClass) {
-	resources.write("thing.lua", THING_SCRIPT);
+	resources.write("thing.lua", thing_script());
 	IRef<ScriptLua> script(memnew(ScriptLua));
 	ASSERT_EQ(script->load("res://thing.lua"), OK);
 	script->set_storage_mode(Script::STORAGE_BUILT_IN);
-	EXPECT_EQ(script->get("code").get_string(), THING_SCRIPT);
+	EXPECT_EQ(script->get("code").get_string(), thing_script().c_str());
 	IRef<ScriptLua> restored(memnew(ScriptLua));
 	List<IAPI::PropertyInfo> list;
 	script->get_property_list(&list);

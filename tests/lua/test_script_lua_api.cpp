@@ -55,10 +55,7 @@ TEST_F(ScriptApiFromLua, TheClassesAndTheirConstants) {
 }
 
 TEST_F(ScriptApiFromLua, AScriptIsLoadedInstancedAndConstructedFromLua) {
-	resources.write("actor.lua", "class('Actor')\n"
-								 "function Actor:__init__() self.hp = 3 table.insert(calls, 'init') end\n"
-								 "function Actor:_get(name) return self[name] end\n"
-								 "return Actor\n");
+	resources.write("actor.lua", lua_fixture("lua/script_lua_api/actor.lua"));
 	IRef<ScriptLua> script = push_new_script();
 	lua(lua_fixture("lua/script_lua_api/a_script_is_loaded_instanced_and_constructed_from_lua.lua"));
 	EXPECT_EQ(calls(), "init,init");

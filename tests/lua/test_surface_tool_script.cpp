@@ -8,11 +8,17 @@
 #include "drivers/opengl/renderer_gl14.h"
 #include "lua/lua_test_support.h"
 #include "render/surface_tool.h"
+#include "support/lua_fixture.h"
 
 namespace {
 
 using lua_test::LuaTest;
 using test_support::ReportCapture;
+
+// The value the case's chunk returns, as an expression for eval.
+std::string chunk_value(const std::string &p_case) {
+	return "(function()\n" + test_support::lua_fixture("lua/surface_tool_script/" + p_case + ".lua") + "end)()";
+}
 
 // The OpenGL renderer without a context: its surfaces keep their stores in memory.
 class ScriptSurfaceTool : public LuaTest {
@@ -49,14 +55,7 @@ TEST_F(ScriptSurfaceTool, AScriptReadsTheChannelsOfEachColour) {
 	}
 	give("surface", tool.commit(), "Surface");
 	// r in the lowest byte of each int, a in the highest.
-	EXPECT_EQ(eval("(function() local colors = surface:get_array(Surface.ARRAY_COLOR) local out = ''\n"
-				   "  for i = 0, colors:size() - 1 do\n"
-				   "    local v = colors:array_get_int(i)\n"
-				   "    local c = {}\n"
-				   "    for k = 0, 3 do c[k + 1] = math.floor(v / 256 ^ k) % 256 end\n"
-				   "    out = out .. table.concat(c, ',') .. ';'\n"
-				   "  end\n"
-				   "  return out end)()"),
+	EXPECT_EQ(eval(chunk_value("a_script_reads_the_channels_of_each_colour")),
 			want);
 	EXPECT_EQ(eval("tostring(surface:has_alpha())"), "true");
 }
@@ -73,14 +72,6 @@ TEST_F(ScriptSurfaceTool, AScriptFollowsTheIndicesBackToTheTriangles) {
 	tool.index();
 	give("surface", tool.commit(), "Surface");
 	EXPECT_EQ(eval("surface:get_array_len() .. ' ' .. surface:get_index_array_len()"), "4 6");
-	EXPECT_EQ(eval("(function() local v = surface:get_array(Surface.ARRAY_VERTEX)\n"
-				   "  local index = surface:get_array(Surface.ARRAY_INDEX) local out = ''\n"
-				   "  for i = 0, index:size() - 1 do\n"
-				   "    local n = index:array_get_int(i)\n"
-				   "    local p = {}\n"
-				   "    for k = 0, 2 do p[k + 1] = math.floor(v:array_get_real(3 * n + k) + 0.5) end\n"
-				   "    out = out .. table.concat(p, ' ') .. ';'\n"
-				   "  end\n"
-				   "  return out end)()"),
+	EXPECT_EQ(eval(chunk_value("a_script_follows_the_indices_back_to_the_triangles")),
 			want);
 }

@@ -15,14 +15,9 @@ using lua_test::LuaTest;
 
 // A script class on the engine's hook class: the class library binds each
 // object's script instance to the object's own userdata.
-const char *const THING_CLASS = "class('Thing', Lua__IAPI)\n"
-								"finalized = 0\n"
-								"function Thing:__parent_args__() end\n" // the engine class's new takes none
-								"function Thing:__init__(n) self.n = n end\n"
-								"function Thing:__finalize__() finalized = finalized + 1 end\n"
-								"function Thing:get(k) return self[k] end\n"
-								"function Thing:set(k, v) self[k] = v end\n"
-								"function Thing:get_property_list(list) end\n";
+std::string thing_class() {
+	return lua_fixture("lua/tolua_base/thing_class.lua");
+}
 
 // What an engine function given an object does when it keeps it.
 IObjRef kept;
@@ -45,7 +40,7 @@ class OwnInstanceTest : public LuaTest {
 protected:
 	void SetUp() override {
 		LuaTest::SetUp();
-		lua(THING_CLASS);
+		lua(thing_class());
 		lua_register(L, "keep", keep);
 		lua_register(L, "keep_unseen", keep_unseen);
 	}

@@ -1,3 +1,4 @@
+-- The script of AudioProgram.AScriptLoaderJoinsTheRegistryAfterTheWavReader.
 local asked = {}
 local loader = Lua__AudioFormatLoader()
 loader:tolua__set_instance({

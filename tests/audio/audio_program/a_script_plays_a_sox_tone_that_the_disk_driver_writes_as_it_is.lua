@@ -1,3 +1,4 @@
+-- The script of AudioProgram.AScriptPlaysASoxToneThatTheDiskDriverWritesAsItIs.
 local s = AudioSample()
 assert(s:load('res://tone.wav') == OK)
 s:play()

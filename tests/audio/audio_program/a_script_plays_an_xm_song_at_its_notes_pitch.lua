@@ -1,3 +1,4 @@
+-- The script of AudioProgram.AScriptPlaysAnXmSongAtItsNotesPitch.
 assert(Main:create(VideoMode(64, 64, false, false)))
 local song = IAPI_Persist:get_singleton():instance_type('AudioStreamXM')
 song:set('file', 'res://song.xm')

@@ -1,3 +1,4 @@
+-- The script of AudioProgram.ScriptsReachTheServerParametersAndSamples.
 local p = AudioServer.FxParams()
 print(p.volume, p.pan, p.depth, p.rate_shift, p.cutoff, p.resonance, p.chorus, p.reverb)
 print(AUDIO_FX_INVALID_ID)

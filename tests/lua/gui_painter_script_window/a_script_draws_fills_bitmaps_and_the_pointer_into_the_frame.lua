@@ -1,3 +1,4 @@
+-- The script of GuiPainterScript.AScriptDrawsFillsBitmapsAndThePointerIntoTheFrame: it prints the ids and sizes it got, then "x y r g b" for each probe.
 local W, H = 64, 64
 local main = Main:create(VideoMode(W, H, false, false))
 assert(main, 'no application object')

@@ -1,3 +1,4 @@
+-- The script of GuiProgramWindow.HoverColourClickEscapeAndCloseReachTheScript.
 -- arg[1]: the themes folder; arg[2]: the source tree; arg[3]: a file the script
 -- makes once it draws; arg[4] to arg[7]: the button's place (x, y, width,
 -- height); arg[8], arg[9]: the pixel sampled inside its box.

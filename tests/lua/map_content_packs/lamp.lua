@@ -1,3 +1,4 @@
+-- An item whose one editable property lives in its script.
 class('Lamp')
 function Lamp:__init__() self.brightness = 1 end
 function Lamp:_get(name)

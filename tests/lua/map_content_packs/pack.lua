@@ -1,3 +1,4 @@
+-- A content pack: it registers itself and its two floors when asked, and finds its floors and its one item by the stored paths the map names them by.
 class('StonePack')
 function StonePack:_call(name, what)
   if name == 'load_map_data' then

@@ -1,3 +1,4 @@
+-- The script of MaterialScript.EveryPropertyASetsIsReadBackByTheNextRun: "save" stores a material, "load" prints what the next run reads back.
 function describe(v)
   if v == nil then return 'nil' end
   local t = tolua.type(v)

@@ -1,3 +1,4 @@
+-- The script of RenderResourcesProgram.EveryBoneAScriptSavesComesBackInTheNextRun, after the prelude.
 if arg[1] == 'save' then
   local made = persist:load('/figures/seed')
   local skeleton = tolua.cast(made, 'Skeleton')

@@ -1,3 +1,4 @@
+-- The script of RenderResourcesProgram.EveryLightSettingAScriptSavesComesBackInTheNextRun, after the prelude.
 if arg[1] == 'save' then
   local made = persist:instance_type('Light')
   local light = tolua.cast(made, 'Light')

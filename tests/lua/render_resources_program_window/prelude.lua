@@ -1,3 +1,4 @@
+-- Opens the window (its renderer registers the render types) and gives the text forms of a matrix and a colour.
 main = Main:create(VideoMode(64, 64, false, false))
 assert(main, 'no application object')
 persist = IAPI_Persist:get_singleton()

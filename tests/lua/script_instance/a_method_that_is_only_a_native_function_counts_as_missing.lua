@@ -1,3 +1,4 @@
+-- The script of ScriptInstanceTest.AMethodThatIsOnlyANativeFunctionCountsAsMissing.
 class('Native')
 Native._get = IAPI.get
 Native._call = IAPI.call

@@ -1,3 +1,4 @@
+-- A script class that answers every one of the six forwarded methods, logging to the global table "calls".
 class('Actor')
 function Actor:__init__() self.hp = 10 end
 function Actor:_get(name) table.insert(calls, 'get ' .. name) if name == 'hp' then return self.hp end end

@@ -1,3 +1,4 @@
+-- The script of ScrollListProgramWindow.TheWheelAndTheBarScrollAndTheListReportsSelections.
 -- arg[1]: the themes folder; arg[2]: the source tree; arg[3]: the file that gets
 -- the laid-out places once the GUI draws.
 local source, ready = arg[2], arg[3]
