@@ -42,19 +42,7 @@ public:
 std::string run_listing(const std::string &p_folder, const String &p_listing) {
 	std::string listing = p_folder + "/listing.lua";
 	test_support::write_file(listing, std_of(p_listing));
-	std::string script = p_folder + "/show.lua";
-	test_support::write_file(script,
-			"local list = assert(loadfile(arg[1]))()\n"
-			"for i, rec in ipairs(list) do\n"
-			"  local keys = {}\n"
-			"  for k in pairs(rec) do keys[#keys + 1] = k end\n"
-			"  table.sort(keys)\n"
-			"  for _, k in ipairs(keys) do\n"
-			"    assert(type(rec[k]) == 'string')\n"
-			"    io.write(i, ' ', k, ' ', (string.gsub(rec[k], '.', function(c) return string.format('%02x', c:byte()) end)), '\\n')\n"
-			"  end\n"
-			"end\n");
-	return test_support::run_tool_checked({ "lua5.1", script, listing });
+	return test_support::run_tool_checked({ "lua5.1", KESTRIN_SOURCE_DIR "/tests/game3/map_store/show_listing.lua", listing });
 }
 
 std::string hex(const std::string &p_bytes) {

@@ -70,8 +70,8 @@ TEST(CompileErrors, RequireReportsTheCompilersMessageAndTheScriptGoesOn) {
 	TempFolder base, cwd;
 	base.make_dir("lib");
 	base.write("lib/broken.lua", MISSING_EQUALS);
-	base.write("main.lua", "print(select('#', require('lib/broken.lua')))\n"
-						   "print(_global_scripts['res://lib/broken.lua'])\n");
+	base.write("main.lua", R"(print(select('#', require('lib/broken.lua')))
+print(_global_scripts['res://lib/broken.lua']))");
 	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	// Nothing is returned and nothing cached, as for a missing file.
@@ -90,8 +90,8 @@ TEST(CompileErrors, DoFilePrintsTheCompilersMessageAndGivesItBack) {
 	TempFolder base, cwd;
 	base.make_dir("lib");
 	base.write("lib/broken.lua", UNEXPECTED_SYMBOL);
-	base.write("main.lua", "local status, text = LuaManager:get_singleton():do_file('lib/broken.lua', 0, '')\n"
-						   "print(status == ERR_FILE_UNRECOGNIZED, text)\n");
+	base.write("main.lua", R"(local status, text = LuaManager:get_singleton():do_file('lib/broken.lua', 0, '')
+print(status == ERR_FILE_UNRECOGNIZED, text))");
 	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	std::string message = lua_compiler_message("lib/broken.lua", UNEXPECTED_SYMBOL);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/lua_fixture.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
+using test_support::lua_fixture;
 using test_support::ProgramRun;
 using test_support::run_program;
 using test_support::TempFolder;
@@ -15,9 +17,9 @@ using test_support::TempFolder;
 namespace {
 
 // Prints every argument, one line each, from -1 up to the first missing one.
-const char *print_args_script = "print('arg[-1]=' .. arg[-1])\n"
-								"local i = 0\n"
-								"while arg[i] ~= nil do print('arg[' .. i .. ']=' .. arg[i]) i = i + 1 end\n";
+std::string print_args_script() {
+	return lua_fixture("startup/startup/print_args.lua");
+}
 
 std::string program() {
 	return KESTRIN_EXECUTABLE;
@@ -31,7 +33,7 @@ struct ProgramFolder {
 	ProgramFolder() {
 		exe = folder / "kestrin";
 		EXPECT_EQ(symlink(program().c_str(), exe.c_str()), 0);
-		folder.write("main.lua", print_args_script);
+		folder.write("main.lua", print_args_script());
 	}
 	// Started without arguments, from another working directory.
 	ProgramRun run(const TempFolder &p_elsewhere) { return run_program(exe, { exe }, p_elsewhere.path()); }
@@ -41,7 +43,7 @@ struct ProgramFolder {
 
 TEST(Startup, ArgumentsFromTheCommandLineReachTheMainScript) {
 	TempFolder base, cwd;
-	base.write("main.lua", print_args_script);
+	base.write("main.lua", print_args_script());
 	ProgramRun r = run_program(program(), { program(), base.path(), "extra" }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "arg[-1]=" + program() + "\narg[0]=" + base.path() + "\narg[1]=extra\n");
@@ -103,7 +105,7 @@ TEST(Startup, ACmdlineScriptNameIsTheMainScriptAndTheBase) {
 	ProgramFolder program_folder;
 	TempFolder elsewhere;
 	program_folder.folder.write("cmdline", "second.lua\nsecond line\n\nfourth\n");
-	program_folder.folder.write("second.lua", std::string("print('second.lua runs')\n") + print_args_script);
+	program_folder.folder.write("second.lua", "print('second.lua runs')\n" + print_args_script());
 	ProgramRun r = program_folder.run(elsewhere);
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "second.lua runs\narg[-1]=" + program_folder.exe + "\narg[0]=second.lua\narg[1]=second line\n");
@@ -175,10 +177,7 @@ TEST(Startup, ScriptsRequiredByTheMainScriptAreCachedAndCanHaveTheirOwnGlobals) 
 	TempFolder base, cwd;
 	base.write("lib.lua", "print('lib runs') return { value = 5 }");
 	base.write("env.lua", "own_global = 'inside' class('MadeByEnv') return own_global");
-	base.write("main.lua", "local a = require('lib.lua')\n"
-						   "local b = require('res://lib.lua')\n"
-						   "print(a == b and a.value)\n"
-						   "print(require('env.lua', true), own_global, type(MadeByEnv))\n");
+	base.write("main.lua", lua_fixture("startup/startup/scripts_required_by_the_main_script_are_cached_and_can_have_their_own_globals.lua"));
 	ProgramRun r = run_program(program(), { program(), base.path() }, cwd.path());
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "lib runs\n5\ninside\tnil\ttable\n");
