@@ -10,6 +10,7 @@
 #include "collision/convex_polygon_volume.h"
 #include "collision/pill_contacts.h"
 #include "collision/pill_volume.h"
+#include "collision/placed_box.h"
 #include "collision/placed_hull.h"
 #include "collision/separator_checks.h"
 
@@ -49,6 +50,7 @@ struct PillConvexSeparator::Test {
 	bool bad = false; // a range that is not a number stopped the test
 
 	PlacedHull placed;
+	PlacedBox box;
 	// The pill's own range worked here, where the compiler sees it, for a
 	// pill of the class itself; a subclass is asked.
 	bool own_pill;
@@ -56,10 +58,13 @@ struct PillConvexSeparator::Test {
 	float pill_radius;
 
 	Test(const PillConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const PillVolume &p_pill, const Matrix4 &p_pill_transform) :
-			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform), placed(p_hull, p_hull_transform),
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), pill(p_pill), pill_transform(p_pill_transform), placed(p_hull, p_hull_transform), box(p_hull, p_hull_transform),
 			own_pill(typeid(p_pill) == typeid(PillVolume)), pill_half(p_pill.get_half_height()), pill_radius(p_pill.get_radius()) {
 		// Only pure projections may be worked out ahead of their turn.
 		batched = own_pill && placed.is_placed();
+#ifdef __SSE2__
+		screened = batched && placed.placed_count() == 8 && box.is_valid() && start_screening();
+#endif
 	}
 
 	// Vector3::normalize with its own arithmetic.
@@ -142,6 +147,91 @@ struct PillConvexSeparator::Test {
 		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ux, px), _mm_mul_ps(p_uy, py)), _mm_mul_ps(p_uz, pz));
 	}
 
+	// Axes first wait in a screening queue of four, where the box's bound and
+	// the pill's (its centre's projection -/+ radius + |half axis|) sort out
+	// those that surely separate, which ends the test as the full one would,
+	// and those that surely neither separate nor go below the best depth found
+	// so far, which it would test for nothing; the rest go on to the queue
+	// above in their order. The slack covers every rounding of the full
+	// projections, so a screened test keeps every bit of the full one's result.
+	bool screened = false;
+	float slack = 0;
+	Vector3 screen_queue[LANES];
+	bool screen_raw[LANES];
+	int screen_count = 0;
+
+	// Only where no projection can fail: finite, rigid placements of a pill
+	// with a radius well above the slack, and sizes far from float's ends.
+	bool start_screening() {
+		const float *m = pill_transform.elements;
+		float magnitude = box.get_magnitude() + PlacedBox::reach(m[12], m[13], m[14]) + pill_radius + pill_half * PlacedBox::reach(m[4], m[5], m[6]);
+		if (!(pill_half >= 0 && magnitude >= 1e-6f && magnitude <= 1e6f) || !PlacedBox::is_rigid(pill_transform)) {
+			return false;
+		}
+		slack = magnitude * 1e-4f;
+		return pill_radius >= 4 * slack;
+	}
+
+	bool screen(const Vector3 &p_axis, bool p_raw) {
+		screen_raw[screen_count] = p_raw;
+		screen_queue[screen_count++] = p_axis;
+		return screen_count < LANES || screen_flush();
+	}
+
+	// False when a screened axis surely separates, or a full test fails.
+	bool screen_flush() {
+		int count = screen_count;
+		screen_count = 0;
+		if (count == 0) {
+			return true;
+		}
+		__m128 ax, ay, az;
+		load_axis_lanes(screen_queue, count, ax, ay, az);
+		alignas(16) uint32_t raw_bits[LANES];
+		for (int k = 0; k < LANES; k++) {
+			raw_bits[k] = screen_raw[k < count ? k : 0] ? 0xffffffffu : 0u;
+		}
+		const __m128 one = _mm_set1_ps(1.0f);
+		const __m128 no_sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+		__m128 inv = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az))));
+		// A face normal is projected as it comes, a direction once normalised;
+		// the pill's range is always that of the unit axis.
+		__m128 raw_mask = _mm_load_ps((const float *)raw_bits);
+		__m128 hull_scale = _mm_or_ps(_mm_and_ps(raw_mask, inv), _mm_andnot_ps(raw_mask, one));
+		__m128 centre_H, half_H;
+		box.bound4(ax, ay, az, centre_H, half_H);
+		centre_H = _mm_mul_ps(centre_H, hull_scale);
+		half_H = _mm_mul_ps(half_H, hull_scale);
+		const float *m = pill_transform.elements;
+		__m128 centre_P = _mm_mul_ps(PlacedBox::dot(ax, ay, az, m + 12), inv);
+		__m128 core = _mm_mul_ps(_mm_and_ps(PlacedBox::dot(ax, ay, az, m + 4), no_sign), inv);
+		__m128 half_P = _mm_add_ps(_mm_set1_ps(pill_radius), _mm_mul_ps(_mm_set1_ps(pill_half), core));
+		__m128 low = _mm_sub_ps(_mm_sub_ps(centre_P, half_P), _mm_add_ps(centre_H, half_H));
+		__m128 high = _mm_sub_ps(_mm_add_ps(centre_P, half_P), _mm_sub_ps(centre_H, half_H));
+		__m128 s = _mm_set1_ps(slack);
+		__m128 apart = _mm_or_ps(_mm_cmpgt_ps(low, s), _mm_cmplt_ps(high, _mm_sub_ps(_mm_setzero_ps(), s)));
+		__m128 deep = _mm_cmpgt_ps(_mm_min_ps(_mm_sub_ps(_mm_setzero_ps(), low), high), _mm_set1_ps(best_depth + slack));
+		int used = (1 << count) - 1;
+		if (_mm_movemask_ps(apart) & used) {
+			return false;
+		}
+		int skipped = _mm_movemask_ps(deep);
+		for (int k = 0; k < count; k++) {
+			if (!(skipped & (1 << k)) && !enqueue(screen_queue[k], screen_raw[k])) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool queue_axis(const Vector3 &p_axis, bool p_raw) {
+		return screened ? screen(p_axis, p_raw) : enqueue(p_axis, p_raw);
+	}
+
+	bool flush_all() {
+		return (!screened || screen_flush()) && flush();
+	}
+
 	// Tests the queued axes in order; false when one separates or cannot be compared.
 	bool flush() {
 		int count = queued;
@@ -205,7 +295,7 @@ struct PillConvexSeparator::Test {
 	}
 #else
 	bool batched = false;
-	bool flush() { return true; }
+	bool flush_all() { return true; }
 #endif
 
 	// The hull's range on the axis beside the pill's, tested.
@@ -224,7 +314,7 @@ struct PillConvexSeparator::Test {
 	bool axis(const Vector3 &p_axis) {
 #ifdef __SSE2__
 		if (batched) {
-			return enqueue(p_axis, false);
+			return queue_axis(p_axis, false);
 		}
 #endif
 		float min_H = 0, max_H = 0, min_P = 0, max_P = 0;
@@ -244,7 +334,7 @@ struct PillConvexSeparator::Test {
 		}
 #ifdef __SSE2__
 		if (batched) {
-			return enqueue(p_axis, true);
+			return queue_axis(p_axis, true);
 		}
 #endif
 		normalize(p_axis);
@@ -308,7 +398,7 @@ struct PillConvexSeparator::Test {
 				return false;
 			}
 		}
-		return cap_axes(centre + half_axis) && cap_axes(centre - half_axis) && side_axes(centre, half_axis) && flush();
+		return cap_axes(centre + half_axis) && cap_axes(centre - half_axis) && side_axes(centre, half_axis) && flush_all();
 	}
 
 	// The axes above leave out two families of the hull grown along the pill's
@@ -354,10 +444,19 @@ bool PillConvexSeparator::handles(const Volume &p_A, const Volume &p_B) const {
 }
 
 void PillConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
-	ERR_FAIL_COND(!handles(p_A, p_B));
-	bool pill_is_A = p_A.get_volume_type() != Volume::CONVEX_POLYGON;
-	Test test(*this, *as_hull(pill_is_A ? p_B : p_A), pill_is_A ? p_transform_B : p_transform_A, *as_pill(pill_is_A ? p_A : p_B),
-			pill_is_A ? p_transform_A : p_transform_B);
+	// The roles found once; handles repeats the search only to report a refusal.
+	const PillVolume *pill = as_pill(p_A);
+	const ConvexPolygonVolume *hull = pill ? as_hull(p_B) : nullptr;
+	bool pill_is_A = hull != nullptr;
+	if (!pill_is_A) {
+		hull = as_hull(p_A);
+		pill = hull ? as_pill(p_B) : nullptr;
+	}
+	if (!hull || !pill) {
+		ERR_FAIL_COND(!handles(p_A, p_B));
+		return;
+	}
+	Test test(*this, *hull, pill_is_A ? p_transform_B : p_transform_A, *pill, pill_is_A ? p_transform_A : p_transform_B);
 	if (!test.all_axes()) {
 		bool bad = test.bad;
 		ERR_FAIL_COND(bad);

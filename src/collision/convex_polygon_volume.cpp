@@ -134,7 +134,50 @@ void ConvexPolygonVolume::regenerate_face_plane_caches() const {
 		faces[i].plane.d = d_sum / fans;
 	}
 	mark_repeats(faces, face_count, [](const Face &p_face) -> const Vector3 & { return p_face.plane.normal; });
+	regenerate_box_shape_cache();
 	face_plane_caches_dirty = false;
+}
+
+void ConvexPolygonVolume::regenerate_box_shape_cache() const {
+	is_box = false;
+	if (vertex_count != 8 || !vertices) {
+		return;
+	}
+	float lo[3] = { vertices[0].x, vertices[0].y, vertices[0].z };
+	float hi[3] = { lo[0], lo[1], lo[2] };
+	for (int i = 1; i < 8; i++) {
+		const float c[3] = { vertices[i].x, vertices[i].y, vertices[i].z };
+		for (int k = 0; k < 3; k++) {
+			lo[k] = c[k] < lo[k] ? c[k] : lo[k];
+			hi[k] = c[k] > hi[k] ? c[k] : hi[k];
+		}
+	}
+	float half[3], size = 0;
+	for (int k = 0; k < 3; k++) {
+		half[k] = (hi[k] - lo[k]) * 0.5f;
+		if (!(half[k] > 0)) {
+			return;
+		}
+		size = half[k] > size ? half[k] : size;
+	}
+	float tolerance = size * 1e-6f;
+	// Every vertex on a corner, each corner taken once.
+	unsigned seen = 0;
+	for (int i = 0; i < 8; i++) {
+		const float c[3] = { vertices[i].x, vertices[i].y, vertices[i].z };
+		unsigned corner = 0;
+		for (int k = 0; k < 3; k++) {
+			if (Math::absf(c[k] - hi[k]) <= tolerance) {
+				corner |= 1u << k;
+			} else if (!(Math::absf(c[k] - lo[k]) <= tolerance)) {
+				return;
+			}
+		}
+		seen |= 1u << corner;
+	}
+	box_shape.centre = Vector3((hi[0] + lo[0]) * 0.5f, (hi[1] + lo[1]) * 0.5f, (hi[2] + lo[2]) * 0.5f);
+	box_shape.half = Vector3(half[0], half[1], half[2]);
+	is_box = seen == 0xffu;
 }
 
 void ConvexPolygonVolume::regenerate_edge_normal_caches() const {

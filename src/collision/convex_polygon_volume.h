@@ -32,6 +32,13 @@ public:
 		bool repeats = false; // cache: as Face::repeats, for the direction
 	};
 
+	// Cache: where the eight vertices are the corners of their own bounding
+	// box (to a millionth of its size), that box, for cheap bounds on ranges.
+	struct BoxShape {
+		Vector3 centre;
+		Vector3 half; // every one above zero
+	};
+
 	// Builders refuse inputs beyond these sizes: every builder is cubic or worse
 	// in its input, and the counts of a stored or scripted volume size its arrays.
 	enum {
@@ -56,6 +63,10 @@ private:
 	// through pointers, so only the flags need to be mutable.
 	mutable bool face_plane_caches_dirty = true;
 	mutable bool edge_normal_caches_dirty = true;
+	mutable BoxShape box_shape;
+	mutable bool is_box = false; // part of the face plane caches
+
+	void regenerate_box_shape_cache() const;
 
 	void clear();
 	void regenerate_face_plane_caches() const;
@@ -131,6 +142,9 @@ public:
 	const Face *get_face_array() const { return face_plane_caches_dirty ? nullptr : faces; }
 	const Edge *get_edge_array() const { return edge_normal_caches_dirty ? nullptr : edges; }
 	const Vector3 *get_vertex_array() const { return vertices; }
+	// The box the vertices make, or null when they make none (or the face
+	// caches wait to be rebuilt).
+	const BoxShape *get_box_shape() const { return face_plane_caches_dirty || !is_box ? nullptr : &box_shape; }
 
 	void set(String p_path, const Variant &p_value) override;
 	Variant get(String p_path) const override;

@@ -1,0 +1,89 @@
+// PlacedBox: a box-shaped hull's centre and half axes placed once, for a cheap bound on its range along many axes.
+#ifndef PLACED_BOX_H
+#define PLACED_BOX_H
+
+#include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "collision/convex_polygon_volume.h"
+
+// A separating-axis test spends most of a touching pair on axes that can
+// neither separate nor win. Where the hull is a box (eight vertices on the
+// corners of their own bounding box) under a rigid placement, its range along
+// an axis a is a . centre -/+ (|a . X| + |a . Y| + |a . Z|) with the half axes
+// X, Y, Z, to within the rounding of the full projection; a test that knows
+// how far its own figures may stray from the full ones (the slack) can leave
+// out the axes whose bound clears both outcomes by more than that.
+class PlacedBox {
+	float centre[3] = { 0, 0, 0 };
+	float half_axes[3][3] = {}; // [axis][coordinate]
+	bool valid = false;
+	float magnitude = 0;
+
+public:
+	// True when every column of the rotation part is a unit vector at right
+	// angles to the others, to within 1e-5: a rigid placement.
+	static bool is_rigid(const Matrix4 &p_transform) {
+		const float *m = p_transform.elements;
+		float xx = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
+		float yy = m[4] * m[4] + m[5] * m[5] + m[6] * m[6];
+		float zz = m[8] * m[8] + m[9] * m[9] + m[10] * m[10];
+		float xy = m[0] * m[4] + m[1] * m[5] + m[2] * m[6];
+		float xz = m[0] * m[8] + m[1] * m[9] + m[2] * m[10];
+		float yz = m[4] * m[8] + m[5] * m[9] + m[6] * m[10];
+		const float t = 1e-5f;
+		return std::fabs(xx - 1) <= t && std::fabs(yy - 1) <= t && std::fabs(zz - 1) <= t && std::fabs(xy) <= t && std::fabs(xz) <= t && std::fabs(yz) <= t;
+	}
+
+	// Largest absolute coordinate of a point; infinite for one that is not a number.
+	static float reach(float p_x, float p_y, float p_z) {
+		float r = std::fabs(p_x);
+		r = std::fabs(p_y) > r ? std::fabs(p_y) : r;
+		r = std::fabs(p_z) > r ? std::fabs(p_z) : r;
+		return std::isfinite(p_x + p_y + p_z) ? r : INFINITY;
+	}
+
+	PlacedBox(const ConvexPolygonVolume &p_hull, const Matrix4 &p_transform) {
+		const ConvexPolygonVolume::BoxShape *shape = p_hull.get_box_shape();
+		if (!shape || !is_rigid(p_transform)) {
+			return;
+		}
+		const float *m = p_transform.elements;
+		const float mid[3] = { shape->centre.x, shape->centre.y, shape->centre.z };
+		const float ext[3] = { shape->half.x, shape->half.y, shape->half.z };
+		float spread = 0;
+		for (int k = 0; k < 3; k++) {
+			centre[k] = m[12 + k] + m[k] * mid[0] + m[4 + k] * mid[1] + m[8 + k] * mid[2];
+			for (int a = 0; a < 3; a++) {
+				half_axes[a][k] = m[4 * a + k] * ext[a];
+			}
+			spread += reach(m[4 * k], m[4 * k + 1], m[4 * k + 2]) * (std::fabs(mid[k]) + ext[k]);
+		}
+		magnitude = reach(m[12], m[13], m[14]) + spread;
+		valid = std::isfinite(magnitude) && std::isfinite(centre[0] + centre[1] + centre[2]);
+	}
+
+	bool is_valid() const { return valid; }
+	// The largest coordinate any vertex's placement works with: the scale of its rounding.
+	float get_magnitude() const { return magnitude; }
+
+#ifdef __SSE2__
+	// For four axes a lane each (not normalised): a . centre, and the half
+	// width |a . X| + |a . Y| + |a . Z|.
+	void bound4(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_centre, __m128 &r_half) const {
+		const __m128 no_sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+		r_centre = dot(p_x, p_y, p_z, centre);
+		r_half = _mm_add_ps(_mm_add_ps(_mm_and_ps(dot(p_x, p_y, p_z, half_axes[0]), no_sign), _mm_and_ps(dot(p_x, p_y, p_z, half_axes[1]), no_sign)),
+				_mm_and_ps(dot(p_x, p_y, p_z, half_axes[2]), no_sign));
+	}
+
+	static __m128 dot(__m128 p_x, __m128 p_y, __m128 p_z, const float *p_v) {
+		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(p_v[0])), _mm_mul_ps(p_y, _mm_set1_ps(p_v[1]))), _mm_mul_ps(p_z, _mm_set1_ps(p_v[2])));
+	}
+#endif
+};
+
+#endif
