@@ -74,6 +74,9 @@ public:
 #endif
 
 	int placed_count() const { return count; }
+	// One coordinate of every placed vertex (0: x, 1: y, 2: z), padded to a
+	// multiple of four with the first vertex; only for a placed hull.
+	const float *row(int p_coordinate) const { return p_coordinate == 0 ? xs : p_coordinate == 1 ? ys : zs; }
 
 	// Vertex p_which placed, as the transform places it.
 	Vector3 vertex(int p_which) const {
