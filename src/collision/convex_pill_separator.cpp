@@ -212,7 +212,11 @@ struct PillConvexSeparator::Test {
 	bool screen_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_raw, int p_lanes) {
 		const __m128 one = _mm_set1_ps(1.0f);
 		const __m128 no_sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-		__m128 inv = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z))));
+		// One over the length: the estimate refined once is within a millionth,
+		// far inside the slack.
+		__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z));
+		__m128 guess = _mm_rsqrt_ps(squared);
+		__m128 inv = _mm_mul_ps(guess, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), squared), _mm_mul_ps(guess, guess))));
 		// A face normal is projected as it comes, a direction once normalised;
 		// the pill's range is always that of the unit axis.
 		__m128 hull_scale = _mm_or_ps(_mm_and_ps(p_raw, inv), _mm_andnot_ps(p_raw, one));
@@ -282,9 +286,17 @@ struct PillConvexSeparator::Test {
 		if (!screen_flush()) {
 			return false;
 		}
+		const ConvexPolygonVolume::Edge *list = hull.get_edge_array();
+		int vertices = placed.placed_count();
 		for (int i = 0; i < edges; i++) {
 			Vector3 a, b;
-			edge(i, a, b);
+			int ia = list ? list[i].indices[0] : -1, ib = list ? list[i].indices[1] : -1;
+			if (ia >= 0 && ia < vertices && ib >= 0 && ib < vertices) {
+				a = Vector3(placed.row(0)[ia], placed.row(1)[ia], placed.row(2)[ia]);
+				b = Vector3(placed.row(0)[ib], placed.row(1)[ib], placed.row(2)[ib]);
+			} else {
+				edge(i, a, b);
+			}
 			Vector3 e = b - a;
 			edge_x[i] = e.x;
 			edge_y[i] = e.y;
@@ -319,7 +331,6 @@ struct PillConvexSeparator::Test {
 				return false;
 			}
 		}
-		int vertices = placed.placed_count();
 		const __m128 cx = _mm_set1_ps(p_centre.x), cy = _mm_set1_ps(p_centre.y), cz = _mm_set1_ps(p_centre.z);
 		for (int i = 0; i < vertices; i += LANES) {
 			__m128 tx, ty, tz, x, y, z;
@@ -505,18 +516,19 @@ struct PillConvexSeparator::Test {
 	// equal depths the first tested wins.
 	bool all_axes() {
 		const float *m = pill_transform.elements;
-		Vector3 half_axis = Vector3(m[4], m[5], m[6]) * pill.get_half_height();
+		Vector3 half_axis = Vector3(m[4], m[5], m[6]) * pill_half;
 		Vector3 centre = pill_transform.get_translation();
 		// A face opposite an earlier one mirrors its ranges (the pill's too):
 		// it can neither win nor separate.
 		bool mirrored = placed.is_placed() && typeid(pill) == typeid(PillVolume);
 		for (int i = 0; i < hull.get_face_count(); i++) {
-			// The normals turned by the hull's axis columns, not renormalised.
-			Vector3 n = hull.get_face_plane(i).normal;
-			const ConvexPolygonVolume::Face *faces = mirrored ? hull.get_face_array() : nullptr;
-			if (faces && faces[i].repeats) {
+			// Read from the caches once they are built (the first plane asked for builds them).
+			const ConvexPolygonVolume::Face *faces = hull.get_face_array();
+			if (mirrored && faces && faces[i].repeats) {
 				continue;
 			}
+			// The normals turned by the hull's axis columns, not renormalised.
+			Vector3 n = faces ? faces[i].plane.normal : hull.get_face_plane(i).normal;
 			if (!axis(hull_transform.transform_no_translation(n))) {
 				return false;
 			}
