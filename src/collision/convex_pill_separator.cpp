@@ -1,7 +1,6 @@
 // PillConvexSeparator: face, edge-and-axis and cap axes of the hull against the pill, then the two support features to the contact solver.
 #include "collision/convex_pill_separator.h"
 
-#include <cmath>
 #include <typeinfo>
 
 #ifdef __SSE2__
@@ -9,6 +8,7 @@
 #endif
 
 #include "collision/convex_polygon_volume.h"
+#include "collision/hull_axis_lanes.h"
 #include "collision/pill_contacts.h"
 #include "collision/pill_volume.h"
 #include "collision/placed_box.h"
@@ -37,22 +37,11 @@ bool is_short(const Vector3 &p_axis) {
 	return !((double)p_axis.squared_length() >= MIN_AXIS_SQUARED);
 }
 
-// A float square compared in double with the bound is the float compared
-// with the least float not below the bound.
-float least_long_square() {
-	float f = (float)MIN_AXIS_SQUARED;
-	return (double)f >= MIN_AXIS_SQUARED ? f : std::nextafter(f, 1.0f);
-}
-
-const float LEAST_LONG_SQUARED = least_long_square();
 
 } // namespace
 
 // The working state of one separation: the roles, and the best way out so far.
 struct PillConvexSeparator::Test {
-	enum {
-		EDGE_ROOM = 64 // edges a screened test makes its axes from four at a time
-	};
 	const PillConvexSeparator &separator;
 	const ConvexPolygonVolume &hull;
 	const Matrix4 &hull_transform;
@@ -76,7 +65,7 @@ struct PillConvexSeparator::Test {
 		// Only pure projections may be worked out ahead of their turn.
 		batched = own_pill && placed.is_placed();
 #ifdef __SSE2__
-		screened = batched && placed.placed_count() == 8 && box.is_valid() && hull.get_edge_count() <= EDGE_ROOM && start_screening();
+		screened = batched && placed.placed_count() == 8 && box.is_valid() && hull.get_edge_count() <= HullAxisLanes::EDGE_ROOM && start_screening();
 #endif
 	}
 
@@ -210,33 +199,21 @@ struct PillConvexSeparator::Test {
 	// Screens the lanes whose bit is set, in lane order; a lane of the raw
 	// mask holds a direction still to be normalised.
 	bool screen_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_raw, int p_lanes) {
-		const __m128 one = _mm_set1_ps(1.0f);
 		const __m128 no_sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-		// One over the length: the estimate refined once is within a millionth,
-		// far inside the slack.
-		__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z));
-		__m128 guess = _mm_rsqrt_ps(squared);
-		__m128 inv = _mm_mul_ps(guess, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), squared), _mm_mul_ps(guess, guess))));
-		// A face normal is projected as it comes, a direction once normalised;
-		// the pill's range is always that of the unit axis.
-		__m128 hull_scale = _mm_or_ps(_mm_and_ps(p_raw, inv), _mm_andnot_ps(p_raw, one));
-		__m128 centre_H, half_H;
-		box.bound4(p_x, p_y, p_z, centre_H, half_H);
-		centre_H = _mm_mul_ps(centre_H, hull_scale);
-		half_H = _mm_mul_ps(half_H, hull_scale);
+		__m128 inv = PlacedBox::inverse_lengths(p_x, p_y, p_z);
+		// A face normal is projected on the hull as it comes, a direction once
+		// normalised; the pill's range is always that of the unit axis.
+		__m128 hull_scale = _mm_or_ps(_mm_and_ps(p_raw, inv), _mm_andnot_ps(p_raw, _mm_set1_ps(1.0f)));
 		const float *m = pill_transform.elements;
 		__m128 centre_P = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, m + 12), inv);
 		__m128 core = _mm_mul_ps(_mm_and_ps(PlacedBox::dot(p_x, p_y, p_z, m + 4), no_sign), inv);
 		__m128 half_P = _mm_add_ps(_mm_set1_ps(pill_radius), _mm_mul_ps(_mm_set1_ps(pill_half), core));
-		__m128 low = _mm_sub_ps(_mm_sub_ps(centre_P, half_P), _mm_add_ps(centre_H, half_H));
-		__m128 high = _mm_sub_ps(_mm_add_ps(centre_P, half_P), _mm_sub_ps(centre_H, half_H));
-		__m128 s = _mm_set1_ps(slack);
-		__m128 apart = _mm_or_ps(_mm_cmpgt_ps(low, s), _mm_cmplt_ps(high, _mm_sub_ps(_mm_setzero_ps(), s)));
-		if (_mm_movemask_ps(apart) & p_lanes) {
+		int apart = 0, deep = 0;
+		box.screen4(p_x, p_y, p_z, hull_scale, centre_P, half_P, slack, best_depth, apart, deep);
+		if (apart & p_lanes) {
 			return false;
 		}
-		__m128 deep = _mm_cmpgt_ps(_mm_min_ps(_mm_sub_ps(_mm_setzero_ps(), low), high), _mm_set1_ps(best_depth + slack));
-		int kept = p_lanes & ~_mm_movemask_ps(deep);
+		int kept = p_lanes & ~deep;
 		if (!kept) {
 			return true;
 		}
@@ -253,118 +230,19 @@ struct PillConvexSeparator::Test {
 		return true;
 	}
 
-	// The axes after the faces, made four at a time: the same products in the
-	// same order as the one-by-one forms below, so the same bits.
-	alignas(16) float edge_x[EDGE_ROOM], edge_y[EDGE_ROOM], edge_z[EDGE_ROOM]; // b - a
-	alignas(16) float end_x[EDGE_ROOM], end_y[EDGE_ROOM], end_z[EDGE_ROOM]; // b
-	int edge_rows = 0;
-
-	static void cross4(__m128 p_ax, __m128 p_ay, __m128 p_az, __m128 p_bx, __m128 p_by, __m128 p_bz, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
-		r_x = _mm_sub_ps(_mm_mul_ps(p_ay, p_bz), _mm_mul_ps(p_az, p_by));
-		r_y = _mm_sub_ps(_mm_mul_ps(p_az, p_bx), _mm_mul_ps(p_ax, p_bz));
-		r_z = _mm_sub_ps(_mm_mul_ps(p_ax, p_by), _mm_mul_ps(p_ay, p_bx));
-	}
-
-	// The lanes long enough to have a direction, as is_short decides.
-	static int long_lanes(__m128 p_x, __m128 p_y, __m128 p_z) {
-		__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z));
-		return _mm_movemask_ps(_mm_cmpge_ps(squared, _mm_set1_ps(LEAST_LONG_SQUARED)));
-	}
-
-	static int lanes_below(int p_count) {
-		return p_count >= LANES ? (1 << LANES) - 1 : (1 << p_count) - 1;
-	}
-
-	bool screen_directions(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) {
-		int lanes = p_lanes & long_lanes(p_x, p_y, p_z);
-		return !lanes || screen_lanes(p_x, p_y, p_z, _mm_castsi128_ps(_mm_set1_epi32(-1)), lanes);
-	}
-
-	// Everything after the faces, in the order of all_axes.
+	// Everything after the faces, in the order of all_axes, made in lanes.
 	bool screened_axes(const Vector3 &p_centre, const Vector3 &p_half_axis) {
-		int edges = hull.get_edge_count();
 		if (!screen_flush()) {
 			return false;
 		}
-		const ConvexPolygonVolume::Edge *list = hull.get_edge_array();
-		int vertices = placed.placed_count();
-		for (int i = 0; i < edges; i++) {
-			Vector3 a, b;
-			int ia = list ? list[i].indices[0] : -1, ib = list ? list[i].indices[1] : -1;
-			if (ia >= 0 && ia < vertices && ib >= 0 && ib < vertices) {
-				a = Vector3(placed.row(0)[ia], placed.row(1)[ia], placed.row(2)[ia]);
-				b = Vector3(placed.row(0)[ib], placed.row(1)[ib], placed.row(2)[ib]);
-			} else {
-				edge(i, a, b);
-			}
-			Vector3 e = b - a;
-			edge_x[i] = e.x;
-			edge_y[i] = e.y;
-			edge_z[i] = e.z;
-			end_x[i] = b.x;
-			end_y[i] = b.y;
-			end_z[i] = b.z;
-		}
-		// The rows' last four are whole numbers, whatever lanes are read.
-		for (int i = edges; i < ((edges + LANES - 1) & ~(LANES - 1)); i++) {
-			edge_x[i] = edge_y[i] = edge_z[i] = end_x[i] = end_y[i] = end_z[i] = 0;
-		}
-		const __m128 hx = _mm_set1_ps(p_half_axis.x), hy = _mm_set1_ps(p_half_axis.y), hz = _mm_set1_ps(p_half_axis.z);
-		// Edge and core: (e x half) x e.
-		for (int i = 0; i < edges; i += LANES) {
-			__m128 ex = _mm_load_ps(edge_x + i), ey = _mm_load_ps(edge_y + i), ez = _mm_load_ps(edge_z + i);
-			__m128 tx, ty, tz, x, y, z;
-			cross4(ex, ey, ez, hx, hy, hz, tx, ty, tz);
-			cross4(tx, ty, tz, ex, ey, ez, x, y, z);
-			if (!screen_directions(x, y, z, lanes_below(edges - i))) {
-				return false;
-			}
-		}
-		if (!screened_cap(p_centre + p_half_axis, edges) || !screened_cap(p_centre - p_half_axis, edges)) {
-			return false;
-		}
-		// The hull swept along the core: e x half, then (half x (centre - v)) x half.
-		for (int i = 0; i < edges; i += LANES) {
-			__m128 x, y, z;
-			cross4(_mm_load_ps(edge_x + i), _mm_load_ps(edge_y + i), _mm_load_ps(edge_z + i), hx, hy, hz, x, y, z);
-			if (!screen_directions(x, y, z, lanes_below(edges - i))) {
-				return false;
-			}
-		}
-		const __m128 cx = _mm_set1_ps(p_centre.x), cy = _mm_set1_ps(p_centre.y), cz = _mm_set1_ps(p_centre.z);
-		for (int i = 0; i < vertices; i += LANES) {
-			__m128 tx, ty, tz, x, y, z;
-			cross4(hx, hy, hz, _mm_sub_ps(cx, _mm_load_ps(placed.row(0) + i)), _mm_sub_ps(cy, _mm_load_ps(placed.row(1) + i)), _mm_sub_ps(cz, _mm_load_ps(placed.row(2) + i)), tx, ty, tz);
-			cross4(tx, ty, tz, hx, hy, hz, x, y, z);
-			if (!screen_directions(x, y, z, lanes_below(vertices - i))) {
-				return false;
-			}
-		}
-		return flush();
-	}
-
-	// One cap centre's edge perpendiculars (e x (b - c)) x e, then c - v.
-	bool screened_cap(const Vector3 &p_centre, int p_edges) {
-		const __m128 cx = _mm_set1_ps(p_centre.x), cy = _mm_set1_ps(p_centre.y), cz = _mm_set1_ps(p_centre.z);
-		for (int i = 0; i < p_edges; i += LANES) {
-			__m128 ex = _mm_load_ps(edge_x + i), ey = _mm_load_ps(edge_y + i), ez = _mm_load_ps(edge_z + i);
-			__m128 tx, ty, tz, x, y, z;
-			cross4(ex, ey, ez, _mm_sub_ps(_mm_load_ps(end_x + i), cx), _mm_sub_ps(_mm_load_ps(end_y + i), cy), _mm_sub_ps(_mm_load_ps(end_z + i), cz), tx, ty, tz);
-			cross4(tx, ty, tz, ex, ey, ez, x, y, z);
-			if (!screen_directions(x, y, z, lanes_below(p_edges - i))) {
-				return false;
-			}
-		}
-		int vertices = placed.placed_count();
-		for (int i = 0; i < vertices; i += LANES) {
-			__m128 x = _mm_sub_ps(cx, _mm_load_ps(placed.row(0) + i));
-			__m128 y = _mm_sub_ps(cy, _mm_load_ps(placed.row(1) + i));
-			__m128 z = _mm_sub_ps(cz, _mm_load_ps(placed.row(2) + i));
-			if (!screen_directions(x, y, z, lanes_below(vertices - i))) {
-				return false;
-			}
-		}
-		return true;
+		HullAxisLanes lanes(hull, placed);
+		const __m128 raw_lanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
+		auto screen = [this, raw_lanes](__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) { return screen_lanes(p_x, p_y, p_z, raw_lanes, p_lanes); };
+		Vector3 upper = p_centre + p_half_axis;
+		Vector3 lower = p_centre - p_half_axis;
+		return lanes.edge_plane_axes(p_half_axis, screen) && lanes.edge_perpendiculars(upper, screen) && lanes.vertex_directions(upper, screen) &&
+				lanes.edge_perpendiculars(lower, screen) && lanes.vertex_directions(lower, screen) && lanes.edge_crosses(p_half_axis, screen) &&
+				lanes.vertex_line_perpendiculars(p_centre, p_half_axis, screen) && flush();
 	}
 
 	bool queue_axis(const Vector3 &p_axis, bool p_raw) {

@@ -80,6 +80,32 @@ public:
 				_mm_and_ps(dot(p_x, p_y, p_z, half_axes[2]), no_sign));
 	}
 
+	// Of four axes, the lanes where test_projection of the box's range (its
+	// bound times p_scale) against the range p_centre -/+ p_half surely
+	// separates (r_apart), and those where it surely neither separates nor
+	// gives a depth below p_best (r_deep), both to within p_slack.
+	void screen4(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_scale, __m128 p_centre, __m128 p_half, float p_slack, float p_best, int &r_apart, int &r_deep) const {
+		__m128 centre_H, half_H;
+		bound4(p_x, p_y, p_z, centre_H, half_H);
+		centre_H = _mm_mul_ps(centre_H, p_scale);
+		half_H = _mm_mul_ps(half_H, p_scale);
+		// test_projection's two ends: the other's low end past the box's high
+		// one, and its high end past the box's low one.
+		__m128 low = _mm_sub_ps(_mm_sub_ps(p_centre, p_half), _mm_add_ps(centre_H, half_H));
+		__m128 high = _mm_sub_ps(_mm_add_ps(p_centre, p_half), _mm_sub_ps(centre_H, half_H));
+		__m128 slack = _mm_set1_ps(p_slack);
+		r_apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(low, slack), _mm_cmplt_ps(high, _mm_sub_ps(_mm_setzero_ps(), slack))));
+		r_deep = _mm_movemask_ps(_mm_cmpgt_ps(_mm_min_ps(_mm_sub_ps(_mm_setzero_ps(), low), high), _mm_set1_ps(p_best + p_slack)));
+	}
+
+	// One over each lane's length, to within a millionth: the hardware
+	// estimate refined once, far inside any slack.
+	static __m128 inverse_lengths(__m128 p_x, __m128 p_y, __m128 p_z) {
+		__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p_x), _mm_mul_ps(p_y, p_y)), _mm_mul_ps(p_z, p_z));
+		__m128 guess = _mm_rsqrt_ps(squared);
+		return _mm_mul_ps(guess, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), squared), _mm_mul_ps(guess, guess))));
+	}
+
 	static __m128 dot(__m128 p_x, __m128 p_y, __m128 p_z, const float *p_v) {
 		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(p_v[0])), _mm_mul_ps(p_y, _mm_set1_ps(p_v[1]))), _mm_mul_ps(p_z, _mm_set1_ps(p_v[2])));
 	}
