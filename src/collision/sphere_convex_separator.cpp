@@ -4,6 +4,8 @@
 #include <typeinfo>
 
 #include "collision/convex_polygon_volume.h"
+#include "collision/hull_axis_lanes.h"
+#include "collision/placed_box.h"
 #include "collision/placed_hull.h"
 #include "collision/separator_checks.h"
 #include "collision/sphere_volume.h"
@@ -38,19 +40,23 @@ struct SphereConvexSeparator::Test {
 	Vector3 best_axis;
 	bool bad = false; // a range that is not a number stopped the test
 	PlacedHull placed;
+	PlacedBox box;
 	// A sphere of the class itself has its range worked here; a subclass is asked.
 	const SphereVolume *own_sphere;
 	Vector3 centre;
 	float radius = 0;
 
 	Test(const SphereConvexSeparator &p_separator, const ConvexPolygonVolume &p_hull, const Matrix4 &p_hull_transform, const Volume &p_sphere, const Matrix4 &p_sphere_transform) :
-			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), sphere(p_sphere), sphere_transform(p_sphere_transform), placed(p_hull, p_hull_transform),
+			separator(p_separator), hull(p_hull), hull_transform(p_hull_transform), sphere(p_sphere), sphere_transform(p_sphere_transform), placed(p_hull, p_hull_transform), box(p_hull, p_hull_transform),
 			own_sphere(typeid(p_sphere) == typeid(SphereVolume) ? static_cast<const SphereVolume *>(&p_sphere) : nullptr),
 			centre(p_sphere_transform.get_translation()) {
 		if (own_sphere) {
 			radius = own_sphere->get_radius();
 		}
 		batched = own_sphere && placed.is_placed() && placed.placed_count() > 0;
+#ifdef __SSE2__
+		screened = batched && placed.placed_count() == 8 && box.is_valid() && hull.get_edge_count() <= HullAxisLanes::EDGE_ROOM && start_screening();
+#endif
 	}
 
 #ifdef __SSE2__
@@ -106,6 +112,94 @@ struct SphereConvexSeparator::Test {
 		}
 		return true;
 	}
+	// Every axis is first screened by the box's bound and the sphere's range:
+	// one that surely separates ends the test as the full one would, and one
+	// that surely neither separates nor goes below the best depth found so far
+	// is left out; the rest are tested in full in their order. The slack
+	// covers every rounding of the full projections, so the result keeps
+	// every bit.
+	bool screened = false;
+	float slack = 0;
+
+	// Only where no projection can fail: a finite, rigid box, a sphere with a
+	// radius well above the slack, and sizes far from float's ends.
+	bool start_screening() {
+		float magnitude = box.get_magnitude() + PlacedBox::reach(centre.x, centre.y, centre.z) + radius;
+		if (!(magnitude >= 1e-6f && magnitude <= 1e6f)) {
+			return false;
+		}
+		slack = magnitude * 1e-4f;
+		return radius >= 4 * slack;
+	}
+
+	// Screens the lanes whose bit is set, in lane order; a lane of the raw
+	// mask holds a direction still to be normalised.
+	bool screen_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_raw, int p_lanes) {
+		// Both ranges are those of the axis as the full test projects it: a
+		// face normal as it comes, a direction once normalised.
+		__m128 inv = PlacedBox::inverse_lengths(p_x, p_y, p_z);
+		__m128 scale = _mm_or_ps(_mm_and_ps(p_raw, inv), _mm_andnot_ps(p_raw, _mm_set1_ps(1.0f)));
+		const float c[3] = { centre.x, centre.y, centre.z };
+		__m128 centre_S = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, c), scale);
+		int apart = 0, deep = 0;
+		box.screen4(p_x, p_y, p_z, scale, centre_S, _mm_set1_ps(radius), slack, best_depth, apart, deep);
+		if (apart & p_lanes) {
+			return false;
+		}
+		int kept = p_lanes & ~deep;
+		if (!kept) {
+			return true;
+		}
+		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
+		_mm_store_ps(xs, p_x);
+		_mm_store_ps(ys, p_y);
+		_mm_store_ps(zs, p_z);
+		int raw_lanes = _mm_movemask_ps(p_raw);
+		for (int k = 0; k < LANES; k++) {
+			if ((kept & (1 << k)) && !enqueue(Vector3(xs[k], ys[k], zs[k]), (raw_lanes & (1 << k)) != 0)) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// all_axes for a screened test: the faces gathered four at a time, the
+	// edges' and vertices' axes made in lanes.
+	bool screened_axes() {
+		const ConvexPolygonVolume::Face *faces = hull.get_face_array();
+		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
+		int count = 0;
+		const __m128 as_given = _mm_setzero_ps();
+		for (int i = 0; i < hull.get_face_count(); i++) {
+			if (faces[i].repeats) {
+				continue;
+			}
+			// The normals turned by the hull's axis columns, not renormalised.
+			Vector3 n = faces[i].plane.normal;
+			hull_transform.transform_no_translation(n);
+			xs[count] = n.x;
+			ys[count] = n.y;
+			zs[count] = n.z;
+			if (++count == LANES) {
+				count = 0;
+				if (!screen_lanes(_mm_load_ps(xs), _mm_load_ps(ys), _mm_load_ps(zs), as_given, 15)) {
+					return false;
+				}
+			}
+		}
+		for (int k = count; count > 0 && k < LANES; k++) {
+			xs[k] = xs[0];
+			ys[k] = ys[0];
+			zs[k] = zs[0];
+		}
+		if (count > 0 && !screen_lanes(_mm_load_ps(xs), _mm_load_ps(ys), _mm_load_ps(zs), as_given, (1 << count) - 1)) {
+			return false;
+		}
+		HullAxisLanes lanes(hull, placed);
+		const __m128 raw_lanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
+		auto screen = [this, raw_lanes](__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) { return screen_lanes(p_x, p_y, p_z, raw_lanes, p_lanes); };
+		return lanes.edge_perpendiculars(centre, screen) && lanes.vertex_directions(centre, screen) && flush();
+	}
 #else
 	bool flush() { return true; }
 #endif
@@ -159,6 +253,11 @@ struct SphereConvexSeparator::Test {
 
 	// Faces, then edges, then vertices: of equal depths the first tested wins.
 	bool all_axes() {
+#ifdef __SSE2__
+		if (screened) {
+			return screened_axes();
+		}
+#endif
 		Vector3 c = sphere_transform.get_translation();
 		bool mirrored = placed.is_placed() && typeid(sphere) == typeid(SphereVolume);
 		for (int i = 0; i < hull.get_face_count(); i++) {
