@@ -1,6 +1,8 @@
 // The convex-convex, sphere-convex and pill-convex separators against plain models of their axis tests (every axis in order, full projections by the volumes): the same contacts to the last bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -358,6 +360,101 @@ TEST_F(ConvexSeparatorAxes, SphereAndPillContactsMatchTheirFullAxisTestsBitForBi
 		memdelete(S);
 		memdelete(P);
 	}
+	EXPECT_GT(touching_spheres, PLACEMENTS / 5);
+	EXPECT_LT(touching_spheres, PLACEMENTS * 9 / 5);
+	EXPECT_GT(touching_pills, PLACEMENTS / 5);
+	EXPECT_LT(touching_pills, PLACEMENTS * 9 / 5);
+}
+
+// A point of the box's surface and the outward direction there: the box point
+// nearest a far point in a random direction, and the way to that point.
+void surface_point(std::mt19937 &p_rng, const double p_extents[3], double r_point[3], double r_out[3]) {
+	std::normal_distribution<double> gauss;
+	double far[3], n = 0;
+	for (int k = 0; k < 3; k++) {
+		far[k] = gauss(p_rng) * 10;
+		r_point[k] = std::max(-p_extents[k], std::min(p_extents[k], far[k]));
+		r_out[k] = far[k] - r_point[k];
+		n += r_out[k] * r_out[k];
+	}
+	n = std::sqrt(n);
+	for (int k = 0; k < 3; k++) {
+		r_out[k] /= n;
+	}
+}
+
+// Spheres and pills placed a hair from a box's face, edge or corner, apart or
+// overlapping, with the box or the other volume sometimes stretched (a
+// placement that is not rigid is tested the long way): many axes have depths
+// close together and close to zero, where a shortcut on the axes would show
+// first.
+TEST_F(ConvexSeparatorAxes, GrazingAndStretchedPlacementsMatchTheFullAxisTestsBitForBit) {
+	SphereConvexSeparator spheres;
+	PillConvexSeparator pills;
+	std::mt19937 rng(20261218);
+	std::uniform_real_distribution<float> size(0.2f, 1.5f);
+	const double hairs[] = { -1e-3, -1e-5, -1e-7, 0, 1e-7, 1e-5, 1e-3 };
+	std::uniform_int_distribution<int> hair(0, 6);
+	int touching_spheres = 0, touching_pills = 0;
+	const int PLACEMENTS = 4000;
+	for (int i = 0; i < PLACEMENTS; i++) {
+		Vector3 half(size(rng), size(rng), size(rng));
+		ConvexPolygonVolume *H = memnew(ConvexPolygonVolume(half));
+		float radius = size(rng) * 0.5f;
+		float height = size(rng);
+		SphereVolume *S = memnew(SphereVolume(radius));
+		PillVolume *P = memnew(PillVolume(height, radius));
+		Matrix4 tH = i % 4 == 0 ? right_angled(rng, Vector3()) : ccd_boxes::random_rotation(rng, Vector3());
+		Matrix4 tO = ccd_boxes::random_rotation(rng, Vector3());
+		if (i % 5 == 1) {
+			tH.scale(1.0f, 1.5f, 1.0f);
+		}
+		if (i % 7 == 3) {
+			tO.scale(1.0001f, 1.0f, 1.0f);
+		}
+		// The builder's half sizes: y along X, x along Y.
+		const double extents[3] = { half.y, half.x, half.z };
+		double q[3], out[3];
+		surface_point(rng, extents, q, out);
+		double gap = radius + hairs[hair(rng)];
+		Vector3 near((float)(q[0] + out[0] * gap), (float)(q[1] + out[1] * gap), (float)(q[2] + out[2] * gap));
+		tH.transform(near);
+		// The pill's other cap centre lies on the outward side.
+		const float *o = tO.elements;
+		Vector3 core = Vector3(o[4], o[5], o[6]) * (height * 0.5f);
+		Vector3 outward(out[0], out[1], out[2]);
+		tH.transform_no_translation(outward);
+		Vector3 pill_centre = core.dot(outward) >= 0 ? near + core : near - core;
+		std::string where = "placement " + std::to_string(i);
+		for (int first = 0; first < 2; first++) {
+			Matrix4 tS = tO, tP = tO;
+			tS.set_translation(near);
+			tP.set_translation(pill_centre);
+			ContactList got, want;
+			if (first) {
+				spheres.separate(*S, tS, *H, tH, &got);
+			} else {
+				spheres.separate(*H, tH, *S, tS, &got);
+			}
+			model_sphere(spheres, *H, tH, *S, tS, first != 0, &want);
+			expect_same(got, want, where + ", sphere" + (first ? " first" : " second"));
+			touching_spheres += got.size() > 0 ? 1 : 0;
+
+			ContactList got_pill, want_pill;
+			if (first) {
+				pills.separate(*P, tP, *H, tH, &got_pill);
+			} else {
+				pills.separate(*H, tH, *P, tP, &got_pill);
+			}
+			model_pill(pills, *H, tH, *P, tP, first != 0, &want_pill);
+			expect_same(got_pill, want_pill, where + ", pill" + (first ? " first" : " second"));
+			touching_pills += got_pill.size() > 0 ? 1 : 0;
+		}
+		memdelete(H);
+		memdelete(S);
+		memdelete(P);
+	}
+	// Both outcomes are well represented.
 	EXPECT_GT(touching_spheres, PLACEMENTS / 5);
 	EXPECT_LT(touching_spheres, PLACEMENTS * 9 / 5);
 	EXPECT_GT(touching_pills, PLACEMENTS / 5);
