@@ -24,6 +24,7 @@
 #include "os/memory.h"
 #include "support/bench_main.h"
 #include "support/bench_ratio.h"
+#include "support/heap_count.h"
 
 namespace {
 
@@ -144,6 +145,17 @@ void report(benchmark::State &state, int64_t p_contacts) {
 	state.counters["contacts"] = benchmark::Counter((double)p_contacts, benchmark::Counter::kIsRate);
 }
 
+// The heap allocations of the timed pairs, per pair: a separator asks for
+// none once every pair has been through it (the first pass builds the hulls'
+// caches and the timing areas).
+void report_heap(benchmark::State &state, uint64_t p_allocations) {
+	double per_pair = state.iterations() ? (double)p_allocations / (double)(state.iterations() * PLACEMENTS) : 0;
+	state.counters["heap_allocs_per_pair"] = per_pair;
+	if (p_allocations) {
+		state.SkipWithError("a separation allocated memory");
+	}
+}
+
 // Every pair through the separator, or through a registry holding it as
 // physics calls it (the lookup and the timing areas included).
 void sphere_spheres(benchmark::State &state, bool p_through_registry) {
@@ -230,11 +242,17 @@ void sphere_boxes(benchmark::State &state) {
 	}
 	Separator separator;
 	Counter counter;
+	Counter first_pass;
+	for (int i = 0; i < PLACEMENTS; i++) {
+		separator.separate(*boxes[i], pairs[i].at_box, spheres[i], pairs[i].at_sphere, &first_pass);
+	}
+	uint64_t heap_before = heap_allocations.load(std::memory_order_relaxed);
 	for (auto _ : state) {
 		for (int i = 0; i < PLACEMENTS; i++) {
 			separator.separate(*boxes[i], pairs[i].at_box, spheres[i], pairs[i].at_sphere, &counter);
 		}
 	}
+	report_heap(state, heap_allocations.load(std::memory_order_relaxed) - heap_before);
 	report(state, counter.contacts);
 	for (ConvexPolygonVolume *box : boxes) {
 		memdelete(box);
@@ -491,11 +509,17 @@ void BM_PillBox_Separator(benchmark::State &state) {
 	}
 	PillConvexSeparator separator;
 	Counter counter;
+	Counter first_pass;
+	for (int i = 0; i < PLACEMENTS; i++) {
+		separator.separate(*boxes[i], pairs[i].box.transform, pills[i], pairs[i].pill.transform, &first_pass);
+	}
+	uint64_t heap_before = heap_allocations.load(std::memory_order_relaxed);
 	for (auto _ : state) {
 		for (int i = 0; i < PLACEMENTS; i++) {
 			separator.separate(*boxes[i], pairs[i].box.transform, pills[i], pairs[i].pill.transform, &counter);
 		}
 	}
+	report_heap(state, heap_allocations.load(std::memory_order_relaxed) - heap_before);
 	report(state, counter.contacts);
 	for (ConvexPolygonVolume *box : boxes) {
 		memdelete(box);
