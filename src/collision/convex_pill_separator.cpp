@@ -1,6 +1,7 @@
 // PillConvexSeparator: face, edge-and-axis and cap axes of the hull against the pill, then the two support features to the contact solver.
 #include "collision/convex_pill_separator.h"
 
+#include <cmath>
 #include <typeinfo>
 
 #ifdef __SSE2__
@@ -158,6 +159,7 @@ struct PillConvexSeparator::Test {
 	// projections, so a screened test keeps every bit of the full one's result.
 	bool screened = false;
 	float slack = 0;
+	float least_bound = INFINITY; // the least bounded depth screened so far
 	Vector3 screen_queue[LANES];
 	bool screen_raw[LANES];
 	int screen_count = 0;
@@ -209,8 +211,8 @@ struct PillConvexSeparator::Test {
 		__m128 core = _mm_mul_ps(_mm_and_ps(PlacedBox::dot(p_x, p_y, p_z, m + 4), no_sign), inv);
 		__m128 half_P = _mm_add_ps(_mm_set1_ps(pill_radius), _mm_mul_ps(_mm_set1_ps(pill_half), core));
 		int apart = 0, deep = 0;
-		box.screen4(p_x, p_y, p_z, hull_scale, centre_P, half_P, slack, best_depth, apart, deep);
-		if (apart & p_lanes) {
+		box.screen4(p_x, p_y, p_z, hull_scale, centre_P, half_P, slack, best_depth, p_lanes, least_bound, apart, deep);
+		if (apart) {
 			return false;
 		}
 		int kept = p_lanes & ~deep;

@@ -80,11 +80,15 @@ public:
 				_mm_and_ps(dot(p_x, p_y, p_z, half_axes[2]), no_sign));
 	}
 
-	// Of four axes, the lanes where test_projection of the box's range (its
-	// bound times p_scale) against the range p_centre -/+ p_half surely
-	// separates (r_apart), and those where it surely neither separates nor
-	// gives a depth below p_best (r_deep), both to within p_slack.
-	void screen4(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_scale, __m128 p_centre, __m128 p_half, float p_slack, float p_best, int &r_apart, int &r_deep) const {
+	// Of four axes, the lanes (of p_lanes) where test_projection of the box's
+	// range (its bound times p_scale) against the range p_centre -/+ p_half
+	// surely separates (r_apart), and those where it surely neither separates
+	// nor gives a depth below the best so far (r_deep), both to within
+	// p_slack. The best so far is at most the full tests' p_best, and at most
+	// r_least + p_slack, where r_least is the least bounded depth of the axes
+	// screened before; it takes in these lanes' on the way out.
+	void screen4(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_scale, __m128 p_centre, __m128 p_half, float p_slack, float p_best, int p_lanes, float &r_least,
+			int &r_apart, int &r_deep) const {
 		__m128 centre_H, half_H;
 		bound4(p_x, p_y, p_z, centre_H, half_H);
 		centre_H = _mm_mul_ps(centre_H, p_scale);
@@ -94,8 +98,18 @@ public:
 		__m128 low = _mm_sub_ps(_mm_sub_ps(p_centre, p_half), _mm_add_ps(centre_H, half_H));
 		__m128 high = _mm_sub_ps(_mm_add_ps(p_centre, p_half), _mm_sub_ps(centre_H, half_H));
 		__m128 slack = _mm_set1_ps(p_slack);
-		r_apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(low, slack), _mm_cmplt_ps(high, _mm_sub_ps(_mm_setzero_ps(), slack))));
-		r_deep = _mm_movemask_ps(_mm_cmpgt_ps(_mm_min_ps(_mm_sub_ps(_mm_setzero_ps(), low), high), _mm_set1_ps(p_best + p_slack)));
+		r_apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(low, slack), _mm_cmplt_ps(high, _mm_sub_ps(_mm_setzero_ps(), slack)))) & p_lanes;
+		__m128 depth = _mm_min_ps(_mm_sub_ps(_mm_setzero_ps(), low), high);
+		float best = r_least + p_slack < p_best ? r_least + p_slack : p_best;
+		r_deep = _mm_movemask_ps(_mm_cmpgt_ps(depth, _mm_set1_ps(best + p_slack))) & p_lanes;
+		// The least depth of the lanes in use that are numbers.
+		const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+		__m128 used = _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(p_lanes), bits), bits)), _mm_cmpord_ps(depth, depth));
+		__m128 least = _mm_or_ps(_mm_and_ps(used, depth), _mm_andnot_ps(used, _mm_set1_ps(INFINITY)));
+		least = _mm_min_ps(least, _mm_movehl_ps(least, least));
+		least = _mm_min_ss(least, _mm_shuffle_ps(least, least, 1));
+		float group = _mm_cvtss_f32(least);
+		r_least = group < r_least ? group : r_least;
 	}
 
 	// One over each lane's length, to within a millionth: the hardware

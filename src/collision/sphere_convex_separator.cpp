@@ -1,6 +1,7 @@
 // SphereConvexSeparator: face, edge and vertex axes of the hull against the sphere, then the two support features to the contact solver.
 #include "collision/sphere_convex_separator.h"
 
+#include <cmath>
 #include <typeinfo>
 
 #include "collision/convex_polygon_volume.h"
@@ -120,6 +121,7 @@ struct SphereConvexSeparator::Test {
 	// every bit.
 	bool screened = false;
 	float slack = 0;
+	float least_bound = INFINITY; // the least bounded depth screened so far
 
 	// Only where no projection can fail: a finite, rigid box, a sphere with a
 	// radius well above the slack, and sizes far from float's ends.
@@ -142,8 +144,8 @@ struct SphereConvexSeparator::Test {
 		const float c[3] = { centre.x, centre.y, centre.z };
 		__m128 centre_S = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, c), scale);
 		int apart = 0, deep = 0;
-		box.screen4(p_x, p_y, p_z, scale, centre_S, _mm_set1_ps(radius), slack, best_depth, apart, deep);
-		if (apart & p_lanes) {
+		box.screen4(p_x, p_y, p_z, scale, centre_S, _mm_set1_ps(radius), slack, best_depth, p_lanes, least_bound, apart, deep);
+		if (apart) {
 			return false;
 		}
 		int kept = p_lanes & ~deep;
