@@ -160,6 +160,7 @@ struct PillConvexSeparator::Test {
 	bool screened = false;
 	float slack = 0;
 	float least_bound = INFINITY; // the least bounded depth screened so far
+	float centre_gap[3]; // the pill's centre less the box's
 	Vector3 screen_queue[LANES];
 	bool screen_raw[LANES];
 	int screen_count = 0;
@@ -173,6 +174,9 @@ struct PillConvexSeparator::Test {
 			return false;
 		}
 		slack = magnitude * 1e-4f;
+		for (int k = 0; k < 3; k++) {
+			centre_gap[k] = m[12 + k] - box.get_centre()[k];
+		}
 		return pill_radius >= 4 * slack;
 	}
 
@@ -207,11 +211,29 @@ struct PillConvexSeparator::Test {
 		// normalised; the pill's range is always that of the unit axis.
 		__m128 hull_scale = _mm_or_ps(_mm_and_ps(p_raw, inv), _mm_andnot_ps(p_raw, _mm_set1_ps(1.0f)));
 		const float *m = pill_transform.elements;
-		__m128 centre_P = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, m + 12), inv);
+		__m128 gap = _mm_sub_ps(_mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, m + 12), inv), _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, box.get_centre()), hull_scale));
 		__m128 core = _mm_mul_ps(_mm_and_ps(PlacedBox::dot(p_x, p_y, p_z, m + 4), no_sign), inv);
-		__m128 half_P = _mm_add_ps(_mm_set1_ps(pill_radius), _mm_mul_ps(_mm_set1_ps(pill_half), core));
+		__m128 reach = _mm_add_ps(_mm_add_ps(_mm_set1_ps(pill_radius), _mm_mul_ps(_mm_set1_ps(pill_half), core)), _mm_mul_ps(box.half_width4(p_x, p_y, p_z), hull_scale));
+		return keep_lanes(p_x, p_y, p_z, gap, reach, _mm_movemask_ps(p_raw), p_lanes);
+	}
+
+	// screen_lanes for lanes that all hold directions, with the two centres'
+	// projections taken as one.
+	bool screen_directions(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) {
+		const __m128 no_sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+		__m128 inv = PlacedBox::inverse_lengths(p_x, p_y, p_z);
+		const float *m = pill_transform.elements;
+		__m128 gap = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, centre_gap), inv);
+		__m128 widths = _mm_add_ps(box.half_width4(p_x, p_y, p_z), _mm_mul_ps(_mm_set1_ps(pill_half), _mm_and_ps(PlacedBox::dot(p_x, p_y, p_z, m + 4), no_sign)));
+		__m128 reach = _mm_add_ps(_mm_mul_ps(widths, inv), _mm_set1_ps(pill_radius));
+		return keep_lanes(p_x, p_y, p_z, gap, reach, (1 << LANES) - 1, p_lanes);
+	}
+
+	// The screen's verdict on the lanes: false when one surely separates;
+	// those it cannot leave out go on to the full test in lane order.
+	bool keep_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_gap, __m128 p_reach, int p_raw_lanes, int p_lanes) {
 		int apart = 0, deep = 0;
-		box.screen4(p_x, p_y, p_z, hull_scale, centre_P, half_P, slack, best_depth, p_lanes, least_bound, apart, deep);
+		PlacedBox::screen4(p_gap, p_reach, slack, best_depth, p_lanes, least_bound, apart, deep);
 		if (apart) {
 			return false;
 		}
@@ -223,9 +245,8 @@ struct PillConvexSeparator::Test {
 		_mm_store_ps(xs, p_x);
 		_mm_store_ps(ys, p_y);
 		_mm_store_ps(zs, p_z);
-		int raw_lanes = _mm_movemask_ps(p_raw);
 		for (int k = 0; k < LANES; k++) {
-			if ((kept & (1 << k)) && !enqueue(Vector3(xs[k], ys[k], zs[k]), (raw_lanes & (1 << k)) != 0)) {
+			if ((kept & (1 << k)) && !enqueue(Vector3(xs[k], ys[k], zs[k]), (p_raw_lanes & (1 << k)) != 0)) {
 				return false;
 			}
 		}
@@ -238,8 +259,7 @@ struct PillConvexSeparator::Test {
 			return false;
 		}
 		HullAxisLanes lanes(hull, placed);
-		const __m128 raw_lanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
-		auto screen = [this, raw_lanes](__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) { return screen_lanes(p_x, p_y, p_z, raw_lanes, p_lanes); };
+		auto screen = [this](__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) { return screen_directions(p_x, p_y, p_z, p_lanes); };
 		Vector3 upper = p_centre + p_half_axis;
 		Vector3 lower = p_centre - p_half_axis;
 		return lanes.edge_plane_axes(p_half_axis, screen) && lanes.edge_perpendiculars(upper, screen) && lanes.vertex_directions(upper, screen) &&
@@ -260,6 +280,19 @@ struct PillConvexSeparator::Test {
 		int count = queued;
 		queued = 0;
 		if (count == 0) {
+			return true;
+		}
+		// One or two axes cost less one by one, with the same arithmetic.
+		if (count <= 2) {
+			for (int k = 0; k < count; k++) {
+				Vector3 a = queue[k];
+				if (raw[k]) {
+					normalize(a);
+				}
+				if (!full_test(a)) {
+					return false;
+				}
+			}
 			return true;
 		}
 		__m128 ax, ay, az;
@@ -340,6 +373,11 @@ struct PillConvexSeparator::Test {
 			return queue_axis(p_axis, false);
 		}
 #endif
+		return full_test(p_axis);
+	}
+
+	// The axis projected in full, one by one.
+	bool full_test(const Vector3 &p_axis) {
 		float min_H = 0, max_H = 0, min_P = 0, max_P = 0;
 		placed.range(p_axis, min_H, max_H);
 		pill_range(p_axis, min_P, max_P);

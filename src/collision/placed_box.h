@@ -54,14 +54,14 @@ public:
 		const float *m = p_transform.elements;
 		const float mid[3] = { shape->centre.x, shape->centre.y, shape->centre.z };
 		const float ext[3] = { shape->half.x, shape->half.y, shape->half.z };
-		float spread = 0;
 		for (int k = 0; k < 3; k++) {
 			centre[k] = m[12 + k] + m[k] * mid[0] + m[4 + k] * mid[1] + m[8 + k] * mid[2];
 			for (int a = 0; a < 3; a++) {
 				half_axes[a][k] = m[4 * a + k] * ext[a];
 			}
-			spread += reach(m[4 * k], m[4 * k + 1], m[4 * k + 2]) * (std::fabs(mid[k]) + ext[k]);
 		}
+		// A rigid placement's columns have no coordinate above 1 + 1e-5.
+		float spread = (std::fabs(mid[0]) + ext[0] + std::fabs(mid[1]) + ext[1] + std::fabs(mid[2]) + ext[2]) * 1.0001f;
 		magnitude = reach(m[12], m[13], m[14]) + spread;
 		valid = std::isfinite(magnitude) && std::isfinite(centre[0] + centre[1] + centre[2]);
 	}
@@ -71,32 +71,29 @@ public:
 	float get_magnitude() const { return magnitude; }
 
 #ifdef __SSE2__
-	// For four axes a lane each (not normalised): a . centre, and the half
-	// width |a . X| + |a . Y| + |a . Z|.
-	void bound4(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_centre, __m128 &r_half) const {
+	const float *get_centre() const { return centre; }
+
+	// For four axes a lane each (not normalised): the half width
+	// |a . X| + |a . Y| + |a . Z|.
+	__m128 half_width4(__m128 p_x, __m128 p_y, __m128 p_z) const {
 		const __m128 no_sign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-		r_centre = dot(p_x, p_y, p_z, centre);
-		r_half = _mm_add_ps(_mm_add_ps(_mm_and_ps(dot(p_x, p_y, p_z, half_axes[0]), no_sign), _mm_and_ps(dot(p_x, p_y, p_z, half_axes[1]), no_sign)),
+		return _mm_add_ps(_mm_add_ps(_mm_and_ps(dot(p_x, p_y, p_z, half_axes[0]), no_sign), _mm_and_ps(dot(p_x, p_y, p_z, half_axes[1]), no_sign)),
 				_mm_and_ps(dot(p_x, p_y, p_z, half_axes[2]), no_sign));
 	}
 
-	// Of four axes, the lanes (of p_lanes) where test_projection of the box's
-	// range (its bound times p_scale) against the range p_centre -/+ p_half
-	// surely separates (r_apart), and those where it surely neither separates
-	// nor gives a depth below the best so far (r_deep), both to within
-	// p_slack. The best so far is at most the full tests' p_best, and at most
-	// r_least + p_slack, where r_least is the least bounded depth of the axes
-	// screened before; it takes in these lanes' on the way out.
-	void screen4(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_scale, __m128 p_centre, __m128 p_half, float p_slack, float p_best, int p_lanes, float &r_least,
-			int &r_apart, int &r_deep) const {
-		__m128 centre_H, half_H;
-		bound4(p_x, p_y, p_z, centre_H, half_H);
-		centre_H = _mm_mul_ps(centre_H, p_scale);
-		half_H = _mm_mul_ps(half_H, p_scale);
+	// Of four axes, with the other range's centre p_gap beyond the box's and
+	// the two half widths together p_reach: the lanes (of p_lanes) where
+	// test_projection surely separates (r_apart), and those where it surely
+	// neither separates nor gives a depth below the best so far (r_deep),
+	// both to within p_slack. The best so far is at most the full tests'
+	// p_best, and at most r_least + p_slack, where r_least is the least
+	// bounded depth of the axes screened before; it takes in these lanes' on
+	// the way out.
+	static void screen4(__m128 p_gap, __m128 p_reach, float p_slack, float p_best, int p_lanes, float &r_least, int &r_apart, int &r_deep) {
 		// test_projection's two ends: the other's low end past the box's high
 		// one, and its high end past the box's low one.
-		__m128 low = _mm_sub_ps(_mm_sub_ps(p_centre, p_half), _mm_add_ps(centre_H, half_H));
-		__m128 high = _mm_sub_ps(_mm_add_ps(p_centre, p_half), _mm_sub_ps(centre_H, half_H));
+		__m128 low = _mm_sub_ps(p_gap, p_reach);
+		__m128 high = _mm_add_ps(p_gap, p_reach);
 		__m128 slack = _mm_set1_ps(p_slack);
 		r_apart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(low, slack), _mm_cmplt_ps(high, _mm_sub_ps(_mm_setzero_ps(), slack)))) & p_lanes;
 		__m128 depth = _mm_min_ps(_mm_sub_ps(_mm_setzero_ps(), low), high);

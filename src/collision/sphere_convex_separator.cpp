@@ -84,6 +84,19 @@ struct SphereConvexSeparator::Test {
 		if (count == 0) {
 			return true;
 		}
+		// One or two axes cost less one by one, with the same arithmetic.
+		if (count <= 2) {
+			for (int k = 0; k < count; k++) {
+				Vector3 a = queue[k];
+				if (raw[k]) {
+					normalize(a);
+				}
+				if (!full_test(a)) {
+					return false;
+				}
+			}
+			return true;
+		}
 		alignas(16) uint32_t raw_bits[LANES];
 		for (int k = 0; k < LANES; k++) {
 			raw_bits[k] = raw[k < count ? k : 0] ? 0xffffffffu : 0u;
@@ -141,10 +154,11 @@ struct SphereConvexSeparator::Test {
 		// face normal as it comes, a direction once normalised.
 		__m128 inv = PlacedBox::inverse_lengths(p_x, p_y, p_z);
 		__m128 scale = _mm_or_ps(_mm_and_ps(p_raw, inv), _mm_andnot_ps(p_raw, _mm_set1_ps(1.0f)));
-		const float c[3] = { centre.x, centre.y, centre.z };
-		__m128 centre_S = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, c), scale);
+		const float gap_centres[3] = { centre.x - box.get_centre()[0], centre.y - box.get_centre()[1], centre.z - box.get_centre()[2] };
+		__m128 gap = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, gap_centres), scale);
+		__m128 reach = _mm_add_ps(_mm_mul_ps(box.half_width4(p_x, p_y, p_z), scale), _mm_set1_ps(radius));
 		int apart = 0, deep = 0;
-		box.screen4(p_x, p_y, p_z, scale, centre_S, _mm_set1_ps(radius), slack, best_depth, p_lanes, least_bound, apart, deep);
+		PlacedBox::screen4(gap, reach, slack, best_depth, p_lanes, least_bound, apart, deep);
 		if (apart) {
 			return false;
 		}
@@ -209,12 +223,29 @@ struct SphereConvexSeparator::Test {
 
 	// False when the axis separates the two, or cannot be compared (for a
 	// queued axis: when one queued before it, or it, does once the queue is full).
+	// Vector3::normalize with its own arithmetic.
+	static void normalize(Vector3 &r_v) {
+		float len = (float)Math::sqrt(r_v.squared_length());
+		if (len == 0) {
+			return;
+		}
+		float inv = 1.0f / len;
+		r_v.x *= inv;
+		r_v.y *= inv;
+		r_v.z *= inv;
+	}
+
 	bool axis(const Vector3 &p_axis) {
 #ifdef __SSE2__
 		if (batched) {
 			return enqueue(p_axis, false);
 		}
 #endif
+		return full_test(p_axis);
+	}
+
+	// The axis projected in full, one by one.
+	bool full_test(const Vector3 &p_axis) {
 		float min_H = 0, max_H = 0, min_S = 0, max_S = 0;
 		placed.range(p_axis, min_H, max_H);
 		if (own_sphere) {
@@ -242,14 +273,7 @@ struct SphereConvexSeparator::Test {
 			return enqueue(p_axis, true);
 		}
 #endif
-		// Vector3::normalize with its own arithmetic.
-		float len = (float)Math::sqrt(p_axis.squared_length());
-		if (len != 0) {
-			float inv = 1.0f / len;
-			p_axis.x *= inv;
-			p_axis.y *= inv;
-			p_axis.z *= inv;
-		}
+		normalize(p_axis);
 		return axis(p_axis);
 	}
 
