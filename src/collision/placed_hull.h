@@ -29,6 +29,14 @@ class PlacedHull {
 	int count = -1; // -1: ask the hull
 	int padded = 0;
 
+#ifdef __SSE2__
+	// Row p_row of the placed points: m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r].
+	static __m128 place_row(const float *p_m, int p_row, __m128 p_x, __m128 p_y, __m128 p_z) {
+		__m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p_m[p_row]), p_x), _mm_mul_ps(_mm_set1_ps(p_m[4 + p_row]), p_y));
+		return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(p_m[8 + p_row]), p_z)), _mm_set1_ps(p_m[12 + p_row]));
+	}
+#endif
+
 public:
 	PlacedHull(const ConvexPolygonVolume &p_hull, const Matrix4 &p_transform) :
 			hull(p_hull), transform(p_transform) {
@@ -37,7 +45,21 @@ public:
 		}
 		const Vector3 *vertices = p_hull.get_vertex_array();
 		count = vertices ? p_hull.get_vertex_count() : 0;
-		for (int i = 0; i < count; i++) {
+		int i = 0;
+#ifdef __SSE2__
+		// Four vertices at a time, with Matrix4::transform's sums in its order.
+		const float *m = p_transform.elements;
+		for (; i + 4 <= count; i += 4) {
+			const Vector3 *v = vertices + i;
+			__m128 x = _mm_setr_ps(v[0].x, v[1].x, v[2].x, v[3].x);
+			__m128 y = _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[3].y);
+			__m128 z = _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[3].z);
+			_mm_store_ps(xs + i, place_row(m, 0, x, y, z));
+			_mm_store_ps(ys + i, place_row(m, 1, x, y, z));
+			_mm_store_ps(zs + i, place_row(m, 2, x, y, z));
+		}
+#endif
+		for (; i < count; i++) {
 			Vector3 p;
 			p_transform.transform_copy(vertices[i], p);
 			xs[i] = p.x;
