@@ -166,11 +166,12 @@ struct PillConvexSeparator::Test {
 	int screen_count = 0;
 
 	// Only where no projection can fail: finite, rigid placements of a pill
-	// with a radius well above the slack, and sizes far from float's ends.
+	// with a radius well above the slack, and sizes whose axes (products of
+	// three lengths) square well inside float.
 	bool start_screening() {
 		const float *m = pill_transform.elements;
 		float magnitude = box.get_magnitude() + PlacedBox::reach(m[12], m[13], m[14]) + pill_radius + pill_half * PlacedBox::reach(m[4], m[5], m[6]);
-		if (!(pill_half >= 0 && magnitude >= 1e-6f && magnitude <= 1e6f) || !PlacedBox::is_rigid(pill_transform)) {
+		if (!(pill_half >= 0 && magnitude >= 1e-6f && magnitude <= 1e5f) || !PlacedBox::is_rigid(pill_transform)) {
 			return false;
 		}
 		slack = magnitude * 1e-4f;

@@ -137,10 +137,11 @@ struct SphereConvexSeparator::Test {
 	float least_bound = INFINITY; // the least bounded depth screened so far
 
 	// Only where no projection can fail: a finite, rigid box, a sphere with a
-	// radius well above the slack, and sizes far from float's ends.
+	// radius well above the slack, and sizes whose axes (products of three
+	// lengths) square well inside float.
 	bool start_screening() {
 		float magnitude = box.get_magnitude() + PlacedBox::reach(centre.x, centre.y, centre.z) + radius;
-		if (!(magnitude >= 1e-6f && magnitude <= 1e6f)) {
+		if (!(magnitude >= 1e-6f && magnitude <= 1e5f)) {
 			return false;
 		}
 		slack = magnitude * 1e-4f;

@@ -385,9 +385,9 @@ void surface_point(std::mt19937 &p_rng, const double p_extents[3], double r_poin
 
 // Spheres and pills placed a hair from a box's face, edge or corner, apart or
 // overlapping, with the box or the other volume sometimes stretched (a
-// placement that is not rigid is tested the long way): many axes have depths
-// close together and close to zero, where a shortcut on the axes would show
-// first.
+// placement that is not rigid is tested the long way) and some far from the
+// origin: many axes have depths close together and close to zero, where a
+// shortcut on the axes would show first.
 TEST_F(ConvexSeparatorAxes, GrazingAndStretchedPlacementsMatchTheFullAxisTestsBitForBit) {
 	SphereConvexSeparator spheres;
 	PillConvexSeparator pills;
@@ -404,7 +404,10 @@ TEST_F(ConvexSeparatorAxes, GrazingAndStretchedPlacementsMatchTheFullAxisTestsBi
 		float height = size(rng);
 		SphereVolume *S = memnew(SphereVolume(radius));
 		PillVolume *P = memnew(PillVolume(height, radius));
-		Matrix4 tH = i % 4 == 0 ? right_angled(rng, Vector3()) : ccd_boxes::random_rotation(rng, Vector3());
+		// Some pairs far from the origin, where rounding grows with the coordinates.
+		const Vector3 offsets[] = { Vector3(), Vector3(), Vector3(1000, -500, 250), Vector3(), Vector3(3e5f, 0, -2e5f), Vector3() };
+		Vector3 offset = offsets[i % 6];
+		Matrix4 tH = i % 4 == 0 ? right_angled(rng, offset) : ccd_boxes::random_rotation(rng, offset);
 		Matrix4 tO = ccd_boxes::random_rotation(rng, Vector3());
 		if (i % 5 == 1) {
 			tH.scale(1.0f, 1.5f, 1.0f);
