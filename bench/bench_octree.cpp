@@ -120,9 +120,15 @@ struct TreeScene {
 	void move_some(int p_frame, int p_moving) {
 		int first = first_moving(p_frame, p_moving, scene.count);
 		scene.step_some(p_frame, first, p_moving);
+		// The boxes the step moved, in its order; the wrap is a compare, so
+		// that the brute-force side, which walks them once, is not spared a
+		// division per box that this side would pay.
+		int i = first;
 		for (int n = 0; n < p_moving; n++) {
-			int i = (first + n) % scene.count;
 			tree.move(elements[i], scene.boxes[i]);
+			if (++i == scene.count) {
+				i = 0;
+			}
 		}
 	}
 
