@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "drivers/opengl/renderer_gl14.h"
 #include "game3/map.h"
@@ -44,6 +45,37 @@ void BM_MapBundlesFullBuild(benchmark::State &state) {
 	delete data;
 }
 BENCHMARK(BM_MapBundlesFullBuild)->ArgNames({ "design", "side" })->ArgsProduct({ { 0, 1 }, { COLUMNS / 2, COLUMNS } })->Unit(benchmark::kMillisecond);
+
+using test_support::median;
+using test_support::thread_seconds;
+
+// Both sizes built in turn, each pair timed in processor time: "growth" is the
+// median of the pairs' ratios, so that a burst of machine load falls on both
+// sizes alike instead of on whichever ran its repetitions then.
+void BM_MapBundlesFullBuildGrowth(benchmark::State &state) {
+	Quorvel::MapData *data = themes();
+	Map *small = dense_map(COLUMNS / 2, ROWS / 2);
+	Map *large = dense_map(COLUMNS, ROWS);
+	small->set_edit_mode(state.range(0) != 0);
+	large->set_edit_mode(state.range(0) != 0);
+	std::vector<double> ratios;
+	for (auto _ : state) {
+		double t0 = thread_seconds();
+		small->generate_bundles();
+		double t1 = thread_seconds();
+		large->generate_bundles();
+		double t2 = thread_seconds();
+		benchmark::DoNotOptimize(small->get_bundles().size() + large->get_bundles().size());
+		if (t1 > t0) {
+			ratios.push_back((t2 - t1) / (t1 - t0));
+		}
+	}
+	state.counters["growth"] = median(ratios);
+	delete large;
+	delete small;
+	delete data;
+}
+BENCHMARK(BM_MapBundlesFullBuildGrowth)->ArgName("design")->Arg(0)->Arg(1)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // One cell in the middle turns from a box to empty and back; the refresh
 // rebuilds only the bundle that holds it.
@@ -99,6 +131,8 @@ int main(int argc, char **argv) {
 			// Four times the cells: the build should grow no faster than they do.
 			p_checks.growth("full build 32x8x32 to 64x8x64, design " + d, "BM_MapBundlesFullBuild/design:" + d + "/side:32",
 					"BM_MapBundlesFullBuild/design:" + d + "/side:64", 4, 4.5 / 4);
+			p_checks.counter_at_most("full build 32x8x32 to 64x8x64, design " + d + ", interleaved",
+					"BM_MapBundlesFullBuildGrowth/design:" + d + "/min_time:2.000", "growth", 4.5);
 		}
 	});
 	memdelete(renderer);
