@@ -102,6 +102,28 @@ unsigned window_pixel(const std::string &p_window, int p_x, int p_y) {
 	return rgb;
 }
 
+// Waits (ten seconds at most) until the middle of the view has shown the
+// ball for a third of a second without a break: falling, it crosses the
+// middle in under a tenth, so it has landed where it rests.
+bool rests_in_the_middle(const std::string &p_window) {
+	const long long start = test_support::now_msec();
+	long long shown_since = -1;
+	while (test_support::now_msec() - start < 10000) {
+		long long now = test_support::now_msec();
+		unsigned centre = window_pixel(p_window, WIDTH / 2, HEIGHT / 2);
+		// Black: the window shows no frame yet.
+		if (centre == CLEAR_RGB || centre == 0 || centre == ~0u) {
+			shown_since = -1;
+		} else if (shown_since < 0) {
+			shown_since = now;
+		} else if (now - shown_since >= 330) {
+			return true;
+		}
+		usleep(20 * 1000);
+	}
+	return false;
+}
+
 std::string hex(unsigned p_rgb) {
 	char text[16];
 	snprintf(text, sizeof(text), "%06x", p_rgb);
@@ -150,7 +172,7 @@ TEST(GameExample, EveryLineRunsAndTheSceneShowsAroundTheButton) {
 
 	// A fall of 2.5 units takes under a second: the ball has come to rest
 	// before the button (at (10, 10), some 20 pixels high) drops it again.
-	usleep(4000 * 1000);
+	EXPECT_TRUE(rests_in_the_middle(window)) << "the ball did not come to rest";
 	ASSERT_TRUE(gui_program::xdotool(window, gui_program::click_words(window, 22, 20)));
 	EXPECT_TRUE(game.wait_line("dropped", nullptr)) << game.output();
 	// The ball leaves the middle of the view at once and falls back into it.

@@ -681,7 +681,7 @@ TEST(GuiDialogsProgramWindow, TheFileListShowsEightRowsOrMoreAndAClickPicksTheRo
 		ASSERT_TRUE(row >= 0 && row < FILES) << row;
 		ASSERT_TRUE(run.open("Open", "file", &shown)) << row << "\n" << run.output();
 		list = gui_program::place_of(run.output(), "file.list");
-		ASSERT_TRUE(run.click_at(list.centre_x(), list.y + LIST_MARGIN + row * LIST_LINE + LIST_LINE / 2)) << row;
+		ASSERT_TRUE(run.click_list_at(list.centre_x(), list.y + LIST_MARGIN + row * LIST_LINE + LIST_LINE / 2)) << row;
 		ASSERT_TRUE(run.click("file.button.Load")) << row;
 		EXPECT_EQ(run.answer("file"), "ok " + base + "/" + names[row]) << "row " << row << "\n" << run.output();
 		showings++;
