@@ -78,16 +78,23 @@ function(kestrin_whole_shuffled_test name video)
     TIMEOUT 600)
 endfunction()
 
-# kestrin_window_test(<name> DIRS <folder>... LIBS <libs>...): one GoogleTest
-# executable from the *_window.cpp files of the folders. Each test runs in its own
-# process under its own Xvfb with GLX (tools/with_xvfb.sh), so plain ctest runs
-# them too; the whole shuffled run has one Xvfb for all of them.
+# kestrin_window_test(<name> DIRS <folder>... [FILES <file>...] [NOT <file>...] LIBS <libs>...):
+# one GoogleTest executable from the *_window.cpp files of the folders, FILES
+# and NOT as for kestrin_test. Each test runs in its own process under its own
+# Xvfb with GLX (tools/with_xvfb.sh), so plain ctest runs them too; the whole
+# shuffled run has one Xvfb for all of them.
 function(kestrin_window_test name)
-  cmake_parse_arguments(T "" "" "LIBS;DIRS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;DIRS;FILES;NOT" ${ARGN})
   set(sources)
   foreach(dir ${T_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_window.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(file ${T_NOT})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(file ${T_FILES})
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   if(NOT sources)
     return()
