@@ -12,11 +12,21 @@ using GUI::Rect;
 ImagePainter::ImagePainter(int p_width, int p_height, const GColor &p_fill) :
 		image(p_width, p_height, Image::FORMAT_RGBA), width(p_width), height(p_height) {
 	local_rect = Rect(Point(), Point(p_width, p_height));
-	for (int y = 0; y < height; y++) {
-		for (int x = 0; x < width; x++) {
-			image.put_pixel(x, y, ::Color(p_fill.r, p_fill.g, p_fill.b, 255));
-		}
+	if (width > 0 && height > 0) {
+		target.assign((size_t)width * (size_t)height, ::Color(p_fill.r, p_fill.g, p_fill.b, 255));
 	}
+}
+
+const Image &ImagePainter::get_image() const {
+	if (!image_current) {
+		for (int y = 0; y < height; y++) {
+			for (int x = 0; x < width; x++) {
+				image.put_pixel(x, y, target[(size_t)y * (size_t)width + (size_t)x]);
+			}
+		}
+		image_current = true;
+	}
+	return image;
 }
 
 void ImagePainter::record(const char *p_name, std::initializer_list<long long> p_numbers) {
@@ -31,7 +41,9 @@ void ImagePainter::record(const char *p_name, std::initializer_list<long long> p
 }
 
 GColor ImagePainter::pixel(int p_x, int p_y) const {
-	::Color c = image.get_pixel(p_x, p_y);
+	// Outside the target: the Image's own answer and report.
+	::Color c = p_x >= 0 && p_y >= 0 && p_x < width && p_y < height ? target[(size_t)p_y * (size_t)width + (size_t)p_x] :
+																		get_image().get_pixel(p_x, p_y);
 	return GColor(c.r, c.g, c.b, c.a);
 }
 
@@ -101,17 +113,19 @@ void ImagePainter::drawable_area(long long &r_x0, long long &r_y0, long long &r_
 }
 
 void ImagePainter::blend(int p_x, int p_y, const GColor &p_color) {
+	::Color &d = target[(size_t)p_y * (size_t)width + (size_t)p_x];
 	if (p_color.a == 255) {
-		image.put_pixel(p_x, p_y, ::Color(p_color.r, p_color.g, p_color.b, 255));
+		d = ::Color(p_color.r, p_color.g, p_color.b, 255);
+		image_current = false;
 		return;
 	}
 	if (p_color.a == 0) {
 		return;
 	}
-	::Color d = image.get_pixel(p_x, p_y);
 	int a = p_color.a;
 	auto mix = [a](int s, int t) { return (uint8_t)((s * a + t * (255 - a) + 127) / 255); };
-	image.put_pixel(p_x, p_y, ::Color(mix(p_color.r, d.r), mix(p_color.g, d.g), mix(p_color.b, d.b), 255));
+	d = ::Color(mix(p_color.r, d.r), mix(p_color.g, d.g), mix(p_color.b, d.b), 255);
+	image_current = false;
 }
 
 void ImagePainter::plot_local(long long p_x, long long p_y, const GColor &p_color) {

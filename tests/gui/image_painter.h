@@ -31,7 +31,7 @@ public:
 	// The target holds the display: opaque, filled with the colour.
 	ImagePainter(int p_width, int p_height, const GUI::Color &p_fill = GUI::Color(0, 0, 0, 255));
 
-	const Image &get_image() const { return image; }
+	const Image &get_image() const;
 	GUI::Color pixel(int p_x, int p_y) const;
 	// Calls whose entry begins with the text.
 	int count_calls(const std::string &p_prefix) const;
@@ -82,7 +82,12 @@ protected:
 	bool has_clip_rect() const override;
 
 private:
-	Image image;
+	// The target's pixels, row by row: written directly, since a locked
+	// Image write per pixel made the drawing most of the GUI tests' time.
+	std::vector<::Color> target;
+	// The target as an Image, copied again when asked for after drawing.
+	mutable Image image;
+	mutable bool image_current = false;
 	int width;
 	int height;
 	GUI::Rect local_rect;
