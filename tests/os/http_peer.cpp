@@ -30,22 +30,30 @@ namespace net_test {
 
 namespace {
 
-// The process's clock for the network tests: a POSIX clock whose sleeps can be
-// cut short, so that retiring the resolver does not wait out its half-second nap.
+// The process's clock for the network tests: a POSIX clock whose sleeps are
+// cut short while it is kept awake, so that a resolver's thread, which sleeps
+// half a second between looks at its queue, answers or ends without waiting
+// that out.
 class WakeableTime : public TimePosix {
 	mutable std::mutex mutex;
 	mutable std::condition_variable woken;
-	bool waking = false;
+	int awake = 0;
 
 public:
 	void delay_usec(uint32_t p_usec) const override {
 		std::unique_lock<std::mutex> lock(mutex);
-		woken.wait_for(lock, std::chrono::microseconds(p_usec), [this] { return waking; });
+		if (awake > 0) {
+			lock.unlock();
+			// Still a short sleep, so that the sleeper looks again soon without spinning.
+			usleep(p_usec < 1000 ? p_usec : 1000);
+			return;
+		}
+		woken.wait_for(lock, std::chrono::microseconds(p_usec), [this] { return awake > 0; });
 	}
-	void set_waking(bool p_waking) {
+	void keep_awake(bool p_awake) {
 		{
 			std::lock_guard<std::mutex> lock(mutex);
-			waking = p_waking;
+			awake += p_awake ? 1 : -1;
 		}
 		woken.notify_all();
 	}
@@ -56,13 +64,8 @@ Resolver *shared_resolver = nullptr;
 
 void stop(Resolver *p_resolver) {
 	test_support::retire_from_process(p_resolver);
-	if (process_clock) {
-		process_clock->set_waking(true);
-	}
+	Awake awake;
 	memdelete(p_resolver);
-	if (process_clock) {
-		process_clock->set_waking(false);
-	}
 }
 
 // The stop a test clock calls: only the resolver made here, never a case's own.
@@ -75,14 +78,31 @@ void stop_shared_resolver() {
 
 } // namespace
 
-void ensure_network_services() {
-	Thread_SDL::set_as_default();
-	TcpClientPosix::set_as_default();
+Awake::Awake() {
+	held = process_clock != nullptr;
+	if (held) {
+		process_clock->keep_awake(true);
+	}
+}
+
+Awake::~Awake() {
+	if (held) {
+		process_clock->keep_awake(false);
+	}
+}
+
+void ensure_process_clock() {
 	if (!Time::get_singleton()) {
 		// Kept: the resolver's thread sleeps through it until the process ends.
 		process_clock = new WakeableTime;
 		test_support::keep_for_process(process_clock);
 	}
+}
+
+void ensure_network_services() {
+	Thread_SDL::set_as_default();
+	TcpClientPosix::set_as_default();
+	ensure_process_clock();
 	if (!Resolver::get_singleton()) {
 		shared_resolver = memnew(Resolver);
 		test_support::keep_for_process(shared_resolver);
@@ -101,6 +121,8 @@ void retire_shared_resolver() {
 }
 
 void nap() {
+	// Awake meanwhile: a name queued before the nap is looked up during it.
+	Awake awake;
 	usleep(1000);
 }
 

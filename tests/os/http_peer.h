@@ -20,7 +20,26 @@ void ensure_network_services();
 // the next ensure_network_services makes a new one.
 void retire_shared_resolver();
 
-// Sleeps a millisecond between polls, so that waiting loops leave the CPU to the peer.
+// Makes the time service for the process when there is none: a POSIX clock
+// whose sleeps an Awake cuts short. Kept for the process.
+void ensure_process_clock();
+
+// While one lives, the process clock (when ensure_process_clock made it)
+// sleeps a millisecond at most: a resolver's thread then answers a queued name,
+// or ends, without its half-second sleep.
+class Awake {
+public:
+	Awake();
+	~Awake();
+	Awake(const Awake &) = delete;
+	Awake &operator=(const Awake &) = delete;
+
+private:
+	bool held = false;
+};
+
+// Sleeps a millisecond between polls, so that waiting loops leave the CPU to
+// the peer; the clock is awake meanwhile.
 void nap();
 
 // Milliseconds on a monotonic clock, for bounded waiting loops.

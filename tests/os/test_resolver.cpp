@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "drivers/libc/time_posix.h"
 #include "drivers/sdl/thread_sdl.h"
 #include "os/http_peer.h"
 #include "os/memory.h"
@@ -56,9 +55,7 @@ class ResolverTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		net_test::retire_shared_resolver();
-		if (!Time::get_singleton()) {
-			test_support::keep_for_process(new TimePosix); // kept for threads that outlive a test
-		}
+		net_test::ensure_process_clock(); // kept for threads that outlive a test
 	}
 };
 
@@ -70,6 +67,7 @@ TEST_F(ResolverTest, TheConstructorMakesTheSingletonAndTheDestructorJoinsTheThre
 	ASSERT_NE(r, nullptr);
 	EXPECT_EQ(Resolver::get_singleton(), r);
 	long long start = net_test::now_msec();
+	net_test::Awake awake; // the thread ends without its half-second sleep
 	memdelete(r);
 	EXPECT_LT(net_test::now_msec() - start, 5000);
 	EXPECT_EQ(Resolver::get_singleton(), nullptr);
@@ -77,6 +75,7 @@ TEST_F(ResolverTest, TheConstructorMakesTheSingletonAndTheDestructorJoinsTheThre
 
 TEST_F(ResolverTest, LocalhostIsLookedUpOnTheThreadThenAnsweredFromTheCache) {
 	Thread_SDL::set_as_default();
+	net_test::Awake awake; // the thread answers and ends without its half-second sleep
 	Resolver r;
 	ReportCapture capture;
 	int id = r.lookup_hostname("localhost");
@@ -95,6 +94,7 @@ TEST_F(ResolverTest, LocalhostIsLookedUpOnTheThreadThenAnsweredFromTheCache) {
 TEST_F(ResolverTest, ANameQueuedRightAfterStartIsServed) {
 	// The thread may not have run yet when the first name is queued.
 	Thread_SDL::set_as_default();
+	net_test::Awake awake; // the thread answers and ends without its half-second sleep
 	for (int i = 0; i < 3; i++) {
 		Resolver r;
 		int id = r.lookup_hostname("127.0.0.1");
