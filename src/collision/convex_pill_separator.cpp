@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "collision/axis_normalize.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/hull_axis_lanes.h"
 #include "collision/pill_contacts.h"
@@ -70,18 +71,6 @@ struct PillConvexSeparator::Test {
 #endif
 	}
 
-	// Vector3::normalize with its own arithmetic.
-	static void normalize(Vector3 &r_v) {
-		float len = (float)Math::sqrt(r_v.squared_length());
-		if (len == 0) {
-			return;
-		}
-		float inv = 1.0f / len;
-		r_v.x *= inv;
-		r_v.y *= inv;
-		r_v.z *= inv;
-	}
-
 	// PillVolume::cap_point along the unit local direction, placed, on u.
 	float cap_on(const Vector3 &p_u, const Vector3 &p_local) const {
 		float h = p_local.y > 0 ? pill_half : -pill_half;
@@ -98,10 +87,10 @@ struct PillConvexSeparator::Test {
 			return;
 		}
 		Vector3 u = p_axis;
-		normalize(u);
+		normalize_axis(u);
 		const float *m = pill_transform.elements;
 		Vector3 d(p_axis.dot(Vector3(m[0], m[1], m[2])), p_axis.dot(Vector3(m[4], m[5], m[6])), p_axis.dot(Vector3(m[8], m[9], m[10])));
-		normalize(d);
+		normalize_axis(d);
 		r_max = cap_on(u, d);
 		r_min = cap_on(u, -d);
 	}
@@ -233,25 +222,8 @@ struct PillConvexSeparator::Test {
 	// The screen's verdict on the lanes: false when one surely separates;
 	// those it cannot leave out go on to the full test in lane order.
 	bool keep_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_gap, __m128 p_reach, int p_raw_lanes, int p_lanes) {
-		int apart = 0, deep = 0;
-		PlacedBox::screen4(p_gap, p_reach, slack, best_depth, p_lanes, least_bound, apart, deep);
-		if (apart) {
-			return false;
-		}
-		int kept = p_lanes & ~deep;
-		if (!kept) {
-			return true;
-		}
-		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
-		_mm_store_ps(xs, p_x);
-		_mm_store_ps(ys, p_y);
-		_mm_store_ps(zs, p_z);
-		for (int k = 0; k < LANES; k++) {
-			if ((kept & (1 << k)) && !enqueue(Vector3(xs[k], ys[k], zs[k]), (p_raw_lanes & (1 << k)) != 0)) {
-				return false;
-			}
-		}
-		return true;
+		return PlacedBox::keep_lanes(p_x, p_y, p_z, p_gap, p_reach, slack, best_depth, p_lanes, p_raw_lanes, least_bound,
+				[this](const Vector3 &p_axis, bool p_raw) { return enqueue(p_axis, p_raw); });
 	}
 
 	// Everything after the faces, in the order of all_axes, made in lanes.
@@ -288,7 +260,7 @@ struct PillConvexSeparator::Test {
 			for (int k = 0; k < count; k++) {
 				Vector3 a = queue[k];
 				if (raw[k]) {
-					normalize(a);
+					normalize_axis(a);
 				}
 				if (!full_test(a)) {
 					return false;
@@ -399,7 +371,7 @@ struct PillConvexSeparator::Test {
 			return queue_axis(p_axis, true);
 		}
 #endif
-		normalize(p_axis);
+		normalize_axis(p_axis);
 		return axis(p_axis);
 	}
 

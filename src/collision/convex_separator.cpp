@@ -2,6 +2,7 @@
 #include "collision/convex_separator.h"
 
 
+#include "collision/axis_normalize.h"
 #include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/placed_hull.h"
@@ -24,19 +25,6 @@ bool ConvexSeparator::handles(const Volume &p_A, const Volume &p_B) const {
 // A local direction turned by the transform's axes, neither translated nor normalised.
 static Vector3 rotated(const Matrix4 &p_transform, Vector3 p_local) {
 	return p_transform.transform_no_translation(p_local);
-}
-
-// Vector3::normalize written out where the compiler can see it, with the same
-// arithmetic: the length in double rounded to float, then its float inverse.
-static inline void normalize(Vector3 &r_v) {
-	real_t len = (real_t)Math::sqrt(r_v.squared_length());
-	if (len == 0) {
-		return;
-	}
-	real_t inv = 1.0f / len;
-	r_v.x *= inv;
-	r_v.y *= inv;
-	r_v.z *= inv;
 }
 
 // A hull's face normals or edge directions in local axes. Where both
@@ -238,7 +226,7 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 				continue;
 			}
 #endif
-			normalize(axis);
+			normalize_axis(axis);
 			if (!test_axis(*this, axis, placed_A, placed_B, best_depth, best_axis, bad)) {
 				ERR_FAIL_COND(bad);
 				return;

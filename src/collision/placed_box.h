@@ -109,6 +109,34 @@ public:
 		r_least = group < r_least ? group : r_least;
 	}
 
+	// screen4's verdict acted on: false when a lane surely separates; each
+	// lane it cannot leave out goes to p_enqueue(axis, raw) in lane order
+	// (raw: a bit of p_raw_lanes, a direction still to be normalised), and a
+	// false from it ends the test.
+	template <class Enqueue>
+	static bool keep_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 p_gap, __m128 p_reach, float p_slack, float p_best, int p_lanes,
+			int p_raw_lanes, float &r_least, Enqueue &&p_enqueue) {
+		int apart = 0, deep = 0;
+		screen4(p_gap, p_reach, p_slack, p_best, p_lanes, r_least, apart, deep);
+		if (apart) {
+			return false;
+		}
+		int kept = p_lanes & ~deep;
+		if (!kept) {
+			return true;
+		}
+		alignas(16) float xs[4], ys[4], zs[4];
+		_mm_store_ps(xs, p_x);
+		_mm_store_ps(ys, p_y);
+		_mm_store_ps(zs, p_z);
+		for (int k = 0; k < 4; k++) {
+			if ((kept & (1 << k)) && !p_enqueue(Vector3(xs[k], ys[k], zs[k]), (p_raw_lanes & (1 << k)) != 0)) {
+				return false;
+			}
+		}
+		return true;
+	}
+
 	// One over each lane's length, to within a millionth: the hardware
 	// estimate refined once, far inside any slack.
 	static __m128 inverse_lengths(__m128 p_x, __m128 p_y, __m128 p_z) {

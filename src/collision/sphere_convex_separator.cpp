@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "collision/axis_normalize.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/hull_axis_lanes.h"
 #include "collision/placed_box.h"
@@ -89,7 +90,7 @@ struct SphereConvexSeparator::Test {
 			for (int k = 0; k < count; k++) {
 				Vector3 a = queue[k];
 				if (raw[k]) {
-					normalize(a);
+					normalize_axis(a);
 				}
 				if (!full_test(a)) {
 					return false;
@@ -158,26 +159,8 @@ struct SphereConvexSeparator::Test {
 		const float gap_centres[3] = { centre.x - box.get_centre()[0], centre.y - box.get_centre()[1], centre.z - box.get_centre()[2] };
 		__m128 gap = _mm_mul_ps(PlacedBox::dot(p_x, p_y, p_z, gap_centres), scale);
 		__m128 reach = _mm_add_ps(_mm_mul_ps(box.half_width4(p_x, p_y, p_z), scale), _mm_set1_ps(radius));
-		int apart = 0, deep = 0;
-		PlacedBox::screen4(gap, reach, slack, best_depth, p_lanes, least_bound, apart, deep);
-		if (apart) {
-			return false;
-		}
-		int kept = p_lanes & ~deep;
-		if (!kept) {
-			return true;
-		}
-		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
-		_mm_store_ps(xs, p_x);
-		_mm_store_ps(ys, p_y);
-		_mm_store_ps(zs, p_z);
-		int raw_lanes = _mm_movemask_ps(p_raw);
-		for (int k = 0; k < LANES; k++) {
-			if ((kept & (1 << k)) && !enqueue(Vector3(xs[k], ys[k], zs[k]), (raw_lanes & (1 << k)) != 0)) {
-				return false;
-			}
-		}
-		return true;
+		return PlacedBox::keep_lanes(p_x, p_y, p_z, gap, reach, slack, best_depth, p_lanes, _mm_movemask_ps(p_raw), least_bound,
+				[this](const Vector3 &p_axis, bool p_raw_axis) { return enqueue(p_axis, p_raw_axis); });
 	}
 
 	// all_axes for a screened test: the faces gathered four at a time, the
@@ -224,18 +207,6 @@ struct SphereConvexSeparator::Test {
 
 	// False when the axis separates the two, or cannot be compared (for a
 	// queued axis: when one queued before it, or it, does once the queue is full).
-	// Vector3::normalize with its own arithmetic.
-	static void normalize(Vector3 &r_v) {
-		float len = (float)Math::sqrt(r_v.squared_length());
-		if (len == 0) {
-			return;
-		}
-		float inv = 1.0f / len;
-		r_v.x *= inv;
-		r_v.y *= inv;
-		r_v.z *= inv;
-	}
-
 	bool axis(const Vector3 &p_axis) {
 #ifdef __SSE2__
 		if (batched) {
@@ -274,7 +245,7 @@ struct SphereConvexSeparator::Test {
 			return enqueue(p_axis, true);
 		}
 #endif
-		normalize(p_axis);
+		normalize_axis(p_axis);
 		return axis(p_axis);
 	}
 

@@ -320,12 +320,51 @@ void expect_same(const ContactList &p_got, const ContactList &p_want, const std:
 
 // Spheres and pills against boxes and prisms, in both orders, placed freely
 // and at right angles on a grid.
-TEST_F(ConvexSeparatorAxes, SphereAndPillContactsMatchTheirFullAxisTestsBitForBit) {
+// Separates the hull from the sphere and from the pill, each in both orders,
+// and compares every contact with the full axis tests; counts the touching pairs.
+struct SphereAndPillCheck {
 	SphereConvexSeparator spheres;
 	PillConvexSeparator pills;
+	int touching_spheres = 0, touching_pills = 0;
+
+	void run(const ConvexPolygonVolume &H, const Matrix4 &tH, const SphereVolume &S, const Matrix4 &tS, const PillVolume &P,
+			const Matrix4 &tP, const std::string &p_where) {
+		for (int first = 0; first < 2; first++) {
+			ContactList got, want;
+			if (first) {
+				spheres.separate(S, tS, H, tH, &got);
+			} else {
+				spheres.separate(H, tH, S, tS, &got);
+			}
+			model_sphere(spheres, H, tH, S, tS, first != 0, &want);
+			expect_same(got, want, p_where + ", sphere" + (first ? " first" : " second"));
+			touching_spheres += got.size() > 0 ? 1 : 0;
+
+			ContactList got_pill, want_pill;
+			if (first) {
+				pills.separate(P, tP, H, tH, &got_pill);
+			} else {
+				pills.separate(H, tH, P, tP, &got_pill);
+			}
+			model_pill(pills, H, tH, P, tP, first != 0, &want_pill);
+			expect_same(got_pill, want_pill, p_where + ", pill" + (first ? " first" : " second"));
+			touching_pills += got_pill.size() > 0 ? 1 : 0;
+		}
+	}
+
+	// Both outcomes are well represented.
+	void expect_both_outcomes(int p_placements) const {
+		EXPECT_GT(touching_spheres, p_placements / 5);
+		EXPECT_LT(touching_spheres, p_placements * 9 / 5);
+		EXPECT_GT(touching_pills, p_placements / 5);
+		EXPECT_LT(touching_pills, p_placements * 9 / 5);
+	}
+};
+
+TEST_F(ConvexSeparatorAxes, SphereAndPillContactsMatchTheirFullAxisTestsBitForBit) {
+	SphereAndPillCheck check;
 	std::mt19937 rng(20261217);
 	std::uniform_real_distribution<float> size(0.2f, 1.5f);
-	int touching_spheres = 0, touching_pills = 0;
 	const int PLACEMENTS = 4000;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		bool exact = i % 2 != 0;
@@ -334,36 +373,12 @@ TEST_F(ConvexSeparatorAxes, SphereAndPillContactsMatchTheirFullAxisTestsBitForBi
 		PillVolume *P = memnew(PillVolume(size(rng), size(rng) * 0.5f));
 		Matrix4 tH = exact ? right_angled(rng, Vector3()) : ccd_boxes::random_rotation(rng, Vector3());
 		Matrix4 tO = exact ? right_angled(rng, grid_spot(rng)) : ccd_boxes::random_rotation(rng, free_spot(rng));
-		std::string where = "placement " + std::to_string(i);
-		for (int first = 0; first < 2; first++) {
-			ContactList got, want;
-			if (first) {
-				spheres.separate(*S, tO, *H, tH, &got);
-			} else {
-				spheres.separate(*H, tH, *S, tO, &got);
-			}
-			model_sphere(spheres, *H, tH, *S, tO, first != 0, &want);
-			expect_same(got, want, where + ", sphere" + (first ? " first" : " second"));
-			touching_spheres += got.size() > 0 ? 1 : 0;
-
-			ContactList got_pill, want_pill;
-			if (first) {
-				pills.separate(*P, tO, *H, tH, &got_pill);
-			} else {
-				pills.separate(*H, tH, *P, tO, &got_pill);
-			}
-			model_pill(pills, *H, tH, *P, tO, first != 0, &want_pill);
-			expect_same(got_pill, want_pill, where + ", pill" + (first ? " first" : " second"));
-			touching_pills += got_pill.size() > 0 ? 1 : 0;
-		}
+		check.run(*H, tH, *S, tO, *P, tO, "placement " + std::to_string(i));
 		memdelete(H);
 		memdelete(S);
 		memdelete(P);
 	}
-	EXPECT_GT(touching_spheres, PLACEMENTS / 5);
-	EXPECT_LT(touching_spheres, PLACEMENTS * 9 / 5);
-	EXPECT_GT(touching_pills, PLACEMENTS / 5);
-	EXPECT_LT(touching_pills, PLACEMENTS * 9 / 5);
+	check.expect_both_outcomes(PLACEMENTS);
 }
 
 // A point of the box's surface and the outward direction there: the box point
@@ -389,13 +404,11 @@ void surface_point(std::mt19937 &p_rng, const double p_extents[3], double r_poin
 // origin: many axes have depths close together and close to zero, where a
 // shortcut on the axes would show first.
 TEST_F(ConvexSeparatorAxes, GrazingAndStretchedPlacementsMatchTheFullAxisTestsBitForBit) {
-	SphereConvexSeparator spheres;
-	PillConvexSeparator pills;
+	SphereAndPillCheck check;
 	std::mt19937 rng(20261218);
 	std::uniform_real_distribution<float> size(0.2f, 1.5f);
 	const double hairs[] = { -1e-3, -1e-5, -1e-7, 0, 1e-7, 1e-5, 1e-3 };
 	std::uniform_int_distribution<int> hair(0, 6);
-	int touching_spheres = 0, touching_pills = 0;
 	const int PLACEMENTS = 4000;
 	for (int i = 0; i < PLACEMENTS; i++) {
 		Vector3 half(size(rng), size(rng), size(rng));
@@ -428,40 +441,15 @@ TEST_F(ConvexSeparatorAxes, GrazingAndStretchedPlacementsMatchTheFullAxisTestsBi
 		Vector3 outward(out[0], out[1], out[2]);
 		tH.transform_no_translation(outward);
 		Vector3 pill_centre = core.dot(outward) >= 0 ? near + core : near - core;
-		std::string where = "placement " + std::to_string(i);
-		for (int first = 0; first < 2; first++) {
-			Matrix4 tS = tO, tP = tO;
-			tS.set_translation(near);
-			tP.set_translation(pill_centre);
-			ContactList got, want;
-			if (first) {
-				spheres.separate(*S, tS, *H, tH, &got);
-			} else {
-				spheres.separate(*H, tH, *S, tS, &got);
-			}
-			model_sphere(spheres, *H, tH, *S, tS, first != 0, &want);
-			expect_same(got, want, where + ", sphere" + (first ? " first" : " second"));
-			touching_spheres += got.size() > 0 ? 1 : 0;
-
-			ContactList got_pill, want_pill;
-			if (first) {
-				pills.separate(*P, tP, *H, tH, &got_pill);
-			} else {
-				pills.separate(*H, tH, *P, tP, &got_pill);
-			}
-			model_pill(pills, *H, tH, *P, tP, first != 0, &want_pill);
-			expect_same(got_pill, want_pill, where + ", pill" + (first ? " first" : " second"));
-			touching_pills += got_pill.size() > 0 ? 1 : 0;
-		}
+		Matrix4 tS = tO, tP = tO;
+		tS.set_translation(near);
+		tP.set_translation(pill_centre);
+		check.run(*H, tH, *S, tS, *P, tP, "placement " + std::to_string(i));
 		memdelete(H);
 		memdelete(S);
 		memdelete(P);
 	}
-	// Both outcomes are well represented.
-	EXPECT_GT(touching_spheres, PLACEMENTS / 5);
-	EXPECT_LT(touching_spheres, PLACEMENTS * 9 / 5);
-	EXPECT_GT(touching_pills, PLACEMENTS / 5);
-	EXPECT_LT(touching_pills, PLACEMENTS * 9 / 5);
+	check.expect_both_outcomes(PLACEMENTS);
 }
 
 } // namespace
