@@ -1,5 +1,28 @@
 # Helpers shared by the engine's libraries, tests and benchmarks.
 
+# kestrin_collect_sources(<var> PATTERNS <glob>... DIRS <folder>... [NOT <file>...] [ALSO <file>...]):
+# the files of the folders (not recursing) that match the patterns, less NOT,
+# plus ALSO; every path is relative to the calling folder.
+function(kestrin_collect_sources var)
+  cmake_parse_arguments(C "" "" "PATTERNS;DIRS;NOT;ALSO" ${ARGN})
+  set(sources)
+  foreach(dir ${C_DIRS})
+    set(globs)
+    foreach(pattern ${C_PATTERNS})
+      list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${pattern})
+    endforeach()
+    file(GLOB found CONFIGURE_DEPENDS ${globs})
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(file ${C_NOT})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(file ${C_ALSO})
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
 # kestrin_area(<name> <folder>... [ALSO <file>...] [NOT <file>...]): one static
 # library from every source under the given folders of src/ (not recursing into a
 # folder that is its own area). ALSO adds files of other folders and NOT leaves
@@ -7,19 +30,7 @@
 # built with the library of the level it calls at.
 function(kestrin_area name)
   cmake_parse_arguments(A "" "" "ALSO;NOT" ${ARGN})
-  set(sources)
-  foreach(dir ${A_UNPARSED_ARGUMENTS})
-    file(GLOB found CONFIGURE_DEPENDS
-         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
-         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
-    list(APPEND sources ${found})
-  endforeach()
-  foreach(file ${A_NOT})
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-  endforeach()
-  foreach(file ${A_ALSO})
-    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-  endforeach()
+  kestrin_collect_sources(sources PATTERNS *.cpp *.c DIRS ${A_UNPARSED_ARGUMENTS} NOT ${A_NOT} ALSO ${A_ALSO})
   if(NOT sources)
     # An area without sources yet still gives a target, so links stay stable.
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -35,17 +46,7 @@ endfunction()
 # topics of very different cost builds two programs that run side by side.
 function(kestrin_test name)
   cmake_parse_arguments(T "" "" "LIBS;DIRS;FILES;NOT" ${ARGN})
-  set(sources)
-  foreach(dir ${T_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND sources ${found})
-  endforeach()
-  foreach(file ${T_NOT})
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-  endforeach()
-  foreach(file ${T_FILES})
-    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-  endforeach()
+  kestrin_collect_sources(sources PATTERNS *.cpp DIRS ${T_DIRS} NOT ${T_NOT} ALSO ${T_FILES})
   # Tests that need a real window belong to kestrin_window_test.
   list(FILTER sources EXCLUDE REGEX "_window\\.cpp$")
   if(NOT sources)
@@ -85,17 +86,7 @@ endfunction()
 # shuffled run has one Xvfb for all of them.
 function(kestrin_window_test name)
   cmake_parse_arguments(T "" "" "LIBS;DIRS;FILES;NOT" ${ARGN})
-  set(sources)
-  foreach(dir ${T_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_window.cpp)
-    list(APPEND sources ${found})
-  endforeach()
-  foreach(file ${T_NOT})
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-  endforeach()
-  foreach(file ${T_FILES})
-    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-  endforeach()
+  kestrin_collect_sources(sources PATTERNS *_window.cpp DIRS ${T_DIRS} NOT ${T_NOT} ALSO ${T_FILES})
   if(NOT sources)
     return()
   endif()
