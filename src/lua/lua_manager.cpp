@@ -200,7 +200,12 @@ lua_State *LuaManager::create_lua_state() {
 		lua_call(L, 0, 0);
 	}
 
+	// Registration only adds what stays reachable from the registry and the
+	// globals: a collection during it would walk every table made so far,
+	// again and again, and find nothing to free.
+	lua_gc(L, LUA_GCSTOP, 0);
 	tolua_kestrin_open(L);
+	lua_gc(L, LUA_GCRESTART, 0);
 	return L;
 }
 
