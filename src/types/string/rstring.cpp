@@ -127,6 +127,49 @@ void widen(const char *p_src, CharType *r_dst, int p_count) {
 	}
 }
 
+// One pass that measures and widens 8-bit text: up to p_slots characters,
+// the terminating 0 included, go to r_dst. The count before the 0, or -1 when
+// no 0 came within p_slots; slots after the 0 may be overwritten.
+//
+// Sixteen bytes are read at a time where they lie within one page: bytes past
+// the terminator are then in mapped memory and are never used, as the C
+// library's own string scans do. The address checker cannot tell that apart
+// from an overrun, so it is kept out of this one function.
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address))
+#endif
+int32_t widen_terminated(const char *p_src, CharType *r_dst, int32_t p_slots) {
+	int32_t i = 0;
+#ifdef __SSE2__
+	const __m128i zero = _mm_setzero_si128();
+	const uintptr_t PAGE_SIZE_MIN = 4096;
+	for (; i + 16 <= p_slots && ((uintptr_t)(p_src + i) & (PAGE_SIZE_MIN - 1)) <= PAGE_SIZE_MIN - 16; i += 16) {
+		__m128i bytes = _mm_loadu_si128((const __m128i *)(p_src + i));
+		int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
+		__m128i byte_signs = _mm_cmplt_epi8(bytes, zero);
+		__m128i low = _mm_unpacklo_epi8(bytes, byte_signs);
+		__m128i high = _mm_unpackhi_epi8(bytes, byte_signs);
+		__m128i low_signs = _mm_cmplt_epi16(low, zero);
+		__m128i high_signs = _mm_cmplt_epi16(high, zero);
+		_mm_storeu_si128((__m128i *)(r_dst + i), _mm_unpacklo_epi16(low, low_signs));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 4), _mm_unpackhi_epi16(low, low_signs));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 8), _mm_unpacklo_epi16(high, high_signs));
+		_mm_storeu_si128((__m128i *)(r_dst + i + 12), _mm_unpackhi_epi16(high, high_signs));
+		if (ends != 0) {
+			return i + __builtin_ctz((unsigned)ends); // its slot holds the widened 0
+		}
+	}
+#endif
+	for (; i < p_slots; i++) {
+		CharType c = to_char(p_src[i]);
+		r_dst[i] = c;
+		if (c == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
 void widen(const CharType *p_src, CharType *r_dst, int p_count) {
 	memcpy(r_dst, p_src, (size_t)p_count * sizeof(CharType));
 }
@@ -513,25 +556,28 @@ String &String::operator+=(const char *p_str) {
 	if (!p_str) {
 		return *this;
 	}
-	uint64_t len = bounded_length(p_str, -1);
-	// A private block whose rounded size already holds the text: the
-	// characters go straight in, as resize_shared would leave them.
-	if (shared && shared->refcount == 1 && len > 0 && len <= MAX_LENGTH) {
-		int64_t old_len = shared->len;
-		int64_t new_len = old_len + (int64_t)len;
-		if (new_len <= MAX_LENGTH && block_bytes((int)new_len) == block_bytes((int)old_len)) {
-			CharType *text = chars();
-			widen(p_str, text + old_len, (int)len);
-			text[new_len] = 0;
-			shared->len = (int32_t)new_len;
-			return *this;
-		}
+	if (shared && shared->refcount == 1 && append_in_place(p_str)) {
+		return *this;
 	}
+	uint64_t len = bounded_length(p_str, -1);
 	if (!length_fits((int64_t)len)) {
 		return *this;
 	}
 	append_chars(p_str, (int)len);
 	return *this;
+}
+
+bool String::append_in_place(const char *p_str) {
+	int32_t len = shared->len;
+	int32_t room = (int32_t)((block_bytes(len) - 12u) / 4u) - len;
+	CharType *text = chars() + len;
+	int32_t count = widen_terminated(p_str, text, room + 1);
+	if (count < 0) {
+		text[0] = 0; // the text did not fit: put the terminator back for the growing path
+		return false;
+	}
+	shared->len = len + count;
+	return true;
 }
 
 String &String::operator+=(const CharType *p_str) {

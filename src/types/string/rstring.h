@@ -62,6 +62,9 @@ private:
 	CharType *chars() const { return (CharType *)(shared + 1); }
 	// operator+= of one character when the block must grow or be made private.
 	String &append_char(CharType p_char);
+	// operator+= of a C string into a private block's spare room; false, with the
+	// string unchanged, when the text does not fit there.
+	bool append_in_place(const char *p_str);
 	void release();
 	// Makes the block private to this string; false (string unchanged) when the copy
 	// could not be allocated.

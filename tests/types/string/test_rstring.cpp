@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -368,6 +370,29 @@ TEST(StringConcat, LongByteTextsKeepEverySignedValue) {
 	}
 }
 
+// Texts that end on the last byte of a readable page, the next page unmapped:
+// appending them, into every amount of spare room, reads nothing past their end.
+TEST(StringConcat, TextsEndingAtAPageEdgeAreReadNoFurther) {
+	const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+	char *pages = (char *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(pages, MAP_FAILED);
+	ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+	for (size_t length : { (size_t)0, (size_t)1, (size_t)15, (size_t)16, (size_t)17, (size_t)31, (size_t)40 }) {
+		char *text = pages + page - length - 1;
+		for (size_t i = 0; i < length; i++) {
+			text[i] = (char)('A' + i % 26);
+		}
+		text[length] = 0;
+		for (int start = 1; start < 64; start++) {
+			String s(std::string((size_t)start, 'x').c_str());
+			s += text;
+			EXPECT_EQ(narrow(s), std::string((size_t)start, 'x') + text) << length << " after " << start;
+			EXPECT_EQ(s.length(), start + (int)length) << length << " after " << start;
+		}
+	}
+	munmap(pages, 2 * page);
+}
+
 TEST(StringConcat, NullCStringAppendsNothing) {
 	String s("a");
 	s += (const char *)nullptr;
@@ -431,6 +456,24 @@ TEST(StringBlocks, AppendWithinTheRoundedSizeCallsNoPool) {
 	EXPECT_EQ(scoped.pool->calls[0].bytes, 128u);
 	EXPECT_EQ(s, "abcdefghijklmn");
 	EXPECT_EQ(s.length(), 14);
+}
+
+TEST(StringBlocks, CStringAppendFillsTheRoundedSizeBeforeGrowing) {
+	ScopedRecordingPool scoped;
+	String s("abcdef"); // rounded to 64 bytes: room up to 13 characters
+	scoped.pool->calls.clear();
+	s += "ghijklm";
+	EXPECT_TRUE(scoped.pool->calls.empty());
+	EXPECT_EQ(s, "abcdefghijklm");
+	s += "n"; // 68 bytes: the next power of two
+	ASSERT_EQ(scoped.pool->calls.size(), 1u);
+	EXPECT_EQ(scoped.pool->calls[0].kind, "realloc");
+	EXPECT_EQ(scoped.pool->calls[0].bytes, 128u);
+	s += "opqrstuvwxyz0123456789ABCDEFGHIJ"; // 46 characters: 196 bytes
+	ASSERT_EQ(scoped.pool->calls.size(), 2u);
+	EXPECT_EQ(scoped.pool->calls[1].bytes, 256u);
+	EXPECT_EQ(s, "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ");
+	EXPECT_EQ(s.c_str()[s.length()], 0);
 }
 
 TEST(StringBlocks, CopyOnWriteMakesABlockOfTheSameLength) {
