@@ -143,9 +143,21 @@ int32_t widen_terminated(const char *p_src, CharType *r_dst, int32_t p_slots) {
 #ifdef __SSE2__
 	const __m128i zero = _mm_setzero_si128();
 	const uintptr_t PAGE_SIZE_MIN = 4096;
-	for (; i + 16 <= p_slots && ((uintptr_t)(p_src + i) & (PAGE_SIZE_MIN - 1)) <= PAGE_SIZE_MIN - 16; i += 16) {
+	for (; i < p_slots && ((uintptr_t)(p_src + i) & (PAGE_SIZE_MIN - 1)) <= PAGE_SIZE_MIN - 16; i += 16) {
 		__m128i bytes = _mm_loadu_si128((const __m128i *)(p_src + i));
 		int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
+		int32_t free_slots = p_slots - i;
+		if (free_slots < 16) {
+			// The last slots: the text fits only when its 0 comes among them.
+			int32_t end = ends != 0 ? __builtin_ctz((unsigned)ends) : 16;
+			if (end >= free_slots) {
+				return -1;
+			}
+			for (int32_t k = 0; k <= end; k++) {
+				r_dst[i + k] = to_char(p_src[i + k]);
+			}
+			return i + end;
+		}
 		__m128i byte_signs = _mm_cmplt_epi8(bytes, zero);
 		__m128i low = _mm_unpacklo_epi8(bytes, byte_signs);
 		__m128i high = _mm_unpackhi_epi8(bytes, byte_signs);
@@ -157,6 +169,12 @@ int32_t widen_terminated(const char *p_src, CharType *r_dst, int32_t p_slots) {
 		_mm_storeu_si128((__m128i *)(r_dst + i + 12), _mm_unpackhi_epi16(high, high_signs));
 		if (ends != 0) {
 			return i + __builtin_ctz((unsigned)ends); // its slot holds the widened 0
+		}
+		// A text whose length is a multiple of sixteen ends right after a
+		// block: one byte's look spares the next block.
+		if (i + 16 < p_slots && p_src[i + 16] == 0) {
+			r_dst[i + 16] = 0;
+			return i + 16;
 		}
 	}
 #endif
