@@ -1,7 +1,9 @@
 // The static memory pool over the C library's malloc, realloc and free.
 #include "drivers/libc/memory_pool_static_malloc.h"
 
+#include <malloc.h>
 #include <stdlib.h>
+#include <string.h>
 
 void MemoryPoolStaticMalloc::set_debug_level(int p_level) {
 	debug_level = p_level; // stored only: this pool has nothing to report
@@ -15,6 +17,13 @@ void *MemoryPoolStaticMalloc::alloc(uint32_t p_bytes, const char *p_description)
 	return mem;
 }
 
+namespace {
+
+// The largest block the C library keeps in its per-thread cache.
+const uint32_t SMALL_BLOCK_BYTES = 1024;
+
+} // namespace
+
 void *MemoryPoolStaticMalloc::realloc(void *p_memory, uint32_t p_bytes) {
 	if (p_memory == nullptr) {
 		return alloc(p_bytes, "");
@@ -22,6 +31,20 @@ void *MemoryPoolStaticMalloc::realloc(void *p_memory, uint32_t p_bytes) {
 	if (p_bytes == 0) {
 		free(p_memory);
 		return nullptr;
+	}
+	// A small block that must move is copied into a fresh one: the C library's
+	// realloc always takes the new block the slow way, past the per-thread
+	// cache that malloc and free use for small sizes, so growing texts paid
+	// for a search of the bins at every step.
+	size_t usable = malloc_usable_size(p_memory);
+	if (p_bytes > usable && p_bytes <= SMALL_BLOCK_BYTES) {
+		void *moved = ::malloc(p_bytes);
+		if (!moved) {
+			return nullptr; // the old block stays valid, as with realloc
+		}
+		memcpy(moved, p_memory, usable);
+		::free(p_memory);
+		return moved;
 	}
 	// On failure the old block stays valid and null is returned, as realloc does.
 	return ::realloc(p_memory, p_bytes);

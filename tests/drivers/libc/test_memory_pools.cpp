@@ -138,3 +138,32 @@ TEST(StaticPool, RefusalsAndReallocForms) {
 	// The destroyed pool is still the singleton: put the process's pool back.
 	test_support::use_static_pool(saved);
 }
+
+// Growing and shrinking a block through sizes on both sides of the C library's
+// small-block cache keeps every byte that fits.
+TEST(StaticPool, ReallocKeepsTheBytesThroughEverySize) {
+	MemoryPoolStatic *saved = MemoryPoolStatic::get_singleton();
+	{
+		MemoryPoolStaticMalloc pool;
+		uint8_t *p = (uint8_t *)pool.alloc(16, "grown");
+		ASSERT_NE(p, nullptr);
+		uint32_t filled = 16;
+		for (uint32_t i = 0; i < filled; i++) {
+			p[i] = (uint8_t)(i * 7 + 1);
+		}
+		for (uint32_t size : { 32u, 100u, 512u, 1000u, 1024u, 1025u, 2048u, 70000u, 600u, 24u }) {
+			p = (uint8_t *)pool.realloc(p, size);
+			ASSERT_NE(p, nullptr) << size;
+			uint32_t kept = filled < size ? filled : size;
+			for (uint32_t i = 0; i < kept; i++) {
+				ASSERT_EQ(p[i], (uint8_t)(i * 7 + 1)) << "byte " << i << " at " << size;
+			}
+			for (uint32_t i = kept; i < size; i++) {
+				p[i] = (uint8_t)(i * 7 + 1);
+			}
+			filled = size;
+		}
+		pool.free(p);
+	}
+	test_support::use_static_pool(saved);
+}
