@@ -570,6 +570,20 @@ String &String::operator+=(const String &p_str) {
 	return *this;
 }
 
+// Defined ahead of its one caller, which takes it in.
+inline bool String::append_in_place(const char *p_str) {
+	int32_t len = shared->len;
+	int32_t room = (int32_t)((block_bytes(len) - 12u) / 4u) - len;
+	CharType *text = chars() + len;
+	int32_t count = widen_terminated(p_str, text, room + 1);
+	if (count < 0) {
+		text[0] = 0; // the text did not fit: put the terminator back for the growing path
+		return false;
+	}
+	shared->len = len + count;
+	return true;
+}
+
 String &String::operator+=(const char *p_str) {
 	if (!p_str) {
 		return *this;
@@ -583,19 +597,6 @@ String &String::operator+=(const char *p_str) {
 	}
 	append_chars(p_str, (int)len);
 	return *this;
-}
-
-bool String::append_in_place(const char *p_str) {
-	int32_t len = shared->len;
-	int32_t room = (int32_t)((block_bytes(len) - 12u) / 4u) - len;
-	CharType *text = chars() + len;
-	int32_t count = widen_terminated(p_str, text, room + 1);
-	if (count < 0) {
-		text[0] = 0; // the text did not fit: put the terminator back for the growing path
-		return false;
-	}
-	shared->len = len + count;
-	return true;
 }
 
 String &String::operator+=(const CharType *p_str) {
