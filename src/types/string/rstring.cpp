@@ -104,22 +104,29 @@ uint64_t bounded_length(const char *p_str, int64_t p_max_count) {
 	return len;
 }
 
+#ifdef __SSE2__
+// Sixteen bytes widened to sixteen characters, each sign-extended.
+static inline void widen16(__m128i p_bytes, CharType *r_dst) {
+	const __m128i zero = _mm_setzero_si128();
+	__m128i byte_signs = _mm_cmplt_epi8(p_bytes, zero);
+	__m128i low = _mm_unpacklo_epi8(p_bytes, byte_signs);
+	__m128i high = _mm_unpackhi_epi8(p_bytes, byte_signs);
+	__m128i low_signs = _mm_cmplt_epi16(low, zero);
+	__m128i high_signs = _mm_cmplt_epi16(high, zero);
+	_mm_storeu_si128((__m128i *)r_dst, _mm_unpacklo_epi16(low, low_signs));
+	_mm_storeu_si128((__m128i *)(r_dst + 4), _mm_unpackhi_epi16(low, low_signs));
+	_mm_storeu_si128((__m128i *)(r_dst + 8), _mm_unpacklo_epi16(high, high_signs));
+	_mm_storeu_si128((__m128i *)(r_dst + 12), _mm_unpackhi_epi16(high, high_signs));
+}
+#endif
+
 // 8-bit text widened byte for byte, sign-extended, sixteen at a time where SSE2 is.
 void widen(const char *p_src, CharType *r_dst, int p_count) {
 	int i = 0;
 #ifdef __SSE2__
-	const __m128i zero = _mm_setzero_si128();
 	for (; i + 16 <= p_count; i += 16) {
 		__m128i bytes = _mm_loadu_si128((const __m128i *)(p_src + i));
-		__m128i byte_signs = _mm_cmplt_epi8(bytes, zero);
-		__m128i low = _mm_unpacklo_epi8(bytes, byte_signs);
-		__m128i high = _mm_unpackhi_epi8(bytes, byte_signs);
-		__m128i low_signs = _mm_cmplt_epi16(low, zero);
-		__m128i high_signs = _mm_cmplt_epi16(high, zero);
-		_mm_storeu_si128((__m128i *)(r_dst + i), _mm_unpacklo_epi16(low, low_signs));
-		_mm_storeu_si128((__m128i *)(r_dst + i + 4), _mm_unpackhi_epi16(low, low_signs));
-		_mm_storeu_si128((__m128i *)(r_dst + i + 8), _mm_unpacklo_epi16(high, high_signs));
-		_mm_storeu_si128((__m128i *)(r_dst + i + 12), _mm_unpackhi_epi16(high, high_signs));
+		widen16(bytes, r_dst + i);
 	}
 #endif
 	for (; i < p_count; i++) {
@@ -158,15 +165,7 @@ int32_t widen_terminated(const char *p_src, CharType *r_dst, int32_t p_slots) {
 			}
 			return i + end;
 		}
-		__m128i byte_signs = _mm_cmplt_epi8(bytes, zero);
-		__m128i low = _mm_unpacklo_epi8(bytes, byte_signs);
-		__m128i high = _mm_unpackhi_epi8(bytes, byte_signs);
-		__m128i low_signs = _mm_cmplt_epi16(low, zero);
-		__m128i high_signs = _mm_cmplt_epi16(high, zero);
-		_mm_storeu_si128((__m128i *)(r_dst + i), _mm_unpacklo_epi16(low, low_signs));
-		_mm_storeu_si128((__m128i *)(r_dst + i + 4), _mm_unpackhi_epi16(low, low_signs));
-		_mm_storeu_si128((__m128i *)(r_dst + i + 8), _mm_unpacklo_epi16(high, high_signs));
-		_mm_storeu_si128((__m128i *)(r_dst + i + 12), _mm_unpackhi_epi16(high, high_signs));
+		widen16(bytes, r_dst + i);
 		if (ends != 0) {
 			return i + __builtin_ctz((unsigned)ends); // its slot holds the widened 0
 		}
