@@ -4,6 +4,7 @@
 #include "collision/volume_separator_manager.h"
 #include "physics/physics.h"
 #include "physics/physics_body.h"
+#include "physics/solver_bodies.h"
 #include "types/performance_metrics.h"
 #include <cmath>
 
@@ -56,23 +57,57 @@ BodyMass mass_of(const PhysicsBody *p_body) {
 	return BodyMass(p_body);
 }
 
-// 1 / K along a direction; 0 when the bodies give no usable mass (both immovable, or values that are not finite).
-float effective_mass_inv(const BodyMass &p_A, const BodyMass &p_B, const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) {
-	float inv_A = p_A.inv_mass;
-	float inv_B = p_B.inv_mass;
-	const Matrix4 &IA = p_A.inv_inertia;
-	const Matrix4 &IB = p_B.inv_inertia;
-	if (!std::isfinite(inv_A) || !std::isfinite(inv_B) || !matrix_is_finite(IA) || !matrix_is_finite(IB)) {
-		ERR_PRINT("Mass refused: not a finite number");
-		return 0;
-	}
-	float K = inv_A + inv_B + p_dir.dot(Vector3::cross(apply(IA, Vector3::cross(p_rA, p_dir)), p_rA)) + p_dir.dot(Vector3::cross(apply(IB, Vector3::cross(p_rB, p_dir)), p_rB));
+// 1 / K along a direction, for masses known to be finite; 0 when K gives no usable mass.
+float finite_mass_inv(float p_inv_A, const Matrix4 &p_IA, float p_inv_B, const Matrix4 &p_IB, const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) {
+	float K = p_inv_A + p_inv_B + p_dir.dot(Vector3::cross(apply(p_IA, Vector3::cross(p_rA, p_dir)), p_rA)) + p_dir.dot(Vector3::cross(apply(p_IB, Vector3::cross(p_rB, p_dir)), p_rB));
 	if (!(K > 0) || !std::isfinite(K)) {
 		return 0;
 	}
 	float inv = 1.0f / K;
 	return std::isfinite(inv) ? inv : 0;
 }
+
+// 1 / K along a direction; 0 when the bodies give no usable mass (both immovable, or values that are not finite).
+float effective_mass_inv(const BodyMass &p_A, const BodyMass &p_B, const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) {
+	if (!std::isfinite(p_A.inv_mass) || !std::isfinite(p_B.inv_mass) || !matrix_is_finite(p_A.inv_inertia) || !matrix_is_finite(p_B.inv_inertia)) {
+		ERR_PRINT("Mass refused: not a finite number");
+		return 0;
+	}
+	return finite_mass_inv(p_A.inv_mass, p_A.inv_inertia, p_B.inv_mass, p_B.inv_inertia, p_rA, p_rB, p_dir);
+}
+
+// The pair's bodies through their own operations, which may run scripts that
+// cut the pair off (A and B are the pair's own fields, nulled then).
+struct LiveBodies {
+	PhysicsBody *const &A;
+	PhysicsBody *const &B;
+	Vector3 origin_A;
+	Vector3 origin_B;
+	BodyMass mass_A;
+	BodyMass mass_B;
+
+	bool gone() const { return !A || !B; }
+	Vector3 velocity_A(const Vector3 &p_offset) const { return A->get_velocity_at_point(p_offset); }
+	Vector3 velocity_B(const Vector3 &p_offset) const { return B->get_velocity_at_point(p_offset); }
+	void impulse_A(const Vector3 &p_offset, const Vector3 &p_impulse) { A->apply_impulse(p_offset, p_impulse); }
+	void impulse_B(const Vector3 &p_offset, const Vector3 &p_impulse) { B->apply_impulse(p_offset, p_impulse); }
+	float mass_inv(const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) const { return effective_mass_inv(mass_A, mass_B, p_rA, p_rB, p_dir); }
+};
+
+// Copies of two built-in bodies with finite masses: nothing can cut the pair off meanwhile.
+struct CopiedBodies {
+	SolverBody &A;
+	SolverBody &B;
+	Vector3 origin_A;
+	Vector3 origin_B;
+
+	bool gone() const { return false; }
+	Vector3 velocity_A(const Vector3 &p_offset) const { return A.velocity_at(p_offset); }
+	Vector3 velocity_B(const Vector3 &p_offset) const { return B.velocity_at(p_offset); }
+	void impulse_A(const Vector3 &p_offset, const Vector3 &p_impulse) { A.apply_impulse(p_offset, p_impulse); }
+	void impulse_B(const Vector3 &p_offset, const Vector3 &p_impulse) { B.apply_impulse(p_offset, p_impulse); }
+	float mass_inv(const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) const { return finite_mass_inv(A.inv_mass, A.inv_inertia, B.inv_mass, B.inv_inertia, p_rA, p_rB, p_dir); }
+};
 
 bool owner_present(const PhysicsBody *p_body) {
 	return !p_body->get_owner().is_null();
@@ -342,15 +377,30 @@ void NarrowPair::solve() {
 		return;
 	}
 	const BodyMass mass_B = mass_of(B);
+	LiveBodies bodies = { A, B, origin_A, origin_B, mass_A, mass_B };
+	solve_contacts(bodies, avoid, up);
+}
+
+void NarrowPair::solve_on(SolverBody &p_A, SolverBody &p_B) {
+	if (contact_count == 0 || !p_A.collidable || !p_B.collidable) {
+		return;
+	}
+	CopiedBodies bodies = { p_A, p_B, p_A.origin, p_B.origin };
+	// The built-in bodies never avoid penetration, so the pass needs no up direction.
+	solve_contacts(bodies, false, Vector3());
+}
+
+template <class Bodies>
+void NarrowPair::solve_contacts(Bodies &p_bodies, bool p_avoid, const Vector3 &p_up) {
 	// detach() empties the contacts, so the loop ends once a body has gone.
-	for (int i = 0; i < contact_count && attached(); i++) {
+	for (int i = 0; i < contact_count && !p_bodies.gone(); i++) {
 		ContactData &c = contacts[i];
-		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
-		Vector3 vA = A->get_velocity_at_point(rA);
-		if (!attached()) {
+		const Vector3 rA = c.point_A - p_bodies.origin_A, rB = c.point_B - p_bodies.origin_B;
+		Vector3 vA = p_bodies.velocity_A(rA);
+		if (p_bodies.gone()) {
 			break;
 		}
-		Vector3 vB = B->get_velocity_at_point(rB);
+		Vector3 vB = p_bodies.velocity_B(rB);
 		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
 			ERR_PRINT("Velocity refused: not a finite number");
 			continue;
@@ -359,7 +409,7 @@ void NarrowPair::solve() {
 		if ((double)c.depth > PENETRATION_ALLOWANCE) {
 			bias = (float)(((double)c.depth - PENETRATION_ALLOWANCE) * SEPARATION_SPEED);
 		}
-		if (avoid && (double)up.dot(c.normal) > UP_COSINE) {
+		if (p_avoid && (double)p_up.dot(c.normal) > UP_COSINE) {
 			bias = 0;
 		}
 		const Vector3 normal = c.normal;
@@ -369,23 +419,23 @@ void NarrowPair::solve() {
 		c.normal_impulse = sum >= 0 ? sum : 0;
 		lambda = c.normal_impulse - old;
 		const float normal_impulse = c.normal_impulse;
-		if (!attached()) {
+		if (p_bodies.gone()) {
 			break;
 		}
-		A->apply_impulse(rA, -lambda * normal);
-		if (!attached()) {
+		p_bodies.impulse_A(rA, -lambda * normal);
+		if (p_bodies.gone()) {
 			break;
 		}
-		B->apply_impulse(rB, lambda * normal);
+		p_bodies.impulse_B(rB, lambda * normal);
 
-		if (lambda == 0 || std::isnan(lambda) || std::fabs((double)friction) < FRICTION_EPSILON || !attached()) {
+		if (lambda == 0 || std::isnan(lambda) || std::fabs((double)friction) < FRICTION_EPSILON || p_bodies.gone()) {
 			continue;
 		}
-		vA = A->get_velocity_at_point(rA);
-		if (!attached()) {
+		vA = p_bodies.velocity_A(rA);
+		if (p_bodies.gone()) {
 			break;
 		}
-		vB = B->get_velocity_at_point(rB);
+		vB = p_bodies.velocity_B(rB);
 		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
 			ERR_PRINT("Velocity refused: not a finite number");
 			continue;
@@ -397,7 +447,7 @@ void NarrowPair::solve() {
 			continue;
 		}
 		Vector3 t = vt / s;
-		float kt_inv = effective_mass_inv(mass_A, mass_B, rA, rB, t);
+		float kt_inv = p_bodies.mass_inv(rA, rB, t);
 		if (kt_inv == 0) {
 			continue;
 		}
@@ -413,14 +463,14 @@ void NarrowPair::solve() {
 		}
 		c.tangent_impulse = new_t;
 		lambda_t = new_t - old_t;
-		if (!attached()) {
+		if (p_bodies.gone()) {
 			break;
 		}
-		A->apply_impulse(rA, -lambda_t * t);
-		if (!attached()) {
+		p_bodies.impulse_A(rA, -lambda_t * t);
+		if (p_bodies.gone()) {
 			break;
 		}
-		B->apply_impulse(rB, lambda_t * t);
+		p_bodies.impulse_B(rB, lambda_t * t);
 	}
 }
 

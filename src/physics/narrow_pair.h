@@ -6,6 +6,7 @@
 #include "types/signals/method.h"
 
 class PhysicsBody;
+struct SolverBody;
 class VolumeSeparator;
 class VolumeSeparatorManager;
 
@@ -42,6 +43,9 @@ private:
 
 	Vector3 get_up() const;
 	void prepare_contacts();
+	// One pass over the contacts; Bodies reaches the two bodies (their own operations, or copies).
+	template <class Bodies>
+	void solve_contacts(Bodies &p_bodies, bool p_avoid, const Vector3 &p_up);
 	// False once the pair was cut off from its bodies: the bodies' operations may run
 	// scripts that remove one, so every phase asks again after calling them.
 	bool attached() const { return A && B; }
@@ -60,6 +64,8 @@ public:
 	void process(float p_dt);
 	void add_contact(const VolumeContact &p_contact, bool p_valid) override;
 	void solve();
+	// The same pass on copies of two built-in bodies that nothing else reaches meanwhile (see SolverBodies).
+	void solve_on(SolverBody &p_A, SolverBody &p_B);
 	void avoid_penetration();
 
 	NarrowPair();

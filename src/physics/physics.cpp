@@ -260,6 +260,23 @@ void Physics::process_pairs(List<NarrowPair *> *p_pairs, float p_dt) {
 	}
 }
 
+// The solver's passes on copies of the bodies, where every touching pair joins
+// built-in bodies (see SolverBodies): the same pairs in the same order, the same
+// arithmetic, without a call into a body per contact. False where it cannot.
+bool Physics::solve_copies() {
+	if (iterations <= 0 || !solver_bodies.gather(touching_pairs)) {
+		return false;
+	}
+	const std::vector<SolverBodies::Pair> &pairs = solver_bodies.get_pairs();
+	for (int i = 0; i < iterations; i++) {
+		for (const SolverBodies::Pair &entry : pairs) {
+			entry.pair->solve_on(solver_bodies.get(entry.a), solver_bodies.get(entry.b));
+		}
+	}
+	solver_bodies.store();
+	return true;
+}
+
 void Physics::notify_collisions() {
 	// Taken one at a time off the front: a report may drop later records of a body it removes.
 	while (collision_list.begin()) {
@@ -298,7 +315,8 @@ void Physics::process(float p_dt) {
 
 	// The pairs stay allocated until the step ends (the broad phase's walks are held).
 	solve_timer.begin();
-	for (int i = 0; i < iterations; i++) {
+	bool copied = solve_copies();
+	for (int i = 0; i < iterations && !copied; i++) {
 		for (size_t k = 0; k < touching_pairs.size(); k++) {
 			touching_pairs[k]->solve();
 		}
@@ -306,7 +324,8 @@ void Physics::process(float p_dt) {
 	solve_timer.end();
 
 	avoid_penetration_timer.begin();
-	for (size_t k = 0; k < touching_pairs.size(); k++) {
+	// Copied pairs join built-in bodies, none of which avoids penetration.
+	for (size_t k = 0; k < touching_pairs.size() && !copied; k++) {
 		touching_pairs[k]->avoid_penetration();
 	}
 	avoid_penetration_timer.end();

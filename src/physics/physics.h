@@ -3,6 +3,7 @@
 #define PHYSICS_H
 #include "collision/volume.h"
 #include "physics/broad_phase.h"
+#include "physics/solver_bodies.h"
 #include "types/iapi/iref.h"
 #include "types/list.h"
 #include "types/math/vector3.h"
@@ -55,6 +56,8 @@ private:
 	// The pairs that found contacts in the running step, in list order: the solver's
 	// passes walk only these (a pair without contacts has nothing to solve). Reused.
 	std::vector<NarrowPair *> touching_pairs;
+	// The copies the solver's passes work on where every touching pair allows them. Reused.
+	SolverBodies solver_bodies;
 
 	bool is_pending_removal(const PhysicsBody *p_body) const;
 	void drop_collisions_of(const PhysicsBody *p_body);
@@ -66,6 +69,7 @@ private:
 	void integrate_velocities_of_bodies(float p_dt);
 	void notify_collisions();
 	void process_pairs(List<NarrowPair *> *p_pairs, float p_dt);
+	bool solve_copies();
 
 	Physics(const Physics &) = delete;
 	Physics &operator=(const Physics &) = delete;

@@ -12,6 +12,7 @@ class PhysicsWorldSettings;
 
 class PhysicsBody {
 	friend class Physics;
+	friend class SolverBodies;
 	// Set and cleared only by the world the body is registered with.
 	Physics *_ps = nullptr;
 	Variant user_data;
@@ -20,6 +21,8 @@ class PhysicsBody {
 	// Fixed at construction and never reused in a run: the world orders pairs and
 	// breaks ties by it, so a simulation never depends on where bodies were allocated.
 	uint64_t serial;
+	// The body's copy among the solver's (see SolverBodies), when it has one this step.
+	int solver_slot = -1;
 
 public:
 	enum : uint32_t {

@@ -4,6 +4,7 @@
 #include "physics/physics_body.h"
 
 class RigidBody : public PhysicsBody {
+	friend class SolverBodies;
 	float mass = 0;
 	float inv_mass = 0;
 	float linear_damp = 0.1f;
