@@ -342,6 +342,8 @@ bool BroadPhaseBasic::gather_sweep() {
 		edge.box = element->aabb;
 		edge.min_x = edge.box.pos.x;
 		edge.max_x = edge.box.pos.x + edge.box.size.x;
+		entry.body = body;
+		entry.serial = body->get_serial();
 		entry.searches = searches(body);
 		entry.pure = body->is_pure_collision();
 		entry.volume = body->get_volume();
@@ -425,6 +427,21 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 			return false;
 		}
 	}
+	match_sweep_pairs();
+	for (int i = 0; i < count; i++) {
+		BodyData *record = sweep_bodies[i].record;
+		if (sweep_bodies[i].flagged && record->body) {
+			confirm_pairs_of(record, p_found);
+		}
+	}
+	return true;
+}
+
+// Confirms the known pairs among the overlaps and flags the body whose query
+// makes each new one. The entries lie scattered in memory: each stage asks
+// for what the next reads before any of it is read.
+void BroadPhaseBasic::match_sweep_pairs() {
+	sweep_matches.clear();
 	for (size_t i = 0; i < sweep_pairs.size(); i++) {
 		SweepBody &a = sweep_bodies[sweep_pairs[i].first];
 		SweepBody &b = sweep_bodies[sweep_pairs[i].second];
@@ -435,25 +452,31 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 			sweep_unfound.push_back(sweep_pairs[i]);
 			continue;
 		}
-		if (!a.record->body || !b.record->body) {
-			continue;
+		SweepMatch match = { sweep_pairs[i].first, sweep_pairs[i].second, a_finds, b_finds, a.serial, b.serial, narrow_pair_map.end() };
+		if (b.serial < a.serial) {
+			match.low = b.serial;
+			match.high = a.serial;
 		}
-		PairMap::iterator entry = find_pair(NarrowPairKey(a.record->body, b.record->body));
+		pair_index.prefetch(match.low, match.high);
+		sweep_matches.push_back(match);
+	}
+	for (SweepMatch &match : sweep_matches) {
+		PairMap::iterator *found = pair_index.find(match.low, match.high);
+		if (found) {
+			match.entry = *found;
+			__builtin_prefetch(&match.entry->second);
+		}
+	}
+	for (const SweepMatch &match : sweep_matches) {
+		PairMap::iterator entry = match.entry;
 		if (entry != narrow_pair_map.end() && !entry->second.released) {
 			entry->second.pass = pass;
 			continue;
 		}
 		// Slots are in list order.
-		bool a_first = a_finds && (!b_finds || sweep_pairs[i].first < sweep_pairs[i].second);
-		(a_first ? a : b).flagged = true;
+		bool a_first = match.first_finds && (!match.second_finds || match.first < match.second);
+		sweep_bodies[a_first ? match.first : match.second].flagged = true;
 	}
-	for (int i = 0; i < count; i++) {
-		BodyData *record = sweep_bodies[i].record;
-		if (sweep_bodies[i].flagged && record->body) {
-			confirm_pairs_of(record, p_found);
-		}
-	}
-	return true;
 }
 
 // The map walk's drops without the walk: an unconfirmed entry is dropped where
@@ -476,13 +499,11 @@ void BroadPhaseBasic::drop_unconfirmed_by_sweep() {
 		return;
 	}
 	std::sort(sweep_drops.begin(), sweep_drops.end(), [](const PairMap::iterator &p_a, const PairMap::iterator &p_b) { return p_a->first < p_b->first; });
-	map_walks++;
+	// Not a walk of the map: releasing one entry runs nothing that could erase
+	// another (the pass holds the walks, so pairs wait in the held list), so each
+	// goes at once, without a walk of the whole map to erase the released ones.
 	for (size_t i = 0; i < sweep_drops.size(); i++) {
 		release_pair(sweep_drops[i]);
-	}
-	map_walks--;
-	if (map_walks == 0) {
-		erase_released_entries();
 	}
 }
 

@@ -103,6 +103,10 @@ private:
 	// kept from pass to pass, so that a steady scene sorts almost nothing and allocates nothing.
 	struct SweepBody {
 		BodyData *record = nullptr;
+		// The record's body and its serial as the gathering found them: nothing runs
+		// between the gathering and the lookups that could remove a body.
+		PhysicsBody *body = nullptr;
+		uint64_t serial = 0;
 		IRef<Volume> volume;
 		int overlaps = 0;
 		bool searches = false;
@@ -119,6 +123,17 @@ private:
 	std::vector<SweepBody> sweep_bodies;
 	std::vector<SweepEdge> sweep_edges;
 	std::vector<std::pair<int, int> > sweep_pairs;
+	// An overlap that a query would find, with its key's serials and its map entry once looked up.
+	struct SweepMatch {
+		int first;
+		int second;
+		bool first_finds;
+		bool second_finds;
+		uint64_t low;
+		uint64_t high;
+		PairMap::iterator entry;
+	};
+	std::vector<SweepMatch> sweep_matches;
 	std::vector<std::pair<int, int> > sweep_unfound;
 	// The map entries the sweep found overlapping but no search confirmed, dropped in key order.
 	std::vector<PairMap::iterator> sweep_drops;
@@ -142,6 +157,7 @@ private:
 	bool gather_sweep();
 	bool sweep_finds(const SweepBody &p_body, const SweepBody &p_other);
 	bool confirm_by_sweep(BodyData **p_found);
+	void match_sweep_pairs();
 	void release_sweep_volumes();
 	void drop_unconfirmed_by_sweep();
 	void drop_unconfirmed_pairs();

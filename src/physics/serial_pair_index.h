@@ -61,6 +61,13 @@ public:
 		return s.used ? &s.value : nullptr;
 	}
 
+	// Asks the processor for the pair's first slot ahead of a find: the slots are spread over a large table.
+	void prefetch(uint64_t p_first, uint64_t p_second) const {
+		if (!slots.empty()) {
+			__builtin_prefetch(&slots[hash(p_first, p_second) & mask()]);
+		}
+	}
+
 	void set(uint64_t p_first, uint64_t p_second, const V &p_value) {
 		// At most half full: probes stay short.
 		if ((count + 1) * 2 > slots.size()) {
