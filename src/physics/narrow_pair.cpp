@@ -134,6 +134,7 @@ NarrowPair::NarrowPair(PhysicsBody *p_first, PhysicsBody *p_second, VolumeSepara
 		if (!separator) {
 			ERR_PRINT("BUG: No Separator for NarrowPair ");
 		}
+		convex_separator = dynamic_cast<ConvexSeparator *>(separator) != nullptr;
 	}
 	// Creation order rather than address, so that a run repeats exactly.
 	if (p_first->get_serial() <= p_second->get_serial()) {
@@ -216,7 +217,7 @@ void NarrowPair::process(float) {
 			collide_timer.end();
 			return;
 		}
-		Timer &timer = dynamic_cast<ConvexSeparator *>(separator) ? collide_convex_timer : collide_separator_timer;
+		Timer &timer = convex_separator ? collide_convex_timer : collide_separator_timer;
 		timer.begin();
 		Matrix4 placement_A = A->get_transform();
 		Matrix4 placement_B = attached() ? B->get_transform() : Matrix4();
@@ -242,6 +243,11 @@ void NarrowPair::process(float) {
 
 void NarrowPair::prepare_contacts() {
 	contacts_timer.begin();
+	// Without contacts nothing below reads the bodies.
+	if (contact_count == 0) {
+		contacts_timer.end();
+		return;
+	}
 	const Vector3 origin_A = A->get_transform().get_translation();
 	const Vector3 origin_B = attached() ? B->get_transform().get_translation() : Vector3();
 	if (contact_count == 0 || !attached()) {

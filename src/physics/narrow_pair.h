@@ -30,15 +30,18 @@ public:
 	};
 
 private:
+	// What every step reads of every pair comes first, in one cache line; the contacts follow.
 	int contact_count = 0;
+	float friction = 1.0f;
 	// Points into the pair's own storage once the pair has bodies; null for a pair made without them.
 	ContactData *contacts = nullptr;
-	ContactData contact_storage[MAX_CONTACTS];
-	float friction = 1.0f;
 	PhysicsBody *A = nullptr;
 	PhysicsBody *B = nullptr;
 	VolumeSeparator *separator = nullptr;
+	// The separator's work is timed in the ConvexSeparator area: known with the separator.
+	bool convex_separator = false;
 	bool inverted = false;
+	ContactData contact_storage[MAX_CONTACTS];
 	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> collision_callback;
 
 	Vector3 get_up() const;

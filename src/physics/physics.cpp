@@ -253,6 +253,10 @@ void Physics::process_pairs(List<NarrowPair *> *p_pairs, float p_dt) {
 		if (!pair) {
 			continue;
 		}
+		// The pairs lie apart in memory: the next one is asked for while this one collides.
+		if (it->next() && it->next()->get()) {
+			__builtin_prefetch(it->next()->get());
+		}
 		pair->process(p_dt);
 		if (pair->get_contact_count() > 0) {
 			touching_pairs.push_back(pair);
