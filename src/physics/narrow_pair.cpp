@@ -94,20 +94,14 @@ struct LiveBodies {
 	float mass_inv(const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) const { return effective_mass_inv(mass_A, mass_B, p_rA, p_rB, p_dir); }
 };
 
-// Copies of two built-in bodies with finite masses: nothing can cut the pair off meanwhile.
-struct CopiedBodies {
-	SolverBody &A;
-	SolverBody &B;
-	Vector3 origin_A;
-	Vector3 origin_B;
-
-	bool gone() const { return false; }
-	Vector3 velocity_A(const Vector3 &p_offset) const { return A.velocity_at(p_offset); }
-	Vector3 velocity_B(const Vector3 &p_offset) const { return B.velocity_at(p_offset); }
-	void impulse_A(const Vector3 &p_offset, const Vector3 &p_impulse) { A.apply_impulse(p_offset, p_impulse); }
-	void impulse_B(const Vector3 &p_offset, const Vector3 &p_impulse) { B.apply_impulse(p_offset, p_impulse); }
-	float mass_inv(const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) const { return finite_mass_inv(A.inv_mass, A.inv_inertia, B.inv_mass, B.inv_inertia, p_rA, p_rB, p_dir); }
-};
+// The target separation speed of a contact this deep.
+float bias_of(float p_depth) {
+	float bias = 0;
+	if ((double)p_depth > PENETRATION_ALLOWANCE) {
+		bias = (float)(((double)p_depth - PENETRATION_ALLOWANCE) * SEPARATION_SPEED);
+	}
+	return bias;
+}
 
 bool owner_present(const PhysicsBody *p_body) {
 	return !p_body->get_owner().is_null();
@@ -387,13 +381,96 @@ void NarrowPair::solve() {
 	solve_contacts(bodies, avoid, up);
 }
 
-void NarrowPair::solve_on(SolverBody &p_A, SolverBody &p_B) {
-	if (contact_count == 0 || !p_A.collidable || !p_B.collidable) {
-		return;
+int NarrowPair::copy_contacts(std::vector<SolverContact> &r_contacts, int p_slot_A, const Vector3 &p_origin_A, int p_slot_B, const Vector3 &p_origin_B) const {
+	for (int i = 0; i < contact_count; i++) {
+		const ContactData &c = contacts[i];
+		SolverContact copy;
+		copy.offset_A = c.point_A - p_origin_A;
+		copy.offset_B = c.point_B - p_origin_B;
+		copy.normal = c.normal;
+		copy.bias = bias_of(c.depth);
+		copy.normal_mass_inv = c.normal_mass_inv;
+		copy.normal_impulse = c.normal_impulse;
+		copy.tangent_impulse = c.tangent_impulse;
+		copy.friction = friction;
+		copy.a = p_slot_A;
+		copy.b = p_slot_B;
+		r_contacts.push_back(copy);
 	}
-	CopiedBodies bodies = { p_A, p_B, p_A.origin, p_B.origin };
-	// The built-in bodies never avoid penetration, so the pass needs no up direction.
-	solve_contacts(bodies, false, Vector3());
+	return contact_count;
+}
+
+void NarrowPair::take_impulses(const SolverContact *p_contacts, int p_count) {
+	for (int i = 0; i < p_count && i < contact_count; i++) {
+		contacts[i].normal_impulse = p_contacts[i].normal_impulse;
+		contacts[i].tangent_impulse = p_contacts[i].tangent_impulse;
+	}
+}
+
+// solve_contacts for built-in bodies that never avoid penetration, on copies
+// that nothing else reaches: every pair's contacts in list order, pass by pass.
+void NarrowPair::solve_copies(SolverBodies &p_copies, int p_iterations) {
+	std::vector<SolverContact> &all = p_copies.get_contacts();
+	SolverContact *contacts = all.data();
+	const size_t count = all.size();
+	for (int pass = 0; pass < p_iterations; pass++) {
+		for (size_t i = 0; i < count; i++) {
+			SolverContact &c = contacts[i];
+			SolverBody &A = p_copies.get(c.a);
+			SolverBody &B = p_copies.get(c.b);
+			const Vector3 &rA = c.offset_A, &rB = c.offset_B;
+			Vector3 vA = A.velocity_at(rA);
+			Vector3 vB = B.velocity_at(rB);
+			if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
+				ERR_PRINT("Velocity refused: not a finite number");
+				continue;
+			}
+			const Vector3 normal = c.normal;
+			float lambda = (c.bias - (vB - vA).dot(normal)) * c.normal_mass_inv;
+			float old = c.normal_impulse;
+			float sum = old + lambda;
+			c.normal_impulse = sum >= 0 ? sum : 0;
+			lambda = c.normal_impulse - old;
+			const float normal_impulse = c.normal_impulse;
+			A.apply_impulse(rA, -lambda * normal);
+			B.apply_impulse(rB, lambda * normal);
+
+			if (lambda == 0 || std::isnan(lambda) || std::fabs((double)c.friction) < FRICTION_EPSILON) {
+				continue;
+			}
+			vA = A.velocity_at(rA);
+			vB = B.velocity_at(rB);
+			if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
+				ERR_PRINT("Velocity refused: not a finite number");
+				continue;
+			}
+			Vector3 v = vB - vA;
+			Vector3 vt = v - normal * v.dot(normal);
+			float s = vt.length();
+			if (!((double)s > FRICTION_EPSILON)) {
+				continue;
+			}
+			Vector3 t = vt / s;
+			float kt_inv = finite_mass_inv(A.inv_mass, A.inv_inertia, B.inv_mass, B.inv_inertia, rA, rB, t);
+			if (kt_inv == 0) {
+				continue;
+			}
+			float lambda_t = -s * kt_inv;
+			float limit = c.friction * normal_impulse;
+			float old_t = c.tangent_impulse;
+			float new_t = old_t + lambda_t;
+			if (!(new_t >= -limit)) {
+				new_t = -limit;
+			}
+			if (new_t > limit) {
+				new_t = limit;
+			}
+			c.tangent_impulse = new_t;
+			lambda_t = new_t - old_t;
+			A.apply_impulse(rA, -lambda_t * t);
+			B.apply_impulse(rB, lambda_t * t);
+		}
+	}
 }
 
 template <class Bodies>
@@ -411,10 +488,7 @@ void NarrowPair::solve_contacts(Bodies &p_bodies, bool p_avoid, const Vector3 &p
 			ERR_PRINT("Velocity refused: not a finite number");
 			continue;
 		}
-		float bias = 0;
-		if ((double)c.depth > PENETRATION_ALLOWANCE) {
-			bias = (float)(((double)c.depth - PENETRATION_ALLOWANCE) * SEPARATION_SPEED);
-		}
+		float bias = bias_of(c.depth);
 		if (p_avoid && (double)p_up.dot(c.normal) > UP_COSINE) {
 			bias = 0;
 		}

@@ -5,8 +5,12 @@
 #include "types/math/vector3.h"
 #include "types/signals/method.h"
 
+#include <vector>
+
 class PhysicsBody;
 struct SolverBody;
+struct SolverContact;
+class SolverBodies;
 class VolumeSeparator;
 class VolumeSeparatorManager;
 
@@ -67,8 +71,11 @@ public:
 	void process(float p_dt);
 	void add_contact(const VolumeContact &p_contact, bool p_valid) override;
 	void solve();
-	// The same pass on copies of two built-in bodies that nothing else reaches meanwhile (see SolverBodies).
-	void solve_on(SolverBody &p_A, SolverBody &p_B);
+	// The contacts for the copied passes (see SolverBodies), with the slots and origins of the two bodies' copies; answers how many.
+	int copy_contacts(std::vector<SolverContact> &r_contacts, int p_slot_A, const Vector3 &p_origin_A, int p_slot_B, const Vector3 &p_origin_B) const;
+	void take_impulses(const SolverContact *p_contacts, int p_count);
+	// The passes of solve over every copied pair, in the same order and with the same arithmetic.
+	static void solve_copies(SolverBodies &p_copies, int p_iterations);
 	void avoid_penetration();
 
 	NarrowPair();

@@ -271,12 +271,7 @@ bool Physics::solve_copies() {
 	if (iterations <= 0 || !solver_bodies.gather(touching_pairs)) {
 		return false;
 	}
-	const std::vector<SolverBodies::Pair> &pairs = solver_bodies.get_pairs();
-	for (int i = 0; i < iterations; i++) {
-		for (const SolverBodies::Pair &entry : pairs) {
-			entry.pair->solve_on(solver_bodies.get(entry.a), solver_bodies.get(entry.b));
-		}
-	}
+	NarrowPair::solve_copies(solver_bodies, iterations);
 	solver_bodies.store();
 	return true;
 }

@@ -118,6 +118,7 @@ int SolverBodies::slot_of(PhysicsBody *p_body) {
 bool SolverBodies::gather(const std::vector<NarrowPair *> &p_pairs) {
 	bodies.clear();
 	pairs.clear();
+	contacts.clear();
 	for (NarrowPair *pair : p_pairs) {
 		PhysicsBody *A = pair->get_A();
 		PhysicsBody *B = pair->get_B();
@@ -130,9 +131,11 @@ bool SolverBodies::gather(const std::vector<NarrowPair *> &p_pairs) {
 		if (b < 0) {
 			bodies.clear();
 			pairs.clear();
+			contacts.clear();
 			return false;
 		}
-		Pair entry = { pair, a, b };
+		Pair entry = { pair, (int)contacts.size(), 0 };
+		entry.count = pair->copy_contacts(contacts, a, bodies[a].origin, b, bodies[b].origin);
 		pairs.push_back(entry);
 	}
 	return true;
@@ -145,6 +148,10 @@ void SolverBodies::store() {
 			copy.rigid->angular_velocity = copy.angular_velocity;
 		}
 	}
+	for (const Pair &entry : pairs) {
+		entry.pair->take_impulses(&contacts[entry.first], entry.count);
+	}
 	bodies.clear();
 	pairs.clear();
+	contacts.clear();
 }

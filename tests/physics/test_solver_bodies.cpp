@@ -117,6 +117,14 @@ std::vector<uint32_t> run_scene(bool p_own, int p_steps) {
 			for (auto &b : bodies) {
 				add_state(*b, state);
 			}
+			// The impulses each contact accumulated over the passes, which the pairs keep.
+			List<NarrowPair *> *list = world.get_broad_phase()->get_narrow_pair_list();
+			for (List<NarrowPair *>::Iterator *it = list->begin(); it; it = it->next()) {
+				for (int i = 0; i < it->get()->get_contact_count(); i++) {
+					state.push_back(it->get()->get_contact(i)->normal_impulse);
+					state.push_back(it->get()->get_contact(i)->tangent_impulse);
+				}
+			}
 		}
 	}
 	return bits_of(state);
@@ -201,7 +209,7 @@ TEST_F(SolverBodiesTest, ABodyTakingImpulsesItselfGetsThemFromEveryPass) {
 }
 
 // The same scene solved on copies and through the bodies' own operations ends
-// with the same bits: positions, turns and velocities.
+// with the same bits: positions, turns, velocities and the contacts' impulses.
 TEST_F(SolverBodiesTest, CopiedPassesEndWithTheBitsOfTheBodiesOwnOperations) {
 	std::vector<uint32_t> copied = run_scene(false, 240);
 	std::vector<uint32_t> own = run_scene(true, 240);
