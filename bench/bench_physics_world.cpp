@@ -189,6 +189,15 @@ void check_floor(benchmark::State &p_state, int p_lost, const char *p_world) {
 	}
 }
 
+// Pairs made through the broad phase's maker, counted so that the allocations per step can be set against them.
+uint64_t pairs_made = 0;
+BroadPhaseBasic::PairMaker counted_maker_target = nullptr;
+
+NarrowPair *counted_pair_maker(PhysicsBody *p_a, PhysicsBody *p_b, VolumeSeparatorManager *p_manager) {
+	pairs_made++;
+	return counted_maker_target(p_a, p_b, p_manager);
+}
+
 void BM_PhysicsWorldStep(benchmark::State &p_state) {
 	test_support::ensure_physics_store();
 	BroadPhaseBasic::set_as_default();
@@ -197,13 +206,19 @@ void BM_PhysicsWorldStep(benchmark::State &p_state) {
 	for (int i = 0; i < SETTLING_STEPS; i++) {
 		ours.step();
 	}
+	counted_maker_target = BroadPhaseBasic::pair_maker;
+	BroadPhaseBasic::pair_maker = counted_pair_maker;
+	pairs_made = 0;
 	uint64_t heap_before = heap_allocations.load();
 	uint64_t steps = 0;
 	for (auto _ : p_state) {
 		ours.step();
 		steps++;
 	}
-	p_state.counters["heap_allocs_per_step"] = steps ? (double)(heap_allocations.load() - heap_before) / (double)steps : 0;
+	uint64_t allocations = heap_allocations.load() - heap_before;
+	BroadPhaseBasic::pair_maker = counted_maker_target;
+	p_state.counters["heap_allocs_per_step"] = steps ? (double)allocations / (double)steps : 0;
+	p_state.counters["new_pairs_per_step"] = steps ? (double)pairs_made / (double)steps : 0;
 	p_state.counters["pairs"] = ours.pairs();
 	check_floor(p_state, ours.count_lost(), "ours");
 }
