@@ -410,8 +410,12 @@ bool BroadPhaseBasic::confirm_by_sweep(BodyData **p_found) {
 		}
 		for (int j = i + 1; j < count && sweep_edges[j].min_x <= a.max_x; j++) {
 			const SweepEdge &b = sweep_edges[j];
+			// The boxes first: they lie in the edge itself, the body's entry elsewhere.
+			if (!boxes_touch(b.box, a.box)) {
+				continue;
+			}
 			SweepBody &body_b = sweep_bodies[b.slot];
-			if (body_b.skip || !boxes_touch(b.box, a.box)) {
+			if (body_b.skip) {
 				continue;
 			}
 			// Kept for the drops even where neither searches: an older pair of the two may remain.
