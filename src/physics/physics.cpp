@@ -253,9 +253,17 @@ void Physics::process_pairs(List<NarrowPair *> *p_pairs, float p_dt) {
 		if (!pair) {
 			continue;
 		}
-		// The pairs lie apart in memory: the next one is asked for while this one collides.
-		if (it->next() && it->next()->get()) {
-			__builtin_prefetch(it->next()->get());
+		// The pairs and their bodies lie apart in memory: while this pair collides,
+		// the one after next is asked for, and the next one's bodies.
+		List<NarrowPair *>::Iterator *next = it->next();
+		if (next && next->get()) {
+			if (next->get()->get_A() && next->get()->get_B()) {
+				__builtin_prefetch(next->get()->get_A());
+				__builtin_prefetch(next->get()->get_B());
+			}
+			if (next->next() && next->next()->get()) {
+				__builtin_prefetch(next->next()->get());
+			}
 		}
 		pair->process(p_dt);
 		if (pair->get_contact_count() > 0) {
