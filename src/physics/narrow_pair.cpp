@@ -107,6 +107,38 @@ bool owner_present(const PhysicsBody *p_body) {
 	return !p_body->get_owner().is_null();
 }
 
+// The way the contact slides, from the two bodies' velocities there: false
+// (with the report for a velocity that is not a number) when it does not.
+bool sliding_direction(const Vector3 &p_vA, const Vector3 &p_vB, const Vector3 &p_normal, Vector3 &r_t, float &r_s) {
+	if (!physics_vector_is_finite(p_vA) || !physics_vector_is_finite(p_vB)) {
+		ERR_PRINT("Velocity refused: not a finite number");
+		return false;
+	}
+	Vector3 v = p_vB - p_vA;
+	Vector3 vt = v - p_normal * v.dot(p_normal);
+	r_s = vt.length();
+	if (!((double)r_s > FRICTION_EPSILON)) {
+		return false;
+	}
+	r_t = vt / r_s;
+	return true;
+}
+
+// The friction impulse to apply now: the contact's total kept within the
+// cone of p_limit, less what it already had.
+float clamped_friction(float &r_tangent_impulse, float p_lambda_t, float p_limit) {
+	float old_t = r_tangent_impulse;
+	float new_t = old_t + p_lambda_t;
+	if (!(new_t >= -p_limit)) {
+		new_t = -p_limit;
+	}
+	if (new_t > p_limit) {
+		new_t = p_limit;
+	}
+	r_tangent_impulse = new_t;
+	return new_t - old_t;
+}
+
 } // namespace
 
 NarrowPair::NarrowPair() {}
@@ -440,33 +472,17 @@ void NarrowPair::solve_copies(SolverBodies &p_copies, int p_iterations) {
 			}
 			vA = A.velocity_at(rA);
 			vB = B.velocity_at(rB);
-			if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
-				ERR_PRINT("Velocity refused: not a finite number");
+			Vector3 t;
+			float s;
+			if (!sliding_direction(vA, vB, normal, t, s)) {
 				continue;
 			}
-			Vector3 v = vB - vA;
-			Vector3 vt = v - normal * v.dot(normal);
-			float s = vt.length();
-			if (!((double)s > FRICTION_EPSILON)) {
-				continue;
-			}
-			Vector3 t = vt / s;
 			float kt_inv = finite_mass_inv(A.inv_mass, A.inv_inertia, B.inv_mass, B.inv_inertia, rA, rB, t);
 			if (kt_inv == 0) {
 				continue;
 			}
 			float lambda_t = -s * kt_inv;
-			float limit = c.friction * normal_impulse;
-			float old_t = c.tangent_impulse;
-			float new_t = old_t + lambda_t;
-			if (!(new_t >= -limit)) {
-				new_t = -limit;
-			}
-			if (new_t > limit) {
-				new_t = limit;
-			}
-			c.tangent_impulse = new_t;
-			lambda_t = new_t - old_t;
+			lambda_t = clamped_friction(c.tangent_impulse, lambda_t, c.friction * normal_impulse);
 			A.apply_impulse(rA, -lambda_t * t);
 			B.apply_impulse(rB, lambda_t * t);
 		}
@@ -516,33 +532,17 @@ void NarrowPair::solve_contacts(Bodies &p_bodies, bool p_avoid, const Vector3 &p
 			break;
 		}
 		vB = p_bodies.velocity_B(rB);
-		if (!physics_vector_is_finite(vA) || !physics_vector_is_finite(vB)) {
-			ERR_PRINT("Velocity refused: not a finite number");
+		Vector3 t;
+		float s;
+		if (!sliding_direction(vA, vB, normal, t, s)) {
 			continue;
 		}
-		Vector3 v = vB - vA;
-		Vector3 vt = v - normal * v.dot(normal);
-		float s = vt.length();
-		if (!((double)s > FRICTION_EPSILON)) {
-			continue;
-		}
-		Vector3 t = vt / s;
 		float kt_inv = p_bodies.mass_inv(rA, rB, t);
 		if (kt_inv == 0) {
 			continue;
 		}
 		float lambda_t = -s * kt_inv;
-		float limit = friction * normal_impulse;
-		float old_t = c.tangent_impulse;
-		float new_t = old_t + lambda_t;
-		if (!(new_t >= -limit)) {
-			new_t = -limit;
-		}
-		if (new_t > limit) {
-			new_t = limit;
-		}
-		c.tangent_impulse = new_t;
-		lambda_t = new_t - old_t;
+		lambda_t = clamped_friction(c.tangent_impulse, lambda_t, friction * normal_impulse);
 		if (p_bodies.gone()) {
 			break;
 		}
