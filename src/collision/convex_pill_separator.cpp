@@ -107,14 +107,10 @@ struct PillConvexSeparator::Test {
 		LANES = 4
 	};
 	bool batched = false;
-	Vector3 queue[LANES];
-	bool raw[LANES]; // still to be normalised, as direction does
-	int queued = 0;
+	AxisQueue queue; // raw: still to be normalised, as direction does
 
 	bool enqueue(const Vector3 &p_axis, bool p_raw) {
-		raw[queued] = p_raw;
-		queue[queued++] = p_axis;
-		return queued < LANES || flush();
+		return queue.push(p_axis, p_raw) || flush();
 	}
 
 	// (float)((double)a + (double)b), lane by lane.
@@ -150,9 +146,7 @@ struct PillConvexSeparator::Test {
 	float slack = 0;
 	float least_bound = INFINITY; // the least bounded depth screened so far
 	float centre_gap[3]; // the pill's centre less the box's
-	Vector3 screen_queue[LANES];
-	bool screen_raw[LANES];
-	int screen_count = 0;
+	AxisQueue screen_queue;
 
 	// Only where no projection can fail: finite, rigid placements of a pill
 	// with a radius well above the slack, and sizes whose axes (products of
@@ -171,25 +165,18 @@ struct PillConvexSeparator::Test {
 	}
 
 	bool screen(const Vector3 &p_axis, bool p_raw) {
-		screen_raw[screen_count] = p_raw;
-		screen_queue[screen_count++] = p_axis;
-		return screen_count < LANES || screen_flush();
+		return screen_queue.push(p_axis, p_raw) || screen_flush();
 	}
 
 	// False when a screened axis surely separates, or a full test fails.
 	bool screen_flush() {
-		int count = screen_count;
-		screen_count = 0;
+		int count = screen_queue.take();
 		if (count == 0) {
 			return true;
 		}
 		__m128 ax, ay, az;
-		load_axis_lanes(screen_queue, count, ax, ay, az);
-		alignas(16) uint32_t raw_bits[LANES];
-		for (int k = 0; k < LANES; k++) {
-			raw_bits[k] = screen_raw[k < count ? k : 0] ? 0xffffffffu : 0u;
-		}
-		return screen_lanes(ax, ay, az, _mm_load_ps((const float *)raw_bits), (1 << count) - 1);
+		load_axis_lanes(screen_queue.axes, count, ax, ay, az);
+		return screen_lanes(ax, ay, az, screen_queue.raw_lanes(count), (1 << count) - 1);
 	}
 
 	// Screens the lanes whose bit is set, in lane order; a lane of the raw
@@ -250,16 +237,15 @@ struct PillConvexSeparator::Test {
 
 	// Tests the queued axes in order; false when one separates or cannot be compared.
 	bool flush() {
-		int count = queued;
-		queued = 0;
+		int count = queue.take();
 		if (count == 0) {
 			return true;
 		}
 		// One or two axes cost less one by one, with the same arithmetic.
 		if (count <= 2) {
 			for (int k = 0; k < count; k++) {
-				Vector3 a = queue[k];
-				if (raw[k]) {
+				Vector3 a = queue.axes[k];
+				if (queue.raw[k]) {
 					normalize_axis(a);
 				}
 				if (!full_test(a)) {
@@ -269,22 +255,16 @@ struct PillConvexSeparator::Test {
 			return true;
 		}
 		__m128 ax, ay, az;
-		load_axis_lanes(queue, count, ax, ay, az);
-		bool any_raw = false;
-		alignas(16) uint32_t raw_bits[LANES];
-		for (int k = 0; k < LANES; k++) {
-			bool r = k < count ? raw[k] : raw[0];
-			raw_bits[k] = r ? 0xffffffffu : 0u;
-			any_raw = any_raw || r;
-		}
-		if (any_raw) {
-			normalize_masked_lanes(_mm_load_ps((const float *)raw_bits), ax, ay, az);
+		load_axis_lanes(queue.axes, count, ax, ay, az);
+		__m128 raw_mask = queue.raw_lanes(count);
+		if (_mm_movemask_ps(raw_mask)) {
+			normalize_masked_lanes(raw_mask, ax, ay, az);
 			alignas(16) float xs[LANES], ys[LANES], zs[LANES];
 			_mm_store_ps(xs, ax);
 			_mm_store_ps(ys, ay);
 			_mm_store_ps(zs, az);
 			for (int k = 0; k < count; k++) {
-				queue[k] = Vector3(xs[k], ys[k], zs[k]);
+				queue.axes[k] = Vector3(xs[k], ys[k], zs[k]);
 			}
 		}
 		__m128 uy, uz;
@@ -302,7 +282,7 @@ struct PillConvexSeparator::Test {
 		_mm_store_ps(lows, caps_on(ux, uy, uz, _mm_xor_ps(dx, sign), _mm_xor_ps(dy, sign), _mm_xor_ps(dz, sign)));
 		if (placed.placed_count() < 1) {
 			for (int k = 0; k < count; k++) {
-				if (!test(queue[k], lows[k], highs[k])) {
+				if (!test(queue.axes[k], lows[k], highs[k])) {
 					return false;
 				}
 			}
@@ -316,7 +296,7 @@ struct PillConvexSeparator::Test {
 				bad = true;
 				return false;
 			}
-			if (!separator.test_projection(queue[k], best_depth, best_axis, hull_lows[k], hull_highs[k], lows[k], highs[k])) {
+			if (!separator.test_projection(queue.axes[k], best_depth, best_axis, hull_lows[k], hull_highs[k], lows[k], highs[k])) {
 				return false;
 			}
 		}

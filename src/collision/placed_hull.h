@@ -172,6 +172,36 @@ inline __m128 normalized_lanes(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_y, 
 	return _mm_or_ps(_mm_and_ps(zero, p_x), _mm_andnot_ps(zero, _mm_mul_ps(p_x, inv)));
 }
 
+// Up to four axes waiting to be worked on together, in their order; one marked
+// raw is a direction still to be normalised.
+struct AxisQueue {
+	Vector3 axes[4];
+	bool raw[4];
+	int count = 0;
+
+	// Adds an axis; false when the queue is then full and must be worked off.
+	bool push(const Vector3 &p_axis, bool p_raw) {
+		raw[count] = p_raw;
+		axes[count++] = p_axis;
+		return count < 4;
+	}
+	// Empties the queue, whose axes stay readable; how many it held.
+	int take() {
+		int held = count;
+		count = 0;
+		return held;
+	}
+	// The raw marks of the first p_count axes in four lanes, the lanes past
+	// them marked as the first (as load_axis_lanes fills them).
+	__m128 raw_lanes(int p_count) const {
+		alignas(16) uint32_t bits[4];
+		for (int k = 0; k < 4; k++) {
+			bits[k] = raw[k < p_count ? k : 0] ? 0xffffffffu : 0u;
+		}
+		return _mm_load_ps((const float *)bits);
+	}
+};
+
 // The queued axes in four lanes; a queue shorter than four repeats its first
 // axis in the lanes it leaves empty.
 inline void load_axis_lanes(const Vector3 *p_queue, int p_count, __m128 &r_x, __m128 &r_y, __m128 &r_z) {

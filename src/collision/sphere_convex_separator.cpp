@@ -69,27 +69,22 @@ struct SphereConvexSeparator::Test {
 	enum {
 		LANES = 4
 	};
-	Vector3 queue[LANES];
-	bool raw[LANES];
-	int queued = 0;
+	AxisQueue queue;
 
 	bool enqueue(const Vector3 &p_axis, bool p_raw) {
-		raw[queued] = p_raw;
-		queue[queued++] = p_axis;
-		return queued < LANES || flush();
+		return queue.push(p_axis, p_raw) || flush();
 	}
 
 	bool flush() {
-		int count = queued;
-		queued = 0;
+		int count = queue.take();
 		if (count == 0) {
 			return true;
 		}
 		// One or two axes cost less one by one, with the same arithmetic.
 		if (count <= 2) {
 			for (int k = 0; k < count; k++) {
-				Vector3 a = queue[k];
-				if (raw[k]) {
+				Vector3 a = queue.axes[k];
+				if (queue.raw[k]) {
 					normalize_axis(a);
 				}
 				if (!full_test(a)) {
@@ -98,13 +93,9 @@ struct SphereConvexSeparator::Test {
 			}
 			return true;
 		}
-		alignas(16) uint32_t raw_bits[LANES];
-		for (int k = 0; k < LANES; k++) {
-			raw_bits[k] = raw[k < count ? k : 0] ? 0xffffffffu : 0u;
-		}
 		__m128 ax, ay, az;
-		load_axis_lanes(queue, count, ax, ay, az);
-		normalize_masked_lanes(_mm_load_ps((const float *)raw_bits), ax, ay, az);
+		load_axis_lanes(queue.axes, count, ax, ay, az);
+		normalize_masked_lanes(queue.raw_lanes(count), ax, ay, az);
 		alignas(16) float xs[LANES], ys[LANES], zs[LANES];
 		_mm_store_ps(xs, ax);
 		_mm_store_ps(ys, ay);
