@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "collision/axis_normalize.h"
 #include "collision/convex_polygon_volume.h"
 
 // A hull's vertices placed once per call for the projections on every axis,
@@ -190,6 +191,21 @@ struct AxisQueue {
 		int held = count;
 		count = 0;
 		return held;
+	}
+	// The first p_count axes, each normalised where raw, to p_test(axis) in
+	// order; false at the first it refuses.
+	template <class Test>
+	bool test_each(int p_count, Test &&p_test) const {
+		for (int k = 0; k < p_count; k++) {
+			Vector3 a = axes[k];
+			if (raw[k]) {
+				normalize_axis(a);
+			}
+			if (!p_test(a)) {
+				return false;
+			}
+		}
+		return true;
 	}
 	// The raw marks of the first p_count axes in four lanes, the lanes past
 	// them marked as the first (as load_axis_lanes fills them).

@@ -82,16 +82,7 @@ struct SphereConvexSeparator::Test {
 		}
 		// One or two axes cost less one by one, with the same arithmetic.
 		if (count <= 2) {
-			for (int k = 0; k < count; k++) {
-				Vector3 a = queue.axes[k];
-				if (queue.raw[k]) {
-					normalize_axis(a);
-				}
-				if (!full_test(a)) {
-					return false;
-				}
-			}
-			return true;
+			return queue.test_each(count, [this](const Vector3 &p_axis) { return full_test(p_axis); });
 		}
 		__m128 ax, ay, az;
 		load_axis_lanes(queue.axes, count, ax, ay, az);
