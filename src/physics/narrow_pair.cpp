@@ -26,15 +26,6 @@ const double UP_COSINE = 0.9;
 const double FRICTION_EPSILON = 0.00001;
 const double DUPLICATE_DISTANCE_SQUARED = 0.000004;
 
-bool matrix_is_finite(const Matrix4 &p_m) {
-	for (int i = 0; i < 16; i++) {
-		if (!std::isfinite(p_m.elements[i])) {
-			return false;
-		}
-	}
-	return true;
-}
-
 Vector3 in_frame(const Matrix4 &p_transform, const Vector3 &p_point) {
 	Vector3 v = p_point;
 	return p_transform.inverse_transform(v);
@@ -69,7 +60,7 @@ float finite_mass_inv(float p_inv_A, const Matrix4 &p_IA, float p_inv_B, const M
 
 // 1 / K along a direction; 0 when the bodies give no usable mass (both immovable, or values that are not finite).
 float effective_mass_inv(const BodyMass &p_A, const BodyMass &p_B, const Vector3 &p_rA, const Vector3 &p_rB, const Vector3 &p_dir) {
-	if (!std::isfinite(p_A.inv_mass) || !std::isfinite(p_B.inv_mass) || !matrix_is_finite(p_A.inv_inertia) || !matrix_is_finite(p_B.inv_inertia)) {
+	if (!std::isfinite(p_A.inv_mass) || !std::isfinite(p_B.inv_mass) || !physics_matrix_is_finite(p_A.inv_inertia) || !physics_matrix_is_finite(p_B.inv_inertia)) {
 		ERR_PRINT("Mass refused: not a finite number");
 		return 0;
 	}

@@ -12,6 +12,15 @@ bool physics_vector_is_finite(const Vector3 &p_v) {
 	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
 }
 
+bool physics_matrix_is_finite(const Matrix4 &p_m) {
+	for (int i = 0; i < 16; i++) {
+		if (!std::isfinite(p_m.elements[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
 PhysicsMass physics_mass_rules(float p_requested) {
 	PhysicsMass m;
 	m.inertia_mass = p_requested;

@@ -99,6 +99,8 @@ public:
 
 // True when every component is a finite number; what the bodies accept from scripts.
 bool physics_vector_is_finite(const Vector3 &p_v);
+// True when every element is a finite number.
+bool physics_matrix_is_finite(const Matrix4 &p_m);
 
 // The mass rules of the bodies that have a mass: a negative mass is immovable,
 // zero is a millionth, and a mass whose inverse is below 1e-7 is immovable too.

@@ -51,15 +51,6 @@ BodyKind kind_of(const PhysicsBody *p_body) {
 }
 #endif
 
-bool matrix_is_finite(const Matrix4 &p_m) {
-	for (int i = 0; i < 16; i++) {
-		if (!std::isfinite(p_m.elements[i])) {
-			return false;
-		}
-	}
-	return true;
-}
-
 } // namespace
 
 void SolverBody::apply_impulse(const Vector3 &p_offset, const Vector3 &p_impulse) {
@@ -106,7 +97,7 @@ int SolverBodies::slot_of(PhysicsBody *p_body) {
 		copy.collidable = fixed->StaticBody::is_collidable();
 	}
 	// The passes would report a mass that is not finite at every contact: the bodies' own path does.
-	if (!std::isfinite(copy.inv_mass) || !matrix_is_finite(copy.inv_inertia)) {
+	if (!std::isfinite(copy.inv_mass) || !physics_matrix_is_finite(copy.inv_inertia)) {
 		return -1;
 	}
 	slot = (int)bodies.size();
