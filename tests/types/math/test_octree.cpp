@@ -1551,3 +1551,109 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 		EXPECT_EQ(tree.get_root(), nullptr);
 	}
 }
+
+// Queries that hold whole cells, up to the whole tree, and queries whose
+// sides lie on cell faces, in worlds whose cells tile their parents
+// exactly and in worlds where they do not: the answers, their order and the
+// cut at the maximum are those of the walk that tests every box.
+TEST(Octree, QueriesHoldingWholeCellsGiveWhatTestingEveryBoxGives) {
+	struct World {
+		const char *name;
+		float spread;
+		float size;
+	};
+	const World worlds[] = {
+		{ "scene", 200, 8 },
+		{ "crowded cells", 6, 3 },
+		{ "huge", 4e8f, 5e6f }, // cells whose children do not tile them exactly
+	};
+	for (const World &w : worlds) {
+		SCOPED_TRACE(w.name);
+		WorldDraws draws(31, w.spread, w.size * 0.05f, w.size);
+		std::mt19937 &rng = draws.rng;
+		const int count = 600;
+		BodyTree tree;
+		OrderModel model;
+		std::vector<BodyElement *> elements;
+		for (int i = 0; i < count; i++) {
+			Rect3 r = draws.any_box();
+			if (i % 5 == 0) {
+				// On whole units: faces on the faces of cells.
+				r = box(std::floor(r.pos.x), std::floor(r.pos.y), std::floor(r.pos.z), std::ceil(r.size.x), std::ceil(r.size.y),
+						std::ceil(r.size.z));
+			}
+			elements.push_back(make_element(i, r));
+			tree.add_element(elements.back());
+			model.filed(elements.back());
+		}
+		std::vector<Body *> result(count);
+		for (int round = 0; round < 6; round++) {
+			// Some moves first, so that lists hold elements filed again.
+			for (int n = 0; n < count / 3; n++) {
+				BodyElement *e = elements[std::uniform_int_distribution<int>(0, count - 1)(rng)];
+				Rect3 r = e->aabb;
+				r.pos += draws.any_step() * (w.size * 0.1f);
+				tree.move(e, r);
+				model.filed(e);
+			}
+			std::vector<const Octant *> cells = octants_of(tree);
+			ASSERT_FALSE(cells.empty());
+			std::vector<Rect3> queries = { tree.get_root()->aabb, cells[cells.size() / 2]->aabb, cells.back()->aabb };
+			for (int q = 0; q < 6; q++) {
+				Rect3 r = Rect3(draws.any_point(), Vector3(w.spread, w.spread, w.spread) * (0.2f + 0.3f * q));
+				queries.push_back(r);
+			}
+			const size_t limits[] = { (size_t)count, 1, 7, (size_t)count / 4 };
+			for (size_t q = 0; q < queries.size(); q++) {
+				const Rect3 query = queries[q];
+				auto touches = [&query](const Rect3 &b) { return overlaps(b, query); };
+				for (size_t max : limits) {
+					std::vector<int> expected = model.query(tree, elements, touches, max);
+					int n = tree.cull_AABB(query, result.data(), (int)max);
+					ASSERT_EQ(id_sequence(result.data(), n), expected) << "box " << q << ", at most " << max << ", round " << round;
+				}
+
+				// The same box as six planes, their sides on the box's faces.
+				ConvexGroup planes;
+				for (int axis = 0; axis < 3; axis++) {
+					Vector3 normal;
+					normal.set(axis, 1);
+					planes.push_back(Plane(normal, (&query.pos.x)[axis] + (&query.size.x)[axis]));
+					planes.push_back(Plane(-normal, -(&query.pos.x)[axis]));
+				}
+				std::vector<Plane> listed;
+				for (int p = 0; p < planes.size(); p++) {
+					listed.push_back(planes.get(p));
+				}
+				auto inside = [&listed](const Rect3 &b) { return !outside_planes(listed, b); };
+				for (size_t max : limits) {
+					std::vector<int> expected = model.query(tree, elements, inside, max);
+					int n = tree.cull_convex(planes, result.data(), (int)max);
+					ASSERT_EQ(id_sequence(result.data(), n), expected) << "planes " << q << ", at most " << max << ", round " << round;
+				}
+
+				// A wide frustum reaching across the world from inside it.
+				Matrix4 projection;
+				projection.set_projection(100, 1.5f, w.spread * 0.01f, w.spread * 6);
+				Matrix4 camera;
+				camera.set_lookat(draws.any_point() * 0.5f, draws.any_point(), Vector3(0, 1, 0));
+				ConvexGroup frustum;
+				frustum.create_from_projection(projection * camera.inverse());
+				listed.clear();
+				for (int p = 0; p < frustum.size(); p++) {
+					listed.push_back(frustum.get(p));
+				}
+				for (size_t max : limits) {
+					std::vector<int> expected = model.query(tree, elements, inside, max);
+					int n = tree.cull_convex(frustum, result.data(), (int)max);
+					ASSERT_EQ(id_sequence(result.data(), n), expected) << "frustum " << q << ", at most " << max << ", round " << round;
+				}
+			}
+		}
+		for (BodyElement *e : elements) {
+			tree.remove_element(e);
+			memdelete(e);
+		}
+		EXPECT_EQ(tree.get_root(), nullptr);
+	}
+}
