@@ -79,17 +79,30 @@ int first_moving(int p_frame, int p_moving, int p_count) {
 	return (int)(((int64_t)p_frame * p_moving) % p_count);
 }
 
-// A camera in the scene looking across it, 200 units deep.
-ConvexGroup camera_frustum(int p_frame) {
+// A camera in the scene looking across it, 200 units deep, turned by the angle.
+ConvexGroup camera_frustum_at(real_t angle) {
 	Matrix4 projection;
 	projection.set_projection(60, 1.33f, 0.5f, 200);
 	Matrix4 camera;
-	real_t angle = p_frame * 0.01f;
 	camera.set_lookat(Vector3(0, 50, 0), Vector3(Math::cos(angle) * 100, 40, Math::sin(angle) * 100), Vector3(0, 1, 0));
 	ConvexGroup frustum;
 	frustum.create_from_projection(projection * camera.inverse());
 	return frustum;
 }
+
+// The camera of a frame: it turns slowly as the scene drifts.
+ConvexGroup camera_frustum(int p_frame) { return camera_frustum_at(p_frame * 0.01f); }
+
+// The cull benchmarks' camera turns through these many views of one round
+// and then starts over, and each size runs whole rounds: every size is timed
+// over the same views, each as often (a run left to its own length would see
+// less of the round at the larger size, and the growth would compare other
+// views).
+const int CULL_VIEWS = 64;
+const int CULL_ROUNDS = 50;
+const int MANY_CULL_ROUNDS = 5;
+
+ConvexGroup cull_view(int p_frame) { return camera_frustum_at((p_frame % CULL_VIEWS) * (6.2831853f / CULL_VIEWS)); }
 
 struct TreeScene {
 	Scene scene;
@@ -132,15 +145,13 @@ struct TreeScene {
 		}
 	}
 
-	int cull(int p_frame) {
-		ConvexGroup frustum = camera_frustum(p_frame);
-		return tree.cull_convex(frustum, result.data(), scene.count);
-	}
+	int cull(int p_frame) { return cull(camera_frustum(p_frame)); }
+	int cull(const ConvexGroup &p_frustum) { return tree.cull_convex(p_frustum, result.data(), scene.count); }
 };
 
-// Every box of the scene tested against the frame's frustum; the count of the visible ones.
-int brute_force_cull(const Scene &p_scene, int p_frame, std::vector<int> &r_result) {
-	ConvexGroup frustum = camera_frustum(p_frame);
+// Every box of the scene tested against the frustum; the count of the visible ones.
+int brute_force_cull(const Scene &p_scene, const ConvexGroup &p_frustum, std::vector<int> &r_result) {
+	const ConvexGroup &frustum = p_frustum;
 	frustum.read_lock();
 	const Plane *planes = frustum.read();
 	int visible = 0;
@@ -171,7 +182,7 @@ void BM_Octree_Cull(benchmark::State &state) {
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
-		visible = s.cull(frame);
+		visible = s.cull(cull_view(frame));
 		benchmark::DoNotOptimize(visible);
 		frame++;
 	}
@@ -195,7 +206,7 @@ void BM_BruteForce_MoveAndCull(benchmark::State &state) {
 	int visible = 0;
 	for (auto _ : state) {
 		scene.step(frame);
-		visible = brute_force_cull(scene, frame, result);
+		visible = brute_force_cull(scene, camera_frustum(frame), result);
 		benchmark::DoNotOptimize(result.data());
 		frame++;
 	}
@@ -208,7 +219,7 @@ void BM_BruteForce_Cull(benchmark::State &state) {
 	int frame = 0;
 	int visible = 0;
 	for (auto _ : state) {
-		visible = brute_force_cull(scene, frame, result);
+		visible = brute_force_cull(scene, cull_view(frame), result);
 		benchmark::DoNotOptimize(result.data());
 		frame++;
 	}
@@ -252,7 +263,7 @@ void BM_Octree_MoveAndCullRatio(benchmark::State &state) {
 		visible = s.cull(frame);
 		double t2 = thread_seconds();
 		brute.step_some(frame, first_moving(frame, moving, count), moving);
-		brute_visible = brute_force_cull(brute, frame, result);
+		brute_visible = brute_force_cull(brute, camera_frustum(frame), result);
 		double t3 = thread_seconds();
 		benchmark::DoNotOptimize(result.data());
 		PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
@@ -287,8 +298,11 @@ BENCHMARK(BM_Octree_MoveAndCullRatio)->Args({ ELEMENTS, ELEMENTS / 100 })->Args(
 BENCHMARK(BM_Octree_MoveAndCull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForce_MoveAndCull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Octree_Move)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Octree_Cull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BruteForce_Cull)->Arg(ELEMENTS)->Arg(MANY_ELEMENTS)->Unit(benchmark::kMicrosecond);
+// Whole rounds of the camera's views at each size.
+BENCHMARK(BM_Octree_Cull)->Arg(ELEMENTS)->Iterations(CULL_VIEWS * CULL_ROUNDS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Octree_Cull)->Arg(MANY_ELEMENTS)->Iterations(CULL_VIEWS * MANY_CULL_ROUNDS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteForce_Cull)->Arg(ELEMENTS)->Iterations(CULL_VIEWS * CULL_ROUNDS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteForce_Cull)->Arg(MANY_ELEMENTS)->Iterations(CULL_VIEWS * MANY_CULL_ROUNDS)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
@@ -306,7 +320,10 @@ int main(int argc, char **argv) {
 		checks.counter_at_most("octree move + cull / brute force, 10k all moving", ratio_run(ELEMENTS, ELEMENTS), "ratio", 2.5);
 		checks.counter_at_most("octree move + cull / brute force, 100k all moving", ratio_run(MANY_ELEMENTS, MANY_ELEMENTS), "ratio", 2.5);
 		// Ten times the boxes in the same world: ten times as many are seen.
-		checks.growth("octree cull, 10k to 100k", "BM_Octree_Cull/" + std::to_string(ELEMENTS), "BM_Octree_Cull/" + std::to_string(MANY_ELEMENTS), 10, 1.2);
+		auto cull_run = [](int p_count, int p_rounds) {
+			return "BM_Octree_Cull/" + std::to_string(p_count) + "/iterations:" + std::to_string(CULL_VIEWS * p_rounds);
+		};
+		checks.growth("octree cull, 10k to 100k", cull_run(ELEMENTS, CULL_ROUNDS), cull_run(MANY_ELEMENTS, MANY_CULL_ROUNDS), 10, 1.2);
 	});
 	return 0;
 }
