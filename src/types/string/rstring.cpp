@@ -105,18 +105,15 @@ uint64_t bounded_length(const char *p_str, int64_t p_max_count) {
 }
 
 #ifdef __SSE2__
-// Sixteen bytes widened to sixteen characters, each sign-extended.
+// Sixteen bytes widened to sixteen characters, each sign-extended: every byte
+// is repeated across its 32-bit lane, and the lane shifted down with its sign.
 static inline void widen16(__m128i p_bytes, CharType *r_dst) {
-	const __m128i zero = _mm_setzero_si128();
-	__m128i byte_signs = _mm_cmplt_epi8(p_bytes, zero);
-	__m128i low = _mm_unpacklo_epi8(p_bytes, byte_signs);
-	__m128i high = _mm_unpackhi_epi8(p_bytes, byte_signs);
-	__m128i low_signs = _mm_cmplt_epi16(low, zero);
-	__m128i high_signs = _mm_cmplt_epi16(high, zero);
-	_mm_storeu_si128((__m128i *)r_dst, _mm_unpacklo_epi16(low, low_signs));
-	_mm_storeu_si128((__m128i *)(r_dst + 4), _mm_unpackhi_epi16(low, low_signs));
-	_mm_storeu_si128((__m128i *)(r_dst + 8), _mm_unpacklo_epi16(high, high_signs));
-	_mm_storeu_si128((__m128i *)(r_dst + 12), _mm_unpackhi_epi16(high, high_signs));
+	__m128i low = _mm_unpacklo_epi8(p_bytes, p_bytes);
+	__m128i high = _mm_unpackhi_epi8(p_bytes, p_bytes);
+	_mm_storeu_si128((__m128i *)r_dst, _mm_srai_epi32(_mm_unpacklo_epi16(low, low), 24));
+	_mm_storeu_si128((__m128i *)(r_dst + 4), _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 24));
+	_mm_storeu_si128((__m128i *)(r_dst + 8), _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 24));
+	_mm_storeu_si128((__m128i *)(r_dst + 12), _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 24));
 }
 #endif
 
@@ -134,61 +131,41 @@ void widen(const char *p_src, CharType *r_dst, int p_count) {
 	}
 }
 
-// One pass that measures and widens 8-bit text: up to p_slots characters,
-// the terminating 0 included, go to r_dst. The count before the 0, or -1 when
-// no 0 came within p_slots; slots after the 0 may be overwritten.
+void widen(const CharType *p_src, CharType *r_dst, int p_count) {
+	memcpy(r_dst, p_src, (size_t)p_count * sizeof(CharType));
+}
+
+#ifdef __SSE2__
+// The length of a text of at most sixteen bytes, measured in one look, with
+// its first sixteen bytes in r_bytes; -1 for a longer text, or where the look
+// would cross into the next page.
 //
-// Sixteen bytes are read at a time where they lie within one page: bytes past
+// The sixteen bytes are read only where they lie within one page: bytes past
 // the terminator are then in mapped memory and are never used, as the C
 // library's own string scans do. The address checker cannot tell that apart
 // from an overrun, so it is kept out of this one function.
-#if defined(__SSE2__)
-__attribute__((no_sanitize_address))
-#endif
-int32_t widen_terminated(const char *p_src, CharType *r_dst, int32_t p_slots) {
-	int32_t i = 0;
-#ifdef __SSE2__
-	const __m128i zero = _mm_setzero_si128();
+__attribute__((no_sanitize_address)) inline int32_t short_length(const char *p_src, __m128i &r_bytes) {
 	const uintptr_t PAGE_SIZE_MIN = 4096;
-	for (; i < p_slots && ((uintptr_t)(p_src + i) & (PAGE_SIZE_MIN - 1)) <= PAGE_SIZE_MIN - 16; i += 16) {
-		__m128i bytes = _mm_loadu_si128((const __m128i *)(p_src + i));
-		int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
-		int32_t free_slots = p_slots - i;
-		if (free_slots < 16) {
-			// The last slots: the text fits only when its 0 comes among them.
-			int32_t end = ends != 0 ? __builtin_ctz((unsigned)ends) : 16;
-			if (end >= free_slots) {
-				return -1;
-			}
-			for (int32_t k = 0; k <= end; k++) {
-				r_dst[i + k] = to_char(p_src[i + k]);
-			}
-			return i + end;
-		}
-		widen16(bytes, r_dst + i);
-		if (ends != 0) {
-			return i + __builtin_ctz((unsigned)ends); // its slot holds the widened 0
-		}
-		// A text whose length is a multiple of sixteen ends right after a
-		// block: one byte's look spares the next block.
-		if (i + 16 < p_slots && p_src[i + 16] == 0) {
-			r_dst[i + 16] = 0;
-			return i + 16;
-		}
+	if (((uintptr_t)p_src & (PAGE_SIZE_MIN - 1)) > PAGE_SIZE_MIN - 16) {
+		return -1;
 	}
-#endif
-	for (; i < p_slots; i++) {
-		CharType c = to_char(p_src[i]);
-		r_dst[i] = c;
-		if (c == 0) {
-			return i;
-		}
+	r_bytes = _mm_loadu_si128((const __m128i *)p_src);
+	int ends = _mm_movemask_epi8(_mm_cmpeq_epi8(r_bytes, _mm_setzero_si128()));
+	int32_t count = __builtin_ctz((unsigned)ends | 0x10000u);
+	// Sixteen bytes of text: the seventeenth, the text's own, must end it.
+	if (count == 16 && p_src[16] != 0) {
+		return -1;
 	}
-	return -1;
+	return count;
 }
+#endif
 
-void widen(const CharType *p_src, CharType *r_dst, int p_count) {
-	memcpy(r_dst, p_src, (size_t)p_count * sizeof(CharType));
+// Whether a block holding p_len characters has room for sixteen more and the
+// terminating 0 within its rounded size (4 p_len + 12 bytes and 64 more below
+// the same power of two).
+inline bool has_room_for_16(int32_t p_len) {
+	uint32_t last = 4u * (uint32_t)p_len + 11u; // the used size's last byte
+	return (last ^ (last + 64u)) < last;
 }
 
 } // namespace
@@ -569,32 +546,42 @@ String &String::operator+=(const String &p_str) {
 	return *this;
 }
 
-// Defined ahead of its one caller, which takes it in.
-inline bool String::append_in_place(const char *p_str) {
-	int32_t len = shared->len;
-	int32_t room = (int32_t)((block_bytes(len) - 12u) / 4u) - len;
-	CharType *text = chars() + len;
-	int32_t count = widen_terminated(p_str, text, room + 1);
-	if (count < 0) {
-		text[0] = 0; // the text did not fit: put the terminator back for the growing path
-		return false;
+String &String::operator+=(const char *p_str) {
+#ifdef __SSE2__
+	// A short text is measured in one look; into a private block with the
+	// room it is widened with no call, and otherwise goes on measured.
+	if (p_str) {
+		__m128i bytes;
+		int32_t count = short_length(p_str, bytes);
+		if (count >= 0) {
+			Shared *block = shared;
+			if (block && block->refcount == 1 && has_room_for_16(block->len)) {
+				CharType *text = (CharType *)(block + 1) + block->len;
+				widen16(bytes, text); // a shorter text's 0 is among the sixteen
+				text[16] = 0;
+				block->len += count;
+				return *this;
+			}
+			return append_c_string(p_str, count);
+		}
 	}
-	shared->len = len + count;
-	return true;
+#endif
+	return append_c_string(p_str, -1);
 }
 
-String &String::operator+=(const char *p_str) {
-	if (!p_str) {
-		return *this;
+// Kept out of line, so that operator+= stays a leaf on its fast path.
+__attribute__((noinline)) String &String::append_c_string(const char *p_str, int32_t p_count) {
+	if (p_count < 0) {
+		if (!p_str) {
+			return *this;
+		}
+		uint64_t len = bounded_length(p_str, -1);
+		if (!length_fits((int64_t)len)) {
+			return *this;
+		}
+		p_count = (int32_t)len;
 	}
-	if (shared && shared->refcount == 1 && append_in_place(p_str)) {
-		return *this;
-	}
-	uint64_t len = bounded_length(p_str, -1);
-	if (!length_fits((int64_t)len)) {
-		return *this;
-	}
-	append_chars(p_str, (int)len);
+	append_chars(p_str, p_count);
 	return *this;
 }
 

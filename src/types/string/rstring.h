@@ -62,9 +62,10 @@ private:
 	CharType *chars() const { return (CharType *)(shared + 1); }
 	// operator+= of one character when the block must grow or be made private.
 	String &append_char(CharType p_char);
-	// operator+= of a C string into a private block's spare room; false, with the
-	// string unchanged, when the text does not fit there.
-	bool append_in_place(const char *p_str);
+	// operator+= of a C string beyond its one-look fast path: a shared block, one
+	// that must grow, or a longer text. p_count is the text's measured length, or
+	// -1 when it is still to be measured.
+	String &append_c_string(const char *p_str, int32_t p_count);
 	void release();
 	// Makes the block private to this string; false (string unchanged) when the copy
 	// could not be allocated.

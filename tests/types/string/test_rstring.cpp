@@ -393,6 +393,81 @@ TEST(StringConcat, TextsEndingAtAPageEdgeAreReadNoFurther) {
 	munmap(pages, 2 * page);
 }
 
+// Every byte value at every position of texts of up to seventeen bytes,
+// appended into blocks with and without room for them, private and shared:
+// each byte becomes its signed value.
+TEST(StringConcat, ShortByteTextsKeepEverySignedValue) {
+	for (int value = 1; value < 256; value++) {
+		for (size_t length : { (size_t)1, (size_t)5, (size_t)15, (size_t)16, (size_t)17 }) {
+			for (size_t at = 0; at < length; at++) {
+				std::string piece(length, 'q');
+				piece[at] = (char)value;
+				std::vector<int32_t> tail;
+				for (unsigned char byte : piece) {
+					tail.push_back(byte < 128 ? (int32_t)byte : (int32_t)byte - 256);
+				}
+				for (int start : { 0, 16, 32 }) {
+					for (bool shared : { false, true }) {
+						String s(std::string((size_t)start, 'x').c_str());
+						String copy;
+						if (shared) {
+							copy = s;
+						}
+						s += piece.c_str();
+						std::vector<int32_t> want((size_t)start, 'x');
+						want.insert(want.end(), tail.begin(), tail.end());
+						ASSERT_EQ(chars_of(s), want) << value << " at " << at << " of " << length << " after " << start << (shared ? ", shared" : "");
+						ASSERT_EQ(s.c_str()[s.length()], 0) << value << " at " << at << " of " << length << " after " << start;
+						ASSERT_EQ(copy.length(), shared ? start : 0);
+					}
+				}
+			}
+		}
+	}
+}
+
+// Texts of every length up to 40 ending anywhere in the last 24 bytes of a
+// readable page, the next page unmapped, with other bytes after their end:
+// appending them into every kind of block reads nothing past the page and uses
+// nothing past their end, even where sixteen bytes from their start would
+// reach the next page.
+TEST(StringConcat, TextsNearAPageEdgeAreReadNoFurther) {
+	const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+	char *pages = (char *)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(pages, MAP_FAILED);
+	ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+	for (size_t length = 0; length <= 40; length++) {
+		for (size_t gap = 0; gap < 24; gap++) {
+			char *text = pages + page - gap - length - 1;
+			std::string want;
+			for (size_t i = 0; i < length; i++) {
+				text[i] = (char)('a' + i % 26);
+				want.push_back(text[i]);
+			}
+			text[length] = 0;
+			for (size_t i = length + 1; i <= length + gap; i++) {
+				text[i] = 'Z'; // after the end: never part of the text
+			}
+			// Starting lengths that leave no room, a little, exactly sixteen
+			// characters, and more.
+			for (int start : { 0, 1, 13, 16, 29, 32, 45, 46, 61 }) {
+				std::string head((size_t)start, 'x');
+				String s(head.c_str());
+				s += text;
+				EXPECT_EQ(narrow(s), head + want) << length << " ending " << gap << " before the edge, after " << start;
+				EXPECT_EQ(s.length(), start + (int)length) << length << " ending " << gap << " before the edge, after " << start;
+				EXPECT_EQ(s.c_str()[s.length()], 0) << length << " ending " << gap << " before the edge, after " << start;
+				String shared(head.c_str());
+				String copy = shared;
+				shared += text;
+				EXPECT_EQ(narrow(shared), head + want) << length << " ending " << gap << " before the edge, shared";
+				EXPECT_EQ(narrow(copy), head) << length << " ending " << gap << " before the edge, shared";
+			}
+		}
+	}
+	munmap(pages, 2 * page);
+}
+
 TEST(StringConcat, NullCStringAppendsNothing) {
 	String s("a");
 	s += (const char *)nullptr;
