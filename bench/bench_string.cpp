@@ -1,6 +1,8 @@
 // String append and find, each beside the standard library's std::u32string and std::string.
 #include <benchmark/benchmark.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "support/bench_ratio.h"
@@ -67,6 +69,28 @@ void BM_U32String_AppendCString(benchmark::State &state) {
 		std::u32string s;
 		for (int i = 0; i < count; i++) {
 			s += word;
+		}
+		benchmark::DoNotOptimize(s.data());
+	}
+	state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The same C string given to std::u32string each time, as a user of it would
+// append it: measured, the string resized, the bytes widened one by one. It
+// does the same work as our side, which the anchor above, given the word
+// widened once beforehand, does not.
+void BM_U32String_AppendCStringMeasured(benchmark::State &state) {
+	const int count = (int)state.range(0);
+	for (auto _ : state) {
+		std::u32string s;
+		for (int i = 0; i < count; i++) {
+			size_t n = strlen(WORD);
+			size_t old = s.size();
+			s.resize(old + n);
+			char32_t *out = &s[old];
+			for (size_t k = 0; k < n; k++) {
+				out[k] = (char32_t)(signed char)WORD[k];
+			}
 		}
 		benchmark::DoNotOptimize(s.data());
 	}
@@ -145,6 +169,7 @@ BENCHMARK(BM_U32String_AppendChar)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_StdString_AppendChar)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_String_AppendCString)->Arg(16)->Arg(256);
 BENCHMARK(BM_U32String_AppendCString)->Arg(16)->Arg(256);
+BENCHMARK(BM_U32String_AppendCStringMeasured)->Arg(16)->Arg(256);
 BENCHMARK(BM_StdString_AppendCString)->Arg(16)->Arg(256);
 BENCHMARK(BM_String_Find)->Arg(64)->Arg(1024)->Arg(16384);
 BENCHMARK(BM_U32String_Find)->Arg(64)->Arg(1024)->Arg(16384);
@@ -164,6 +189,7 @@ int main(int argc, char **argv) {
 		for (const char *n : { "16", "256" }) {
 			std::string count = n;
 			checks.at_most("String append of a C string / std::u32string, " + count, "BM_String_AppendCString/" + count, "BM_U32String_AppendCString/" + count, 1.5);
+			checks.at_most("String append of a C string / u32string, same input, " + count, "BM_String_AppendCString/" + count, "BM_U32String_AppendCStringMeasured/" + count, 0);
 		}
 		for (const char *n : { "64", "1024", "16384" }) {
 			std::string len = n;
