@@ -277,7 +277,8 @@ bool String::copy_on_write() {
 	return true;
 }
 
-bool String::resize_shared(int p_chars) {
+// Inline: the appends call it on every growth.
+inline bool String::resize_shared(int p_chars) {
 	if (shared && shared->refcount != 1) {
 		ERR_PRINT("Condition ' shared->refcount!=1 ' failed.");
 		return false;
@@ -320,7 +321,9 @@ void String::append_chars(const C *p_src, int p_count) {
 	if (!length_fits((int64_t)old_len + p_count)) {
 		return;
 	}
-	if (!copy_on_write() || !resize_shared(old_len + p_count)) {
+	// A private block, the usual case, needs no call to stay private.
+	bool is_private = !shared || shared->refcount == 1;
+	if ((!is_private && !copy_on_write()) || !resize_shared(old_len + p_count)) {
 		return;
 	}
 	widen(p_src, chars() + old_len, p_count);
