@@ -1369,6 +1369,13 @@ public:
 
 	void filed(const BodyElement *p_e) { filed_at[p_e] = ++clock; }
 
+	// A new element added to the tree, noted as filed and kept in r_elements.
+	void add(BodyTree &p_tree, std::vector<BodyElement *> &r_elements, int p_id, const Rect3 &p_box) {
+		r_elements.push_back(make_element(p_id, p_box));
+		p_tree.add_element(r_elements.back());
+		filed(r_elements.back());
+	}
+
 	std::map<const Octant *, std::vector<BodyElement *> > members(const std::vector<BodyElement *> &p_elements) const {
 		std::map<const Octant *, std::vector<BodyElement *> > out;
 		for (BodyElement *e : p_elements) {
@@ -1463,9 +1470,7 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 		OrderModel model;
 		std::vector<BodyElement *> elements;
 		for (int i = 0; i < count; i++) {
-			elements.push_back(make_element(i, draws.any_box()));
-			tree.add_element(elements.back());
-			model.filed(elements.back());
+			model.add(tree, elements, i, draws.any_box());
 		}
 		std::vector<Body *> result(count);
 		std::vector<int> order(count);
@@ -1582,9 +1587,7 @@ TEST(Octree, QueriesHoldingWholeCellsGiveWhatTestingEveryBoxGives) {
 				r = box(std::floor(r.pos.x), std::floor(r.pos.y), std::floor(r.pos.z), std::ceil(r.size.x), std::ceil(r.size.y),
 						std::ceil(r.size.z));
 			}
-			elements.push_back(make_element(i, r));
-			tree.add_element(elements.back());
-			model.filed(elements.back());
+			model.add(tree, elements, i, r);
 		}
 		std::vector<Body *> result(count);
 		for (int round = 0; round < 6; round++) {
