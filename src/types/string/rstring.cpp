@@ -161,11 +161,9 @@ __attribute__((no_sanitize_address)) inline int32_t short_length(const char *p_s
 #endif
 
 // Whether a block holding p_len characters has room for sixteen more and the
-// terminating 0 within its rounded size (4 p_len + 12 bytes and 64 more below
-// the same power of two).
+// terminating 0: the rounding gives both lengths the same block.
 inline bool has_room_for_16(int32_t p_len) {
-	uint32_t last = 4u * (uint32_t)p_len + 11u; // the used size's last byte
-	return (last ^ (last + 64u)) < last;
+	return block_bytes(p_len + 16) == block_bytes(p_len);
 }
 
 } // namespace
