@@ -67,6 +67,22 @@ void SolverBody::apply_impulse(const Vector3 &p_offset, const Vector3 &p_impulse
 	angular_velocity += inv_inertia.transform(torque);
 }
 
+namespace {
+
+// The state the passes work on, read through the built-in class's own
+// operations (kind_of has found that the body answers with them).
+template <class B>
+void read_state(SolverBody &r_copy, B *p_body) {
+	r_copy.linear_velocity = p_body->B::get_linear_velocity();
+	r_copy.angular_velocity = p_body->B::get_angular_velocity();
+	r_copy.origin = p_body->B::get_transform().get_translation();
+	r_copy.inv_mass = p_body->B::get_inv_mass();
+	r_copy.inv_inertia = p_body->B::get_inv_inertia_tensor();
+	r_copy.collidable = p_body->B::is_collidable();
+}
+
+} // namespace
+
 int SolverBodies::slot_of(PhysicsBody *p_body) {
 	int slot = p_body->solver_slot;
 	if (slot >= 0 && slot < (int)bodies.size() && bodies[slot].body == p_body) {
@@ -81,20 +97,9 @@ int SolverBodies::slot_of(PhysicsBody *p_body) {
 	if (kind == KIND_RIGID) {
 		RigidBody *rigid = static_cast<RigidBody *>(p_body);
 		copy.rigid = rigid;
-		copy.linear_velocity = rigid->RigidBody::get_linear_velocity();
-		copy.angular_velocity = rigid->RigidBody::get_angular_velocity();
-		copy.origin = rigid->RigidBody::get_transform().get_translation();
-		copy.inv_mass = rigid->RigidBody::get_inv_mass();
-		copy.inv_inertia = rigid->RigidBody::get_inv_inertia_tensor();
-		copy.collidable = rigid->PhysicsBody::is_collidable();
+		read_state(copy, rigid);
 	} else {
-		StaticBody *fixed = static_cast<StaticBody *>(p_body);
-		copy.linear_velocity = fixed->StaticBody::get_linear_velocity();
-		copy.angular_velocity = fixed->StaticBody::get_angular_velocity();
-		copy.origin = fixed->StaticBody::get_transform().get_translation();
-		copy.inv_mass = fixed->StaticBody::get_inv_mass();
-		copy.inv_inertia = fixed->StaticBody::get_inv_inertia_tensor();
-		copy.collidable = fixed->StaticBody::is_collidable();
+		read_state(copy, static_cast<StaticBody *>(p_body));
 	}
 	// The passes would report a mass that is not finite at every contact: the bodies' own path does.
 	if (!std::isfinite(copy.inv_mass) || !physics_matrix_is_finite(copy.inv_inertia)) {
