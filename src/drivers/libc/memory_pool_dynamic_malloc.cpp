@@ -3,13 +3,23 @@
 
 #include <stdlib.h>
 
+#include <new>
+#include <type_traits>
+
 MemoryPoolDynamicMalloc::MemoryPoolDynamicMalloc() {
-	// The table comes from the system heap: the engine's own pools cannot serve themselves.
-	alloc_items = new AllocItem[MAX_ALLOCS];
+	// All-zero bytes are a free record, so a zeroed block is a table of them.
+	static_assert(std::is_trivially_copyable<AllocItem>::value, "records are plain bytes");
+	// The table comes from the system heap: the engine's own pools cannot serve
+	// themselves. Taken zeroed from calloc, its 768 KiB are mapped page by page
+	// as records are first used instead of being written whole at start-up.
+	alloc_items = static_cast<AllocItem *>(calloc(MAX_ALLOCS, sizeof(AllocItem)));
+	if (!alloc_items) {
+		throw std::bad_alloc(); // the pool cannot work without its table, as with new[]
+	}
 }
 
 MemoryPoolDynamicMalloc::~MemoryPoolDynamicMalloc() {
-	delete[] alloc_items;
+	free(alloc_items);
 }
 
 MemoryPoolDynamic_Handle MemoryPoolDynamicMalloc::alloc_mem(uint32_t p_amount, const char *p_description) {

@@ -1,10 +1,24 @@
 // IAPI_Persist: construction and tear-down, the object slots and the type registry.
 #include "types/iapi/iapi_persist.h"
 
+#include <stdlib.h>
+
+#include <new>
+#include <type_traits>
+
 IAPI_Persist *IAPI_Persist::singleton = nullptr;
 int IAPI_Persist::last_allocated = 0;
 
-IAPI_Persist::IAPI_Persist(IAPI_DB *p_db) {
+static_assert(std::is_trivially_copyable<IObjShared>::value, "a zeroed block is a table of free slots");
+
+// The slots come zeroed from calloc rather than constructed one by one: the
+// 768 KiB are then mapped page by page as slots are first used, not written
+// whole at start-up.
+IAPI_Persist::IAPI_Persist(IAPI_DB *p_db) :
+		iapi_refs(static_cast<IObjShared *>(calloc(MAX_IAPIREFS, sizeof(IObjShared)))) {
+	if (!iapi_refs) {
+		throw std::bad_alloc(); // the store cannot work without its slots
+	}
 	mutex = Mutex::create();
 	if (!mutex) {
 		ERR_PRINT("THREAD_SAFE defined, but no default mutex type");
@@ -27,6 +41,8 @@ IAPI_Persist::~IAPI_Persist() {
 	}
 	if (alive) {
 		ERR_PRINT("*CRITICAL* IAPI_Persist uninitialized before all IAPIRefs were destroyed! *CRITICAL*");
+	} else {
+		free(iapi_refs);
 	}
 	type_info_table.clear();
 	singleton_cache.clear();

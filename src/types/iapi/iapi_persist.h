@@ -79,7 +79,9 @@ private:
 	};
 
 	Mutex *mutex = nullptr;
-	IObjShared iapi_refs[MAX_IAPIREFS];
+	// MAX_IAPIREFS slots, zeroed (a zeroed slot is a free one) and mapped as
+	// they are first used.
+	IObjShared *iapi_refs;
 	int used_slots = 0;
 	Table<String, TypeInfo> type_info_table;
 	IAPI_DB *db = nullptr; // not owned
@@ -149,7 +151,11 @@ public:
 
 	// With a null database at start-up. A second store is refused and unused.
 	IAPI_Persist(IAPI_DB *p_db = nullptr);
+	// The store owns its slots, which handles point at: it is never copied.
+	IAPI_Persist(const IAPI_Persist &) = delete;
+	IAPI_Persist &operator=(const IAPI_Persist &) = delete;
 	// Reports the objects still alive (they are not destroyed) and unregisters.
+	// The slots stay while any is occupied: the live objects' handles point at them.
 	~IAPI_Persist() override;
 };
 
