@@ -5,6 +5,26 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace {
+
+// The largest block the C library will take from the heap on 64-bit machines,
+// and the free top of the heap it keeps before handing memory back.
+const int MMAP_THRESHOLD_BYTES = 32 << 20;
+const int TRIM_THRESHOLD_BYTES = 64 << 20;
+
+} // namespace
+
+MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
+	// Meshes, bundles and images are freed and made again whole on every
+	// rebuild. By default the C library maps such blocks on their own and
+	// hands freed memory back to the system, so each rebuild faults its pages
+	// in again one by one (a 64x8x64 map's bundles spent a fifth of their build
+	// so). Kept in the heap up to these sizes, freed blocks are reused as they
+	// are; the heap returns what it holds beyond the trim size.
+	mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD_BYTES);
+	mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD_BYTES);
+}
+
 void MemoryPoolStaticMalloc::set_debug_level(int p_level) {
 	debug_level = p_level; // stored only: this pool has nothing to report
 }

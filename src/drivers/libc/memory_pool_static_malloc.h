@@ -9,6 +9,8 @@ class MemoryPoolStaticMalloc : public MemoryPoolStatic {
 	int debug_level = LEVEL_NONE;
 
 public:
+	// Tunes the C library's heap for the engine's large blocks (see the .cpp).
+	MemoryPoolStaticMalloc();
 	void set_debug_level(int p_level) override;
 	void *alloc(uint32_t p_bytes, const char *p_description) override;
 	void *realloc(void *p_memory, uint32_t p_bytes) override;
