@@ -59,6 +59,25 @@ Rect3 box(float x, float y, float z, float sx, float sy, float sz) {
 	return Rect3(Vector3(x, y, z), Vector3(sx, sy, sz));
 }
 
+// The frustum of a camera at p_eye looking at p_target.
+ConvexGroup frustum_between(real_t p_fov, real_t p_aspect, real_t p_near, real_t p_far, const Vector3 &p_eye, const Vector3 &p_target) {
+	Matrix4 projection;
+	projection.set_projection(p_fov, p_aspect, p_near, p_far);
+	Matrix4 camera;
+	camera.set_lookat(p_eye, p_target, Vector3(0, 1, 0));
+	ConvexGroup frustum;
+	frustum.create_from_projection(projection * camera.inverse());
+	return frustum;
+}
+
+// A world of random boxes: its name, how far boxes lie from the origin and
+// how large they are.
+struct WorldScale {
+	const char *name;
+	float spread;
+	float size;
+};
+
 // Every octant, depth first.
 void collect_octants(const Octant *p_octant, std::vector<const Octant *> &r_out) {
 	if (!p_octant) {
@@ -730,12 +749,9 @@ TEST(Octree, QueriesMatchABruteForceScan) {
 			ASSERT_EQ(ids(result.data(), n), expected) << p_phase << " segment query " << q;
 
 			// Frustum query from a camera somewhere in the population.
-			Matrix4 projection;
-			projection.set_projection(40 + extent(p.rng), 1.3f, 1, 50 + extent(p.rng) * 4);
-			Matrix4 camera;
-			camera.set_lookat(from, to, Vector3(0, 1, 0));
-			ConvexGroup frustum;
-			frustum.create_from_projection(projection * camera.inverse());
+			real_t far = 50 + extent(p.rng) * 4;
+			real_t fov = 40 + extent(p.rng);
+			ConvexGroup frustum = frustum_between(fov, 1.3f, 1, far, from, to);
 			expected.clear();
 			for (BodyElement *e : p.elements) {
 				if (!e->aabb.is_empty_area() && frustum.intersects_with_aabb(e->aabb)) {
@@ -989,17 +1005,12 @@ TEST(Octree, AMoveWithinTheSameCellsAllocatesAndFreesNothing) {
 // agree on every cell, every list order and every query answer, and the
 // answers must be the brute-force ones.
 TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
-	struct World {
-		const char *name;
-		float spread;
-		float size;
-	};
-	const World worlds[] = {
+	const WorldScale worlds[] = {
 		{ "scene", 200, 8 },
 		{ "far from the origin, tiny", 1e5f, 0.02f }, // cells past float precision
 		{ "huge", 4e8f, 5e6f }, // grown roots whose boxes round
 	};
-	for (const World &w : worlds) {
+	for (const WorldScale &w : worlds) {
 		SCOPED_TRACE(w.name);
 		WorldDraws draws(99, w.spread, w.size * 0.05f, w.size);
 		std::mt19937 &rng = draws.rng;
@@ -1430,6 +1441,38 @@ public:
 	}
 };
 
+// A tree, its order model and the elements both hold, added through the
+// model so that it knows their storing order.
+struct ModelledTree {
+	BodyTree tree;
+	OrderModel model;
+	std::vector<BodyElement *> elements;
+
+	void add(int p_id, const Rect3 &p_box) { model.add(tree, elements, p_id, p_box); }
+	// The ids the model's walk gives for the test, at most p_max of them.
+	template <class Passes>
+	std::vector<int> expected(const Passes &p_passes, size_t p_max) const {
+		return model.query(tree, elements, p_passes, p_max);
+	}
+	// Takes every element out of the tree and frees it.
+	void remove_all() {
+		for (BodyElement *e : elements) {
+			tree.remove_element(e);
+			memdelete(e);
+		}
+		elements.clear();
+	}
+};
+
+// The planes of a group, as the model's tests read them.
+std::vector<Plane> planes_of(const ConvexGroup &p_group) {
+	std::vector<Plane> out;
+	for (int p = 0; p < p_group.size(); p++) {
+		out.push_back(p_group.get(p));
+	}
+	return out;
+}
+
 // Wholly over one plane: all eight corners over it.
 bool outside_planes(const std::vector<Plane> &p_planes, const Rect3 &p_box) {
 	for (const Plane &p : p_planes) {
@@ -1466,11 +1509,9 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 		WorldDraws draws(7, w.spread, w.size * 0.2f, w.size);
 		std::mt19937 &rng = draws.rng;
 		const int count = 400;
-		BodyTree tree;
-		OrderModel model;
-		std::vector<BodyElement *> elements;
+		ModelledTree world;
 		for (int i = 0; i < count; i++) {
-			model.add(tree, elements, i, draws.any_box());
+			world.add(i, draws.any_box());
 		}
 		std::vector<Body *> result(count);
 		std::vector<int> order(count);
@@ -1481,7 +1522,7 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 			std::shuffle(order.begin(), order.end(), rng);
 			int moving = std::uniform_int_distribution<int>(1, count)(rng);
 			for (int n = 0; n < moving; n++) {
-				BodyElement *e = elements[order[n]];
+				BodyElement *e = world.elements[order[n]];
 				Rect3 r = e->aabb;
 				int k = draws.kind(rng);
 				if (r.is_empty_area()) {
@@ -1493,9 +1534,9 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 				} else {
 					r.pos += draws.any_step() * w.step;
 				}
-				tree.move(e, r);
+				world.tree.move(e, r);
 				if (!r.is_empty_area()) {
-					model.filed(e);
+					world.model.filed(e);
 				}
 			}
 			// Queries first: checking the tree reads every list, which puts it in order.
@@ -1507,36 +1548,29 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 			for (const Case &c : limits) {
 				Rect3 query = Rect3(draws.any_point(), Vector3(w.spread, w.spread, w.spread));
 				auto touches = [&query](const Rect3 &b) { return overlaps(b, query); };
-				std::vector<int> expected = model.query(tree, elements, touches, c.max);
-				int n = tree.cull_AABB(query, result.data(), (int)c.max);
+				std::vector<int> expected = world.expected(touches, c.max);
+				int n = world.tree.cull_AABB(query, result.data(), (int)c.max);
 				ASSERT_EQ(id_sequence(result.data(), n), expected) << "box, " << c.name << ", round " << round;
 
-				Matrix4 projection;
-				projection.set_projection(70, 1.2f, 0.5f, w.spread * 3);
-				Matrix4 camera;
-				camera.set_lookat(draws.any_point(), draws.any_point(), Vector3(0, 1, 0));
-				ConvexGroup frustum;
-				frustum.create_from_projection(projection * camera.inverse());
-				std::vector<Plane> planes;
-				for (int p = 0; p < frustum.size(); p++) {
-					planes.push_back(frustum.get(p));
-				}
+				Vector3 eye = draws.any_point();
+				ConvexGroup frustum = frustum_between(70, 1.2f, 0.5f, w.spread * 3, eye, draws.any_point());
+				std::vector<Plane> planes = planes_of(frustum);
 				auto inside = [&planes](const Rect3 &b) { return !outside_planes(planes, b); };
-				expected = model.query(tree, elements, inside, c.max);
-				n = tree.cull_convex(frustum, result.data(), (int)c.max);
+				expected = world.expected(inside, c.max);
+				n = world.tree.cull_convex(frustum, result.data(), (int)c.max);
 				ASSERT_EQ(id_sequence(result.data(), n), expected) << "frustum, " << c.name << ", round " << round;
 
 				Vector3 from = draws.any_point();
 				Vector3 to = draws.any_point();
 				auto crosses = [&from, &to](const Rect3 &b) { return b.intersect_segment(from, to); };
-				expected = model.query(tree, elements, crosses, c.max);
-				n = tree.cull_segment(from, to, result.data(), (int)c.max);
+				expected = world.expected(crosses, c.max);
+				n = world.tree.cull_segment(from, to, result.data(), (int)c.max);
 				ASSERT_EQ(id_sequence(result.data(), n), expected) << "segment, " << c.name << ", round " << round;
 			}
 
-			ASSERT_TRUE(tree_is_sound(tree)) << "round " << round;
+			ASSERT_TRUE(tree_is_sound(world.tree)) << "round " << round;
 			// A reader walking a cell's list sees the storing order too.
-			auto members = model.members(elements);
+			auto members = world.model.members(world.elements);
 			for (const auto &cell : members) {
 				std::vector<int> listed, stored;
 				for (const auto *it = cell.first->elements.begin(); it; it = it->next()) {
@@ -1549,11 +1583,8 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 				ASSERT_EQ(cell.first->elements.back()->get()->id, stored.back()) << "round " << round;
 			}
 		}
-		for (BodyElement *e : elements) {
-			tree.remove_element(e);
-			memdelete(e);
-		}
-		EXPECT_EQ(tree.get_root(), nullptr);
+		world.remove_all();
+		EXPECT_EQ(world.tree.get_root(), nullptr);
 	}
 }
 
@@ -1562,24 +1593,17 @@ TEST(Octree, QueriesAndListsFollowTheOrderElementsWereLastFiledIn) {
 // exactly and in worlds where they do not: the answers, their order and the
 // cut at the maximum are those of the walk that tests every box.
 TEST(Octree, QueriesHoldingWholeCellsGiveWhatTestingEveryBoxGives) {
-	struct World {
-		const char *name;
-		float spread;
-		float size;
-	};
-	const World worlds[] = {
+	const WorldScale worlds[] = {
 		{ "scene", 200, 8 },
 		{ "crowded cells", 6, 3 },
 		{ "huge", 4e8f, 5e6f }, // cells whose children do not tile them exactly
 	};
-	for (const World &w : worlds) {
+	for (const WorldScale &w : worlds) {
 		SCOPED_TRACE(w.name);
 		WorldDraws draws(31, w.spread, w.size * 0.05f, w.size);
 		std::mt19937 &rng = draws.rng;
 		const int count = 600;
-		BodyTree tree;
-		OrderModel model;
-		std::vector<BodyElement *> elements;
+		ModelledTree world;
 		for (int i = 0; i < count; i++) {
 			Rect3 r = draws.any_box();
 			if (i % 5 == 0) {
@@ -1587,21 +1611,21 @@ TEST(Octree, QueriesHoldingWholeCellsGiveWhatTestingEveryBoxGives) {
 				r = box(std::floor(r.pos.x), std::floor(r.pos.y), std::floor(r.pos.z), std::ceil(r.size.x), std::ceil(r.size.y),
 						std::ceil(r.size.z));
 			}
-			model.add(tree, elements, i, r);
+			world.add(i, r);
 		}
 		std::vector<Body *> result(count);
 		for (int round = 0; round < 6; round++) {
 			// Some moves first, so that lists hold elements filed again.
 			for (int n = 0; n < count / 3; n++) {
-				BodyElement *e = elements[std::uniform_int_distribution<int>(0, count - 1)(rng)];
+				BodyElement *e = world.elements[std::uniform_int_distribution<int>(0, count - 1)(rng)];
 				Rect3 r = e->aabb;
 				r.pos += draws.any_step() * (w.size * 0.1f);
-				tree.move(e, r);
-				model.filed(e);
+				world.tree.move(e, r);
+				world.model.filed(e);
 			}
-			std::vector<const Octant *> cells = octants_of(tree);
+			std::vector<const Octant *> cells = octants_of(world.tree);
 			ASSERT_FALSE(cells.empty());
-			std::vector<Rect3> queries = { tree.get_root()->aabb, cells[cells.size() / 2]->aabb, cells.back()->aabb };
+			std::vector<Rect3> queries = { world.tree.get_root()->aabb, cells[cells.size() / 2]->aabb, cells.back()->aabb };
 			for (int q = 0; q < 6; q++) {
 				Rect3 r = Rect3(draws.any_point(), Vector3(w.spread, w.spread, w.spread) * (0.2f + 0.3f * q));
 				queries.push_back(r);
@@ -1611,8 +1635,8 @@ TEST(Octree, QueriesHoldingWholeCellsGiveWhatTestingEveryBoxGives) {
 				const Rect3 query = queries[q];
 				auto touches = [&query](const Rect3 &b) { return overlaps(b, query); };
 				for (size_t max : limits) {
-					std::vector<int> expected = model.query(tree, elements, touches, max);
-					int n = tree.cull_AABB(query, result.data(), (int)max);
+					std::vector<int> expected = world.expected(touches, max);
+					int n = world.tree.cull_AABB(query, result.data(), (int)max);
 					ASSERT_EQ(id_sequence(result.data(), n), expected) << "box " << q << ", at most " << max << ", round " << round;
 				}
 
@@ -1624,39 +1648,26 @@ TEST(Octree, QueriesHoldingWholeCellsGiveWhatTestingEveryBoxGives) {
 					planes.push_back(Plane(normal, (&query.pos.x)[axis] + (&query.size.x)[axis]));
 					planes.push_back(Plane(-normal, -(&query.pos.x)[axis]));
 				}
-				std::vector<Plane> listed;
-				for (int p = 0; p < planes.size(); p++) {
-					listed.push_back(planes.get(p));
-				}
+				std::vector<Plane> listed = planes_of(planes);
 				auto inside = [&listed](const Rect3 &b) { return !outside_planes(listed, b); };
 				for (size_t max : limits) {
-					std::vector<int> expected = model.query(tree, elements, inside, max);
-					int n = tree.cull_convex(planes, result.data(), (int)max);
+					std::vector<int> expected = world.expected(inside, max);
+					int n = world.tree.cull_convex(planes, result.data(), (int)max);
 					ASSERT_EQ(id_sequence(result.data(), n), expected) << "planes " << q << ", at most " << max << ", round " << round;
 				}
 
 				// A wide frustum reaching across the world from inside it.
-				Matrix4 projection;
-				projection.set_projection(100, 1.5f, w.spread * 0.01f, w.spread * 6);
-				Matrix4 camera;
-				camera.set_lookat(draws.any_point() * 0.5f, draws.any_point(), Vector3(0, 1, 0));
-				ConvexGroup frustum;
-				frustum.create_from_projection(projection * camera.inverse());
-				listed.clear();
-				for (int p = 0; p < frustum.size(); p++) {
-					listed.push_back(frustum.get(p));
-				}
+				Vector3 eye = draws.any_point() * 0.5f;
+				ConvexGroup frustum = frustum_between(100, 1.5f, w.spread * 0.01f, w.spread * 6, eye, draws.any_point());
+				listed = planes_of(frustum);
 				for (size_t max : limits) {
-					std::vector<int> expected = model.query(tree, elements, inside, max);
-					int n = tree.cull_convex(frustum, result.data(), (int)max);
+					std::vector<int> expected = world.expected(inside, max);
+					int n = world.tree.cull_convex(frustum, result.data(), (int)max);
 					ASSERT_EQ(id_sequence(result.data(), n), expected) << "frustum " << q << ", at most " << max << ", round " << round;
 				}
 			}
 		}
-		for (BodyElement *e : elements) {
-			tree.remove_element(e);
-			memdelete(e);
-		}
-		EXPECT_EQ(tree.get_root(), nullptr);
+		world.remove_all();
+		EXPECT_EQ(world.tree.get_root(), nullptr);
 	}
 }
