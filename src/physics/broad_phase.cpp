@@ -1,5 +1,6 @@
 // BroadPhase: the driver slot and the holding of walks.
 #include "physics/broad_phase.h"
+#include "physics/physics.h"
 
 BroadPhase::CreateFunc BroadPhase::create_func = nullptr;
 
@@ -13,5 +14,18 @@ void BroadPhase::release_walks() {
 	walk_holds--;
 	if (walk_holds == 0) {
 		release_held();
+	}
+}
+
+BroadPhase::WalkHold::WalkHold(BroadPhase *p_broad_phase) :
+		held(p_broad_phase), running(p_broad_phase), running_world(p_broad_phase ? p_broad_phase->world : nullptr) {
+	if (held) {
+		held->hold_walks();
+	}
+}
+
+BroadPhase::WalkHold::~WalkHold() {
+	if (held) {
+		held->release_walks();
 	}
 }

@@ -7,13 +7,16 @@
 #include "types/list.h"
 #include "types/signals/method.h"
 #include "types/signals/signal_target.h"
+#include "types/running_operation.h"
 #include "types/signals/signals.h"
 
 class NarrowPair;
+class Physics;
 class VolumeSeparatorManager;
 
 class BroadPhase : public SignalTarget {
 	int walk_holds = 0;
+	Physics *world = nullptr;
 
 public:
 	// One result of a volume query.
@@ -59,22 +62,23 @@ public:
 	void release_walks();
 	bool walks_held() const { return walk_holds > 0; }
 
-	// Holds the walks of a broad phase (none for null) for the life of the guard.
+	// The world that owns this broad phase (null for one made on its own):
+	// destroying the world destroys the broad phase with it.
+	void set_world(Physics *p_world) { world = p_world; }
+	Physics *get_world() const { return world; }
+
+	// Holds the walks of a broad phase (none for null) for the life of the
+	// guard. Every walk calls out to bodies and slots, whose scripts may try to
+	// delete the broad phase or its world: both count as running an operation
+	// (RunningOperation) until the guard ends, so such a delete is refused.
 	class WalkHold {
 		BroadPhase *held;
+		RunningOperation running;
+		RunningOperation running_world;
 
 	public:
-		explicit WalkHold(BroadPhase *p_broad_phase) :
-				held(p_broad_phase) {
-			if (held) {
-				held->hold_walks();
-			}
-		}
-		~WalkHold() {
-			if (held) {
-				held->release_walks();
-			}
-		}
+		explicit WalkHold(BroadPhase *p_broad_phase);
+		~WalkHold();
 		WalkHold(const WalkHold &) = delete;
 		WalkHold &operator=(const WalkHold &) = delete;
 	};

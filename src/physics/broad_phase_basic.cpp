@@ -92,10 +92,14 @@ void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
 	ERR_FAIL_COND(!p_body);
 	// A second record would outlive the body's removal.
 	ERR_FAIL_COND(find_record(p_body) != nullptr);
+	// The box may come from a script, which may register the body itself meanwhile.
+	WalkHold hold(this);
+	Rect3 box = p_body->get_aabb();
+	ERR_FAIL_COND(find_record(p_body) != nullptr);
 	BodyOctree::Element *record = memnew(BodyOctree::Element);
 	ERR_FAIL_COND(!record);
 	record->body = p_body;
-	record->aabb = p_body->get_aabb();
+	record->aabb = box;
 	octree.add_element(record);
 	if (!body_list.push_back(record)) {
 		octree.remove_element(record);
@@ -107,7 +111,17 @@ void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
 }
 
 void BroadPhaseBasic::body_transform_changed(BodyData *p_record) {
-	octree.move(p_record, p_record->body->get_aabb());
+	// The box may come from a script that removes the body: its record then
+	// waits for the hold's end, out of the octree, and is not moved.
+	WalkHold hold(this);
+	PhysicsBody *body = p_record->body;
+	if (!body) {
+		return;
+	}
+	Rect3 box = body->get_aabb();
+	if (p_record->body == body) {
+		octree.move(p_record, box);
+	}
 }
 
 BroadPhaseBasic::PairMap::iterator BroadPhaseBasic::find_pair(const NarrowPairKey &p_key) {

@@ -3,6 +3,7 @@
 #include "physics/narrow_pair.h"
 #include "physics/physics_body.h"
 #include "types/performance_metrics.h"
+#include "types/running_operation.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ Physics::Physics(int p_iterations) :
 	singleton = this;
 	broad_phase = BroadPhase::create();
 	ERR_FAIL_COND(!broad_phase);
+	broad_phase->set_world(this);
 	iterations = p_iterations;
 	broad_phase->narrow_pair_created_signal.connect(Method1<NarrowPair *>(this, &Physics::narrow_pair_created));
 }
@@ -64,6 +66,8 @@ void Physics::register_body(PhysicsBody *p_body) {
 	if (!body_list.push_back(p_body)) {
 		return;
 	}
+	// The body's box is asked for, which may run its script.
+	RunningOperation running(this);
 	if (broad_phase) {
 		broad_phase->register_body(p_body);
 	}
@@ -296,6 +300,9 @@ void Physics::notify_collisions() {
 void Physics::process(float p_dt) {
 	// Reached again from a script inside a step: one step at a time.
 	ERR_FAIL_COND(stepping);
+	// The bodies, the pairs' reports and the broad phase's slots run scripts
+	// all through the step: none of them may delete this world under it.
+	RunningOperation running(this);
 	stepping = true;
 	// Pairs and broad-phase records of bodies destroyed in the step are freed after it.
 	BroadPhase::WalkHold hold(broad_phase);
@@ -368,6 +375,7 @@ PhysicsBody *Physics::intersect_segment(const Vector3 &p_from, const Vector3 &p_
 		r_pos = p_to;
 		return nullptr;
 	}
+	RunningOperation running(this);
 	return broad_phase->intersect_segment(p_from, p_to, r_pos, r_normal, p_mask, p_exclude_owner);
 }
 
@@ -378,6 +386,7 @@ void Physics::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, 
 		}
 		return;
 	}
+	RunningOperation running(this);
 	broad_phase->intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, p_contacts, r_count, p_max, p_mask);
 }
 

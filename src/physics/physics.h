@@ -86,6 +86,8 @@ public:
 	// Nothing happens for a body that is in no world. During a step the body
 	// stops taking part at once and leaves the world when the step ends.
 	virtual void remove_body(PhysicsBody *p_body);
+	// One step. While it runs (and while register_body and the queries call
+	// out to the bodies), a script cannot delete the world (RunningOperation).
 	virtual void process(float p_dt);
 	virtual PhysicsBody *intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_pos, Vector3 &r_normal, unsigned int p_mask = 0xFFFFFFFFu, IRef<IAPI> p_exclude_owner = IRef<IAPI>());
 	virtual void intersect_volume_and_fetch_contacts(const IRef<Volume> &p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_contacts, int *r_count, int p_max, unsigned int p_mask = 0xFFFFFFFFu);

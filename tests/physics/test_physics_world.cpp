@@ -17,6 +17,7 @@
 #include "physics/static_body.h"
 #include "support/test_support.h"
 #include "types/performance_metrics.h"
+#include "types/running_operation.h"
 
 using physics_test::PhysicsTest;
 using physics_test::translated;
@@ -287,6 +288,75 @@ TEST_F(WorldTest, DestroyedWorldIsNoLongerTheSingletonAndFreesItsBodies) {
 	}
 	EXPECT_EQ(Physics::get_singleton(), nullptr);
 	EXPECT_EQ(ball.get_world(), nullptr);
+}
+
+// A ball that notes, whenever the world or a broad phase calls it, whether
+// the objects it watches count as running an operation (so that a script it
+// ran could not delete them).
+class WatchingBall : public RigidBody {
+public:
+	const void *watched[2] = { nullptr, nullptr };
+	mutable int calls = 0;
+	mutable int saw_both_running = 0;
+	void note() const {
+		calls++;
+		if (RunningOperation::runs((const BroadPhase *)watched[0]) && (!watched[1] || RunningOperation::runs((const Physics *)watched[1]))) {
+			saw_both_running++;
+		}
+	}
+	Rect3 get_aabb() const override {
+		note();
+		return RigidBody::get_aabb();
+	}
+	void integrate_forces(float p_dt) override {
+		note();
+		RigidBody::integrate_forces(p_dt);
+	}
+	WatchingBall(IRef<Volume> p_volume) :
+			RigidBody(p_volume, 1) {}
+};
+
+TEST_F(WorldTest, AWorldAndItsBroadPhaseRunWhileTheyCallTheirBodies) {
+	struct Case {
+		const char *name;
+		bool own_broad_phase; // a broad phase made on its own, else the world's
+		std::function<void(Physics &, BroadPhase &, WatchingBall &)> run;
+	};
+	const Case cases[] = {
+		{ "world registers", false, [](Physics &w, BroadPhase &, WatchingBall &b) { w.register_body(&b); } },
+		{ "world steps", false, [](Physics &w, BroadPhase &, WatchingBall &b) { w.register_body(&b); w.process(DT); } },
+		{ "world's broad phase searches", false, [](Physics &w, BroadPhase &p, WatchingBall &b) { w.register_body(&b); p.process(DT); } },
+		{ "body moved in the world", false, [](Physics &w, BroadPhase &, WatchingBall &b) { w.register_body(&b); b.integrate_velocities(DT); } },
+		{ "broad phase registers", true, [](Physics &, BroadPhase &p, WatchingBall &b) { p.register_body(&b); } },
+		{ "broad phase searches", true, [](Physics &, BroadPhase &p, WatchingBall &b) { p.register_body(&b); p.process(DT); } },
+		{ "body moved in a broad phase", true, [](Physics &, BroadPhase &p, WatchingBall &b) { p.register_body(&b); b.integrate_velocities(DT); } },
+	};
+	for (const Case &k : cases) {
+		Physics world;
+		std::unique_ptr<BroadPhase> own(k.own_broad_phase ? new BroadPhaseBasic : nullptr);
+		BroadPhase &broad_phase = own ? *own : *world.get_broad_phase();
+		WatchingBall ball(sphere(0.5f));
+		// The ball's neighbour gives the searches a pair to make.
+		RigidBody other(sphere(0.5f), 1);
+		if (own) {
+			own->register_body(&other);
+		} else {
+			world.register_body(&other);
+		}
+		ball.watched[0] = &broad_phase;
+		ball.watched[1] = own ? nullptr : &world;
+		k.run(world, broad_phase, ball);
+		EXPECT_GT(ball.calls, 0) << k.name;
+		EXPECT_EQ(ball.saw_both_running, ball.calls) << k.name;
+		EXPECT_FALSE(RunningOperation::runs(&broad_phase)) << k.name << ": marked after the operation";
+		EXPECT_FALSE(RunningOperation::runs(&world)) << k.name << ": marked after the operation";
+		if (own) {
+			own->remove_body(&ball);
+			own->remove_body(&other);
+		} else {
+			world.remove_body(&ball);
+		}
+	}
 }
 
 TEST_F(WorldTest, DestroyingABodyTakesItOutOfItsWorld) {

@@ -7,6 +7,7 @@
 #include <tolua++.h>
 
 #include "lua/tolua_base.h"
+#include "types/running_operation.h"
 
 // tolua++ hands scripts raw pointers. The generated wrappers, the ones written
 // by hand (through tolua_kestrin_isobject and tolua_kestrin_toobject) and the
@@ -102,14 +103,17 @@ void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use);
 // is let go, and the userdata remembers why its object is gone.
 void tolua_kestrin_forget_life(lua_State *L, int p_index);
 
-// True while the engine runs an override of the object (it is a hook object).
+// True while the engine runs an override of the object (it is a hook object)
+// or one of the object's own operations that call out (see RunningOperation).
 template <class T>
 bool tolua_kestrin_in_use(T *p_object) {
+	if (RunningOperation::runs(p_object)) {
+		return true;
+	}
 	if constexpr (std::is_polymorphic<T>::value) {
 		const ToluaBase *hook = dynamic_cast<const ToluaBase *>(p_object);
 		return hook && hook->tolua_in_use();
 	} else {
-		(void)p_object;
 		return false;
 	}
 }

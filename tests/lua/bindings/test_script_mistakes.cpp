@@ -289,6 +289,31 @@ print('hint ' .. o:get_property_hint('x').type))",
 			"m = Matrix4() m:set_translation(Vector3(0, 0.4, 0)) c:set_transform(m) w:register_body(f) w:register_body(c) "
 			"for i = 1, 10 do w:process(1 / 60) end print('bodies ' .. w:get_body_list_count())",
 			"bodies 1" },
+	// A world or a broad phase deleted from inside its own step or search: refused.
+	{ "world deleted by a body's force override in its step",
+			"local w = Physics() local b = Lua__RigidBody(SphereVolume(1), 1) b:tolua__set_instance({ "
+			"integrate_forces = function(self, dt) w:delete() end }) w:register_body(b) w:process(0.1)",
+			ENGINE_RUNS_IT },
+	{ "world deleted by a slot of its broad phase's pair signal",
+			"local w = Physics() local a = RigidBody(SphereVolume(1), 1) local b = RigidBody(SphereVolume(1), 1) "
+			"local o = {} function o:made(p) w:delete() end w:get_broad_phase().narrow_pair_created_signal:connect(o, 'made') "
+			"w:register_body(a) w:register_body(b) w:process(0.1)",
+			ENGINE_RUNS_IT },
+	{ "world deleted by a body owner's collision report", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "world deleted by a body's box override while it registers the body",
+			"local w = Physics() local b = Lua__RigidBody(SphereVolume(1), 1) b:tolua__set_instance({ "
+			"get_aabb = function(self) w:delete() return b:RigidBody__get_aabb() end }) w:register_body(b)",
+			ENGINE_RUNS_IT },
+	{ "broad phase deleted by a slot of its own pair signal",
+			"local bp = BroadPhase:create() local a = RigidBody(SphereVolume(1), 1) local b = RigidBody(SphereVolume(1), 1) "
+			"local o = {} function o:made(p) bp:delete() end bp.narrow_pair_created_signal:connect(o, 'made') "
+			"bp:register_body(a) bp:register_body(b) bp:process(0.1)",
+			ENGINE_RUNS_IT },
+	{ "broad phase deleted by a body's box override in its search",
+			"local bp = BroadPhase:create() local a = RigidBody(SphereVolume(1), 1) local b = Lua__RigidBody(SphereVolume(1), 1) "
+			"local armed = false b:tolua__set_instance({ get_aabb = function(self) if armed then bp:delete() end "
+			"return b:RigidBody__get_aabb() end }) bp:register_body(a) bp:register_body(b) armed = true bp:process(0.1)",
+			ENGINE_RUNS_IT },
 	{ "walk target that is not a number",
 			"local c = CharacterBody(SphereVolume(1), 1) c:set_target_dir(Vector3(0, 0, 0/0)) "
 			"print('target ' .. c:get_target_dir().z)",
