@@ -199,54 +199,31 @@ Vector3 NarrowPair::get_up() const {
 	return -g.get_normalized();
 }
 
+// Every call into a body may run a script that cuts the pair off (a delete, or
+// a collection that frees a body no script holds any more): A and B are then
+// null, so each call is followed by attached() before a body is touched again,
+// and the bodies are never kept in locals across a call.
 void NarrowPair::process(float) {
 	friction = 1.0f;
 	contact_count = 0;
-	if (!A || !B || !contacts) {
+	if (!attached() || !contacts) {
 		return;
 	}
 	collide_timer.begin();
-	if (A->is_pure_collision() || B->is_pure_collision()) {
-		bool a_pure = A->is_pure_collision();
-		PhysicsBody *pure = a_pure ? A : B;
-		PhysicsBody *other = a_pure ? B : A;
-		IRef<Volume> volume = other->get_volume();
-		if (!attached() || other->is_freezen() || volume.is_null()) {
-			collide_timer.end();
-			return;
-		}
-		Timer &timer = a_pure ? collide_volume_timer : collide_volume_inv_timer;
-		timer.begin();
-		float f = other->get_friction();
-		float b = 0;
-		Matrix4 placement = other->get_transform();
-		if (attached()) {
-			inverted = !a_pure;
-			pure->collide_volume(*volume.ptr(), placement, this, f, b);
-			inverted = false;
-		}
-		friction = f;
-		timer.end();
+	const bool a_pure = A->is_pure_collision();
+	const bool b_pure = attached() && !a_pure && B->is_pure_collision();
+	bool collided = false;
+	if (!attached()) {
+		collided = false;
+	} else if (a_pure || b_pure) {
+		collided = collide_pure(a_pure);
 	} else {
-		IRef<Volume> va = A->get_volume();
-		IRef<Volume> vb = attached() ? B->get_volume() : IRef<Volume>();
-		if (!separator || va.is_null() || vb.is_null() || !attached()) {
-			collide_timer.end();
-			return;
-		}
-		Timer &timer = convex_separator ? collide_convex_timer : collide_separator_timer;
-		timer.begin();
-		Matrix4 placement_A = A->get_transform();
-		Matrix4 placement_B = attached() ? B->get_transform() : Matrix4();
-		if (attached()) {
-			separator->separate(*va.ptr(), placement_A, *vb.ptr(), placement_B, this);
-		}
-		float friction_A = attached() ? A->get_friction() : 0;
-		float friction_B = attached() ? B->get_friction() : 0;
-		friction = friction_A * friction_B;
-		timer.end();
+		collided = collide_volumes();
 	}
 	collide_timer.end();
+	if (!collided) {
+		return;
+	}
 	if (!attached()) {
 		contact_count = 0;
 		return;
@@ -256,6 +233,52 @@ void NarrowPair::process(float) {
 		friction = 0;
 	}
 	prepare_contacts();
+}
+
+bool NarrowPair::collide_pure(bool p_a_pure) {
+	PhysicsBody *const &pure = p_a_pure ? A : B;
+	PhysicsBody *const &other = p_a_pure ? B : A;
+	IRef<Volume> volume = other->get_volume();
+	if (!attached() || volume.is_null()) {
+		return false;
+	}
+	const bool frozen = other->is_freezen();
+	if (!attached() || frozen) {
+		return false;
+	}
+	Timer &timer = p_a_pure ? collide_volume_timer : collide_volume_inv_timer;
+	timer.begin();
+	float f = other->get_friction();
+	float b = 0;
+	Matrix4 placement = attached() ? other->get_transform() : Matrix4();
+	if (attached()) {
+		inverted = !p_a_pure;
+		pure->collide_volume(*volume.ptr(), placement, this, f, b);
+		inverted = false;
+	}
+	friction = f;
+	timer.end();
+	return true;
+}
+
+bool NarrowPair::collide_volumes() {
+	IRef<Volume> va = A->get_volume();
+	IRef<Volume> vb = attached() ? B->get_volume() : IRef<Volume>();
+	if (!separator || va.is_null() || vb.is_null() || !attached()) {
+		return false;
+	}
+	Timer &timer = convex_separator ? collide_convex_timer : collide_separator_timer;
+	timer.begin();
+	Matrix4 placement_A = A->get_transform();
+	Matrix4 placement_B = attached() ? B->get_transform() : Matrix4();
+	if (attached()) {
+		separator->separate(*va.ptr(), placement_A, *vb.ptr(), placement_B, this);
+	}
+	float friction_A = attached() ? A->get_friction() : 0;
+	float friction_B = attached() ? B->get_friction() : 0;
+	friction = friction_A * friction_B;
+	timer.end();
+	return true;
 }
 
 void NarrowPair::prepare_contacts() {

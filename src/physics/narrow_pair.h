@@ -49,6 +49,11 @@ private:
 	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> collision_callback;
 
 	Vector3 get_up() const;
+	// The two ways of gathering contacts, a pure-collision body against the
+	// other's volume or a separator over both volumes: false where nothing
+	// was collided (no volume, a frozen body, no separator, a body gone).
+	bool collide_pure(bool p_a_pure);
+	bool collide_volumes();
 	void prepare_contacts();
 	// One pass over the contacts; Bodies reaches the two bodies (their own operations, or copies).
 	template <class Bodies>

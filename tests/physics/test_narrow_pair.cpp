@@ -79,6 +79,53 @@ public:
 			RigidBody(p_volume, p_mass) {}
 };
 
+// A body whose chosen operation, once armed, destroys another body, as a script
+// override may (by a delete, or by a collection that frees a body no script holds).
+class PeerDestroyingBody : public RigidBody {
+public:
+	enum Operation {
+		IS_PURE_COLLISION,
+		GET_VOLUME,
+		GET_TRANSFORM,
+		GET_FRICTION,
+		IS_FREEZEN,
+	};
+	Operation armed_at = IS_PURE_COLLISION;
+	mutable PhysicsBody *victim = nullptr;
+
+	bool is_pure_collision() const override {
+		strike(IS_PURE_COLLISION);
+		return RigidBody::is_pure_collision();
+	}
+	IRef<Volume> get_volume() const override {
+		strike(GET_VOLUME);
+		return RigidBody::get_volume();
+	}
+	Matrix4 get_transform() const override {
+		strike(GET_TRANSFORM);
+		return RigidBody::get_transform();
+	}
+	float get_friction() const override {
+		strike(GET_FRICTION);
+		return RigidBody::get_friction();
+	}
+	bool is_freezen() const override {
+		strike(IS_FREEZEN);
+		return RigidBody::is_freezen();
+	}
+	PeerDestroyingBody(IRef<Volume> p_volume, float p_mass) :
+			RigidBody(p_volume, p_mass) {}
+
+private:
+	void strike(Operation p_operation) const {
+		if (victim && p_operation == armed_at) {
+			PhysicsBody *gone = victim;
+			victim = nullptr;
+			memdelete(gone);
+		}
+	}
+};
+
 struct CollisionRecorder : public SignalTarget {
 	int count = 0;
 	Vector3 last_normal;
@@ -312,6 +359,67 @@ TEST_F(NarrowPairTest, ProcessCollidesReportsAndNotifiesOnlyWithAnOwner) {
 		// A second step starts over rather than adding to the first.
 		pair.process(DT);
 		EXPECT_EQ(pair.get_contact_count(), 1) << k.name;
+	}
+}
+
+// The pair's own process, as the step runs it (walks held), with one body
+// destroyed by an operation of the other: the pair ends inert, and nothing
+// reads the body that went away (it is null in the pair by then).
+TEST_F(NarrowPairTest, BodyDestroyedByTheOtherBodysOperationLeavesThePairInert) {
+	struct Case {
+		const char *name;
+		PeerDestroyingBody::Operation operation;
+		bool destroyer_made_first; // the destroyer is body A, else body B
+	};
+	const Case cases[] = {
+		{ "B's pure-collision test destroys A", PeerDestroyingBody::IS_PURE_COLLISION, false },
+		{ "A's pure-collision test destroys B", PeerDestroyingBody::IS_PURE_COLLISION, true },
+		{ "B's volume destroys A", PeerDestroyingBody::GET_VOLUME, false },
+		{ "A's volume destroys B", PeerDestroyingBody::GET_VOLUME, true },
+		{ "B's placement destroys A", PeerDestroyingBody::GET_TRANSFORM, false },
+		{ "A's placement destroys B", PeerDestroyingBody::GET_TRANSFORM, true },
+		{ "B's friction destroys A", PeerDestroyingBody::GET_FRICTION, false },
+		{ "A's friction destroys B", PeerDestroyingBody::GET_FRICTION, true },
+	};
+	for (const Case &k : cases) {
+		Physics world(10);
+		PhysicsBody *victim = nullptr;
+		PeerDestroyingBody *destroyer = nullptr;
+		if (k.destroyer_made_first) {
+			destroyer = memnew(PeerDestroyingBody(sphere(1), 1));
+			victim = memnew(RigidBody(sphere(1), 1));
+		} else {
+			victim = memnew(RigidBody(sphere(1), 1));
+			destroyer = memnew(PeerDestroyingBody(sphere(1), 1));
+		}
+		destroyer->set_transform(translated(0, 1.5f, 0));
+		world.register_body(victim);
+		world.register_body(destroyer);
+		// The first step's broad phase makes the pair.
+		world.process(DT);
+		List<NarrowPair *> *pairs = world.get_broad_phase()->get_narrow_pair_list();
+		ASSERT_EQ(pairs->size(), 1) << k.name;
+		NarrowPair *pair = pairs->begin()->get();
+		pair->process(DT);
+		ASSERT_EQ(pair->get_contact_count(), 1) << k.name;
+
+		destroyer->armed_at = k.operation;
+		destroyer->victim = victim;
+		{
+			BroadPhase::WalkHold hold(world.get_broad_phase());
+			pair->process(DT);
+			EXPECT_EQ(destroyer->victim, nullptr) << k.name << ": the operation was not asked for";
+			EXPECT_EQ(pair->get_A(), nullptr) << k.name;
+			EXPECT_EQ(pair->get_B(), nullptr) << k.name;
+			EXPECT_EQ(pair->get_contact_count(), 0) << k.name;
+			pair->solve();
+			pair->avoid_penetration();
+		}
+		EXPECT_EQ(world.get_body_list_count(), 1) << k.name;
+		world.process(DT);
+		EXPECT_EQ(pairs->size(), 0) << k.name;
+		world.remove_body(destroyer);
+		memdelete(destroyer);
 	}
 }
 

@@ -314,6 +314,9 @@ print('hint ' .. o:get_property_hint('x').type))",
 			"local armed = false b:tolua__set_instance({ get_aabb = function(self) if armed then bp:delete() end "
 			"return b:RigidBody__get_aabb() end }) bp:register_body(a) bp:register_body(b) armed = true bp:process(0.1)",
 			ENGINE_RUNS_IT },
+	// Bodies that go away in the middle of a pair's work.
+	{ "body whose force override steps its world and collects garbage", IN_ITS_FILE, "bodies 31" },
+	{ "pair body collected by the other body's override in a step", IN_ITS_FILE, "bodies 1" },
 	{ "walk target that is not a number",
 			"local c = CharacterBody(SphereVolume(1), 1) c:set_target_dir(Vector3(0, 0, 0/0)) "
 			"print('target ' .. c:get_target_dir().z)",
