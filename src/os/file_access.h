@@ -56,6 +56,9 @@ public:
 	// eof_reached() or get_error() afterwards. Nothing for a length of 0 or less.
 	virtual void get_buffer(uint8_t *p_dst, int32_t p_length);
 
+	// The stream's last error. A driver that writes keeps a failed write, and
+	// a close that could not write out the last bytes, until the next open,
+	// so that a writer that checks after its close sees every failure.
 	virtual Error get_error() const = 0;
 
 	virtual void store_8(uint8_t p_byte) = 0;

@@ -56,9 +56,17 @@ void FileAccessPosix::set_as_default() {
 
 void FileAccessPosix::turn_to(Direction p_direction) {
 	if (direction != DIRECTION_NONE && direction != p_direction) {
-		fseeko(f, 0, SEEK_CUR);
+		if (fseeko(f, 0, SEEK_CUR) != 0) {
+			note_write_failure(); // leaving the writes flushes them
+		}
 	}
 	direction = p_direction;
+}
+
+void FileAccessPosix::note_write_failure() {
+	if ((flags & WRITE) && ferror(f)) {
+		write_error = ERR_FILE_CANT_WRITE;
+	}
 }
 
 // Opened without waiting (a FIFO would otherwise block until a writer came)
@@ -69,6 +77,7 @@ FILE *FileAccessPosix::open_regular_for_reading(const char *p_path, Error &r_err
 	if (fd < 0) {
 		r_error = ERR_FILE_CANT_OPEN;
 		last_error = ERR_FILE_CANT_OPEN;
+		write_error = OK;
 		return nullptr;
 	}
 	struct stat st;
@@ -82,6 +91,7 @@ FILE *FileAccessPosix::open_regular_for_reading(const char *p_path, Error &r_err
 		::close(fd);
 		r_error = ERR_FILE_CANT_OPEN;
 		last_error = ERR_FILE_CANT_OPEN;
+		write_error = OK;
 		return nullptr;
 	}
 	// Readers take small pieces (the digest 256 bytes, PNG rows, an object
@@ -136,10 +146,12 @@ Error FileAccessPosix::open(String p_path, int p_mode_flags) {
 		}
 		if (!f) {
 			last_error = ERR_FILE_CANT_OPEN;
+			write_error = OK;
 			return ERR_FILE_CANT_OPEN;
 		}
 	}
 	last_error = OK;
+	write_error = OK;
 	flags = p_mode_flags;
 	direction = DIRECTION_NONE;
 	known_position = 0;
@@ -150,7 +162,11 @@ void FileAccessPosix::close() {
 	if (!f) {
 		return;
 	}
-	fclose(f);
+	// The close writes out what the buffer still holds; the C library
+	// reports a failure there only through its result.
+	if (fclose(f) != 0 && (flags & WRITE)) {
+		write_error = ERR_FILE_CANT_WRITE;
+	}
 	f = nullptr;
 	free(read_buffer); // the stream used it until its close
 	read_buffer = nullptr;
@@ -176,6 +192,7 @@ void FileAccessPosix::seek(uint32_t p_position) {
 	direction = DIRECTION_NONE;
 	if (fseeko(f, (off_t)p_position, SEEK_SET) != 0) {
 		known_position = -1;
+		note_write_failure(); // the move flushes what was written before it
 		check_errors();
 	} else {
 		known_position = (off_t)p_position;
@@ -187,6 +204,7 @@ void FileAccessPosix::seek_end(int32_t p_position) {
 	direction = DIRECTION_NONE;
 	known_position = -1;
 	if (fseeko(f, (off_t)p_position, SEEK_END) != 0) {
+		note_write_failure();
 		check_errors();
 	}
 }
@@ -283,7 +301,7 @@ void FileAccessPosix::get_buffer(uint8_t *p_dst, int32_t p_length) {
 }
 
 Error FileAccessPosix::get_error() const {
-	return last_error;
+	return write_error != OK ? write_error : last_error;
 }
 
 void FileAccessPosix::store_8(uint8_t p_byte) {
@@ -292,6 +310,7 @@ void FileAccessPosix::store_8(uint8_t p_byte) {
 	known_position = -1;
 	if (fputc(p_byte, f) == EOF) {
 		last_error = ERR_FILE_CANT_WRITE;
+		write_error = ERR_FILE_CANT_WRITE;
 		clearerr(f);
 	}
 }
@@ -308,6 +327,7 @@ void FileAccessPosix::store_buffer(const uint8_t *p_src, int32_t p_length) {
 	known_position = -1;
 	if (fwrite(p_src, 1, (size_t)p_length, f) != (size_t)p_length) {
 		last_error = ERR_FILE_CANT_WRITE;
+		write_error = ERR_FILE_CANT_WRITE;
 		clearerr(f);
 	}
 }

@@ -20,6 +20,10 @@ class FileAccessPosix : public FileAccess {
 	FILE *f = nullptr;
 	int flags = 0;
 	Error last_error = OK;
+	// A failed write, flush or close since the open. Unlike the last error no
+	// seek clears it, so whoever checks at the end of writing sees a write
+	// that came up short anywhere before.
+	Error write_error = OK;
 	Direction direction = DIRECTION_NONE;
 	// The stream's position as reads leave it, or -1 when only ftello knows it
 	// (after a write, a move from the end or an error).
@@ -34,6 +38,8 @@ class FileAccessPosix : public FileAccess {
 	void turn_to(Direction p_direction);
 	// True for this class itself: blocks then skip get_8 and store_8.
 	bool bytes_are_ours() const;
+	// Records a failed write when the stream holds written bytes and its error flag is up.
+	void note_write_failure();
 	// A buffered stream on the regular file at p_path; null, with r_error, when
 	// it cannot be opened or is not a regular file.
 	FILE *open_regular_for_reading(const char *p_path, Error &r_error);
@@ -49,6 +55,8 @@ public:
 	// Directories and other entries that are not regular files are refused
 	// with ERR_FILE_CANT_OPEN; READ_WRITE creates or empties the file.
 	Error open(String p_path, int p_mode_flags) override;
+	// The bytes still in the stream's buffer are written out here: when that
+	// fails (a full disk), get_error() answers ERR_FILE_CANT_WRITE until the next open.
 	void close() override;
 	bool is_open() const override;
 
@@ -64,10 +72,12 @@ public:
 	// As p_length calls of get_8, in one read (through get_8 itself in a derived class): bytes past the end are given as
 	// get_8 gives them (0, descrambled when the flag is set) and the end is recorded.
 	void get_buffer(uint8_t *p_dst, int32_t p_length) override;
+	// ERR_FILE_CANT_WRITE once a write, a flush or the close has failed since
+	// the open, whatever came after; otherwise the last error.
 	Error get_error() const override;
 
 	// Writes the byte unchanged, scrambling flag or not. A failed write is
-	// recorded as ERR_FILE_CANT_WRITE.
+	// recorded as ERR_FILE_CANT_WRITE, and kept until the next open.
 	void store_8(uint8_t p_byte) override;
 	// As p_length calls of store_8, in one write.
 	void store_buffer(const uint8_t *p_src, int32_t p_length) override;
