@@ -1,6 +1,7 @@
 // The ".cfg" text form of the configuration store: line reading, header and entry parsing, and writing.
 #include "fileio/config_file.h"
 
+#include "fileio/file_replacement.h"
 #include "os/file_access.h"
 #include "types/typedefs.h"
 
@@ -108,12 +109,20 @@ Error ConfigFile::load() {
 Error ConfigFile::save() {
 	ERR_FAIL_COND_V(path=="", ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
-	Error err = file->open(path, FileAccess::WRITE);
+	// Written beside the path and moved onto it whole, so a full disk never
+	// leaves a cut configuration; what the path's own open would refuse (a
+	// directory) is refused as that open.
+	Error err = FileReplacement::can_replace(path, file) ? OK : ERR_FILE_CANT_OPEN;
+	FileReplacement replacement(file);
+	if (err == OK) {
+		err = replacement.open(path);
+	}
 	ERR_FAIL_COND_V(err, err);
 
 	write_entry_signal.call();
 
-	file->close();
+	err = replacement.commit();
+	ERR_FAIL_COND_V(err, err);
 	return OK;
 }
 

@@ -56,7 +56,10 @@ public:
 	// closes it. A last line without a line feed is read like any other.
 	// ERR_INVALID_PARAMETER for an empty path, else the error of the open.
 	Error load() override;
-	// Creates or empties the file, emits write_entry_signal and closes it.
+	// Opens a temporary file beside the path, emits write_entry_signal, and
+	// moves the file written onto the path. ERR_FILE_CANT_WRITE when a write
+	// or the close failed (a full disk): the old file stays as it was and no
+	// temporary is left. A directory at the path is refused as its open would be.
 	Error save() override;
 
 	void set_section(String p_section) override;

@@ -31,6 +31,7 @@ Error FileHelpers::write_string_to_file(String p_path, String p_text) {
 	}
 	CharString utf8 = p_text.utf8();
 	fa->store_buffer((const uint8_t *)utf8.get_data(), utf8.length());
+	fa->close(); // the last bytes reach the disk here, or fail to
 	return fa->get_error();
 }
 
@@ -71,5 +72,6 @@ Error FileHelpers::write_buffer_to_file(String p_path, const DVector<uint8_t> &p
 		fa->store_buffer(p_data.read(), len);
 		p_data.read_unlock();
 	}
+	fa->close(); // the last bytes reach the disk here, or fail to
 	return fa->get_error();
 }

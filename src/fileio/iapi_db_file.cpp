@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "fileio/deserializer_file.h"
+#include "fileio/file_replacement.h"
 #include "fileio/serializer_file.h"
 #include "os/access_owner.h"
 #include "os/memory.h"
@@ -211,38 +212,15 @@ Error build_object_file(const IRef<IAPI> &p_object, const String &p_path, Object
 }
 
 // Written beside the old file and renamed over it only once it is whole
-// on disk, so a full or failing disk never leaves a broken object file.
+// on disk, so a full or failing disk never leaves a broken object file. The
+// length on disk is compared as well: a driver that loses bytes without a
+// word shows it as a short file.
 Error replace_file(const String &p_final_name, ObjectFileBuffer &buf) {
-	String temp_name = p_final_name + ".tmp";
-	FileAccessRef f(FileAccess::create());
-	ERR_FAIL_COND_V(!f, ERR_BUG);
-	DirAccessRef d(DirAccess::create());
-	ERR_FAIL_COND_V(!d, ERR_BUG);
-
-	Error err = f->open(temp_name, FileAccess::WRITE);
+	FileReplacement replacement;
+	Error err = replacement.open(p_final_name);
 	ERR_FAIL_COND_V(err, err);
-	f->store_buffer(buf.bytes(), (int32_t)buf.get_len());
-	err = f->get_error();
-	f->close();
-	if (err == OK) {
-		// The stream's last buffer is written out by the close, which reports
-		// nothing: a short file on disk is how a failed close shows.
-		err = f->open(temp_name, FileAccess::READ);
-		if (err == OK && f->get_len() != buf.get_len()) {
-			err = ERR_FILE_CANT_WRITE;
-		}
-		f->close();
-	}
-	if (err != OK) {
-		d->remove(temp_name);
-	}
-	ERR_FAIL_COND_V(err != OK, err);
-
-	err = d->rename(temp_name, p_final_name);
-	if (err != OK) {
-		d->remove(temp_name);
-		err = ERR_FILE_CANT_WRITE;
-	}
+	replacement.get_file()->store_buffer(buf.bytes(), (int32_t)buf.get_len());
+	err = replacement.commit(buf.get_len());
 	ERR_FAIL_COND_V(err != OK, err);
 	return OK;
 }

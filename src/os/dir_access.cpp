@@ -54,6 +54,10 @@ Error DirAccess::copy(String p_from, String p_to) {
 	}
 
 	fsrc.reset();
+	fdst->close(); // the copy's last bytes reach the disk here, or fail to
+	if (result == OK && fdst->get_error() != OK) {
+		result = fdst->get_error();
+	}
 	fdst.reset();
 	return result;
 }

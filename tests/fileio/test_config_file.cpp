@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/libc/dir_access_dirent.h"
 #include "fileio/config_file.h"
 #include "fileio/test_serializer_files.h"
 #include "support/temp_folder.h"
@@ -69,6 +70,9 @@ class ConfigFileTest : public ::testing::Test {
 protected:
 	TempFolder scratch;
 	CountingFile file;
+
+	// A save moves its temporary file onto the path through the directory driver, as installed at start-up.
+	void SetUp() override { DirAccessDirent::set_as_default(); }
 
 	std::vector<std::string> read_events(const std::string &p_contents) {
 		std::string path = scratch / "read.cfg";

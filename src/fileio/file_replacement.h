@@ -1,0 +1,55 @@
+// FileReplacement: a file saved under a temporary name beside its path and moved onto the path only once every byte is written.
+#ifndef FILE_REPLACEMENT_H
+#define FILE_REPLACEMENT_H
+
+#include <stdint.h>
+
+#include "types/error_list.h"
+#include "types/string/rstring.h"
+
+class FileAccess;
+
+// One save: open, write through get_file(), then commit. Until the commit
+// succeeds the path keeps its old file, byte for byte; a failed or abandoned
+// save leaves no temporary behind. Main thread only, one save per object.
+class FileReplacement {
+	FileAccess *file = nullptr;
+	bool owns_file = false;
+	String path;
+	String temporary;
+	bool writing = false;
+
+	void remove_temporary();
+
+	FileReplacement(const FileReplacement &) = delete;
+	FileReplacement &operator=(const FileReplacement &) = delete;
+
+public:
+	// The name the new content is written under: the path with ".saving" added.
+	static String temporary_path(const String &p_path);
+	// False when something other than a regular file stands at the path (a
+	// directory, a device), which a save must not replace; true also when
+	// nothing does. p_file, or one of the default driver, looks at the file.
+	static bool can_replace(const String &p_path, FileAccess *p_file = nullptr);
+
+	// Writes through p_file, which stays the caller's and is left closed; with
+	// none, through a file access of the default driver owned by this object.
+	explicit FileReplacement(FileAccess *p_file = nullptr);
+	// Abandons a save that was not committed.
+	~FileReplacement();
+
+	// Opens the temporary beside p_path for writing: OK, or the open's error
+	// (ERR_FILE_CANT_OPEN without a file access). Reports nothing.
+	Error open(String p_path);
+	// The open temporary's stream, to write the content through.
+	FileAccess *get_file() const { return file; }
+	// Closes the temporary and moves it onto the path when no write, flush or
+	// close failed and, for p_expected_length of 0 or more, the file on disk
+	// holds that many bytes. Otherwise ERR_FILE_CANT_WRITE: the temporary is
+	// removed and the path keeps its old file. Reports nothing.
+	Error commit(int64_t p_expected_length = -1);
+	// Closes and removes the temporary; the path keeps its old file.
+	void abandon();
+};
+
+#endif
