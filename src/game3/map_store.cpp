@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "fileio/deserializer_file.h"
+#include "fileio/file_replacement.h"
 #include "fileio/serializer_file.h"
 #include "game3/map_item_scene.h"
 #include "os/access_owner.h"
-#include "os/dir_access.h"
 #include "os/file_access.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
@@ -389,27 +389,17 @@ IAPI::PropertyHint Map::get_property_hint(String p_path) const {
 Error Map::serialize_to_file(String p_path) {
 	// Written beside the path and moved onto it whole: a failed write never
 	// leaves a half-written map in its place.
-	String temp = p_path + ".saving";
-	FileAccessRef f(FileAccess::create());
-	if (!f) {
-		return ERR_FILE_CANT_OPEN;
-	}
-	Error err = f->open(temp, FileAccess::WRITE);
-	if (err != OK) {
-		f.reset();
-	}
+	FileReplacement replacement;
+	Error err = replacement.open(p_path);
 	ERR_FAIL_COND_V(err != OK, err);
-	Serializer_File writer(f.get());
-	err = serialize(&writer, FILE_USAGE);
-	f.reset();
-	DirAccessRef da(DirAccess::create());
-	if (err == OK) {
-		err = da ? da->rename(temp, p_path) : ERR_FILE_CANT_WRITE;
+	{
+		Serializer_File writer(replacement.get_file());
+		err = serialize(&writer, FILE_USAGE);
 	}
-	if (err != OK && da) {
-		da->remove(temp);
+	if (err != OK) {
+		return err; // the temporary goes with the replacement
 	}
-	return err;
+	return replacement.commit();
 }
 
 /* Reading */

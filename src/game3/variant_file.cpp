@@ -4,28 +4,15 @@
 #include <vector>
 
 #include "fileio/deserializer_file.h"
+#include "fileio/file_replacement.h"
 #include "fileio/serializer_file.h"
 #include "fileio/variant_serialize.h"
 #include "os/access_owner.h"
-#include "os/dir_access.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "types/typedefs.h"
 
 namespace {
-
-// The name the new content is written under before it replaces the path, so
-// that a failed save never leaves a half-written file in its place.
-String temporary_path(const String &p_path) {
-	return p_path + ".saving";
-}
-
-void remove_file(const String &p_path) {
-	DirAccessRef da(DirAccess::create());
-	if (da) {
-		da->remove(p_path);
-	}
-}
 
 // The two arrays in front of the values are written and read element by
 // element, in the Variant byte form of a STRING_ARRAY and an INT_ARRAY: that
@@ -241,30 +228,19 @@ Error VariantFile::save(String p_path) {
 	Error err = load_pending_values();
 	ERR_FAIL_COND_V(err != OK, err);
 
-	String temp = temporary_path(p_path);
-	FileAccessRef f(FileAccess::create());
-	if (!f) {
-		return ERR_FILE_CANT_OPEN;
-	}
-	err = f->open(temp, FileAccess::WRITE);
-	if (err != OK) {
-		f.reset();
-	}
+	// Written beside the path and moved onto it whole: a failed write never
+	// leaves a half-written file in its place.
+	FileReplacement replacement;
+	err = replacement.open(p_path);
 	ERR_FAIL_COND_V(err != OK, err);
 
 	std::vector<String> order = names();
 	std::vector<int32_t> offsets;
-	err = write_all(f.get(), order, offsets);
-	f.reset();
+	err = write_all(replacement.get_file(), order, offsets);
 	if (err != OK) {
-		remove_file(temp);
-		return err;
+		return err; // the temporary goes with the replacement
 	}
-	DirAccessRef da(DirAccess::create());
-	err = da ? da->rename(temp, p_path) : ERR_FILE_CANT_WRITE;
-	if (err != OK) {
-		remove_file(temp);
-	}
+	err = replacement.commit();
 	ERR_FAIL_COND_V(err != OK, ERR_FILE_CANT_WRITE);
 
 	// The path now holds every value: the nodes move onto it.
