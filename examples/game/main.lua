@@ -18,37 +18,99 @@ end
 -- The scene: a camera looking at the place where the ball comes to rest.
 local scene = SceneNode()
 local camera = CameraNode()
-camera:set_local_matrix(at(0, 0.5, 6))
+camera:set_local_matrix(at(0, 1, 6))
 scene:add_child(camera)
 
--- One light for everything the renderer draws.
+-- One light for everything the renderer draws. A directional light shines
+-- along its matrix's -Y axis, coming from the +Y side: turned 50 degrees
+-- about X, +Y leans towards the camera (+Z), so the light comes from above
+-- and behind the camera and falls on the side of the ball it sees.
 local light = renderer:create_light()
 light:set_mode(Light.MODE_DIRECTIONAL)
 light:set_ambient(Color(60, 60, 60, 255))
 light:set_diffuse(Color(255, 240, 200, 255))
 local tilt = Matrix4()
-tilt:rotate_x(math.rad(-40))
+tilt:rotate_x(math.rad(50))
 light:set_matrix(tilt)
 renderer:get_spatial_indexer():add_global_light(light)
 
--- The floor: a static body on the plane y = 0.
+-- A material is set up by property name; without a specular colour the
+-- light's angle alone shades what it covers.
+local function material(r, g, b)
+	local m = renderer:create_material()
+	m:set("color/ambient", Color(r, g, b, 255))
+	m:set("color/diffuse", Color(r, g, b, 255))
+	m:set("color/specular", Color(0, 0, 0, 255))
+	return m
+end
+
+-- A box mesh reaching half sizes hx, hy, hz from its centre: each of its six
+-- faces two triangles whose corners run clockwise seen from outside (the
+-- renderer draws the side of a triangle that shows its corners clockwise),
+-- each corner with its face's normal.
+local FACE_CORNERS = { { -1, -1 }, { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, 1 }, { 1, -1 } }
+local function box_mesh(hx, hy, hz, box_material)
+	local half = { hx, hy, hz }
+	local vertices = Variant(Variant.REAL_ARRAY, 108)
+	local normals = Variant(Variant.REAL_ARRAY, 108)
+	local count = 0
+	local function add_corner(point, normal)
+		for i = 1, 3 do
+			vertices:array_set_real(count * 3 + i - 1, point[i] * half[i])
+			normals:array_set_real(count * 3 + i - 1, normal[i])
+		end
+		count = count + 1
+	end
+	-- Faces +X, +Y, +Z, then -X, -Y, -Z; u and v are the face's other two
+	-- axes, taken so that u, v and the normal form a right-handed set.
+	for face = 0, 5 do
+		local axis, sign = face % 3 + 1, face < 3 and 1 or -1
+		local u, v = axis % 3 + 1, (axis + 1) % 3 + 1
+		if sign < 0 then
+			u, v = v, u
+		end
+		for _, corner in ipairs(FACE_CORNERS) do
+			local point, normal = {}, { 0, 0, 0 }
+			point[axis], point[u], point[v] = sign, corner[1], corner[2]
+			normal[axis] = sign
+			add_corner(point, normal)
+		end
+	end
+	local surface = renderer:create_surface()
+	surface:create(Surface.PRIMITIVE_TRIANGLES, Surface.FORMAT_ARRAY_VERTEX + Surface.FORMAT_ARRAY_NORMAL, 0, count)
+	surface:set_array(Surface.ARRAY_VERTEX, vertices)
+	surface:set_array(Surface.ARRAY_NORMAL, normals)
+	surface:set_material(box_material)
+	local mesh = renderer:create_mesh()
+	mesh:add_surface(surface)
+	return mesh
+end
+
+-- The floor: a static body on the plane y = 0, drawn as a slab 12 units wide
+-- whose top is that plane.
 local floor = CollisionNode()
 floor:set_volume(PlaneVolume(Plane(Vector3(0, 1, 0), 0)))
+local slab = MeshNode()
+slab:set_mesh(box_mesh(6, 0.1, 6, material(90, 140, 90)))
+slab:set_local_matrix(at(0, -0.1, 0))
+floor:add_child(slab)
 scene:add_child(floor)
 
 -- The ball: a rigid body that its node follows, drawn by a sphere mesh below the node.
 -- Its process flags (game mode, after the physics slice) are those the node needs to follow the body.
 local ball = RigidBodyNode()
-ball:set_volume(SphereVolume(0.5))
+ball:set_volume(SphereVolume(1))
 ball:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_POST)
 local function drop()
 	local body = ball:get_rigid_body()
-	body:set_transform(at(0, 3, 0))
+	body:set_transform(at(0, 4, 0))
 	body:reset_velocity()
 end
 drop()
+-- Radius 1: the sphere helper's normals are its corner positions, of unit length only then.
 local sphere = MeshNode()
-sphere:set_mesh(renderer:make_sphere(12, 16, 0.5))
+sphere:set_mesh(renderer:make_sphere(12, 16, 1))
+sphere:get_mesh():get_surface(0):set_material(material(200, 60, 30))
 ball:add_child(sphere)
 scene:add_child(ball)
 

@@ -1,7 +1,9 @@
-// The README's game (examples/game) through the real program under Xvfb: every line of it runs, the ball comes to rest on the floor, the scene shows around the GUI button that xdotool clicks, the click is heard, and the README shows the script as it is.
+// The README's game (examples/game) through the real program under Xvfb: every line of it runs, the ball comes to rest on the floor, lit on the side the camera sees, the floor shows where the camera sees it, the scene shows around the GUI button that xdotool clicks, the click is heard, and the README shows the script as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -124,6 +126,65 @@ bool rests_in_the_middle(const std::string &p_window) {
 	return false;
 }
 
+// The script's scene, restated: the camera's place and the default
+// projection (60 degrees vertically, aspect 4/3), the light and the materials.
+const double PI = 3.14159265358979323846;
+const double CAMERA[3] = { 0, 1, 6 };
+const double FOV_Y = 60, ASPECT = 4.0 / 3.0;
+const double LIGHT_TURN_X = 50; // degrees, about X
+const double LIGHT_AMBIENT[3] = { 60, 60, 60 }, LIGHT_DIFFUSE[3] = { 255, 240, 200 };
+const double BALL[3] = { 200, 60, 30 }, FLOOR[3] = { 90, 140, 90 }; // ambient and diffuse alike, no specular
+// GL's own scene ambient, which the renderer leaves as it is.
+const double SCENE_AMBIENT = 0.2;
+
+// A directional light arrives from its matrix's +Y side: the +Y axis turned
+// about X by the angle is (0, cos, sin).
+void light_towards(double r_l[3]) {
+	double a = LIGHT_TURN_X * PI / 180;
+	r_l[0] = 0;
+	r_l[1] = std::cos(a);
+	r_l[2] = std::sin(a);
+}
+
+// Fixed-function lighting of one directional light on a material whose
+// ambient and diffuse colours are both p_material (0..255 each), for the unit
+// normal p_n: ambient (scene and light) plus diffuse by Lambert's cosine law,
+// clamped per channel, as 0xRRGGBB.
+unsigned lambert(const double p_material[3], const double p_n[3]) {
+	double l[3];
+	light_towards(l);
+	double cosine = std::max(0.0, p_n[0] * l[0] + p_n[1] * l[1] + p_n[2] * l[2]);
+	unsigned rgb = 0;
+	for (int c = 0; c < 3; c++) {
+		double m = p_material[c] / 255;
+		double v = m * (SCENE_AMBIENT + LIGHT_AMBIENT[c] / 255) + cosine * m * LIGHT_DIFFUSE[c] / 255;
+		v = std::min(1.0, v);
+		rgb = rgb << 8 | (unsigned)std::lround(v * 255);
+	}
+	return rgb;
+}
+
+// The window pixel (x right, y down) where the camera (unturned, looking
+// along -Z) shows the world point p, through a perspective of FOV_Y and ASPECT.
+void project(const double p_world[3], int &r_x, int &r_y) {
+	double x = p_world[0] - CAMERA[0], y = p_world[1] - CAMERA[1], z = p_world[2] - CAMERA[2];
+	double f = 1 / std::tan(FOV_Y * PI / 360);
+	double ndc_x = f / ASPECT * x / -z, ndc_y = f * y / -z;
+	r_x = (int)std::floor((ndc_x + 1) / 2 * WIDTH);
+	r_y = (int)std::floor((1 - ndc_y) / 2 * HEIGHT);
+}
+
+// Whether every channel of a is within p_tolerance of b's.
+bool near_rgb(unsigned p_a, unsigned p_b, int p_tolerance) {
+	for (int shift = 0; shift < 24; shift += 8) {
+		int a = (int)(p_a >> shift & 0xff), b = (int)(p_b >> shift & 0xff);
+		if (std::abs(a - b) > p_tolerance) {
+			return false;
+		}
+	}
+	return true;
+}
+
 std::string hex(unsigned p_rgb) {
 	char text[16];
 	snprintf(text, sizeof(text), "%06x", p_rgb);
@@ -170,7 +231,7 @@ TEST(GameExample, EveryLineRunsAndTheSceneShowsAroundTheButton) {
 	std::string window = test_support::visible_window_id("kestrin game");
 	ASSERT_FALSE(window.empty());
 
-	// A fall of 2.5 units takes under a second: the ball has come to rest
+	// A fall of 3 units takes under a second: the ball has come to rest
 	// before the button (at (10, 10), some 20 pixels high) drops it again.
 	EXPECT_TRUE(rests_in_the_middle(window)) << "the ball did not come to rest";
 	ASSERT_TRUE(gui_program::xdotool(window, gui_program::click_words(window, 22, 20)));
@@ -192,20 +253,33 @@ TEST(GameExample, EveryLineRunsAndTheSceneShowsAroundTheButton) {
 
 	unsigned centre = window_pixel(window, WIDTH / 2, HEIGHT / 2);
 	unsigned top_right = window_pixel(window, WIDTH - 4, 4);
-	unsigned bottom_left = window_pixel(window, 4, HEIGHT - 4);
+	unsigned above_floor = window_pixel(window, 4, HEIGHT / 2 - 20);
 	unsigned on_button = window_pixel(window, 14, 14);
 	EXPECT_EQ(hex(top_right), hex(CLEAR_RGB)) << "the GUI hides the scene";
-	EXPECT_EQ(hex(bottom_left), hex(CLEAR_RGB)) << "the GUI hides the scene";
-	EXPECT_NE(hex(centre), hex(CLEAR_RGB)) << "no ball where it rests";
+	EXPECT_EQ(hex(above_floor), hex(CLEAR_RGB)) << "the GUI hides the scene";
 	EXPECT_NE(hex(on_button), hex(CLEAR_RGB)) << "no button drawn";
+
+	// The ball at rest (centre at the camera's height) shows the middle of the
+	// view its point facing the camera, normal +Z, lit by the light's cosine.
+	const double towards_camera[3] = { 0, 0, 1 }, up[3] = { 0, 1, 0 };
+	unsigned lit_ball = lambert(BALL, towards_camera);
+	EXPECT_TRUE(near_rgb(centre, lit_ball, 6)) << "the ball's side facing the camera: " << hex(centre) << ", lit " << hex(lit_ball);
+	// A floor point left of the ball and nearer the camera, where the camera sees it.
+	const double floor_point[3] = { -2, 0, 2 };
+	int floor_x = 0, floor_y = 0;
+	project(floor_point, floor_x, floor_y);
+	ASSERT_TRUE(floor_x > 0 && floor_x < WIDTH && floor_y > HEIGHT / 2 && floor_y < HEIGHT) << floor_x << "," << floor_y;
+	unsigned floor_seen = window_pixel(window, floor_x, floor_y);
+	unsigned lit_floor = lambert(FLOOR, up);
+	EXPECT_TRUE(near_rgb(floor_seen, lit_floor, 4)) << "the floor at " << floor_x << "," << floor_y << ": " << hex(floor_seen) << ", lit " << hex(lit_floor);
 
 	ASSERT_TRUE(request_close(window));
 	ProgramRun r = game.finish(60000);
 	ASSERT_EQ(r.status, 0) << r.out;
 	std::string rest = test_support::line_after(r.out, "the ball rests at height ");
 	ASSERT_FALSE(rest.empty()) << r.out;
-	// A sphere of radius 0.5 on the plane y = 0.
-	EXPECT_NEAR(std::atof(rest.c_str()), 0.5, 0.05) << r.out;
+	// A sphere of radius 1 on the plane y = 0.
+	EXPECT_NEAR(std::atof(rest.c_str()), 1.0, 0.05) << r.out;
 
 	std::set<int> ran = lines_that_ran(r.out);
 	std::set<int> code = code_lines(game_folder() + "/main.lua");
