@@ -1,8 +1,9 @@
 // MD5 digest speed over memory blocks, and of a 200 MB file beside the md5sum tool on the same file.
 //
 // The file is made once in a temporary folder and read once before timing, so
-// both sides read it from the page cache. md5sum runs as a child process; at
-// 200 MB its start-up is a small part of its time.
+// both sides read it from the page cache. md5sum runs as a child process,
+// whose processor time the ratio counts with the parent's; at 200 MB its
+// start-up is a small part of its time.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -53,6 +54,8 @@ BENCHMARK(BM_MD5_File200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Md5sumTool_File200MB(benchmark::State &state) {
 	const char *argv[] = { "md5sum", file_path.c_str(), nullptr };
 	std::string out;
+	// md5sum's own work is done in the child: counted beside this thread's.
+	test_support::ChildProcessorTime children;
 	for (auto _ : state) {
 		out.clear();
 		if (run_process(argv, "", 0, &out, true) != PROCESS_SUCCEEDED) {
@@ -60,6 +63,7 @@ void BM_Md5sumTool_File200MB(benchmark::State &state) {
 			break;
 		}
 	}
+	children.report(state);
 	state.SetBytesProcessed(state.iterations() * (int64_t)FILE_MB * 1000000);
 }
 BENCHMARK(BM_Md5sumTool_File200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -99,7 +103,7 @@ int main(int argc, char **argv) {
 	}
 	MD5Checksum::compute(String(file_path.c_str())); // into the page cache
 	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
-		// At least 0.8 times md5sum's throughput is at most 1.25 times its time.
+		// At least 0.8 times md5sum's throughput is at most 1.25 times its processor time.
 		checks.at_most("MD5 of a 200 MB file / md5sum", "BM_MD5_File200MB/real_time", "BM_Md5sumTool_File200MB/real_time", 1.25);
 	});
 	unlink(file_path.c_str());

@@ -6,9 +6,9 @@
 #include <stdio.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "collision/convex_polygon_volume.h"
@@ -173,12 +173,6 @@ struct BulletWorld {
 	}
 };
 
-// Each run's ratio (our CPU time over Bullet's) by size, for the lines after the table.
-std::map<int, std::vector<double> > &ratios_by_size() {
-	static std::map<int, std::vector<double> > ratios;
-	return ratios;
-}
-
 // Every ball must end on the floor within the walls, in both worlds.
 void check_floor(benchmark::State &p_state, int p_lost, const char *p_world) {
 	p_state.counters[std::string(p_world) + "_lost_balls"] = p_lost;
@@ -262,7 +256,6 @@ void BM_WorldStepBesideBullet(benchmark::State &p_state) {
 	}
 	double ratio = their_seconds > 0 ? our_seconds / their_seconds : 0;
 	p_state.counters["ratio"] = ratio;
-	ratios_by_size()[count].push_back(ratio);
 	check_floor(p_state, ours.count_lost(), "ours");
 	check_floor(p_state, theirs.count_lost(), "bullet");
 }
@@ -270,32 +263,23 @@ void BM_WorldStepBesideBullet(benchmark::State &p_state) {
 const int SIZES[] = { 50, 200, 1000, 4000 };
 const double TARGET = 1.3;
 
-// The median of the runs' ratios (one per repetition), so that the lines hold
-// with --benchmark_repetitions and aggregates only as well.
-void print_ratio_lines() {
-	const auto &ratios = ratios_by_size();
+std::string beside_run(int p_size) {
+	return "BM_WorldStepBesideBullet/" + std::to_string(p_size);
+}
+
+// The lines read the "ratio" counter of the runs reported (the median one
+// under repetitions), never the trial runs that size the iteration count.
+void print_ratio_lines(test_support::RatioChecks &p_checks) {
 	for (int size : SIZES) {
-		auto found = ratios.find(size);
-		char label[64];
-		snprintf(label, sizeof(label), "world step, %d balls / Bullet, both awake", size);
-		if (found == ratios.end()) {
-			printf("ratio %-52s not run\n", label);
-			continue;
-		}
-		double r = test_support::median(found->second);
-		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", label, r, TARGET, r <= TARGET ? "met" : "MISSED");
+		p_checks.counter_at_most("world step, " + std::to_string(size) + " balls / Bullet, both awake", beside_run(size), "ratio", TARGET);
 	}
-	auto small = ratios.find(SIZES[0]);
 	for (int size : SIZES) {
-		auto large = ratios.find(size);
-		if (size == SIZES[0] || small == ratios.end() || large == ratios.end()) {
+		if (size == SIZES[0]) {
 			continue;
 		}
 		// Growing no faster than Bullet: the ratio at the larger size no more than at the smallest (5 % noise allowed).
-		double g = test_support::median(large->second) / test_support::median(small->second);
-		char label[64];
-		snprintf(label, sizeof(label), "ratio growth, %d -> %d balls", SIZES[0], size);
-		printf("growth %-51s %8.3fx target <= 1.05x %s\n", label, g, g <= 1.05 ? "met" : "MISSED");
+		p_checks.counter_growth("ratio growth, " + std::to_string(SIZES[0]) + " -> " + std::to_string(size) + " balls",
+				beside_run(SIZES[0]), beside_run(size), "ratio", 1.05);
 	}
 }
 
@@ -309,6 +293,6 @@ int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
-	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &) { print_ratio_lines(); });
+	test_support::run_benchmarks_with_ratios(print_ratio_lines);
 	return 0;
 }

@@ -4,8 +4,6 @@
 // starting a process; loading the shared libraries dominates both.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <string>
 
 #include "support/bench_ratio.h"
@@ -14,17 +12,10 @@
 
 namespace {
 
-// The processor time (user and system) of the children waited for so far.
-double children_seconds() {
-	struct rusage usage;
-	getrusage(RUSAGE_CHILDREN, &usage);
-	return (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec + ((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // The children's processor time per run, as the counter "child_cpu_ms".
 void report_child_time(benchmark::State &state, double p_before) {
 	if (state.iterations() > 0) {
-		state.counters["child_cpu_ms"] = (children_seconds() - p_before) / (double)state.iterations() * 1e3;
+		state.counters["child_cpu_ms"] = (test_support::children_seconds() - p_before) / (double)state.iterations() * 1e3;
 	}
 }
 
@@ -32,7 +23,7 @@ void BM_ProgramStart_Hello(benchmark::State &state) {
 	test_support::TempFolder cwd;
 	const std::string exe = KESTRIN_EXECUTABLE;
 	const std::string example = std::string(KESTRIN_SOURCE_DIR) + "/examples/hello";
-	double before = children_seconds();
+	double before = test_support::children_seconds();
 	for (auto _ : state) {
 		test_support::ProgramRun r = test_support::run_program(exe, { exe, example }, cwd.path(), test_support::dummy_sdl_drivers());
 		if (r.status != 0) {
@@ -47,7 +38,7 @@ BENCHMARK(BM_ProgramStart_Hello)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Lua51_EmptyChunk(benchmark::State &state) {
 	test_support::TempFolder cwd;
 	const std::string lua = "/usr/bin/lua5.1";
-	double before = children_seconds();
+	double before = test_support::children_seconds();
 	for (auto _ : state) {
 		test_support::ProgramRun r = test_support::run_program(lua, { lua, "-e", "" }, cwd.path());
 		if (r.status != 0) {

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,6 +25,32 @@ inline double thread_seconds() {
 	return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
+// The processor time (user and system) of this process's children waited for so far.
+inline double children_seconds() {
+	struct rusage usage;
+	getrusage(RUSAGE_CHILDREN, &usage);
+	return (double)usage.ru_utime.tv_sec + (double)usage.ru_stime.tv_sec +
+			((double)usage.ru_utime.tv_usec + (double)usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The counter in which a benchmark that runs child processes reports their
+// processor seconds per iteration: the ratio lines add it to the benchmark's
+// own processor time, which leaves the children out.
+const char CHILD_CPU_COUNTER[] = "child_cpu_seconds";
+
+// Counts the processor time of the children a benchmark waits for from its
+// making to report(), as CHILD_CPU_COUNTER.
+class ChildProcessorTime {
+	double before = children_seconds();
+
+public:
+	void report(benchmark::State &p_state) const {
+		if (p_state.iterations() > 0) {
+			p_state.counters[CHILD_CPU_COUNTER] = (children_seconds() - before) / (double)p_state.iterations();
+		}
+	}
+};
+
 inline double median(std::vector<double> p_values) {
 	if (p_values.empty()) {
 		return 0;
@@ -34,13 +61,17 @@ inline double median(std::vector<double> p_values) {
 }
 
 // Keeps the processor seconds per iteration of every benchmark that ran, by
-// its full name ("BM_Name/10000"), while printing as the console does. Under
-// repetitions the median of them stands for the benchmark (it is all there is
-// with aggregates only); processor time leaves out what other processes of a
-// loaded machine take.
+// its full name ("BM_Name/10000"), while printing as the console does: the
+// "cpu_time" of its report, plus its CHILD_CPU_COUNTER where it runs child
+// processes. Under repetitions the median of them stands for the benchmark
+// (it is all there is with aggregates only), and so do the medians of its
+// counters; processor time leaves out what other processes of a loaded
+// machine take.
 class RatioReporter : public benchmark::ConsoleReporter {
 	void keep(const std::string &p_name, const Run &p_run) {
-		seconds[p_name] = p_run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(p_run.time_unit);
+		double own = p_run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(p_run.time_unit);
+		auto children = p_run.counters.find(CHILD_CPU_COUNTER);
+		seconds[p_name] = own + (children == p_run.counters.end() ? 0.0 : children->second.value);
 		for (const auto &c : p_run.counters) {
 			counters[p_name][c.first] = c.second.value;
 		}
@@ -123,6 +154,22 @@ public:
 		bool ok = r <= p_limit;
 		missed += ok ? 0 : 1;
 		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
+	}
+
+	// Prints counter p_counter of p_large over the same counter of p_small,
+	// and whether it is at most p_limit: how a measured ratio grows with size.
+	void counter_growth(const std::string &p_label, const std::string &p_small, const std::string &p_large, const std::string &p_counter, double p_limit) {
+		auto small = reporter.counters.find(p_small);
+		auto large = reporter.counters.find(p_large);
+		if (small == reporter.counters.end() || large == reporter.counters.end() || !small->second.count(p_counter) ||
+				!large->second.count(p_counter) || !(small->second.at(p_counter) > 0)) {
+			printf("growth %-51s not run\n", p_label.c_str());
+			return;
+		}
+		double g = large->second.at(p_counter) / small->second.at(p_counter);
+		bool ok = g <= p_limit;
+		missed += ok ? 0 : 1;
+		printf("growth %-51s %8.3fx target <= %.2fx %s\n", p_label.c_str(), g, p_limit, ok ? "met" : "MISSED");
 	}
 
 	// Prints p_bytes / time(p_name) in GB/s and whether it reaches p_min_gbps.
