@@ -101,10 +101,12 @@ scene:add_child(floor)
 local ball = RigidBodyNode()
 ball:set_volume(SphereVolume(1))
 ball:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_POST)
+-- A resting body is frozen, and a new place does not wake it: unfreeze does.
 local function drop()
 	local body = ball:get_rigid_body()
 	body:set_transform(at(0, 4, 0))
 	body:reset_velocity()
+	body:unfreeze(true)
 end
 drop()
 -- Radius 1: the sphere helper's normals are its corner positions, of unit length only then.
