@@ -1,6 +1,8 @@
 // Slider: the grabber's geometry along the travel, its drawing, and dragging, wheel and arrow keys on the range.
 #include "gui/widgets/slider.h"
 
+#include <limits>
+
 #include "gui/base/painter.h"
 #include "gui/base/skin_indices.h"
 #include "os/keyboard.h"
@@ -76,14 +78,17 @@ int Slider::get_grabber_offset() {
 
 double Slider::get_click_pos(const Point &p_pos) {
 	int travel = get_length() - get_grabber_size() - get_margins_size();
-	if (travel <= 0) {
-		// No room to move the grabber: every point is the travel's start.
-		return 0;
+	long long along = orientation == HORIZONTAL ? (long long)p_pos.x : (long long)get_length() - p_pos.y;
+	if (travel == 0) {
+		// The quotient over no travel, given without dividing: infinite with
+		// the point's sign, not a number at the travel's start. A drag from
+		// such a point then meets a value that is not a number, which becomes 0.
+		if (along == 0) {
+			return std::numeric_limits<double>::quiet_NaN();
+		}
+		return along > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
 	}
-	if (orientation == HORIZONTAL) {
-		return (double)p_pos.x / travel;
-	}
-	return (double)(get_length() - p_pos.y) / travel;
+	return (double)along / travel;
 }
 
 void Slider::resize(const Point &p_size) {

@@ -6,8 +6,6 @@
 
 namespace GUI {
 
-// A slider with no room to move its grabber takes every point as the start of
-// its travel.
 class Slider : public RangeOwner {
 	Orientation orientation;
 	int width;
@@ -27,7 +25,8 @@ public:
 	int get_margins_size();
 	// Pixels from the start of the travel to the grabber's corner; a vertical slider counts from the bottom.
 	int get_grabber_offset();
-	// The point's position in units of travel (0 where the travel starts).
+	// The point's position in units of travel (0 where the travel starts); over
+	// a travel of 0 it is infinite, or not a number at the travel's start.
 	double get_click_pos(const Point &p_pos);
 
 	void resize(const Point &p_size) override;

@@ -1,6 +1,8 @@
 // Range owners and sliders: taking, sharing and losing ranges, automatic hiding, and sliders moved by keys, the wheel, drags and the range with the drawn grabber where the value puts it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,12 @@ struct SliderGui {
 	Gui gui;
 	GUI::Slider *slider;
 	FillContainer *fill;
-	explicit SliderGui(GUI::Orientation p_orientation) :
-			gui(p_orientation == GUI::HORIZONTAL ? 100 : 20, p_orientation == GUI::HORIZONTAL ? 20 : 100,
-					fill = memnew(FillContainer)) {
+	int length;
+	// p_length: the slider's length along its axis; it is 20 across.
+	explicit SliderGui(GUI::Orientation p_orientation, int p_length = 100) :
+			gui(p_orientation == GUI::HORIZONTAL ? p_length : 20, p_orientation == GUI::HORIZONTAL ? 20 : p_length,
+					fill = memnew(FillContainer)),
+			length(p_length) {
 		GUI::StyleBox bg(MARGIN, SLIDER_BG, SLIDER_BG, SLIDER_BG);
 		gui.skin.set_stylebox(GUI::SB_SLIDER_NORMAL_H, bg);
 		gui.skin.set_stylebox(GUI::SB_SLIDER_NORMAL_V, bg);
@@ -43,7 +48,6 @@ struct SliderGui {
 	int drawn_grabber() {
 		gui.draw();
 		bool h = slider->get_orientation() == GUI::HORIZONTAL;
-		int length = h ? 100 : 100;
 		for (int i = 0; i < length; i++) {
 			GUI::Color c = h ? gui.painter.pixel(i, 10) : gui.painter.pixel(10, i);
 			if (c == GRABBER) {
@@ -190,17 +194,69 @@ TEST(Slider, GeometryOfTheWorkedExample) {
 	EXPECT_DOUBLE_EQ(v.slider->get_click_pos(Point(0, 60)), 0.5);
 }
 
-TEST(Slider, WithNoRoomToTravelClicksAndDragsStayAtTheStart) {
+// 20 long with a grabber of 12 and margins 4 + 4 there is no travel: a point's
+// position is its along coordinate over 0, infinite with its sign or, at 0,
+// not a number. A drag then takes the difference of two such positions plus
+// the unit value; a value that is not a number becomes 0, infinities clamp.
+struct NoTravelCase {
+	const char *name;
+	GUI::Orientation orientation;
+	int press, motion; // along the axis: x, or y for a vertical slider
+	double want_value;
+};
+
+const NoTravelCase no_travel_cases[] = {
+	{ "from x 0: not a number twice", GUI::HORIZONTAL, 0, 5, 0 },
+	{ "from x 0 to x 0", GUI::HORIZONTAL, 0, 0, 0 },
+	{ "right of the start: infinity less infinity", GUI::HORIZONTAL, 10, 15, 0 },
+	{ "from left of the start to its right: infinity", GUI::HORIZONTAL, -3, 10, 100 },
+	{ "from its right to its left: minus infinity", GUI::HORIZONTAL, 10, -3, 0 },
+	// Vertically the position is (20 - y) over 0.
+	{ "vertical: from y 20, not a number", GUI::VERTICAL, 20, 5, 0 },
+	{ "vertical: from below the slider to inside it", GUI::VERTICAL, 25, 5, 100 },
+	{ "vertical: inside, infinity less infinity", GUI::VERTICAL, 5, 2, 0 },
+};
+
+TEST(Slider, WithNoTravelADragMeetsInfinitiesAndNotANumber) {
+	for (const NoTravelCase &c : no_travel_cases) {
+		SliderGui g(c.orientation, 20);
+		bool h = c.orientation == GUI::HORIZONTAL;
+		ASSERT_EQ(g.slider->get_grabber_size() + g.slider->get_margins_size(), 20) << c.name;
+		g.range()->set(50);
+		g.slider->mouse_button(h ? Point(c.press, 10) : Point(10, c.press), GUI::BUTTON_LEFT, true, 0);
+		EXPECT_DOUBLE_EQ(g.range()->get(), 50) << c.name << ": the press changes nothing";
+		g.slider->mouse_motion(h ? Point(c.motion, 10) : Point(10, c.motion), Point(), GUI::BUTTON_MASK_LEFT);
+		EXPECT_DOUBLE_EQ(g.range()->get(), c.want_value) << c.name;
+		EXPECT_EQ(g.drawn_grabber(), MARGIN) << c.name << ": no travel, the grabber stays at the margin";
+	}
+}
+
+TEST(Slider, WithNoTravelTheClickPositionIsTheQuotientOverZero) {
+	SliderGui h(GUI::HORIZONTAL, 20);
+	EXPECT_TRUE(std::isnan(h.slider->get_click_pos(Point(0, 3))));
+	EXPECT_EQ(h.slider->get_click_pos(Point(7, 3)), std::numeric_limits<double>::infinity());
+	EXPECT_EQ(h.slider->get_click_pos(Point(-1, 3)), -std::numeric_limits<double>::infinity());
+	SliderGui v(GUI::VERTICAL, 20);
+	EXPECT_TRUE(std::isnan(v.slider->get_click_pos(Point(3, 20))));
+	EXPECT_EQ(v.slider->get_click_pos(Point(3, 0)), std::numeric_limits<double>::infinity());
+	EXPECT_EQ(v.slider->get_click_pos(Point(3, 21)), -std::numeric_limits<double>::infinity());
+}
+
+// Shorter than grabber and margins, the travel is negative and the position
+// is still the along coordinate over it: the drag runs backwards.
+TEST(Slider, WithNegativeTravelADragRunsBackwards) {
 	Gui gui(10, 20);
 	gui.skin.set_constant(GUI::C_SLIDER_GRABBER_SIZE, 12);
 	GUI::HSlider *s = memnew(GUI::HSlider);
 	gui.root->add(s);
 	gui.layout();
-	s->resize_tree(Point(10, 20)); // narrower than grabber and margins together
-	EXPECT_DOUBLE_EQ(s->get_click_pos(Point(5, 5)), 0);
+	s->resize_tree(Point(10, 20)); // travel 10 - 12 - 6 = -8 with the fixture's margins 3 + 3
+	EXPECT_DOUBLE_EQ(s->get_click_pos(Point(5, 5)), 5.0 / -8);
 	s->mouse_button(Point(5, 5), GUI::BUTTON_LEFT, true, 0);
 	s->mouse_motion(Point(9, 5), Point(4, 0), GUI::BUTTON_MASK_LEFT);
-	EXPECT_DOUBLE_EQ(s->get_range()->get(), 0);
+	EXPECT_DOUBLE_EQ(s->get_range()->get(), 0) << "-1.125 + 0.625 clamps to 0";
+	s->mouse_motion(Point(1, 5), Point(-8, 0), GUI::BUTTON_MASK_LEFT);
+	EXPECT_DOUBLE_EQ(s->get_range()->get(), 50) << "-0.125 + 0.625 is half the range";
 }
 
 TEST(Slider, TheBitmapGrabberWhenTheSizeConstantIsNotPositive) {
