@@ -31,7 +31,9 @@ public:
 const unsigned long interesting_keys[] = { KEY_BACKSPACE, KEY_RETURN, KEY_DELETE, KEY_RIGHT, KEY_LEFT, KEY_HOME, KEY_END,
 	KEY_UP, KEY_DOWN, KEY_PAGEUP, KEY_PAGEDOWN, KEY_TAB, KEY_ESCAPE, KEY_c, KEY_k, KEY_u, KEY_v, KEY_x, KEY_y, KEY_z };
 
-// The cursor, the first row and both selection ends always lie within the text.
+// The cursor and the first row always lie within the text. The selection's
+// ends may lie past it (a text set or undone under a kept selection) but never
+// before its start, and an active one runs forward.
 void check_editor(GUI::TextEdit *p_edit) {
 	int last = p_edit->get_row_count() - 1;
 	fuzz::check(last >= 0);
@@ -39,9 +41,8 @@ void check_editor(GUI::TextEdit *p_edit) {
 	fuzz::check(p_edit->get_col() >= 0 && p_edit->get_col() <= p_edit->get_line(p_edit->get_row()).length());
 	fuzz::check(p_edit->get_first_row() >= 0 && p_edit->get_first_row() <= last);
 	const GUI::TextEdit::Selection &s = p_edit->get_selection();
-	fuzz::check(s.from_row >= 0 && s.from_row <= last && s.to_row >= 0 && s.to_row <= last);
-	fuzz::check(s.from_col >= 0 && s.from_col <= p_edit->get_line(s.from_row).length());
-	fuzz::check(s.to_col >= 0 && s.to_col <= p_edit->get_line(s.to_row).length());
+	fuzz::check(s.from_row >= 0 && s.from_col >= 0 && s.to_row >= 0 && s.to_col >= 0);
+	fuzz::check(!s.active || s.from_row < s.to_row || (s.from_row == s.to_row && s.from_col < s.to_col));
 	int count = last;
 	for (int i = 0; i <= last; i++) {
 		count += p_edit->get_line(i).length();

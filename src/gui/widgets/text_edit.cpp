@@ -118,16 +118,6 @@ void TextEdit::clamp_positions() {
 	cursor_row = clamp_int(cursor_row, 0, last);
 	cursor_col = clamp_int(cursor_col, 0, rows[cursor_row].length());
 	first_row = clamp_int(first_row, 0, last);
-	anchor_row = clamp_int(anchor_row, 0, last);
-	anchor_col = clamp_int(anchor_col, 0, rows[anchor_row].length());
-	Selection &s = selection;
-	s.from_row = clamp_int(s.from_row, 0, last);
-	s.from_col = clamp_int(s.from_col, 0, rows[s.from_row].length());
-	s.to_row = clamp_int(s.to_row, 0, last);
-	s.to_col = clamp_int(s.to_col, 0, rows[s.to_row].length());
-	if (s.active && !before(s.from_col, s.from_row, s.to_col, s.to_row)) {
-		s.active = false;
-	}
 }
 
 String TextEdit::cut_to_limit(const String &p_text) const {
@@ -542,23 +532,25 @@ void TextEdit::shift_selection_check_post(bool p_shift) {
 }
 
 void TextEdit::selection_delete() {
-	clamp_positions();
 	if (!selection.active) {
 		selection_clear();
 		return;
 	}
 	undo_rows = rows;
 	const Selection s = selection;
+	// The ends may lie past the text, which shrank under a kept selection:
+	// rows past the last are skipped and columns past a row's end take nothing.
+	int last = (int)rows.size() - 1;
 	if (s.from_row == s.to_row) {
-		const String row = rows[s.from_row];
+		const String row = row_text(s.from_row);
 		rows_set(s.from_row, row.substr(0, s.from_col) + row.substr(s.to_col, row.length() - s.to_col));
 		set_row(s.to_row);
 		set_col(s.to_col);
 	} else {
-		const String start = rows[s.from_row];
-		const String end = rows[s.to_row];
+		const String start = row_text(s.from_row);
+		const String end = row_text(s.to_row);
 		rows_set(s.from_row, start.substr(0, s.from_col));
-		for (int i = s.from_row + 1; i < s.to_row; i++) {
+		for (int i = s.from_row + 1; i < s.to_row && i <= last; i++) {
 			rows_set(i, String());
 		}
 		rows_set(s.to_row, end.substr(s.to_col, end.length() - s.to_col));
@@ -566,7 +558,8 @@ void TextEdit::selection_delete() {
 		set_col(0);
 		// Joined from the bottom up, one report per join; the count is fixed
 		// first, so a signal handler that adds rows cannot keep this going.
-		for (int r = s.to_row; r > s.from_row; r--) {
+		int bottom = s.to_row < last ? s.to_row : last;
+		for (int r = bottom; r > s.from_row; r--) {
 			join_with_next(r - 1);
 		}
 	}

@@ -51,7 +51,9 @@ private:
 	// Appends the row after p_row to it and removes that row, puts the cursor
 	// where the two met and emits text_changed_signal; nothing past the last row.
 	void join_with_next(int p_row);
-	// Keeps the cursor, the selection and the first row inside the text.
+	// Keeps the cursor and the first row inside the text. The selection and
+	// its anchor keep their positions, also past the rows, as clear and set_text
+	// leave them; whatever reads them skips rows and columns the text lacks.
 	void clamp_positions();
 	int font_id();
 	int text_width();

@@ -1,4 +1,4 @@
-// The multi-line editor: editing sequences by keys and mouse against rows, cursor and selection worked out by hand; random edits against a plain string model; limits, wrap, signals, the viewport and its range, positions kept inside the text after every edit, and clipped drawing.
+// The multi-line editor: editing sequences by keys and mouse against rows, cursor and selection worked out by hand; random edits against a plain string model; limits, wrap, signals, the viewport and its range, the cursor kept inside the text and the selection kept over a shorter one, and clipped drawing.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -318,39 +318,116 @@ TEST(TextEdit, ALongRowScrollsToTheCursorAndBack) {
 	EXPECT_EQ(e.edit->get_scroll_x(), 0);
 }
 
-/* Positions stay inside the text */
+/* Positions: the cursor stays inside the text, the selection where it was */
 
-void expect_inside(GUI::TextEdit &p_edit, const std::string &p_name) {
+// The cursor inside the text, and the first row at or before it.
+void expect_cursor_inside(GUI::TextEdit &p_edit, const std::string &p_name) {
 	int last = p_edit.get_row_count() - 1;
 	EXPECT_GE(last, 0) << p_name;
 	EXPECT_TRUE(p_edit.get_row() >= 0 && p_edit.get_row() <= last) << p_name;
 	EXPECT_TRUE(p_edit.get_col() >= 0 && p_edit.get_col() <= p_edit.get_line(p_edit.get_row()).length()) << p_name;
 	EXPECT_TRUE(p_edit.get_first_row() >= 0 && p_edit.get_first_row() <= p_edit.get_row()) << p_name;
+}
+
+// The cursor and an unmoved selection inside the text.
+void expect_inside(GUI::TextEdit &p_edit, const std::string &p_name) {
+	expect_cursor_inside(p_edit, p_name);
+	int last = p_edit.get_row_count() - 1;
 	const GUI::TextEdit::Selection &s = p_edit.get_selection();
 	EXPECT_TRUE(s.from_row >= 0 && s.from_row <= last && s.to_row >= 0 && s.to_row <= last) << p_name;
 	EXPECT_TRUE(s.from_col >= 0 && s.from_col <= p_edit.get_line(s.from_row).length()) << p_name;
 	EXPECT_TRUE(s.to_col >= 0 && s.to_col <= p_edit.get_line(s.to_row).length()) << p_name;
 }
 
-TEST(TextEdit, UndoToFewerRowsKeepsTheSelectionInsideTheText) {
-	Editor e("a");
-	play(*e.edit, "$ R R Sup Sup");
-	ASSERT_TRUE(e.edit->get_selection().active);
-	play(*e.edit, "C-z");
-	EXPECT_EQ(e.rows(), std::vector<std::string>{ "" }) << "set_text's copy: the single empty row";
-	expect_inside(*e.edit, "after undo");
-	EXPECT_FALSE(e.edit->get_selection().active);
-	EXPECT_EQ(str(e.edit->get_text()), "\n");
+void expect_selection(const GUI::TextEdit &p_edit, int p_from_col, int p_from_row, int p_to_col, int p_to_row,
+		const std::string &p_name) {
+	const GUI::TextEdit::Selection &s = p_edit.get_selection();
+	EXPECT_TRUE(s.active) << p_name;
+	EXPECT_EQ(s.from_col, p_from_col) << p_name;
+	EXPECT_EQ(s.from_row, p_from_row) << p_name;
+	EXPECT_EQ(s.to_col, p_to_col) << p_name;
+	EXPECT_EQ(s.to_row, p_to_row) << p_name;
 }
 
-TEST(TextEdit, ClearAndSetTextKeepTheSelectionInsideTheText) {
-	Editor e("abc\ndef\nghi");
-	play(*e.edit, "dn Sdn S$");
+TEST(TextEdit, UndoToFewerRowsLeavesTheSelectionAsItWas) {
+	Editor e("a");
+	play(*e.edit, "$ R R Sup Sup");
+	expect_selection(*e.edit, 0, 0, 0, 2, "before undo");
+	play(*e.edit, "C-z");
+	EXPECT_EQ(e.rows(), std::vector<std::string>{ "" }) << "set_text's copy: the single empty row";
+	expect_cursor_inside(*e.edit, "after undo");
+	expect_selection(*e.edit, 0, 0, 0, 2, "after undo");
+	EXPECT_EQ(str(e.edit->get_text()), "\n") << "rows 1 and 2 are gone and skipped";
+	e.gui.draw();
+	play(*e.edit, "B");
+	EXPECT_EQ(e.rows(), std::vector<std::string>{ "" });
+	EXPECT_FALSE(e.edit->get_selection().active);
+	expect_cursor_inside(*e.edit, "after deleting");
+}
+
+TEST(TextEdit, ClearAndSetTextLeaveTheSelectionAndItsShiftEnd) {
+	Editor e("abcdef");
+	play(*e.edit, "> > S> S>");
+	expect_selection(*e.edit, 2, 0, 4, 0, "Shift+Right twice from (2, 0)");
+	e.edit->set_text("abcde\nfghij\nklmno");
+	EXPECT_EQ(e.edit->get_col(), 0);
+	EXPECT_EQ(e.edit->get_row(), 0);
+	expect_selection(*e.edit, 2, 0, 4, 0, "set_text");
+	EXPECT_EQ(str(e.edit->get_text()), "cd\n");
+	// Shift was held at the last key: the selection grows from its kept end,
+	// (2, 0), to the cursor moved from (0, 0) to (1, 0).
+	play(*e.edit, "S>");
+	expect_selection(*e.edit, 1, 0, 2, 0, "Shift+Right after set_text");
+	EXPECT_EQ(str(e.edit->get_text()), "b\n");
+
 	e.edit->clear();
-	expect_inside(*e.edit, "clear");
-	e.edit->set_text("xy");
-	expect_inside(*e.edit, "set_text");
-	EXPECT_EQ(str(e.edit->get_text()), "xy\n");
+	EXPECT_EQ(e.rows(), std::vector<std::string>{ "" });
+	expect_selection(*e.edit, 1, 0, 2, 0, "clear");
+	EXPECT_EQ(str(e.edit->get_text()), "\n") << "the selected columns lie past the empty row";
+}
+
+// A selection kept while the text became shorter: getting its text skips the
+// rows and columns that are gone, and deleting it stops at the last row.
+struct ShrunkCase {
+	const char *name;
+	const char *text;
+	const char *select; // played on text
+	const char *shorter; // then set_text
+	const char *want_selected; // get_text with the selection kept
+	std::vector<std::string> want_rows; // after Backspace deletes the selection
+	int want_col, want_row;
+	int want_changes; // text_changed_signal during the deletion: one per row join
+};
+
+const ShrunkCase shrunk_cases[] = {
+	{ "one row, its columns past the row's end", "abcdef", "> > S> S>", "ab", "\n", { "ab" }, 2, 0, 0 },
+	{ "one row, partly past its end", "abcdef", "> > S> S>", "abc", "c\n", { "ab" }, 2, 0, 0 },
+	{ "the end row gone", "ab\ncd\nef", "> Sdn Sdn", "abc\nd", "bc\nd\n", { "a" }, 1, 0, 1 },
+	{ "the end column past the end row's end", "abc\ndefgh", "> Sdn S$", "abc\nde", "bc\nde\n", { "a" }, 1, 0, 1 },
+	{ "every selected row gone", "r0\nr1\nr2\nr3", "dn dn > Sdn S>", "xy", "", { "xy" }, 1, 0, 0 },
+};
+
+TEST(TextEdit, AKeptSelectionOverAShorterTextTakesOnlyWhatIsThere) {
+	for (const ShrunkCase &c : shrunk_cases) {
+		Editor e(c.text);
+		play(*e.edit, c.select);
+		GUI::TextEdit::Selection before = e.edit->get_selection();
+		ASSERT_TRUE(before.active) << c.name;
+		e.edit->set_text(c.shorter);
+		expect_selection(*e.edit, before.from_col, before.from_row, before.to_col, before.to_row, c.name);
+		EXPECT_EQ(str(e.edit->get_text()), c.want_selected) << c.name;
+		e.gui.draw();
+		Counter counter;
+		e.edit->text_changed_signal.connect(Method(&counter, &Counter::changed));
+		play(*e.edit, "B");
+		EXPECT_EQ(e.rows(), c.want_rows) << c.name;
+		EXPECT_EQ(e.edit->get_col(), c.want_col) << c.name;
+		EXPECT_EQ(e.edit->get_row(), c.want_row) << c.name;
+		EXPECT_EQ(counter.changes, c.want_changes) << c.name;
+		EXPECT_FALSE(e.edit->get_selection().active) << c.name;
+		play(*e.edit, "C-z");
+		EXPECT_EQ(str(e.edit->get_text()), std::string(c.shorter) + "\n") << c.name << ": the copy before the deletion";
+	}
 }
 
 TEST(TextEdit, ASharedRangePastTheRowsStopsAtTheLastRow) {
