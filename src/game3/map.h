@@ -368,6 +368,10 @@ public:
 	void get_method_list(List<MethodInfo> *p_list) const override;
 
 private:
+	// The item key that the text of an "item/" name gives, checked against the
+	// map's floors, columns and rows; false after a report.
+	bool item_key(const String &p_text, ItemMapPosition &r_key) const;
+
 	/* Stored form, read: one setter per property name or prefix (map_store.cpp). */
 
 	struct StoredSetter {

@@ -71,23 +71,6 @@ bool plain_number(const String &p_text, int &r_value) {
 	return p_text.to_plain_int(r_value);
 }
 
-// The item key of the text, checked against the map; false after a report.
-bool item_key(const Map &p_map, const String &p_text, ItemMapPosition &r_key) {
-	int key = 0;
-	if (!plain_number(p_text, key)) {
-		ERR_PRINT("Index floor out of size (floor_count).");
-		return false;
-	}
-	int floor = key & 0xFF;
-	int column = (key >> 8) & 0xFF;
-	int row = (key >> 16) & 0xFF;
-	ERR_FAIL_INDEX_V(floor, p_map.get_floor_count(), false);
-	ERR_FAIL_INDEX_V(column, p_map.get_column_count(), false);
-	ERR_FAIL_INDEX_V(row, p_map.get_row_count(), false);
-	r_key = Map::item_pos(floor, column, row);
-	return true;
-}
-
 // A stored map names content packs, item scenes and its sky by path, and the
 // map may come from anyone: the object there is loaded only when the database
 // stores it as a scene node, the kind all three are (a pack answers through
@@ -119,6 +102,24 @@ bool floor_name_of(const MapData *p_data, const Cell &p_cell, IRef<IAPI> &r_pack
 }
 
 } // namespace
+
+/* Item keys */
+
+bool Map::item_key(const String &p_text, ItemMapPosition &r_key) const {
+	int key = 0;
+	if (!plain_number(p_text, key)) {
+		ERR_PRINT("Index floor out of size (floor_count).");
+		return false;
+	}
+	int floor = key & 0xFF;
+	int col = (key >> 8) & 0xFF;
+	int row = (key >> 16) & 0xFF;
+	ERR_FAIL_INDEX_V(floor, floor_count, false);
+	ERR_FAIL_INDEX_V(col, get_column_count(), false);
+	ERR_FAIL_INDEX_V(row, get_row_count(), false);
+	r_key = item_pos(floor, col, row);
+	return true;
+}
 
 /* Names */
 
@@ -327,7 +328,7 @@ Variant Map::get(String p_path) const {
 		String rest = p_path.right(4);
 		int slash = rest.find("/");
 		ItemMapPosition key = 0;
-		if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
+		if (!item_key(slash < 0 ? rest : rest.left(slash), key)) {
 			return Variant();
 		}
 		auto it = item_map.find(key);
@@ -581,7 +582,7 @@ void Map::set_stored_item(const String &p_path, const Variant &p_value) {
 	String rest = p_path.right(4);
 	int slash = rest.find("/");
 	ItemMapPosition key = 0;
-	if (!item_key(*this, slash < 0 ? rest : rest.left(slash), key)) {
+	if (!item_key(slash < 0 ? rest : rest.left(slash), key)) {
 		return;
 	}
 	if (slash < 0) {

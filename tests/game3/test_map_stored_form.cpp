@@ -225,6 +225,42 @@ TEST_F(MapStoredForm, HostileGridsAndKeysChangeNothing) {
 	}
 }
 
+// An item key is floor | column << 8 | row << 16; a key one past the map on
+// one axis is reported by the axis, in the same words by get and by set.
+TEST_F(MapStoredForm, ItemKeysOutsideTheMapReportTheirAxis) {
+	IRef<Quorvel::Map> map = iref_from_new<Quorvel::Map>(memnew(Quorvel::Map(2, 2, 2, 3, 4)));
+	ASSERT_EQ(map->get_floor_count(), 2);
+	ASSERT_EQ(map->get_column_count(), 3);
+	ASSERT_EQ(map->get_row_count(), 4);
+	struct Case {
+		int floor, col, row;
+		const char *report;
+	} cases[] = {
+		{ 2, 0, 0, "Index floor out of size (floor_count)." },
+		{ 0, 3, 0, "Index col out of size (get_column_count())." },
+		{ 0, 0, 4, "Index row out of size (get_row_count())." },
+		{ 255, 255, 255, "Index floor out of size (floor_count)." },
+		{ 1, 200, 3, "Index col out of size (get_column_count())." },
+	};
+	DVector<Variant> entry;
+	entry.push_back(Variant(0));
+	entry.push_back(Variant(0));
+	Variant value;
+	value.set_variant_array(entry);
+	for (const Case &c : cases) {
+		std::string key = std::to_string(c.floor | c.col << 8 | c.row << 16);
+		for (const std::string &name : { "item/" + key, "item/" + key + "/properties" }) {
+			ReportCapture reports;
+			EXPECT_TRUE(map->get(ustr(name)).is_nil()) << name;
+			EXPECT_EQ(reports.single(), c.report) << "get " << name;
+			reports.clear();
+			map->set(ustr(name), value);
+			EXPECT_EQ(reports.single(), c.report) << "set " << name;
+			EXPECT_TRUE(map->get_item_map().empty()) << name;
+		}
+	}
+}
+
 TEST_F(MapStoredForm, WriteToMissingDirectoryLeavesNoFile) {
 	IRef<Quorvel::Map> map = make_map();
 	ReportCapture reports;
