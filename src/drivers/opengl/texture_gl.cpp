@@ -162,6 +162,15 @@ Error Texture_GL::decode(const DVector<Uint8> &p_bytes, Image &r_image) {
 	return err;
 }
 
+bool Texture_GL::may_read_file() const {
+	if (!imported_file.empty() && file == imported_file) {
+		return true;
+	}
+	// Any other path may come from a stored record: read only inside the
+	// resources folders, so saving the texture never carries an outside file.
+	return GlobalVars::is_path_confined(file);
+}
+
 void Texture_GL::make_placeholder(unsigned int p_flags) {
 	create(PLACEHOLDER_SIZE, PLACEHOLDER_SIZE, Image::FORMAT_RGB, p_flags);
 }
@@ -525,11 +534,21 @@ Variant Texture_GL::get(String p_path) const {
 	} else if (p_path == "image") {
 		return Image();
 	} else if (p_path == "data") {
-		if (storage_mode != STORAGE_BUILT_IN || source_data.size() == 0) {
+		if (storage_mode != STORAGE_BUILT_IN) {
 			return no_data();
 		}
+		// Read at this moment, so a newly named file gives its own bytes.
+		DVector<Uint8> bytes;
+		if (!may_read_file() || read_file_bytes(file, bytes) != OK) {
+			// The file has gone (or is one not to be read): the bytes the
+			// pixels came from keep the stored form, when there are any.
+			if (source_data.size() == 0) {
+				return no_data();
+			}
+			bytes = source_data;
+		}
 		Variant v;
-		v.set_byte_array(source_data);
+		v.set_byte_array(bytes);
 		return v;
 	}
 	ERR_FAIL_V(Variant());

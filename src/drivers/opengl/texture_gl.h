@@ -29,8 +29,8 @@ class Texture_GL : public Texture {
 	Image::Format format = Image::FORMAT_GRAYSCALE;
 
 	// The bytes of the image file the pixels were last decoded from (empty
-	// when they came from elsewhere). A built-in texture stores these, never
-	// a fresh read of whatever file its path names.
+	// when they came from elsewhere). A built-in texture stores these when
+	// the file its path names cannot be read.
 	DVector<Uint8> source_data;
 	// The path last given to load by path in this process, "" for none: only
 	// that file may be copied into the texture folder.
@@ -43,6 +43,9 @@ class Texture_GL : public Texture {
 
 	// Reads the file's bytes through the file layer, descrambling off.
 	static Error read_file_bytes(const String &p_path, DVector<Uint8> &r_bytes);
+	// Whether "data" may read the file at file: the path a local caller
+	// loaded in this run, or one confined to the resources folders.
+	bool may_read_file() const;
 	// Decodes image file bytes with the registered loaders.
 	static Error decode(const DVector<Uint8> &p_bytes, Image &r_image);
 	// load by path; p_imported marks a path a local caller gave in this run.

@@ -291,7 +291,7 @@ TEST_F(TextureTest, WithoutADatabaseTheSavingMethodsReport) {
 	EXPECT_EQ(capture.single(), "Condition ' !db ' failed. returned: Variant()");
 }
 
-TEST_F(TextureTest, BuiltInDataIsTheBytesTheTextureWasBuiltFrom) {
+TEST_F(TextureTest, BuiltInDataIsTheNamedFileAsItIsWhenRead) {
 	std::string png = read_file(RGBA_FILE);
 	std::string path = resources.write("wall.png", png);
 	IRef<Texture_GL> texture(memnew(Texture_GL));
@@ -299,17 +299,53 @@ TEST_F(TextureTest, BuiltInDataIsTheBytesTheTextureWasBuiltFrom) {
 	ASSERT_EQ(texture->load(String(path.c_str())), OK);
 	texture->set_storage_mode(Texture::STORAGE_BUILT_IN);
 	EXPECT_EQ(to_string(texture->get("data").get_byte_array()), png);
-	// The file changing or going afterwards changes nothing.
 	write_file(path, "replaced");
-	EXPECT_EQ(to_string(texture->get("data").get_byte_array()), png);
+	EXPECT_EQ(to_string(texture->get("data").get_byte_array()), "replaced");
+	// Once the file has gone, the bytes the texture was built from.
 	std::filesystem::remove(path);
 	EXPECT_EQ(to_string(texture->get("data").get_byte_array()), png);
-	// Pointing the texture at another file does not read it either.
-	std::string secret = resources.write("secret.txt", "not to be stored");
+	// A path outside the resources folders that the texture was not loaded
+	// from may come from a stored record: it is never read.
+	TempFolder elsewhere;
+	std::string secret = elsewhere.write("secret.txt", "not to be stored");
 	texture->set("file", Variant(String(secret.c_str())));
 	EXPECT_EQ(to_string(texture->get("data").get_byte_array()), png);
 	texture->set_storage_file(String(secret.c_str()));
 	EXPECT_EQ(to_string(texture->get("data").get_byte_array()), png);
+}
+
+TEST_F(TextureTest, BuiltInDataAfterANewFileIsThatFile) {
+	std::string wall = read_file(RGBA_FILE);
+	std::string gray = read_file(GREY_ALPHA_FILE);
+	resources.write("wall.png", wall);
+	std::string gray_path = resources.write("gray.png", gray);
+	ASSERT_NE(wall.size(), gray.size());
+	IRef<Texture_GL> texture(memnew(Texture_GL));
+	ReportCapture capture;
+	ASSERT_EQ(texture->load(String("res://wall.png")), OK);
+	texture->set_storage_mode(Texture::STORAGE_BUILT_IN);
+	texture->set("file", Variant(String("res://gray.png")));
+	EXPECT_EQ(texture->get_width(), 24) << "a built-in texture only records the new path";
+	DVector<Uint8> data = texture->get("data").get_byte_array();
+	EXPECT_EQ((uintmax_t)data.size(), std::filesystem::file_size(gray_path));
+	EXPECT_EQ(to_string(data), gray);
+	std::filesystem::remove(gray_path);
+	EXPECT_EQ(to_string(texture->get("data").get_byte_array()), wall) << "gray.png has gone";
+
+	// A texture rebuilt from a stored record reads the file its record names
+	// inside the resources folders.
+	resources.write("gray.png", gray);
+	Table<String, Variant> p;
+	Variant stored;
+	stored.set_byte_array(to_dvector(wall));
+	p.set("data", stored);
+	p.set("storage_mode", Variant(1));
+	p.set("file", Variant(String("res://gray.png")));
+	p.set("flags", Variant(22));
+	IRef<Texture_GL> rebuilt = Texture_GL::_iapi_default_instance_func("Texture", p);
+	ASSERT_FALSE(rebuilt.is_null());
+	rebuilt->set("storage_mode", Variant(1));
+	EXPECT_EQ(to_string(rebuilt->get("data").get_byte_array()), gray);
 }
 
 TEST_F(TextureTest, ATextureBuiltFromAnImageCarriesNoBytes) {
