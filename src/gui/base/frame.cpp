@@ -82,6 +82,18 @@ static const Color &unattached_color() {
 
 static Frame *all_frames = nullptr;
 
+// The watches of every frame, innermost first (the GUI runs on one thread).
+static Frame::Watch *frame_watches = nullptr;
+
+Frame::Watch::Watch(const Frame *p_frame) :
+		frame(p_frame), destroyed(false), outer(frame_watches) {
+	frame_watches = this;
+}
+
+Frame::Watch::~Watch() {
+	frame_watches = outer;
+}
+
 Frame::Frame() {
 	fp = memnew(FramePrivate);
 	fp->next_frame = all_frames;
@@ -127,6 +139,13 @@ void Frame::forget_skin(const Skin *p_skin) {
 void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
 
 Frame::~Frame() {
+	// Marked first: code watching the frame also stops when a slot of the
+	// signals below deletes something more.
+	for (Watch *w = frame_watches; w; w = w->outer) {
+		if (w->frame == this) {
+			w->destroyed = true;
+		}
+	}
 	if (destroy_hook) {
 		destroy_hook(this);
 	}
@@ -137,8 +156,6 @@ Frame::~Frame() {
 	if (fp->window) {
 		fp->window->frame_deleted_notify(this);
 	}
-	// Also for a frame already detached: an event may be passing through it.
-	Window::frame_destroyed(this);
 	if (fp->prev_frame) {
 		fp->prev_frame->fp->next_frame = fp->next_frame;
 	} else {

@@ -110,6 +110,27 @@ public:
 
 	// Whether the pointer names a frame that exists now (a linear walk over all frames).
 	static bool exists(const Frame *p_frame);
+
+	// Kept on the stack by code that calls out (a signal's slots, a script, a
+	// handler of another frame) and touches the frame again afterwards: a slot
+	// may delete the frame, its parent or its window, from a script or from
+	// C++. The watch is marked when the frame is destroyed meanwhile, so that
+	// the code stops instead of touching freed memory. Watches end in the
+	// reverse order of their start (they live on the stack).
+	class Watch {
+		const Frame *frame;
+		bool destroyed;
+		Watch *outer;
+		friend class Frame;
+
+	public:
+		explicit Watch(const Frame *p_frame);
+		~Watch();
+		// True once the watched frame was destroyed; never for a null frame.
+		bool gone() const { return destroyed; }
+		Watch(const Watch &) = delete;
+		Watch &operator=(const Watch &) = delete;
+	};
 	// Links that scripts may set by hand (set_parent, set_window) must not
 	// outlive what they name: a destroyed container, window or skin is dropped
 	// from every frame that still names it.

@@ -26,14 +26,6 @@ Point max_point(const Point &p_a, const Point &p_b) {
 
 void (*Window::destroy_hook)(Window *p_window) = nullptr;
 
-void Window::frame_destroyed(Frame *p_frame) {
-	for (FrameWatch *f = frame_watches; f; f = f->outer) {
-		if (f->frame == p_frame) {
-			f->frame = nullptr;
-		}
-	}
-}
-
 void Window::init_fields() {
 	root_data = nullptr;
 	root_frame = nullptr;

@@ -204,9 +204,6 @@ public:
 	// Called at the start of every window's destruction, when set: the script
 	// bridge uses it so that no script value keeps naming a destroyed window.
 	static void (*destroy_hook)(Window *p_window);
-	// Called by every frame as it dies, whatever window it belongs to: an event
-	// being passed up through that frame stops there.
-	static void frame_destroyed(Frame *p_frame);
 
 	Window(const Window &) = delete;
 	Window &operator=(const Window &) = delete;

@@ -2,6 +2,7 @@
 #ifndef GUI_WINDOW_PRIVATE_H
 #define GUI_WINDOW_PRIVATE_H
 
+#include "gui/base/frame.h"
 #include "gui/base/gui_types.h"
 #include "gui/base/window.h"
 
@@ -22,12 +23,6 @@ struct WindowWatch {
 };
 inline WindowWatch *window_watches = nullptr;
 
-struct FrameWatch {
-	Frame *frame;
-	FrameWatch *outer;
-};
-inline FrameWatch *frame_watches = nullptr;
-
 class WatchWindow {
 public:
 	WindowWatch w;
@@ -44,16 +39,16 @@ public:
 	bool gone() const { return w.gone; }
 };
 
+// A frame an event passes through, watched also when it is already detached.
+// A null frame counts as gone, so that a dispatch step over no frame stops.
 class WatchFrame {
+	Frame::Watch watch;
+	bool none;
+
 public:
-	FrameWatch f;
-	explicit WatchFrame(Frame *p_frame) {
-		f.frame = p_frame;
-		f.outer = frame_watches;
-		frame_watches = &f;
-	}
-	~WatchFrame() { frame_watches = f.outer; }
-	bool gone() const { return f.frame == nullptr; }
+	explicit WatchFrame(Frame *p_frame) :
+			watch(p_frame), none(p_frame == nullptr) {}
+	bool gone() const { return none || watch.gone(); }
 };
 
 // Positions and sizes from scripts are kept within this bound, so that the

@@ -333,13 +333,18 @@ bool LineEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 	unsigned long k = p_scancode | ((unsigned long)p_modifier_mask & ~(unsigned long)KEY_MASK_SHIFT);
 	bool shift = (p_modifier_mask & KEY_MASK_SHIFT) != 0;
 	const KeyBinding *binding = find_key_binding(key_bindings, k);
+	// The edits emit text_changed_signal, whose slots may delete the field.
+	Watch watch(this);
 	if (binding) {
 		(this->*binding->action)(k, shift);
-		if (!binding->redraws) {
+		if (watch.gone() || !binding->redraws) {
 			return true;
 		}
 	} else if (!type_character(p_unicode, p_scancode)) {
 		return false;
+	}
+	if (watch.gone()) {
+		return true;
 	}
 	selection.shift_held = shift;
 	update();
@@ -449,7 +454,11 @@ void LineEdit::mouse_button(const Point &p_pos, int p_button, bool p_pressed, in
 			selection.anchor = state.cursor_pos;
 		}
 		if (!state.editable) {
+			Watch watch(this);
 			non_editable_clicked_signal.call();
+			if (watch.gone()) {
+				return;
+			}
 		}
 		update();
 	} else if (selection.dragging) {

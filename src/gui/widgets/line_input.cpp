@@ -29,8 +29,11 @@ void LineInput::empty_field() {
 void LineInput::capture(const String &p_name, int p_code) {
 	// A name longer than a positive maximum is not shown; the capture is still reported.
 	field_append(own, p_name);
+	Watch watch(this);
 	text_enter_signal.call(own.text, p_code);
-	left_button_presses = false;
+	if (!watch.gone()) {
+		left_button_presses = false;
+	}
 }
 
 void LineInput::set_key(int p_code) {
@@ -54,7 +57,12 @@ bool LineInput::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pr
 	unsigned long code = p_scancode | ((unsigned long)p_modifier_mask & ~(unsigned long)KEY_MASK_SHIFT);
 	if (own.editable) {
 		empty_field();
+		// The capture's slots may delete the field.
+		Watch watch(this);
 		capture(Keyboard::get_code_name((unsigned int)code), (int)code);
+		if (watch.gone()) {
+			return true;
+		}
 	}
 	update();
 	return true;

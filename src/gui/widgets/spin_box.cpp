@@ -143,13 +143,20 @@ void SpinBox::_value_changed(double p_value) {
 		return;
 	}
 	show_value();
+	// The hooks may delete the box.
+	Watch watch(this);
 	value_changed(p_value);
-	update();
+	if (!watch.gone()) {
+		update();
+	}
 }
 
 void SpinBox::_range_changed() {
+	Watch watch(this);
 	range_changed();
-	update();
+	if (!watch.gone()) {
+		update();
+	}
 }
 
 bool SpinBox::accepts(const String &p_text) {
@@ -171,7 +178,12 @@ void SpinBox::commit(const String &p_text) {
 		return;
 	}
 	double before = r->get();
+	// The range's slots may delete the box, and with it the range it owns.
+	Watch watch(this);
 	r->set(p_text.to_double());
+	if (watch.gone()) {
+		return;
+	}
 	if (r->get() == before) {
 		// The range kept its value and emitted nothing: show it over the typed text.
 		show_value();

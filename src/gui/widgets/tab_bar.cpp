@@ -104,9 +104,17 @@ void TabBar::select_tab(int p_tab) {
 	if (p_tab == selected_tab) {
 		return;
 	}
+	// Each signal's slots may delete the bar (or the box holding it).
+	Watch watch(this);
 	pre_tab_changed_signal.call(selected_tab);
+	if (watch.gone()) {
+		return;
+	}
 	selected_tab = p_tab;
 	tab_changed_signal.call(p_tab);
+	if (watch.gone()) {
+		return;
+	}
 	update();
 }
 

@@ -398,11 +398,18 @@ void TextEdit::append_at_cursor(String p_text, bool p_save_undo) {
 			}
 		}
 	}
+	// Every piece emits text_changed_signal, whose slots may delete the editor.
+	Watch watch(this);
 	for (size_t i = 0; i < slices.size(); i++) {
 		if (i > 0) {
 			newline_at_cursor();
 		}
-		new_text_at_cursor(slices[i]);
+		if (!watch.gone()) {
+			new_text_at_cursor(slices[i]);
+		}
+		if (watch.gone()) {
+			return;
+		}
 	}
 	recompute_pixel_x();
 }
@@ -436,7 +443,11 @@ void TextEdit::new_text_at_cursor(String p_text) {
 				c = row.length() / 2;
 			}
 			cursor_col = c;
+			Watch watch(this);
 			newline_at_cursor();
+			if (watch.gone()) {
+				return;
+			}
 			if (at_space) {
 				const String moved = row_text(r + 1);
 				if (moved.length() > 0 && moved[0] == ' ') {
@@ -559,8 +570,12 @@ void TextEdit::selection_delete() {
 		// Joined from the bottom up, one report per join; the count is fixed
 		// first, so a signal handler that adds rows cannot keep this going.
 		int bottom = s.to_row < last ? s.to_row : last;
+		Watch watch(this);
 		for (int r = bottom; r > s.from_row; r--) {
 			join_with_next(r - 1);
+			if (watch.gone()) {
+				return;
+			}
 		}
 	}
 	set_row(s.from_row);
@@ -592,12 +607,17 @@ void TextEdit::cut_text() {
 void TextEdit::paste_text() {
 	Shell *shell = Shell::get_singleton();
 	String pasted = shell ? shell->clipget() : String();
+	Watch watch(this);
 	if (!pasted.empty()) {
 		bool had_selection = selection.active;
 		selection_delete();
-		append_at_cursor(pasted, !had_selection);
+		if (!watch.gone()) {
+			append_at_cursor(pasted, !had_selection);
+		}
 	}
-	text_changed_signal.call();
+	if (!watch.gone()) {
+		text_changed_signal.call();
+	}
 }
 
 void TextEdit::undo() {
@@ -646,10 +666,15 @@ bool TextEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 	unsigned long k = p_scancode | ((unsigned long)p_modifier_mask & ~(unsigned long)KEY_MASK_SHIFT);
 	bool shift = (p_modifier_mask & KEY_MASK_SHIFT) != 0;
 	const KeyBinding *binding = find_key_binding(key_bindings, k);
+	// The edits emit text_changed_signal, whose slots may delete the editor.
+	Watch watch(this);
 	if (binding) {
 		(this->*binding->action)(k, shift);
 	} else if (!type_character(p_unicode)) {
 		return false;
+	}
+	if (watch.gone()) {
+		return true;
 	}
 	selection.shift_selecting = shift;
 	update();
@@ -770,6 +795,8 @@ void TextEdit::mouse_button(const Point &p_pos, int p_button, bool p_pressed, in
 		return;
 	}
 	RangeBase *r = get_range();
+	// The range's slots may delete the editor.
+	Watch watch(this);
 	switch (p_button) {
 		case BUTTON_WHEEL_UP:
 			if (r) {
@@ -782,7 +809,7 @@ void TextEdit::mouse_button(const Point &p_pos, int p_button, bool p_pressed, in
 			}
 			break;
 		case BUTTON_LEFT: {
-			if (!move_to_point(p_pos)) {
+			if (!move_to_point(p_pos) || watch.gone()) {
 				return;
 			}
 			const Selection &s = selection;
@@ -800,7 +827,9 @@ void TextEdit::mouse_button(const Point &p_pos, int p_button, bool p_pressed, in
 		default:
 			break;
 	}
-	update();
+	if (!watch.gone()) {
+		update();
+	}
 }
 
 void TextEdit::mouse_motion(const Point &p_pos, const Point &p_rel, int p_button_mask) {
