@@ -34,6 +34,15 @@ const char *const ENGINE_OWNS = "this object belongs to the engine: it cannot be
 const char *const ENGINE_KEEPS = "the engine keeps this object: it cannot be deleted";
 const char *const DELETED_ARGUMENT_2 = "object was deleted: argument #2";
 const char *const ENGINE_RUNS_IT = "the engine is running an operation of this object: it cannot be deleted now";
+// A window over a script painter with a witness field in its root column;
+// keys are pressed through the window, and went_on types into the witness.
+#define WINDOW_WITH_WITNESS \
+	"local w = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local root = GUI.VBoxContainer() w:set_root_frame(root) " \
+	"local witness = GUI.LineEdit('') root:add_frame(witness) local slot = {} " \
+	"local function press(u, k) w:key(u, k, true, false, 0) w:key(u, k, false, false, 0) end " \
+	"local function went_on() w:set_focus(witness) press(111, KEY_o) press(107, KEY_k) " \
+	"print('went on ' .. witness:get_text()) end "
+const char *const WENT_ON = "went on ok";
 // The type error of nil for an argument that must name an object.
 #define NIL_FOR(ARGUMENT, TYPE) "argument #" #ARGUMENT " is 'nil'; '" TYPE "' expected."
 // A serializer whose override keeps the Plane or Vector3 the engine lends it.
@@ -382,6 +391,41 @@ print('hint ' .. o:get_property_hint('x').type))",
 			"local b = GUI.Button('x') local r = {} function r:go() b:delete() end b.pressed_signal:connect(r, 'go') "
 			"b:mouse_button(GUI.Point(), 1, true, 0) b:mouse_button(GUI.Point(), 1, false, 0) print('went on')",
 			"went on" },
+	// Widgets deleted by a slot of their own signal while the window hands them input.
+	{ "line editor deleted by its own text slot as a letter is typed",
+			WINDOW_WITH_WITNESS "local e = GUI.LineEdit('ab') root:add_frame(e) function slot:go() e:delete() end "
+			"e.text_changed_signal:connect(slot, 'go') w:set_focus(e) press(120, KEY_x) went_on()",
+			WENT_ON },
+	{ "line editor deleted by its own text slot at Backspace",
+			WINDOW_WITH_WITNESS "local e = GUI.LineEdit('ab') root:add_frame(e) function slot:go() e:delete() end "
+			"e.text_changed_signal:connect(slot, 'go') w:set_focus(e) press(0, KEY_END) press(0, KEY_BACKSPACE) went_on()",
+			WENT_ON },
+	{ "box of a line editor deleted by the editor's text slot",
+			WINDOW_WITH_WITNESS "local box = GUI.VBoxContainer() root:add_frame(box) local e = GUI.LineEdit('ab') box:add_frame(e) "
+			"function slot:go() box:delete() end e.text_changed_signal:connect(slot, 'go') w:set_focus(e) press(120, KEY_x) went_on()",
+			WENT_ON },
+	{ "window of a line editor deleted by the editor's text slot",
+			WINDOW_WITH_WITNESS "local w2 = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local r2 = GUI.VBoxContainer() "
+			"w2:set_root_frame(r2) local e = GUI.LineEdit('ab') r2:add_frame(e) function slot:go() w2:delete() end "
+			"e.text_changed_signal:connect(slot, 'go') w2:set_focus(e) w2:key(120, KEY_x, true, false, 0) went_on()",
+			WENT_ON },
+	{ "text editor deleted by its own text slot as a letter is typed",
+			WINDOW_WITH_WITNESS "local e = GUI.TextEdit() root:add_frame(e) function slot:go() e:delete() end "
+			"e.text_changed_signal:connect(slot, 'go') w:set_focus(e) press(120, KEY_x) went_on()",
+			WENT_ON },
+	{ "tab bar deleted by its own slot before the tab changes",
+			WINDOW_WITH_WITNESS "local b = GUI.TabBar() b:add_tab('a') b:add_tab('b') root:add_frame(b) function slot:go() b:delete() end "
+			"b.pre_tab_changed_signal:connect(slot, 'go') w:set_focus(b) press(0, KEY_RIGHT) went_on()",
+			WENT_ON },
+	{ "tab bar deleted by its own slot after the tab changed",
+			WINDOW_WITH_WITNESS "local b = GUI.TabBar() b:add_tab('a') b:add_tab('b') root:add_frame(b) function slot:go() b:delete() end "
+			"b.tab_changed_signal:connect(slot, 'go') w:set_focus(b) press(0, KEY_RIGHT) went_on()",
+			WENT_ON },
+	{ "spin box deleted by its range's slot as a value is entered",
+			WINDOW_WITH_WITNESS "local b = GUI.SpinBox() root:add_frame(b) b:get_range():set_max(100) function slot:go() b:delete() end "
+			"b:get_range().value_changed_signal:connect(slot, 'go') w:set_focus(b:get_line_edit()) press(53, KEY_5) "
+			"press(0, KEY_RETURN) went_on()",
+			WENT_ON },
 	{ "theme loader's configuration file deleted",
 			"local w = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local cf = ConfigFile(FileAccess:create()) "
 			"local t = GUI.ThemeLoader(cf, w) cf:delete()",
