@@ -139,8 +139,8 @@ void Frame::forget_skin(const Skin *p_skin) {
 void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
 
 Frame::~Frame() {
-	// Marked first: code watching the frame also stops when a slot of the
-	// signals below deletes something more.
+	// Marked before the hook and deleted_signal's slots run: from the start
+	// of its destruction the frame counts as gone to everyone watching it.
 	for (Watch *w = frame_watches; w; w = w->outer) {
 		if (w->frame == this) {
 			w->destroyed = true;

@@ -131,6 +131,7 @@ public:
 		Watch(const Watch &) = delete;
 		Watch &operator=(const Watch &) = delete;
 	};
+
 	// Links that scripts may set by hand (set_parent, set_window) must not
 	// outlive what they name: a destroyed container, window or skin is dropped
 	// from every frame that still names it.
