@@ -229,7 +229,7 @@ uint8_t low_byte(lua_Number p_value) {
 }
 
 int set_channel(lua_State *L, uint8_t GUI::Color::*p_channel, const char *p_name) {
-	GUI::Color *self = (GUI::Color *)tolua_kestrin_tousertype(L, 1, 0);
+	GUI::Color *self = (GUI::Color *)tolua_kestrin_member_self(L, "GUI::Color", p_name);
 	tolua_Error err;
 	if (!self) {
 		char text[96];

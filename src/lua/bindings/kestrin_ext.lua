@@ -14,7 +14,8 @@
 --  * delete detaches the userdata first, so that nothing can reach the freed
 --    object through it (or free it a second time through the collector).
 --  * A wrapper checks self before it converts its arguments, so no converted
---    argument is left behind when it raises that error.
+--    argument is left behind when it raises that error. A member's getter and
+--    setter test self's class before they read it (tolua_kestrin_member_self).
 --  * Object life (object_life.h): the type tests and readings of usertype
 --    arguments and 'self' raise for a gone object; a pointer parameter refuses
 --    nil unless marked "tolua_nil"; pointer and reference results, members and
@@ -523,8 +524,13 @@ function variable_filter(var)
 				in_setter = true
 			end
 		end
-		if in_setter and n == 2 and args[2] == '(tolua_S,1,0);' and var.parent and var.parent.type then
-			raw_output(unpack(args))
+		-- self of a member's getter or setter is type-tested before it is read:
+		-- tolua++'s getters read any userdata as the class.
+		if n == 2 and args[2] == '(tolua_S,1,0);' and var.parent and var.parent.type then
+			raw_output('tolua_kestrin_member_self(tolua_S,"' .. var.parent.type .. '","' .. (var.lname or var.name) .. '");')
+			if not in_setter then
+				return
+			end
 			raw_output('#ifndef TOLUA_RELEASE\n')
 			raw_output('  {tolua_Error tolua_const_err; if (self && !tolua_isusertype(tolua_S,1,"' .. var.parent.type ..
 					'",0,&tolua_const_err)) tolua_error(tolua_S,"read-only \'self\' in accessing variable \'' ..

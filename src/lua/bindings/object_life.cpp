@@ -11,6 +11,7 @@ namespace {
 
 const char *const LIFE = "kestrin_life"; // userdata -> record (weak keys)
 const char *const LIFE_FUNCTIONS = "kestrin_life_functions";
+const char *const NOT_AN_OBJECT = "not an engine object";
 
 // The record operations, written in Lua: they only move references between
 // tables. A record: owner (the value a view keeps alive), kind ("member" or
@@ -163,8 +164,10 @@ end
 return F
 )lua";
 
+// The pointer box of the userdata at the index, or null when the value is no
+// userdata big enough to be one (a light userdata, a newproxy()).
 void **box_of(lua_State *L, int p_index) {
-	if (lua_type(L, p_index) != LUA_TUSERDATA) {
+	if (lua_type(L, p_index) != LUA_TUSERDATA || lua_objlen(L, p_index) < sizeof(void *)) {
 		return nullptr;
 	}
 	return (void **)lua_touserdata(L, p_index);
@@ -225,6 +228,15 @@ bool has_bases_entry(lua_State *L, int p_index) {
 	}
 	lua_settop(L, top);
 	return has;
+}
+
+// True when the value at the index is an object of the class (its const form
+// too), a gone object raising as in every type test.
+bool is_of_class(lua_State *L, int p_index, const char *p_type, tolua_Error *r_error) {
+	char type[160];
+	snprintf(type, sizeof(type), "const %s", p_type);
+	// (tolua++'s test takes no index relative to the top)
+	return tolua_kestrin_isusertype(L, absolute(L, p_index), type, 0, r_error) != 0;
 }
 
 // Pushes the userdata tolua++ already has for the object as that class, or nil.
@@ -320,6 +332,135 @@ void mark_top(lua_State *L, int p_owner, const char *p_kind) {
 		call_life(L, "mark", 1);
 	}
 	lua_settop(L, result);
+}
+
+// True when the value at the index is a metatable tolua++ made for a type
+// (the registry names it).
+bool is_engine_metatable(lua_State *L, int p_index) {
+	if (!lua_istable(L, p_index)) {
+		return false;
+	}
+	lua_pushvalue(L, p_index);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	bool named = lua_type(L, -1) == LUA_TSTRING;
+	lua_pop(L, 1);
+	return named;
+}
+
+bool has_engine_metatable(lua_State *L, int p_index) {
+	if (!lua_getmetatable(L, p_index)) {
+		return false;
+	}
+	bool engine = is_engine_metatable(L, -1);
+	lua_pop(L, 1);
+	return engine;
+}
+
+// The originals of the functions guarded below, under these keys in the
+// registry (an upvalue of the guard would hand them to debug.getupvalue).
+char original_setmetatable_key;
+char original_cast_key;
+
+// Calls the original stored under the key with the arguments of this call.
+int call_original(lua_State *L, char *p_key) {
+	lua_pushlightuserdata(L, p_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+	return lua_gettop(L);
+}
+
+// debug.setmetatable. The class of an engine object is its metatable: every
+// type test, tolua++'s own events and collector included, reads it. So an
+// engine object keeps its metatable, and no value but a table (which no type
+// test takes for an object) gets a class's metatable.
+int guarded_setmetatable(lua_State *L) {
+	if (!lua_istable(L, 1)) {
+		if (has_engine_metatable(L, 1)) {
+			luaL_error(L, "debug.setmetatable: the metatable of an engine object cannot be changed");
+		}
+		if (is_engine_metatable(L, 2)) {
+			luaL_error(L, "debug.setmetatable: the metatable of an engine class can only be given to a table");
+		}
+	}
+	return call_original(L, &original_setmetatable_key);
+}
+
+// True when the object at the index may be seen as the type: its own class,
+// one of its bases, or a class derived from it.
+bool castable(lua_State *L, int p_index, const char *p_type) {
+	int top = lua_gettop(L);
+	const char *own = tolua_typename(L, p_index);
+	bool related = strcmp(own, p_type) == 0;
+	lua_pushstring(L, "tolua_super");
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	int super = lua_gettop(L);
+	if (!related && lua_istable(L, super)) {
+		// super[metatable] is the set of the names of the class's bases
+		lua_getmetatable(L, p_index);
+		lua_rawget(L, super);
+		if (lua_istable(L, -1)) {
+			lua_getfield(L, -1, p_type);
+			related = lua_toboolean(L, -1);
+		}
+		lua_settop(L, super);
+		luaL_getmetatable(L, p_type);
+		lua_rawget(L, super);
+		if (!related && lua_istable(L, -1)) {
+			lua_getfield(L, -1, own);
+			related = lua_toboolean(L, -1);
+		}
+	}
+	lua_settop(L, top);
+	return related;
+}
+
+// tolua.cast, for engine objects only and within their class's family: an
+// up- or downcast goes on as before (a gone object still casts to nil); a
+// light userdata (an address), a userdata of another library or a class
+// outside the family is refused.
+int guarded_cast(lua_State *L) {
+	lua_settop(L, 2);
+	int object = 1;
+	if (lua_istable(L, 1)) {
+		lua_pushstring(L, ".c_instance");
+		lua_gettable(L, 1);
+		object = lua_gettop(L);
+	}
+	if (lua_isuserdata(L, object) && lua_isstring(L, 2)) {
+		if (!box_of(L, object) || !has_engine_metatable(L, object)) {
+			luaL_error(L, "tolua.cast: argument #1 is not an engine object");
+		}
+		const char *type = lua_tostring(L, 2);
+		luaL_getmetatable(L, type);
+		bool known = is_engine_metatable(L, -1);
+		lua_pop(L, 1);
+		if (!known) {
+			luaL_error(L, "tolua.cast: '%s' is no engine type", type);
+		}
+		if (!castable(L, object, type)) {
+			luaL_error(L, "tolua.cast: an object of class '%s' cannot be cast to '%s'", tolua_typename(L, object), type);
+		}
+	}
+	lua_settop(L, 2);
+	return call_original(L, &original_cast_key);
+}
+
+// Replaces p_library.p_name by the guard, keeping the original under the key.
+void guard(lua_State *L, const char *p_library, const char *p_name, lua_CFunction p_guard, char *p_key) {
+	int top = lua_gettop(L);
+	lua_getglobal(L, p_library);
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, p_name);
+		if (lua_isfunction(L, -1)) {
+			lua_pushlightuserdata(L, p_key);
+			lua_insert(L, -2);
+			lua_rawset(L, LUA_REGISTRYINDEX);
+			lua_pushcfunction(L, p_guard);
+			lua_setfield(L, -2, p_name);
+		}
+	}
+	lua_settop(L, top);
 }
 
 } // namespace
@@ -437,8 +578,37 @@ int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Err
 }
 
 void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default) {
-	tolua_kestrin_check_alive(L, p_index, absolute(L, p_index));
+	p_index = absolute(L, p_index);
+	if (lua_istable(L, p_index)) {
+		// A script instance stands for its engine object, as in tolua++'s own
+		// type test, which puts the object in its place.
+		lua_pushstring(L, ".c_instance");
+		lua_gettable(L, p_index);
+		if (lua_isuserdata(L, -1)) {
+			lua_replace(L, p_index);
+		} else {
+			lua_pop(L, 1);
+			return nullptr;
+		}
+	}
+	if (lua_isuserdata(L, p_index) && !box_of(L, p_index)) {
+		// (tolua++ would read a pointer out of it)
+		raise_gone(L, p_index, NOT_AN_OBJECT);
+	}
+	tolua_kestrin_check_alive(L, p_index, p_index);
 	return tolua_tousertype(L, p_index, p_default);
+}
+
+void *tolua_kestrin_member_self(lua_State *L, const char *p_type, const char *p_variable) {
+	tolua_Error err;
+	// (tolua++'s test takes nil for a null pointer)
+	if (lua_isnoneornil(L, 1) || !is_of_class(L, 1, p_type, &err)) {
+		// (tolua++ names only what has a metatable of its own)
+		const char *given = box_of(L, 1) && has_engine_metatable(L, 1) ? tolua_typename(L, 1) : luaL_typename(L, 1);
+		luaL_error(L, "invalid 'self' in accessing variable '%s': argument #1 is '%s'; '%s' expected.", p_variable, given,
+				p_type);
+	}
+	return tolua_kestrin_tousertype(L, 1, nullptr);
 }
 
 int tolua_kestrin_isobject(lua_State *L, int p_index, const char *p_type, int p_parameter, tolua_Error *r_error) {
@@ -478,13 +648,16 @@ void *tolua_kestrin_array_self(lua_State *L, const char *p_type, const char *p_n
 		self = lua_touserdata(L, -1);
 		lua_pushstring(L, ".owner");
 		lua_rawget(L, 1);
+		// (the owner's class is tested too: a script can hand the accessor a
+		// table of its own, naming an object of another class)
+		tolua_Error err;
 		void **box = box_of(L, -1);
-		bool alive = box && *box == self;
+		bool alive = box && *box == self && is_of_class(L, -1, p_type, &err);
 		if (!alive && self) {
 			// The first element read: the owner's userdata, while it is there.
 			lua_pop(L, 1);
 			push_known(L, self, p_type);
-			if (!lua_isnil(L, -1)) {
+			if (!lua_isnil(L, -1) && is_of_class(L, -1, p_type, &err)) {
 				lua_pushstring(L, ".owner");
 				lua_pushvalue(L, -2);
 				lua_rawset(L, 1);
@@ -597,4 +770,6 @@ void tolua_kestrin_open_life(lua_State *L) {
 	lua_setfield(L, LUA_REGISTRYINDEX, LIFE);
 	lua_setfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
 	lua_settop(L, top);
+	guard(L, "debug", "setmetatable", guarded_setmetatable, &original_setmetatable_key);
+	guard(L, "tolua", "cast", guarded_cast, &original_cast_key);
 }

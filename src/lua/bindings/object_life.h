@@ -28,8 +28,14 @@
 //    lives, nor an object whose override the engine is running.
 //  * What a hook lends an override (its pointer and reference parameters)
 //    cannot be deleted during the call and stops working after it.
-// tolua++'s own tools (tolua.cast, tolua.takeownership, the raw registry)
-// stay as they are: a script that uses them takes the responsibility.
+//  * A value's class is its metatable, so an engine object's metatable cannot
+//    be changed (debug.setmetatable refuses it, and refuses giving a class's
+//    metatable to anything but a table), and tolua.cast takes only engine
+//    objects, to a class of their own family. A value that is no pointer box
+//    (a newproxy(), a light userdata) is refused where an object is read.
+// tolua++'s other tools (tolua.takeownership, the raw registry) stay as they
+// are, and so does a downcast to a class the object is not: a script that
+// uses them takes the responsibility.
 
 // Type test of an argument (or 'self') of a usertype: tolua_isusertype, and
 // a Lua error when the userdata's object is gone.
@@ -42,6 +48,9 @@ int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Err
 // tolua_tousertype, raising the gone-object error instead of answering null
 // for a userdata whose object is gone.
 void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default);
+// 'self' of a member's getter or setter: an object of the class p_type (or
+// its const form), else a Lua error naming the variable and what was given.
+void *tolua_kestrin_member_self(lua_State *L, const char *p_type, const char *p_variable);
 // The text of the gone-object error for the value at the index, or null when
 // its object is there (or it is no userdata).
 const char *tolua_kestrin_gone_reason(lua_State *L, int p_index);

@@ -33,7 +33,7 @@ namespace {
 
 // The digest whose "digest" is read or assigned (a gone one raises).
 MD5Checksum::Digest *digest_self(lua_State *L) {
-	MD5Checksum::Digest *self = tolua_kestrin_toobject<MD5Checksum::Digest>(L, 1);
+	MD5Checksum::Digest *self = (MD5Checksum::Digest *)tolua_kestrin_member_self(L, "MD5Checksum::Digest", "digest");
 	if (!self) {
 		tolua_error(L, "invalid 'self' in accessing variable 'digest'", nullptr);
 	}

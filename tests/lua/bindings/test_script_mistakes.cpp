@@ -43,6 +43,12 @@ const char *const ENGINE_RUNS_IT = "the engine is running an operation of this o
 	"local function went_on() w:set_focus(witness) press(111, KEY_o) press(107, KEY_k) " \
 	"print('went on ' .. witness:get_text()) end "
 const char *const WENT_ON = "went on ok";
+const char *const METATABLE_KEPT = "debug.setmetatable: the metatable of an engine object cannot be changed";
+const char *const CLASS_METATABLE = "debug.setmetatable: the metatable of an engine class can only be given to a table";
+const char *const CAST_NO_OBJECT = "tolua.cast: argument #1 is not an engine object";
+// The self error of a member's getter or setter.
+#define MEMBER_SELF(VARIABLE, GIVEN, CLASS) \
+	"invalid 'self' in accessing variable '" VARIABLE "': argument #1 is '" GIVEN "'; '" CLASS "' expected."
 // The type error of nil for an argument that must name an object.
 #define NIL_FOR(ARGUMENT, TYPE) "argument #" #ARGUMENT " is 'nil'; '" TYPE "' expected."
 // A serializer whose override keeps the Plane or Vector3 the engine lends it.
@@ -480,6 +486,83 @@ print('read ' .. type(m:get_item_map())))",
 			"print(LuaManager:get_singleton():do_buffer(DVector_Uint8_(), 'x', 8000, ''))",
 			"the stack cannot hold the results asked for" },
 	{ "objects made and dropped far past the store's slots", IN_ITS_FILE, "nil answers 0" },
+	// A value's class is its metatable: no script can give an object another
+	// class's, nor make an object of what is none.
+	{ "Vector3 given a Node's metatable",
+			"local v = Vector3(1,2,3) debug.setmetatable(v, getmetatable(Node())) v:set_name('x')", METATABLE_KEPT },
+	{ "Image given a Node's metatable",
+			"local i = Image(2,2,Image.FORMAT_RGBA) debug.setmetatable(i, getmetatable(Node())) i:set_name('x')",
+			METATABLE_KEPT },
+	{ "Vector3 given a Matrix4's metatable",
+			"local v = Vector3(1,2,3) debug.setmetatable(v, getmetatable(Matrix4())) v:load_identity()", METATABLE_KEPT },
+	{ "Vector3 given an Image's metatable",
+			"local v = Vector3(1,2,3) debug.setmetatable(v, getmetatable(Image(2,2,Image.FORMAT_RGBA))) v:resize(64,64)",
+			METATABLE_KEPT },
+	{ "Node's metatable taken away", "local n = Node() debug.setmetatable(n, nil) print(n)", METATABLE_KEPT },
+	{ "newproxy given a Node's metatable",
+			"local p = newproxy() debug.setmetatable(p, getmetatable(Node())) p:set_name('x')", CLASS_METATABLE },
+	{ "file handle given a Matrix4's metatable",
+			"debug.setmetatable(io.stdout, getmetatable(Matrix4())) io.stdout:load_identity()", CLASS_METATABLE },
+	{ "an object's address given a Node's metatable",
+			"local a = rawget(GUI.StyleBox().bitmap_margins, '.self') debug.setmetatable(a, Node) a:set_name('x')",
+			CLASS_METATABLE },
+	{ "number given a Node's metatable", "debug.setmetatable(1, Node) Node.set_name(1, 'x')", CLASS_METATABLE },
+	{ "Vector3 cast to a Node", "tolua.cast(Vector3(1,2,3), 'Node'):set_name('x')",
+			"tolua.cast: an object of class 'Vector3' cannot be cast to 'Node'" },
+	{ "Image cast to a Matrix4", "tolua.cast(Image(2,2,Image.FORMAT_RGBA), 'Matrix4'):load_identity()",
+			"tolua.cast: an object of class 'Image' cannot be cast to 'Matrix4'" },
+	{ "newproxy cast to a Node", "tolua.cast(newproxy(), 'Node'):set_name('x')", CAST_NO_OBJECT },
+	{ "file handle cast to an Image", "tolua.cast(io.stdout, 'Image'):resize(64,64)", CAST_NO_OBJECT },
+	{ "an object's address cast to a Node",
+			"tolua.cast(rawget(GUI.StyleBox().bitmap_margins, '.self'), 'Node'):set_name('x')", CAST_NO_OBJECT },
+	{ "Node cast to a type that is none", "tolua.cast(Node(), 'NoSuchType')", "tolua.cast: 'NoSuchType' is no engine type" },
+	{ "casts within a family go on", "local o = tolua.cast(Node(), 'IObj') o:set_name('n') "
+			"print('cast ' .. tolua.cast(o, 'Node'):get_name() .. ' ' .. tostring(tolua.cast(nil, 'Node')))",
+			"cast n nil" },
+	// A class's raw accessor tables take only an object of the class as self.
+	{ "raw getter given another class's object", "print(rawget(Plane, '.get').d(Color(1,2,3,4)))",
+			MEMBER_SELF("d", "Color", "Plane") },
+	{ "raw getter given a newproxy", "print(rawget(Plane, '.get').d(newproxy()))", MEMBER_SELF("d", "userdata", "Plane") },
+	{ "raw getter given a table", "print(rawget(Plane, '.get').d({}))", MEMBER_SELF("d", "table", "Plane") },
+	{ "raw getter given a string", "print(rawget(Plane, '.get').d('x'))", MEMBER_SELF("d", "string", "Plane") },
+	{ "raw getter given a number", "print(rawget(Plane, '.get').d(1))", MEMBER_SELF("d", "number", "Plane") },
+	{ "raw getter given nil", "print(rawget(Plane, '.get').d(nil))", MEMBER_SELF("d", "nil", "Plane") },
+	{ "raw getter given a file handle", "print(rawget(Plane, '.get').d(io.stdout))", MEMBER_SELF("d", "userdata", "Plane") },
+	{ "raw getter given an object's address",
+			"print(rawget(Plane, '.get').d(rawget(GUI.StyleBox().bitmap_margins, '.self')))",
+			MEMBER_SELF("d", "userdata", "Plane") },
+	{ "raw getter of a renamed member given another class's object", "print(rawget(GUI.Point, '.get').width(Color()))",
+			MEMBER_SELF("width", "Color", "GUI::Point") },
+	{ "raw getter of a nested class given another class's object",
+			"print(rawget(PrimitiveListNode.Primitive, '.get').points(Color()))",
+			MEMBER_SELF("points", "Color", "PrimitiveListNode::Primitive") },
+	{ "raw setter given another class's object", "rawget(Plane, '.set').d(Color(1,2,3,4), 1)",
+			MEMBER_SELF("d", "Color", "Plane") },
+	{ "raw setter given a newproxy", "rawget(Plane, '.set').d(newproxy(), 1)", MEMBER_SELF("d", "userdata", "Plane") },
+	{ "raw setter given a table", "rawget(Plane, '.set').d({}, 1)", MEMBER_SELF("d", "table", "Plane") },
+	{ "raw setter given a string", "rawget(Plane, '.set').d('x', 1)", MEMBER_SELF("d", "string", "Plane") },
+	{ "raw setter given a number", "rawget(Plane, '.set').d(1, 1)", MEMBER_SELF("d", "number", "Plane") },
+	{ "raw setter given nil", "rawget(Plane, '.set').d(nil, 1)", MEMBER_SELF("d", "nil", "Plane") },
+	{ "hand-written raw setter given a newproxy", "rawget(GUI.Color, '.set').r(newproxy(), 1)",
+			MEMBER_SELF("r", "userdata", "GUI::Color") },
+	{ "hand-written raw getter given another class's object", "print(rawget(MD5Checksum.Digest, '.get').digest(Color()))",
+			MEMBER_SELF("digest", "Color", "MD5Checksum::Digest") },
+	{ "array accessor given a table naming a newproxy",
+			"print(rawget(rawget(GUI.StyleBox, '.get'), 'bitmap_margins').__index({ ['.owner'] = newproxy() }, 1))",
+			"object was deleted: in accessing array 'bitmap_margins'" },
+	{ "array accessor given another class's array",
+			"print(rawget(rawget(PrimitiveListNode.Primitive, '.get'), 'uvs').__index(GUI.StyleBox().bitmap_margins, 1))",
+			"object was deleted: in accessing array 'uvs'" },
+	{ "array setter given another class's array",
+			"rawget(rawget(PrimitiveListNode.Primitive, '.get'), 'uvs').__newindex(GUI.StyleBox().bitmap_margins, 1, 2)",
+			"object was deleted: in accessing array 'uvs'" },
+	{ "text of a newproxy and of an address",
+			"print(type(tostring(newproxy())) .. ' ' .. type(tostring(rawget(GUI.StyleBox().bitmap_margins, '.self'))))",
+			"string string" },
+	{ "signal connected through a newproxy",
+			"local h = LuaSignalHandler:create() print(h:connect_signal(newproxy(), 'x', function() end))", "-1" },
+	{ "every member accessor refuses a self of another class", IN_ITS_FILE,
+			"member getters and setters refused every wrong self" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
