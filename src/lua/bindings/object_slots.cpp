@@ -10,6 +10,11 @@ namespace {
 // Free slots below which a constructor first collects: the object and what
 // its construction registers.
 const int ROOM = 16;
+// Lua heap growth after which a collection that could not make room is tried
+// again although no slot was released: at least this, or a quarter of the
+// heap it left, so that forced collections stay a share of what the script
+// allocates however big its heap.
+const int RETRY_GROWTH_KILOBYTES = 1024;
 // Native bytes made since the collector was last stepped for them; it is
 // stepped in whole kilobytes, as lua_gc counts.
 size_t pending_bytes = 0;
@@ -42,12 +47,51 @@ void pace_collector(lua_State *L, size_t p_size) {
 	}
 }
 
+// What the last forced collections left when they could not make room. Until
+// a slot is released (by the collector's own running, a delete or the engine
+// letting go) or the heap has grown, another would find the same garbage: a
+// creation then costs a check, not a collection of the whole heap.
+struct FruitlessCollection {
+	const void *state = nullptr; // the registry of the state it ran in; null when none stands
+	unsigned long long releases = 0; // the store's release count after it
+	int heap_kilobytes = 0; // the Lua heap it left
+};
+FruitlessCollection fruitless;
+
+bool nothing_changed_since_fruitless(lua_State *L, const IAPI_Persist *p_store) {
+	if (fruitless.state != lua_topointer(L, LUA_REGISTRYINDEX) || fruitless.releases != p_store->get_release_count()) {
+		return false;
+	}
+	int growth = lua_gc(L, LUA_GCCOUNT, 0) - fruitless.heap_kilobytes;
+	return growth < RETRY_GROWTH_KILOBYTES || growth < fruitless.heap_kilobytes / 4;
+}
+
 } // namespace
 
 void tolua_kestrin_room_for_object(lua_State *L) {
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	for (int pass = 0; pass < 3 && store && store->get_free_slot_count() < ROOM; pass++) {
+	if (!store || store->get_free_slot_count() >= ROOM) {
+		return;
+	}
+	if (nothing_changed_since_fruitless(L, store)) {
+		if (store->get_free_slot_count() == 0) {
+			// This creation is refused: the collector still takes its usual
+			// step, so that objects the script drops while it only meets
+			// refusals come back as slots (and their release re-arms the
+			// collection).
+			lua_gc(L, LUA_GCSTEP, 0);
+		}
+		return;
+	}
+	for (int pass = 0; pass < 3 && store->get_free_slot_count() < ROOM; pass++) {
 		lua_gc(L, LUA_GCCOLLECT, 0);
+	}
+	if (store->get_free_slot_count() < ROOM) {
+		fruitless.state = lua_topointer(L, LUA_REGISTRYINDEX);
+		fruitless.releases = store->get_release_count();
+		fruitless.heap_kilobytes = lua_gc(L, LUA_GCCOUNT, 0);
+	} else {
+		fruitless.state = nullptr;
 	}
 }
 

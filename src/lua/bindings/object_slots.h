@@ -17,7 +17,9 @@
 // Before a script's constructor makes a counted object: when the store is
 // nearly full, full collections free the slots of objects that scripts have
 // dropped. It takes up to three: a dropped userdata goes in the first, its
-// keep-alive box only in a later one.
+// keep-alive box only in a later one. Collections that could not make room
+// are not forced again until a slot has been released or the Lua heap has
+// grown; until then a creation the full store refuses only steps the collector.
 void tolua_kestrin_room_for_object(lua_State *L);
 // Pushes the counted object a constructor has just made, of p_size bytes,
 // with its keep-alive reference, and steps the collector by that size. When

@@ -111,6 +111,7 @@ void IAPI_Persist::deallocate_ishared(IObjShared *p_iobj) {
 	p_iobj->serial++;
 	if (p_iobj->obj) {
 		used_slots--;
+		released_slots++;
 	}
 	p_iobj->obj = nullptr;
 }

@@ -83,6 +83,7 @@ private:
 	// they are first used.
 	IObjShared *iapi_refs;
 	int used_slots = 0;
+	unsigned long long released_slots = 0;
 	Table<String, TypeInfo> type_info_table;
 	IAPI_DB *db = nullptr; // not owned
 
@@ -106,6 +107,9 @@ public:
 	void deallocate_ishared(IObjShared *p_iobj) override;
 	// How many objects could get a slot now.
 	int get_free_slot_count() const { return MAX_IAPIREFS - used_slots; }
+	// How many times a slot has been freed: a change shows that a slot may
+	// have come free since an earlier look, however it came.
+	unsigned long long get_release_count() const { return released_slots; }
 
 	// The first registration of a name stays; a second one, or one without a
 	// creation function, is reported and changes nothing.

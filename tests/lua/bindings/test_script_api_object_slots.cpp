@@ -1,10 +1,12 @@
-// Engine objects that scripts make and drop by the tens of thousands: the collector keeps the object store's slots free, and a creation the full store refuses leaves nothing behind.
+// Engine objects that scripts make and drop by the tens of thousands: the collector keeps the object store's slots free, a creation the full store refuses leaves nothing behind, and a collection that freed nothing is not forced again until something changed.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <functional>
 #include <string>
 
+#include "fileio/iapi_data.h"
 #include "lua/lua_test_support.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -13,10 +15,16 @@ namespace {
 using lua_test::LuaTest;
 using test_support::ReportCapture;
 
+// Public, so that the changes in a table of cases can reach the state and the engine's handle.
 class ScriptObjectSlots : public LuaTest {
-protected:
+public:
+	IAPIRef engine_held; // an object the engine side holds, as engine code does
+	using LuaTest::L;
+	using LuaTest::lua;
+
 	void TearDown() override {
-		lua("held = nil ballast = nil");
+		engine_held = IAPIRef();
+		lua("held = nil ballast = nil made = nil");
 		collect();
 		LuaTest::TearDown();
 	}
@@ -24,6 +32,20 @@ protected:
 	static int free_slots() { return IAPI_Persist::get_singleton()->get_free_slot_count(); }
 	// Bytes the process's heap has handed out and not taken back (glibc's own count).
 	static size_t heap_in_use() { return mallinfo2().uordblks; }
+
+	// Takes every free slot with objects the script holds in "held", then
+	// has one creation refused: its forced collections find nothing to free.
+	void fill_and_refuse() {
+		lua("held = {} while true do local o = IAPIData() if o == nil then break end held[#held + 1] = o end");
+		ASSERT_EQ(free_slots(), 0);
+		lua("assert(Node() == nil)");
+	}
+	// Makes p_count nodes the script holds; how many constructors answered nil.
+	std::string nils_among(int p_count) {
+		lua("made, nils = {}, 0 for i = 1, " + std::to_string(p_count) +
+				" do local n = Node() if n == nil then nils = nils + 1 end made[i] = n end");
+		return global("nils");
+	}
 };
 
 } // namespace
@@ -90,4 +112,70 @@ TEST_F(ScriptObjectSlots, ACreationTheFullStoreRefusesLeavesNothingBehind) {
 	lua("held = nil");
 	collect();
 	EXPECT_GT(free_slots(), IAPI_Persist::MAX_IAPIREFS / 2);
+}
+
+// A refused creation after forced collections that freed nothing forces no
+// other while nothing changed: garbage that any full collection would
+// finalize is still there after many refusals.
+TEST_F(ScriptObjectSlots, ARefusalAfterAFruitlessCollectionCollectsNothingAgain) {
+	ReportCapture reports;
+	fill_and_refuse();
+	lua("finalized = false do local p = newproxy(true) getmetatable(p).__gc = function() finalized = true end end");
+	lua("for i = 1, 50 do assert(Node() == nil) end");
+	EXPECT_EQ(eval("finalized"), "false");
+	collect();
+	EXPECT_EQ(eval("finalized"), "true");
+}
+
+// After a fruitless collection at a full store, whatever frees a slot or
+// grows the heap makes the next creation collect again: the objects the
+// script dropped meanwhile come back, and none of the creations after it
+// answers nil.
+TEST_F(ScriptObjectSlots, AnyReleaseOrHeapGrowthLetsTheNextCreationCollectAgain) {
+	ReportCapture reports;
+	struct Case {
+		const char *label;
+		std::function<void(ScriptObjectSlots *)> change;
+	};
+	const Case cases[] = {
+		{ "a slot freed by the collector's own running",
+				[](ScriptObjectSlots *t) {
+					for (int i = 0; i < 1000000 && t->free_slots() == 0; i++) {
+						lua_gc(t->L, LUA_GCSTEP, 0);
+					}
+				} },
+		{ "an explicit delete", [](ScriptObjectSlots *t) { t->lua("held[#held]:delete() held[#held] = nil"); } },
+		{ "a release by the engine", [](ScriptObjectSlots *t) { t->engine_held = IAPIRef(); } },
+		{ "the Lua heap grown",
+				[](ScriptObjectSlots *t) {
+					t->lua("ballast = {} local goal = collectgarbage('count') * 1.3 + 1100 "
+						   "while collectgarbage('count') < goal do ballast[#ballast + 1] = { 1, 2, 3, 4 } end");
+				} },
+	};
+	for (const Case &c : cases) {
+		engine_held = IAPIRef(memnew(IAPIData));
+		fill_and_refuse();
+		if (HasFatalFailure()) {
+			return;
+		}
+		// Dropped, but only a collection frees their slots.
+		lua("for i = 1, 300 do held[i] = false end");
+		c.change(this);
+		EXPECT_EQ(nils_among(200), "0") << c.label;
+		engine_held = IAPIRef();
+		lua("held = nil made = nil ballast = nil");
+		collect();
+	}
+}
+
+// A script that meets only refusals, and drops objects meanwhile without
+// allocating, still gets their slots back: each refusal steps the collector.
+TEST_F(ScriptObjectSlots, DroppedObjectsComeBackToAScriptThatOnlyMeetsRefusals) {
+	ReportCapture reports;
+	fill_and_refuse();
+	lua("for i = 1, 300 do held[i] = false end");
+	lua("tries = 0 repeat tries = tries + 1 until Node() ~= nil or tries == 1000000");
+	EXPECT_NE(global("tries"), "1000000");
+	EXPECT_EQ(nils_among(200), "0");
+	lua("made = nil");
 }
