@@ -1,0 +1,222 @@
+// Script creations at the object store's limit: what a creation the full store refuses costs in time and memory, and a churn near the limit that must stay flat.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <lauxlib.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/bench_ratio.h"
+#include "support/bench_services.h"
+#include "types/iapi/iapi_persist.h"
+
+namespace {
+
+lua_State *L = nullptr;
+long long refusal_reports = 0;
+
+// Counts the store's reports instead of printing one line per refusal.
+void count_report(const char *p_file, int p_line, const char *p_text) {
+	(void)p_file;
+	(void)p_line;
+	(void)p_text;
+	refusal_reports++;
+}
+
+// Bytes the process's heap has handed out and not taken back (glibc's own count).
+long long heap_in_use() {
+	return (long long)mallinfo2().uordblks;
+}
+
+int free_slots() {
+	return IAPI_Persist::get_singleton()->get_free_slot_count();
+}
+
+bool run(const char *p_code) {
+	if (luaL_dostring(L, p_code) != 0) {
+		fprintf(stderr, "bench_object_slots: %s\n", lua_tostring(L, -1));
+		lua_pop(L, 1);
+		return false;
+	}
+	return true;
+}
+
+// Enough full collections for dropped objects to go: a keep-alive box becomes
+// garbage only in the collection after its userdata's.
+void collect() {
+	for (int i = 0; i < 4; i++) {
+		lua_gc(L, LUA_GCCOLLECT, 0);
+	}
+}
+
+const char *const SCRIPT = R"(
+held = {}
+-- Takes every free slot with objects the script holds.
+function fill()
+	while true do
+		local o = IAPIData()
+		if o == nil then break end
+		held[#held + 1] = o
+	end
+end
+-- Lets go of the last n held objects.
+function drop(n)
+	for i = 1, n do held[#held] = nil end
+end
+makers = {
+	Node = function() return Node() end,
+	Lua__Node = function() return Lua__Node() end,
+}
+)";
+
+// One creation per iteration, with every slot held by the script: each one
+// answers nil. The warm-up settles the heap (and the store's memory of a
+// fruitless collection) before the count starts.
+void BM_RefusedCreation_FullStore(benchmark::State &state, const char *p_kind) {
+	run("held = {}");
+	collect();
+	if (!run("fill()") || free_slots() != 0) {
+		state.SkipWithError("the store could not be filled");
+		return;
+	}
+	lua_getglobal(L, "makers");
+	lua_getfield(L, -1, p_kind);
+	lua_remove(L, -2);
+	int maker = lua_gettop(L);
+	for (int i = 0; i < 20; i++) {
+		lua_pushvalue(L, maker);
+		lua_call(L, 0, 1);
+		lua_pop(L, 1);
+	}
+	collect();
+	long long reports_before = refusal_reports;
+	long long heap_before = heap_in_use();
+	int lua_before = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+	double cpu_before = test_support::thread_seconds();
+	long long made = 0;
+	for (auto _ : state) {
+		lua_pushvalue(L, maker);
+		lua_call(L, 0, 1);
+		made += lua_isnil(L, -1) ? 0 : 1;
+		lua_pop(L, 1);
+	}
+	double cpu = test_support::thread_seconds() - cpu_before;
+	lua_pop(L, 1);
+	collect();
+	long long heap_grown = heap_in_use() - heap_before;
+	int lua_grown = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0) - lua_before;
+	double n = (double)state.iterations();
+	state.counters["us_per_refusal"] = cpu / n * 1e6;
+	state.counters["bytes_per_refusal"] = (double)heap_grown / n;
+	state.counters["lua_bytes_per_refusal"] = (double)lua_grown / n;
+	state.counters["reports_per_refusal"] = (double)(refusal_reports - reports_before) / n;
+	if (made) {
+		state.SkipWithError("a creation at the full store was not refused");
+	}
+	run("held = {}");
+	collect();
+}
+
+BENCHMARK_CAPTURE(BM_RefusedCreation_FullStore, Node, "Node")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RefusedCreation_FullStore, Lua__Node, "Lua__Node")->Unit(benchmark::kMicrosecond);
+
+// The script holds all but a few dozen slots and makes and drops nodes, a
+// ring of 32 of them alive at a time: every creation must get a slot, and the
+// live count and the heap must come back to where they started.
+void BM_ChurnNearFullStore(benchmark::State &state) {
+	const int left_free = 40;
+	run("held = {}");
+	collect();
+	if (!run("fill() drop(40)")) {
+		state.SkipWithError("the store could not be filled");
+		return;
+	}
+	collect();
+	if (free_slots() != left_free) {
+		state.SkipWithError("the store did not keep the slots left free");
+		return;
+	}
+	if (!run("ring = {} ring_at = 0 nils = 0\n"
+			 "function churn(n)\n"
+			 "  for i = 1, n do\n"
+			 "    local o = Node()\n"
+			 "    if o == nil then nils = nils + 1 end\n"
+			 "    ring_at = ring_at % 32 + 1\n"
+			 "    ring[ring_at] = o\n"
+			 "  end\n"
+			 "end\n"
+			 "churn(2000)")) {
+		state.SkipWithError("the churn could not be set up");
+		return;
+	}
+	long long heap_before = heap_in_use();
+	int lua_before = lua_gc(L, LUA_GCCOUNT, 0);
+	const int per_iteration = 100;
+	long long lowest_free = free_slots();
+	for (auto _ : state) {
+		lua_getglobal(L, "churn");
+		lua_pushnumber(L, per_iteration);
+		lua_call(L, 1, 0);
+		lowest_free = std::min<long long>(lowest_free, free_slots());
+	}
+	lua_getglobal(L, "nils");
+	double nils = lua_tonumber(L, -1);
+	lua_pop(L, 1);
+	run("ring = {}");
+	collect();
+	state.SetItemsProcessed(state.iterations() * per_iteration);
+	state.counters["nils"] = nils;
+	state.counters["lowest_free_slots"] = (double)lowest_free;
+	state.counters["free_slots_after"] = free_slots();
+	state.counters["heap_kb_grown"] = (double)(heap_in_use() - heap_before) / 1024.0;
+	state.counters["lua_kb_grown"] = lua_gc(L, LUA_GCCOUNT, 0) - lua_before;
+	if (nils > 0) {
+		state.SkipWithError("a creation answered nil while slots were free");
+	}
+	run("held = {}");
+	collect();
+}
+
+BENCHMARK(BM_ChurnNearFullStore)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// One target line of a counter: its value, the limit and whether it is under it.
+void below(const test_support::RatioReporter &p_reporter, const std::string &p_label, const std::string &p_name,
+		const std::string &p_counter, double p_limit, const char *p_unit) {
+	auto run = p_reporter.counters.find(p_name);
+	if (run == p_reporter.counters.end() || !run->second.count(p_counter)) {
+		printf("target %-51s not run\n", p_label.c_str());
+		return;
+	}
+	double v = run->second.at(p_counter);
+	printf("target %-51s %10.3f %s target < %.0f %s %s\n", p_label.c_str(), v, p_unit, p_limit, p_unit,
+			v < p_limit ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	L = test_support::start_script_state();
+	if (!run(SCRIPT)) {
+		return 1;
+	}
+	PrintErrorFunc previous = print_error_func;
+	print_error_func = count_report;
+	test_support::RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	print_error_func = previous;
+	printf("\n");
+	for (const char *kind : { "Node", "Lua__Node" }) {
+		std::string name = std::string("BM_RefusedCreation_FullStore/") + kind;
+		below(reporter, std::string("refused creation at a full store, ") + kind + ", time", name, "us_per_refusal", 50, "us");
+		below(reporter, std::string("refused creation at a full store, ") + kind + ", heap", name, "bytes_per_refusal", 128, "B");
+	}
+	below(reporter, "churn near a full store, nil answers", "BM_ChurnNearFullStore/min_time:2.000", "nils", 1, "");
+	fflush(stdout);
+	benchmark::Shutdown();
+	return 0;
+}
