@@ -2,6 +2,12 @@
 
 local _G = _G
 
+-- Handed to this chunk by the engine: its one rule for a name used as given
+-- (an absolute path, a drive letter, a three-letter prefix such as "tex://"),
+-- and the test of an error that is raised again after its traceback was
+-- printed.
+local script_path_is_rooted, error_is_reported = ...
+
 weak_val_mt = { __mode = "v" }
 weak_key_mt = { __mode = "k" }
 
@@ -25,6 +31,11 @@ end
 -- Error reporting ------------------------------------------------------------
 
 function print_traceback(e)
+	-- An override's error raised again in the script that called into the
+	-- engine: its traceback was printed where it happened.
+	if error_is_reported(e) then
+		return
+	end
 	local co = coroutine.running()
 	if co then
 		print(debug.traceback(co, e))
@@ -45,10 +56,6 @@ _global_scripts = setmetatable({}, { __mode = "v" })
 
 -- Scripts run with a fresh environment read the globals through it.
 local fresh_env_mt = { __index = _G }
-
--- The engine's one rule for a name used as given (an absolute path, a drive
--- letter, a three-letter prefix such as "tex://"), handed to this chunk.
-local script_path_is_rooted = ...
 
 local function full_script_name(name)
 	-- string.sub keeps a string or number whole and raises for anything else.

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
 #include "lua/script_lua.h"
@@ -363,6 +364,8 @@ void LuaManager::finalize(lua_State *p_state, int p_index) {
 
 int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
 	int base = lua_gettop(p_state) - p_nargs; // the function's position
+	// An override's error left for this code but never raised ends with it.
+	LuaPendingError::Entry entry;
 	if (!lua_checkstack(p_state, 2)) {
 		// Without room for the handler the call still runs protected.
 		return lua_pcall(p_state, p_nargs, p_nresults, 0);

@@ -6,23 +6,28 @@
 #include <tolua++.h>
 
 #include "lua/lua_embedded_chunks.h"
+#include "lua/lua_pending_error.h"
 #include "lua/bindings/scripting_wrappers.h"
 #include "lua/lua_value_bridge.h"
+#include "main/main.h"
 #include "os/resource_path.h"
 
 namespace {
 
 // The chunk's status is not looked at; whatever it leaves on the stack goes.
-// A given function is the chunk's one argument (its "..."), so that it reaches
+// Given functions are the chunk's arguments (its "..."), so that they reach
 // the chunk without a global name.
 void run_embedded_chunk(lua_State *L, const unsigned char *p_bytes, unsigned int p_size, const char *p_name,
-		lua_CFunction p_argument = nullptr) {
+		lua_CFunction p_first = nullptr, lua_CFunction p_second = nullptr) {
 	int top = lua_gettop(L);
 	if (luaL_loadbuffer(L, (const char *)p_bytes, p_size, p_name) == 0) {
 		int arguments = 0;
-		if (p_argument) {
-			lua_pushcfunction(L, p_argument);
-			arguments = 1;
+		const lua_CFunction given[] = { p_first, p_second };
+		for (lua_CFunction argument : given) {
+			if (argument) {
+				lua_pushcfunction(L, argument);
+				arguments++;
+			}
 		}
 		lua_pcall(L, arguments, 0, 0);
 	}
@@ -51,7 +56,10 @@ void tolua_kestrin_open_tail(lua_State *L) {
 
 	// Every class exists by now: the global functions use them while they run.
 	run_embedded_chunk(L, lua_chunk_class, lua_chunk_class_size, "tolua embedded: lua/class.lua");
-	run_embedded_chunk(L, lua_chunk_globals, lua_chunk_globals_size, "tolua embedded: lua/globals.lua", script_path_is_rooted);
+	run_embedded_chunk(L, lua_chunk_globals, lua_chunk_globals_size, "tolua embedded: lua/globals.lua", script_path_is_rooted,
+			LuaPendingError::lua_is_reported);
+	// A run of the main loop ends at an override's error (Main::run).
+	Main::set_script_error_check(LuaPendingError::waits);
 
 	lua_getglobal(L, "add_connect");
 	if (lua_isnil(L, -1)) {

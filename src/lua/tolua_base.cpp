@@ -1,4 +1,4 @@
-// The hook dispatch shared by every Lua__ hook class: lookup, protected call of the override, deferred errors of abstract operations.
+// The hook dispatch shared by every Lua__ hook class: lookup, protected call of the override, and the errors they leave for the calling script.
 #include "lua/tolua_base.h"
 
 #include <stdio.h>
@@ -6,12 +6,11 @@
 
 #include "lua/bindings/binding_support.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
 #include "main/main.h"
 
 int ToluaBase::override_depth = 0;
-char ToluaBase::deferred_error[256] = "";
-int ToluaBase::deferred_depth = 0;
 int ToluaBase::weak_count = 0;
 
 namespace {
@@ -21,14 +20,6 @@ namespace {
 int lookup_field(lua_State *L) {
 	lua_gettable(L, 1);
 	return 1;
-}
-
-void defer_error(const char *p_text, int p_depth, char *r_buffer, int *r_depth) {
-	if (r_buffer[0]) {
-		return; // the first error stands until it is raised
-	}
-	snprintf(r_buffer, 256, "%s", p_text);
-	*r_depth = p_depth;
 }
 
 int absolute_index(lua_State *L, int p_index) {
@@ -327,7 +318,13 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 		const_cast<ToluaBase *>(this)->set_own_hold(L, -1, HOLD_OWN_STRONG);
 	}
 	lua_pushstring(L, p_name);
-	if (lua_pcall(L, 2, 1, 0) != 0) {
+	int status;
+	{
+		// (script metamethods may run here, and call the engine)
+		LuaPendingError::Entry entry;
+		status = lua_pcall(L, 2, 1, 0);
+	}
+	if (status != 0) {
 		lua_settop(L, *r_top);
 		return false;
 	}
@@ -343,14 +340,31 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 
 bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 	lua_State *L = lua_state;
+	// The handler goes below the override (the instance is its first argument).
+	int handler = 0;
+	if (lua_checkstack(L, 4)) {
+		handler = lua_gettop(L) - p_nargs - 1;
+		LuaPendingError::push_override_handler(L);
+		lua_insert(L, handler);
+	}
 	override_depth++;
 	in_use++;
-	int status = lua_dbcall(L, p_nargs + 1, p_nresults, "print_traceback");
+	int status;
+	{
+		LuaPendingError::Entry entry;
+		status = lua_pcall(L, p_nargs + 1, p_nresults, handler);
+	}
 	in_use--;
 	override_depth--;
 	if (status != 0) {
+		// The engine goes on with its own answer; the script that called
+		// into it gets the error when the engine returns to it.
+		LuaPendingError::record_failure(L, status);
 		lua_settop(L, p_top);
 		return false;
+	}
+	if (handler) {
+		lua_remove(L, handler);
 	}
 	return true;
 }
@@ -366,7 +380,7 @@ void ToluaBase::pure_method(const char *p_class, const char *p_method) const {
 	} else {
 		snprintf(text, sizeof(text), "pure-virtual method %s::%s called with no lua_state.", p_class, p_method);
 	}
-	defer_error(text, override_depth, deferred_error, &deferred_depth);
+	LuaPendingError::record_text(lua_state, text);
 	// Reached from engine code with no override running: the error waits for
 	// the script API function the script is in, and a running main loop would
 	// never return to it. It ends after this call.
@@ -391,17 +405,8 @@ void ToluaBase::tolua_release_instance() {
 	unbind(L);
 }
 
-bool ToluaBase::has_deferred_error() {
-	return deferred_error[0] != 0;
-}
-
 int ToluaBase::raise_deferred(lua_State *L, int p_results) {
-	if (!deferred_error[0] || deferred_depth != override_depth) {
-		return p_results;
-	}
-	lua_pushstring(L, deferred_error);
-	deferred_error[0] = 0;
-	return lua_error(L);
+	return LuaPendingError::raise(L, p_results);
 }
 
 ToluaBase::~ToluaBase() {

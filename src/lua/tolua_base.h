@@ -11,11 +11,12 @@ class IObj;
 // without one (or when the call fails) the engine's own operation answers.
 //
 // No Lua error ever unwinds through a hook: the lookup and the override run in
-// protected calls (an override's error is printed by "print_traceback" and the
-// engine's own result, or the neutral value, is answered), and the error of an
-// operation that is abstract in the engine is deferred to the script API
-// function through which the script reached the engine (tolua_kestrin_return),
-// where no engine frame is left to unwind.
+// protected calls, and the engine's own result, or the neutral value, is
+// answered. An override's error (printed with its traceback where it
+// happened) and that of an operation abstract in the engine without one are
+// raised by the script API function through which the script reached the
+// engine (tolua_kestrin_return), where no engine frame is left to unwind
+// (LuaPendingError).
 //
 // A counted object bound to its own userdata (what the script class library
 // does) would keep that userdata, and the userdata's keep-alive box the
@@ -40,9 +41,7 @@ class ToluaBase {
 	Hold hold = HOLD_NONE;
 
 	mutable int in_use = 0; // overrides of this object running right now
-	static int override_depth; // overrides running right now, innermost last
-	static char deferred_error[256]; // "" when none
-	static int deferred_depth;
+	static int override_depth; // overrides running right now
 	static int weak_count; // objects of any state held weakly now
 
 	// Pushes the bound instance (nil when a weakly held one is gone).
@@ -72,7 +71,8 @@ public:
 	bool push_method(const char *p_name, int *r_top) const;
 	// Calls the override with the instance and p_nargs pushed arguments. True
 	// with p_nresults results on the stack; false (stack restored to p_top)
-	// when the override raised an error.
+	// when the override raised an error, which then waits for the script code
+	// that called into the engine.
 	bool call_method(int p_top, int p_nargs, int p_nresults) const;
 	// Restores the stack after the results were read.
 	void end_method(int p_top) const;
@@ -86,11 +86,10 @@ public:
 	// releases the reference. Called by the hook class's destructor.
 	void tolua_release_instance();
 
-	// For the script API functions: raises a deferred error that belongs to
-	// the current level (hooks running under an override keep theirs), else
-	// returns p_results. Only called where no C++ object needs destruction.
+	// For the script API functions: raises the error that waits for the
+	// script code calling it (LuaPendingError::raise), else returns
+	// p_results. Only called where no C++ object needs destruction.
 	static int raise_deferred(lua_State *L, int p_results);
-	static bool has_deferred_error();
 	// For the wrappers of functions that were given objects: the weakly held
 	// script objects among the values 1 .. p_last that the engine holds now
 	// keep their instances strongly.

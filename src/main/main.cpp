@@ -1,10 +1,11 @@
-// The application object's creation, singleton, stop request and type registration at construction.
+// The application object's creation, singleton, stop request, script error check and type registration at construction.
 #include "main/main.h"
 
 #include "main/register_types.h"
 
 Main *Main::singleton = nullptr;
 bool Main::stop_requested = false;
+Main::ScriptErrorCheck Main::script_error_check = nullptr;
 Main::CreateFunc Main::create_func = nullptr;
 
 Main *Main::create(const VideoMode &p_mode) {
@@ -22,6 +23,14 @@ void Main::request_stop() {
 
 bool Main::is_stop_requested() {
 	return stop_requested;
+}
+
+void Main::set_script_error_check(ScriptErrorCheck p_check) {
+	script_error_check = p_check;
+}
+
+bool Main::script_error_waits() {
+	return script_error_check && script_error_check();
 }
 
 void Main::clear_stop_request() {

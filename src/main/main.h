@@ -8,8 +8,14 @@
 #include "types/string/rstring.h"
 
 class Main {
+public:
+	// See set_script_error_check.
+	typedef bool (*ScriptErrorCheck)();
+
+private:
 	static Main *singleton;
 	static bool stop_requested;
+	static ScriptErrorCheck script_error_check;
 
 public:
 	typedef Main *(*CreateFunc)(const VideoMode &p_mode);
@@ -49,6 +55,13 @@ public:
 	// forgets an earlier request when it starts.
 	static void request_stop();
 	static bool is_stop_requested();
+
+	// Installed by the script layer: true when an error raised by a script
+	// override waits for the script that called into the engine. A run that
+	// sees one after a call of its loop ends there: the loop's finish runs,
+	// and run returns so that the caller gets the error.
+	static void set_script_error_check(ScriptErrorCheck p_check);
+	static bool script_error_waits();
 	// Milliseconds.
 	virtual unsigned int get_running_time() = 0;
 	virtual void delay(unsigned int p_msec) = 0;

@@ -171,6 +171,8 @@ public:
 	}
 
 	bool started() const { return pid >= 0; }
+	// Its process id, for a signal the test sends it; -1 once it has been reaped.
+	pid_t process_id() const { return pid; }
 	// Everything the program printed so far.
 	const std::string &output() const { return text; }
 

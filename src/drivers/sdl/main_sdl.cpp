@@ -125,7 +125,7 @@ void Main_SDL::check_events() {
 		if (event.type == SDL_QUIT) {
 			if (main_loop) {
 				main_loop->request_quit();
-				if (is_stop_requested()) {
+				if (loop_must_end()) {
 					return;
 				}
 			}
@@ -149,11 +149,15 @@ void Main_SDL::check_events() {
 		}
 		if (main_loop) {
 			main_loop->event(input);
-			if (is_stop_requested()) {
+			if (loop_must_end()) {
 				return; // the rest of the events are not delivered
 			}
 		}
 	}
+}
+
+bool Main_SDL::loop_must_end() {
+	return is_stop_requested() || script_error_waits();
 }
 
 void Main_SDL::run() {
@@ -162,16 +166,22 @@ void Main_SDL::run() {
 	ERR_FAIL_COND(!time);
 
 	// A stop request ends the run after the call that made it, without finish.
+	// A script override's error ends it too, with finish: the error then
+	// reaches the script that called run, which an override that fails every
+	// frame would otherwise never let go.
 	clear_stop_request();
 	main_loop->init();
 	if (is_stop_requested()) {
 		return;
 	}
 	uint64_t previous_usec = time->get_ticks_usec();
-	while (true) {
+	while (!script_error_waits()) {
 		check_events();
 		if (is_stop_requested()) {
 			return;
+		}
+		if (script_error_waits()) {
+			break;
 		}
 
 		uint64_t now_usec = time->get_ticks_usec();
@@ -179,6 +189,9 @@ void Main_SDL::run() {
 		bool quit = main_loop->iteration(frame_time);
 		if (is_stop_requested()) {
 			return;
+		}
+		if (script_error_waits()) {
+			break;
 		}
 
 		// Without a window surface (SDL refused the mode) there is nothing to draw on.

@@ -30,6 +30,8 @@ class Main_SDL : public Main {
 	// events go to the loop.
 	void check_events();
 	void resize_window(int p_width, int p_height);
+	// True when the call of the loop just made ends the run (see run).
+	static bool loop_must_end();
 
 public:
 	// Installs this driver as the creator of Main.

@@ -195,12 +195,16 @@ TEST_F(ScriptFileDialog, AHookThatListsAgainOrRaisesEndsSafely) {
 	GUI::FileDialog *d = dialog();
 	ASSERT_TRUE(d);
 	EXPECT_EQ(listing(d), (std::vector<std::string>{ "a.txt", "b.txt" }));
-	// A failing hook is reported and the dialog goes on with the base's answers.
+	// A failing hook is reported, the dialog goes on with the base's answers,
+	// and the call that reached the hook raises the hook's error.
 	lua(lua_fixture("lua/bindings/script_api_gui_file_dialog/a_hook_that_lists_again_or_raises_ends_safely_2.lua"));
-	EXPECT_EQ(error_of("d:show(GUI.FileDialog.MODE_OPEN)"), "no error");
+	EXPECT_NE(global("filter_error").find("hook failed"), std::string::npos) << global("filter_error");
+	EXPECT_NE(error_of("d:show(GUI.FileDialog.MODE_OPEN)").find("hook failed"), std::string::npos) << global("err");
 	EXPECT_EQ(listing(d), (std::vector<std::string>{ "b.txt" }));
 	// Deleting the dialog from its own hook is refused; it stays whole.
-	lua("function d:file_selected(f) d:delete() end d:update_file_list()");
+	lua("function d:ignore_filter() return false end function d:file_selected(f) d:delete() end "
+		"delete_error = select(2, pcall(d.update_file_list, d))");
+	EXPECT_NE(global("delete_error").find("cannot be deleted now"), std::string::npos) << global("delete_error");
 	EXPECT_EQ(eval("d:get_dir() == flat"), "true");
 	lua("d:delete()");
 }

@@ -563,6 +563,25 @@ print('read ' .. type(m:get_item_map())))",
 			"local h = LuaSignalHandler:create() print(h:connect_signal(newproxy(), 'x', function() end))", "-1" },
 	{ "every member accessor refuses a self of another class", IN_ITS_FILE,
 			"member getters and setters refused every wrong self" },
+	// An override's error reaches the script that called into the engine, once:
+	// a main loop ends at it and runs its finish, a slot reports it and goes on.
+	{ "scene loop whose iteration fails every frame",
+			"local m = Main:create() local l = Lua__SceneMainLoop() l:tolua__set_instance({ iteration_user = function() "
+			"local t = nil return t.x end, finish_user = function() print('finish ran') end }) m:set_main_loop(l) m:run()",
+			"finish ran" },
+	{ "main loop whose init fails",
+			"local m = Main:create() local l = Lua__MainLoop() l:tolua__set_instance({ init = function() error('no start') end, "
+			"finish = function() print('finish ran') end }) m:set_main_loop(l) m:run()",
+			"finish ran" },
+	{ "failing override caught around its engine call",
+			"local o = Lua__IAPIData() o:tolua__set_instance({ get_property_hint = function() error('bad hint') end }) "
+			"print('caught ' .. select(2, pcall(o.get_property_hint, o, 'x')))",
+			"caught main.lua:1: bad hint" },
+	{ "slot whose engine call meets a failing override",
+			"local o = Lua__IAPIData() o:tolua__set_instance({ get_property_hint = function() error('bad hint') end }) "
+			"local d = IAPIData() local r = {} function r:go() o:get_property_hint('x') print('slot went on') end "
+			"d.property_changed_signal:connect(r, 'go') d:call_changed_signal('x') print('emitter went on')",
+			"emitter went on" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

@@ -1,5 +1,5 @@
 -- The script of ScriptCameraNodes.AScriptSubclassOverridesProcessAndReachesTheEngines.
 log = {}
 c = Lua__CameraFPSNode()
-c:tolua__set_instance({ process = function(self, t) log[#log + 1] = 'process ' .. t self:CameraFPSNode__process(t) end })
+c:tolua__set_instance({ process = function(self, t) log[#log + 1] = 'process ' .. t c:CameraFPSNode__process(t) end })
 c:rotate(0, 7)

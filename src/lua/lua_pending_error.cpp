@@ -1,0 +1,242 @@
+// The errors of script overrides that wait for the script code which called into the engine: recording, raising, dropping, and the print-once rule.
+#include "lua/lua_pending_error.h"
+
+#include <stdio.h>
+
+namespace {
+
+enum {
+	// Entries nest no deeper than Lua's own limit of nested C calls (200).
+	MAX_WAITING = 256,
+	TEXT_SIZE = 256,
+};
+
+// One waiting error. Its value, when it has one, is kept in its state's
+// registry under the record's address.
+struct Waiting {
+	unsigned int entry;
+	const void *state; // the state's registry table, which names it; null: any state
+	bool has_value; // else the text
+	bool printed; // its traceback was printed when it happened
+	char text[TEXT_SIZE];
+};
+
+// Innermost last: entries nest, and an entry's error is dropped when it ends,
+// so the records of running entries only are kept, outer ones first.
+Waiting waiting[MAX_WAITING];
+int waiting_count = 0;
+
+unsigned int running_entry = 0; // 0: no engine call into Lua runs
+unsigned int last_entry = 0;
+
+// The error being raised again right now, within the entry that raises it:
+// the handlers it meets print nothing more. Its value lies in the registry.
+char raised_key;
+bool raised_active = false;
+unsigned int raised_entry = 0;
+const void *raised_state = nullptr;
+
+// What the override handler last kept, in the registry, for record_failure.
+char handled_key;
+bool handled = false;
+
+// The override handler, made once per state.
+char handler_key;
+
+const void *state_of(lua_State *L) {
+	return lua_topointer(L, LUA_REGISTRYINDEX);
+}
+
+void forget_raised() {
+	raised_active = false; // the registry's copy is replaced by the next one
+}
+
+bool is_raised_error(lua_State *L, int p_index) {
+	if (!raised_active || raised_entry != running_entry || raised_state != state_of(L)) {
+		return false;
+	}
+	lua_pushlightuserdata(L, &raised_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	bool same = lua_rawequal(L, -1, p_index) != 0;
+	lua_pop(L, 1);
+	return same;
+}
+
+// Sets registry[key] = nil: a key that exists takes it without allocating.
+void clear_key(lua_State *L, void *p_key) {
+	lua_pushlightuserdata(L, p_key);
+	lua_pushnil(L);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Run by lua_cpcall: moves the handled value to the record's own key (a new
+// registry key may need memory, and that must fail in a protected call).
+int keep_handled(lua_State *L) {
+	void *record = lua_touserdata(L, 1);
+	lua_pushlightuserdata(L, record);
+	lua_pushlightuserdata(L, &handled_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	clear_key(L, &handled_key);
+	return 0;
+}
+
+int override_handler(lua_State *L) {
+	lua_settop(L, 1);
+	if (!is_raised_error(L, 1)) {
+		// As lua_dbcall's handler: without a global print_traceback nothing prints.
+		lua_pushstring(L, "print_traceback");
+		lua_rawget(L, LUA_GLOBALSINDEX);
+		if (lua_isfunction(L, -1)) {
+			lua_pushvalue(L, 1);
+			lua_call(L, 1, 0);
+		}
+		lua_settop(L, 1);
+	}
+	lua_pushlightuserdata(L, &handled_key);
+	lua_pushvalue(L, 1);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	handled = true;
+	return 1;
+}
+
+// True when L's thread runs Lua code (a script function or a C function it
+// called), which an error can be raised in.
+bool runs_lua(lua_State *L) {
+	lua_Debug ar;
+	return lua_getstack(L, 0, &ar) != 0;
+}
+
+// A new record for the running entry, or null when the entry has one already
+// (the first error stands) or there is no room (the error was printed). With
+// no entry running (0: code that embeds Lua without the engine's calls), an
+// error of a hook that C++ called while no Lua code runs has no script to go
+// to. A record of another state is one that no entry dropped: its state may be
+// gone, and the new one takes its place.
+Waiting *new_record(lua_State *L) {
+	if (running_entry == 0 && L && !runs_lua(L)) {
+		return nullptr;
+	}
+	const void *p_state = L ? state_of(L) : nullptr;
+	if (waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry) {
+		if (waiting[waiting_count - 1].state == p_state) {
+			return nullptr;
+		}
+		waiting_count--;
+	}
+	if (waiting_count >= MAX_WAITING) {
+		return nullptr;
+	}
+	Waiting *w = &waiting[waiting_count];
+	w->entry = running_entry;
+	w->state = p_state;
+	w->has_value = false;
+	w->printed = false;
+	w->text[0] = 0;
+	return w;
+}
+
+} // namespace
+
+LuaPendingError::Entry::Entry() {
+	outer = running_entry;
+	running_entry = ++last_entry;
+	if (running_entry == 0) {
+		running_entry = ++last_entry; // (0 stays the serial of no entry)
+	}
+	forget_raised();
+}
+
+LuaPendingError::Entry::~Entry() {
+	// Still waiting as the entry ends: nothing is left that could carry it.
+	if (waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry) {
+		waiting_count--;
+		// (Its value stays in the registry until the record is used again:
+		// the entry has no state at hand.)
+	}
+	running_entry = outer;
+	forget_raised();
+}
+
+void LuaPendingError::record_failure(lua_State *L, int p_status) {
+	bool was_handled = handled;
+	handled = false;
+	Waiting *w = new_record(L);
+	if (!w) {
+		return;
+	}
+	if (p_status == LUA_ERRRUN && was_handled && lua_cpcall(L, keep_handled, w) == 0) {
+		w->has_value = true;
+		w->printed = true;
+		waiting_count++;
+		return;
+	}
+	if (p_status == LUA_ERRRUN && was_handled) {
+		lua_pop(L, 1); // lua_cpcall's own error: memory ran out
+		snprintf(w->text, TEXT_SIZE, "not enough memory");
+	} else {
+		// An error of memory or of the handler: its message is a string.
+		const char *text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+		snprintf(w->text, TEXT_SIZE, "%s", text ? text : "error in a script override");
+	}
+	waiting_count++;
+}
+
+void LuaPendingError::record_text(lua_State *L, const char *p_text) {
+	Waiting *w = new_record(L);
+	if (!w) {
+		return;
+	}
+	snprintf(w->text, TEXT_SIZE, "%s", p_text);
+	waiting_count++;
+}
+
+bool LuaPendingError::waits() {
+	return waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry;
+}
+
+int LuaPendingError::raise(lua_State *L, int p_results) {
+	if (!waits()) {
+		return p_results;
+	}
+	Waiting *w = &waiting[waiting_count - 1];
+	waiting_count--;
+	if (w->state && w->state != state_of(L)) {
+		return p_results; // another state's, left by engine code that no entry held
+	}
+	if (!w->has_value) {
+		lua_pushstring(L, w->text);
+		return lua_error(L);
+	}
+	lua_pushlightuserdata(L, w);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	clear_key(L, w);
+	// Marked as raised again, so that the handlers it meets on its way out
+	// of this entry do not print its traceback a second time.
+	lua_pushlightuserdata(L, &raised_key);
+	lua_pushvalue(L, -2);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	raised_active = w->printed;
+	raised_entry = running_entry;
+	raised_state = state_of(L);
+	return lua_error(L);
+}
+
+void LuaPendingError::push_override_handler(lua_State *L) {
+	lua_pushlightuserdata(L, &handler_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_isfunction(L, -1)) {
+		return;
+	}
+	lua_pop(L, 1);
+	lua_pushcfunction(L, override_handler);
+	lua_pushlightuserdata(L, &handler_key);
+	lua_pushvalue(L, -2);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+int LuaPendingError::lua_is_reported(lua_State *L) {
+	lua_settop(L, 1);
+	lua_pushboolean(L, is_raised_error(L, 1));
+	return 1;
+}

@@ -1,0 +1,59 @@
+// LuaPendingError: the error of a script override that waits for the script code which called into the engine, and the engine's nested calls into Lua that say where that code is.
+#ifndef LUA_PENDING_ERROR_H
+#define LUA_PENDING_ERROR_H
+
+#include <lua.hpp>
+
+// No Lua error ever unwinds engine frames: an override runs in a protected
+// call, and when it fails the engine finishes its operation with its own or
+// the neutral answer. The error then waits here for the script code that was
+// running when the engine called the override, and the script API function
+// through which that code entered the engine raises it when it returns: to
+// the script it is as if the error had passed through the engine.
+//
+// Every call of the engine into Lua (an override, a signal slot, a script
+// run) is an entry. An error waits for the entry that was running when it was
+// recorded; when that entry ends with the error still waiting (its code made
+// no engine call that could carry it), the error is dropped, so it never
+// reaches unrelated code. An override's error is printed with its traceback
+// once, where it happened; raising it again prints nothing more.
+class LuaPendingError {
+public:
+	// One call of the engine into Lua, for the object's lifetime. An error
+	// that waits for the entry when it ends is dropped.
+	class Entry {
+		unsigned int outer;
+
+	public:
+		Entry();
+		~Entry();
+		Entry(const Entry &) = delete;
+		Entry &operator=(const Entry &) = delete;
+	};
+
+	// An override's protected call failed with the error value on top of L's
+	// stack, its traceback printed (or an error of memory or of the handler,
+	// given by its text): the error waits for the running entry. The first
+	// error of an entry stands until it is raised or dropped.
+	static void record_failure(lua_State *L, int p_status);
+	// An error text, not printed yet (an abstract operation without an
+	// override), of L's state (null: of any): waits for the running entry as
+	// record_failure says.
+	static void record_text(lua_State *L, const char *p_text);
+	// True when an error waits for the running entry. Cheap: one test of a
+	// count when nothing waits.
+	static bool waits();
+	// Raises in L the error that waits for the running entry; otherwise
+	// returns p_results. Only called where no C++ object needs destruction.
+	static int raise(lua_State *L, int p_results);
+
+	// The error handler of an override's protected call: the error value is
+	// printed with its traceback by print_traceback, unless it is one being
+	// raised again, and kept for record_failure. Pushes it (made once per state).
+	static void push_override_handler(lua_State *L);
+	// For print_traceback, as a Lua function: true when its argument is the
+	// error being raised again by the engine, whose traceback was printed.
+	static int lua_is_reported(lua_State *L);
+};
+
+#endif

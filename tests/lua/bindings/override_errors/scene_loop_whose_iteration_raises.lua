@@ -1,0 +1,17 @@
+-- A scene loop whose iteration hook fails on its first frame: the run ends, finish runs, and main:run raises the error.
+local main = Main:create()
+local loop = Lua__SceneMainLoop()
+local frames = 0
+loop:tolua__set_instance({
+	iteration_user = function(self, time)
+		frames = frames + 1
+		local missing = nil
+		return missing.field
+	end,
+	finish_user = function(self)
+		print("finish ran after " .. frames .. " frame(s)")
+	end,
+})
+main:set_main_loop(loop)
+main:run()
+print("after run")

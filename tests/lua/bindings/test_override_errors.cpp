@@ -1,0 +1,110 @@
+// An error in a script override, run by the real program: it reaches the script that called into the engine once, a main loop it stops runs its finish, and a healthy loop still quits when asked.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/libc/temp_folder.h"
+#include "support/lua_fixture.h"
+#include "support/run_program.h"
+
+namespace {
+
+using test_support::ProgramLimits;
+using test_support::ProgramRun;
+
+// One script (override_errors/<name>.lua) and how its run must end.
+struct OverrideErrorCase {
+	const char *name;
+	int status;
+	int tracebacks; // each override error's traceback, printed once
+	std::vector<std::string> printed;
+	std::vector<std::string> not_printed;
+};
+
+const char *const NIL_INDEX = "attempt to index local 'missing' (a nil value)";
+
+const OverrideErrorCase cases[] = {
+	// The run ends at the first frame instead of failing every frame for ever,
+	// and the unhandled error ends the program with status 1.
+	{ "scene_loop_whose_iteration_raises", 1, 1,
+			{ std::string("main.lua:9: ") + NIL_INDEX, "finish ran after 1 frame(s)" }, { "after run" } },
+	// Caught, the error leaves nothing behind: a second run fails (and
+	// reports) again, and a later engine call answers.
+	{ "scene_loop_whose_iteration_raises_run_under_pcall", 0, 2,
+			{ std::string("run 1 answered false: main.lua:9: ") + NIL_INDEX, "finish ran after 1 frame(s)",
+					std::string("run 2 answered false: main.lua:9: ") + NIL_INDEX, "finish ran after 2 frame(s)", "later 1" },
+			{} },
+	{ "override_raises_in_the_bound_call", 1, 2,
+			{ "caught: main.lua:3: no hint for x", "later 1", "main.lua:3: no hint for y" }, { "not reached" } },
+	// Raised in the outer override, which catches it once and passes it on the
+	// second time; the outer call's answer is the neutral one.
+	{ "override_error_through_another_override", 1, 2,
+			{ std::string("outer caught: main.lua:3: ") + NIL_INDEX, "hint 0" }, { "not reached" } },
+	// A slot's protected call reports the error it meets and goes on.
+	{ "slot_whose_engine_call_fails", 0, 1, { "main.lua:4: hint failed", "second slot ran", "emitter went on" },
+			{ "first slot went on" } },
+};
+
+int count_of(const std::string &p_text, const std::string &p_part) {
+	int count = 0;
+	for (size_t at = p_text.find(p_part); at != std::string::npos; at = p_text.find(p_part, at + 1)) {
+		count++;
+	}
+	return count;
+}
+
+void PrintTo(const OverrideErrorCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+std::string case_name(const testing::TestParamInfo<OverrideErrorCase> &p_info) {
+	return p_info.param.name;
+}
+
+std::string fixture(const std::string &p_name) {
+	return test_support::lua_fixture("lua/bindings/override_errors/" + p_name + ".lua");
+}
+
+class OverrideError : public testing::TestWithParam<OverrideErrorCase> {};
+
+TEST_P(OverrideError, ReachesTheCallingScriptOnce) {
+	const OverrideErrorCase &c = GetParam();
+	TempFolder base;
+	base.write("main.lua", fixture(c.name));
+	std::string exe = KESTRIN_EXECUTABLE;
+	ProgramLimits limits;
+	limits.time_msec = 20000; // a run that never ends is ended here
+	ProgramRun r = test_support::run_program(exe, { exe, base.path() }, base.path(), test_support::dummy_sdl_drivers(), limits);
+	EXPECT_FALSE(r.timed_out) << r.out.substr(0, 4000);
+	EXPECT_EQ(r.status, c.status) << r.out.substr(0, 4000);
+	EXPECT_EQ(count_of(r.out, "stack traceback:"), c.tracebacks) << r.out.substr(0, 4000);
+	for (const std::string &text : c.printed) {
+		EXPECT_NE(r.out.find(text), std::string::npos) << "missing: " << text << "\n" << r.out.substr(0, 4000);
+	}
+	for (const std::string &text : c.not_printed) {
+		EXPECT_EQ(r.out.find(text), std::string::npos) << "printed: " << text << "\n" << r.out.substr(0, 4000);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, OverrideError, testing::ValuesIn(cases), case_name);
+
+// SIGTERM becomes the loop's quit request, which a healthy script answers.
+TEST(OverrideErrorLoop, HealthyLoopStillEndsAtSigterm) {
+	TempFolder base;
+	base.write("main.lua", fixture("healthy_loop_ended_by_sigterm"));
+	std::string exe = KESTRIN_EXECUTABLE;
+	std::unique_ptr<test_support::LiveProgram> program = test_support::start_engine(exe, base.path(), {}, false);
+	ASSERT_TRUE(program->started());
+	ASSERT_TRUE(program->wait_line("ready", nullptr)) << program->output();
+	ASSERT_EQ(kill(program->process_id(), SIGTERM), 0);
+	ProgramRun r = program->finish();
+	EXPECT_FALSE(r.timed_out) << r.out;
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_NE(r.out.find("finished\nrun returned"), std::string::npos) << r.out;
+}
+
+} // namespace
