@@ -22,6 +22,7 @@
 #include "fileio/test_serializer_files.h"
 #include "os/memory.h"
 #include "support/bytes.h"
+#include "support/file_size_limit.h"
 #include "support/object_tables.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
@@ -70,20 +71,7 @@ using test_support::TempFolder;
 using test_support::write_file;
 
 // The names in a folder, "." and ".." left out, sorted.
-inline std::vector<std::string> folder_names(const std::string &p_dir) {
-	std::vector<std::string> names;
-	if (DIR *d = opendir(p_dir.c_str())) {
-		while (struct dirent *e = readdir(d)) {
-			std::string name = e->d_name;
-			if (name != "." && name != "..") {
-				names.push_back(name);
-			}
-		}
-		closedir(d);
-	}
-	std::sort(names.begin(), names.end());
-	return names;
-}
+inline std::vector<std::string> folder_names(const std::string &p_dir) { return test_support::names_in_folder(p_dir); }
 
 // The two tables as the database's maker would create them.
 using test_support::OBJECT_TABLES;

@@ -18,21 +18,10 @@ using test_support::names_in_folder;
 using test_support::read_file;
 using test_support::ReportCapture;
 using test_support::run_with_file_size_limit;
+using test_support::SAVE_LIMITS;
+using test_support::SaveLimit;
 
 namespace {
-
-struct Limit {
-	const char *what;
-	unsigned long limit_bytes;
-	int value_bytes; // the size of the large value the new save holds
-};
-
-// The first is cut by the writes themselves; the second fits the stream's
-// buffer, so only the close meets the limit.
-const Limit limits[] = {
-	{ "200 KB under a 50 KB limit", 50 * 1000, 200 * 1000 },
-	{ "3 KB under a 2 KB limit", 2 * 1000, 3 * 1000 },
-};
 
 // Writes one section with the entries when the configuration file asks.
 class Entries : public SignalTarget {
@@ -66,7 +55,7 @@ protected:
 	// Runs the save in a child whose files may not grow past the limit: it
 	// must answer p_refusal, leave the file's old bytes and leave the
 	// folder's names as they were.
-	void expect_refused(const Limit &p_limit, const std::string &p_file, int p_refusal, const std::function<Error()> &p_save) {
+	void expect_refused(const SaveLimit &p_limit, const std::string &p_file, int p_refusal, const std::function<Error()> &p_save) {
 		std::string before = read_file(folder / p_file);
 		ASSERT_FALSE(before.empty()) << p_limit.what;
 		std::vector<std::string> names = names_in_folder(folder.path());
@@ -102,7 +91,7 @@ Variant big_bytes(int p_size) {
 TEST_F(SavesAtAFileSizeLimit, AConfigurationFileKeepsItsOldFileAndSavesWithoutTheLimit) {
 	FileAccessPosix file;
 	ASSERT_EQ(save_config(&file, { { "width", "800" } }), OK);
-	for (const Limit &l : limits) {
+	for (const SaveLimit &l : SAVE_LIMITS) {
 		std::string value((size_t)l.value_bytes, 'v');
 		expect_refused(l, "game.cfg", ERR_FILE_CANT_WRITE, [&] { return save_config(&file, { { "title", value } }); });
 	}
@@ -121,7 +110,7 @@ TEST_F(SavesAtAFileSizeLimit, TheFileObjectDatabaseStillRefusesAndKeepsItsOldFil
 	IAPI_DB_File db(ustr(folder.path()));
 	IAPIRef obj = data_object({ { "v", Variant(1) } });
 	ASSERT_EQ(db.save(obj, "kept"), OK);
-	for (const Limit &l : limits) {
+	for (const SaveLimit &l : SAVE_LIMITS) {
 		obj->set("big", big_bytes(l.value_bytes));
 		expect_refused(l, "0", ERR_FILE_CANT_WRITE, [&] { return db.save(obj, "kept"); });
 	}
@@ -137,14 +126,14 @@ TEST_F(SavesAtAFileSizeLimit, TheSqlObjectDatabaseStillRefusesAndKeepsItsOldFile
 	IAPIRef obj = data_object({ { "v", Variant(1) } });
 	ASSERT_EQ(db.save(obj, "kept"), OK);
 	// The database's file is already larger than the smaller limit: only the larger one leaves it room to grow into.
-	const Limit &l = limits[0];
+	const SaveLimit &l = SAVE_LIMITS[0];
 	obj->set("big", big_bytes(l.value_bytes));
 	expect_refused(l, "objects.db", ERROR_QUERY_FAILED, [&] { return db.save(obj, "kept"); });
 	ASSERT_EQ(db.save(obj, "kept"), OK);
 }
 
 TEST_F(SavesAtAFileSizeLimit, TheWholeFileWritersReportAWriteThatOnlyTheCloseMeets) {
-	const Limit &l = limits[1];
+	const SaveLimit &l = SAVE_LIMITS[1];
 	std::string path = folder / "whole";
 	DVector<uint8_t> bytes;
 	bytes.resize(l.value_bytes);

@@ -15,21 +15,10 @@ using test_support::names_in_folder;
 using test_support::read_file;
 using test_support::ReportCapture;
 using test_support::run_with_file_size_limit;
+using test_support::SAVE_LIMITS;
+using test_support::SaveLimit;
 
 namespace {
-
-struct Limit {
-	const char *what;
-	unsigned long limit_bytes;
-	int value_bytes; // the size of the large value the new save holds
-};
-
-// The first is cut by the writes themselves; the second fits the stream's
-// buffer, so only the flush at the end or the close meets the limit.
-const Limit limits[] = {
-	{ "200 KB under a 50 KB limit", 50 * 1000, 200 * 1000 },
-	{ "3 KB under a 2 KB limit", 2 * 1000, 3 * 1000 },
-};
 
 // A long text, written by the stream in one block as the 200 KB value was.
 Variant text(int p_size, char p_fill) {
@@ -51,7 +40,7 @@ protected:
 	// Runs the save in a child whose files may not grow past the limit: it
 	// must answer ERR_FILE_CANT_WRITE, leave the file's old bytes and leave
 	// the folder's names as they were.
-	void expect_refused(const Limit &p_limit, const std::string &p_dir, const std::string &p_file, const std::function<Error()> &p_save) {
+	void expect_refused(const SaveLimit &p_limit, const std::string &p_dir, const std::string &p_file, const std::function<Error()> &p_save) {
 		std::string before = read_file(p_dir + "/" + p_file);
 		ASSERT_FALSE(before.empty()) << p_limit.what;
 		std::vector<std::string> names = names_in_folder(p_dir);
@@ -81,7 +70,7 @@ TEST_F(SavesAtAFileSizeLimit, AVariantFileKeepsItsOldFileAndSavesWithoutTheLimit
 		[](int p_size) { return text(p_size, 'n'); },
 		[](int p_size) { return byte_array(p_size, 2); },
 	};
-	for (const Limit &l : limits) {
+	for (const SaveLimit &l : SAVE_LIMITS) {
 		for (const std::function<Variant(int)> &kind : kinds) {
 			VariantFile vf;
 			ASSERT_EQ(vf.load(str(path)), OK);
@@ -104,7 +93,7 @@ TEST_F(SavesAtAFileSizeLimit, AMapFileKeepsItsOldFileAndSavesWithoutTheLimit) {
 	std::string path = folder / "level.map";
 	IRef<Quorvel::Map> map = small_map(3, "Old");
 	ASSERT_EQ(map->serialize_to_file(str(path)), OK);
-	for (const Limit &l : limits) {
+	for (const SaveLimit &l : SAVE_LIMITS) {
 		map->set_description(String(std::string(l.value_bytes, 'd').c_str()));
 		expect_refused(l, folder.path(), "level.map", [&] { return map->serialize_to_file(str(path)); });
 	}
@@ -112,7 +101,7 @@ TEST_F(SavesAtAFileSizeLimit, AMapFileKeepsItsOldFileAndSavesWithoutTheLimit) {
 	IRef<Quorvel::Map> back = small_map(1, "");
 	ReportCapture capture; // the empty skybox name is reported
 	ASSERT_EQ(back->load_from_file(str(path)), OK);
-	EXPECT_EQ(back->get_description().length(), limits[1].value_bytes);
+	EXPECT_EQ(back->get_description().length(), SAVE_LIMITS[1].value_bytes);
 	EXPECT_TRUE(back->get_map_name() == "Old");
 }
 
@@ -121,7 +110,7 @@ TEST_F(SavesAtAFileSizeLimit, TheLocalMapStoreKeepsItsOldMapAndStoresWithoutTheL
 	record["id"] = 3;
 	record["map"] = byte_array(100, 1);
 	ASSERT_EQ(server.store_local_map(record), OK);
-	for (const Limit &l : limits) {
+	for (const SaveLimit &l : SAVE_LIMITS) {
 		record["notes"] = text(l.value_bytes, 'n'); // the store's last value: nothing is written after it
 		expect_refused(l, local_dir(), "map_3", [&] { return server.store_local_map(record); });
 	}

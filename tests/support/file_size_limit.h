@@ -47,6 +47,19 @@ inline int run_with_file_size_limit(unsigned long p_bytes, const std::function<i
 	return WEXITSTATUS(status);
 }
 
+// A save's size over a limit. The first is cut by the writes themselves; the
+// second fits the stream's buffer, so only the flush at the end or the close
+// meets the limit.
+struct SaveLimit {
+	const char *what;
+	unsigned long limit_bytes;
+	int value_bytes; // the size of the large value the new save holds
+};
+const SaveLimit SAVE_LIMITS[] = {
+	{ "200 KB under a 50 KB limit", 50 * 1000, 200 * 1000 },
+	{ "3 KB under a 2 KB limit", 2 * 1000, 3 * 1000 },
+};
+
 // The names in the folder, "." and ".." left out, sorted.
 inline std::vector<std::string> names_in_folder(const std::string &p_dir) {
 	std::vector<std::string> names;

@@ -16,9 +16,12 @@ namespace {
 using test_support::ProgramLimits;
 using test_support::ProgramRun;
 
-// One script (override_errors/<name>.lua) and how its run must end.
+// One script (override_errors/<file>.lua, then the lines of tail) and how its
+// run must end.
 struct OverrideErrorCase {
 	const char *name;
+	const char *file;
+	const char *tail;
 	int status;
 	int tracebacks; // each override error's traceback, printed once
 	std::vector<std::string> printed;
@@ -30,22 +33,28 @@ const char *const NIL_INDEX = "attempt to index local 'missing' (a nil value)";
 const OverrideErrorCase cases[] = {
 	// The run ends at the first frame instead of failing every frame for ever,
 	// and the unhandled error ends the program with status 1.
-	{ "scene_loop_whose_iteration_raises", 1, 1,
+	{ "scene_loop_whose_iteration_raises", "scene_loop_whose_iteration_raises", "main:run()\nprint(\"after run\")\n", 1, 1,
 			{ std::string("main.lua:9: ") + NIL_INDEX, "finish ran after 1 frame(s)" }, { "after run" } },
 	// Caught, the error leaves nothing behind: a second run fails (and
 	// reports) again, and a later engine call answers.
-	{ "scene_loop_whose_iteration_raises_run_under_pcall", 0, 2,
+	{ "scene_loop_whose_iteration_raises_run_under_pcall", "scene_loop_whose_iteration_raises",
+			"for i = 1, 2 do\n"
+			"\tlocal ok, err = pcall(main.run, main)\n"
+			"\tprint(\"run \" .. i .. \" answered \" .. tostring(ok) .. \": \" .. tostring(err))\n"
+			"end\n"
+			"print(\"later \" .. Vector3(1, 2, 3).x)\n",
+			0, 2,
 			{ std::string("run 1 answered false: main.lua:9: ") + NIL_INDEX, "finish ran after 1 frame(s)",
 					std::string("run 2 answered false: main.lua:9: ") + NIL_INDEX, "finish ran after 2 frame(s)", "later 1" },
 			{} },
-	{ "override_raises_in_the_bound_call", 1, 2,
+	{ "override_raises_in_the_bound_call", "override_raises_in_the_bound_call", "", 1, 2,
 			{ "caught: main.lua:3: no hint for x", "later 1", "main.lua:3: no hint for y" }, { "not reached" } },
 	// Raised in the outer override, which catches it once and passes it on the
 	// second time; the outer call's answer is the neutral one.
-	{ "override_error_through_another_override", 1, 2,
+	{ "override_error_through_another_override", "override_error_through_another_override", "", 1, 2,
 			{ std::string("outer caught: main.lua:3: ") + NIL_INDEX, "hint 0" }, { "not reached" } },
 	// A slot's protected call reports the error it meets and goes on.
-	{ "slot_whose_engine_call_fails", 0, 1, { "main.lua:4: hint failed", "second slot ran", "emitter went on" },
+	{ "slot_whose_engine_call_fails", "slot_whose_engine_call_fails", "", 0, 1, { "main.lua:4: hint failed", "second slot ran", "emitter went on" },
 			{ "first slot went on" } },
 };
 
@@ -74,7 +83,7 @@ class OverrideError : public testing::TestWithParam<OverrideErrorCase> {};
 TEST_P(OverrideError, ReachesTheCallingScriptOnce) {
 	const OverrideErrorCase &c = GetParam();
 	TempFolder base;
-	base.write("main.lua", fixture(c.name));
+	base.write("main.lua", fixture(c.file) + c.tail);
 	std::string exe = KESTRIN_EXECUTABLE;
 	ProgramLimits limits;
 	limits.time_msec = 20000; // a run that never ends is ended here

@@ -1,4 +1,4 @@
--- A scene loop whose iteration hook fails on its first frame: the run ends, finish runs, and main:run raises the error.
+-- A scene loop whose iteration hook fails on every frame, made ready to run: each run ends at its first failing frame, finish runs, and main:run raises the error (the test adds the lines that run it).
 local main = Main:create()
 local loop = Lua__SceneMainLoop()
 local frames = 0
@@ -13,5 +13,3 @@ loop:tolua__set_instance({
 	end,
 })
 main:set_main_loop(loop)
-main:run()
-print("after run")
