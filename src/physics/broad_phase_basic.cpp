@@ -531,8 +531,21 @@ void BroadPhaseBasic::release_sweep_volumes() {
 	}
 }
 
+// Marks a pass of the broad phase for its life.
+struct BroadPhaseBasic::Pass {
+	bool &flag;
+	explicit Pass(bool &p_flag) :
+			flag(p_flag) { flag = true; }
+	~Pass() { flag = false; }
+	Pass(const Pass &) = delete;
+	Pass &operator=(const Pass &) = delete;
+};
+
 void BroadPhaseBasic::process(float p_dt) {
 	(void)p_dt;
+	// Reached again from a script inside a pass: one pass at a time.
+	ERR_FAIL_COND(passing);
+	Pass marked(passing);
 	WalkHold hold(this);
 	pass++;
 	BodyData *found[MAX_CULL];
@@ -561,6 +574,8 @@ void BroadPhaseBasic::pre_process(float p_dt) {
 	if (!(p_dt > 0)) {
 		return;
 	}
+	ERR_FAIL_COND(passing);
+	Pass marked(passing);
 	WalkHold hold(this);
 	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 		BodyData *record = it->get();

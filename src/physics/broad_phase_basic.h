@@ -86,6 +86,11 @@ private:
 	ConcaveSeparator concave_separator;
 	GJK_Separator gjk_separator;
 	int pass = 0;
+	// True while process or pre_process runs: a script they call that starts
+	// either again is refused, as the world refuses a step inside its step
+	// (each pass calls out once per body, so nested passes multiply).
+	bool passing = false;
+	struct Pass;
 
 	// What left while walks were held (see BroadPhase::hold_walks).
 	struct HeldPair {

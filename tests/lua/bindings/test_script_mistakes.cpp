@@ -329,6 +329,12 @@ print('hint ' .. o:get_property_hint('x').type))",
 			"local armed = false b:tolua__set_instance({ get_aabb = function(self) if armed then bp:delete() end "
 			"return b:RigidBody__get_aabb() end }) bp:register_body(a) bp:register_body(b) armed = true bp:process(0.1)",
 			ENGINE_RUNS_IT },
+	{ "broad phase stepped again by a body's box override in its pass",
+			"local bp = BroadPhase:create() local bodies = {} for i = 1, 4 do local b = Lua__RigidBody(SphereVolume(1), 1) "
+			"b:tolua__set_instance({ get_aabb = function(self) if bodies.armed then bp:process(0.1) end "
+			"return b:RigidBody__get_aabb() end }) bodies[i] = b bp:register_body(b) end bodies.armed = true "
+			"bp:process(0.1) bp:pre_process(0.1) print('passes went on')",
+			"passes went on" },
 	// Bodies that go away in the middle of a pair's work.
 	{ "body whose force override steps its world and collects garbage", IN_ITS_FILE, "bodies 31" },
 	{ "pair body collected by the other body's override in a step", IN_ITS_FILE, "bodies 1" },
