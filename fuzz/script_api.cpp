@@ -5,7 +5,9 @@
 
 #include "fuzz_support.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_pending_error.h"
 #include "os/memory.h"
+#include "physics/broad_phase_basic.h"
 
 // The input is a program of steps read by the driver below, one byte each
 // (its value modulo the step count) and its operands, bytes that pick from
@@ -33,11 +35,51 @@
 //                      nothing, stepped
 //   WIDE n             a node given 8 * (n mod 32 + 1) children of one name
 //   VIEWS v            the v-th view of a type without a class, read twice
+//   GUI_SELF_DELETE k s d n e...
+//                      a window over a script painter holding a witness
+//                      field and a box with the k-th widget, whose s-th
+//                      signal has a slot that deletes (d mod 5) the widget,
+//                      its box, the root, the window or nothing; then n (mod
+//                      24) + 1 events through the window, each a key (letters,
+//                      digits, Backspace, Return, arrows, Tab...), a click at
+//                      a place from the bytes, or the focus given to the
+//                      widget; then the window goes on (draws, and a word is
+//                      typed into the witness)
+//   WORLD_DELETE w h a b c t
+//                      c (mod 4) + 2 script balls on a floor in a world (w
+//                      even) or a bare broad phase, whose integrate_forces
+//                      override, a slot of the narrow_pair_created_signal or a
+//                      get_aabb override (h mod 3) deletes (a mod 6) the
+//                      world, the broad phase, the b-th body, steps the world
+//                      again, collects, or does nothing; stepped t (mod 4) + 1
+//                      times
+//   METATABLE o f x g n a...
+//                      the o-th pool value given (f mod 4) the metatable of
+//                      the pool value x, the x-th class, or none, or cast to
+//                      the x-th class name; then the g-th function of its
+//                      class called on it with n (mod 4) pool arguments
+//   RAW_ACCESSOR c m k s o v i
+//                      the m-th member accessor of the c-th class, taken raw
+//                      from its '.get' or '.set' table (k mod 4: get, set, an
+//                      array's read or write), called with (s mod 4) the pool
+//                      value o, a table naming it as owner or as object, or
+//                      another class's array as self, v as the value and i as
+//                      the index
+//   OVERRIDE_ERROR r c e [v]
+//                      an override that raises the e-th (mod 6) error value
+//                      (a text, a table, nil, a number, the pool value v, or
+//                      an error of Lua's own after picking v), met by
+//                      the r-th route through a bound call (a hint, a
+//                      serializer, a body's forces or box, a painter's font),
+//                      called (c mod 4) under pcall, in a coroutine, in a
+//                      signal slot or in another override; then a bound call
+//                      that must see no error
 // Every step runs protected: a Lua error is an answer, not a finding. The
 // pool starts with numbers (NaN, infinities and ones no integer type holds
 // among them), strings, a table and a function, and never holds more than 64
 // values; a program has at most 96 steps. (The first eight step kinds keep
-// their numbers: inputs written for them mean what they meant.)
+// their numbers: inputs written for them mean what they meant.) A step never
+// leaves a metatable on a type that has one for all its values.
 namespace {
 
 const char *const DRIVER = R"lua(
@@ -212,6 +254,164 @@ local views = {
 	function() local b = RigidBody(SphereVolume(1), 1) return b, function(o) return o.transform_changed end end,
 }
 
+-- A script painter that draws nothing, so that windows lay out and draw over it.
+local function noop() end
+local function answers(v)
+	return function() return v end
+end
+local function new_painter(extra)
+	local p = GUI.Lua__Painter()
+	local instance = { set_local_rect = noop, set_clip_rect = noop, has_clip_rect = answers(false),
+		get_clip_rect = function() return GUI.Rect() end, get_local_rect = function() return GUI.Rect() end,
+		draw_rect = noop, draw_fill_rect = noop, load_bitmap = answers(-1), create_bitmap = answers(-1),
+		get_bitmap_pixel = function() return GUI.Color() end, set_bitmap_pixel = noop, is_bitmap_valid = answers(false),
+		draw_bitmap = noop, draw_line = noop, draw_tiled_bitmap = noop, get_bitmap_size = function() return GUI.Point() end,
+		remove_bitmap = noop, update_screen = noop, update_screen_rect = noop,
+		get_display_size = function() return GUI.Point(200, 150) end, set_cursor_pos = noop,
+		get_fullscreen_mode_count = answers(0), get_fullscreen_mode = function() return GUI.Point() end,
+		set_fullscreen = noop, is_fullscreen = answers(false), set_key_repeat = noop, get_key_repeat_rate = answers(0),
+		get_key_repeat_delay = answers(0), set_window_icon = noop, set_cursor_visible = noop,
+		set_default_cursor_bitmap = noop, set_cursor_bitmap = noop, set_display_title = noop }
+	for k, v in pairs(extra or {}) do
+		instance[k] = v
+	end
+	p:tolua__set_instance(instance)
+	return p
+end
+-- Widgets whose own signals a slot may delete them from, with the frame that
+-- takes the keys when it is not the widget.
+local function range_signals(...)
+	local list = {}
+	for _, name in ipairs({ ... }) do
+		list[#list + 1] = { name = name }
+	end
+	list[#list + 1] = { name = 'value_changed_signal', range = true }
+	list[#list + 1] = { name = 'range_changed_signal', range = true }
+	return list
+end
+local function named(...)
+	local list = {}
+	for _, name in ipairs({ ... }) do
+		list[#list + 1] = { name = name }
+	end
+	return list
+end
+local edit_signals = named('text_changed_signal', 'text_enter_signal', 'lost_focus_signal', 'non_editable_clicked_signal')
+local button_signals = named('pressed_signal', 'toggled_signal', 'hover_signal')
+local self_deleters = {
+	{ make = function() return GUI.LineEdit('ab') end, signals = edit_signals },
+	{ make = function() return GUI.LineInput('ab') end, signals = edit_signals },
+	-- (not the editor's range signals: its viewport code sets the range with
+	-- the editor on the stack and does not yet watch for its deletion there)
+	{ make = function() return GUI.TextEdit() end, signals = named('text_changed_signal') },
+	{ make = function()
+		local b = GUI.TabBar()
+		b:add_tab('a')
+		b:add_tab('b')
+		b:add_tab('c')
+		return b
+	end, signals = named('pre_tab_changed_signal', 'tab_changed_signal') },
+	{ make = function()
+		local b = GUI.SpinBox()
+		b:get_range():set_max(100)
+		return b, b:get_line_edit()
+	end, signals = range_signals() },
+	{ make = function() return GUI.Button('x') end, signals = button_signals },
+	{ make = function() return GUI.CheckButton('x') end, signals = button_signals },
+	{ make = function()
+		local l = GUI.List()
+		l:add_string('a')
+		l:add_string('b')
+		l:add_string('c')
+		return l
+	end, signals = range_signals('cursor_changed_signal', 'selected_signal', 'activated_signal',
+		'selection_changed_signal', 'enter_pressed') },
+	{ make = function() return GUI.HSlider() end, signals = range_signals() },
+	{ make = function() return GUI.UpDown() end, signals = range_signals() },
+	{ make = function() return GUI.HScrollBar() end, signals = range_signals() },
+	{ make = function()
+		local c = GUI.ComboBox(GUI.ComboBox.MODE_EDIT)
+		c:add_string('a')
+		c:add_string('b')
+		return c, c:get_line_edit()
+	end, signals = named('selected_signal') },
+	{ make = function()
+		local o = GUI.OptionBox('x')
+		o:add_item('a')
+		o:add_item('b')
+		return o
+	end, signals = named('selected_signal', 'pre_show_signal', 'pressed_signal') },
+}
+-- Keys as the window takes them: the character and the key's name.
+local keys = { { 120, 'KEY_x' }, { 97, 'KEY_a' }, { 53, 'KEY_5' }, { 32, 'KEY_SPACE' }, { 0, 'KEY_BACKSPACE' },
+	{ 0, 'KEY_RETURN' }, { 0, 'KEY_LEFT' }, { 0, 'KEY_RIGHT' }, { 0, 'KEY_UP' }, { 0, 'KEY_DOWN' }, { 0, 'KEY_TAB' },
+	{ 0, 'KEY_HOME' }, { 0, 'KEY_END' }, { 0, 'KEY_DELETE' }, { 0, 'KEY_PAGEDOWN' }, { 0, 'KEY_ESCAPE' } }
+
+-- Class names for tolua.cast, in families and across them, and one that is none.
+local cast_names = { 'Node', 'IObj', 'IAPI', 'IAPIData', 'Lua__IAPIData', 'Vector3', 'Matrix4', 'Image', 'Plane',
+	'Color', 'Quat', 'Face3', 'Rect3', 'Variant', 'GUI::Point', 'GUI::Frame', 'GUI::Widget', 'GUI::LineEdit',
+	'GUI::Window', 'GUI::StyleBox', 'Physics', 'RigidBody', 'PhysicsBody', 'ConfigFile', 'FileAccessMemory',
+	'List<int>', 'Table<String,Variant>', 'NoSuchType' }
+
+-- The metatables every value of a type shares (strings have one, the others
+-- none): what a step changed is put back, so no later step or input sees it.
+type_metatable_samples = type_metatable_samples or { 0, true, '', noop, coroutine.create(noop),
+	rawget(GUI.StyleBox().bitmap_margins, '.self') }
+type_metatables = type_metatables or {}
+for i, sample in ipairs(type_metatable_samples) do
+	if type_metatables[i] == nil then
+		type_metatables[i] = debug.getmetatable(sample) or false
+	end
+end
+local function restore_type_metatables()
+	for i, sample in ipairs(type_metatable_samples) do
+		if debug.getmetatable(sample) ~= (type_metatables[i] or nil) then
+			debug.setmetatable(sample, type_metatables[i] or nil)
+		end
+	end
+	if debug.getmetatable(nil) ~= nil then
+		debug.setmetatable(nil, nil)
+	end
+end
+
+-- Bound calls through which the engine meets an override that raises
+-- (the override is given the function that raises).
+local override_routes = {
+	function(raise) -- a property hint
+		local o = Lua__IAPIData()
+		o:tolua__set_instance({ get_property_hint = function() raise() end })
+		o:get_property_hint('x')
+	end,
+	function(raise) -- a serializer the engine writes a value to
+		local s = Lua__Serializer()
+		s:tolua__set_instance({ add_uint8 = noop, add_float = function() raise() end, add_plane = function() raise() end })
+		Variant(Plane(1, 0, 0, 1)):serialize(s)
+	end,
+	function(raise) -- a body's forces in a step
+		local w = Physics()
+		local b = Lua__RigidBody(SphereVolume(1), 1)
+		b:tolua__set_instance({ integrate_forces = function() raise() end })
+		w:register_body(b)
+		w:process(0.1)
+		w:delete()
+	end,
+	function(raise) -- a body's box as it is registered
+		local w = Physics()
+		local b = Lua__RigidBody(SphereVolume(1), 1)
+		b:tolua__set_instance({ get_aabb = function() raise() end })
+		w:register_body(b)
+		w:delete()
+	end,
+	function(raise) -- a painter's font as a window lays out
+		local w = GUI.Window(new_painter({ get_font_height = function() raise() end }), nil, GUI.Skin())
+		local root = GUI.VBoxContainer()
+		w:set_root_frame(root)
+		root:add_frame(GUI.Label('x'))
+		w:set_size(GUI.Point(100, 100))
+		w:delete()
+	end,
+}
+
 local extra_steps = {
 	function(byte) -- PREDELETE
 		local name = predelete_classes[(byte() or 0) % #predelete_classes + 1]
@@ -276,6 +476,262 @@ local extra_steps = {
 			add(owner)
 		end)
 	end,
+	function(byte) -- GUI_SELF_DELETE
+		local kind = self_deleters[(byte() or 0) % #self_deleters + 1]
+		local signal = kind.signals[(byte() or 0) % #kind.signals + 1]
+		local victim = (byte() or 0) % 5
+		local events = (byte() or 0) % 24 + 1
+		pcall(function()
+			local w = GUI.Window(new_painter(), nil, GUI.Skin())
+			local root = GUI.VBoxContainer()
+			w:set_root_frame(root)
+			local witness = GUI.LineEdit('')
+			root:add_frame(witness)
+			local box = GUI.VBoxContainer()
+			root:add_frame(box)
+			local widget, focus = kind.make()
+			focus = focus or widget
+			box:add_frame(widget)
+			pcall(function() w:set_size(GUI.Point(200, 150)) end)
+			local gone = { widget, box, root, w }
+			local slot = {}
+			function slot:go()
+				local v = gone[victim + 1]
+				if v then
+					pcall(function() v:delete() end)
+				end
+			end
+			pcall(function()
+				local emitter = widget
+				if signal.range then
+					emitter = widget:get_range()
+				end
+				emitter[signal.name]:connect(slot, 'go')
+			end)
+			pcall(function() w:set_focus(focus) end)
+			for i = 1, events do
+				local e = (byte() or 0) % 4
+				pcall(function()
+					if e <= 1 then
+						local k = keys[(byte() or 0) % #keys + 1]
+						local code = _G[k[2]] or 0
+						w:key(k[1], code, true, false, 0)
+						w:key(k[1], code, false, false, 0)
+					elseif e == 2 then
+						local at = GUI.Point((byte() or 0) % 200, (byte() or 0) % 150)
+						w:mouse_button(at, 1, true, 0)
+						w:mouse_button(at, 1, false, 0)
+					else
+						w:set_focus(focus)
+					end
+				end)
+			end
+			-- The window goes on: it draws, and the witness takes a word.
+			pcall(function() w:redraw_all() end)
+			pcall(function()
+				w:set_focus(witness)
+				for _, c in ipairs({ 111, 107 }) do
+					w:key(c, c == 111 and KEY_o or KEY_k, true, false, 0)
+					w:key(c, c == 111 and KEY_o or KEY_k, false, false, 0)
+				end
+				assert(witness:get_text() == 'ok')
+			end)
+			pcall(function() w:delete() end)
+		end)
+	end,
+	function(byte) -- WORLD_DELETE
+		local bare = (byte() or 0) % 2 == 1
+		local where = (byte() or 0) % 3
+		local how = (byte() or 0) % 6
+		local which = byte() or 0
+		local count = (byte() or 0) % 4 + 2
+		local times = (byte() or 0) % 4 + 1
+		pcall(function()
+			local world = bare and BroadPhase:create() or Physics()
+			local bodies = {}
+			local armed = false
+			local function act()
+				if how == 0 then
+					pcall(function() world:delete() end)
+				elseif how == 1 then
+					pcall(function() (bare and world or world:get_broad_phase()):delete() end)
+				elseif how == 2 then
+					pcall(function() bodies[which % #bodies + 1]:delete() end)
+				elseif how == 3 then
+					pcall(function() world:process(1 / 60) end)
+				elseif how == 4 then
+					collectgarbage('collect')
+				end
+			end
+			local floor = StaticBody(ConvexPolygonVolume(Vector3(5, 0.5, 5)))
+			local m = Matrix4()
+			m:set_translation(Vector3(0, -0.5, 0))
+			floor:teleport(m)
+			bodies[1] = floor
+			for i = 1, count do
+				local b = Lua__RigidBody(SphereVolume(0.5), 1)
+				local instance = {}
+				if where == 0 then
+					instance.integrate_forces = function(self, dt)
+						act()
+						b:RigidBody__integrate_forces(dt)
+					end
+				elseif where == 2 then
+					instance.get_aabb = function(self)
+						if armed then
+							act()
+						end
+						return b:RigidBody__get_aabb()
+					end
+				end
+				b:tolua__set_instance(instance)
+				m = Matrix4()
+				m:set_translation(Vector3((i % 3) * 0.6 - 0.6, 0.45 + math.floor(i / 3) * 0.6, 0))
+				b:set_transform(m)
+				bodies[#bodies + 1] = b
+			end
+			if where == 1 then
+				local slot = {}
+				function slot:made(pair)
+					act()
+				end
+				pcall(function()
+					local bp = bare and world or world:get_broad_phase()
+					bp.narrow_pair_created_signal:connect(slot, 'made')
+				end)
+			end
+			for _, b in ipairs(bodies) do
+				pcall(function() world:register_body(b) end)
+			end
+			armed = true
+			for i = 1, times do
+				pcall(function() world:process(1 / 60) end)
+			end
+			pcall(function() world:delete() end)
+		end)
+	end,
+	function(byte) -- METATABLE
+		local v = pick()
+		local form = (byte() or 0) % 4
+		local x = byte() or 0
+		pcall(function()
+			if form == 0 then
+				local other = pool.n > 0 and pool[x % pool.n + 1]
+				debug.setmetatable(v, debug.getmetatable(other))
+			elseif form == 1 then
+				debug.setmetatable(v, class_tables[x % #class_tables + 1])
+			elseif form == 2 then
+				debug.setmetatable(v, nil)
+			else
+				v = tolua.cast(v, cast_names[x % #cast_names + 1])
+				add(v)
+			end
+		end)
+		local mt = debug.getmetatable(v)
+		local names = type(mt) == 'table' and functions_of(mt) or {}
+		local name = names[(byte() or 0) % math.max(#names, 1) + 1]
+		local a = args((byte() or 0) % 4)
+		if name then
+			pcall(function() return mt[name](v, unpack(a, 1, a.n)) end)
+		end
+		restore_type_metatables()
+	end,
+	function(byte) -- RAW_ACCESSOR
+		local t = class_tables[(byte() or 0) % #class_tables + 1]
+		local names = members_of(t)
+		local name = names[(byte() or 0) % math.max(#names, 1) + 1]
+		local kind = (byte() or 0) % 4
+		local self_form = byte() or 0
+		local o = pick()
+		local v = pick()
+		local i = pick()
+		if not name then
+			return
+		end
+		pcall(function()
+			local field = (kind == 1) and '.set' or '.get'
+			local accessor
+			local mt = t
+			while type(mt) == 'table' and accessor == nil do
+				local members = rawget(mt, field)
+				accessor = type(members) == 'table' and rawget(members, name) or nil
+				mt = getmetatable(mt)
+			end
+			local self = o
+			if self_form % 4 == 1 then
+				self = { ['.owner'] = o }
+			elseif self_form % 4 == 2 then
+				self = { ['.self'] = o }
+			elseif self_form % 4 == 3 then
+				self = GUI.StyleBox().bitmap_margins -- another class's array
+			end
+			if type(accessor) == 'function' then
+				if kind == 1 then
+					accessor(self, v)
+				else
+					add(accessor(self))
+				end
+			elseif type(accessor) == 'table' and type(self) == 'table' then -- an array's metatable
+				-- (tables only: the generated array accessors still read their
+				-- self as a table before they test it)
+				if kind == 3 then
+					rawget(accessor, '__newindex')(self, i, v)
+				else
+					add(rawget(accessor, '__index')(self, i))
+				end
+			end
+		end)
+	end,
+	function(byte) -- OVERRIDE_ERROR
+		local route = override_routes[(byte() or 0) % #override_routes + 1]
+		local context = (byte() or 0) % 4
+		local e = (byte() or 0) % 6
+		local value -- the last two pick theirs from the pool
+		if e == 0 then
+			value = 'raised by the override'
+		elseif e == 1 then
+			value = {}
+		elseif e == 2 then
+			value = nil
+		elseif e == 3 then
+			value = 7
+		else
+			value = pick()
+		end
+		local function raise()
+			if e == 5 then
+				local missing = nil
+				return missing.field -- an error of Lua's own
+			end
+			error(value, 0)
+		end
+		local function run()
+			route(raise)
+		end
+		pcall(function()
+			if context == 0 then
+				pcall(run)
+			elseif context == 1 then
+				pcall(coroutine.wrap(function() pcall(run) run() end))
+			elseif context == 2 then
+				local d = IAPIData()
+				local slot = {}
+				function slot:go()
+					run()
+				end
+				d.property_changed_signal:connect(slot, 'go')
+				pcall(function() d:call_changed_signal('x') end)
+			else
+				local outer = Lua__IAPIData()
+				outer:tolua__set_instance({ get_property_hint = function()
+					run()
+				end })
+				pcall(outer.get_property_hint, outer, 'x')
+			end
+		end)
+		-- Nothing of it is left for a later call.
+		assert(Vector3(1, 2, 3).x == 1)
+	end,
 }
 
 local function call(f, self, a, name)
@@ -297,7 +753,7 @@ while steps < 96 do
 		break
 	end
 	steps = steps + 1
-	s = s % 12
+	s = s % 17
 	if s >= 8 then
 		extra_steps[s - 7](byte)
 	elseif s == 0 then
@@ -443,6 +899,12 @@ enum Step {
 	STEP_CONTACT,
 	STEP_WIDE,
 	STEP_VIEWS,
+	STEP_GUI_SELF_DELETE,
+	STEP_WORLD_DELETE,
+	STEP_METATABLE,
+	STEP_RAW_ACCESSOR,
+	STEP_OVERRIDE_ERROR,
+	STEP_KINDS
 };
 
 // Positions in the driver's pool and class list.
@@ -464,6 +926,8 @@ enum {
 
 void kestrin_fuzz_init() {
 	fuzz::start_engine();
+	// As start-up installs it: without a broad phase a world finds no pairs.
+	BroadPhaseBasic::set_as_default();
 	LuaManager *manager = memnew(LuaManager); // the script API, kept until the process ends
 	L = manager->get_lua_state();
 	if (luaL_loadbuffer(L, DRIVER, strlen(DRIVER), "=script api driver") == 0) {
@@ -535,6 +999,62 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	}
 	p_writer.repro("contact_deletes", contacts.bytes);
 
+	ProgramWriter self_deletes; // each widget, each of its first signals, each victim, a few keys and clicks
+	for (int k = 0; k < 13; k++) {
+		for (int victim = 0; victim < 5; victim++) {
+			self_deletes.u8(STEP_GUI_SELF_DELETE).u8(k).u8(victim + k).u8(victim).u8(7);
+			// x, Backspace, Return, Right, Down, a click in the box, the focus, Tab
+			self_deletes.u8(0).u8(0).u8(0).u8(4).u8(1).u8(5).u8(0).u8(7).u8(1).u8(9);
+			self_deletes.u8(2).u8(40).u8(30).u8(3).u8(0).u8(10);
+		}
+	}
+	p_writer.seed("gui_self_deletes", self_deletes.bytes);
+
+	ProgramWriter world_deletes; // every place and deed, in a world and a bare broad phase
+	for (int where = 0; where < 3; where++) {
+		for (int how = 0; how < 6; how++) {
+			world_deletes.u8(STEP_WORLD_DELETE).u8(how).u8(where).u8(how).u8(where + 1).u8(2).u8(2);
+		}
+	}
+	p_writer.seed("world_deletes", world_deletes.bytes);
+
+	ProgramWriter metatables; // a colour given other metatables and casts, then called
+	metatables.u8(STEP_MAKE).u8(CLASS_COLOR).u8(0).u8(1).u8(STEP_MAKE).u8(CLASS_FACE3).u8(0).u8(1);
+	for (int form = 0; form < 4; form++) {
+		for (int x = 0; x < 6; x++) {
+			const int value[] = { first, first + 1, POOL_NAN, 17, 18, 12 };
+			metatables.u8(STEP_METATABLE).u8(value[x]).u8(form).u8(form == 0 ? first + 1 - x % 2 : x * 5).u8(x).u8(1).u8(x);
+		}
+	}
+	p_writer.seed("metatables", metatables.bytes);
+
+	ProgramWriter accessors; // raw accessors of a few classes given each kind of self
+	accessors.u8(STEP_MAKE).u8(CLASS_COLOR).u8(0).u8(1);
+	for (int c = 0; c < 8; c++) {
+		for (int k = 0; k < 4; k++) {
+			accessors.u8(STEP_RAW_ACCESSOR).u8(c * 5).u8(k + c).u8(k).u8(c).u8(first).u8(1).u8(2);
+		}
+	}
+	p_writer.seed("raw_accessors", accessors.bytes);
+
+	ProgramWriter override_errors; // every route in every context, with each error value
+	for (int r = 0; r < 5; r++) {
+		for (int c = 0; c < 4; c++) {
+			int e = (r + c) % 6;
+			override_errors.u8(STEP_OVERRIDE_ERROR).u8(r).u8(c).u8(e);
+			if (e >= 4) {
+				override_errors.u8(first + 1); // the error value from the pool
+			}
+		}
+	}
+	p_writer.seed("override_errors", override_errors.bytes);
+
+	ProgramWriter passes; // bare broad phases stepped again from their bodies' box overrides
+	for (int count = 0; count < 4; count++) {
+		passes.u8(STEP_WORLD_DELETE).u8(1).u8(2).u8(3).u8(0).u8(count).u8(count);
+	}
+	p_writer.repro("broad_phase_stepped_in_its_pass", passes.bytes);
+
 	ProgramWriter indices; // a face's vertex array read at far-out indices
 	indices.u8(STEP_MAKE).u8(CLASS_FACE3).u8(0).u8(1);
 	for (int i : far_out) {
@@ -550,7 +1070,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	int top = lua_gettop(L);
 	lua_rawgeti(L, LUA_REGISTRYINDEX, driver_ref);
 	lua_pushlstring(L, (const char *)p_data, p_size);
-	lua_pcall(L, 1, 0, 0);
+	{
+		// The driver runs as the engine runs a script: an override's error
+		// waits for it, and one it leaves unraised ends with its input.
+		LuaPendingError::Entry entry;
+		lua_pcall(L, 1, 0, 0);
+	}
 	lua_settop(L, top);
 	// Everything the input made goes now, so that no object outlives its input.
 	lua_gc(L, LUA_GCCOLLECT, 0);
