@@ -672,9 +672,7 @@ local extra_steps = {
 				else
 					add(accessor(self))
 				end
-			elseif type(accessor) == 'table' and type(self) == 'table' then -- an array's metatable
-				-- (tables only: the generated array accessors still read their
-				-- self as a table before they test it)
+			elseif type(accessor) == 'table' then -- an array's metatable
 				if kind == 3 then
 					rawget(accessor, '__newindex')(self, i, v)
 				else

@@ -524,6 +524,16 @@ function variable_filter(var)
 				in_setter = true
 			end
 		end
+		-- An array accessor reads '.self' raw from its first argument, which
+		-- only a table may be given to: anything else leaves the key, and the
+		-- owner's check below refuses it.
+		for i = 1, n do
+			if type(args[i]) == 'string' and string.find(args[i], 'lua_rawget(tolua_S,1);', 1, true) then
+				args[i] = string.gsub(args[i], 'lua_rawget%(tolua_S,1%);', 'if (lua_istable(tolua_S,1)) lua_rawget(tolua_S,1);')
+				raw_output(unpack(args))
+				return
+			end
+		end
 		-- self of a member's getter or setter is type-tested before it is read:
 		-- tolua++'s getters read any userdata as the class.
 		if n == 2 and args[2] == '(tolua_S,1,0);' and var.parent and var.parent.type then
