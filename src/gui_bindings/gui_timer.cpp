@@ -1,6 +1,8 @@
 // GUI_Timer: creating, removing and polling the timers of its fixed table.
 #include "gui_bindings/gui_timer.h"
 
+#include "gui/base/frame.h"
+
 #include "os/time.h"
 #include "types/typedefs.h"
 
@@ -95,6 +97,8 @@ void GUI_Timer::fire_due(int p_index, uint32_t p_elapsed) {
 }
 
 void GUI_Timer::poll() {
+	// Callbacks run widget code that a script slot may delete the widget under.
+	GUI::HandlerScope scope;
 	uint32_t now = (uint32_t)get_tick_ms();
 	uint32_t elapsed = now - last_tick;
 	if (elapsed == 0) {

@@ -36,6 +36,9 @@ public:
 	// Every frame that exists, in one list (the GUI runs on one thread).
 	Frame *prev_frame = nullptr;
 	Frame *next_frame = nullptr;
+	// Withdrawn by a script's delete, waiting in the queue to be freed.
+	bool withdrawn = false;
+	Frame *next_withdrawn = nullptr;
 
 	~FramePrivate() {
 		for (int i = 0; i < OVERRIDE_LISTS; i++) {
@@ -94,6 +97,88 @@ Frame::Watch::~Watch() {
 	frame_watches = outer;
 }
 
+// The withdrawn frames, oldest first, and the depth of HandlerScopes.
+static Frame *withdrawn_frames = nullptr;
+static int handler_depth = 0;
+
+HandlerScope::HandlerScope() {
+	handler_depth++;
+}
+
+HandlerScope::~HandlerScope() {
+	if (handler_depth > 1) {
+		handler_depth--;
+		return;
+	}
+	// Freed at depth 1: a deleted_signal slot that deletes more frames or
+	// windows then queues them here too, instead of re-entering this loop.
+	while (Frame::free_one_withdrawn() || Window::free_one_withdrawn()) {
+	}
+	handler_depth--;
+}
+
+bool HandlerScope::active() {
+	return handler_depth > 0;
+}
+
+bool Frame::free_one_withdrawn() {
+	Frame *f = withdrawn_frames;
+	if (!f) {
+		return false;
+	}
+	// The destructor takes it out of the queue.
+	memdelete(f);
+	return true;
+}
+
+void Frame::delete_when_idle(Frame *p_frame) {
+	if (!p_frame || p_frame->fp->withdrawn) {
+		return;
+	}
+	if (!HandlerScope::active()) {
+		memdelete(p_frame);
+		return;
+	}
+	p_frame->withdraw();
+	Frame **link = &withdrawn_frames;
+	while (*link) {
+		link = &(*link)->fp->next_withdrawn;
+	}
+	*link = p_frame;
+}
+
+bool Frame::is_withdrawn() const {
+	return fp->withdrawn;
+}
+
+void Frame::withdraw() {
+	fp->withdrawn = true;
+	for (Watch *w = frame_watches; w; w = w->outer) {
+		if (w->frame == this) {
+			w->destroyed = true;
+		}
+	}
+	if (destroy_hook) {
+		destroy_hook(this);
+	}
+	Window *window = fp->window;
+	Container *parent = fp->parent;
+	if (window) {
+		// Where it was is drawn again without it.
+		update(false, Rect());
+	}
+	if (parent && parent->is_child(this)) {
+		parent->remove_frame(this);
+	}
+	fp->parent = nullptr;
+	if (window) {
+		window->set_tree_size_changed();
+		// Also makes the window forget its focus, hover, grab and tooltip
+		// links into the frame and everything inside it.
+		set_window(nullptr);
+	}
+}
+
 Frame::Frame() {
 	fp = memnew(FramePrivate);
 	fp->next_frame = all_frames;
@@ -144,6 +229,14 @@ Frame::~Frame() {
 	for (Watch *w = frame_watches; w; w = w->outer) {
 		if (w->frame == this) {
 			w->destroyed = true;
+		}
+	}
+	if (fp->withdrawn) {
+		for (Frame **link = &withdrawn_frames; *link; link = &(*link)->fp->next_withdrawn) {
+			if (*link == this) {
+				*link = fp->next_withdrawn;
+				break;
+			}
 		}
 	}
 	if (destroy_hook) {

@@ -111,6 +111,15 @@ public:
 	// Whether the pointer names a frame that exists now (a linear walk over all frames).
 	static bool exists(const Frame *p_frame);
 
+	// A script's delete. Outside every HandlerScope the frame is freed at
+	// once. Inside one it is withdrawn at once (its watches marked, no script
+	// value naming it, out of its parent and its window, so that it gets no
+	// events and is not drawn) and freed as the outermost scope ends, since a
+	// handler of it, or of what holds it, may still be running.
+	static void delete_when_idle(Frame *p_frame);
+	// True while a withdrawn frame waits to be freed.
+	bool is_withdrawn() const;
+
 	// Kept on the stack by code that calls out (a signal's slots, a script, a
 	// handler of another frame) and touches the frame again afterwards: a slot
 	// may delete the frame, its parent or its window, from a script or from
@@ -145,6 +154,26 @@ public:
 
 protected:
 	Skin *get_skin() const;
+
+private:
+	void withdraw();
+	friend class HandlerScope;
+	// Frees the oldest withdrawn frame; false when none waits.
+	static bool free_one_withdrawn();
+};
+
+// Kept on the stack by every entry of events into a GUI tree: a window's
+// input, focus, layout and redraw, and a timer's callbacks. While one lives,
+// frames and windows that scripts delete are withdrawn, and they are freed
+// when the outermost one ends.
+class HandlerScope {
+public:
+	HandlerScope();
+	~HandlerScope();
+	// True while a scope is on the stack.
+	static bool active();
+	HandlerScope(const HandlerScope &) = delete;
+	HandlerScope &operator=(const HandlerScope &) = delete;
 };
 
 } // namespace GUI

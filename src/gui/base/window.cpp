@@ -43,6 +43,87 @@ void Window::init_fields() {
 	event_window = nullptr;
 	root = nullptr;
 	no_local_updates = false;
+	withdrawn = false;
+	next_withdrawn = nullptr;
+}
+
+// The withdrawn windows, oldest first.
+static Window *withdrawn_windows = nullptr;
+
+bool Window::free_one_withdrawn() {
+	Window *w = withdrawn_windows;
+	if (!w) {
+		return false;
+	}
+	// The destructor takes it out of the queue.
+	memdelete(w);
+	return true;
+}
+
+void Window::delete_when_idle(Window *p_window) {
+	if (!p_window || p_window->withdrawn) {
+		return;
+	}
+	if (!HandlerScope::active()) {
+		memdelete(p_window);
+		return;
+	}
+	p_window->withdraw();
+	Window **link = &withdrawn_windows;
+	while (*link) {
+		link = &(*link)->next_withdrawn;
+	}
+	*link = p_window;
+}
+
+bool Window::holds_window(const Window *p_window) const {
+	for (const Window *w = p_window; w; w = w->parent) {
+		if (w == this) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Window::withdraw() {
+	withdrawn = true;
+	for (WindowWatch *w = window_watches; w; w = w->outer) {
+		if (w->window == this) {
+			w->gone = true;
+		}
+	}
+	if (destroy_hook) {
+		destroy_hook(this);
+	}
+	if (visible && parent) {
+		queue_uncovered_area();
+	}
+	visible = false;
+	if (!root || !root->root_data) {
+		return;
+	}
+	// The window keeps its place among its parent's children, hidden, so that
+	// a parent freed first frees it too; no event reaches it or a window inside it.
+	RootData *rd = root->root_data;
+	for (ModalStack **m = &rd->modal_stack; *m;) {
+		if (holds_window((*m)->window)) {
+			ModalStack *gone = *m;
+			*m = gone->next;
+			memdelete(gone);
+		} else {
+			m = &(*m)->next;
+		}
+	}
+	if (holds_window(root->event_window)) {
+		root->event_window = rd->modal_stack ? rd->modal_stack->window : parent;
+	}
+	if (rd->tooltip_frame && holds_window(rd->tooltip_frame->get_window())) {
+		rd->tooltip_frame = nullptr;
+		Window *tooltip = rd->tooltip_window;
+		if (tooltip && tooltip->visible && !holds_window(tooltip)) {
+			tooltip->hide();
+		}
+	}
 }
 
 Window::Window(Painter *p_painter, Timer *p_timer, Skin *p_skin) {
@@ -99,6 +180,14 @@ void Window::create_tooltip() {
 }
 
 Window::~Window() {
+	if (withdrawn) {
+		for (Window **link = &withdrawn_windows; *link; link = &(*link)->next_withdrawn) {
+			if (*link == this) {
+				*link = next_withdrawn;
+				break;
+			}
+		}
+	}
 	if (destroy_hook) {
 		destroy_hook(this);
 	}
@@ -260,7 +349,8 @@ void Window::drop_pointer_state() {
 }
 
 void Window::show() {
-	if (visible) {
+	HandlerScope scope;
+	if (visible || withdrawn) {
 		return;
 	}
 	if ((mode == MODE_MODAL || mode == MODE_POPUP) && root && root->root_data) {
@@ -325,6 +415,7 @@ void Window::remove_from_modal_stack() {
 }
 
 void Window::hide() {
+	HandlerScope scope;
 	if (mode == MODE_MODAL || mode == MODE_POPUP) {
 		remove_from_modal_stack();
 	}
@@ -363,6 +454,7 @@ void Window::set_pos(const Point &p_given_pos) {
 }
 
 void Window::set_size(const Point &p_given_size, bool p_force) {
+	HandlerScope scope;
 	const Point p_size = limited(p_given_size);
 	(void)p_force;
 	if (!root_frame) {
@@ -474,6 +566,7 @@ void Window::frame_request_resize(Frame *p_frame) {
 }
 
 void Window::skin_changed() {
+	HandlerScope scope;
 	WatchWindow watch(this);
 	if (root_frame) {
 		root_frame->skin_changed();

@@ -79,6 +79,9 @@ private:
 	Window *event_window; // the root's only: who gets keys, releases and motions
 	Window *root;
 	bool no_local_updates;
+	// Withdrawn by a script's delete, waiting in the queue to be freed.
+	bool withdrawn;
+	Window *next_withdrawn;
 
 	void init_fields();
 	void create_tooltip();
@@ -92,6 +95,12 @@ private:
 	Window *find_top_window(const Point &p_pos);
 	void place_by_mode(const Point &p_pos);
 	bool root_is_own_event_window() const;
+	// True when p_window is this window or inside it.
+	bool holds_window(const Window *p_window) const;
+	void withdraw();
+	friend class HandlerScope;
+	// Frees the oldest withdrawn window; false when none waits.
+	static bool free_one_withdrawn();
 	// False when this window went during a child's drawing.
 	bool redraw_children_over_area(const Rect &p_rect);
 
@@ -200,6 +209,14 @@ public:
 	void check_size_updates();
 	void redraw_contents_over_area(const Rect &p_rect);
 	void redraw_screen_over_area(const Rect &p_rect);
+
+	// A script's delete. Outside every HandlerScope the window is freed at
+	// once. Inside one it is withdrawn at once (its watches marked, no script
+	// value naming it, hidden, out of the modal stack and the event role, it
+	// and every window inside it) and freed as the outermost scope ends; a
+	// parent freed first frees it with its other children.
+	static void delete_when_idle(Window *p_window);
+	bool is_withdrawn() const { return withdrawn; }
 
 	// Called at the start of every window's destruction, when set: the script
 	// bridge uses it so that no script value keeps naming a destroyed window.

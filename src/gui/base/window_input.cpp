@@ -107,6 +107,7 @@ Frame *Window::find_frame_at_pos(Point p_pos, Point *r_local) {
 }
 
 void Window::mouse_button(const Point &p_given_pos, int p_button, bool p_pressed, int p_modifier_mask) {
+	HandlerScope scope;
 	const Point p_pos = limited(p_given_pos);
 	if (parent || !root_data) {
 		dispatch_button(p_pos, p_button, p_pressed, p_modifier_mask);
@@ -237,6 +238,7 @@ void Window::dispatch_button(const Point &p_pos, int p_button, bool p_pressed, i
 }
 
 void Window::mouse_motion(const Point &p_given_pos, const Point &p_given_relative, int p_button_mask) {
+	HandlerScope scope;
 	const Point p_pos = limited(p_given_pos);
 	const Point p_relative = limited(p_given_relative);
 	check_tooltip_and_cursor_at_pos(p_pos, true);
@@ -290,6 +292,7 @@ void Window::mouse_motion(const Point &p_given_pos, const Point &p_given_relativ
 }
 
 void Window::mouse_doubleclick(const Point &p_given_pos, int p_modifier_mask) {
+	HandlerScope scope;
 	const Point p_pos = limited(p_given_pos);
 	if (!parent && root_data && !root_is_own_event_window()) {
 		Window *ew = event_window;
@@ -307,6 +310,7 @@ void Window::mouse_doubleclick(const Point &p_given_pos, int p_modifier_mask) {
 }
 
 bool Window::close_unrelated_popups() {
+	HandlerScope scope;
 	if (!root || !root->root_data) {
 		return true;
 	}
@@ -377,6 +381,7 @@ const Window::KeyBinding Window::unfocused_key_bindings[] = {
 };
 
 void Window::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) {
+	HandlerScope scope;
 	if (!parent && root_data && !root_is_own_event_window()) {
 		event_window->key(p_unicode, p_scancode, p_pressed, p_echo, p_modifier_mask);
 		return;
@@ -484,6 +489,7 @@ void Window::move_focus(Frame *p_to) {
 }
 
 void Window::set_focus(Frame *p_frame) {
+	HandlerScope scope;
 	if (p_frame && p_frame->get_window() != this) {
 		return;
 	}
@@ -506,6 +512,7 @@ void Window::clear_focus() {
 }
 
 void Window::frame_hide_notify(Frame *p_frame) {
+	HandlerScope scope;
 	if (!focused || !p_frame || !p_frame->is_far_parent_of(focused)) {
 		return;
 	}
@@ -579,6 +586,7 @@ void Window::check_tooltip_and_cursor_at_pos(const Point &p_given_pos, bool p_re
 }
 
 void Window::tooltip_timer_cbk() {
+	HandlerScope scope;
 	if (!root_data) {
 		return;
 	}

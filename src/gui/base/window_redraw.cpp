@@ -98,6 +98,7 @@ void Window::update_rect_merge(UpdateRectList **p_list) {
 }
 
 void Window::check_size_updates() {
+	HandlerScope scope;
 	if (!visible) {
 		return;
 	}
@@ -130,6 +131,7 @@ void Window::check_size_updates() {
 }
 
 void Window::redraw_contents_over_area(const Rect &p_rect) {
+	HandlerScope scope;
 	if (!root_frame) {
 		return;
 	}
@@ -176,6 +178,7 @@ bool Window::redraw_children_over_area(const Rect &p_rect) {
 }
 
 void Window::redraw_screen_over_area(const Rect &p_rect) {
+	HandlerScope scope;
 	WatchWindow watch(this);
 	redraw_contents_over_area(p_rect);
 	if (!watch.gone()) {
@@ -184,6 +187,7 @@ void Window::redraw_screen_over_area(const Rect &p_rect) {
 }
 
 void Window::redraw_all(Rect p_given_rect) {
+	HandlerScope scope;
 	const Rect p_rect = limited(p_given_rect);
 	if (!root_frame) {
 		return;
@@ -195,6 +199,7 @@ void Window::redraw_all(Rect p_given_rect) {
 }
 
 void Window::check_for_updates() {
+	HandlerScope scope;
 	WatchWindow watch(this);
 	if (!parent && root_data) {
 		check_tooltip_and_cursor_at_pos(root_data->last_mouse_pos, false);

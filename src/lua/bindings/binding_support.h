@@ -11,10 +11,12 @@
 
 // Objects the wrappers make and free come from the engine allocator.
 #define Mtolua_new(EXP) memnew(EXP)
-#define Mtolua_delete(EXP) memdelete(EXP)
+#define Mtolua_delete(EXP) tolua_kestrin_delete(EXP)
 
 #include <tolua++.h>
 
+#include "gui/base/frame.h"
+#include "gui/base/window.h"
 #include "lua/bindings/object_life.h"
 #include "lua/bindings/object_slots.h"
 #include "lua/lua_value_bridge.h"
@@ -23,6 +25,19 @@
 #include "types/iapi/iref.h"
 #include "types/string/rstring.h"
 #include "types/variant.h"
+
+// A GUI frame or window may still be running a handler when a script deletes
+// it: it waits for the end of the event (see GUI::HandlerScope).
+template <class T>
+void tolua_kestrin_delete(T *p_object) {
+	if constexpr (std::is_base_of<GUI::Frame, T>::value) {
+		GUI::Frame::delete_when_idle(p_object);
+	} else if constexpr (std::is_base_of<GUI::Window, T>::value) {
+		GUI::Window::delete_when_idle(p_object);
+	} else {
+		memdelete(p_object);
+	}
+}
 
 // String: a Lua string (UTF-8), nil reading as the default ("" when none).
 int tolua_isString(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);

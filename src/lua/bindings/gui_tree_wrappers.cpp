@@ -72,7 +72,7 @@ int delete_tree(lua_State *L, const char *p_type) {
 	GUI::Tree *self = tolua_kestrin_self<GUI::Tree>(L, "delete");
 	tolua_kestrin_check_delete(L, 1, tolua_kestrin_in_use(self) || self->is_busy());
 	tolua_kestrin_detach(L, 1);
-	memdelete(self);
+	GUI::Frame::delete_when_idle(self);
 	return tolua_kestrin_return(L, 0);
 }
 

@@ -127,7 +127,7 @@ void window_destroyed(GUI::Window *p_window) {
 int collect_window(lua_State *L) {
 	GUI::Window *window = (GUI::Window *)tolua_tousertype(L, 1, 0);
 	if (window && !window->get_parent()) {
-		memdelete(window);
+		GUI::Window::delete_when_idle(window);
 	}
 	return 0;
 }
@@ -174,7 +174,7 @@ bool owned_by_engine(GUI::Frame *p_frame) {
 int collect_frame(lua_State *L) {
 	GUI::Frame *frame = (GUI::Frame *)tolua_tousertype(L, 1, 0);
 	if (frame && !owned_by_engine(frame)) {
-		memdelete(frame);
+		GUI::Frame::delete_when_idle(frame);
 	}
 	return 0;
 }

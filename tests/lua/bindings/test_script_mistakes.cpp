@@ -438,6 +438,41 @@ print('hint ' .. o:get_property_hint('x').type))",
 			"b:get_range().value_changed_signal:connect(slot, 'go') w:set_focus(b:get_line_edit()) press(53, KEY_5) "
 			"press(0, KEY_RETURN) went_on()",
 			WENT_ON },
+	{ "text editor deleted by its range's slot as a letter is typed",
+			WINDOW_WITH_WITNESS "local e = GUI.TextEdit() root:add_frame(e) function slot:go() if e then e:delete() e = nil end end "
+			"e:get_range().range_changed_signal:connect(slot, 'go') w:set_focus(e) press(120, KEY_x) went_on()",
+			WENT_ON },
+	{ "list deleted by its range's slot as the cursor moves down",
+			WINDOW_WITH_WITNESS "local l = GUI.List() for i = 1, 5 do l:add_string('s' .. i) end root:add_frame(l) "
+			"function slot:go() if l then l:delete() l = nil end end l:get_range().value_changed_signal:connect(slot, 'go') "
+			"w:set_focus(l) for i = 1, 5 do press(0, KEY_DOWN) end went_on()",
+			WENT_ON },
+	{ "scroll bar deleted by its range's slot as a key steps it",
+			WINDOW_WITH_WITNESS "GUI.ScrollBar:set_can_focus_by_default(true) local s = GUI.VScrollBar() root:add_frame(s) "
+			"s:get_range():set_max(100) function slot:go() if s then s:delete() s = nil end end "
+			"s:get_range().value_changed_signal:connect(slot, 'go') w:set_focus(s) press(0, KEY_DOWN) press(0, KEY_PAGEDOWN) went_on()",
+			WENT_ON },
+	{ "slider deleted by its range's slot as a key moves it",
+			WINDOW_WITH_WITNESS "local s = GUI.HSlider() root:add_frame(s) s:get_range():set_max(100) "
+			"function slot:go() if s then s:delete() s = nil end end s:get_range().value_changed_signal:connect(slot, 'go') "
+			"w:set_focus(s) press(0, KEY_RIGHT) press(0, KEY_LEFT) went_on()",
+			WENT_ON },
+	{ "scroll container of a tree deleted by its range's slot as a key scrolls the tree",
+			WINDOW_WITH_WITNESS "local sc = GUI.ScrollContainer() root:add_frame(sc) local t = GUI.Tree() sc:set_frame(t) "
+			"local r = t:create_item() for i = 1, 40 do t:create_item(r):set_text(0, 'row ' .. i) end r:select(0) "
+			"function slot:go() if sc then sc:delete() sc = nil end end sc:get_v_range().value_changed_signal:connect(slot, 'go') "
+			"w:set_size(GUI.Point(200, 60)) w:set_focus(t) for i = 1, 40 do press(0, KEY_DOWN) end went_on()",
+			WENT_ON },
+	{ "box of a list deleted by the list's range slot",
+			WINDOW_WITH_WITNESS "local box = GUI.VBoxContainer() root:add_frame(box) local l = GUI.List() "
+			"for i = 1, 5 do l:add_string('s' .. i) end box:add_frame(l) function slot:go() if box then box:delete() box = nil end end "
+			"l:get_range().value_changed_signal:connect(slot, 'go') w:set_focus(l) for i = 1, 5 do press(0, KEY_DOWN) end went_on()",
+			WENT_ON },
+	{ "window of a text editor deleted by the editor's range slot",
+			WINDOW_WITH_WITNESS "local w2 = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local r2 = GUI.VBoxContainer() "
+			"w2:set_root_frame(r2) local e = GUI.TextEdit() r2:add_frame(e) function slot:go() if w2 then w2:delete() w2 = nil end end "
+			"e:get_range().range_changed_signal:connect(slot, 'go') w2:set_focus(e) w2:key(120, KEY_x, true, false, 0) went_on()",
+			WENT_ON },
 	{ "theme loader's configuration file deleted",
 			"local w = GUI.Window(GUI.Lua__Painter(), nil, GUI.Skin()) local cf = ConfigFile(FileAccess:create()) "
 			"local t = GUI.ThemeLoader(cf, w) cf:delete()",
