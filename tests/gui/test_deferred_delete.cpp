@@ -125,6 +125,31 @@ TEST(DeferredDelete, AFrameAndItsParentQueuedTogetherAreEachFreedOnce) {
 	}
 }
 
+// Deletes a frame, the way a script does, from a signal without arguments.
+struct PlainDeleter : public SignalTarget {
+	Frame *target = nullptr;
+	void go() {
+		Frame *t = target;
+		target = nullptr;
+		Frame::delete_when_idle(t);
+	}
+};
+
+// The focus moving into the box: the old editor's slot deletes the box first.
+TEST(DeferredDelete, TheFocusIsNotGivenToAFrameWithdrawnWithItsParent) {
+	Scene s;
+	PlainDeleter deleter;
+	deleter.target = s.box;
+	s.witness->lost_focus_signal.connect(Method(&deleter, &PlainDeleter::go));
+	s.g.window.set_focus(s.witness);
+	Frame *edit = s.edit;
+	s.g.window.set_focus(edit);
+	EXPECT_EQ(s.g.window.get_focused_child(), nullptr);
+	EXPECT_FALSE(Frame::exists(edit));
+	s.press('x', GUI::KEY_x);
+	EXPECT_EQ(s.went_on(), "ok");
+}
+
 TEST(DeferredDelete, AQueuedFrameDestroyedMeanwhileLeavesTheQueue) {
 	Gui g;
 	LineEdit *edit = memnew(LineEdit("ab"));

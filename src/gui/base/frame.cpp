@@ -153,8 +153,11 @@ bool Frame::is_withdrawn() const {
 
 void Frame::withdraw() {
 	fp->withdrawn = true;
+	// What is inside goes with it: code watching a child (focus moving to it,
+	// an event bubbling through it) stops as it would if the child were freed.
+	// (A watch not yet marked names a frame that exists.)
 	for (Watch *w = frame_watches; w; w = w->outer) {
-		if (w->frame == this) {
+		if (!w->destroyed && w->frame && is_far_parent_of(const_cast<Frame *>(w->frame))) {
 			w->destroyed = true;
 		}
 	}

@@ -477,7 +477,8 @@ void Window::move_focus(Frame *p_to) {
 			old->update();
 		}
 	}
-	if (to_watch.gone()) {
+	// A frame taken out of this window meanwhile gets no focus here.
+	if (to_watch.gone() || p_to->get_window() != this) {
 		focused = nullptr;
 		return;
 	}
