@@ -301,10 +301,7 @@ local button_signals = named('pressed_signal', 'toggled_signal', 'hover_signal')
 local self_deleters = {
 	{ make = function() return GUI.LineEdit('ab') end, signals = edit_signals },
 	{ make = function() return GUI.LineInput('ab') end, signals = edit_signals },
-	-- (not the editor's or the list's range signals: their viewport code sets
-	-- the range with the widget on the stack and does not yet watch for its
-	-- deletion there)
-	{ make = function() return GUI.TextEdit() end, signals = named('text_changed_signal') },
+	{ make = function() return GUI.TextEdit() end, signals = range_signals('text_changed_signal') },
 	{ make = function()
 		local b = GUI.TabBar()
 		b:add_tab('a')
@@ -325,8 +322,8 @@ local self_deleters = {
 		l:add_string('b')
 		l:add_string('c')
 		return l
-	end, signals = named('cursor_changed_signal', 'selected_signal', 'activated_signal', 'selection_changed_signal',
-		'enter_pressed') },
+	end, signals = range_signals('cursor_changed_signal', 'selected_signal', 'activated_signal',
+		'selection_changed_signal', 'enter_pressed') },
 	{ make = function() return GUI.HSlider() end, signals = range_signals() },
 	{ make = function() return GUI.UpDown() end, signals = range_signals() },
 	{ make = function() return GUI.HScrollBar() end, signals = range_signals() },
