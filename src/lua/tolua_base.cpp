@@ -120,6 +120,9 @@ void ToluaBase::set_own_hold(lua_State *L, int p_userdata, Hold p_hold) {
 // a weakly held instance: unless the engine has taken the object meanwhile,
 // the instance is finalised while it is whole, and the object let go.
 int ToluaBase::own_collected(lua_State *L) {
+	if (!tolua_kestrin_being_collected(L, 1)) {
+		return 0; // a script calling the event: nothing is collected
+	}
 	ToluaBase *owner = owner_of(L, 1);
 	if (owner && owner->hold == HOLD_OWN_WEAK) {
 		if (tolua_iobj_held_elsewhere(L, 1)) {
@@ -131,7 +134,7 @@ int ToluaBase::own_collected(lua_State *L) {
 			LuaManager::finalize(L, 1);
 			owner->unbind(L, 1);
 			lua_settop(L, 1);
-			tolua_kestrin_release_iobj(L, 1); // may destroy the object
+			tolua_kestrin_release_iobj(L, 1); // may destroy the object (unless it is running)
 		}
 	}
 	lua_settop(L, 1);

@@ -40,7 +40,7 @@ class ToluaBase {
 	lua_State *lua_state = nullptr; // null until bound
 	Hold hold = HOLD_NONE;
 
-	mutable int in_use = 0; // overrides of this object running right now
+	mutable int in_use = 0; // hooks of this object running right now
 	static int override_depth; // overrides running right now
 	static int weak_count; // objects of any state held weakly now
 
@@ -61,9 +61,23 @@ public:
 	void tolua__set_instance(lua_State *L, int p_index, IObj *p_object = nullptr);
 	bool tolua_is_bound() const { return lua_state != nullptr; }
 	lua_State *tolua_hook_state() const { return lua_state; }
-	// True while the engine runs an override of this object: a script may
-	// not delete it then (the engine is still inside it).
+	// True while the engine runs a hook of this object: a script may not
+	// delete it then, nor the collector free it (the engine is still inside it).
 	bool tolua_in_use() const { return in_use > 0; }
+
+	// Marks the object in use for the whole of one of its hooks: the lookup,
+	// the pushes of the arguments and the reading of the results may run the
+	// collector too, and the engine goes on with the object afterwards.
+	class HookScope {
+		const ToluaBase *object;
+
+	public:
+		explicit HookScope(const ToluaBase *p_object) :
+				object(p_object) { object->in_use++; }
+		~HookScope() { object->in_use--; }
+		HookScope(const HookScope &) = delete;
+		HookScope &operator=(const HookScope &) = delete;
+	};
 
 	// The lookup step of a hook. True when the bound instance has an override
 	// (a Lua function that is not a native one): the override and the instance

@@ -153,6 +153,12 @@ void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 		if (lua_isuserdata(L, -1)) {
 			held = (IObjRef *)tolua_tousertype(L, -1, 0);
 		}
+		if (tolua_kestrin_in_use(held)) {
+			// (a collection while the object runs: the box stays, and its
+			// collector waits for the end of the operation)
+			lua_settop(L, top);
+			return;
+		}
 		lua_insert(L, top + 1); // the box (or nil) below the table
 		lua_pushvalue(L, p_index);
 		lua_pushnil(L);
@@ -227,4 +233,6 @@ void tolua_kestrin_register_tail(lua_State *L) {
 	tolua_kestrin_open_life(L);
 	tolua_kestrin_open_tail(L);
 	tolua_kestrin_gui_open(L);
+	// Last: every collector is in place now.
+	tolua_kestrin_guard_events(L);
 }

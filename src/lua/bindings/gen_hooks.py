@@ -439,9 +439,11 @@ def local_type(t):
 
 
 def hook_head(c, h):
-    """Starts a hook: the definition, and the override's lookup."""
+    """Starts a hook: the definition, the mark that the object is in use, and
+    the override's lookup."""
     ret = h.ret
     return ['%s %s::%s {' % (ret.text, c.name, h.signature(False, h.name)[len(ret.text) + 1:]),
+            '\tHookScope in_use(this);',
             '\tint top;',
             '\tif (push_method("%s", &top)) {' % h.name]
 

@@ -123,9 +123,13 @@ void window_destroyed(GUI::Window *p_window) {
 	}
 }
 
-// The collector of the window classes: a child window belongs to its parent, which deletes it.
+// The collector of the window classes: a child window belongs to its parent, which deletes it (and,
+// as every collector, it leaves a window the engine is running to a later collection).
 int collect_window(lua_State *L) {
 	GUI::Window *window = (GUI::Window *)tolua_tousertype(L, 1, 0);
+	if (tolua_kestrin_collect_later(L, tolua_kestrin_in_use(window), &collect_window)) {
+		return 0;
+	}
 	if (window && !window->get_parent()) {
 		GUI::Window::delete_when_idle(window);
 	}
@@ -173,6 +177,9 @@ bool owned_by_engine(GUI::Frame *p_frame) {
 // The collector of every frame class: a frame the engine owns is let go, not deleted.
 int collect_frame(lua_State *L) {
 	GUI::Frame *frame = (GUI::Frame *)tolua_tousertype(L, 1, 0);
+	if (tolua_kestrin_collect_later(L, tolua_kestrin_in_use(frame), &collect_frame)) {
+		return 0;
+	}
 	if (frame && !owned_by_engine(frame)) {
 		GUI::Frame::delete_when_idle(frame);
 	}

@@ -23,7 +23,8 @@
 --    point into it); a non-const method of a value class ends its element
 --    views; "tolua_kept" parameters are recorded as kept by 'self', the new
 --    object or the engine; delete is refused for what the engine owns, keeps
---    or is running an override of.
+--    or is running an override of, and a collector leaves an object the
+--    engine is running to a later collection.
 --  * Every wrapper returns through tolua_kestrin_return, which raises an error
 --    that a hook deferred (a hook never raises through engine code); one that
 --    gives the engine counted objects returns through
@@ -622,7 +623,9 @@ function collected(name)
 end
 
 -- Collectors of classes that derive from IObj never delete: such objects are
--- held by counted references, and Lua's hold is the keep-alive box.
+-- held by counted references, and Lua's hold is the keep-alive box. The others
+-- (the keep-alive box's among them) leave an object the engine is running to a
+-- later collection.
 function classPackage:preamble()
 	local i = 1
 	while self[i] do
@@ -644,6 +647,8 @@ function classPackage:preamble()
 				raw_output(' (void)tolua_S;')
 			else
 				raw_output(' ' .. t .. '* self = (' .. t .. '*) tolua_tousertype(tolua_S,1,0);')
+				-- (not while the engine runs an operation of it: see object_life.h)
+				raw_output(' if (tolua_kestrin_collect_later(tolua_S,tolua_kestrin_in_use(self),' .. f .. ')) return 0;')
 				raw_output(' Mtolua_delete(self);')
 			end
 			raw_output(' return 0;')

@@ -210,6 +210,17 @@ void push_ubox_of(lua_State *L, int p_index) {
 	}
 }
 
+// Pushes the userdata table of the objects whose metatable is at the index.
+void push_ubox_of_metatable(lua_State *L, int p_index) {
+	lua_pushstring(L, "tolua_ubox");
+	lua_rawget(L, p_index);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_pushstring(L, "tolua_ubox");
+		lua_rawget(L, LUA_REGISTRYINDEX);
+	}
+}
+
 // True when tolua++ can tell the class relations of the userdata at the index
 // (its metatable has an entry in the registry's table of bases). Classes and
 // the plain form of every usertype have one; the const form of a type without
@@ -461,6 +472,254 @@ void guard(lua_State *L, const char *p_library, const char *p_name, lua_CFunctio
 		}
 	}
 	lua_settop(L, top);
+}
+
+// Collections that wait ---------------------------------------------------
+
+// The holder of an object whose collection waits (tolua_kestrin_collect_later).
+// The object comes first, so that its collector reads the holder as it reads
+// a pointer box.
+struct DeferredCollection {
+	void *object;
+	lua_CFunction collector;
+};
+
+// The registry key of the holders' metatable.
+char deferred_metatable_key;
+
+// The collector of a holder: the object's own collector is run again on it,
+// protected (the object's destruction may call scripts). Afterwards the
+// holder names nothing: a collector that waits again made a new holder.
+int collect_deferred(lua_State *L) {
+	if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) < sizeof(DeferredCollection)) {
+		return 0;
+	}
+	DeferredCollection *held = (DeferredCollection *)lua_touserdata(L, 1);
+	if (!held->object || !held->collector) {
+		return 0;
+	}
+	lua_settop(L, 1);
+	lua_pushcfunction(L, held->collector);
+	lua_pushvalue(L, 1);
+	if (lua_pcall(L, 1, 0, 0) != 0) {
+		lua_pop(L, 1);
+	}
+	held->object = nullptr;
+	return 0;
+}
+
+// Guarded class events and collectors ------------------------------------------
+
+// tolua++'s class events and the classes' collectors read their first argument
+// as a pointer box of an engine class, and a collector deletes what it names.
+// Every such function in an engine class's metatable is replaced by a guard that
+// lets only an engine object through (a table too, for the events: tolua++
+// takes a class table or a script instance there), and, for the collector
+// event and the collector, only one that Lua is collecting.
+//
+// The member events, the collector event and the collector run on every member
+// access and every collection: their guards are made for the metatable they sit
+// in, and its own objects (all that the interpreter and the collector event
+// hand them) pass on one comparison. Such a guard carries the original's
+// upvalues first, so that the original runs in the guard's own frame.
+enum GuardKind {
+	GUARD_EVENT,
+	GUARD_COLLECTION,
+};
+
+struct EventGuard {
+	lua_CFunction original;
+	int kind;
+	char name[24]; // the field, for the error
+};
+
+// True when the value at the index is an engine object: a pointer box whose
+// metatable is an engine class's.
+bool is_engine_object(lua_State *L, int p_index) {
+	return box_of(L, p_index) && has_engine_metatable(L, p_index);
+}
+
+// True when the pointer box at the index names an object but is not listed in
+// the table of userdata by address at p_ubox: Lua takes a userdata it collects
+// out of that weak table before its collector runs, and every live one is there.
+bool unlisted(lua_State *L, int p_index, int p_ubox) {
+	void **box = box_of(L, p_index);
+	if (!box || !*box || !lua_istable(L, p_ubox)) {
+		return false;
+	}
+	lua_pushlightuserdata(L, *box);
+	lua_rawget(L, p_ubox);
+	bool listed = lua_rawequal(L, -1, p_index) != 0;
+	lua_settop(L, -2);
+	return !listed;
+}
+
+// The checks of a guard for a first argument of any metatable; then the
+// original, in this frame (p_in_frame: the frame holds the original's upvalues)
+// or called with its own.
+int guarded_call(lua_State *L, const EventGuard *p_guard, bool p_in_frame) {
+	if (p_guard->kind == GUARD_COLLECTION) {
+		if (!tolua_kestrin_being_collected(L, 1)) {
+			return 0; // (nothing to collect: a live object, or no engine object)
+		}
+	} else if (lua_isuserdata(L, 1) && !is_engine_object(L, 1)) {
+		luaL_error(L, "%s: argument #1 is not an engine object", p_guard->name);
+	}
+	if (p_in_frame) {
+		return p_guard->original(L);
+	}
+	lua_pushlightuserdata(L, (void *)p_guard);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+	return lua_gettop(L);
+}
+
+// The guard of a function that several metatables share; upvalue: the record.
+// (The registry keeps the original under the record.)
+int guarded_event(lua_State *L) {
+	return guarded_call(L, (const EventGuard *)lua_touserdata(L, lua_upvalueindex(1)), false);
+}
+
+// The guard made for one metatable of an original with N upvalues; upvalues:
+// the original's, the record, the metatable and its table of userdata by
+// address (see unlisted).
+template <int N>
+int guarded_in_metatable(lua_State *L) {
+	const EventGuard *guard = (const EventGuard *)lua_touserdata(L, lua_upvalueindex(N + 1));
+	if (lua_getmetatable(L, 1)) {
+		bool own = lua_rawequal(L, -1, lua_upvalueindex(N + 2)) != 0;
+		lua_settop(L, -2);
+		if (own) {
+			if (guard->kind == GUARD_COLLECTION) {
+				// (an object of an engine class: a pointer box)
+				void **box = (void **)lua_touserdata(L, 1);
+				if (!*box) {
+					return 0;
+				}
+				lua_pushlightuserdata(L, *box);
+				lua_rawget(L, lua_upvalueindex(N + 3));
+				bool listed = lua_touserdata(L, -1) == (void *)box;
+				lua_settop(L, -2);
+				if (listed) {
+					return 0; // alive: a script calling it
+				}
+			}
+			return guard->original(L);
+		}
+	}
+	return guarded_call(L, guard, true);
+}
+
+const lua_CFunction IN_METATABLE[] = { guarded_in_metatable<0>, guarded_in_metatable<1>, guarded_in_metatable<2>,
+	guarded_in_metatable<3> };
+const int MOST_UPVALUES = 3;
+
+bool is_guard(lua_CFunction p_function) {
+	for (lua_CFunction f : IN_METATABLE) {
+		if (p_function == f) {
+			return true;
+		}
+	}
+	return p_function == guarded_event;
+}
+
+// True for a field of a class metatable whose C function is guarded: the
+// events ("__index", "__gc" ...) and the collector.
+bool guarded_field(const char *p_key) {
+	return (p_key[0] == '_' && p_key[1] == '_') || strcmp(p_key, ".collector") == 0;
+}
+
+// True for the fields whose guards are made per metatable.
+bool guarded_per_metatable(const char *p_key) {
+	return strcmp(p_key, "__index") == 0 || strcmp(p_key, "__newindex") == 0 || strcmp(p_key, "__gc") == 0 ||
+			strcmp(p_key, ".collector") == 0;
+}
+
+// Pushes the inner table memo[the field named at p_field] (made when missing),
+// the key of the function at p_function and the inner table's value for it.
+// tolua++ pushes each class's events anew, so a C function without upvalues is
+// known by its address.
+void push_memo_entry(lua_State *L, int p_memo, int p_field, int p_function, bool p_by_address) {
+	lua_pushvalue(L, p_field);
+	lua_rawget(L, p_memo);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_newtable(L);
+		lua_pushvalue(L, p_field);
+		lua_pushvalue(L, -2);
+		lua_rawset(L, p_memo);
+	}
+	if (p_by_address) {
+		lua_pushlightuserdata(L, (void *)lua_tocfunction(L, p_function));
+	} else {
+		lua_pushvalue(L, p_function);
+	}
+	lua_pushvalue(L, -1);
+	lua_rawget(L, -3);
+}
+
+// Pushes the guard of the function at p_function, stored under the field named
+// at p_field of the metatable at p_metatable (whose userdata table is at
+// p_ubox). Records are shared through the
+// memo table at p_records (one per original and field), and so are the guards
+// not made per metatable, through the one at p_shared.
+void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int p_ubox, int p_records, int p_shared) {
+	int top = lua_gettop(L);
+	const char *field = lua_tostring(L, p_field);
+	lua_Debug ar;
+	lua_pushvalue(L, p_function);
+	lua_getinfo(L, ">u", &ar);
+	int upvalues = ar.nups;
+	bool by_address = upvalues == 0;
+	bool per_metatable = upvalues <= MOST_UPVALUES && guarded_per_metatable(field) && lua_istable(L, p_ubox);
+	if (!per_metatable) {
+		push_memo_entry(L, p_shared, p_field, p_function, by_address);
+		if (lua_isfunction(L, -1)) {
+			lua_replace(L, top + 1);
+			lua_settop(L, top + 1);
+			return;
+		}
+		lua_settop(L, top);
+	}
+	push_memo_entry(L, p_records, p_field, p_function, by_address); // inner key record
+	if (!lua_isuserdata(L, -1)) {
+		lua_pop(L, 1);
+		EventGuard *guard = (EventGuard *)lua_newuserdata(L, sizeof(EventGuard));
+		guard->original = lua_tocfunction(L, p_function);
+		guard->kind = (strcmp(field, "__gc") == 0 || strcmp(field, ".collector") == 0) ? GUARD_COLLECTION : GUARD_EVENT;
+		size_t n = strlen(field) < sizeof(guard->name) - 1 ? strlen(field) : sizeof(guard->name) - 1;
+		memcpy(guard->name, field, n);
+		guard->name[n] = 0;
+		// (the closures keep the record; the registry keeps the original, for
+		// the shared guards that call it)
+		lua_pushlightuserdata(L, guard);
+		lua_pushvalue(L, p_function);
+		lua_rawset(L, LUA_REGISTRYINDEX);
+		lua_pushvalue(L, -2);
+		lua_pushvalue(L, -2);
+		lua_rawset(L, -5);
+	}
+	int record = lua_gettop(L);
+	if (per_metatable) {
+		for (int i = 1; i <= upvalues; i++) {
+			lua_getupvalue(L, p_function, i);
+		}
+		lua_pushvalue(L, record);
+		lua_pushvalue(L, p_metatable);
+		lua_pushvalue(L, p_ubox);
+		lua_pushcclosure(L, IN_METATABLE[upvalues], upvalues + 3);
+	} else {
+		lua_pushvalue(L, record);
+		lua_pushcclosure(L, guarded_event, 1);
+		push_memo_entry(L, p_shared, p_field, p_function, by_address);
+		lua_pop(L, 1);
+		lua_pushvalue(L, -3);
+		lua_rawset(L, -3);
+		lua_pop(L, 1);
+	}
+	lua_replace(L, top + 1);
+	lua_settop(L, top + 1);
 }
 
 } // namespace
@@ -755,8 +1014,90 @@ ToluaKestrinLoans::~ToluaKestrinLoans() {
 	lua_settop(state, top);
 }
 
+bool tolua_kestrin_collect_later(lua_State *L, bool p_in_use, lua_CFunction p_collector) {
+	if (!p_in_use) {
+		return false;
+	}
+	void **box = box_of(L, 1);
+	if (!box || !*box || !lua_checkstack(L, 3)) {
+		return true; // (nothing that can wait: the object is left rather than freed in use)
+	}
+	lua_pushlightuserdata(L, &deferred_metatable_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		return true;
+	}
+	DeferredCollection *held = (DeferredCollection *)lua_newuserdata(L, sizeof(DeferredCollection));
+	held->object = *box;
+	held->collector = p_collector;
+	lua_insert(L, -2);
+	lua_setmetatable(L, -2);
+	lua_pop(L, 1); // unreferenced: the holder goes in a later cycle
+	*box = nullptr;
+	return true;
+}
+
+bool tolua_kestrin_being_collected(lua_State *L, int p_index) {
+	p_index = absolute(L, p_index);
+	if (!box_of(L, p_index) || !has_engine_metatable(L, p_index)) {
+		return false;
+	}
+	int top = lua_gettop(L);
+	push_ubox_of(L, p_index);
+	bool collected = unlisted(L, p_index, top + 1);
+	lua_settop(L, top);
+	return collected;
+}
+
+void tolua_kestrin_guard_events(lua_State *L) {
+	int top = lua_gettop(L);
+	lua_newtable(L);
+	int records = lua_gettop(L);
+	lua_newtable(L);
+	int shared = lua_gettop(L);
+	// Each engine class's metatable is in the registry under its type name (and
+	// names it there).
+	lua_newtable(L);
+	int metatables = lua_gettop(L);
+	lua_pushnil(L);
+	while (lua_next(L, LUA_REGISTRYINDEX)) {
+		if (lua_type(L, -2) == LUA_TSTRING && is_engine_metatable(L, -1)) {
+			lua_pushvalue(L, -1);
+			lua_pushboolean(L, 1);
+			lua_rawset(L, metatables);
+		}
+		lua_pop(L, 1);
+	}
+	lua_pushnil(L);
+	while (lua_next(L, metatables)) {
+		lua_pop(L, 1);
+		int mt = lua_gettop(L);
+		push_ubox_of_metatable(L, mt);
+		lua_pushnil(L);
+		while (lua_next(L, mt)) {
+			// (only existing fields change: the traversal goes on)
+			if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1) && !is_guard(lua_tocfunction(L, -1)) &&
+					guarded_field(lua_tostring(L, -2))) {
+				int function = lua_gettop(L);
+				lua_pushvalue(L, function - 1);
+				push_guard(L, function, function - 1, mt, mt + 1, records, shared);
+				lua_rawset(L, mt);
+			}
+			lua_pop(L, 1);
+		}
+		lua_pop(L, 1); // the userdata table: the metatable is the key again
+	}
+	lua_settop(L, top);
+}
+
 void tolua_kestrin_open_life(lua_State *L) {
 	int top = lua_gettop(L);
+	lua_pushlightuserdata(L, &deferred_metatable_key);
+	lua_newtable(L);
+	lua_pushcfunction(L, collect_deferred);
+	lua_setfield(L, -2, "__gc");
+	lua_rawset(L, LUA_REGISTRYINDEX);
 	if (luaL_loadbuffer(L, LIFE_CODE, strlen(LIFE_CODE), "=object life") != 0) {
 		lua_settop(L, top);
 		return;

@@ -7,6 +7,7 @@
 #include <tolua++.h>
 
 #include "lua/tolua_base.h"
+#include "types/iapi/iref.h"
 #include "types/running_operation.h"
 
 // tolua++ hands scripts raw pointers. The generated wrappers, the ones written
@@ -28,11 +29,16 @@
 //    lives, nor an object whose override the engine is running.
 //  * What a hook lends an override (its pointer and reference parameters)
 //    cannot be deleted during the call and stops working after it.
+//  * Nor does the collector free such an object: its collection waits (see
+//    tolua_kestrin_collect_later) until the operation has ended.
 //  * A value's class is its metatable, so an engine object's metatable cannot
 //    be changed (debug.setmetatable refuses it, and refuses giving a class's
 //    metatable to anything but a table), and tolua.cast takes only engine
 //    objects, to a class of their own family. A value that is no pointer box
 //    (a newproxy(), a light userdata) is refused where an object is read.
+//    The class events and collectors in an engine class's metatable (which a
+//    script can read and call, or copy into a metatable of its own) act only
+//    on an engine object, a collector only on one Lua is collecting.
 // tolua++'s other tools (tolua.takeownership, the raw registry) stay as they
 // are, and so does a downcast to a class the object is not: a script that
 // uses them takes the responsibility.
@@ -126,6 +132,28 @@ bool tolua_kestrin_in_use(T *p_object) {
 		return false;
 	}
 }
+
+// A reference's object counts as in use while the object does: releasing the
+// reference may destroy it.
+template <class T>
+bool tolua_kestrin_in_use(IRef<T> *p_ref) {
+	return p_ref && !p_ref->is_null() && tolua_kestrin_in_use(p_ref->ptr());
+}
+
+// Called by the collector p_collector of the userdata at index 1 before it
+// destroys the object: false when the object is not in use. An object in use
+// (p_in_use) is not destroyed now: it passes to a holder that Lua collects in
+// a later cycle, which runs the collector again (and so on until the object
+// is no longer in use); the userdata names no object any more, and true is
+// answered. Nothing but the collector can reach the holder.
+bool tolua_kestrin_collect_later(lua_State *L, bool p_in_use, lua_CFunction p_collector);
+// True when the value at the index is an engine object (a pointer box with
+// the metatable of an engine class) that Lua is collecting: its object is
+// still named, but tolua++'s table of userdata by address no longer holds it.
+bool tolua_kestrin_being_collected(lua_State *L, int p_index);
+// Guards every class event and collector in the metatables of the engine's
+// classes (at the end of registration), see above.
+void tolua_kestrin_guard_events(lua_State *L);
 
 // Pushes what a hook lends an override for one call (pointer and reference
 // parameters): an object the script already holds is pushed as it is; a

@@ -338,6 +338,12 @@ print('hint ' .. o:get_property_hint('x').type))",
 	// Bodies that go away in the middle of a pair's work.
 	{ "body whose force override steps its world and collects garbage", IN_ITS_FILE, "bodies 31" },
 	{ "pair body collected by the other body's override in a step", IN_ITS_FILE, "bodies 1" },
+	// An object that no script holds any more, collected while the engine runs
+	// one of its hooks or operations: it goes at a later collection.
+	{ "body collected by its own collision override in a step", IN_ITS_FILE, "bodies 2, then 1, freed 1, tests true" },
+	{ "body collected by its own force override in a step", IN_ITS_FILE, "bodies 1, then 0, freed 1" },
+	{ "body collected while the engine looks up its override", IN_ITS_FILE, "bodies 1, then 0, freed 1" },
+	{ "world collected by a body's box override in its broad phase's slot", IN_ITS_FILE, "asked 1, then 1" },
 	{ "walk target that is not a number",
 			"local c = CharacterBody(SphereVolume(1), 1) c:set_target_dir(Vector3(0, 0, 0/0)) "
 			"print('target ' .. c:get_target_dir().z)",
@@ -560,6 +566,23 @@ print('read ' .. type(m:get_item_map())))",
 	{ "casts within a family go on", "local o = tolua.cast(Node(), 'IObj') o:set_name('n') "
 			"print('cast ' .. tolua.cast(o, 'Node'):get_name() .. ' ' .. tostring(tolua.cast(nil, 'Node')))",
 			"cast n nil" },
+	// The class events and collectors in a class's metatable act only on an
+	// engine object, a collector only on one Lua is collecting.
+	{ "collector called on a live object",
+			"local v = Vector3(1,2,3) rawget(Vector3, '.collector')(v) print('x=' .. v.x)", "x=1" },
+	{ "collector event called on a live object", "local v = Vector3(1,2,3) getmetatable(v).__gc(v) print('x=' .. v.x)",
+			"x=1" },
+	{ "collector given a newproxy", "rawget(Vector3, '.collector')(newproxy()) print('went on')", "went on" },
+	{ "collector of a newproxy", "for i = 1, 10 do getmetatable(newproxy(true)).__gc = rawget(Vector3, '.collector') end "
+			"collectgarbage() print('went on')",
+			"went on" },
+	{ "collector event given a number", "Node.__gc(1) print('went on')", "went on" },
+	{ "collector event given nothing", "getmetatable(Node()).__gc() print('went on')", "went on" },
+	{ "index event of a newproxy",
+			"local p = newproxy(true) getmetatable(p).__index = Node.__index print(p.x)",
+			"__index: argument #1 is not an engine object" },
+	{ "assignment event given a newproxy", "Node.__newindex(newproxy(), 'x', 1)",
+			"__newindex: argument #1 is not an engine object" },
 	// A class's raw accessor tables take only an object of the class as self.
 	{ "raw getter given another class's object", "print(rawget(Plane, '.get').d(Color(1,2,3,4)))",
 			MEMBER_SELF("d", "Color", "Plane") },
