@@ -611,6 +611,44 @@ int guarded_in_metatable(lua_State *L) {
 	return guarded_call(L, guard, true);
 }
 
+// tolua++'s member events, the same C functions in every class's metatable:
+// their guards call them without reading the record.
+enum MemberEvent {
+	MEMBER_INDEX,
+	MEMBER_NEWINDEX,
+};
+lua_CFunction member_originals[2] = {};
+
+// The guard of a member event made for one metatable, whose original is the
+// member event's (member_originals); upvalues as guarded_in_metatable<0>'s.
+template <int EVENT>
+int guarded_member(lua_State *L) {
+	if (lua_getmetatable(L, 1)) {
+		bool own = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
+		lua_settop(L, -2);
+		if (own) {
+			return member_originals[EVENT](L);
+		}
+	}
+	return guarded_call(L, (const EventGuard *)lua_touserdata(L, lua_upvalueindex(1)), true);
+}
+
+// The guard for one metatable of the field's original without upvalues: a
+// member event's own where the original is the one every class has.
+lua_CFunction member_guard(const char *p_field, lua_CFunction p_original) {
+	int event = strcmp(p_field, "__index") == 0 ? MEMBER_INDEX : strcmp(p_field, "__newindex") == 0 ? MEMBER_NEWINDEX : -1;
+	if (event < 0) {
+		return nullptr;
+	}
+	if (!member_originals[event]) {
+		member_originals[event] = p_original;
+	}
+	if (member_originals[event] != p_original) {
+		return nullptr;
+	}
+	return event == MEMBER_INDEX ? guarded_member<MEMBER_INDEX> : guarded_member<MEMBER_NEWINDEX>;
+}
+
 const lua_CFunction IN_METATABLE[] = { guarded_in_metatable<0>, guarded_in_metatable<1>, guarded_in_metatable<2>,
 	guarded_in_metatable<3> };
 const int MOST_UPVALUES = 3;
@@ -621,7 +659,8 @@ bool is_guard(lua_CFunction p_function) {
 			return true;
 		}
 	}
-	return p_function == guarded_event;
+	return p_function == guarded_event || p_function == guarded_member<MEMBER_INDEX> ||
+			p_function == guarded_member<MEMBER_NEWINDEX>;
 }
 
 // True for a field of a class metatable whose C function is guarded: the
@@ -708,7 +747,8 @@ void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int 
 		lua_pushvalue(L, record);
 		lua_pushvalue(L, p_metatable);
 		lua_pushvalue(L, p_ubox);
-		lua_pushcclosure(L, IN_METATABLE[upvalues], upvalues + 3);
+		lua_CFunction member = upvalues == 0 ? member_guard(field, lua_tocfunction(L, p_function)) : nullptr;
+		lua_pushcclosure(L, member ? member : IN_METATABLE[upvalues], upvalues + 3);
 	} else {
 		lua_pushvalue(L, record);
 		lua_pushcclosure(L, guarded_event, 1);
