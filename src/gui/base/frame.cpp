@@ -98,7 +98,7 @@ Frame::Watch::~Watch() {
 }
 
 // The withdrawn frames, oldest first, and the depth of HandlerScopes.
-static Frame *withdrawn_frames = nullptr;
+static WithdrawnQueue<Frame> withdrawn_frames;
 static int handler_depth = 0;
 
 HandlerScope::HandlerScope() {
@@ -122,29 +122,15 @@ bool HandlerScope::active() {
 }
 
 bool Frame::free_one_withdrawn() {
-	Frame *f = withdrawn_frames;
-	if (!f) {
-		return false;
-	}
-	// The destructor takes it out of the queue.
-	memdelete(f);
-	return true;
+	return withdrawn_frames.free_oldest();
 }
 
 void Frame::delete_when_idle(Frame *p_frame) {
-	if (!p_frame || p_frame->fp->withdrawn) {
-		return;
-	}
-	if (!HandlerScope::active()) {
-		memdelete(p_frame);
-		return;
-	}
-	p_frame->withdraw();
-	Frame **link = &withdrawn_frames;
-	while (*link) {
-		link = &(*link)->fp->next_withdrawn;
-	}
-	*link = p_frame;
+	withdrawn_frames.delete_when_idle(p_frame);
+}
+
+Frame *&Frame::withdrawn_link() {
+	return fp->next_withdrawn;
 }
 
 bool Frame::is_withdrawn() const {
@@ -235,12 +221,7 @@ Frame::~Frame() {
 		}
 	}
 	if (fp->withdrawn) {
-		for (Frame **link = &withdrawn_frames; *link; link = &(*link)->fp->next_withdrawn) {
-			if (*link == this) {
-				*link = fp->next_withdrawn;
-				break;
-			}
-		}
+		withdrawn_frames.unlink(this);
 	}
 	if (destroy_hook) {
 		destroy_hook(this);

@@ -4,10 +4,14 @@
 
 #include "gui/base/gui_types.h"
 #include "gui/base/style_box.h"
+#include "os/memory.h"
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
 
 namespace GUI {
+
+template <class T>
+class WithdrawnQueue;
 
 class Container;
 class Window;
@@ -157,7 +161,9 @@ protected:
 
 private:
 	void withdraw();
+	Frame *&withdrawn_link();
 	friend class HandlerScope;
+	friend class WithdrawnQueue<Frame>;
 	// Frees the oldest withdrawn frame; false when none waits.
 	static bool free_one_withdrawn();
 };
@@ -174,6 +180,48 @@ public:
 	static bool active();
 	HandlerScope(const HandlerScope &) = delete;
 	HandlerScope &operator=(const HandlerScope &) = delete;
+};
+
+// The frames or windows a script deleted during an event, oldest first, each
+// naming the next through its own link. T gives is_withdrawn(), withdraw()
+// and withdrawn_link(); its destructor calls unlink.
+template <class T>
+class WithdrawnQueue {
+	T *first = nullptr;
+
+public:
+	// Frees the oldest waiting object (its destructor unlinks it); false when none waits.
+	bool free_oldest() {
+		if (!first) {
+			return false;
+		}
+		memdelete(first);
+		return true;
+	}
+	// Frees p_object at once outside every HandlerScope; inside one, withdraws it and queues it.
+	void delete_when_idle(T *p_object) {
+		if (!p_object || p_object->is_withdrawn()) {
+			return;
+		}
+		if (!HandlerScope::active()) {
+			memdelete(p_object);
+			return;
+		}
+		p_object->withdraw();
+		T **link = &first;
+		while (*link) {
+			link = &(*link)->withdrawn_link();
+		}
+		*link = p_object;
+	}
+	void unlink(T *p_object) {
+		for (T **link = &first; *link; link = &(*link)->withdrawn_link()) {
+			if (*link == p_object) {
+				*link = p_object->withdrawn_link();
+				return;
+			}
+		}
+	}
 };
 
 } // namespace GUI

@@ -48,32 +48,14 @@ void Window::init_fields() {
 }
 
 // The withdrawn windows, oldest first.
-static Window *withdrawn_windows = nullptr;
+static WithdrawnQueue<Window> withdrawn_windows;
 
 bool Window::free_one_withdrawn() {
-	Window *w = withdrawn_windows;
-	if (!w) {
-		return false;
-	}
-	// The destructor takes it out of the queue.
-	memdelete(w);
-	return true;
+	return withdrawn_windows.free_oldest();
 }
 
 void Window::delete_when_idle(Window *p_window) {
-	if (!p_window || p_window->withdrawn) {
-		return;
-	}
-	if (!HandlerScope::active()) {
-		memdelete(p_window);
-		return;
-	}
-	p_window->withdraw();
-	Window **link = &withdrawn_windows;
-	while (*link) {
-		link = &(*link)->next_withdrawn;
-	}
-	*link = p_window;
+	withdrawn_windows.delete_when_idle(p_window);
 }
 
 bool Window::holds_window(const Window *p_window) const {
@@ -181,12 +163,7 @@ void Window::create_tooltip() {
 
 Window::~Window() {
 	if (withdrawn) {
-		for (Window **link = &withdrawn_windows; *link; link = &(*link)->next_withdrawn) {
-			if (*link == this) {
-				*link = next_withdrawn;
-				break;
-			}
-		}
+		withdrawn_windows.unlink(this);
 	}
 	if (destroy_hook) {
 		destroy_hook(this);

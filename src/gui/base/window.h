@@ -10,6 +10,8 @@ namespace GUI {
 
 class Container;
 class Frame;
+template <class T>
+class WithdrawnQueue;
 class Label;
 class Painter;
 class Skin;
@@ -98,7 +100,9 @@ private:
 	// True when p_window is this window or inside it.
 	bool holds_window(const Window *p_window) const;
 	void withdraw();
+	Window *&withdrawn_link() { return next_withdrawn; }
 	friend class HandlerScope;
+	friend class WithdrawnQueue<Window>;
 	// Frees the oldest withdrawn window; false when none waits.
 	static bool free_one_withdrawn();
 	// False when this window went during a child's drawing.
