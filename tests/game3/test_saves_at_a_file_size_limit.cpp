@@ -20,7 +20,7 @@ using test_support::SaveLimit;
 
 namespace {
 
-// A long text, written by the stream in one block as the 200 KB value was.
+// A long text, written by the stream in one block, as a large saved value is.
 Variant text(int p_size, char p_fill) {
 	return Variant(String(std::string((size_t)p_size, p_fill).c_str()));
 }
