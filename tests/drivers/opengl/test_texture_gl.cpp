@@ -42,6 +42,19 @@ std::ostream &operator<<(std::ostream &o, const Property &p) {
 	return o << p.name << ":" << (int)p.type << ":" << p.usage;
 }
 
+// The creation parameters of a texture record stored built in: its bytes, the
+// file it names and its flags.
+Table<String, Variant> stored_record(const std::string &p_bytes, const std::string &p_file, int p_flags) {
+	Table<String, Variant> p;
+	Variant data;
+	data.set_byte_array(to_dvector(p_bytes));
+	p.set("data", data);
+	p.set("storage_mode", Variant(1));
+	p.set("file", Variant(String(p_file.c_str())));
+	p.set("flags", Variant(p_flags));
+	return p;
+}
+
 List<Variant> args(const Variant &a, const Variant &b) {
 	List<Variant> l;
 	l.push_back(a);
@@ -335,14 +348,7 @@ TEST_F(TextureTest, BuiltInDataAfterANewFileIsThatFile) {
 	// A texture rebuilt from a stored record reads the file its record names
 	// inside the resources folders.
 	resources.write("gray.png", gray);
-	Table<String, Variant> p;
-	Variant stored;
-	stored.set_byte_array(to_dvector(wall));
-	p.set("data", stored);
-	p.set("storage_mode", Variant(1));
-	p.set("file", Variant(String("res://gray.png")));
-	p.set("flags", Variant(22));
-	IRef<Texture_GL> rebuilt = Texture_GL::_iapi_default_instance_func("Texture", p);
+	IRef<Texture_GL> rebuilt = Texture_GL::_iapi_default_instance_func("Texture", stored_record(wall, "res://gray.png", 22));
 	ASSERT_FALSE(rebuilt.is_null());
 	rebuilt->set("storage_mode", Variant(1));
 	EXPECT_EQ(to_string(rebuilt->get("data").get_byte_array()), gray);
@@ -387,14 +393,7 @@ TEST_F(TextureTest, TheFactoryTakesTheFirstFormItsParametersAllow) {
 	resources.write("wall.png", read_file(RGB_FILE));
 	ReportCapture capture;
 	{
-		Table<String, Variant> p;
-		Variant data;
-		data.set_byte_array(to_dvector(png));
-		p.set("data", data);
-		p.set("storage_mode", Variant(1));
-		p.set("file", Variant(String("res://elsewhere.png")));
-		p.set("flags", Variant(4));
-		IRef<Texture_GL> t = Texture_GL::_iapi_default_instance_func("Texture", p);
+		IRef<Texture_GL> t = Texture_GL::_iapi_default_instance_func("Texture", stored_record(png, "res://elsewhere.png", 4));
 		ASSERT_FALSE(t.is_null());
 		EXPECT_EQ(t->get_width(), 24) << "built from the stored bytes";
 		EXPECT_EQ(t->get_file(), "res://elsewhere.png");
@@ -603,14 +602,7 @@ TEST_F(LocalFiles, AFileNamedByAStoredRecordIsNeverCopied) {
 	ReportCapture capture;
 	SQLiteDatabase database(db_file);
 	// Built in from stored bytes, naming a file of this machine.
-	Table<String, Variant> p;
-	Variant data;
-	data.set_byte_array(to_dvector(read_file(RGBA_FILE)));
-	p.set("data", data);
-	p.set("storage_mode", Variant(1));
-	p.set("file", Variant(String(secret.c_str())));
-	p.set("flags", Variant(0));
-	IRef<Texture_GL> texture = Texture_GL::_iapi_default_instance_func("Texture", p);
+	IRef<Texture_GL> texture = Texture_GL::_iapi_default_instance_func("Texture", stored_record(read_file(RGBA_FILE), secret, 0));
 	texture->set_storage_mode(Texture::STORAGE_BUILT_IN);
 	capture.clear();
 	texture->call("make_local_files", List<Variant>());
