@@ -103,14 +103,22 @@ protected:
 		L = manager->get_lua_state();
 		ASSERT_NE(L, nullptr);
 	}
-	// The state stays open, as in the program, but runs no more: frames that
-	// later cases delete are not looked up in it, so a case's teardown costs
-	// the same however many cases ran before it.
+	// The GUI's script values are let go at the end of the case, so that
+	// frames later cases delete are not looked up in its state.
 	void TearDown() override {
 		if (L) {
 			tolua_kestrin_gui_close(L);
 		}
+	}
+	// The state is closed once the case's own members and the manager's
+	// (engine objects that call into it as they go) are gone: its finalizers
+	// run on what the case left, and a program of hundreds of cases does not
+	// keep hundreds of states.
+	~LuaTest() override {
 		delete manager;
+		if (L) {
+			lua_close(L);
+		}
 	}
 
 	// Hands the engine object to the script under the global name, as the
