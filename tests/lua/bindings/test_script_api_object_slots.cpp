@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fileio/iapi_data.h"
 #include "lua/lua_test_support.h"
@@ -18,12 +19,19 @@ using test_support::ReportCapture;
 // Public, so that the changes in a table of cases can reach the state and the engine's handle.
 class ScriptObjectSlots : public LuaTest {
 public:
+	// Free slots the store is shrunk to for the cases that fill it: the rules
+	// under test depend on the free slots, not on the store's size, and a
+	// script fills a small remainder in a fraction of the time.
+	static const int SCRIPT_SHARE = 1024;
+
 	IAPIRef engine_held; // an object the engine side holds, as engine code does
+	std::vector<IAPIRef> store_taken; // the slots the test keeps from the script
 	using LuaTest::L;
 	using LuaTest::lua;
 
 	void TearDown() override {
 		engine_held = IAPIRef();
+		store_taken.clear();
 		lua("held = nil ballast = nil made = nil");
 		collect();
 		LuaTest::TearDown();
@@ -33,11 +41,27 @@ public:
 	// Bytes the process's heap has handed out and not taken back (glibc's own count).
 	static size_t heap_in_use() { return mallinfo2().uordblks; }
 
-	// Takes every free slot with objects the script holds in "held", then
-	// has one creation refused: its forced collections find nothing to free.
-	void fill_and_refuse() {
+	// Leaves the script SCRIPT_SHARE free slots: the engine side takes the
+	// rest, as engine code holding objects would.
+	void shrink_store() {
+		collect();
+		while (free_slots() > SCRIPT_SHARE) {
+			store_taken.push_back(IAPIRef(memnew(IAPIData)));
+		}
+	}
+	// Takes every free slot with objects the script holds in "held".
+	void fill() {
+		shrink_store();
 		lua("held = {} while true do local o = IAPIData() if o == nil then break end held[#held + 1] = o end");
 		ASSERT_EQ(free_slots(), 0);
+	}
+	// Fills the store, then has one creation refused: its forced collections
+	// find nothing to free.
+	void fill_and_refuse() {
+		fill();
+		if (HasFatalFailure()) {
+			return;
+		}
 		lua("assert(Node() == nil)");
 	}
 	// Makes p_count nodes the script holds; how many constructors answered nil.
@@ -80,8 +104,10 @@ TEST_F(ScriptObjectSlots, TheCollectorKeepsUpWithObjectsMadeAndDropped) {
 // nil after the store's report, and what the constructor made is freed again.
 TEST_F(ScriptObjectSlots, ACreationTheFullStoreRefusesLeavesNothingBehind) {
 	ReportCapture reports;
-	lua("held = {} while true do local o = IAPIData() if o == nil then break end held[#held + 1] = o end");
-	ASSERT_EQ(free_slots(), 0);
+	fill();
+	if (HasFatalFailure()) {
+		return;
+	}
 	struct Kind {
 		const char *label;
 		const char *make;
@@ -111,7 +137,7 @@ TEST_F(ScriptObjectSlots, ACreationTheFullStoreRefusesLeavesNothingBehind) {
 	}
 	lua("held = nil");
 	collect();
-	EXPECT_GT(free_slots(), IAPI_Persist::MAX_IAPIREFS / 2);
+	EXPECT_GT(free_slots(), SCRIPT_SHARE / 2);
 }
 
 // A refused creation after forced collections that freed nothing forces no
