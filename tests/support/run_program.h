@@ -2,6 +2,7 @@
 #ifndef TEST_SUPPORT_RUN_PROGRAM_H
 #define TEST_SUPPORT_RUN_PROGRAM_H
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -140,6 +141,73 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 	close(out);
 	reap_program(pid, !ended, &result);
 	return result;
+}
+
+// One program run of a batch: what run_program takes.
+struct ProgramJob {
+	std::string file;
+	std::vector<std::string> args;
+	std::string cwd;
+	std::vector<std::pair<std::string, std::string> > env;
+	ProgramLimits limits;
+};
+
+// Runs the jobs as run_program runs each, p_at_once of them at the same time
+// (each one's time limit counted from its own start); their results in the
+// jobs' order. For programs that share nothing, such as one per folder.
+inline std::vector<ProgramRun> run_programs(const std::vector<ProgramJob> &p_jobs, size_t p_at_once) {
+	struct Running {
+		size_t job;
+		pid_t pid;
+		int out;
+		long long deadline;
+	};
+	std::vector<ProgramRun> results(p_jobs.size());
+	std::vector<Running> running;
+	size_t next = 0;
+	while (next < p_jobs.size() || !running.empty()) {
+		while (next < p_jobs.size() && running.size() < (p_at_once > 0 ? p_at_once : 1)) {
+			const ProgramJob &j = p_jobs[next];
+			int out = -1;
+			pid_t pid = start_program(j.file, j.args, j.cwd, j.env, j.limits, &out);
+			if (pid >= 0) {
+				fcntl(out, F_SETFD, FD_CLOEXEC); // (the jobs started later do not hold it)
+				running.push_back({ next, pid, out, now_msec() + j.limits.time_msec });
+			}
+			next++;
+		}
+		if (running.empty()) {
+			continue;
+		}
+		std::vector<struct pollfd> fds;
+		long long soonest = running[0].deadline;
+		for (const Running &r : running) {
+			fds.push_back({ r.out, POLLIN, 0 });
+			soonest = r.deadline < soonest ? r.deadline : soonest;
+		}
+		long long left = soonest - now_msec();
+		poll(fds.data(), fds.size(), left > 0 ? (int)left : 0);
+		for (size_t i = running.size(); i-- > 0;) {
+			Running &r = running[i];
+			bool ended = false;
+			bool late = now_msec() >= r.deadline;
+			if (fds[i].revents != 0) {
+				char buffer[4096];
+				ssize_t got = read(r.out, buffer, sizeof(buffer));
+				if (got > 0) {
+					results[r.job].out.append(buffer, (size_t)got);
+				} else {
+					ended = true;
+				}
+			}
+			if (ended || late) {
+				close(r.out);
+				reap_program(r.pid, !ended, &results[r.job]);
+				running.erase(running.begin() + (long)i);
+			}
+		}
+	}
+	return results;
 }
 
 // A started program whose output lines the test reads while it runs, so that

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <ctype.h>
+#include <string.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivers/libc/temp_folder.h"
@@ -12,7 +16,7 @@
 
 namespace {
 
-using test_support::ProgramLimits;
+using test_support::ProgramJob;
 using test_support::ProgramRun;
 
 // One mistake: the main script, and a text its run must print (the error's,
@@ -656,12 +660,17 @@ void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
 	*r_out << p_mistake.label;
 }
 
-std::string case_name(const testing::TestParamInfo<Mistake> &p_info) {
+// The row's case name: its label with '_' for what is no letter or digit.
+std::string name_of(const char *p_label) {
 	std::string name;
-	for (const char *c = p_info.param.label; *c; c++) {
+	for (const char *c = p_label; *c; c++) {
 		name += isalnum((unsigned char)*c) ? *c : '_';
 	}
 	return name;
+}
+
+std::string case_name(const testing::TestParamInfo<Mistake> &p_info) {
+	return name_of(p_info.param.label);
 }
 
 // The row's script, from its file where it keeps it there.
@@ -680,28 +689,87 @@ std::string script_of(const Mistake &p_mistake) {
 	return test_support::lua_fixture("lua/bindings/script_mistakes/" + name + ".lua");
 }
 
-class ScriptMistake : public testing::TestWithParam<Mistake> {};
-
-TEST_P(ScriptMistake, EndsInALuaErrorOrGoesOnSafely) {
-	const Mistake &m = GetParam();
-	TempFolder base;
-	base.write("main.lua", script_of(m));
-	std::string exe = KESTRIN_EXECUTABLE;
-	ProgramLimits limits;
-	limits.time_msec = 10000;
-	limits.error_output_too = true;
-	std::vector<std::pair<std::string, std::string> > env = test_support::dummy_sdl_drivers();
+// The run of one row: the program on the row's script, in its folder.
+ProgramJob job_of(const std::string &p_folder) {
+	ProgramJob job;
+	job.file = KESTRIN_EXECUTABLE;
+	job.args = { job.file, p_folder };
+	job.cwd = p_folder;
+	job.limits.time_msec = 10000;
+	job.limits.error_output_too = true;
+	job.env = test_support::dummy_sdl_drivers();
 #ifdef KESTRIN_UNDER_ASAN
 	// (the program built under the sanitizers) What they find, a runaway
 	// allocation among it, ends the program with a status of its own. A
 	// program ended by a script error leaves its script state to the end of
 	// the process: leaks are the fuzz targets' to find.
-	env.push_back({ "ASAN_OPTIONS", "exitcode=86:detect_leaks=0:max_allocation_size_mb=512:hard_rss_limit_mb=2048" });
-	env.push_back({ "UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1" });
+	job.env.push_back({ "ASAN_OPTIONS", "exitcode=86:detect_leaks=0:max_allocation_size_mb=512:hard_rss_limit_mb=2048" });
+	job.env.push_back({ "UBSAN_OPTIONS", "exitcode=86:print_stacktrace=1" });
 #else
-	limits.address_space = 2ull << 30; // the program needs far less: a runaway allocation fails
+	job.limits.address_space = 2ull << 30; // the program needs far less: a runaway allocation fails
 #endif
-	ProgramRun r = test_support::run_program(exe, { exe, base.path() }, base.path(), env, limits);
+	return job;
+}
+
+const char *const SUITE = "Families/ScriptMistake";
+const char *const TEST_PREFIX = "EndsInALuaErrorOrGoesOnSafely/";
+
+// The runs of every row this process tests, made together the first time one
+// is asked for: the rows share nothing, so several run at once (a whole run
+// of the table then takes a fraction of the time one after another takes).
+const ProgramRun &run_of(const Mistake &p_mistake) {
+	static std::map<std::string, ProgramRun> runs;
+	static bool made = false;
+	if (!made) {
+		made = true;
+		std::map<std::string, const Mistake *> by_name;
+		for (const Mistake &m : mistakes) {
+			by_name[TEST_PREFIX + name_of(m.label)] = &m;
+		}
+		std::vector<const Mistake *> rows;
+		const testing::UnitTest *unit = testing::UnitTest::GetInstance();
+		for (int i = 0; i < unit->total_test_suite_count(); i++) {
+			const testing::TestSuite *suite = unit->GetTestSuite(i);
+			if (strcmp(suite->name(), SUITE) != 0) {
+				continue;
+			}
+			for (int t = 0; t < suite->total_test_count(); t++) {
+				const testing::TestInfo *info = suite->GetTestInfo(t);
+				auto row = by_name.find(info->name());
+				if (info->should_run() && row != by_name.end()) {
+					rows.push_back(row->second);
+				}
+			}
+		}
+		std::vector<std::unique_ptr<TempFolder> > folders;
+		std::vector<ProgramJob> jobs;
+		for (const Mistake *m : rows) {
+			folders.push_back(std::make_unique<TempFolder>());
+			folders.back()->write("main.lua", script_of(*m));
+			jobs.push_back(job_of(folders.back()->path()));
+		}
+		unsigned cores = std::thread::hardware_concurrency();
+		std::vector<ProgramRun> done = test_support::run_programs(jobs, cores > 1 ? cores : 2);
+		for (size_t i = 0; i < rows.size(); i++) {
+			runs[rows[i]->label] = done[i];
+		}
+	}
+	auto found = runs.find(p_mistake.label);
+	if (found == runs.end()) {
+		// (a row the filter did not name: run alone)
+		TempFolder base;
+		base.write("main.lua", script_of(p_mistake));
+		ProgramJob job = job_of(base.path());
+		found = runs.emplace(p_mistake.label, test_support::run_programs({ job }, 1)[0]).first;
+	}
+	return found->second;
+}
+
+class ScriptMistake : public testing::TestWithParam<Mistake> {};
+
+TEST_P(ScriptMistake, EndsInALuaErrorOrGoesOnSafely) {
+	const Mistake &m = GetParam();
+	const ProgramRun &r = run_of(m);
 	EXPECT_FALSE(r.timed_out) << m.label << "\n" << r.out;
 	EXPECT_EQ(r.signal, 0) << m.label << "\n" << r.out;
 	EXPECT_TRUE(r.status == 0 || r.status == 1) << m.label << ": status " << r.status << "\n" << r.out;
