@@ -6,8 +6,21 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 
-String FileReplacement::temporary_path(const String &p_path) {
-	return p_path + ".saving";
+String FileReplacement::temporary_path(const String &p_path, int p_which) {
+	String name = p_path + ".saving";
+	return p_which > 0 ? name + "." + String::num(p_which, 0) : name;
+}
+
+bool FileReplacement::is_temporary(const String &p_name) {
+	const String mark = ".saving";
+	int at = p_name.find_last(mark);
+	if (at < 0) {
+		return false;
+	}
+	int after = at + mark.length();
+	String rest = p_name.substr(after, p_name.length() - after);
+	int which = 0;
+	return rest.empty() || (rest[0] == '.' && rest.substr(1, rest.length() - 1).to_plain_int(which) && which > 0);
 }
 
 bool FileReplacement::can_replace(const String &p_path, FileAccess *p_file) {
@@ -48,8 +61,13 @@ Error FileReplacement::open(String p_path) {
 	}
 	abandon();
 	path = p_path;
-	temporary = temporary_path(p_path);
-	Error err = file->open(temporary, FileAccess::WRITE);
+	// Taken names belong to other saves of the path (running, nested or
+	// abandoned by a process that ended) or to someone else: never reused.
+	Error err = ERR_ALREADY_EXISTS;
+	for (int which = 0; which < MAX_TEMPORARIES && err == ERR_ALREADY_EXISTS; which++) {
+		temporary = temporary_path(p_path, which);
+		err = file->open_new(temporary);
+	}
 	writing = err == OK;
 	return err;
 }

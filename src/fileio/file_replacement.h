@@ -11,7 +11,10 @@ class FileAccess;
 
 // One save: open, write through get_file(), then commit. Until the commit
 // succeeds the path keeps its old file, byte for byte; a failed or abandoned
-// save leaves no temporary behind. Main thread only, one save per object.
+// save leaves no temporary behind. The temporary is a file that this save
+// alone created, so saves of one path that nest or overlap each write a
+// whole file of their own, and none writes through a link someone left
+// under a temporary's name. Main thread only, one save per object.
 class FileReplacement {
 	FileAccess *file = nullptr;
 	bool owns_file = false;
@@ -25,8 +28,14 @@ class FileReplacement {
 	FileReplacement &operator=(const FileReplacement &) = delete;
 
 public:
-	// The name the new content is written under: the path with ".saving" added.
-	static String temporary_path(const String &p_path);
+	// Names tried for a temporary before a save gives up.
+	static const int MAX_TEMPORARIES = 1000;
+
+	// The p_which-th name the new content may be written under: the path
+	// with ".saving" added, then with ".saving.1", ".saving.2" and so on.
+	static String temporary_path(const String &p_path, int p_which = 0);
+	// True for a file name that a temporary of some save may have.
+	static bool is_temporary(const String &p_name);
 	// False when something other than a regular file stands at the path (a
 	// directory, a device), which a save must not replace; true also when
 	// nothing does. p_file, or one of the default driver, looks at the file.
@@ -38,8 +47,10 @@ public:
 	// Abandons a save that was not committed.
 	~FileReplacement();
 
-	// Opens the temporary beside p_path for writing: OK, or the open's error
-	// (ERR_FILE_CANT_OPEN without a file access). Reports nothing.
+	// Creates the temporary beside p_path and opens it for writing, under the
+	// first of its names that nothing stands at: OK, or the open's error
+	// (ERR_FILE_CANT_OPEN without a file access, ERR_ALREADY_EXISTS when
+	// every name is taken). Reports nothing.
 	Error open(String p_path);
 	// The open temporary's stream, to write the content through.
 	FileAccess *get_file() const { return file; }

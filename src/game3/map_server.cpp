@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fileio/deserializer_buffer.h"
+#include "fileio/file_replacement.h"
 #include "fileio/png_mem_compress.h"
 #include "fileio/serializer_array.h"
 #include "game3/map.h"
@@ -598,7 +599,7 @@ String MapServer::get_local_listing(Column p_sort, Column p_filter_column, Strin
 			break;
 		}
 		// Directories, and a save still being written, hold no stored map.
-		if (!is_dir && !ends_with(name, ".saving")) {
+		if (!is_dir && !FileReplacement::is_temporary(name)) {
 			names.push_back(name);
 		}
 	}

@@ -37,6 +37,13 @@ FileAccess *FileAccess::create() {
 	return create_func();
 }
 
+Error FileAccess::open_new(String p_path) {
+	if (file_exists(p_path)) {
+		return ERR_ALREADY_EXISTS;
+	}
+	return open(p_path, WRITE);
+}
+
 String FileAccess::fix_path(String p_path) const {
 	return resource_path_fix(p_path);
 }

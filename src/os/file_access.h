@@ -35,6 +35,13 @@ private:
 public:
 	// Every path passes through fix_path first.
 	virtual Error open(String p_path, int p_mode_flags) = 0;
+	// Opens for writing a file that this call creates: ERR_ALREADY_EXISTS when
+	// anything stands at the path already (a file, a directory, a link, which
+	// is never followed), so nothing but the new file is written through the
+	// stream. The new file gets the mode a plain open for writing gives. This
+	// base, for streams that are not the disk's, opens for WRITE when
+	// file_exists finds nothing there.
+	virtual Error open_new(String p_path);
 	// Closing a closed stream does nothing.
 	virtual void close() = 0;
 	virtual bool is_open() const = 0;

@@ -1,6 +1,8 @@
 // The file stream's shared parts: byte order of composed values, buffers, the scrambling key, the factory.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "os/file_access.h"
@@ -39,6 +41,26 @@ public:
 		bytes[pos++] = p_byte;
 	}
 	bool file_exists(String) override { return false; }
+};
+
+// A stream that says which names hold files and records its opens.
+class NamedStream : public ByteStream {
+public:
+	std::vector<std::string> files;
+	std::vector<std::pair<std::string, int> > opens;
+
+	Error open(String p_path, int p_mode) override {
+		opens.push_back({ p_path.utf8().get_data(), p_mode });
+		return OK;
+	}
+	bool file_exists(String p_path) override {
+		for (const std::string &f : files) {
+			if (f == p_path.utf8().get_data()) {
+				return true;
+			}
+		}
+		return false;
+	}
 };
 
 // A driver that answers every 16-bit read itself.
@@ -177,4 +199,13 @@ TEST(FileAccess, CreateWithoutDriverReportsAndGivesNull) {
 	ReportCapture capture;
 	EXPECT_EQ(FileAccess::create(), nullptr);
 	EXPECT_EQ(capture.single(), "Condition ' !create_func ' failed. returned: 0");
+}
+
+TEST(FileAccess, OpenNewOfAStreamWithoutLinksOpensForWritingWhereNoFileIs) {
+	NamedStream s;
+	s.files = { "taken" };
+	EXPECT_EQ(s.open_new("taken"), ERR_ALREADY_EXISTS);
+	EXPECT_TRUE(s.opens.empty()) << "a file that is there is not opened";
+	EXPECT_EQ(s.open_new("free"), OK);
+	EXPECT_EQ(s.opens, (std::vector<std::pair<std::string, int> >{ { "free", FileAccess::WRITE } }));
 }

@@ -1,6 +1,7 @@
 // The file driver over the C library's buffered streams; it descrambles what it reads when asked.
 #include "drivers/libc/file_access_posix.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -138,24 +139,48 @@ Error FileAccessPosix::open(String p_path, int p_mode_flags) {
 		if (names_non_regular(utf8_path.get_data())) {
 			return ERR_FILE_CANT_OPEN;
 		}
-		f = fopen(utf8_path.get_data(), mode);
-		if (f && !stream_is_regular(f)) {
+		FILE *stream = fopen(utf8_path.get_data(), mode);
+		if (stream && !stream_is_regular(stream)) {
 			// Replaced by something else between the look and the open.
-			fclose(f);
-			f = nullptr;
+			fclose(stream);
+			stream = nullptr;
 		}
-		if (!f) {
-			last_error = ERR_FILE_CANT_OPEN;
-			write_error = OK;
-			return ERR_FILE_CANT_OPEN;
-		}
+		return opened(stream, p_mode_flags);
+	}
+	return opened(f, p_mode_flags);
+}
+
+Error FileAccessPosix::opened(FILE *p_stream, int p_mode_flags) {
+	f = p_stream;
+	write_error = OK;
+	if (!f) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
 	}
 	last_error = OK;
-	write_error = OK;
 	flags = p_mode_flags;
 	direction = DIRECTION_NONE;
 	known_position = 0;
 	return OK;
+}
+
+Error FileAccessPosix::open_new(String p_path) {
+	String path = fix_path(p_path);
+	ERR_FAIL_COND_V(f, ERR_ALREADY_IN_USE);
+	CharString utf8_path = path.utf8();
+	// With O_CREAT, O_EXCL refuses any entry of the name, a link too, without following it.
+	int fd = ::open(utf8_path.get_data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+	if (fd < 0) {
+		bool taken = errno == EEXIST;
+		opened(nullptr, WRITE);
+		return taken ? ERR_ALREADY_EXISTS : ERR_FILE_CANT_OPEN;
+	}
+	FILE *stream = fdopen(fd, "wb");
+	if (!stream) {
+		::close(fd);
+		::unlink(utf8_path.get_data()); // made by this call, and nothing was written
+	}
+	return opened(stream, WRITE);
 }
 
 void FileAccessPosix::close() {

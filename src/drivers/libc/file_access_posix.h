@@ -43,6 +43,8 @@ class FileAccessPosix : public FileAccess {
 	// A buffered stream on the regular file at p_path; null, with r_error, when
 	// it cannot be opened or is not a regular file.
 	FILE *open_regular_for_reading(const char *p_path, Error &r_error);
+	// The state of a stream just opened with the mode, or of a failed open.
+	Error opened(FILE *p_stream, int p_mode_flags);
 
 public:
 	// Makes FileAccess::create() give POSIX streams.
@@ -55,6 +57,10 @@ public:
 	// Directories and other entries that are not regular files are refused
 	// with ERR_FILE_CANT_OPEN; READ_WRITE creates or empties the file.
 	Error open(String p_path, int p_mode_flags) override;
+	// Creates the file exclusively (O_EXCL, O_NOFOLLOW): ERR_ALREADY_EXISTS
+	// when any entry, a dangling link among them, has the name; the mode is
+	// 0666 less the umask, as fopen's.
+	Error open_new(String p_path) override;
 	// The bytes still in the stream's buffer are written out here: when that
 	// fails (a full disk), get_error() answers ERR_FILE_CANT_WRITE until the next open.
 	void close() override;

@@ -1,0 +1,172 @@
+// Variant files, map files and the local map store saved where a link stands under the temporary's name, and saves of one path nested in a configuration file's save, on real files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileio/config_file.h"
+#include "game3/map_server_test_support.h"
+#include "game3/variant_file.h"
+#include "support/file_size_limit.h"
+
+using map_test::small_map;
+using map_test::std_of;
+using map_test::str;
+using test_support::names_in_folder;
+using test_support::read_file;
+using test_support::ReportCapture;
+
+namespace {
+
+bool is_regular_file(const std::string &p_path) {
+	struct stat st;
+	return lstat(p_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string link_target(const std::string &p_path) {
+	char buf[4096];
+	ssize_t n = readlink(p_path.c_str(), buf, sizeof(buf));
+	return n < 0 ? std::string() : std::string(buf, (size_t)n);
+}
+
+Variant text(int p_size, char p_fill) {
+	return Variant(String(std::string((size_t)p_size, p_fill).c_str()));
+}
+
+// Writes many entries into the file that emits the write signal, and runs
+// the nested save in the middle of them.
+class Writer : public SignalTarget {
+public:
+	ConfigApi *config = nullptr;
+	int count = 400;
+	std::function<void()> nested;
+
+	void on_write() {
+		config->set_section("game");
+		for (int i = 0; i < count; i++) {
+			if (i == count / 2 && nested) {
+				nested();
+			}
+			config->add_entry(("key" + std::to_string(i)).c_str(), std::string(40, 'c').c_str(), "");
+		}
+	}
+	void attach(ConfigApi &p_config) {
+		config = &p_config;
+		p_config.write_entry_signal.connect(Method(this, &Writer::on_write));
+	}
+};
+
+class EntryCount : public SignalTarget {
+public:
+	int entries = 0;
+	void on_entry(String, String, String) { entries++; }
+};
+
+class SavesOfOnePath : public map_test::MapServerFixture {
+protected:
+	Quorvel::MapServer server{ "127.0.0.1", 80 };
+
+	// Each save, given a link to someone else's file under its temporary's
+	// name: it answers OK, writes nothing through the link, leaves it as it
+	// was and puts a file of its own at the path.
+	void expect_link_passed_by(const std::string &p_path, const std::function<Error()> &p_save) {
+		std::string victim = folder / "victim";
+		test_support::write_file(victim, "someone else's");
+		std::string temporary = p_path + ".saving";
+		ASSERT_EQ(symlink(victim.c_str(), temporary.c_str()), 0);
+		EXPECT_EQ(p_save(), OK);
+		EXPECT_EQ(read_file(victim), "someone else's") << "nothing is written through the link";
+		EXPECT_TRUE(is_regular_file(p_path)) << "the path holds a file of its own, not the link";
+		EXPECT_EQ(link_target(temporary), victim) << "the link is left as it was";
+	}
+};
+
+} // namespace
+
+TEST_F(SavesOfOnePath, AVariantFileWritesNothingThroughALinkUnderItsTemporarysName) {
+	std::string path = folder / "values";
+	VariantFile vf;
+	vf.set("id", 4);
+	{
+		ReportCapture capture; // no file held yet
+		expect_link_passed_by(path, [&] { return vf.save(str(path)); });
+	}
+	VariantFile back;
+	ASSERT_EQ(back.load(str(path)), OK);
+	EXPECT_EQ(back.get("id").get_int(), 4);
+}
+
+TEST_F(SavesOfOnePath, AMapFileWritesNothingThroughALinkUnderItsTemporarysName) {
+	std::string path = folder / "level.map";
+	IRef<Quorvel::Map> map = small_map(3, "Linked");
+	expect_link_passed_by(path, [&] { return map->serialize_to_file(str(path)); });
+	IRef<Quorvel::Map> back = small_map(1, "");
+	ReportCapture capture; // the empty skybox name is reported
+	ASSERT_EQ(back->load_from_file(str(path)), OK);
+	EXPECT_EQ(std_of(back->get_map_name()), "Linked");
+}
+
+TEST_F(SavesOfOnePath, TheLocalMapStoreWritesNothingThroughALinkUnderItsTemporarysName) {
+	Table<String, Variant> record;
+	record["id"] = 3;
+	record["map"] = text(10, 'm');
+	expect_link_passed_by(local_dir() + "/map_3", [&] { return server.store_local_map(record); });
+	VariantFile back;
+	ASSERT_EQ(back.load(str(local_dir() + "/map_3")), OK);
+	EXPECT_EQ(back.get("id").get_int(), 3);
+}
+
+// A slot of the configuration file's write signal saves a variant file to
+// the same path halfway through: both answer OK for whole files, and the
+// path holds the configuration, moved onto it last.
+TEST_F(SavesOfOnePath, AVariantFileSavedInsideAConfigurationSaveOfThePathLeavesOneWholeFile) {
+	std::string path = folder / "shared";
+	FileAccessPosix file;
+	ConfigFile config(&file);
+	config.set_path(str(path));
+	Writer writer;
+	writer.attach(config);
+	Error inner_answer = FAILED;
+	int inner_id = -1;
+	writer.nested = [&] {
+		VariantFile vf;
+		vf.set("id", 12);
+		vf.set("notes", text(20000, 'n'));
+		ReportCapture capture; // no file held yet
+		inner_answer = vf.save(str(path));
+		VariantFile back;
+		if (back.load(str(path)) == OK) {
+			inner_id = back.get("id").get_int();
+		}
+	};
+	ASSERT_EQ(config.save(), OK);
+	EXPECT_EQ(inner_answer, OK);
+	EXPECT_EQ(inner_id, 12) << "the inner save wrote a whole file";
+
+	ConfigFile reader(&file);
+	reader.set_path(str(path));
+	EntryCount count;
+	reader.read_entry_signal.connect(Method3<String, String, String>(&count, &EntryCount::on_entry));
+	ASSERT_EQ(reader.load(), OK);
+	EXPECT_EQ(count.entries, writer.count) << "the outer save wrote a whole file";
+	EXPECT_EQ(read_file(path).substr(0, 8), "\n[game]\n");
+	EXPECT_EQ(names_in_folder(folder.path()), (std::vector<std::string>{ "local", "shared" }));
+}
+
+TEST_F(SavesOfOnePath, TheLocalListingPassesByEveryTemporaryOfASave) {
+	Table<String, Variant> record;
+	record["id"] = 2;
+	record["map"] = text(4, 'm');
+	record["name"] = "Two";
+	ASSERT_EQ(server.store_local_map(record), OK);
+	// Whole copies of the record under temporary names, as saves in progress leave them.
+	std::string stored = read_file(local_dir() + "/map_2");
+	for (const char *name : { "map_2.saving", "map_2.saving.1", "map_7.saving.12" }) {
+		test_support::write_file(local_dir() + "/" + name, stored);
+	}
+	EXPECT_EQ(std_of(server.get_local_listing()), "return {\n\t{ id = [[2]], name = [[Two]], },\n}");
+}
