@@ -3,9 +3,15 @@
 
 #include "fileio/file_replacement.h"
 #include "os/file_access.h"
+#include "types/reentry_guard.h"
 #include "types/typedefs.h"
 
 namespace {
+
+// The files whose load or save runs on this thread. A slot that loaded or
+// saved one of them again would open its one file access under the running
+// operation, which would then write or read the wrong file.
+thread_local ReentryStack<const ConfigFile *> files_in_use;
 
 String strip_end(const String &p_text) {
 	int end = p_text.length();
@@ -88,6 +94,8 @@ void ConfigFile::parse_line(String p_line, String &r_section) {
 Error ConfigFile::load() {
 	ERR_FAIL_COND_V(path=="", ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
+	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
 	Error err = file->open(path, FileAccess::READ);
 	ERR_FAIL_COND_V(err, err);
 
@@ -109,6 +117,8 @@ Error ConfigFile::load() {
 Error ConfigFile::save() {
 	ERR_FAIL_COND_V(path=="", ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
+	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
 	// Written beside the path and moved onto it whole, so a full disk never
 	// leaves a cut configuration; what the path's own open would refuse (a
 	// directory) is refused as that open.

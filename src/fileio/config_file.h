@@ -55,11 +55,15 @@ public:
 	// Reads the whole file, emitting the read signals in file order, and
 	// closes it. A last line without a line feed is read like any other.
 	// ERR_INVALID_PARAMETER for an empty path, else the error of the open.
+	// A load or save of this object that a slot starts meanwhile is refused
+	// with ERR_FILE_ALREADY_IN_USE.
 	Error load() override;
 	// Opens a temporary file beside the path, emits write_entry_signal, and
 	// moves the file written onto the path. ERR_FILE_CANT_WRITE when a write
 	// or the close failed (a full disk): the old file stays as it was and no
 	// temporary is left. A directory at the path is refused as its open would be.
+	// A load or save of this object that a slot starts meanwhile is refused
+	// with ERR_FILE_ALREADY_IN_USE.
 	Error save() override;
 
 	void set_section(String p_section) override;

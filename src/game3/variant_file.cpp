@@ -10,9 +10,16 @@
 #include "os/access_owner.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "types/reentry_guard.h"
 #include "types/typedefs.h"
 
 namespace {
+
+// The files whose save or read of a value runs on this thread. Either can
+// call out (an object's getter, a type's creation function), and a load,
+// save or clear of the same object started there would replace the held
+// file or the nodes under the running one.
+thread_local ReentryStack<const VariantFile *> files_in_use;
 
 // The two arrays in front of the values are written and read element by
 // element, in the Variant byte form of a STRING_ARRAY and an INT_ARRAY: that
@@ -77,11 +84,13 @@ void VariantFile::close_file() {
 }
 
 void VariantFile::clear() {
+	ERR_FAIL_COND(files_in_use.has(this));
 	variables.clear();
 	close_file();
 }
 
 Error VariantFile::load(String p_path) {
+	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
 	clear();
 
 	FileAccessRef f(FileAccess::create());
@@ -114,10 +123,15 @@ Error VariantFile::load_var(String p_name) {
 	ERR_FAIL_COND_V(!file, ERR_FILE_CANT_READ);
 	ERR_FAIL_COND_V(node->offset < 0, ERR_FILE_CORRUPT);
 
+	ReentryGuard<const VariantFile *> in_use(files_in_use, this);
+	// A read that another read of this file called (through a creation
+	// function) gives the position back, so that the outer one reads on.
+	uint32_t resume = file->get_pos();
 	file->seek((uint32_t)node->offset);
 	Deserializer_File reader(file);
 	Variant value;
 	Error err = value.deserialize(&reader);
+	file->seek(resume);
 	if (err != OK) {
 		return err;
 	}
@@ -210,7 +224,9 @@ Error VariantFile::write_all(FileAccess *p_file, const std::vector<String> &p_na
 		uint32_t pos = p_file->get_pos();
 		ERR_FAIL_COND_V(pos > (uint32_t)INT32_MAX, ERR_FILE_CANT_WRITE);
 		r_offsets[i] = (int32_t)pos;
-		writer.add_variant(variables.get(p_names[i]).value);
+		// A copy: a getter the write calls may set the name to another value.
+		Variant value = variables.get(p_names[i]).value;
+		writer.add_variant(value);
 	}
 	p_file->seek(offsets_pos);
 	write_offsets(writer, r_offsets);
@@ -223,6 +239,8 @@ Error VariantFile::write_all(FileAccess *p_file, const std::vector<String> &p_na
 }
 
 Error VariantFile::save(String p_path) {
+	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
+	ReentryGuard<const VariantFile *> in_use(files_in_use, this);
 	// Every value must be in memory before anything is written: one that
 	// cannot be read from the held file cannot be saved either.
 	Error err = load_pending_values();

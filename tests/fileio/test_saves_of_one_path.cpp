@@ -1,4 +1,4 @@
-// Configuration files and the file object database saved where a link stands under the temporary's name, and configuration saves of one path nested in each other, on real files.
+// Configuration files and the file object database saved where a link stands under the temporary's name, and configuration saves and loads of one path nested in each other, on real files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -70,6 +70,23 @@ std::vector<std::string> lines_of(const std::vector<std::pair<std::string, std::
 	}
 	return out;
 }
+
+// The engine's file driver opening again by closing what it holds first, as
+// a memory stream does: nothing but the configuration file itself stops an
+// open nested in its save.
+class ReopeningFile : public FileAccessPosix {
+public:
+	Error open(String p_path, int p_mode_flags) override {
+		close();
+		return FileAccessPosix::open(p_path, p_mode_flags);
+	}
+	Error open_new(String p_path) override {
+		close();
+		return FileAccessPosix::open_new(p_path);
+	}
+};
+
+const char *const IN_USE = "Condition ' files_in_use.has(this) ' failed. returned: ERR_FILE_ALREADY_IN_USE";
 
 class SavesOfOnePath : public DBTest {
 protected:
@@ -150,5 +167,65 @@ TEST_F(SavesOfOnePath, AConfigurationSavedInsideAnotherOnesSaveOfThePathLeavesOn
 	EXPECT_EQ(inner_answer, OK);
 	EXPECT_EQ(after_inner, lines_of(inner_writer.entries)) << "the inner save wrote a whole file";
 	EXPECT_EQ(load_lines(cfg()), lines_of(outer_writer.entries)) << "the outer save wrote a whole file";
+	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "game.cfg" });
+}
+
+// A slot of the file's own signals loads or saves it again: refused, and the
+// running operation goes on with its file.
+TEST_F(SavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnSaveIsRefused) {
+	folder.write("game.cfg", "old=1\n");
+	ReopeningFile file;
+	ConfigFile config(&file);
+	config.set_path(ustr(cfg()));
+	Writer writer;
+	writer.entries = entries_of("outer", 400);
+	writer.attach(config);
+	std::vector<Error> nested;
+	writer.nested = [&] {
+		if (nested.empty()) {
+			nested.push_back(config.save());
+			nested.push_back(config.load());
+		}
+	};
+	ReportCapture capture;
+	ASSERT_EQ(config.save(), OK);
+	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE }));
+	EXPECT_EQ(load_lines(cfg()), lines_of(writer.entries)) << "the save wrote its whole file";
+	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "game.cfg" });
+}
+
+TEST_F(SavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnLoadIsRefused) {
+	std::string text;
+	for (int i = 0; i < 300; i++) {
+		text += "key" + std::to_string(i) + "=" + std::string(40, 'v') + "\n";
+	}
+	folder.write("game.cfg", text);
+	ReopeningFile file;
+	ConfigFile config(&file);
+	config.set_path(ustr(cfg()));
+	Writer writer;
+	writer.entries = entries_of("written", 3);
+	writer.attach(config);
+	EntryLog log;
+	config.read_entry_signal.connect(Method3<String, String, String>(&log, &EntryLog::on_entry));
+	std::vector<Error> nested;
+	struct Nester : public SignalTarget {
+		std::function<void()> run;
+		void on_entry(String, String, String) { run(); }
+	} nester;
+	nester.run = [&] {
+		if (nested.empty()) {
+			nested.push_back(config.save());
+			nested.push_back(config.load());
+		}
+	};
+	config.read_entry_signal.connect(Method3<String, String, String>(&nester, &Nester::on_entry));
+	ReportCapture capture;
+	ASSERT_EQ(config.load(), OK);
+	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE }));
+	EXPECT_EQ(log.lines.size(), 300u) << "the load read the whole file";
+	EXPECT_EQ(folder.read("game.cfg"), text);
 	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "game.cfg" });
 }

@@ -1,4 +1,4 @@
-// Variant files, map files and the local map store saved where a link stands under the temporary's name, and saves of one path nested in a configuration file's save, on real files.
+// Variant files, map files and the local map store saved where a link stands under the temporary's name, saves of one path nested in a configuration file's save, and a variant file's own loads and saves nested in its save or its reads, on real files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -65,6 +65,38 @@ public:
 	int entries = 0;
 	void on_entry(String, String, String) { entries++; }
 };
+
+// An object whose getter runs a step first, as a script's getter may.
+class CallingObject : public IAPI {
+	IOBJ_TYPE(CallingObject, IAPI);
+
+public:
+	std::function<void()> on_get;
+
+	void set(String, const Variant &) override {}
+	Variant get(String) const override {
+		if (on_get) {
+			on_get();
+		}
+		return Variant(5);
+	}
+	void get_property_list(List<IAPI::PropertyInfo> *p_list) const override {
+		p_list->push_back(IAPI::PropertyInfo(Variant::INT, "n"));
+	}
+};
+
+// The step a stored CallingObject's creation runs, as a script's creation function may.
+std::function<void()> on_creation;
+
+IAPIRef create_calling(const String &, const Table<String, Variant> &) {
+	if (on_creation) {
+		on_creation();
+	}
+	return IAPIRef(memnew(CallingObject));
+}
+
+const char *const IN_USE = "Condition ' files_in_use.has(this) ' failed. returned: ERR_FILE_ALREADY_IN_USE";
+const char *const CLEAR_IN_USE = "Condition ' files_in_use.has(this) ' failed.";
 
 class SavesOfOnePath : public map_test::MapServerFixture {
 protected:
@@ -169,4 +201,75 @@ TEST_F(SavesOfOnePath, TheLocalListingPassesByEveryTemporaryOfASave) {
 		test_support::write_file(local_dir() + "/" + name, stored);
 	}
 	EXPECT_EQ(std_of(server.get_local_listing()), "return {\n\t{ id = [[2]], name = [[Two]], },\n}");
+}
+
+TEST_F(SavesOfOnePath, AVariantFileLoadedSavedOrClearedInsideItsOwnSaveIsRefused) {
+	std::string path = folder / "values";
+	VariantFile vf;
+	vf.set("id", 4);
+	{
+		ReportCapture capture; // no file held yet
+		ASSERT_EQ(vf.save(str(path)), OK);
+	}
+	IRef<CallingObject> object = iref_from_new<CallingObject>(memnew(CallingObject));
+	std::vector<Error> nested;
+	object->on_get = [&] {
+		if (nested.empty()) {
+			nested.push_back(vf.save(str(path)));
+			nested.push_back(vf.load(str(path)));
+			vf.clear();
+		}
+	};
+	vf.set("object", Variant(IObjRef(object)));
+	vf.set("last", "kept");
+	ReportCapture capture;
+	ASSERT_EQ(vf.save(str(path)), OK);
+	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE, CLEAR_IN_USE }));
+	EXPECT_EQ(vf.get("id").get_int(), 4) << "the object keeps its values";
+	VariantFile back;
+	ASSERT_EQ(back.load(str(path)), OK);
+	EXPECT_EQ(back.get("id").get_int(), 4);
+	EXPECT_EQ(std_of(back.get("last").get_string()), "kept");
+	EXPECT_EQ(names_in_folder(folder.path()), (std::vector<std::string>{ "local", "values" }));
+}
+
+// A value's creation, reached by the read of that value on demand, reads
+// another value of the file (which works) and loads, saves and clears the
+// file (each refused); the outer read goes on where it was.
+TEST_F(SavesOfOnePath, AVariantFileLoadedSavedOrClearedInsideAReadOfItsValueIsRefused) {
+	store->register_type("CallingObject", create_calling);
+	std::string path = folder / "values";
+	{
+		VariantFile out;
+		out.set("before", "first");
+		Variant objects(Variant::VARIANT_ARRAY, 2);
+		objects.array_set(0, Variant(IObjRef(iref_from_new<CallingObject>(memnew(CallingObject)))));
+		objects.array_set(1, Variant("after the object"));
+		out.set("objects", objects);
+		ReportCapture capture; // no file held yet
+		ASSERT_EQ(out.save(str(path)), OK);
+	}
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path)), OK);
+	std::vector<Error> nested;
+	std::string inner_value;
+	on_creation = [&] {
+		if (nested.empty()) {
+			inner_value = std_of(vf.get("before").get_string());
+			nested.push_back(vf.save(str(path)));
+			nested.push_back(vf.load(str(path)));
+			vf.clear();
+		}
+	};
+	ReportCapture capture;
+	Variant objects = vf.get("objects");
+	on_creation = nullptr;
+	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE, CLEAR_IN_USE }));
+	EXPECT_EQ(inner_value, "first");
+	ASSERT_EQ(objects.get_type(), Variant::VARIANT_ARRAY);
+	ASSERT_EQ(objects.size(), 2);
+	EXPECT_EQ(std_of(objects.array_get(1).get_string()), "after the object") << "the outer read went on where it was";
+	EXPECT_TRUE(vf.is_loaded("objects"));
 }
