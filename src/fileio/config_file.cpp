@@ -4,6 +4,7 @@
 #include "fileio/file_replacement.h"
 #include "os/file_access.h"
 #include "types/reentry_guard.h"
+#include "types/running_operation.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -96,6 +97,8 @@ Error ConfigFile::load() {
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
 	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
+	// The read signals' slots may be scripts: none may delete this file under its load.
+	RunningOperation running(this);
 	Error err = file->open(path, FileAccess::READ);
 	ERR_FAIL_COND_V(err, err);
 
@@ -119,6 +122,8 @@ Error ConfigFile::save() {
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
 	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
+	// Nor may the write signal's slots delete it under its save.
+	RunningOperation running(this);
 	// Written beside the path and moved onto it whole, so a full disk never
 	// leaves a cut configuration; what the path's own open would refuse (a
 	// directory) is refused as that open.

@@ -36,7 +36,8 @@ public:
 };
 
 // The ".cfg" text form over a file access that the caller owns: "[section]"
-// headers, "key=value" entries, ";" comments, LF or CRLF line ends.
+// headers, "key=value" entries, ";" comments, LF or CRLF line ends. While a
+// load or a save runs, a script (a slot) cannot delete the file object.
 class ConfigFile : public ConfigApi {
 	FileAccess *file;
 	String path;

@@ -14,6 +14,7 @@
 #include "fileio/serializer_file.h"
 #include "os/access_owner.h"
 #include "os/memory.h"
+#include "types/running_operation.h"
 #include "types/vector.h"
 
 /* Object file helpers */
@@ -320,6 +321,9 @@ Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const Strin
 Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	ERR_FAIL_COND_V(p_path=="", ERR_BUG);
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
+	// The object writes itself, through a script's getters perhaps: none may
+	// delete the database under the save.
+	RunningOperation running(this);
 	int id = p_object->get_ID();
 	if (id == OBJ_INVALID_ID) {
 		id = get_new_id();
@@ -346,6 +350,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 
 Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
+	RunningOperation running(this); // as in save, for the setters
 	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));

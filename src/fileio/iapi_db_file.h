@@ -14,7 +14,8 @@ class FileAccess;
 // creation parameters and properties are read from the files on demand.
 // Paths are kept exactly as given (no normal form), and are only keys: no
 // file is ever named after a stored path. The database cannot list its
-// contents or rename an object. Main thread only; no locks.
+// contents or rename an object. While a save or a load runs, a script (an
+// object's getter or setter) cannot delete the database. Main thread only; no locks.
 class IAPI_DB_File : public IAPI_DB {
 	String directory;
 	Table<String, int> path_to_id;

@@ -4,6 +4,7 @@
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 #include "fileio/sql_client.h"
+#include "types/running_operation.h"
 #include "types/vector.h"
 
 namespace {
@@ -136,6 +137,9 @@ String IAPI_DB_SQL::find_insert_path(int p_id, const String &p_path, Error &r_er
 }
 
 String IAPI_DB_SQL::validate_insert_path(int p_id, String p_path) {
+	// Every operation calls the client, and a save or a load the object too, any
+	// of them a script perhaps: none may delete the database under the operation.
+	RunningOperation running(this);
 	Error err;
 	return find_insert_path(p_id, p_path, err);
 }
@@ -143,6 +147,7 @@ String IAPI_DB_SQL::validate_insert_path(int p_id, String p_path) {
 /* Saving */
 
 Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
+	RunningOperation running(this);
 	ERR_FAIL_COND_V(p_iapi.is_null(), ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);
 	int id = p_iapi->get_ID();
@@ -228,6 +233,7 @@ Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, cons
 /* Reading */
 
 Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
+	RunningOperation running(this);
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
 	Variant data;
 	bool found;
@@ -246,6 +252,7 @@ Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
 }
 
 Error IAPI_DB_SQL::get_type(int p_id, String &r_type) {
+	RunningOperation running(this);
 	Variant type;
 	bool found;
 	Error err = select_one(sql_client, "SELECT type FROM objects WHERE id=?", bound(p_id), type, found);
@@ -258,6 +265,7 @@ Error IAPI_DB_SQL::get_type(int p_id, String &r_type) {
 }
 
 String IAPI_DB_SQL::get_path(int p_id) {
+	RunningOperation running(this);
 	Variant path;
 	bool found;
 	Error err = select_one(sql_client, "SELECT path FROM objects WHERE id=?", bound(p_id), path, found);
@@ -266,6 +274,7 @@ String IAPI_DB_SQL::get_path(int p_id) {
 }
 
 int IAPI_DB_SQL::get_ID(String p_path) {
+	RunningOperation running(this);
 	int id;
 	Error err = find_path(validate_path_syntax(p_path), id);
 	ERR_FAIL_COND_V(err!=OK, -1);
@@ -273,6 +282,7 @@ int IAPI_DB_SQL::get_ID(String p_path) {
 }
 
 Error IAPI_DB_SQL::set_path(int p_id, String p_path) {
+	RunningOperation running(this);
 	String path = validate_path_syntax(p_path);
 	int holder;
 	Error err = find_path(path, holder);
@@ -288,6 +298,7 @@ Error IAPI_DB_SQL::set_path(int p_id, String p_path) {
 }
 
 Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_params) {
+	RunningOperation running(this);
 	r_params.clear();
 	Variant params;
 	bool found;
@@ -373,6 +384,7 @@ Error read_listing_rows(SQL_Client *p_client, List<IAPI_DB::ListingElement> *p_l
 } // namespace
 
 Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) {
+	RunningOperation running(this);
 	ERR_FAIL_COND_V(!p_list, ERR_INVALID_PARAMETER);
 	p_list->clear();
 	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);

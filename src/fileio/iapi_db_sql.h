@@ -12,7 +12,8 @@ class SQL_Client;
 // memory form; the property block written with USAGE_DATABASE);
 // "dependencies" one row ("id", "depends_id") per dependency of an object.
 // Every value reaches the client as a bound parameter. Paths are only keys:
-// no file is ever named after one. Main thread only; no locks.
+// no file is ever named after one. While an operation runs, a script (the
+// client's or an object's) cannot delete the database. Main thread only; no locks.
 class IAPI_DB_SQL : public IAPI_DB {
 	SQL_Client *sql_client; // not owned
 

@@ -17,6 +17,7 @@
 #include "types/iapi/iapi.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/reentry_guard.h"
+#include "types/running_operation.h"
 #include "types/variant.h"
 
 // ---------------------------------------------------------------- state and nesting
@@ -740,6 +741,9 @@ void Variant::write_byte_form(Sink &p_sink) const {
 // The memory form's own writer gathers each value whole; every other stream
 // sees its own operations.
 void Variant::serialize(Serializer *p_serializer) const {
+	// An object written inline runs its own serialize, a script's among them:
+	// none may delete the stream under the walk.
+	RunningOperation running(p_serializer);
 	if (writes_arrays_whole(p_serializer)) {
 		GatherSink sink(static_cast<SerializerArray *>(p_serializer));
 		write_byte_form(sink);
@@ -762,6 +766,9 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 		return ERR_INVALID_DATA;
 	}
 	DepthScope depth(read_depth);
+	// Objects read inline are made and set by scripts too: none may delete
+	// the stream under the walk.
+	RunningOperation running(p_deserializer);
 	// A value read outside any load is a load of its own: references in it to
 	// one stored id share one instance, and what it may create is bounded.
 	IAPI_Persist::LoadSession session;

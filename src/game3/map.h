@@ -349,6 +349,7 @@ public:
 	// when the write fails.
 	Error serialize_to_file(String p_path);
 	// Reads a property block from the file into the map, then builds the bundles.
+	// While either runs, a script cannot delete the map (RunningOperation).
 	Error load_from_file(String p_path);
 	void index_packs();
 	void index_floors();

@@ -16,6 +16,7 @@
 #include "os/dir_access.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi.h"
+#include "types/running_operation.h"
 #include "types/typedefs.h"
 
 namespace Quorvel {
@@ -292,6 +293,9 @@ Error MapServer::request_map(int p_id) {
 
 Error MapServer::request_upload_map(IRef<Map> p_map, Table<String, Variant> p_extra, int p_unused) {
 	(void)p_unused;
+	// Writing or reading a map asks its content packs, items and scripts,
+	// which may be scripts: none may delete this client meanwhile.
+	RunningOperation running(this);
 	if (p_map.is_null()) {
 		ERR_PRINT("Condition ' !shared ' failed. returned: __null");
 		return FAILED;
@@ -414,6 +418,7 @@ DVector<uint8_t> MapServer::get_request_response_vector() const {
 }
 
 Error MapServer::load_map_response(IRef<Map> p_map) {
+	RunningOperation running(this);
 	if (p_map.is_null()) {
 		ERR_PRINT("Condition ' !shared ' failed. returned: __null");
 		return FAILED;
@@ -517,6 +522,7 @@ String MapServer::get_user_info(String p_text) {
 /* The local store */
 
 Error MapServer::store_local_map(Table<String, Variant> p_table, String p_path) {
+	RunningOperation running(this);
 	ERR_FAIL_COND_V(!p_table.has("map"), ERR_INVALID_DATA);
 	int id = -1;
 	if (p_table.get("map").get_type() == Variant::IOBJ) {
@@ -551,6 +557,7 @@ Error MapServer::store_local_map_response(Table<String, Variant> p_table) {
 }
 
 Error MapServer::load_local_map(int p_id, IRef<Map> p_map, String p_path) {
+	RunningOperation running(this);
 	String source = p_path.empty() ? local_map_path(p_id) : p_path;
 	VariantFile vf;
 	Error err = vf.load(source);

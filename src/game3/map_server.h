@@ -33,7 +33,8 @@ String encr(const String &p_text, bool p_scramble);
 // without waiting, and its result is read once get_status is STATUS_READY.
 // Account creation is a blocking call on a connection of its own. The local
 // store's operations use none of the connection state but the ready response
-// that store_local_map_response keeps. Main thread only.
+// that store_local_map_response keeps. While an operation writes or reads a
+// map, a script cannot delete the client. Main thread only.
 class MapServer {
 public:
 	enum Column {

@@ -12,6 +12,7 @@
 #include "os/file_access.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/running_operation.h"
 #include "types/typedefs.h"
 
 namespace Quorvel {
@@ -388,6 +389,9 @@ IAPI::PropertyHint Map::get_property_hint(String p_path) const {
 }
 
 Error Map::serialize_to_file(String p_path) {
+	// The content packs, items and scripts the block asks may be scripts:
+	// none may delete the map under its save or its load.
+	RunningOperation running(this);
 	// Written beside the path and moved onto it whole: a failed write never
 	// leaves a half-written map in its place.
 	FileReplacement replacement;
@@ -692,6 +696,7 @@ void Map::set_stored_gameplay_script(const String &, const Variant &p_value) {
 }
 
 Error Map::load_from_file(String p_path) {
+	RunningOperation running(this);
 	FileAccessRef f(FileAccess::create());
 	if (!f) {
 		return ERR_FILE_CANT_OPEN;

@@ -11,6 +11,7 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "types/reentry_guard.h"
+#include "types/running_operation.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -124,6 +125,9 @@ Error VariantFile::load_var(String p_name) {
 	ERR_FAIL_COND_V(node->offset < 0, ERR_FILE_CORRUPT);
 
 	ReentryGuard<const VariantFile *> in_use(files_in_use, this);
+	// Objects the value holds are made by creation functions and set by
+	// setters, scripts among them: none may delete this file under the read.
+	RunningOperation running(this);
 	// A read that another read of this file called (through a creation
 	// function) gives the position back, so that the outer one reads on.
 	uint32_t resume = file->get_pos();
@@ -241,6 +245,8 @@ Error VariantFile::write_all(FileAccess *p_file, const std::vector<String> &p_na
 Error VariantFile::save(String p_path) {
 	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
 	ReentryGuard<const VariantFile *> in_use(files_in_use, this);
+	// Nor may the getters of the objects it writes delete it under its save.
+	RunningOperation running(this);
 	// Every value must be in memory before anything is written: one that
 	// cannot be read from the held file cannot be saved either.
 	Error err = load_pending_values();

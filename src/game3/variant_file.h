@@ -54,7 +54,8 @@ public:
 	// and the object as they were. Afterwards the object reads from the new file.
 	// While a save or a read of a value runs, a load, save or clear of this
 	// object that it calls (through an object's getter or a type's creation
-	// function) is refused: ERR_FILE_ALREADY_IN_USE, or a report for clear.
+	// function) is refused: ERR_FILE_ALREADY_IN_USE, or a report for clear;
+	// a script cannot delete the object then.
 	Error save(String p_path);
 	// Stores the value in memory under the name, replacing any node of that name.
 	void set(String p_name, const Variant &p_value);

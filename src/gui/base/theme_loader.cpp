@@ -7,6 +7,7 @@
 #include "gui/base/window.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "types/running_operation.h"
 
 namespace GUI {
 
@@ -147,6 +148,8 @@ void ThemeLoader::open(String p_name) {
 	skin->set_default();
 	release_created();
 	// A missing or unreadable skin.cfg has been reported by the reader and leaves the default theme.
+	// The file's other slots may be scripts: none may delete this loader while it reads.
+	RunningOperation running(this);
 	opening = true;
 	config_file->load();
 	opening = false;

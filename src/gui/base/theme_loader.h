@@ -85,6 +85,7 @@ public:
 	// Resets the window's skin to the default theme, then applies
 	// theme path/name/skin.cfg. A missing or unreadable file leaves the default
 	// theme. The bitmaps and fonts that the previous open made are released first.
+	// While it reads, a script (a slot of the file's) cannot delete the loader.
 	void open(String p_name);
 
 	// The skin.cfg handlers.

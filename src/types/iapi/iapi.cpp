@@ -4,6 +4,7 @@
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
 #include "types/reentry_guard.h"
+#include "types/running_operation.h"
 
 IAPI::PropertyHint IAPI::get_property_hint(String p_path) const {
 	(void)p_path;
@@ -80,6 +81,9 @@ void IAPI::get_dependency_list(List<int> *p_list) {
 }
 
 Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
+	// As the property block (iapi_serialize.cpp).
+	RunningOperation running(this);
+	RunningOperation running_stream(p_serializer);
 	List<PropertyInfo> properties;
 	get_property_list(&properties);
 	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
@@ -95,6 +99,7 @@ Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
 }
 
 Error IAPI::deserialize_creation_params(Deserializer *p_deserializer, Table<String, Variant> &p_params) {
+	RunningOperation running_stream(p_deserializer);
 	// The stream's own failures are not examined: a stream that fails yields
 	// an empty name, which ends the block.
 	String name = p_deserializer->get_string();

@@ -4,10 +4,15 @@
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
 #include "fileio/variant_serialize.h"
+#include "types/running_operation.h"
 
 Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	uint32_t refusals = VariantSerialize::get_write_refusals();
 	VariantSerialize::ObjectScope scope(this);
+	// Getters (a script's among them, or of an object a value holds) may try
+	// to delete this object or the stream under the walk.
+	RunningOperation running(this);
+	RunningOperation running_stream(p_serializer);
 	List<PropertyInfo> properties;
 	get_property_list(&properties);
 
@@ -32,6 +37,9 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 }
 
 Error IAPI::deserialize(Deserializer *p_deserializer) {
+	// As in serialize, for the setters and the objects the values make.
+	RunningOperation running(this);
+	RunningOperation running_stream(p_deserializer);
 	// The stored type name is not compared with the object's own.
 	p_deserializer->get_string();
 	String name = p_deserializer->get_string();

@@ -654,6 +654,19 @@ print('read ' .. type(m:get_item_map())))",
 			"local d = IAPIData() local r = {} function r:go() o:get_property_hint('x') print('slot went on') end "
 			"d.property_changed_signal:connect(r, 'go') d:call_changed_signal('x') print('emitter went on')",
 			"emitter went on" },
+	// Objects deleted by what their own load, save or walk calls: refused.
+	{ "config file deleted by a slot of its own entry signal in its load", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "config file deleted by its write slot in its save", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "theme loader deleted by a slot of its file in its open", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "stream deleted by an object's getter while a value is written", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "stream deleted by an object's setter while its block is read", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "object deleted by its value's getter while it is written", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "file database deleted by an object's getter in its save", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "SQL database deleted by its client in a rename", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "named value file deleted by an object's getter in its save", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "named value file deleted by a value's creation in its read", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "map deleted by a content pack's getter while it is saved to a file", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "map service client deleted by a content pack's getter in an upload", IN_ITS_FILE, ENGINE_RUNS_IT },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

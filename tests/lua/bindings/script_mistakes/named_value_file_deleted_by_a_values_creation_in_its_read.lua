@@ -1,0 +1,12 @@
+-- A named-value file deleted by the creation function of a value it reads on demand: the delete is refused.
+local o = Lua__IAPIData()
+o:IAPIData__set('a', 1)
+o:tolua__set_instance({ persist_as = function() return 'Made' end })
+local out = VariantFile()
+out:set('made', o)
+out:set('other', 2)
+out:save('values.bin')
+local vf = VariantFile()
+LuaIAPIFactory:get_singleton():register_type('Made', function() vf:delete() return IAPIData() end)
+vf:load('values.bin')
+print('read ' .. tostring(vf:get('made')))

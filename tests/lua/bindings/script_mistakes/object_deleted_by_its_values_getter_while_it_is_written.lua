@@ -1,0 +1,10 @@
+-- An object deleted by the getter of an object it holds while it writes its block: the delete is refused.
+local fa = FileAccess:create()
+fa:open('values.bin', FileAccess.WRITE)
+local o = IAPIData()
+local inner = Lua__IAPIData()
+inner:IAPIData__set('n', 1)
+inner:tolua__set_instance({ get = function(self, path) o:delete() return self:IAPIData__get(path) end })
+o:set('inner', inner)
+o:set('after', 2)
+print('written ' .. o:serialize(Serializer_File(fa), 11))

@@ -1,0 +1,12 @@
+-- A reader deleted by the setter of the object whose block it reads: the delete is refused.
+local out = FileAccess:create()
+out:open('block.bin', FileAccess.WRITE)
+local d = IAPIData() d:set('a', 1) d:set('b', 2)
+d:serialize(Serializer_File(out), 11)
+out:close()
+local fa = FileAccess:create()
+fa:open('block.bin', FileAccess.READ)
+local r = Deserializer_File(fa)
+local o = Lua__IAPIData()
+o:tolua__set_instance({ set = function(self, path, value) r:delete() self:IAPIData__set(path, value) end })
+print('read ' .. o:deserialize(r))
