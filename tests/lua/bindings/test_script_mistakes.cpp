@@ -654,7 +654,7 @@ print('read ' .. type(m:get_item_map())))",
 			"local d = IAPIData() local r = {} function r:go() o:get_property_hint('x') print('slot went on') end "
 			"d.property_changed_signal:connect(r, 'go') d:call_changed_signal('x') print('emitter went on')",
 			"emitter went on" },
-	// Objects deleted by what their own load, save or walk calls: refused.
+	// Objects deleted, loaded or saved by what their own load, save or walk calls: refused.
 	{ "config file deleted by a slot of its own entry signal in its load", IN_ITS_FILE, ENGINE_RUNS_IT },
 	{ "config file deleted by its write slot in its save", IN_ITS_FILE, ENGINE_RUNS_IT },
 	{ "theme loader deleted by a slot of its file in its open", IN_ITS_FILE, ENGINE_RUNS_IT },
@@ -667,6 +667,12 @@ print('read ' .. type(m:get_item_map())))",
 	{ "named value file deleted by a value's creation in its read", IN_ITS_FILE, ENGINE_RUNS_IT },
 	{ "map deleted by a content pack's getter while it is saved to a file", IN_ITS_FILE, ENGINE_RUNS_IT },
 	{ "map service client deleted by a content pack's getter in an upload", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "config file saved and loaded again by its own write slot",
+			"local cf = ConfigFile(FileAccess:create()) cf:set_path('game.cfg') local r = {} local s = {} "
+			"function s:write() cf:add_entry('a', '1', '') r[1] = cf:save() r[2] = cf:load() cf:add_entry('b', '2', '') end "
+			"cf.write_entry_signal:connect(s, 'write') local o = cf:save() print('nested ' .. r[1] .. ' ' .. r[2] .. ' outer ' .. o)",
+			"nested 11 11 outer 0" },
+	{ "named value file saved and loaded again in a read of its value", IN_ITS_FILE, "nested 11 11 read true 2" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

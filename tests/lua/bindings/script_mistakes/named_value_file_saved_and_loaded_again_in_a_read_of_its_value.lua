@@ -1,0 +1,18 @@
+-- A named-value file whose value's creation function saves and loads the same file object: both refused, and the read goes on.
+local o = Lua__IAPIData()
+o:IAPIData__set('a', 1)
+o:tolua__set_instance({ persist_as = function() return 'Made' end })
+local out = VariantFile()
+out:set('made', o)
+out:set('other', 2)
+out:save('values.bin')
+local vf = VariantFile()
+local nested = {}
+LuaIAPIFactory:get_singleton():register_type('Made', function()
+  nested[1] = vf:save('values.bin')
+  nested[2] = vf:load('values.bin')
+  return IAPIData()
+end)
+vf:load('values.bin')
+local made = vf:get('made')
+print('nested ' .. nested[1] .. ' ' .. nested[2] .. ' read ' .. tostring(made ~= nil) .. ' ' .. vf:get('other'))
