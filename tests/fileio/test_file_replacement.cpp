@@ -1,7 +1,6 @@
 // The save through a temporary on real files: the temporary is a new file of a free name, links under its names are left alone, saves of one path that overlap each rename a whole file.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +14,8 @@
 #include "support/temp_folder.h"
 #include "support/text.h"
 
+using test_support::is_regular_file;
+using test_support::link_target;
 using test_support::names_in_folder;
 using test_support::TempFolder;
 
@@ -22,17 +23,6 @@ namespace {
 
 using test_support::S;
 using test_support::str;
-
-bool is_regular_file(const std::string &p_path) {
-	struct stat st;
-	return lstat(p_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string link_target(const std::string &p_path) {
-	char buf[4096];
-	ssize_t n = readlink(p_path.c_str(), buf, sizeof(buf));
-	return n < 0 ? std::string() : std::string(buf, (size_t)n);
-}
 
 void write_text(FileReplacement &p_save, const std::string &p_text) {
 	p_save.get_file()->store_buffer((const uint8_t *)p_text.data(), (int32_t)p_text.size());

@@ -1,7 +1,6 @@
 // Configuration files and the file object database saved where a link stands under the temporary's name, and configuration saves and loads of one path nested in each other, on real files.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -13,16 +12,13 @@
 #include "fileio/iapi_db_test_helpers.h"
 
 using namespace iapi_db_test;
+using test_support::is_regular_file;
+using test_support::link_target;
 using test_support::names_in_folder;
 using test_support::read_file;
 using test_support::ReportCapture;
 
 namespace {
-
-bool is_regular_file(const std::string &p_path) {
-	struct stat st;
-	return lstat(p_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Writes its entries into the file that emits the write signal, and runs the
 // nested step (when given) in the middle of them.
@@ -86,6 +82,17 @@ public:
 	}
 };
 
+// A step that saves, then loads the configuration again, the first time it
+// runs only, and writes down the two answers.
+std::function<void()> save_and_load_once(ConfigFile &p_config, std::vector<Error> &r_answers) {
+	return [&p_config, &r_answers] {
+		if (r_answers.empty()) {
+			r_answers.push_back(p_config.save());
+			r_answers.push_back(p_config.load());
+		}
+	};
+}
+
 const char *const IN_USE = "Condition ' files_in_use.has(this) ' failed. returned: ERR_FILE_ALREADY_IN_USE";
 
 class SavesOfOnePath : public DBTest {
@@ -112,9 +119,7 @@ protected:
 	void expect_link_passed_by(const std::string &p_path, const std::string &p_temporary) {
 		EXPECT_EQ(folder.read("victim"), "someone else's") << "nothing is written through the link";
 		EXPECT_TRUE(is_regular_file(p_path)) << "the path holds a file of its own, not the link";
-		char target[4096];
-		ssize_t n = readlink(p_temporary.c_str(), target, sizeof(target));
-		EXPECT_EQ(n < 0 ? std::string() : std::string(target, (size_t)n), folder / "victim") << "the link is left as it was";
+		EXPECT_EQ(link_target(p_temporary), folder / "victim") << "the link is left as it was";
 	}
 };
 
@@ -172,21 +177,24 @@ TEST_F(SavesOfOnePath, AConfigurationSavedInsideAnotherOnesSaveOfThePathLeavesOn
 
 // A slot of the file's own signals loads or saves it again: refused, and the
 // running operation goes on with its file.
-TEST_F(SavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnSaveIsRefused) {
-	folder.write("game.cfg", "old=1\n");
+class OwnSavesOfOnePath : public SavesOfOnePath {
+protected:
 	ReopeningFile file;
-	ConfigFile config(&file);
-	config.set_path(ustr(cfg()));
+	ConfigFile config{ &file };
 	Writer writer;
+
+	void SetUp() override {
+		SavesOfOnePath::SetUp();
+		config.set_path(ustr(cfg()));
+		writer.attach(config);
+	}
+};
+
+TEST_F(OwnSavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnSaveIsRefused) {
+	folder.write("game.cfg", "old=1\n");
 	writer.entries = entries_of("outer", 400);
-	writer.attach(config);
 	std::vector<Error> nested;
-	writer.nested = [&] {
-		if (nested.empty()) {
-			nested.push_back(config.save());
-			nested.push_back(config.load());
-		}
-	};
+	writer.nested = save_and_load_once(config, nested);
 	ReportCapture capture;
 	ASSERT_EQ(config.save(), OK);
 	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
@@ -195,18 +203,13 @@ TEST_F(SavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnSaveIsRefused) {
 	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "game.cfg" });
 }
 
-TEST_F(SavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnLoadIsRefused) {
+TEST_F(OwnSavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnLoadIsRefused) {
 	std::string text;
 	for (int i = 0; i < 300; i++) {
 		text += "key" + std::to_string(i) + "=" + std::string(40, 'v') + "\n";
 	}
 	folder.write("game.cfg", text);
-	ReopeningFile file;
-	ConfigFile config(&file);
-	config.set_path(ustr(cfg()));
-	Writer writer;
 	writer.entries = entries_of("written", 3);
-	writer.attach(config);
 	EntryLog log;
 	config.read_entry_signal.connect(Method3<String, String, String>(&log, &EntryLog::on_entry));
 	std::vector<Error> nested;
@@ -214,12 +217,7 @@ TEST_F(SavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnLoadIsRefused) {
 		std::function<void()> run;
 		void on_entry(String, String, String) { run(); }
 	} nester;
-	nester.run = [&] {
-		if (nested.empty()) {
-			nested.push_back(config.save());
-			nested.push_back(config.load());
-		}
-	};
+	nester.run = save_and_load_once(config, nested);
 	config.read_entry_signal.connect(Method3<String, String, String>(&nester, &Nester::on_entry));
 	ReportCapture capture;
 	ASSERT_EQ(config.load(), OK);

@@ -1,7 +1,6 @@
 // Variant files, map files and the local map store saved where a link stands under the temporary's name, saves of one path nested in a configuration file's save, and a variant file's own loads and saves nested in its save or its reads, on real files.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -16,22 +15,13 @@
 using map_test::small_map;
 using map_test::std_of;
 using map_test::str;
+using test_support::is_regular_file;
+using test_support::link_target;
 using test_support::names_in_folder;
 using test_support::read_file;
 using test_support::ReportCapture;
 
 namespace {
-
-bool is_regular_file(const std::string &p_path) {
-	struct stat st;
-	return lstat(p_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string link_target(const std::string &p_path) {
-	char buf[4096];
-	ssize_t n = readlink(p_path.c_str(), buf, sizeof(buf));
-	return n < 0 ? std::string() : std::string(buf, (size_t)n);
-}
 
 Variant text(int p_size, char p_fill) {
 	return Variant(String(std::string((size_t)p_size, p_fill).c_str()));

@@ -47,6 +47,19 @@ inline bool path_exists(const std::string &p_path) {
 	return std::filesystem::exists(std::filesystem::symlink_status(p_path, ec));
 }
 
+// True for a regular file at the path itself, not a link to one.
+inline bool is_regular_file(const std::string &p_path) {
+	std::error_code ec;
+	return std::filesystem::is_regular_file(std::filesystem::symlink_status(p_path, ec));
+}
+
+// Where the link at the path points, as written in it; empty for anything but a link.
+inline std::string link_target(const std::string &p_path) {
+	std::error_code ec;
+	std::filesystem::path target = std::filesystem::read_symlink(p_path, ec);
+	return ec ? std::string() : target.string();
+}
+
 // A fresh folder under $TMPDIR (or /tmp), removed with its contents when this goes.
 class TempFolder {
 	std::string path_;

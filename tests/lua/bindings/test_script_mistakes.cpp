@@ -60,6 +60,13 @@ const char *const CAST_NO_OBJECT = "tolua.cast: argument #1 is not an engine obj
 	"local kept local s = Lua__Serializer() s:tolua__set_instance({ add_uint8 = function() end, " \
 	"add_float = function() end, " METHOD " = function(self, v) kept = v end }) "
 
+// An object with one property whose getter deletes VICTIM first.
+#define DELETING_GETTER(VICTIM) \
+	"local o = Lua__IAPIData() o:IAPIData__set('a', 1) o:tolua__set_instance({ get = function(self, path) " \
+	VICTIM ":delete() return self:IAPIData__get(path) end }) "
+// An open file for writing into, and a writer over it.
+#define WRITER "local fa = FileAccess:create() fa:open('values.bin', FileAccess.WRITE) local s = Serializer_File(fa) "
+
 const Mistake mistakes[] = {
 	// Deleted objects as arguments or 'self', value types and engine objects alike.
 	{ "deleted Quat as an argument", "local q = Quat(1,2,3,4) q:delete() print(Quat(1,2,3,4):dot(q))",
@@ -658,21 +665,35 @@ print('read ' .. type(m:get_item_map())))",
 	{ "config file deleted by a slot of its own entry signal in its load", IN_ITS_FILE, ENGINE_RUNS_IT },
 	{ "config file deleted by its write slot in its save", IN_ITS_FILE, ENGINE_RUNS_IT },
 	{ "theme loader deleted by a slot of its file in its open", IN_ITS_FILE, ENGINE_RUNS_IT },
-	{ "stream deleted by an object's getter while a value is written", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "stream deleted by an object's getter while a value is written", WRITER DELETING_GETTER("s") "Variant(o):serialize(s)",
+			ENGINE_RUNS_IT },
 	{ "stream deleted by an object's setter while its block is read", IN_ITS_FILE, ENGINE_RUNS_IT },
-	{ "object deleted by its value's getter while it is written", IN_ITS_FILE, ENGINE_RUNS_IT },
-	{ "file database deleted by an object's getter in its save", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "object deleted by its value's getter while it is written",
+			WRITER "local outer = IAPIData() " DELETING_GETTER("outer") "outer:set('inner', o) outer:set('after', 2) "
+			"print('written ' .. outer:serialize(s, 11))",
+			ENGINE_RUNS_IT },
+	{ "file database deleted by an object's getter in its save",
+			"DirAccess:create():make_dir('db') local db = IAPI_DB_File('db') " DELETING_GETTER("db")
+			"print('saved ' .. db:save(o, '/thing'))",
+			ENGINE_RUNS_IT },
 	{ "SQL database deleted by its client in a rename", IN_ITS_FILE, ENGINE_RUNS_IT },
-	{ "named value file deleted by an object's getter in its save", IN_ITS_FILE, ENGINE_RUNS_IT },
-	{ "named value file deleted by a value's creation in its read", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "named value file deleted by an object's getter in its save",
+			"local vf = VariantFile() " DELETING_GETTER("vf") "vf:set('first', o) vf:set('second', 2) "
+			"print('saved ' .. vf:save('values.bin'))",
+			ENGINE_RUNS_IT },
+	{ "named value file deleted, saved and loaded by a value's creation in its read", IN_ITS_FILE,
+			"refused: delete, save 11, load 11; read true 2" },
 	{ "map deleted by a content pack's getter while it is saved to a file", IN_ITS_FILE, ENGINE_RUNS_IT },
-	{ "map service client deleted by a content pack's getter in an upload", IN_ITS_FILE, ENGINE_RUNS_IT },
+	{ "map service client deleted by a map's getter in an upload",
+			"local server = Quorvel.MapServer('127.0.0.1', 9) local m = Quorvel.Lua__Map(2, 2, 1, 2, 2) "
+			"m:tolua__set_instance({ get = function(self, path) server:delete() return self:Map__get(path) end }) "
+			"print('uploaded ' .. server:request_upload_map(m, Table_String_Variant_()))",
+			ENGINE_RUNS_IT },
 	{ "config file saved and loaded again by its own write slot",
 			"local cf = ConfigFile(FileAccess:create()) cf:set_path('game.cfg') local r = {} local s = {} "
 			"function s:write() cf:add_entry('a', '1', '') r[1] = cf:save() r[2] = cf:load() cf:add_entry('b', '2', '') end "
 			"cf.write_entry_signal:connect(s, 'write') local o = cf:save() print('nested ' .. r[1] .. ' ' .. r[2] .. ' outer ' .. o)",
 			"nested 11 11 outer 0" },
-	{ "named value file saved and loaded again in a read of its value", IN_ITS_FILE, "nested 11 11 read true 2" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

@@ -1,0 +1,20 @@
+-- A named-value file whose value's creation function deletes, saves and loads the same file object while it reads the value on demand: each refused, and the read goes on.
+local o = Lua__IAPIData()
+o:IAPIData__set('a', 1)
+o:tolua__set_instance({ persist_as = function() return 'Made' end })
+local out = VariantFile()
+out:set('made', o)
+out:set('other', 2)
+out:save('values.bin')
+local vf = VariantFile()
+local seen = {}
+LuaIAPIFactory:get_singleton():register_type('Made', function()
+  local deleted, err = pcall(vf.delete, vf)
+  seen.delete = (not deleted and string.find(tostring(err), 'it cannot be deleted now', 1, true)) and 'delete' or 'deleted'
+  seen.save = vf:save('values.bin')
+  seen.load = vf:load('values.bin')
+  return IAPIData()
+end)
+vf:load('values.bin')
+local made = vf:get('made')
+print('refused: ' .. seen.delete .. ', save ' .. seen.save .. ', load ' .. seen.load .. '; read ' .. tostring(made ~= nil) .. ' ' .. vf:get('other'))
