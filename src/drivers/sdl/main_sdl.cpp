@@ -4,6 +4,7 @@
 #include "os/memory.h"
 #include "os/time.h"
 #include "render/renderer.h"
+#include "types/running_operation.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -96,6 +97,10 @@ String Main_SDL::get_OS_name() {
 
 void Main_SDL::set_main_loop(MainLoop *p_loop) {
 	if (main_loop) {
+		// The installed loop may be a script's: neither it nor this object can
+		// be deleted by it while the call runs.
+		RunningOperation running(this);
+		RunningOperation running_loop(main_loop);
 		main_loop->set_main_loop(p_loop);
 		return;
 	}
@@ -164,6 +169,11 @@ void Main_SDL::run() {
 	ERR_FAIL_COND(!main_loop);
 	const Time *time = Time::get_singleton();
 	ERR_FAIL_COND(!time);
+	// Every call below may run script code: while the run lasts, neither this
+	// object nor its loop can be deleted from there (a collection of either
+	// waits for the run to end), since the run goes on using both.
+	RunningOperation running(this);
+	RunningOperation running_loop(main_loop);
 
 	// A stop request ends the run after the call that made it, without finish.
 	// A script override's error ends it too, with finish: the error then

@@ -52,6 +52,8 @@ public:
 	void set_main_loop(MainLoop *p_loop) override;
 	MainLoop *get_main_loop() override;
 	// Never sleeps between frames: the rate is bounded by the work and the swap.
+	// While it runs, the script code it calls can delete neither this object
+	// nor its loop.
 	void run() override;
 	unsigned int get_running_time() override;
 	void delay(unsigned int p_msec) override;

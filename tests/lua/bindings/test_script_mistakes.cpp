@@ -66,6 +66,13 @@ const char *const CAST_NO_OBJECT = "tolua.cast: argument #1 is not an engine obj
 	VICTIM ":delete() return self:IAPIData__get(path) end }) "
 // An open file for writing into, and a writer over it.
 #define WRITER "local fa = FileAccess:create() fa:open('values.bin', FileAccess.WRITE) local s = Serializer_File(fa) "
+// An application object m and its installed script loop l, over the table t
+// of the loop's methods: the row sets the methods it needs (before its first
+// call) and calls m.
+#define APPLICATION_LOOP \
+	"local m = Main:create() local l = Lua__MainLoop() local frames = 0 local t = { event = function() end, " \
+	"request_quit = function() end, init = function() end, draw = function() end, finish = function() end, " \
+	"iteration = function() frames = frames + 1 return true end } l:tolua__set_instance(t) m:set_main_loop(l) "
 
 const Mistake mistakes[] = {
 	// Deleted objects as arguments or 'self', value types and engine objects alike.
@@ -694,6 +701,19 @@ print('read ' .. type(m:get_item_map())))",
 			"function s:write() cf:add_entry('a', '1', '') r[1] = cf:save() r[2] = cf:load() cf:add_entry('b', '2', '') end "
 			"cf.write_entry_signal:connect(s, 'write') local o = cf:save() print('nested ' .. r[1] .. ' ' .. r[2] .. ' outer ' .. o)",
 			"nested 11 11 outer 0" },
+	// The application object and its loop cannot be deleted by script code the object calls through the loop.
+	{ "application object deleted by its loop's iteration",
+			APPLICATION_LOOP "t.iteration = function() m:delete() return true end m:run()", ENGINE_RUNS_IT },
+	{ "application object deleted by its loop's init", APPLICATION_LOOP "t.init = function() m:delete() end m:run()",
+			ENGINE_RUNS_IT },
+	{ "application object deleted by its loop's finish", APPLICATION_LOOP "t.finish = function() m:delete() end m:run()",
+			ENGINE_RUNS_IT },
+	{ "application object deleted by a scene loop's frame",
+			"local m = Main:create() local l = Lua__SceneMainLoop() l:tolua__set_instance({ iteration_user = function() "
+			"m:delete() return true end }) m:set_main_loop(l) m:run()",
+			ENGINE_RUNS_IT },
+	{ "application object deleted by its loop hearing of another",
+			APPLICATION_LOOP "t.set_main_loop = function() m:delete() end m:set_main_loop(Lua__MainLoop())", ENGINE_RUNS_IT },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
