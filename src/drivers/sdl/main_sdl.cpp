@@ -13,6 +13,30 @@ namespace {
 const int KEY_REPEAT_DELAY_MSEC = 332;
 const int KEY_REPEAT_INTERVAL_MSEC = 50;
 
+// The desktop's mode as SDL told it when its video part started. SDL tells it
+// only until a mode is set: from then on its video information gives the
+// window's size, and its pixel format is one SDL may have freed. The video
+// part outlives the application objects (they never stop it), so a later
+// object takes the mode kept here.
+struct DesktopMode {
+	bool known = false;
+	int width = 0;
+	int height = 0;
+	int bpp = 0;
+};
+DesktopMode desktop;
+
+void read_desktop_mode() {
+	const SDL_VideoInfo *info = SDL_GetVideoInfo();
+	if (!info) {
+		return;
+	}
+	desktop.known = true;
+	desktop.width = info->current_w;
+	desktop.height = info->current_h;
+	desktop.bpp = info->vfmt ? info->vfmt->BitsPerPixel : 0;
+}
+
 } // namespace
 
 void Main_SDL::set_as_default() {
@@ -232,15 +256,16 @@ void Main_SDL::delay(unsigned int p_msec) {
 Main_SDL::Main_SDL(const VideoMode &p_mode) {
 	ERR_FAIL_COND(Renderer::get_singleton());
 
+	bool video_was_running = SDL_WasInit(SDL_INIT_VIDEO) != 0;
 	int err = SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
 	ERR_FAIL_COND(err != 0);
 
-	const SDL_VideoInfo *desktop = SDL_GetVideoInfo();
-	if (desktop) {
-		desktop_width = desktop->current_w;
-		desktop_height = desktop->current_h;
-		desktop_bpp = desktop->vfmt->BitsPerPixel;
+	if (!video_was_running || !desktop.known) {
+		read_desktop_mode();
 	}
+	desktop_width = desktop.width;
+	desktop_height = desktop.height;
+	desktop_bpp = desktop.bpp;
 
 	SDL_EnableUNICODE(1);
 	SDL_EnableKeyRepeat(KEY_REPEAT_DELAY_MSEC, KEY_REPEAT_INTERVAL_MSEC);

@@ -20,8 +20,8 @@ class Main_SDL : public Main {
 	SDL_Surface *screen = nullptr; // null before the first mode and when SDL refused one
 	SDL_Joystick *joysticks[MAX_JOYSTICKS] = {};
 	Renderer *renderer = nullptr; // owned; null when construction stopped early
-	// The desktop's mode, read before the first window: SDL's video information
-	// tells the current window's size once a mode is set.
+	// The desktop's mode, as SDL told it before its first window (an object
+	// made after another was deleted gets the same).
 	int desktop_width = 0;
 	int desktop_height = 0;
 	int desktop_bpp = 0;

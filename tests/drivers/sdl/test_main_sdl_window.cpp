@@ -1,4 +1,4 @@
-// The SDL application object with a real GL window under Xvfb: frames, clear colour read back, resize, full screen, keys from xdotool.
+// The SDL application object with a real GL window under Xvfb: frames, clear colour read back, resize, full screen, a second object after a deleted one, keys from xdotool.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -177,6 +177,42 @@ TEST_F(MainSDLWindow, FullScreenTakesTheDesktopSize) {
 	EXPECT_EQ(mode.width, 320);
 	EXPECT_EQ(mode.height, 200);
 	EXPECT_FALSE(SDL_GetVideoSurface()->flags & SDL_RESIZABLE);
+}
+
+// The first object's window set SDL's video information to its own size; the
+// second still takes the desktop's for full screen, and draws.
+TEST_F(MainSDLWindow, AnObjectMadeAfterADeletedOneOpensItsWindowOnTheDesktop) {
+	ASSERT_NE(make_main(VideoMode(320, 200, false, false)), nullptr);
+	memdelete(main);
+	main = nullptr;
+	ASSERT_NE(make_main(VideoMode(640, 480, true, false)), nullptr);
+	VideoMode mode = main->get_video_mode();
+	EXPECT_EQ(mode.width, 1024);
+	EXPECT_EQ(mode.height, 768);
+	ASSERT_NE(SDL_GetVideoSurface(), nullptr);
+	EXPECT_TRUE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
+	ASSERT_NE(Renderer::get_singleton(), nullptr);
+	EXPECT_TRUE(Renderer::get_singleton()->can_render());
+
+	// The GL drawable takes a new mode's size at the first swap after it (as
+	// for any mode change), so the second frame is the one read.
+	RecordingLoop loop;
+	loop.skip_motion = true;
+	loop.quit_on_frame = 2;
+	std::vector<Pixel> corners;
+	loop.on_draw = [&]() {
+		Renderer *r = Renderer::get_singleton();
+		r->frame_begin();
+		r->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(51, 102, 204));
+		r->frame_end();
+		corners.push_back(read_pixel(1023, 767));
+	};
+	main->set_main_loop(&loop);
+	main->run();
+	ASSERT_EQ(corners.size(), 2u);
+	EXPECT_EQ(corners[1].r, 51);
+	EXPECT_EQ(corners[1].g, 102);
+	EXPECT_EQ(corners[1].b, 204);
 }
 
 TEST_F(MainSDLWindow, FullScreenModesAreAppended) {
