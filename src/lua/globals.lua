@@ -4,9 +4,10 @@ local _G = _G
 
 -- Handed to this chunk by the engine: its one rule for a name used as given
 -- (an absolute path, a drive letter, a three-letter prefix such as "tex://"),
--- and the test of an error that is raised again after its traceback was
--- printed.
-local script_path_is_rooted, error_is_reported = ...
+-- the test of an error that is raised again after its traceback was
+-- printed, and the part of an error's text that is printed (a long text is
+-- cut and marked).
+local script_path_is_rooted, error_is_reported, error_text = ...
 
 weak_val_mt = { __mode = "v" }
 weak_key_mt = { __mode = "k" }
@@ -36,16 +37,28 @@ function print_traceback(e)
 	if error_is_reported(e) then
 		return
 	end
+	-- Only the first part of a long text is printed: the traceback and print
+	-- would each copy the whole of it.
+	local message = error_text(e)
 	local co = coroutine.running()
+	local text
 	if co then
-		print(debug.traceback(co, e))
+		text = debug.traceback(co, message)
 	else
-		print(debug.traceback(e))
+		text = debug.traceback(message)
 	end
+	-- A value that is no string comes back as it is, and prints as its text.
+	if type(text) ~= "string" then
+		text = error_text(tostring(text))
+	end
+	print(text)
 end
 
 function ERROR(msg)
-	print(debug.traceback("ERROR: " .. tostring(msg)))
+	-- A long string is cut before tostring would copy it, the text of
+	-- another value after.
+	local text = type(msg) == "string" and error_text(msg) or error_text(tostring(msg))
+	print(debug.traceback("ERROR: " .. text))
 end
 
 -- Script loading ---------------------------------------------------------------

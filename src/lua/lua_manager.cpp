@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "lua/lua_error_text.h"
 #include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
@@ -30,12 +31,6 @@ struct ChunkReaderState {
 	FileAccess *file;
 	char buffer[READER_PIECE_SIZE];
 };
-
-// The message on top of the stack as engine text; empty when it is no string.
-String message_on_top(lua_State *p_state) {
-	const char *text = lua_tostring(p_state, -1);
-	return text ? tolua_string_from_utf8(text) : String();
-}
 
 // A stack index that stays valid while values are pushed.
 int absolute_index(lua_State *p_state, int p_index) {
@@ -224,7 +219,7 @@ int LuaManager::load_buffer(lua_State *p_state, const DVector<Uint8> &p_code, co
 	int status = luaL_loadbuffer(p_state, bytes ? (const char *)bytes : "", bytes ? length : 0, p_name.utf8().get_data());
 	p_code.read_unlock();
 	if (status != 0) {
-		r_error = message_on_top(p_state);
+		r_error = LuaErrorText::message_on_top(p_state);
 		ERR_PRINT(("error loading: " + r_error).utf8().get_data());
 		lua_pop(p_state, 1);
 	}
@@ -255,7 +250,7 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_
 	int status = lua_load(p_state, reader, &state, author_chunk_name(path).utf8().get_data());
 	file.reset(); // whatever the load gave
 	if (status != 0) {
-		r_error = message_on_top(p_state);
+		r_error = LuaErrorText::message_on_top(p_state);
 		ERR_PRINT(("error loading: " + r_error).utf8().get_data());
 		lua_pop(p_state, 1);
 		return ERR_FILE_UNRECOGNIZED;
@@ -326,7 +321,7 @@ Error LuaManager::require(const String &p_name, String &r_error) {
 	lua_pushstring(lua_state, p_name.utf8().get_data());
 	lua_pushboolean(lua_state, 0);
 	if (lua_dbcall(lua_state, 2, 2, "print_traceback") != 0) {
-		r_error = message_on_top(lua_state);
+		r_error = LuaErrorText::message_on_top(lua_state);
 		return FAILED;
 	}
 	return OK;

@@ -6,6 +6,7 @@
 #include <tolua++.h>
 
 #include "lua/lua_embedded_chunks.h"
+#include "lua/lua_error_text.h"
 #include "lua/lua_pending_error.h"
 #include "lua/bindings/scripting_wrappers.h"
 #include "lua/lua_value_bridge.h"
@@ -18,11 +19,11 @@ namespace {
 // Given functions are the chunk's arguments (its "..."), so that they reach
 // the chunk without a global name.
 void run_embedded_chunk(lua_State *L, const unsigned char *p_bytes, unsigned int p_size, const char *p_name,
-		lua_CFunction p_first = nullptr, lua_CFunction p_second = nullptr) {
+		lua_CFunction p_first = nullptr, lua_CFunction p_second = nullptr, lua_CFunction p_third = nullptr) {
 	int top = lua_gettop(L);
 	if (luaL_loadbuffer(L, (const char *)p_bytes, p_size, p_name) == 0) {
 		int arguments = 0;
-		const lua_CFunction given[] = { p_first, p_second };
+		const lua_CFunction given[] = { p_first, p_second, p_third };
 		for (lua_CFunction argument : given) {
 			if (argument) {
 				lua_pushcfunction(L, argument);
@@ -57,7 +58,7 @@ void tolua_kestrin_open_tail(lua_State *L) {
 	// Every class exists by now: the global functions use them while they run.
 	run_embedded_chunk(L, lua_chunk_class, lua_chunk_class_size, "tolua embedded: lua/class.lua");
 	run_embedded_chunk(L, lua_chunk_globals, lua_chunk_globals_size, "tolua embedded: lua/globals.lua", script_path_is_rooted,
-			LuaPendingError::lua_is_reported);
+			LuaPendingError::lua_is_reported, LuaErrorText::lua_error_text);
 	// A run of the main loop ends at an override's error (Main::run).
 	Main::set_script_error_check(LuaPendingError::waits);
 

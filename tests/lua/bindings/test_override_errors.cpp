@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -100,6 +103,56 @@ TEST_P(OverrideError, ReachesTheCallingScriptOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, OverrideError, testing::ValuesIn(cases), case_name);
+
+// A run of the program with the script and its argument, and its peak memory
+// (its largest resident set) in kilobytes, from its own usage record.
+ProgramRun run_measured(const std::string &p_script, const std::string &p_argument, long *r_peak_kb) {
+	TempFolder base;
+	base.write("main.lua", p_script);
+	std::string exe = KESTRIN_EXECUTABLE;
+	ProgramLimits limits;
+	limits.time_msec = 60000;
+	ProgramRun r;
+	int out = -1;
+	pid_t pid = test_support::start_program(exe, { exe, base.path(), p_argument }, base.path(),
+			test_support::dummy_sdl_drivers(), limits, &out);
+	if (pid < 0) {
+		return r;
+	}
+	r.timed_out = !test_support::read_program_output(out, test_support::now_msec() + limits.time_msec, &r.out);
+	close(out);
+	if (r.timed_out) {
+		kill(pid, SIGKILL);
+	}
+	int status = 0;
+	struct rusage usage = {};
+	wait4(pid, &status, 0, &usage);
+	r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+	*r_peak_kb = usage.ru_maxrss;
+	return r;
+}
+
+// An error text of 32 MiB raised by an override and by a slot, and given to
+// ERROR, costs the program less memory than a copy of it: only its first part
+// is printed, marked as cut, and the script that catches it gets it whole.
+TEST(OverrideErrorText, AHugeErrorIsPrintedCutAndCaughtWhole) {
+	const long TEXT_KB = 32 * 1024;
+	std::string script = fixture("error_of_32_mib");
+	long made_kb = 0;
+	long raised_kb = 0;
+	ProgramRun made = run_measured(script, "make", &made_kb);
+	ProgramRun raised = run_measured(script, "raise", &raised_kb);
+	ASSERT_EQ(made.status, 0) << made.out.substr(0, 4000);
+	ASSERT_EQ(raised.status, 0) << raised.out.substr(0, 4000);
+	EXPECT_NE(raised.out.find("raised whole: true\n"), std::string::npos) << raised.out.substr(0, 4000);
+	EXPECT_NE(raised.out.find("done\n"), std::string::npos) << raised.out.substr(0, 4000);
+	// Printed three times (the override's, the slot's, ERROR's), each time its start only.
+	EXPECT_EQ(count_of(raised.out, "... (cut: the text is 33554432 bytes long)"), 3) << raised.out.substr(0, 4000);
+	EXPECT_EQ(count_of(raised.out, "stack traceback:"), 3) << raised.out.substr(0, 4000);
+	EXPECT_LT(raised.out.size(), 64u * 1024u);
+	EXPECT_LT(raised_kb - made_kb, TEXT_KB / 2) << "made: " << made_kb << " kB, raised: " << raised_kb << " kB";
+}
 
 // SIGTERM becomes the loop's quit request, which a healthy script answers.
 TEST(OverrideErrorLoop, HealthyLoopStillEndsAtSigterm) {

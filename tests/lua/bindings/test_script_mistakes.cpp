@@ -701,7 +701,7 @@ print('read ' .. type(m:get_item_map())))",
 			"function s:write() cf:add_entry('a', '1', '') r[1] = cf:save() r[2] = cf:load() cf:add_entry('b', '2', '') end "
 			"cf.write_entry_signal:connect(s, 'write') local o = cf:save() print('nested ' .. r[1] .. ' ' .. r[2] .. ' outer ' .. o)",
 			"nested 11 11 outer 0" },
-	// The application object and its loop against the script code the object calls through the loop, and a second one.
+	// The application object and its loop against the script code they call, a second one, an error of megabytes.
 	{ "application object deleted by its loop's iteration",
 			APPLICATION_LOOP "t.iteration = function() m:delete() return true end m:run()", ENGINE_RUNS_IT },
 	{ "application object deleted by its loop's init", APPLICATION_LOOP "t.init = function() m:delete() end m:run()",
@@ -716,6 +716,11 @@ print('read ' .. type(m:get_item_map())))",
 			APPLICATION_LOOP "t.set_main_loop = function() m:delete() end m:set_main_loop(Lua__MainLoop())", ENGINE_RUNS_IT },
 	{ "application object made after one was deleted", IN_ITS_FILE,
 			"second application object ran 2 frames, full screen at the desktop's size: true" },
+	{ "override error of megabytes caught whole",
+			"local text = string.rep('x', 2^23) local o = Lua__IAPIData() o:tolua__set_instance({ get_property_hint = "
+			"function() error(text, 0) end }) local ok, err = pcall(o.get_property_hint, o, 'x') "
+			"print('caught whole: ' .. tostring(err == text))",
+			"caught whole: true" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
