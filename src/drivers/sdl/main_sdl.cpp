@@ -1,6 +1,9 @@
 // The SDL application object: window and video modes, joysticks, the event pump and the frame loop.
 #include "drivers/sdl/main_sdl.h"
 
+#include <string.h>
+
+#include "drivers/sdl/quit_signals_sdl.h"
 #include "os/memory.h"
 #include "os/time.h"
 #include "render/renderer.h"
@@ -150,6 +153,12 @@ void Main_SDL::resize_window(int p_width, int p_height) {
 
 void Main_SDL::check_events() {
 	SDL_Event event;
+	// A quit signal becomes SDL's quit event here, behind what came before it.
+	if (QuitSignals_SDL::take_quit_request()) {
+		memset(&event, 0, sizeof(event));
+		event.type = SDL_QUIT;
+		SDL_PushEvent(&event);
+	}
 	while (SDL_PollEvent(&event)) {
 		if (event.type == SDL_QUIT) {
 			if (main_loop) {
@@ -189,10 +198,23 @@ bool Main_SDL::loop_must_end() {
 	return is_stop_requested() || script_error_waits();
 }
 
+namespace {
+
+// However a run ends, a quit signal after it asks anew.
+struct RunEnd {
+	RunEnd() = default;
+	RunEnd(const RunEnd &) = delete;
+	RunEnd &operator=(const RunEnd &) = delete;
+	~RunEnd() { QuitSignals_SDL::run_ended(); }
+};
+
+} // namespace
+
 void Main_SDL::run() {
 	ERR_FAIL_COND(!main_loop);
 	const Time *time = Time::get_singleton();
 	ERR_FAIL_COND(!time);
+	RunEnd run_end;
 	// Every call below may run script code: while the run lasts, neither this
 	// object nor its loop can be deleted from there (a collection of either
 	// waits for the run to end), since the run goes on using both.
@@ -259,6 +281,9 @@ Main_SDL::Main_SDL(const VideoMode &p_mode) {
 	bool video_was_running = SDL_WasInit(SDL_INIT_VIDEO) != 0;
 	int err = SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
 	ERR_FAIL_COND(err != 0);
+	// SDL's handlers of SIGINT and SIGTERM are in place from here on: ours
+	// take their place.
+	QuitSignals_SDL::install();
 
 	if (!video_was_running || !desktop.known) {
 		read_desktop_mode();

@@ -53,7 +53,8 @@ public:
 	MainLoop *get_main_loop() override;
 	// Never sleeps between frames: the rate is bounded by the work and the swap.
 	// While it runs, the script code it calls can delete neither this object
-	// nor its loop.
+	// nor its loop. A quit signal (SIGINT, SIGTERM) becomes the loop's
+	// request_quit; a second one before the run has ended ends the program.
 	void run() override;
 	unsigned int get_running_time() override;
 	void delay(unsigned int p_msec) override;
