@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
 #include "lua/tolua_base.h"
 #include "os/memory.h"
@@ -384,19 +385,26 @@ bool is_hook_type_name(const char *p_name) {
 	return strncmp(last, "Lua__", 5) == 0;
 }
 
+// True when the object may be pushed as the type: the type is registered and
+// the object is of it by its C++ type (a script override of get_type or
+// persist_as can answer any name).
+bool fits_type(lua_State *L, IObj *p_obj, const char *p_type) {
+	return p_type && is_registered_type(L, p_type) && tolua_kestrin_is_really(p_obj, "IObj", p_type);
+}
+
 CharString choose_type(lua_State *L, IObj *p_obj, const char *p_hint) {
-	if (is_hook_type_name(p_hint) && is_registered_type(L, p_hint)) {
+	if (is_hook_type_name(p_hint) && fits_type(L, p_obj, p_hint)) {
 		return String(p_hint).utf8();
 	}
 	CharString own = p_obj->get_type().utf8();
-	if (is_registered_type(L, own.get_data())) {
+	if (fits_type(L, p_obj, own.get_data())) {
 		return own;
 	}
-	if (p_hint[0] && is_registered_type(L, p_hint)) {
+	if (p_hint[0] && fits_type(L, p_obj, p_hint)) {
 		return String(p_hint).utf8();
 	}
 	CharString stored = p_obj->persist_as().utf8();
-	if (is_registered_type(L, stored.get_data())) {
+	if (fits_type(L, p_obj, stored.get_data())) {
 		return stored;
 	}
 	if (is_registered_type(L, "IObj")) {

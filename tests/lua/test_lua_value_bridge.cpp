@@ -388,13 +388,31 @@ TEST_F(LuaTest, AnObjectOfNoRegisteredTypeArrivesAsIObj) {
 }
 
 TEST_F(LuaTest, AHookHintWinsOverTheObjectsOwnType) {
-	tolua_usertype(L, "Lua__IAPI");
-	lua_pushvalue(L, LUA_GLOBALSINDEX);
-	tolua_cclass(L, "Lua__IAPI", "Lua__IAPI", "IAPI", nullptr);
+	// A hook object whose first userdata is gone: its own type is "IAPIData".
+	ASSERT_EQ(lua_test::run(L, "hooked = Lua__IAPIData:new()"), "");
+	IObjRef hooked = lua_test::global_iobj(L, "hooked");
+	ASSERT_FALSE(hooked.is_null());
+	ASSERT_EQ(lua_test::run(L, "hooked = nil collectgarbage() collectgarbage()"), "");
+	tolua_pushiobj(L, hooked, "Lua__IAPIData");
+	EXPECT_EQ(type_on_top(L), "Lua__IAPIData");
 	lua_pop(L, 1);
-	IAPIRef obj(memnew(IAPIData));
-	tolua_pushiobj(L, obj, "Lua__IAPI");
-	EXPECT_EQ(type_on_top(L), "Lua__IAPI");
+}
+
+TEST_F(LuaTest, AHintOrOwnTypeTheObjectIsNotIsPassedOver) {
+	// A hook class's name for an object made as its engine class.
+	IAPIRef plain(memnew(IAPIData));
+	tolua_pushiobj(L, plain, "Lua__IAPIData");
+	EXPECT_EQ(type_on_top(L), "IAPIData");
+	lua_pop(L, 1);
+	// A script's get_type answering another class's name.
+	ASSERT_EQ(lua_test::run(L, "liar = Lua__IAPIData:new() liar:tolua__set_instance({ get_type = function() return 'Image' end })"),
+			"");
+	IObjRef liar = lua_test::global_iobj(L, "liar");
+	ASSERT_FALSE(liar.is_null());
+	ASSERT_EQ(lua_test::run(L, "liar = nil collectgarbage() collectgarbage()"), "");
+	tolua_pushiobj(L, liar, "IAPI");
+	EXPECT_EQ(type_on_top(L), "IAPI");
+	lua_pop(L, 1);
 }
 
 TEST_F(LuaTest, ANullReferencePushesNil) {

@@ -35,6 +35,9 @@
 --  * A number argument, member or array index is converted to its C type by
 --    tolua_kestrin_tonumber<T> (clamped, never undefined; enums to the values
 --    their enumerators span, from kestrin_enums.h, which this file writes).
+--  * The registration hands object_life.h the table of classes with their
+--    bases and the C++ test of each down-cast (tolua.cast takes only those
+--    an object's real type proves).
 --  * The output is split into several translation units with one header.
 
 -- The patches below replace and wrap tolua++'s own functions (classPackage,
@@ -657,6 +660,36 @@ function classPackage:preamble()
 	end
 end
 
+-- The table of the registered classes with their bases, the test that proves
+-- from an object's C++ type that an object of the base is of the class, and
+-- whether the class's destructor is virtual (object_life.h): tolua.cast takes
+-- a down-cast only where the test holds, and a collector destroys an object
+-- of a subclass only through a virtual destructor.
+function kestrin.class_table(types)
+	local bases = {}
+	for _, c in pairs(_global_classes) do
+		if c.type and types[c.type] and c:check_public_access() then
+			bases[c.type] = c.btype or ''
+		end
+	end
+	raw_output('static const ToluaKestrinClass tolua_kestrin_classes[] = {\n')
+	local count = 0
+	for _, t in ipairs(sorted_keys(bases)) do
+		local base = bases[t]
+		local test = base ~= '' and ('tolua_kestrin_is_from_base<' .. t .. ', ' .. base .. ' >') or 'nullptr'
+		-- (only a class that has a collector is destroyed by one, and is complete)
+		local whole = _collect[t] and ('std::has_virtual_destructor<' .. t .. ' >::value') or 'false'
+		raw_output(' { "' .. t .. '", "' .. base .. '", ' .. test .. ', ' .. whole .. ' },\n')
+		count = count + 1
+	end
+	if count == 0 then
+		raw_output(' { "", "", nullptr, false },\n')
+	end
+	raw_output('};')
+	raw_output('static const int tolua_kestrin_class_count = ' .. count .. ';')
+	raw_output('\n')
+end
+
 function classPackage:register(pre)
 	push(self)
 	buffer:begin('register')
@@ -684,8 +717,10 @@ function classPackage:register(pre)
 	end
 	raw_output('}')
 	raw_output('\n')
+	kestrin.class_table(types)
 	raw_output('int tolua_kestrin_open (lua_State* tolua_S)')
 	raw_output('{')
+	raw_output(' tolua_kestrin_set_classes(tolua_kestrin_classes,tolua_kestrin_class_count);')
 	raw_output(' tolua_open(tolua_S);')
 	raw_output(' tolua_reg_types(tolua_S);')
 	raw_output(' tolua_module(tolua_S,NULL,0);')

@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace {
 
 const char *const LIFE = "kestrin_life"; // userdata -> record (weak keys)
@@ -397,8 +400,9 @@ int guarded_setmetatable(lua_State *L) {
 	return call_original(L, &original_setmetatable_key);
 }
 
-// True when the object at the index may be seen as the type: its own class,
-// one of its bases, or a class derived from it.
+// True when the type is of the family of the object at the index (tolua++'s
+// table of bases relates them): its own class, one of its bases, or a class
+// derived from it.
 bool castable(lua_State *L, int p_index, const char *p_type) {
 	int top = lua_gettop(L);
 	const char *own = tolua_typename(L, p_index);
@@ -426,20 +430,36 @@ bool castable(lua_State *L, int p_index, const char *p_type) {
 	return related;
 }
 
-// tolua.cast, for engine objects only and within their class's family: an
-// up- or downcast goes on as before (a gone object still casts to nil); a
-// light userdata (an address), a userdata of another library or a class
-// outside the family is refused.
+// True when the engine object at the index is really of the type (see
+// tolua_kestrin_is_really); a gone object is no object of any class, and
+// casts to nil.
+bool really_castable(lua_State *L, int p_index, const char *p_type) {
+	void **box = box_of(L, p_index);
+	if (!*box || !lua_getmetatable(L, p_index)) {
+		return true;
+	}
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	const char *own = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+	bool really = own && tolua_kestrin_is_really(*box, own, p_type);
+	lua_pop(L, 1);
+	return really;
+}
+
+// tolua.cast, for engine objects only, to a class of their family that they
+// are: an up-cast, or a down-cast that the object's C++ type proves, goes on
+// as before (a gone object still casts to nil); a light userdata (an
+// address), a userdata of another library, a class outside the family or one
+// the object is not is refused. A table stands for the object it names: it
+// is read once, and that object is checked and cast.
 int guarded_cast(lua_State *L) {
 	lua_settop(L, 2);
-	int object = 1;
 	if (lua_istable(L, 1)) {
 		lua_pushstring(L, ".c_instance");
 		lua_gettable(L, 1);
-		object = lua_gettop(L);
+		lua_replace(L, 1);
 	}
-	if (lua_isuserdata(L, object) && lua_isstring(L, 2)) {
-		if (!box_of(L, object) || !has_engine_metatable(L, object)) {
+	if (lua_isuserdata(L, 1) && lua_isstring(L, 2)) {
+		if (!box_of(L, 1) || !has_engine_metatable(L, 1)) {
 			luaL_error(L, "tolua.cast: argument #1 is not an engine object");
 		}
 		const char *type = lua_tostring(L, 2);
@@ -449,8 +469,8 @@ int guarded_cast(lua_State *L) {
 		if (!known) {
 			luaL_error(L, "tolua.cast: '%s' is no engine type", type);
 		}
-		if (!castable(L, object, type)) {
-			luaL_error(L, "tolua.cast: an object of class '%s' cannot be cast to '%s'", tolua_typename(L, object), type);
+		if (!castable(L, 1, type) || !really_castable(L, 1, type)) {
+			luaL_error(L, "tolua.cast: an object of class '%s' cannot be cast to '%s'", tolua_typename(L, 1), type);
 		}
 	}
 	lua_settop(L, 2);
@@ -472,6 +492,25 @@ void guard(lua_State *L, const char *p_library, const char *p_name, lua_CFunctio
 		}
 	}
 	lua_settop(L, top);
+}
+
+// The classes' bases and real types ----------------------------------------
+
+// The generated class table by type name; its texts live as long as the program.
+std::unordered_map<std::string_view, const ToluaKestrinClass *> class_index;
+const ToluaKestrinClass *indexed_classes = nullptr;
+
+// No package nests classes this deep: a longer chain is a loop.
+const int MOST_BASES = 64;
+
+const ToluaKestrinClass *class_named(const char *p_type) {
+	auto found = class_index.find(std::string_view(p_type));
+	return found == class_index.end() ? nullptr : found->second;
+}
+
+// A type name without its const form's prefix.
+const char *plain_type(const char *p_type) {
+	return strncmp(p_type, "const ", 6) == 0 ? p_type + 6 : p_type;
 }
 
 // Collections that wait ---------------------------------------------------
@@ -763,6 +802,51 @@ void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int 
 }
 
 } // namespace
+
+void tolua_kestrin_set_classes(const ToluaKestrinClass *p_classes, int p_count) {
+	if (p_classes == indexed_classes) {
+		return;
+	}
+	class_index.clear();
+	for (int i = 0; i < p_count; i++) {
+		class_index[std::string_view(p_classes[i].type)] = &p_classes[i];
+	}
+	indexed_classes = p_classes;
+}
+
+bool tolua_kestrin_is_really(void *p_object, const char *p_known_as, const char *p_type) {
+	const char *known = plain_type(p_known_as);
+	const char *type = plain_type(p_type);
+	if (strcmp(known, type) == 0) {
+		return true;
+	}
+	// An up-cast: the type is one of the known class's bases.
+	const ToluaKestrinClass *c = class_named(known);
+	for (int i = 0; c && i < MOST_BASES; i++) {
+		if (strcmp(c->base, type) == 0) {
+			return true;
+		}
+		c = class_named(c->base);
+	}
+	// A down-cast: the classes between the known one and the type, each
+	// proven from its base, from the known class down.
+	const ToluaKestrinClass *chain[MOST_BASES];
+	int count = 0;
+	bool reached = false;
+	for (c = class_named(type); c && count < MOST_BASES && !reached; c = class_named(c->base)) {
+		chain[count++] = c;
+		reached = strcmp(c->base, known) == 0;
+	}
+	if (!reached || !p_object) {
+		return false;
+	}
+	for (int i = count - 1; i >= 0; i--) {
+		if (!chain[i]->is_from_base || !chain[i]->is_from_base(p_object)) {
+			return false;
+		}
+	}
+	return true;
+}
 
 void tolua_kestrin_pushusertype(lua_State *L, void *p_object, const char *p_type) {
 	if (!p_object) {

@@ -34,14 +34,52 @@
 //  * A value's class is its metatable, so an engine object's metatable cannot
 //    be changed (debug.setmetatable refuses it, and refuses giving a class's
 //    metatable to anything but a table), and tolua.cast takes only engine
-//    objects, to a class of their own family. A value that is no pointer box
-//    (a newproxy(), a light userdata) is refused where an object is read.
+//    objects, to a class of their own family that the object really is: an
+//    up-cast, or a down-cast its C++ type proves (a class without run-time
+//    type information takes none, and a hook class Lua__X only an object made
+//    as one). A table is read for its object once. A value that is no pointer
+//    box (a newproxy(), a light userdata) is refused where an object is read.
+//    An engine object pushed under the class its get_type answers (a script
+//    override can answer any name) gets that class only when it is one.
 //    The class events and collectors in an engine class's metatable (which a
 //    script can read and call, or copy into a metatable of its own) act only
 //    on an engine object, a collector only on one Lua is collecting.
 // tolua++'s other tools (tolua.takeownership, the raw registry) stay as they
-// are, and so does a downcast to a class the object is not: a script that
-// uses them takes the responsibility.
+// are: a script that uses them takes the responsibility.
+
+// One class of the script API as the package declares it: its base ("" for
+// none), the test that an object known to be of the base is of this class by
+// its real C++ type (null without a base), and whether deleting through it
+// destroys an object of a derived class whole (a virtual destructor). The
+// generator writes one for every registered class.
+struct ToluaKestrinClass {
+	const char *type;
+	const char *base;
+	bool (*is_from_base)(void *p_as_base);
+	bool destroys_derived;
+};
+
+// The test of ToluaKestrinClass for class D with base B: only a class with
+// run-time type information can prove it, and only at the object's own
+// address (a tolua++ userdata names every class of an object by one pointer).
+template <class D, class B>
+bool tolua_kestrin_is_from_base(void *p_as_base) {
+	if constexpr (std::is_polymorphic<B>::value && std::is_base_of<B, D>::value) {
+		D *object = dynamic_cast<D *>(static_cast<B *>(p_as_base));
+		return object && (void *)object == p_as_base;
+	} else {
+		(void)p_as_base;
+		return false;
+	}
+}
+
+// The classes of the script API (kept, not copied: the generated table lives
+// as long as the program); every state's registration gives the same table.
+void tolua_kestrin_set_classes(const ToluaKestrinClass *p_classes, int p_count);
+// True when the object, known to be of class p_known_as, is of class p_type
+// (their const forms count as the classes): the same class, one of its bases,
+// or a class derived from it that its real C++ type proves.
+bool tolua_kestrin_is_really(void *p_object, const char *p_known_as, const char *p_type);
 
 // Type test of an argument (or 'self') of a usertype: tolua_isusertype, and
 // a Lua error when the userdata's object is gone.

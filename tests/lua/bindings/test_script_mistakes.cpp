@@ -50,6 +50,13 @@ const char *const WENT_ON = "went on ok";
 const char *const METATABLE_KEPT = "debug.setmetatable: the metatable of an engine object cannot be changed";
 const char *const CLASS_METATABLE = "debug.setmetatable: the metatable of an engine class can only be given to a table";
 const char *const CAST_NO_OBJECT = "tolua.cast: argument #1 is not an engine object";
+// The refusal of a cast to a class the object is not.
+#define CAST_REFUSED(OWN, TYPE) "tolua.cast: an object of class '" OWN "' cannot be cast to '" TYPE "'"
+// A table that names a Node the first time its object is read, and SECOND after.
+#define TWO_FACED(SECOND) \
+	"local reads = 0 local t = setmetatable({}, { __index = function() reads = reads + 1 " \
+	"if reads == 1 then return Node() end return " SECOND " end }) local c = tolua.cast(t, 'Node') c:set_name('x') " \
+	"print('cast ' .. c:get_name() .. ' after ' .. reads .. ' read')"
 // The self error of a member's getter or setter.
 #define MEMBER_SELF(VARIABLE, GIVEN, CLASS) \
 	"invalid 'self' in accessing variable '" VARIABLE "': argument #1 is '" GIVEN "'; '" CLASS "' expected."
@@ -721,6 +728,28 @@ print('read ' .. type(m:get_item_map())))",
 			"function() error(text, 0) end }) local ok, err = pcall(o.get_property_hint, o, 'x') "
 			"print('caught whole: ' .. tostring(err == text))",
 			"caught whole: true" },
+	// An object is only ever seen as a class it is, and a collector frees only what Lua collects and owns, once.
+	{ "Node cast to a mesh node", "tolua.cast(Node(), 'MeshNode'):set_bone_name('x')", CAST_REFUSED("Node", "MeshNode") },
+	{ "tree child cast to another node class",
+			"local p = Node() local c = Node() c:set_name('c') p:add_child(c) tolua.cast(p:get_child('c'), 'MeshNode'):set_bone_name('x')",
+			CAST_REFUSED("Node", "MeshNode") },
+	{ "plain rigid body cast to its hook class", "tolua.cast(RigidBody(SphereVolume(1), 1), 'Lua__RigidBody'):tolua__set_instance({})",
+			CAST_REFUSED("RigidBody", "Lua__RigidBody") },
+	{ "plain static body cast to its hook class", "tolua.cast(StaticBody(SphereVolume(1)), 'Lua__StaticBody'):tolua__set_instance({})",
+			CAST_REFUSED("StaticBody", "Lua__StaticBody") },
+	{ "label cast to a custom label", "tolua.cast(GUI.Label('x'), 'GUI::CustomLabel'):set_font(3)",
+			CAST_REFUSED("GUI::Label", "GUI::CustomLabel") },
+	{ "button cast to a check button", "tolua.cast(GUI.Button('x'), 'GUI::CheckButton'):set_checked(true)",
+			CAST_REFUSED("GUI::Button", "GUI::CheckButton") },
+	{ "object whose type override names another class",
+			"local o = Lua__IAPIData() o:tolua__set_instance({ get_type = function() return 'Image' end }) local d = IAPIData() "
+			"d:set('x', o) o = nil collectgarbage() collectgarbage() local back = d:get('x') print('read as ' .. tolua.type(back)) "
+			"back:resize(64, 64)",
+			"read as IObj" },
+	{ "table naming a Node, then a Vector3", TWO_FACED("Vector3(1, 2, 3)"), "cast x after 1 read" },
+	{ "table naming a Node, then an Image", TWO_FACED("Image(2, 2, Image.FORMAT_RGBA)"), "cast x after 1 read" },
+	{ "table naming a Node, then a file handle", TWO_FACED("io.stdout"), "cast x after 1 read" },
+	{ "table naming a Node, then a newproxy", TWO_FACED("newproxy()"), "cast x after 1 read" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
