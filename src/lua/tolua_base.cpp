@@ -118,11 +118,14 @@ void ToluaBase::set_own_hold(lua_State *L, int p_userdata, Hold p_hold) {
 // The collector of a hook class whose objects bind their own userdata runs
 // this first (the class's own collector is its upvalue). Lua is letting go of
 // a weakly held instance: unless the engine has taken the object meanwhile,
-// the instance is finalised while it is whole, and the object let go.
+// the instance is finalised while it is whole, and the object let go. The
+// collection is an entry of its own: an override's error in it belongs to no
+// script call.
 int ToluaBase::own_collected(lua_State *L) {
 	if (!tolua_kestrin_being_collected(L, 1)) {
 		return 0; // a script calling the event: nothing is collected
 	}
+	LuaPendingError::Entry entry;
 	ToluaBase *owner = owner_of(L, 1);
 	if (owner && owner->hold == HOLD_OWN_WEAK) {
 		if (tolua_iobj_held_elsewhere(L, 1)) {

@@ -1,6 +1,7 @@
 // The life records of script-visible objects: gone objects, views and their owners, borrowed, lent, kept and in-use objects (see object_life.h).
 #include "lua/bindings/object_life.h"
 
+#include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
 
 #include <stdio.h>
@@ -527,7 +528,8 @@ struct DeferredCollection {
 char deferred_metatable_key;
 
 // The collector of a holder: the object's own collector is run again on it,
-// protected (the object's destruction may call scripts). Afterwards the
+// protected (the object's destruction may call scripts), as an entry of its
+// own: an override's error in it belongs to no script call. Afterwards the
 // holder names nothing: a collector that waits again made a new holder.
 int collect_deferred(lua_State *L) {
 	if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) < sizeof(DeferredCollection)) {
@@ -540,8 +542,11 @@ int collect_deferred(lua_State *L) {
 	lua_settop(L, 1);
 	lua_pushcfunction(L, held->collector);
 	lua_pushvalue(L, 1);
-	if (lua_pcall(L, 1, 0, 0) != 0) {
-		lua_pop(L, 1);
+	{
+		LuaPendingError::Entry entry;
+		if (lua_pcall(L, 1, 0, 0) != 0) {
+			lua_pop(L, 1);
+		}
 	}
 	held->object = nullptr;
 	return 0;
@@ -554,16 +559,31 @@ int collect_deferred(lua_State *L) {
 // Every such function in an engine class's metatable is replaced by a guard that
 // lets only an engine object through (a table too, for the events: tolua++
 // takes a class table or a script instance there), and, for the collector
-// event and the collector, only one that Lua is collecting.
+// event and the collector, only one that Lua is collecting; a collector also
+// only one Lua owns, of its class, that the engine does not keep.
+// After a collector the userdata names nothing and Lua owns nothing at that
+// address: nothing can free the object twice or reach it freed.
 //
 // The member events, the collector event and the collector run on every member
 // access and every collection: their guards are made for the metatable they sit
 // in, and its own objects (all that the interpreter and the collector event
 // hand them) pass on one comparison. Such a guard carries the original's
-// upvalues first, so that the original runs in the guard's own frame.
+// upvalues first, so that the original runs in the guard's own frame, then
+// those of GuardUpvalue.
 enum GuardKind {
 	GUARD_EVENT,
-	GUARD_COLLECTION,
+	GUARD_COLLECTION_EVENT, // "__gc": tolua++'s, which calls the object's class's collector
+	GUARD_COLLECTOR, // ".collector"
+};
+
+// The upvalues of a guard made for one metatable, after the original's.
+enum GuardUpvalue {
+	UPVALUE_RECORD = 1, // the EventGuard
+	UPVALUE_METATABLE,
+	UPVALUE_UBOX, // the metatable's table of userdata by address
+	UPVALUE_OWNED, // tolua++'s table of the objects Lua owns (address -> metatable)
+	UPVALUE_LIFE, // the life records
+	GUARD_UPVALUES = UPVALUE_LIFE,
 };
 
 struct EventGuard {
@@ -593,15 +613,148 @@ bool unlisted(lua_State *L, int p_index, int p_ubox) {
 	return !listed;
 }
 
+// True when the class of the metatable at p_a is the one at p_b or derives
+// from it (tolua++'s table of bases says so). Both are absolute or upvalue
+// indices.
+bool is_a(lua_State *L, int p_a, int p_b) {
+	if (lua_rawequal(L, p_a, p_b)) {
+		return true;
+	}
+	int top = lua_gettop(L);
+	bool related = false;
+	lua_pushvalue(L, p_b);
+	lua_rawget(L, LUA_REGISTRYINDEX); // the name of b's class
+	lua_pushstring(L, "tolua_super");
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_type(L, top + 1) == LUA_TSTRING && lua_istable(L, top + 2)) {
+		lua_pushvalue(L, p_a);
+		lua_rawget(L, top + 2);
+		if (lua_istable(L, -1)) {
+			lua_pushvalue(L, top + 1);
+			lua_rawget(L, -2);
+			related = lua_toboolean(L, -1) != 0;
+		}
+	}
+	lua_settop(L, top);
+	return related;
+}
+
+// The type name tolua++ gives the metatable at the index (kept by the
+// registry), or null.
+const char *metatable_name(lua_State *L, int p_metatable) {
+	lua_pushvalue(L, p_metatable);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	const char *name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+	lua_pop(L, 1);
+	return name;
+}
+
+// True when the collector of the class whose metatable is at p_collector may
+// destroy an object of the class whose metatable is at p_object: the class
+// itself (either form), or a subclass that deleting through the collector's
+// class destroys whole.
+bool collects_as(lua_State *L, int p_object, int p_collector) {
+	if (!is_a(L, p_object, p_collector)) {
+		return false;
+	}
+	const char *object = metatable_name(L, p_object);
+	const char *collector = metatable_name(L, p_collector);
+	if (!object || !collector) {
+		return false;
+	}
+	if (strcmp(plain_type(object), plain_type(collector)) == 0) {
+		return true;
+	}
+	const ToluaKestrinClass *c = class_named(plain_type(collector));
+	return c && c->destroys_derived;
+}
+
+// True when the engine keeps the object whose life record is at p_record
+// (nil for none): a script gave it to the engine, which holds it while its
+// keeper lives, or for good.
+bool kept_by_engine(lua_State *L, int p_record) {
+	if (!lua_istable(L, p_record)) {
+		return false;
+	}
+	int top = lua_gettop(L);
+	lua_getfield(L, p_record, "for_good");
+	bool kept = lua_toboolean(L, -1) != 0;
+	lua_getfield(L, p_record, "kept_by");
+	if (!kept && lua_istable(L, -1)) {
+		lua_pushnil(L);
+		kept = lua_next(L, -2) != 0;
+	}
+	lua_settop(L, top);
+	return kept;
+}
+
+// The guard of the collector event or a collector made for one metatable
+// (upvalues after the original's p_upvalues: see GuardUpvalue). A collector
+// runs on the object only when Lua is collecting it (it left its table of
+// userdata by address), owns it as an object of a class it is of, the object
+// is of the collector's class, and the engine does not keep it;
+// then the userdata names nothing, Lua owns nothing at that address any more,
+// and the object's views end. Each runs as an entry of its own.
+int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) {
+	void **box = box_of(L, 1);
+	if (!box || !*box) {
+		return 0; // (no pointer box, or an object freed already)
+	}
+	lua_settop(L, 1);
+	if (!lua_getmetatable(L, 1)) {
+		return 0;
+	}
+	const int metatable = 2, ubox = 3, owned_as = 4, record = 5;
+	bool own = lua_rawequal(L, metatable, lua_upvalueindex(p_upvalues + UPVALUE_METATABLE)) != 0;
+	if (own) {
+		lua_pushvalue(L, lua_upvalueindex(p_upvalues + UPVALUE_UBOX));
+	} else if (is_engine_metatable(L, metatable)) {
+		push_ubox_of_metatable(L, metatable);
+	} else {
+		return 0;
+	}
+	if (!unlisted(L, 1, ubox)) {
+		return 0; // (alive: a script calling it)
+	}
+	void *object = *box;
+	if (p_guard->kind == GUARD_COLLECTOR) {
+		lua_pushlightuserdata(L, object);
+		lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+		lua_pushvalue(L, 1);
+		lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_LIFE));
+		if (!lua_istable(L, owned_as) || !is_a(L, metatable, owned_as) ||
+				(!own && !collects_as(L, metatable, lua_upvalueindex(p_upvalues + UPVALUE_METATABLE))) ||
+				kept_by_engine(L, record)) {
+			return 0;
+		}
+	}
+	bool recorded = p_guard->kind == GUARD_COLLECTOR && lua_istable(L, record);
+	lua_settop(L, 1);
+	{
+		LuaPendingError::Entry entry;
+		p_guard->original(L);
+	}
+	if (p_guard->kind == GUARD_COLLECTOR) {
+		lua_settop(L, 1);
+		*box = nullptr;
+		lua_pushlightuserdata(L, object);
+		lua_pushnil(L);
+		lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+		if (recorded) {
+			tolua_kestrin_forget_life(L, 1);
+		}
+	}
+	return 0;
+}
+
 // The checks of a guard for a first argument of any metatable; then the
 // original, in this frame (p_in_frame: the frame holds the original's upvalues)
 // or called with its own.
 int guarded_call(lua_State *L, const EventGuard *p_guard, bool p_in_frame) {
-	if (p_guard->kind == GUARD_COLLECTION) {
-		if (!tolua_kestrin_being_collected(L, 1)) {
-			return 0; // (nothing to collect: a live object, or no engine object)
-		}
-	} else if (lua_isuserdata(L, 1) && !is_engine_object(L, 1)) {
+	if (p_guard->kind != GUARD_EVENT) {
+		return 0; // (every collection guard is made for its metatable: see push_guard)
+	}
+	if (lua_isuserdata(L, 1) && !is_engine_object(L, 1)) {
 		luaL_error(L, "%s: argument #1 is not an engine object", p_guard->name);
 	}
 	if (p_in_frame) {
@@ -621,29 +774,17 @@ int guarded_event(lua_State *L) {
 }
 
 // The guard made for one metatable of an original with N upvalues; upvalues:
-// the original's, the record, the metatable and its table of userdata by
-// address (see unlisted).
+// the original's, then those of GuardUpvalue.
 template <int N>
 int guarded_in_metatable(lua_State *L) {
-	const EventGuard *guard = (const EventGuard *)lua_touserdata(L, lua_upvalueindex(N + 1));
+	const EventGuard *guard = (const EventGuard *)lua_touserdata(L, lua_upvalueindex(N + UPVALUE_RECORD));
+	if (guard->kind != GUARD_EVENT) {
+		return guarded_collection(L, guard, N);
+	}
 	if (lua_getmetatable(L, 1)) {
-		bool own = lua_rawequal(L, -1, lua_upvalueindex(N + 2)) != 0;
+		bool own = lua_rawequal(L, -1, lua_upvalueindex(N + UPVALUE_METATABLE)) != 0;
 		lua_settop(L, -2);
 		if (own) {
-			if (guard->kind == GUARD_COLLECTION) {
-				// (an object of an engine class: a pointer box)
-				void **box = (void **)lua_touserdata(L, 1);
-				if (!*box) {
-					return 0;
-				}
-				lua_pushlightuserdata(L, *box);
-				lua_rawget(L, lua_upvalueindex(N + 3));
-				bool listed = lua_touserdata(L, -1) == (void *)box;
-				lua_settop(L, -2);
-				if (listed) {
-					return 0; // alive: a script calling it
-				}
-			}
 			return guard->original(L);
 		}
 	}
@@ -663,13 +804,13 @@ lua_CFunction member_originals[2] = {};
 template <int EVENT>
 int guarded_member(lua_State *L) {
 	if (lua_getmetatable(L, 1)) {
-		bool own = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
+		bool own = lua_rawequal(L, -1, lua_upvalueindex(UPVALUE_METATABLE)) != 0;
 		lua_settop(L, -2);
 		if (own) {
 			return member_originals[EVENT](L);
 		}
 	}
-	return guarded_call(L, (const EventGuard *)lua_touserdata(L, lua_upvalueindex(1)), true);
+	return guarded_call(L, (const EventGuard *)lua_touserdata(L, lua_upvalueindex(UPVALUE_RECORD)), true);
 }
 
 // The guard for one metatable of the field's original without upvalues: a
@@ -737,12 +878,20 @@ void push_memo_entry(lua_State *L, int p_memo, int p_field, int p_function, bool
 	lua_rawget(L, -3);
 }
 
+// The tables a guard made for one metatable keeps besides its metatable's own:
+// tolua++'s table of owned objects and the life records.
+struct GuardTables {
+	int owned;
+	int life;
+};
+
 // Pushes the guard of the function at p_function, stored under the field named
 // at p_field of the metatable at p_metatable (whose userdata table is at
 // p_ubox). Records are shared through the
 // memo table at p_records (one per original and field), and so are the guards
 // not made per metatable, through the one at p_shared.
-void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int p_ubox, int p_records, int p_shared) {
+void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int p_ubox, int p_records, int p_shared,
+		const GuardTables &p_tables) {
 	int top = lua_gettop(L);
 	const char *field = lua_tostring(L, p_field);
 	lua_Debug ar;
@@ -765,7 +914,9 @@ void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int 
 		lua_pop(L, 1);
 		EventGuard *guard = (EventGuard *)lua_newuserdata(L, sizeof(EventGuard));
 		guard->original = lua_tocfunction(L, p_function);
-		guard->kind = (strcmp(field, "__gc") == 0 || strcmp(field, ".collector") == 0) ? GUARD_COLLECTION : GUARD_EVENT;
+		guard->kind = strcmp(field, "__gc") == 0 ? GUARD_COLLECTION_EVENT
+				: strcmp(field, ".collector") == 0 ? GUARD_COLLECTOR
+												   : GUARD_EVENT;
 		size_t n = strlen(field) < sizeof(guard->name) - 1 ? strlen(field) : sizeof(guard->name) - 1;
 		memcpy(guard->name, field, n);
 		guard->name[n] = 0;
@@ -786,8 +937,10 @@ void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int 
 		lua_pushvalue(L, record);
 		lua_pushvalue(L, p_metatable);
 		lua_pushvalue(L, p_ubox);
+		lua_pushvalue(L, p_tables.owned);
+		lua_pushvalue(L, p_tables.life);
 		lua_CFunction member = upvalues == 0 ? member_guard(field, lua_tocfunction(L, p_function)) : nullptr;
-		lua_pushcclosure(L, member ? member : IN_METATABLE[upvalues], upvalues + 3);
+		lua_pushcclosure(L, member ? member : IN_METATABLE[upvalues], upvalues + GUARD_UPVALUES);
 	} else {
 		lua_pushvalue(L, record);
 		lua_pushcclosure(L, guarded_event, 1);
@@ -1180,6 +1333,16 @@ void tolua_kestrin_guard_events(lua_State *L) {
 	int records = lua_gettop(L);
 	lua_newtable(L);
 	int shared = lua_gettop(L);
+	GuardTables tables;
+	for (const char *name : { "tolua_gc", LIFE }) {
+		lua_getfield(L, LUA_REGISTRYINDEX, name);
+		if (!lua_istable(L, -1)) {
+			lua_pop(L, 1);
+			lua_newtable(L); // (one that names nothing: no collector frees then)
+		}
+	}
+	tables.owned = lua_gettop(L) - 1;
+	tables.life = lua_gettop(L);
 	// Each engine class's metatable is in the registry under its type name (and
 	// names it there).
 	lua_newtable(L);
@@ -1205,7 +1368,7 @@ void tolua_kestrin_guard_events(lua_State *L) {
 					guarded_field(lua_tostring(L, -2))) {
 				int function = lua_gettop(L);
 				lua_pushvalue(L, function - 1);
-				push_guard(L, function, function - 1, mt, mt + 1, records, shared);
+				push_guard(L, function, function - 1, mt, mt + 1, records, shared, tables);
 				lua_rawset(L, mt);
 			}
 			lua_pop(L, 1);

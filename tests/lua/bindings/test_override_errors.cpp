@@ -59,6 +59,10 @@ const OverrideErrorCase cases[] = {
 	// A slot's protected call reports the error it meets and goes on.
 	{ "slot_whose_engine_call_fails", "slot_whose_engine_call_fails", "", 0, 1, { "main.lua:4: hint failed", "second slot ran", "emitter went on" },
 			{ "first slot went on" } },
+	// A collection is an entry of its own: the error is printed there and
+	// dropped, and the next engine call answers.
+	{ "collection_whose_override_raises", "collection_whose_override_raises", "", 0, 1,
+			{ "main.lua:3: predelete failed", "went on 1" }, {} },
 };
 
 int count_of(const std::string &p_text, const std::string &p_part) {

@@ -57,6 +57,10 @@ const char *const CAST_NO_OBJECT = "tolua.cast: argument #1 is not an engine obj
 	"local reads = 0 local t = setmetatable({}, { __index = function() reads = reads + 1 " \
 	"if reads == 1 then return Node() end return " SECOND " end }) local c = tolua.cast(t, 'Node') c:set_name('x') " \
 	"print('cast ' .. c:get_name() .. ' after ' .. reads .. ' read')"
+// Takes the userdata V out of its class's table of userdata by address, as if
+// Lua were collecting it.
+#define UNLISTED(V) \
+	"local ubox = rawget(getmetatable(" V "), 'tolua_ubox') for k, u in pairs(ubox) do if u == " V " then ubox[k] = nil end end "
 // The self error of a member's getter or setter.
 #define MEMBER_SELF(VARIABLE, GIVEN, CLASS) \
 	"invalid 'self' in accessing variable '" VARIABLE "': argument #1 is '" GIVEN "'; '" CLASS "' expected."
@@ -750,6 +754,38 @@ print('read ' .. type(m:get_item_map())))",
 	{ "table naming a Node, then an Image", TWO_FACED("Image(2, 2, Image.FORMAT_RGBA)"), "cast x after 1 read" },
 	{ "table naming a Node, then a file handle", TWO_FACED("io.stdout"), "cast x after 1 read" },
 	{ "table naming a Node, then a newproxy", TWO_FACED("newproxy()"), "cast x after 1 read" },
+	{ "Image collector moved into Vector3's class",
+			"getmetatable(Vector3())['.collector'] = getmetatable(Image(2, 2, Image.FORMAT_RGBA))['.collector'] "
+			"for i = 1, 10 do Vector3(i, 2, 3) end collectgarbage() collectgarbage() print('x ' .. Vector3(7, 2, 3).x)",
+			"x 7" },
+	{ "Vector3 collector given a live Image taken out of its table",
+			"local img = Image(2, 2, Image.FORMAT_RGBA) " UNLISTED("img") "rawget(Vector3, '.collector')(img) "
+			"img:resize(4, 4) print('width ' .. img:get_width())",
+			"width 4" },
+	{ "Vector3 kept by a script collector event and collected again",
+			"local mt = getmetatable(Vector3()) local gc = mt.__gc local kept mt.__gc = function(u) kept = u gc(u) end "
+			"Vector3(1, 2, 3) collectgarbage() collectgarbage() mt.__gc = gc rawget(Vector3, '.collector')(kept) print(kept.x)",
+			"object was deleted" },
+	{ "live Image taken out of its table and collected by hand",
+			"local img = Image(2, 2, Image.FORMAT_RGBA) " UNLISTED("img") "getmetatable(img)['.collector'](img) img:resize(4, 4)",
+			"object was deleted: invalid 'self' in function 'resize'" },
+	{ "live Vector3 taken out of its table and collected twice by hand",
+			"local v = Vector3(1, 2, 3) " UNLISTED("v") "rawget(Vector3, '.collector')(v) rawget(Vector3, '.collector')(v) "
+			"print(v.x)",
+			"object was deleted" },
+	{ "live label taken out of its table and collected by hand",
+			"local l = GUI.Label('x') " UNLISTED("l") "getmetatable(l)['.collector'](l) l:set_text('y')",
+			"object was deleted: invalid 'self' in function 'set_text'" },
+	{ "live colour copy taken out of its table and collected by hand",
+			"local c = GUI.Color(1, 2, 3) " UNLISTED("c") "getmetatable(c)['.collector'](c) print(c.r)", "object was deleted" },
+	{ "map registry the engine keeps taken out of its table and collected by hand",
+			"local md = Quorvel.MapData() md:add_floor(Quorvel.FloorThemeModel()) local m = Quorvel.Map(2, 2, 1, 1, 1) "
+			"m:set_map_data(md) " UNLISTED("md") "getmetatable(md)['.collector'](md) print('floor ' .. md:get_floor(0).floor_index)",
+			"floor 0" },
+	{ "override error in a collection",
+			"local o = Lua__IAPIData() o:tolua__set_instance({ predelete = function() error('predelete failed') end }) o = nil "
+			"for i = 1, 4 do collectgarbage() end print('went on ' .. Vector3(1, 2, 3).x)",
+			"went on 1" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
