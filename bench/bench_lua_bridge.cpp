@@ -152,8 +152,10 @@ int main(int argc, char **argv) {
 		lua_setglobal(state, "bench_rect");
 	}
 	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
-		checks.at_most("bound getter call / stock tolua++", "BM_Bridge_Getter", "BM_StockTolua_Getter", 0);
-		checks.at_most("bound Vector3-by-value call / stock tolua++", "BM_Bridge_Vector3ByValue", "BM_StockTolua_Vector3ByValue", 0);
+		// Every check of the bridge (gone objects, type tests, guarded class
+		// events and collectors) costs a call at most a tenth more.
+		checks.at_most("bound getter call / stock tolua++", "BM_Bridge_Getter", "BM_StockTolua_Getter", 1.10);
+		checks.at_most("bound Vector3-by-value call / stock tolua++", "BM_Bridge_Vector3ByValue", "BM_StockTolua_Vector3ByValue", 1.10);
 	});
 	lua_close(stock);
 	return 0;

@@ -556,7 +556,7 @@ void tolua_pushiobj(lua_State *L, const IObjRef &p_ref, const char *p_hint) {
 	{
 		CharString type = choose_type(L, obj, p_hint ? p_hint : "");
 		if (type.length() > 0) {
-			tolua_pushusertype(L, obj, type.get_data());
+			tolua_kestrin_pushusertype(L, obj, type.get_data());
 		}
 	}
 	if (lua_gettop(L) != base + 1) {

@@ -245,11 +245,34 @@ bool has_bases_entry(lua_State *L, int p_index) {
 	return has;
 }
 
+// True when the metatable of the value at the index is named as the class
+// p_type itself, or p_type is a const type and the value of its plain form
+// (tolua++ makes every class a base of its const form), or, with p_const_too,
+// the value is of p_type's const form. The first step of tolua++'s type test,
+// without its lookups of strings: what passes here passes there.
+bool named_as(lua_State *L, int p_index, const char *p_type, bool p_const_too) {
+	if (!lua_getmetatable(L, p_index)) {
+		return false;
+	}
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	bool named = false;
+	if (lua_type(L, -1) == LUA_TSTRING) {
+		const char *name = lua_tostring(L, -1);
+		named = strcmp(name, p_type) == 0 || (strncmp(p_type, "const ", 6) == 0 && strcmp(name, p_type + 6) == 0) ||
+				(p_const_too && strncmp(name, "const ", 6) == 0 && strcmp(name + 6, p_type) == 0);
+	}
+	lua_pop(L, 1);
+	return named;
+}
+
 // True when the value at the index is an object of the class (its const form
 // too), a gone object raising as in every type test.
 bool is_of_class(lua_State *L, int p_index, const char *p_type, tolua_Error *r_error) {
-	char type[160];
-	snprintf(type, sizeof(type), "const %s", p_type);
+	char type[160] = "const ";
+	size_t length = strlen(p_type);
+	length = length < sizeof(type) - 7 ? length : sizeof(type) - 7;
+	memcpy(type + 6, p_type, length);
+	type[6 + length] = 0;
 	// (tolua++'s test takes no index relative to the top)
 	return tolua_kestrin_isusertype(L, absolute(L, p_index), type, 0, r_error) != 0;
 }
@@ -589,8 +612,18 @@ enum GuardUpvalue {
 struct EventGuard {
 	lua_CFunction original;
 	int kind;
+	bool tolua_event; // the original is tolua++'s collector event
 	char name[24]; // the field, for the error
 };
+
+// The userdata whose collection tolua++'s collector event (under its guard)
+// runs now: the guard has found Lua collecting it, and the event has found
+// Lua owning it as a class it is of before it calls the collector. The
+// collector's guard need not look that up again in the large tables of every
+// object (which tolua++'s event also clears of it afterwards).
+const void *collecting_now = nullptr;
+// tolua++'s collector event, the function it keeps in the registry.
+lua_CFunction tolua_gc_event = nullptr;
 
 // True when the value at the index is an engine object: a pointer box whose
 // metatable is an engine class's.
@@ -713,16 +746,21 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 	} else {
 		return 0;
 	}
-	if (!unlisted(L, 1, ubox)) {
+	void *object = *box;
+	bool handed = p_guard->kind == GUARD_COLLECTOR && collecting_now == (const void *)box;
+	if (!handed && !unlisted(L, 1, ubox)) {
 		return 0; // (alive: a script calling it)
 	}
-	void *object = *box;
 	if (p_guard->kind == GUARD_COLLECTOR) {
-		lua_pushlightuserdata(L, object);
-		lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+		if (handed) {
+			lua_pushnil(L); // (owned as its class: tolua++'s event checked)
+		} else {
+			lua_pushlightuserdata(L, object);
+			lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+		}
 		lua_pushvalue(L, 1);
 		lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_LIFE));
-		if (!lua_istable(L, owned_as) || !is_a(L, metatable, owned_as) ||
+		if ((!handed && (!lua_istable(L, owned_as) || !is_a(L, metatable, owned_as))) ||
 				(!own && !collects_as(L, metatable, lua_upvalueindex(p_upvalues + UPVALUE_METATABLE))) ||
 				kept_by_engine(L, record)) {
 			return 0;
@@ -730,16 +768,21 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 	}
 	bool recorded = p_guard->kind == GUARD_COLLECTOR && lua_istable(L, record);
 	lua_settop(L, 1);
+	const void *outer = collecting_now;
+	collecting_now = p_guard->kind == GUARD_COLLECTION_EVENT && p_guard->tolua_event ? (const void *)box : nullptr;
 	{
 		LuaPendingError::Entry entry;
 		p_guard->original(L);
 	}
+	collecting_now = outer;
 	if (p_guard->kind == GUARD_COLLECTOR) {
 		lua_settop(L, 1);
 		*box = nullptr;
-		lua_pushlightuserdata(L, object);
-		lua_pushnil(L);
-		lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+		if (!handed) {
+			lua_pushlightuserdata(L, object);
+			lua_pushnil(L);
+			lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+		}
 		if (recorded) {
 			tolua_kestrin_forget_life(L, 1);
 		}
@@ -914,6 +957,7 @@ void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int 
 		lua_pop(L, 1);
 		EventGuard *guard = (EventGuard *)lua_newuserdata(L, sizeof(EventGuard));
 		guard->original = lua_tocfunction(L, p_function);
+		guard->tolua_event = lua_tocfunction(L, p_function) == tolua_gc_event;
 		guard->kind = strcmp(field, "__gc") == 0 ? GUARD_COLLECTION_EVENT
 				: strcmp(field, ".collector") == 0 ? GUARD_COLLECTOR
 												   : GUARD_EVENT;
@@ -1013,24 +1057,41 @@ void tolua_kestrin_pushusertype(lua_State *L, void *p_object, const char *p_type
 		return;
 	}
 	int type_metatable = lua_gettop(L);
-	push_ubox(L, p_type);
-	if (lua_istable(L, -1)) {
+	push_ubox_of_metatable(L, type_metatable);
+	int ubox = type_metatable + 1;
+	lua_pushlightuserdata(L, p_object);
+	lua_rawget(L, ubox);
+	void **listed = box_of(L, -1);
+	if (!listed || *listed != p_object) {
+		// No userdata yet (or what a script put in the table, which names
+		// nothing): a new one, made as tolua++ makes it (listed by address,
+		// the type's metatable, no peer), without tolua++'s second lookup.
+		lua_pop(L, 1);
+		*(void **)lua_newuserdata(L, sizeof(void *)) = p_object;
 		lua_pushlightuserdata(L, p_object);
-		lua_rawget(L, -2);
-		if (lua_type(L, -1) == LUA_TUSERDATA && !has_bases_entry(L, -1)) {
-			// The userdata the object has is of a type tolua++ cannot relate
-			// to others: it is given the asked type, as tolua++ does when
-			// the type it had is no base of the asked one.
-			if (!lua_getmetatable(L, -1) || !lua_rawequal(L, -1, type_metatable)) {
-				lua_settop(L, type_metatable + 2);
-				lua_pushvalue(L, type_metatable);
-				lua_setmetatable(L, -2);
-			}
+		lua_pushvalue(L, -2);
+		lua_rawset(L, ubox);
+		lua_pushvalue(L, type_metatable);
+		lua_setmetatable(L, -2);
+		lua_pushvalue(L, TOLUA_NOPEER);
+		lua_setfenv(L, -2);
+		lua_replace(L, type_metatable);
+		lua_settop(L, type_metatable);
+		return;
+	}
+	if (lua_type(L, -1) == LUA_TUSERDATA && !has_bases_entry(L, -1)) {
+		// The userdata the object has is of a type tolua++ cannot relate
+		// to others: it is given the asked type, as tolua++ does when
+		// the type it had is no base of the asked one.
+		if (!lua_getmetatable(L, -1) || !lua_rawequal(L, -1, type_metatable)) {
 			lua_settop(L, type_metatable + 2);
-			lua_replace(L, type_metatable);
-			lua_settop(L, type_metatable);
-			return;
+			lua_pushvalue(L, type_metatable);
+			lua_setmetatable(L, -2);
 		}
+		lua_settop(L, type_metatable + 2);
+		lua_replace(L, type_metatable);
+		lua_settop(L, type_metatable);
+		return;
 	}
 	lua_settop(L, type_metatable - 1);
 	tolua_pushusertype(L, p_object, p_type);
@@ -1088,7 +1149,14 @@ const char *tolua_kestrin_gone_reason(lua_State *L, int p_index) {
 }
 
 int tolua_kestrin_isusertype(lua_State *L, int p_index, const char *p_type, int p_default, tolua_Error *r_error) {
-	if (!tolua_isusertype(L, p_index, p_type, p_default, r_error)) {
+	// Most objects are of the very class tested (or its plain form): named so,
+	// and alive, they pass without tolua++'s search of the bases.
+	if (lua_type(L, p_index) == LUA_TUSERDATA && named_as(L, p_index, p_type, false)) {
+		void **box = box_of(L, p_index);
+		if (box && *box) {
+			return 1;
+		}
+	} else if (!tolua_isusertype(L, p_index, p_type, p_default, r_error)) {
 		return 0;
 	}
 	tolua_kestrin_check_alive(L, p_index, absolute(L, p_index));
@@ -1114,6 +1182,10 @@ int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Err
 }
 
 void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default) {
+	void **box = box_of(L, p_index);
+	if (box && *box) {
+		return *box; // (what tolua_tousertype reads)
+	}
 	p_index = absolute(L, p_index);
 	if (lua_istable(L, p_index)) {
 		// A script instance stands for its engine object, as in tolua++'s own
@@ -1136,6 +1208,10 @@ void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default) {
 }
 
 void *tolua_kestrin_member_self(lua_State *L, const char *p_type, const char *p_variable) {
+	void **box = box_of(L, 1);
+	if (box && *box && named_as(L, 1, p_type, true)) {
+		return *box;
+	}
 	tolua_Error err;
 	// (tolua++'s test takes nil for a null pointer)
 	if (lua_isnoneornil(L, 1) || !is_of_class(L, 1, p_type, &err)) {
@@ -1329,6 +1405,9 @@ bool tolua_kestrin_being_collected(lua_State *L, int p_index) {
 
 void tolua_kestrin_guard_events(lua_State *L) {
 	int top = lua_gettop(L);
+	lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc_event");
+	tolua_gc_event = lua_tocfunction(L, -1);
+	lua_pop(L, 1);
 	lua_newtable(L);
 	int records = lua_gettop(L);
 	lua_newtable(L);
