@@ -583,7 +583,9 @@ int collect_deferred(lua_State *L) {
 // lets only an engine object through (a table too, for the events: tolua++
 // takes a class table or a script instance there), and, for the collector
 // event and the collector, only one that Lua is collecting; a collector also
-// only one Lua owns, of its class, that the engine does not keep.
+// only one Lua owns, of its class, that the engine does not keep. The
+// collector event runs the collector the object's class had at registration,
+// whatever a script has put into the metatable since.
 // After a collector the userdata names nothing and Lua owns nothing at that
 // address: nothing can free the object twice or reach it freed.
 //
@@ -606,7 +608,8 @@ enum GuardUpvalue {
 	UPVALUE_UBOX, // the metatable's table of userdata by address
 	UPVALUE_OWNED, // tolua++'s table of the objects Lua owns (address -> metatable)
 	UPVALUE_LIFE, // the life records
-	GUARD_UPVALUES = UPVALUE_LIFE,
+	UPVALUE_COLLECTORS, // each class's collector at registration (metatable -> its guard)
+	GUARD_UPVALUES = UPVALUE_COLLECTORS,
 };
 
 struct EventGuard {
@@ -616,14 +619,15 @@ struct EventGuard {
 	char name[24]; // the field, for the error
 };
 
-// The userdata whose collection tolua++'s collector event (under its guard)
-// runs now: the guard has found Lua collecting it, and the event has found
-// Lua owning it as a class it is of before it calls the collector. The
+// The userdata whose collection the guard of tolua++'s collector event runs
+// now, having found Lua collecting it and owning it as a class it is of: the
 // collector's guard need not look that up again in the large tables of every
-// object (which tolua++'s event also clears of it afterwards).
+// object (which the event's guard also clears of it afterwards).
 const void *collecting_now = nullptr;
 // tolua++'s collector event, the function it keeps in the registry.
 lua_CFunction tolua_gc_event = nullptr;
+// The registry key of the table of each class's collector at registration.
+char collectors_key;
 
 // True when the value at the index is an engine object: a pointer box whose
 // metatable is an engine class's.
@@ -721,6 +725,42 @@ bool kept_by_engine(lua_State *L, int p_record) {
 	return kept;
 }
 
+// What tolua++'s collector event does for the engine object at index 1 (its
+// metatable at p_metatable) that Lua is collecting, under the guard of a
+// metatable (upvalues after the original's p_upvalues): when Lua owns it as a
+// class it is of, the collector its class had at registration runs (a script
+// may have put another class's collector, or none, into the metatable since:
+// tolua++ would run that, or free() the object), and Lua owns nothing at that
+// address afterwards.
+int collect_owned(lua_State *L, void **p_box, int p_metatable, int p_upvalues) {
+	void *object = *p_box;
+	lua_pushlightuserdata(L, object);
+	lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+	if (!lua_istable(L, -1) || !is_a(L, p_metatable, lua_gettop(L))) {
+		return 0;
+	}
+	lua_pushvalue(L, p_metatable);
+	lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_COLLECTORS));
+	if (!lua_isfunction(L, -1)) {
+		lua_pop(L, 1);
+		lua_pushcfunction(L, tolua_default_collect); // (a class without a collector, as tolua++ does)
+	}
+	lua_pushvalue(L, 1);
+	const void *outer = collecting_now;
+	collecting_now = p_box;
+	{
+		LuaPendingError::Entry entry;
+		if (lua_pcall(L, 1, 0, 0) != 0) {
+			lua_pop(L, 1);
+		}
+	}
+	collecting_now = outer;
+	lua_pushlightuserdata(L, object);
+	lua_pushnil(L);
+	lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
+	return 0;
+}
+
 // The guard of the collector event or a collector made for one metatable
 // (upvalues after the original's p_upvalues: see GuardUpvalue). A collector
 // runs on the object only when Lua is collecting it (it left its table of
@@ -751,6 +791,9 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 	if (!handed && !unlisted(L, 1, ubox)) {
 		return 0; // (alive: a script calling it)
 	}
+	if (p_guard->kind == GUARD_COLLECTION_EVENT && p_guard->tolua_event) {
+		return collect_owned(L, box, metatable, p_upvalues);
+	}
 	if (p_guard->kind == GUARD_COLLECTOR) {
 		if (handed) {
 			lua_pushnil(L); // (owned as its class: tolua++'s event checked)
@@ -769,7 +812,7 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 	bool recorded = p_guard->kind == GUARD_COLLECTOR && lua_istable(L, record);
 	lua_settop(L, 1);
 	const void *outer = collecting_now;
-	collecting_now = p_guard->kind == GUARD_COLLECTION_EVENT && p_guard->tolua_event ? (const void *)box : nullptr;
+	collecting_now = nullptr;
 	{
 		LuaPendingError::Entry entry;
 		p_guard->original(L);
@@ -922,10 +965,11 @@ void push_memo_entry(lua_State *L, int p_memo, int p_field, int p_function, bool
 }
 
 // The tables a guard made for one metatable keeps besides its metatable's own:
-// tolua++'s table of owned objects and the life records.
+// tolua++'s table of owned objects, the life records and the classes' collectors.
 struct GuardTables {
 	int owned;
 	int life;
+	int collectors;
 };
 
 // Pushes the guard of the function at p_function, stored under the field named
@@ -983,6 +1027,7 @@ void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int 
 		lua_pushvalue(L, p_ubox);
 		lua_pushvalue(L, p_tables.owned);
 		lua_pushvalue(L, p_tables.life);
+		lua_pushvalue(L, p_tables.collectors);
 		lua_CFunction member = upvalues == 0 ? member_guard(field, lua_tocfunction(L, p_function)) : nullptr;
 		lua_pushcclosure(L, member ? member : IN_METATABLE[upvalues], upvalues + GUARD_UPVALUES);
 	} else {
@@ -1422,6 +1467,11 @@ void tolua_kestrin_guard_events(lua_State *L) {
 	}
 	tables.owned = lua_gettop(L) - 1;
 	tables.life = lua_gettop(L);
+	lua_newtable(L);
+	tables.collectors = lua_gettop(L);
+	lua_pushlightuserdata(L, &collectors_key);
+	lua_pushvalue(L, tables.collectors);
+	lua_rawset(L, LUA_REGISTRYINDEX);
 	// Each engine class's metatable is in the registry under its type name (and
 	// names it there).
 	lua_newtable(L);
@@ -1453,6 +1503,10 @@ void tolua_kestrin_guard_events(lua_State *L) {
 			lua_pop(L, 1);
 		}
 		lua_pop(L, 1); // the userdata table: the metatable is the key again
+		lua_pushvalue(L, mt);
+		lua_pushstring(L, ".collector");
+		lua_rawget(L, mt);
+		lua_rawset(L, tables.collectors);
 	}
 	lua_settop(L, top);
 }

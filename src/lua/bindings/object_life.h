@@ -46,7 +46,8 @@
 //    on an engine object; a collector only on one Lua is collecting and owns
 //    (tolua++'s table of owned objects says so) and the engine does not keep,
 //    of its own class or a subclass (one whose destructor is virtual, for a
-//    collector of a base). It acts once: the userdata
+//    collector of a base); Lua's collection runs the collector the object's
+//    class had at registration. It acts once: the userdata
 //    then names no object, and reads as deleted wherever a script still holds
 //    it. A collection runs as an entry of its own (LuaPendingError), so an
 //    override's error in it is printed and dropped there.
