@@ -387,32 +387,45 @@ TEST_F(LuaTest, AnObjectOfNoRegisteredTypeArrivesAsIObj) {
 	EXPECT_EQ(type_on_top(L), "IObj");
 }
 
-TEST_F(LuaTest, AHookHintWinsOverTheObjectsOwnType) {
-	// A hook object whose first userdata is gone: its own type is "IAPIData".
-	ASSERT_EQ(lua_test::run(L, "hooked = Lua__IAPIData:new()"), "");
-	IObjRef hooked = lua_test::global_iobj(L, "hooked");
-	ASSERT_FALSE(hooked.is_null());
-	ASSERT_EQ(lua_test::run(L, "hooked = nil collectgarbage() collectgarbage()"), "");
-	tolua_pushiobj(L, hooked, "Lua__IAPIData");
-	EXPECT_EQ(type_on_top(L), "Lua__IAPIData");
+namespace {
+
+// A hook object a script made (with the script instance given as Lua text,
+// when there is one) whose userdata is gone again: the reference alone holds it.
+IObjRef hook_object_without_its_userdata(lua_State *L, const std::string &p_instance) {
+	std::string made = "made = Lua__IAPIData:new()";
+	if (!p_instance.empty()) {
+		made += " made:tolua__set_instance(" + p_instance + ")";
+	}
+	EXPECT_EQ(lua_test::run(L, made), "");
+	IObjRef object = lua_test::global_iobj(L, "made");
+	EXPECT_EQ(lua_test::run(L, "made = nil collectgarbage() collectgarbage()"), "");
+	return object;
+}
+
+// The class the object is pushed as with the hint (the push is taken off again).
+std::string pushed_as(lua_State *L, const IObjRef &p_object, const char *p_hint) {
+	tolua_pushiobj(L, p_object, p_hint);
+	std::string type = type_on_top(L);
 	lua_pop(L, 1);
+	return type;
+}
+
+} // namespace
+
+TEST_F(LuaTest, AHookHintWinsOverTheObjectsOwnType) {
+	// Its own type is "IAPIData".
+	IObjRef hooked = hook_object_without_its_userdata(L, "");
+	ASSERT_FALSE(hooked.is_null());
+	EXPECT_EQ(pushed_as(L, hooked, "Lua__IAPIData"), "Lua__IAPIData");
 }
 
 TEST_F(LuaTest, AHintOrOwnTypeTheObjectIsNotIsPassedOver) {
 	// A hook class's name for an object made as its engine class.
-	IAPIRef plain(memnew(IAPIData));
-	tolua_pushiobj(L, plain, "Lua__IAPIData");
-	EXPECT_EQ(type_on_top(L), "IAPIData");
-	lua_pop(L, 1);
+	EXPECT_EQ(pushed_as(L, IObjRef(memnew(IAPIData)), "Lua__IAPIData"), "IAPIData");
 	// A script's get_type answering another class's name.
-	ASSERT_EQ(lua_test::run(L, "liar = Lua__IAPIData:new() liar:tolua__set_instance({ get_type = function() return 'Image' end })"),
-			"");
-	IObjRef liar = lua_test::global_iobj(L, "liar");
+	IObjRef liar = hook_object_without_its_userdata(L, "{ get_type = function() return 'Image' end }");
 	ASSERT_FALSE(liar.is_null());
-	ASSERT_EQ(lua_test::run(L, "liar = nil collectgarbage() collectgarbage()"), "");
-	tolua_pushiobj(L, liar, "IAPI");
-	EXPECT_EQ(type_on_top(L), "IAPI");
-	lua_pop(L, 1);
+	EXPECT_EQ(pushed_as(L, liar, "IAPI"), "IAPI");
 }
 
 TEST_F(LuaTest, ANullReferencePushesNil) {
