@@ -74,6 +74,23 @@
 //                      called (c mod 4) under pcall, in a coroutine, in a
 //                      signal slot or in another override; then a bound call
 //                      that must see no error
+//   WRONG_CAST m t g n a...
+//                      an object of the m-th maker (engine objects, hook
+//                      objects, a tree's child, a frame read back from its box
+//                      as a GUI::Frame, or the pool value that picks) cast to
+//                      the t-th class name (subclasses beside and below it,
+//                      hook classes); then the g-th function of what the cast
+//                      answers called on it with n (mod 4) pool arguments
+//   MOVED_EVENT a b f k n o
+//                      the f-th class event or the collector of the a-th
+//                      class put into the b-th class's metatable (or a
+//                      newproxy's); k (mod 4): only that, or with a collector
+//                      event there that keeps what Lua collects (and passes it
+//                      on or not), or a live object of the b-th class taken
+//                      out of its table of userdata by address and given to
+//                      the moved function; then n (mod 8) objects of the b-th
+//                      class made, collected, the kept ones given to the
+//                      moved function and read; the metatable put back
 // Every step runs protected: a Lua error is an answer, not a finding. The
 // pool starts with numbers (NaN, infinities and ones no integer type holds
 // among them), strings, a table and a function, and never holds more than 64
@@ -730,6 +747,149 @@ local extra_steps = {
 	end,
 }
 
+-- Makers of objects for casts, and class names to cast them to: subclasses
+-- beside and below the makers' classes and hook classes among them.
+local cast_boxes = {}
+local cast_makers = {
+	function() return Node() end,
+	function() return MeshNode() end,
+	function() return Lua__Node() end,
+	function() return RigidBody(SphereVolume(1), 1) end,
+	function() return Lua__RigidBody(SphereVolume(1), 1) end,
+	function() return StaticBody(SphereVolume(1)) end,
+	function() return Lua__StaticBody(SphereVolume(1)) end,
+	function() return GUI.Label('x') end,
+	function() return GUI.Lua__Label('x') end,
+	function() return GUI.Button('x') end,
+	function() return GUI.CheckButton('x') end,
+	function() return Vector3(1, 2, 3) end,
+	function() -- a child of a tree, as the tree answers it
+		local parent = Node()
+		local child = (byte() or 0) % 2 == 0 and Node() or MeshNode()
+		child:set_name('c')
+		parent:add_child(child)
+		cast_boxes[#cast_boxes + 1] = parent
+		return parent:get_child('c')
+	end,
+	function() -- a frame read back from its box, as a GUI::Frame
+		local box = GUI.VBoxContainer()
+		local kinds = { GUI.Label, GUI.CheckButton, GUI.Lua__Label, GUI.Button }
+		box:add_frame(kinds[(byte() or 0) % #kinds + 1]('x'))
+		collectgarbage('collect')
+		cast_boxes[#cast_boxes + 1] = box
+		return box:first_child():get()
+	end,
+	function() return pick() end,
+}
+local subclass_names = { 'MeshNode', 'Lua__Node', 'Lua__MeshNode', 'SceneNode', 'VisualNode', 'Node', 'IObj',
+	'Lua__RigidBody', 'Lua__StaticBody', 'RigidBody', 'StaticBody', 'PhysicsBody', 'GUI::CustomLabel',
+	'GUI::Lua__Label', 'GUI::Label', 'GUI::CheckButton', 'GUI::Lua__CheckButton', 'GUI::Button', 'GUI::Widget',
+	'GUI::Frame', 'Vector3', 'const Vector3', 'Lua__IAPIData', 'Image' }
+
+-- Classes whose events and collectors are moved, with a maker of their objects.
+local event_classes = {
+	{ Vector3, function() return Vector3(1, 2, 3) end },
+	{ Image, function() return Image(2, 2, Image.FORMAT_RGBA) end },
+	{ Color, function() return Color(1, 2, 3, 4) end },
+	{ Plane, function() return Plane(1, 0, 0, 1) end },
+	{ Face3, function() return Face3() end },
+	{ Matrix4, function() return Matrix4() end },
+	{ List_int_, function() return List_int_() end },
+	{ Node, function() return Node() end },
+	{ IAPIData, function() return IAPIData() end },
+	{ Lua__IAPIData, function() return Lua__IAPIData() end },
+	{ RigidBody, function() return RigidBody(SphereVolume(1), 1) end },
+	{ GUI.Color, function() return GUI.Color(1, 2, 3) end },
+	{ GUI.Point, function() return GUI.Point(1, 2) end },
+	{ GUI.Label, function() return GUI.Label('x') end },
+}
+local event_fields = { '.collector', '__gc', '__index', '__newindex', '__call', '__tostring', '__add', '__eq', '__lt',
+	'__le', '__len', '__unm', '__concat', '__sub', '__mul' }
+
+-- Takes the userdata out of its class's table of userdata by address.
+local function unlist(u)
+	local mt = getmetatable(u)
+	local ubox = type(mt) == 'table' and rawget(mt, 'tolua_ubox')
+	if type(ubox) == 'table' then
+		for k, v in pairs(ubox) do
+			if v == u then
+				ubox[k] = nil
+			end
+		end
+	end
+end
+
+extra_steps[#extra_steps + 1] = function(byte) -- WRONG_CAST
+	local make = cast_makers[(byte() or 0) % #cast_makers + 1]
+	local name = subclass_names[(byte() or 0) % #subclass_names + 1]
+	local g = byte() or 0
+	local a = args((byte() or 0) % 4)
+	pcall(function()
+		local object = make()
+		add(object)
+		local cast = tolua.cast(object, name)
+		add(cast)
+		local mt = getmetatable(cast)
+		local names = type(mt) == 'table' and functions_of(mt) or {}
+		local f = names[g % math.max(#names, 1) + 1]
+		if f then
+			pcall(function() return mt[f](cast, unpack(a, 1, a.n)) end)
+		end
+	end)
+end
+
+extra_steps[#extra_steps + 1] = function(byte) -- MOVED_EVENT
+	local from = event_classes[(byte() or 0) % #event_classes + 1]
+	local to_index = (byte() or 0) % (#event_classes + 1) + 1
+	local field = event_fields[(byte() or 0) % #event_fields + 1]
+	local how = (byte() or 0) % 4
+	local count = (byte() or 0) % 8
+	local o = pick()
+	local to = event_classes[to_index] -- nil: a newproxy's metatable
+	local proxy = not to and newproxy(true) or nil
+	local mt = to and to[1] or getmetatable(proxy)
+	local moved = rawget(from[1], field)
+	local saved_field, saved_gc, saved_collector = rawget(mt, field), rawget(mt, '__gc'), rawget(mt, '.collector')
+	local kept = {}
+	pcall(function()
+		rawset(mt, field, moved)
+		if how == 1 or how == 2 then
+			local gc = rawget(mt, '__gc')
+			rawset(mt, '__gc', function(u)
+				kept[#kept + 1] = u
+				if how == 1 and type(gc) == 'function' then
+					gc(u)
+				end
+			end)
+		end
+		local made = {}
+		for i = 1, count do
+			pcall(function() made[#made + 1] = to and to[2]() or newproxy(proxy) end)
+		end
+		if how == 3 and made[1] then
+			unlist(made[1])
+			kept[#kept + 1] = made[1]
+		end
+		made = nil
+		collectgarbage('collect')
+		collectgarbage('collect')
+		for _, u in ipairs(kept) do
+			if type(moved) == 'function' then
+				pcall(moved, u, o)
+			end
+			-- (what a collector event kept and did not pass on: its class's collector frees it)
+			if type(saved_collector) == 'function' then
+				pcall(saved_collector, u)
+			end
+			pcall(function() return u.x, tostring(u), u:get_name() end)
+			add(u)
+		end
+	end)
+	rawset(mt, field, saved_field)
+	rawset(mt, '__gc', saved_gc)
+	collectgarbage('collect')
+end
+
 local function call(f, self, a, name)
 	local results = { pcall(f, self, unpack(a, 1, a.n)) }
 	if results[1] then
@@ -749,7 +909,7 @@ while steps < 96 do
 		break
 	end
 	steps = steps + 1
-	s = s % 17
+	s = s % 19
 	if s >= 8 then
 		extra_steps[s - 7](byte)
 	elseif s == 0 then
@@ -900,6 +1060,8 @@ enum Step {
 	STEP_METATABLE,
 	STEP_RAW_ACCESSOR,
 	STEP_OVERRIDE_ERROR,
+	STEP_WRONG_CAST,
+	STEP_MOVED_EVENT,
 	STEP_KINDS
 };
 
@@ -1050,6 +1212,26 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 		passes.u8(STEP_WORLD_DELETE).u8(1).u8(2).u8(3).u8(0).u8(count).u8(count);
 	}
 	p_writer.repro("broad_phase_stepped_in_its_pass", passes.bytes);
+
+	ProgramWriter casts; // every maker cast to a run of the class names, then a call
+	for (int m = 0; m < 15; m++) {
+		for (int t = 0; t < 24; t += 5) {
+			casts.u8(STEP_WRONG_CAST).u8(m).u8(m % 2).u8(t + m).u8(m * 7).u8(1).u8(first);
+		}
+	}
+	p_writer.seed("wrong_casts", casts.bytes);
+
+	ProgramWriter moved; // collectors and events moved between classes, kept, given live objects
+	for (int how = 0; how < 4; how++) {
+		for (int a = 0; a < 14; a += 3) {
+			moved.u8(STEP_MOVED_EVENT).u8(a).u8((a + 1 + how) % 15).u8(how % 2 == 0 ? 0 : how).u8(how).u8(5).u8(first);
+		}
+	}
+	moved.u8(STEP_MOVED_EVENT).u8(1).u8(0).u8(0).u8(0).u8(7).u8(0); // an Image collector among Vector3s
+	moved.u8(STEP_MOVED_EVENT).u8(0).u8(0).u8(1).u8(1).u8(7).u8(0); // a collector event that keeps, passing on
+	moved.u8(STEP_MOVED_EVENT).u8(0).u8(0).u8(1).u8(2).u8(7).u8(0); // one that keeps and passes nothing on
+	moved.u8(STEP_MOVED_EVENT).u8(0).u8(14).u8(0).u8(3).u8(1).u8(0); // a live object unlisted, into a newproxy's class
+	p_writer.seed("moved_events", moved.bytes);
 
 	ProgramWriter indices; // a face's vertex array read at far-out indices
 	indices.u8(STEP_MAKE).u8(CLASS_FACE3).u8(0).u8(1);
