@@ -725,13 +725,33 @@ bool kept_by_engine(lua_State *L, int p_record) {
 	return kept;
 }
 
+// Runs the collector of the object at index 1 (the life record known: true
+// when it has one), as an entry of its own; then the userdata names nothing
+// and the object's views end.
+void run_collector(lua_State *L, lua_CFunction p_collector, void **p_box, bool p_recorded) {
+	lua_settop(L, 1);
+	const void *outer = collecting_now;
+	collecting_now = nullptr;
+	{
+		LuaPendingError::Entry entry;
+		p_collector(L);
+	}
+	collecting_now = outer;
+	lua_settop(L, 1);
+	*p_box = nullptr;
+	if (p_recorded) {
+		tolua_kestrin_forget_life(L, 1);
+	}
+}
+
 // What tolua++'s collector event does for the engine object at index 1 (its
 // metatable at p_metatable) that Lua is collecting, under the guard of a
 // metatable (upvalues after the original's p_upvalues): when Lua owns it as a
 // class it is of, the collector its class had at registration runs (a script
 // may have put another class's collector, or none, into the metatable since:
 // tolua++ would run that, or free() the object), and Lua owns nothing at that
-// address afterwards.
+// address afterwards. A collector without upvalues (every class's) runs right
+// here, as its guard would run it on the object handed over.
 int collect_owned(lua_State *L, void **p_box, int p_metatable, int p_upvalues) {
 	void *object = *p_box;
 	lua_pushlightuserdata(L, object);
@@ -741,20 +761,30 @@ int collect_owned(lua_State *L, void **p_box, int p_metatable, int p_upvalues) {
 	}
 	lua_pushvalue(L, p_metatable);
 	lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_COLLECTORS));
-	if (!lua_isfunction(L, -1)) {
-		lua_pop(L, 1);
-		lua_pushcfunction(L, tolua_default_collect); // (a class without a collector, as tolua++ does)
-	}
-	lua_pushvalue(L, 1);
+	int collector = lua_gettop(L);
 	const void *outer = collecting_now;
 	collecting_now = p_box;
-	{
+	if (lua_type(L, collector) == LUA_TUSERDATA) {
+		const EventGuard *record = (const EventGuard *)lua_touserdata(L, collector);
+		lua_pushvalue(L, 1);
+		lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_LIFE));
+		int life = lua_gettop(L);
+		if (!kept_by_engine(L, life)) {
+			run_collector(L, record->original, p_box, lua_istable(L, life));
+		}
+	} else {
+		if (!lua_isfunction(L, collector)) {
+			lua_pop(L, 1);
+			lua_pushcfunction(L, tolua_default_collect); // (a class without a collector, as tolua++ does)
+		}
+		lua_pushvalue(L, 1);
 		LuaPendingError::Entry entry;
 		if (lua_pcall(L, 1, 0, 0) != 0) {
 			lua_pop(L, 1);
 		}
 	}
 	collecting_now = outer;
+	*p_box = nullptr; // (whatever the collector did: Lua lets go of the userdata)
 	lua_pushlightuserdata(L, object);
 	lua_pushnil(L);
 	lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
@@ -796,7 +826,7 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 	}
 	if (p_guard->kind == GUARD_COLLECTOR) {
 		if (handed) {
-			lua_pushnil(L); // (owned as its class: tolua++'s event checked)
+			lua_pushnil(L); // (owned as its class: the collector event's guard checked)
 		} else {
 			lua_pushlightuserdata(L, object);
 			lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
@@ -809,26 +839,16 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 			return 0;
 		}
 	}
-	bool recorded = p_guard->kind == GUARD_COLLECTOR && lua_istable(L, record);
-	lua_settop(L, 1);
-	const void *outer = collecting_now;
-	collecting_now = nullptr;
-	{
-		LuaPendingError::Entry entry;
-		p_guard->original(L);
-	}
-	collecting_now = outer;
-	if (p_guard->kind == GUARD_COLLECTOR) {
+	if (p_guard->kind != GUARD_COLLECTOR) {
 		lua_settop(L, 1);
-		*box = nullptr;
-		if (!handed) {
-			lua_pushlightuserdata(L, object);
-			lua_pushnil(L);
-			lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
-		}
-		if (recorded) {
-			tolua_kestrin_forget_life(L, 1);
-		}
+		LuaPendingError::Entry entry;
+		return p_guard->original(L);
+	}
+	run_collector(L, p_guard->original, box, lua_istable(L, record));
+	if (!handed) {
+		lua_pushlightuserdata(L, object);
+		lua_pushnil(L);
+		lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
 	}
 	return 0;
 }
@@ -1503,9 +1523,15 @@ void tolua_kestrin_guard_events(lua_State *L) {
 			lua_pop(L, 1);
 		}
 		lua_pop(L, 1); // the userdata table: the metatable is the key again
+		// (the record of a collector without upvalues, which its metatable's
+		// collector event runs itself; any other collector as it is)
 		lua_pushvalue(L, mt);
 		lua_pushstring(L, ".collector");
 		lua_rawget(L, mt);
+		if (lua_tocfunction(L, -1) == IN_METATABLE[0]) {
+			lua_getupvalue(L, -1, UPVALUE_RECORD);
+			lua_remove(L, -2);
+		}
 		lua_rawset(L, tables.collectors);
 	}
 	lua_settop(L, top);
