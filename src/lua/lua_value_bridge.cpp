@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <typeinfo>
+
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
 #include "lua/tolua_base.h"
@@ -385,11 +388,34 @@ bool is_hook_type_name(const char *p_name) {
 	return strncmp(last, "Lua__", 5) == 0;
 }
 
+// tolua_kestrin_iobj_is, its yes remembered by the object's C++ type and the
+// class name: the engine pushes objects of a few types many times, and a type
+// that is of a class stays so (a no is asked again: before the registration
+// hands over its classes every answer is no).
+bool iobj_is_remembered(IObj *p_obj, const char *p_type) {
+	struct Yes {
+		const std::type_info *type = nullptr;
+		std::string name;
+	};
+	static Yes known[64];
+	const std::type_info &type = typeid(*p_obj);
+	Yes &yes = known[(((uintptr_t)&type >> 4) ^ (strlen(p_type) * 31) ^ (unsigned char)p_type[0]) % 64];
+	if (yes.type == &type && yes.name == p_type) {
+		return true;
+	}
+	if (!tolua_kestrin_iobj_is(p_obj, p_type)) {
+		return false;
+	}
+	yes.type = &type;
+	yes.name = p_type;
+	return true;
+}
+
 // True when the object may be pushed as the type: the type is registered and
 // the object is of it by its C++ type (a script override of get_type or
 // persist_as can answer any name).
 bool fits_type(lua_State *L, IObj *p_obj, const char *p_type) {
-	return p_type && is_registered_type(L, p_type) && tolua_kestrin_is_really(p_obj, "IObj", p_type);
+	return p_type && is_registered_type(L, p_type) && iobj_is_remembered(p_obj, p_type);
 }
 
 CharString choose_type(lua_State *L, IObj *p_obj, const char *p_hint) {

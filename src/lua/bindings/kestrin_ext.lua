@@ -661,10 +661,12 @@ function classPackage:preamble()
 end
 
 -- The table of the registered classes with their bases, the test that proves
--- from an object's C++ type that an object of the base is of the class, and
--- whether the class's destructor is virtual (object_life.h): tolua.cast takes
--- a down-cast only where the test holds, and a collector destroys an object
--- of a subclass only through a virtual destructor.
+-- from an object's C++ type that an object of the base (or, for a counted
+-- class, any counted object) is of the class, and whether the class's
+-- destructor is virtual (object_life.h): tolua.cast takes a down-cast only
+-- where the test holds, a counted object is pushed as a class only when it
+-- is one, and a collector destroys an object of a subclass only through a
+-- virtual destructor.
 function kestrin.class_table(types)
 	local bases = {}
 	for _, c in pairs(_global_classes) do
@@ -677,13 +679,14 @@ function kestrin.class_table(types)
 	for _, t in ipairs(sorted_keys(bases)) do
 		local base = bases[t]
 		local test = base ~= '' and ('tolua_kestrin_is_from_base<' .. t .. ', ' .. base .. ' >') or 'nullptr'
+		local counted = kestrin.is_iobj(t) and ('tolua_kestrin_is_from_iobj<' .. t .. ' >') or 'nullptr'
 		-- (only a class that has a collector is destroyed by one, and is complete)
 		local whole = _collect[t] and ('std::has_virtual_destructor<' .. t .. ' >::value') or 'false'
-		raw_output(' { "' .. t .. '", "' .. base .. '", ' .. test .. ', ' .. whole .. ' },\n')
+		raw_output(' { "' .. t .. '", "' .. base .. '", ' .. test .. ', ' .. counted .. ', ' .. whole .. ' },\n')
 		count = count + 1
 	end
 	if count == 0 then
-		raw_output(' { "", "", nullptr, false },\n')
+		raw_output(' { "", "", nullptr, nullptr, false },\n')
 	end
 	raw_output('};')
 	raw_output('static const int tolua_kestrin_class_count = ' .. count .. ';')

@@ -225,24 +225,37 @@ void push_ubox_of_metatable(lua_State *L, int p_index) {
 	}
 }
 
-// True when tolua++ can tell the class relations of the userdata at the index
-// (its metatable has an entry in the registry's table of bases). Classes and
-// the plain form of every usertype have one; the const form of a type without
-// a class has none.
-bool has_bases_entry(lua_State *L, int p_index) {
+// True when the value at the index has the metatable at p_metatable.
+bool has_metatable(lua_State *L, int p_index, int p_metatable) {
+	if (!lua_getmetatable(L, p_index)) {
+		return false;
+	}
+	bool same = lua_rawequal(L, -1, p_metatable) != 0;
+	lua_pop(L, 1);
+	return same;
+}
+
+// True when the userdata at the absolute index is of the type by tolua++'s
+// table of bases (its metatable's entry names the type), as tolua++ decides
+// whether a userdata it already has keeps its class.
+bool is_of_type_name(lua_State *L, int p_index, const char *p_type) {
 	int top = lua_gettop(L);
-	bool has = false;
+	bool is = false;
 	if (lua_getmetatable(L, p_index)) {
 		lua_pushstring(L, "tolua_super");
 		lua_rawget(L, LUA_REGISTRYINDEX);
 		if (lua_istable(L, -1)) {
-			lua_pushvalue(L, -2);
+			lua_pushvalue(L, top + 1);
 			lua_rawget(L, -2);
-			has = lua_istable(L, -1);
+			if (lua_istable(L, -1)) {
+				lua_pushstring(L, p_type);
+				lua_rawget(L, -2);
+				is = lua_toboolean(L, -1) != 0;
+			}
 		}
 	}
 	lua_settop(L, top);
-	return has;
+	return is;
 }
 
 // True when the metatable of the value at the index is named as the class
@@ -1076,6 +1089,11 @@ void tolua_kestrin_set_classes(const ToluaKestrinClass *p_classes, int p_count) 
 	indexed_classes = p_classes;
 }
 
+bool tolua_kestrin_iobj_is(IObj *p_object, const char *p_type) {
+	const ToluaKestrinClass *c = class_named(plain_type(p_type));
+	return c && c->is_from_iobj && p_object && c->is_from_iobj(p_object);
+}
+
 bool tolua_kestrin_is_really(void *p_object, const char *p_known_as, const char *p_type) {
 	const char *known = plain_type(p_known_as);
 	const char *type = plain_type(p_type);
@@ -1140,26 +1158,16 @@ void tolua_kestrin_pushusertype(lua_State *L, void *p_object, const char *p_type
 		lua_setmetatable(L, -2);
 		lua_pushvalue(L, TOLUA_NOPEER);
 		lua_setfenv(L, -2);
-		lua_replace(L, type_metatable);
-		lua_settop(L, type_metatable);
-		return;
+	} else if (!has_metatable(L, lua_gettop(L), type_metatable) && !is_of_type_name(L, lua_gettop(L), p_type)) {
+		// The userdata the object has is of a class that is not the asked
+		// type or derived from it: it is given the asked type, as tolua++
+		// gives it (a more derived class the engine knows the object as;
+		// also a type tolua++ cannot relate to others).
+		lua_pushvalue(L, type_metatable);
+		lua_setmetatable(L, -2);
 	}
-	if (lua_type(L, -1) == LUA_TUSERDATA && !has_bases_entry(L, -1)) {
-		// The userdata the object has is of a type tolua++ cannot relate
-		// to others: it is given the asked type, as tolua++ does when
-		// the type it had is no base of the asked one.
-		if (!lua_getmetatable(L, -1) || !lua_rawequal(L, -1, type_metatable)) {
-			lua_settop(L, type_metatable + 2);
-			lua_pushvalue(L, type_metatable);
-			lua_setmetatable(L, -2);
-		}
-		lua_settop(L, type_metatable + 2);
-		lua_replace(L, type_metatable);
-		lua_settop(L, type_metatable);
-		return;
-	}
-	lua_settop(L, type_metatable - 1);
-	tolua_pushusertype(L, p_object, p_type);
+	lua_replace(L, type_metatable);
+	lua_settop(L, type_metatable);
 }
 
 void tolua_kestrin_unbox(lua_State *L, int p_index) {

@@ -57,13 +57,15 @@
 
 // One class of the script API as the package declares it: its base ("" for
 // none), the test that an object known to be of the base is of this class by
-// its real C++ type (null without a base), and whether deleting through it
+// its real C++ type (null without a base), the same test for any counted
+// object (null for a class that is none), and whether deleting through it
 // destroys an object of a derived class whole (a virtual destructor). The
 // generator writes one for every registered class.
 struct ToluaKestrinClass {
 	const char *type;
 	const char *base;
 	bool (*is_from_base)(void *p_as_base);
+	bool (*is_from_iobj)(IObj *p_object);
 	bool destroys_derived;
 };
 
@@ -81,6 +83,14 @@ bool tolua_kestrin_is_from_base(void *p_as_base) {
 	}
 }
 
+// The test of ToluaKestrinClass for a class T derived from IObj, at the
+// object's own address as above.
+template <class T>
+bool tolua_kestrin_is_from_iobj(IObj *p_object) {
+	T *object = dynamic_cast<T *>(p_object);
+	return object && (void *)object == (void *)p_object;
+}
+
 // The classes of the script API (kept, not copied: the generated table lives
 // as long as the program); every state's registration gives the same table.
 void tolua_kestrin_set_classes(const ToluaKestrinClass *p_classes, int p_count);
@@ -88,6 +98,9 @@ void tolua_kestrin_set_classes(const ToluaKestrinClass *p_classes, int p_count);
 // (their const forms count as the classes): the same class, one of its bases,
 // or a class derived from it that its real C++ type proves.
 bool tolua_kestrin_is_really(void *p_object, const char *p_known_as, const char *p_type);
+// True when the counted object is of class p_type (or its const form) by its
+// real C++ type; false for a type the script API has no class of.
+bool tolua_kestrin_iobj_is(IObj *p_object, const char *p_type);
 
 // Type test of an argument (or 'self') of a usertype: tolua_isusertype, and
 // a Lua error when the userdata's object is gone.
