@@ -39,17 +39,18 @@
 //    type information takes none, and a hook class Lua__X only an object made
 //    as one). A table is read for its object once. A value that is no pointer
 //    box (a newproxy(), a light userdata) is refused where an object is read.
-//    An engine object pushed under the class its get_type answers (a script
-//    override can answer any name) gets that class only when it is one.
+//    An engine object pushed under the class its get_type or persist_as
+//    answers (a script override can answer any name) gets that class only
+//    when it is one.
 //  * The class events and collectors in an engine class's metatable (which a
 //    script can read and call, or copy into a metatable of its own) act only
 //    on an engine object; a collector only on one Lua is collecting and owns
 //    (tolua++'s table of owned objects says so) and the engine does not keep,
 //    of its own class or a subclass (one whose destructor is virtual, for a
 //    collector of a base); Lua's collection runs the collector the object's
-//    class had at registration. It acts once: the userdata
-//    then names no object, and reads as deleted wherever a script still holds
-//    it. A collection runs as an entry of its own (LuaPendingError), so an
+//    class had at registration. It acts once: the userdata then names no
+//    object, and reads as deleted wherever a script still holds it. A
+//    collection runs as an entry of its own (LuaPendingError), so an
 //    override's error in it is printed and dropped there.
 // tolua++'s other tools (tolua.takeownership, the raw registry, the tables of
 // userdata by address that class metatables hold) stay as they are: a script
