@@ -82,6 +82,11 @@ protected:
 	}
 };
 
+// A long text, written by the stream in one block, as a large saved value is.
+inline Variant long_text(int p_size, char p_fill) {
+	return Variant(String(std::string((size_t)p_size, p_fill).c_str()));
+}
+
 } // namespace map_test
 
 #endif

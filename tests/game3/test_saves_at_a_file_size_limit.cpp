@@ -9,6 +9,7 @@
 #include "game3/variant_file.h"
 #include "support/file_size_limit.h"
 
+using map_test::long_text;
 using map_test::small_map;
 using map_test::str;
 using test_support::names_in_folder;
@@ -20,10 +21,6 @@ using test_support::SaveLimit;
 
 namespace {
 
-// A long text, written by the stream in one block, as a large saved value is.
-Variant text(int p_size, char p_fill) {
-	return Variant(String(std::string((size_t)p_size, p_fill).c_str()));
-}
 
 Variant byte_array(int p_size, uint8_t p_fill) {
 	Variant v(Variant::BYTE_ARRAY, p_size);
@@ -61,13 +58,13 @@ TEST_F(SavesAtAFileSizeLimit, AVariantFileKeepsItsOldFileAndSavesWithoutTheLimit
 	{
 		VariantFile old;
 		old.set("id", 4);
-		old.set("value", text(100, 'o'));
+		old.set("value", long_text(100, 'o'));
 		ReportCapture capture; // no file held yet
 		ASSERT_EQ(old.save(str(path)), OK);
 	}
 	// A text goes to the stream as one block, a byte array byte by byte.
 	const std::function<Variant(int)> kinds[] = {
-		[](int p_size) { return text(p_size, 'n'); },
+		[](int p_size) { return long_text(p_size, 'n'); },
 		[](int p_size) { return byte_array(p_size, 2); },
 	};
 	for (const SaveLimit &l : SAVE_LIMITS) {
@@ -80,7 +77,7 @@ TEST_F(SavesAtAFileSizeLimit, AVariantFileKeepsItsOldFileAndSavesWithoutTheLimit
 	}
 	VariantFile vf;
 	ASSERT_EQ(vf.load(str(path)), OK);
-	vf.set("value", text(200 * 1000, 'n'));
+	vf.set("value", long_text(200 * 1000, 'n'));
 	ASSERT_EQ(vf.save(str(path)), OK);
 	VariantFile back;
 	ASSERT_EQ(back.load(str(path)), OK);
@@ -111,11 +108,11 @@ TEST_F(SavesAtAFileSizeLimit, TheLocalMapStoreKeepsItsOldMapAndStoresWithoutTheL
 	record["map"] = byte_array(100, 1);
 	ASSERT_EQ(server.store_local_map(record), OK);
 	for (const SaveLimit &l : SAVE_LIMITS) {
-		record["notes"] = text(l.value_bytes, 'n'); // the store's last value: nothing is written after it
+		record["notes"] = long_text(l.value_bytes, 'n'); // the store's last value: nothing is written after it
 		expect_refused(l, local_dir(), "map_3", [&] { return server.store_local_map(record); });
 	}
 	record["map"] = byte_array(200 * 1000, 2);
-	record["notes"] = text(200 * 1000, 'n');
+	record["notes"] = long_text(200 * 1000, 'n');
 	ASSERT_EQ(server.store_local_map(record), OK);
 	VariantFile back;
 	ASSERT_EQ(back.load(str(local_dir() + "/map_3")), OK);

@@ -12,6 +12,7 @@
 #include "game3/variant_file.h"
 #include "support/file_size_limit.h"
 
+using map_test::long_text;
 using map_test::small_map;
 using map_test::std_of;
 using map_test::str;
@@ -23,9 +24,6 @@ using test_support::ReportCapture;
 
 namespace {
 
-Variant text(int p_size, char p_fill) {
-	return Variant(String(std::string((size_t)p_size, p_fill).c_str()));
-}
 
 // Writes many entries into the file that emits the write signal, and runs
 // the nested save in the middle of them.
@@ -135,7 +133,7 @@ TEST_F(SavesOfOnePath, AMapFileWritesNothingThroughALinkUnderItsTemporarysName) 
 TEST_F(SavesOfOnePath, TheLocalMapStoreWritesNothingThroughALinkUnderItsTemporarysName) {
 	Table<String, Variant> record;
 	record["id"] = 3;
-	record["map"] = text(10, 'm');
+	record["map"] = long_text(10, 'm');
 	expect_link_passed_by(local_dir() + "/map_3", [&] { return server.store_local_map(record); });
 	VariantFile back;
 	ASSERT_EQ(back.load(str(local_dir() + "/map_3")), OK);
@@ -157,7 +155,7 @@ TEST_F(SavesOfOnePath, AVariantFileSavedInsideAConfigurationSaveOfThePathLeavesO
 	writer.nested = [&] {
 		VariantFile vf;
 		vf.set("id", 12);
-		vf.set("notes", text(20000, 'n'));
+		vf.set("notes", long_text(20000, 'n'));
 		ReportCapture capture; // no file held yet
 		inner_answer = vf.save(str(path));
 		VariantFile back;
@@ -182,7 +180,7 @@ TEST_F(SavesOfOnePath, AVariantFileSavedInsideAConfigurationSaveOfThePathLeavesO
 TEST_F(SavesOfOnePath, TheLocalListingPassesByEveryTemporaryOfASave) {
 	Table<String, Variant> record;
 	record["id"] = 2;
-	record["map"] = text(4, 'm');
+	record["map"] = long_text(4, 'm');
 	record["name"] = "Two";
 	ASSERT_EQ(server.store_local_map(record), OK);
 	// Whole copies of the record under temporary names, as saves in progress leave them.
