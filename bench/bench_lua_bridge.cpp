@@ -72,6 +72,54 @@ BENCHMARK(BM_StockTolua_Getter);
 BENCHMARK(BM_Bridge_Vector3ByValue);
 BENCHMARK(BM_StockTolua_Vector3ByValue);
 
+// 1000 runs of the loop body per iteration; p_setup makes its locals.
+void run_loop(benchmark::State &state, const char *p_setup, const char *p_body) {
+	const int calls = 1000;
+	std::string code = std::string(p_setup) + "\nreturn function(count) local a for i = 1, count do a = " + p_body + " end return a end";
+	if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+		state.SkipWithError(lua_tostring(L, -1));
+		lua_pop(L, 1);
+		return;
+	}
+	// (a loop whose body answers nothing measures nothing)
+	lua_pushvalue(L, -1);
+	lua_pushnumber(L, 1);
+	if (lua_pcall(L, 1, 1, 0) != 0 || lua_isnil(L, -1)) {
+		state.SkipWithError(lua_isstring(L, -1) ? lua_tostring(L, -1) : "the loop's body answers nil");
+		lua_pop(L, 2);
+		return;
+	}
+	lua_pop(L, 1);
+	for (auto _ : state) {
+		lua_pushvalue(L, -1);
+		lua_pushnumber(L, calls);
+		if (lua_pcall(L, 1, 0, 0) != 0) {
+			state.SkipWithError(lua_tostring(L, -1));
+			lua_pop(L, 1);
+			break;
+		}
+	}
+	lua_pop(L, 1);
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	state.SetItemsProcessed(state.iterations() * calls);
+}
+
+// A mesh node, and a script instance that wraps it.
+const char *const CAST_SETUP = "local n = MeshNode() class('BenchWrapper') local w = BenchWrapper:new() w:set_c_instance(n)";
+
+// A cast to the object's own class, the common one (an object reaches a
+// script as the class it really is).
+void BM_Bridge_Cast(benchmark::State &state) {
+	run_loop(state, CAST_SETUP, "tolua.cast(n, 'MeshNode')");
+}
+// The same cast of the script instance: its object is read first.
+void BM_Bridge_CastThroughWrapper(benchmark::State &state) {
+	run_loop(state, CAST_SETUP, "tolua.cast(w, 'MeshNode')");
+}
+
+BENCHMARK(BM_Bridge_Cast);
+BENCHMARK(BM_Bridge_CastThroughWrapper);
+
 void round_trip(benchmark::State &state, const Variant &p_value) {
 	for (auto _ : state) {
 		tolua_pushVariant(L, p_value);
