@@ -83,11 +83,9 @@ IAPIRef LuaIAPIFactory::instance_func(const String &p_type, const Table<String, 
 	}
 
 	// A script class that wraps an engine object by composition holds it
-	// under ".c_instance".
-	if (lua_istable(ls, -1)) {
-		lua_pushstring(ls, ".c_instance");
-		lua_rawget(ls, -2);
-	}
+	// under ".c_instance" (read raw: an error raised here would unwind engine
+	// code, so no script code may run).
+	tolua_kestrin_wrapped_object(ls, -1, true);
 	IObjRef object = tolua_toiobj(ls, -1, nullptr);
 	if (object.is_null()) {
 		return IRef<IAPI>();

@@ -69,7 +69,11 @@ TEST_F(FactoryTest, TheObjectOutlivesTheScriptsOwnReferences) {
 }
 
 TEST_F(FactoryTest, ResultsThatAreNoEngineObjectGiveTheEmptyReference) {
-	const char *results[] = { "nil", "5", "'text'", "{}", "{ ['.c_instance'] = 5 }", "function() end" };
+	const char *results[] = { "nil", "5", "'text'", "{}", "{ ['.c_instance'] = 5 }", "function() end",
+		"{ ['.c_instance'] = { ['.c_instance'] = 5 } }",
+		// wrappers that wrap themselves, or each other
+		"(function() local t = {} t['.c_instance'] = t return t end)()",
+		"(function() local a, b = {}, {} a['.c_instance'] = b b['.c_instance'] = a return a end)()" };
 	for (const char *result : results) {
 		lua(std::string("LuaIAPIFactory:get_singleton():register_type('Odd', function() return ") + result + " end)");
 		ReportCapture reports;
@@ -78,12 +82,16 @@ TEST_F(FactoryTest, ResultsThatAreNoEngineObjectGiveTheEmptyReference) {
 	}
 }
 
+// Also through instances that wrap instances: the object at the chain's end.
 TEST_F(FactoryTest, ATableWrappingAnEngineObjectGivesThatObject) {
 	lua(lua_fixture("lua/lua_iapi_factory/a_table_wrapping_an_engine_object_gives_that_object.lua"));
-	IAPIRef wrapped = store->instance_type("Wrapped");
-	ASSERT_FALSE(wrapped.is_null());
-	EXPECT_EQ(wrapped->get_type(), "IAPIData");
-	EXPECT_EQ(wrapped->get("inside").get_real(), 1);
+	for (int depth = 1; depth <= 3; depth++) {
+		lua("depth = " + std::to_string(depth));
+		IAPIRef wrapped = store->instance_type("Wrapped");
+		ASSERT_FALSE(wrapped.is_null()) << "depth " << depth;
+		EXPECT_EQ(wrapped->get_type(), "IAPIData") << "depth " << depth;
+		EXPECT_EQ(wrapped->get("inside").get_real(), depth);
+	}
 }
 
 TEST_F(FactoryTest, AnErrorInTheCreationFunctionIsPrintedAndGivesNothing) {

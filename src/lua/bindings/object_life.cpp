@@ -482,17 +482,33 @@ bool really_castable(lua_State *L, int p_index, const char *p_type) {
 	return really;
 }
 
+// No script wraps an object in this many instances: a longer chain names none.
+const int MOST_WRAPPERS = 32;
+
+// True when the value at the absolute index p_value is the same as one of
+// those from p_first up to it.
+bool is_one_of(lua_State *L, int p_value, int p_first) {
+	for (int i = p_first; i < p_value; i++) {
+		if (lua_rawequal(L, i, p_value)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // tolua.cast, for engine objects only, to a class of their family that they
 // are: an up-cast, or a down-cast that the object's C++ type proves, goes on
 // as before (a gone object still casts to nil); a light userdata (an
 // address), a userdata of another library, a class outside the family or one
-// the object is not is refused. A table stands for the object it names: it
-// is read once, and that object is checked and cast.
+// the object is not is refused. A table stands for the object at the end of
+// its chain of wrappers (tolua_kestrin_wrapped_object): that object is
+// checked, and tolua++'s cast is handed that object itself, so that it reads
+// no table again.
 int guarded_cast(lua_State *L) {
 	lua_settop(L, 2);
-	if (lua_istable(L, 1)) {
-		lua_pushstring(L, ".c_instance");
-		lua_gettable(L, 1);
+	if (lua_istable(L, 1) && !tolua_kestrin_wrapped_object(L, 1, false)) {
+		// (tolua++'s cast answers nil for a table that names no object)
+		lua_pushnil(L);
 		lua_replace(L, 1);
 	}
 	if (lua_isuserdata(L, 1) && lua_isstring(L, 2)) {
@@ -1254,23 +1270,50 @@ int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Err
 	return 1;
 }
 
+bool tolua_kestrin_wrapped_object(lua_State *L, int p_index, bool p_raw) {
+	p_index = absolute(L, p_index);
+	if (!lua_istable(L, p_index)) {
+		return lua_isuserdata(L, p_index) != 0;
+	}
+	// The tables read so far stay on the stack, for the test of a loop.
+	if (!lua_checkstack(L, MOST_WRAPPERS + 2)) {
+		return false;
+	}
+	int top = lua_gettop(L);
+	lua_pushvalue(L, p_index);
+	bool found = false;
+	for (int depth = 0; depth < MOST_WRAPPERS; depth++) {
+		lua_pushliteral(L, ".c_instance");
+		if (p_raw) {
+			lua_rawget(L, -2);
+		} else {
+			lua_gettable(L, -2);
+		}
+		if (lua_isuserdata(L, -1)) {
+			found = true;
+			break;
+		}
+		if (!lua_istable(L, -1) || is_one_of(L, lua_gettop(L), top + 1)) {
+			break;
+		}
+	}
+	if (found) {
+		lua_replace(L, p_index);
+	}
+	lua_settop(L, top);
+	return found;
+}
+
 void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default) {
 	void **box = box_of(L, p_index);
 	if (box && *box) {
 		return *box; // (what tolua_tousertype reads)
 	}
 	p_index = absolute(L, p_index);
-	if (lua_istable(L, p_index)) {
-		// A script instance stands for its engine object, as in tolua++'s own
-		// type test, which puts the object in its place.
-		lua_pushstring(L, ".c_instance");
-		lua_gettable(L, p_index);
-		if (lua_isuserdata(L, -1)) {
-			lua_replace(L, p_index);
-		} else {
-			lua_pop(L, 1);
-			return nullptr;
-		}
+	// A script instance stands for its engine object, as in tolua++'s own
+	// type test, which puts the object in its place.
+	if (lua_istable(L, p_index) && !tolua_kestrin_wrapped_object(L, p_index, false)) {
+		return nullptr;
 	}
 	if (lua_isuserdata(L, p_index) && !box_of(L, p_index)) {
 		// (tolua++ would read a pointer out of it)

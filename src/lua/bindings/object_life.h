@@ -37,8 +37,9 @@
 //    objects, to a class of their own family that the object really is: an
 //    up-cast, or a down-cast its C++ type proves (a class without run-time
 //    type information takes none, and a hook class Lua__X only an object made
-//    as one). A table is read for its object once. A value that is no pointer
-//    box (a newproxy(), a light userdata) is refused where an object is read.
+//    as one). A table (a script instance, or a chain of them) is read for
+//    its object once. A value that is no pointer box (a newproxy(), a light
+//    userdata) is refused where an object is read.
 //    An engine object pushed under the class its get_type or persist_as
 //    answers (a script override can answer any name) gets that class only
 //    when it is one.
@@ -111,8 +112,18 @@ int tolua_kestrin_isVariant(lua_State *L, int p_index, int p_default, tolua_Erro
 // True (with the error record set) when the value is nil or missing: the
 // test of a pointer parameter that must name an object.
 int tolua_kestrin_isnil(lua_State *L, int p_index, const char *p_type, tolua_Error *r_error);
+// Puts in place of the value at the index the userdata it stands for: a table
+// (a script instance that wraps an engine object) stands for what its
+// ".c_instance" names, a table named there for what that one names, and so
+// on to the end of the chain. Each table is read once, through its
+// metamethods as tolua++ reads it, or raw with p_raw (where no script code
+// may run). True when the value is, or now is, a userdata; false, the value
+// left as it was, when the chain ends in anything else, comes back to a
+// table it passed, or is longer than any script makes.
+bool tolua_kestrin_wrapped_object(lua_State *L, int p_index, bool p_raw);
 // tolua_tousertype, raising the gone-object error instead of answering null
-// for a userdata whose object is gone.
+// for a userdata whose object is gone; a table is read for its object as
+// tolua_kestrin_wrapped_object reads it.
 void *tolua_kestrin_tousertype(lua_State *L, int p_index, void *p_default);
 // 'self' of a member's getter or setter: an object of the class p_type (or
 // its const form), else a Lua error naming the variable and what was given.

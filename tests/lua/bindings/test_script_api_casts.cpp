@@ -77,4 +77,33 @@ result = tolua.type(tolua.cast(t, 'Node')) .. ' ' .. reads)");
 	EXPECT_EQ(global("result"), "Node 1");
 }
 
+// A script instance that wraps another stands for the object at the end of
+// the chain, each table read once; a chain that ends in no object, or in a
+// loop, casts to nil.
+TEST_F(ScriptCasts, AChainOfWrappersIsReadOnceForItsObject) {
+	lua(R"(reads = {}
+function wrapping(name, inner)
+  return setmetatable({}, { __index = function(t, k) reads[#reads + 1] = name return inner end })
+end
+function cast_of(t, type) reads = {} local ok, c = pcall(tolua.cast, t, type)
+  return (ok and tolua.type(c) or 'refused') .. ' ' .. table.concat(reads, ',')
+end)");
+	const struct {
+		const char *chain;
+		const char *type;
+		const char *expected;
+	} chains[] = {
+		{ "wrapping('a', MeshNode())", "Node", "MeshNode a" },
+		{ "wrapping('a', wrapping('b', MeshNode()))", "MeshNode", "MeshNode a,b" },
+		{ "wrapping('a', wrapping('b', wrapping('c', Node())))", "MeshNode", "refused a,b,c" },
+		{ "wrapping('a', wrapping('b', 5))", "Node", "nil a,b" },
+		{ "(function() local t t = wrapping('a', setmetatable({}, { __index = function() reads[#reads + 1] = 'b' return t end })) return t end)()",
+				"Node", "nil a,b" },
+	};
+	for (const auto &c : chains) {
+		lua(std::string("result = cast_of(") + c.chain + ", '" + c.type + "')");
+		EXPECT_EQ(global("result"), c.expected) << c.chain;
+	}
+}
+
 } // namespace

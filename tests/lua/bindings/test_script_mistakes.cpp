@@ -77,6 +77,9 @@ const char *const CAST_NO_OBJECT = "tolua.cast: argument #1 is not an engine obj
 	VICTIM ":delete() return self:IAPIData__get(path) end }) "
 // An open file for writing into, and a writer over it.
 #define WRITER "local fa = FileAccess:create() fa:open('values.bin', FileAccess.WRITE) local s = Serializer_File(fa) "
+// A script class, and wrap(x): a new instance of it that wraps x.
+#define WRAPPER \
+	"class('Wrapper') local function wrap(x) local w = Wrapper:new() w:set_c_instance(x) return w end "
 // An application object m and its installed script loop l, over the table t
 // of the loop's methods: the row sets the methods it needs (before its first
 // call) and calls m.
@@ -786,6 +789,26 @@ print('read ' .. type(m:get_item_map())))",
 			"local o = Lua__IAPIData() o:tolua__set_instance({ predelete = function() error('predelete failed') end }) o = nil "
 			"for i = 1, 4 do collectgarbage() end print('went on ' .. Vector3(1, 2, 3).x)",
 			"went on 1" },
+	// A chain of script instances wrapping one another stands for the object at its end, however long it is.
+	{ "Node through two wrappers cast to a mesh node", WRAPPER "tolua.cast(wrap(wrap(Node())), 'MeshNode'):set_bone_name('x')",
+			CAST_REFUSED("Node", "MeshNode") },
+	{ "button through two wrappers cast to a check button",
+			WRAPPER "tolua.cast(wrap(wrap(GUI.Button('x'))), 'GUI::CheckButton'):set_checked(true)",
+			CAST_REFUSED("GUI::Button", "GUI::CheckButton") },
+	{ "Vector3 through two wrappers cast to a Node", WRAPPER "tolua.cast(wrap(wrap(Vector3(1, 2, 3))), 'Node'):set_name('x')",
+			CAST_REFUSED("Vector3", "Node") },
+	{ "Node through three wrappers cast to a mesh node",
+			WRAPPER "tolua.cast(wrap(wrap(wrap(Node()))), 'MeshNode'):set_bone_name('x')", CAST_REFUSED("Node", "MeshNode") },
+	{ "wrappers that wrap themselves cast to a mesh node",
+			WRAPPER "local w = Wrapper:new() tolua.inherit(w, w) local a, b = Wrapper:new(), Wrapper:new() tolua.inherit(a, b) "
+			"tolua.inherit(b, a) print('cast ' .. tostring(tolua.cast(w, 'MeshNode')) .. ' ' .. tostring(tolua.cast(a, 'MeshNode')))",
+			"cast nil nil" },
+	{ "mesh node through wrappers cast to its own class",
+			WRAPPER "local m = MeshNode() tolua.cast(wrap(m), 'MeshNode'):set_bone_name('a') "
+			"tolua.cast(wrap(wrap(m)), 'MeshNode'):set_bone_name(m:get_bone_name() .. 'b') "
+			"local c = tolua.cast(wrap(wrap(wrap(tolua.cast(m, 'Node')))), 'MeshNode') c:set_bone_name(m:get_bone_name() .. 'c') "
+			"print('bone ' .. m:get_bone_name() .. ' ' .. tostring(rawequal(c, m)))",
+			"bone abc true" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
