@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -296,6 +297,11 @@ void init_sdl(int argc, char *argv[]) {
 }
 
 extern "C" int SDL_main(int argc, char *argv[]) {
+	// A write to a standard stream whose reader has gone (a game piped into
+	// another program, both ended by the terminal's Ctrl+C) then fails and is
+	// dropped, instead of ending the program before its finish has saved.
+	// The programs it starts get the default back (process_posix).
+	signal(SIGPIPE, SIG_IGN);
 	if (argc < 2 && !gather_cmdline_arguments(&argc, &argv)) {
 		return 1;
 	}

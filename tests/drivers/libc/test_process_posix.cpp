@@ -1,6 +1,10 @@
 // Child processes started with an argument vector: results, literal arguments, pipes, early exits.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include <string>
 
 #include "drivers/libc/process_posix.h"
@@ -62,4 +66,18 @@ TEST(ProcessPosix, WithoutInputTheProgramReadsNothing) {
 	std::string out;
 	EXPECT_EQ(run_process(argv, nullptr, 0, &out, true), PROCESS_SUCCEEDED);
 	EXPECT_EQ(out, "");
+}
+
+// The program ignores SIGPIPE, so that a closed standard stream cannot end
+// it; an ignored signal stays ignored across exec, and a program it starts
+// gets the default back.
+TEST(ProcessPosix, TheProgramStartsWithSigpipeAtItsDefault) {
+	void (*before)(int) = signal(SIGPIPE, SIG_IGN);
+	const char *argv[] = { "grep", "^SigIgn:", "/proc/self/status", nullptr };
+	std::string out;
+	ProcessResult result = run_process(argv, nullptr, 0, &out, true);
+	signal(SIGPIPE, before);
+	ASSERT_EQ(result, PROCESS_SUCCEEDED);
+	unsigned long long ignored = strtoull(out.c_str() + strlen("SigIgn:"), nullptr, 16);
+	EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << out;
 }
