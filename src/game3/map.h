@@ -106,6 +106,16 @@ private:
 	Table<String, int> floor_lookup;
 	DVector<ItemIndex> item_list;
 	Table<String, int> item_lookup;
+	// What the last listing of the names met that has none: a cell whose floor,
+	// or an item whose scene, no stored content pack names. The block of such a
+	// map is refused, as the map read back would lack them.
+	struct Unnamed {
+		int cells = 0;
+		int items = 0;
+		String first_cell; // the first of each and why, for the report
+		String first_item;
+	};
+	Unnamed unnamed;
 	// Room for 255 floors, made with the first size. A floor once made stays at
 	// its address until the map goes (a later size reuses it), so a floor that
 	// a script holds never points at freed memory; floors_made of them exist.
@@ -345,6 +355,12 @@ public:
 
 	/* Stored form (map_store.cpp) */
 
+	// The block names floors and items by the stored paths of their content
+	// packs and scenes. A block being written of a map with a cell or an item
+	// that has no such name is refused (ERR_INVALID_DATA from every store that
+	// writes it, with one report naming the first), and the store keeps what
+	// it held.
+
 	// Writes the property block to the file; nothing is left at the path
 	// when the write fails.
 	Error serialize_to_file(String p_path);
@@ -372,6 +388,16 @@ private:
 	// The item key that the text of an "item/" name gives, checked against the
 	// map's floors, columns and rows; false after a report.
 	bool item_key(const String &p_text, ItemMapPosition &r_key) const;
+
+	/* Stored form, written (map_store.cpp). */
+
+	// The packed cell, and whether its floor's name is among the listed ones.
+	uint32_t pack_cell_named(const Cell &p_cell, bool &r_named) const;
+	// Refuse the block being written (the writer's count of refused values),
+	// with the report of what the listing of the names found unnamed, or of
+	// what p_what names having changed since the listing.
+	void refuse_unnamed() const;
+	void refuse_changed(const String &p_what) const;
 
 	/* Stored form, read: one setter per property name or prefix (map_store.cpp). */
 

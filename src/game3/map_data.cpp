@@ -104,6 +104,13 @@ IRef<IAPI> MapData::get_content_pack(int p_which) const {
 	return packs.get(p_which).pack;
 }
 
+IRef<IAPI> MapData::find_content_pack(int p_which) const {
+	if (p_which < 0 || p_which >= packs.size()) {
+		return IRef<IAPI>();
+	}
+	return packs.get(p_which).pack;
+}
+
 int MapData::get_floor_index(int p_pack, int p_floor) const {
 	ERR_FAIL_INDEX_V(p_pack, packs.size(), -1);
 	return packs.get(p_pack).floor_index + p_floor;

@@ -76,6 +76,9 @@ public:
 	int get_pack_index(IRef<IAPI> p_pack) const;
 	// The pack of entry p_which, or null after a report.
 	IRef<IAPI> get_content_pack(int p_which) const;
+	// The same, but null without a report: for asking about a theme that may
+	// have been made without a pack.
+	IRef<IAPI> find_content_pack(int p_which) const;
 	int get_content_pack_count() const { return packs.size(); }
 	// The theme slot of floor p_floor of entry p_pack (p_floor is not checked);
 	// -1 after a report for an unknown entry.

@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "fileio/deserializer_file.h"
 #include "fileio/file_replacement.h"
 #include "fileio/serializer_file.h"
+#include "fileio/variant_serialize.h"
 #include "game3/map_item_scene.h"
 #include "os/access_owner.h"
 #include "os/file_access.h"
@@ -86,20 +89,68 @@ String string_of(const Variant &p_value) {
 	return p_value.get_type() == Variant::STRING ? p_value.get_string() : String();
 }
 
-// The pack of a cell's floor theme and the path of the floor's scene, which
-// the pack holds under "floors/" and the floor's number; false without either.
-bool floor_name_of(const MapData *p_data, const Cell &p_cell, IRef<IAPI> &r_pack, String &r_name) {
+// The name of a cell's floor: the stored path of the scene that the pack of
+// the cell's floor theme holds under "floors/" and the floor's number, with
+// that pack in r_pack. Empty when the floor has none; r_why, when given, then
+// says what is missing.
+String floor_name_of(const MapData *p_data, const Cell &p_cell, IRef<IAPI> &r_pack, String *r_why = nullptr) {
+	auto theme_text = [&p_cell]() { return "floor theme " + String::num(p_cell.floor_theme, 0); };
 	if (!p_data || p_cell.floor_theme >= p_data->get_floor_count()) {
-		return false;
+		if (r_why) {
+			*r_why = theme_text() + ", which is not registered";
+		}
+		return String();
 	}
 	const FloorThemeModel &theme = p_data->get_floor(p_cell.floor_theme);
-	r_pack = p_data->get_content_pack(theme.content_pack);
+	// A theme made in script code names no pack, or one that is not there.
+	r_pack = p_data->find_content_pack(theme.content_pack);
 	if (r_pack.is_null()) {
-		return false;
+		if (r_why) {
+			*r_why = theme_text() + ", which belongs to no content pack";
+		}
+		return String();
 	}
-	Variant scene = r_pack->get("floors/" + String::num(theme.floor_index, 0) + "/scene");
-	r_name = scene.get_type() == Variant::IOBJ ? object_path(IRef<IAPI>(scene.get_IOBJ())) : String();
-	return true;
+	String property = "floors/" + String::num(theme.floor_index, 0) + "/scene";
+	Variant scene = r_pack->get(property);
+	if (scene.get_type() != Variant::IOBJ) {
+		if (r_why) {
+			*r_why = theme_text() + ", whose content pack holds no scene under \"" + property + "\"";
+		}
+		return String();
+	}
+	String name = object_path(IRef<IAPI>(scene.get_IOBJ()));
+	if (name.empty() && r_why) {
+		*r_why = theme_text() + ", whose floor scene is not stored in the object database";
+	}
+	return name;
+}
+
+// Whether each content pack that one listing of the names meets has a stored
+// path, asked of the database once per pack: the cells of a map share a few.
+// Each pack is held while listed: a script cannot free it and leave its
+// answer to another object at the same place.
+class StoredPacks {
+	std::vector<std::pair<IRef<IAPI>, bool> > known;
+
+public:
+	bool has(const IRef<IAPI> &p_pack) {
+		for (const auto &k : known) {
+			if (k.first.ptr() == p_pack.ptr()) {
+				return k.second;
+			}
+		}
+		known.emplace_back(p_pack, !object_path(p_pack).empty());
+		return known.back().second;
+	}
+};
+
+// "1 cell", "2 cells".
+String count_text(int p_count, const char *p_thing) {
+	return String::num(p_count, 0) + " " + p_thing + (p_count == 1 ? "" : "s");
+}
+
+String place_text(int p_floor, int p_column, int p_row) {
+	return "floor " + String::num(p_floor, 0) + ", column " + String::num(p_column, 0) + ", row " + String::num(p_row, 0);
 }
 
 } // namespace
@@ -127,15 +178,28 @@ bool Map::item_key(const String &p_text, ItemMapPosition &r_key) const {
 void Map::index_floors() {
 	floor_lookup.clear();
 	floor_list.clear();
+	unnamed.cells = 0;
+	unnamed.first_cell = String();
 	const MapData *data = get_map_data();
+	StoredPacks stored_packs;
 	for (int f = 0; f < floor_count; f++) {
 		Floor *floor = floors[f];
 		for (int r = 0; r < floor->get_row_count(); r++) {
 			Row *row = floor->get_row(r);
 			for (int c = 0; row && c < row->size(); c++) {
+				Cell cell = row->get(c);
 				IRef<IAPI> pack;
-				String name;
-				if (!floor_name_of(data, row->get(c), pack, name)) {
+				String why; // said of the first cell without a name only
+				String name = floor_name_of(data, cell, pack, unnamed.cells ? nullptr : &why);
+				bool pack_stored = name.empty() || stored_packs.has(pack);
+				if (name.empty() || !pack_stored) {
+					if (unnamed.cells++ == 0) {
+						if (!pack_stored) {
+							why = "floor theme " + String::num(cell.floor_theme, 0) +
+									", whose content pack is not stored in the object database";
+						}
+						unnamed.first_cell = "the cell at " + place_text(f, cell.col, r) + " has " + why;
+					}
 					continue;
 				}
 				if (!floor_lookup.has(name)) {
@@ -153,8 +217,27 @@ void Map::index_floors() {
 void Map::index_items() {
 	item_lookup.clear();
 	item_list.clear();
+	unnamed.items = 0;
+	unnamed.first_item = String();
+	StoredPacks stored_packs;
 	for (const auto &entry : item_map) {
 		String name = object_path(IRef<IAPI>(entry.second.node));
+		const char *why = nullptr;
+		if (name.empty()) {
+			why = "a scene that is not stored in the object database";
+		} else if (entry.second.content_pack.is_null()) {
+			why = "no content pack";
+		} else if (!stored_packs.has(entry.second.content_pack)) {
+			why = "a content pack that is not stored in the object database";
+		}
+		if (why) {
+			if (unnamed.items++ == 0) {
+				int floor = 0, column = 0, row = 0;
+				get_location(entry.first, floor, column, row);
+				unnamed.first_item = "the item at " + place_text(floor, column, row) + " has " + why;
+			}
+			continue;
+		}
 		if (!item_lookup.has(name)) {
 			ItemIndex record;
 			record.content_pack = entry.second.content_pack;
@@ -190,15 +273,44 @@ void Map::index_packs() {
 
 /* Writing */
 
+void Map::refuse_unnamed() const {
+	// Only a block being written is refused; any other walk of the
+	// properties (the dependency list, a script's get) only looks.
+	if (!VariantSerialize::ObjectScope::is_entered(static_cast<const IAPI *>(this))) {
+		return;
+	}
+	VariantSerialize::count_write_refusal();
+	String first = unnamed.cells ? unnamed.first_cell : unnamed.first_item;
+	String text = "Map cannot be saved: " + first + ". A saved map names each floor and item by the stored paths of " +
+			"its content pack and its scene; " + count_text(unnamed.cells, "cell") + " and " +
+			count_text(unnamed.items, "item") + " of this map have none.";
+	ERR_PRINT(text.utf8().get_data());
+}
+
+void Map::refuse_changed(const String &p_what) const {
+	if (!VariantSerialize::ObjectScope::is_entered(static_cast<const IAPI *>(this))) {
+		return;
+	}
+	VariantSerialize::count_write_refusal();
+	// The listing of the names has reported what it found unnamed already.
+	if (unnamed.cells == 0 && unnamed.items == 0) {
+		ERR_PRINT(("Map cannot be saved: " + p_what + " changed after the map's names were listed.").utf8().get_data());
+	}
+}
+
 uint32_t Map::pack_cell(const Cell &p_cell) const {
+	bool named = false;
+	return pack_cell_named(p_cell, named);
+}
+
+uint32_t Map::pack_cell_named(const Cell &p_cell, bool &r_named) const {
 	uint32_t position = 0;
 	IRef<IAPI> pack;
-	String name;
-	if (floor_name_of(get_map_data(), p_cell, pack, name)) {
-		const int *found = floor_lookup.getptr(name);
-		if (found) {
-			position = (uint32_t)*found;
-		}
+	String name = floor_name_of(get_map_data(), p_cell, pack);
+	const int *found = name.empty() ? nullptr : floor_lookup.getptr(name);
+	r_named = found != nullptr;
+	if (found) {
+		position = (uint32_t)*found;
 	}
 	return position << 8 | (uint32_t)p_cell.col << 24 | (uint32_t)(p_cell.floor_flags & 0x3F) << 2 |
 			(uint32_t)(p_cell.floor_orientation & 3);
@@ -221,6 +333,7 @@ void Map::save_grid_array(int p_floor, Variant &r_out) const {
 	DVector<int> out;
 	out.resize(total);
 	int curr = 0;
+	bool refused = false;
 	for (int r = 0; r < rows && curr < total; r++) {
 		Row *row = floor->get_row(r);
 		if (!row || row->size() == 0) {
@@ -229,7 +342,14 @@ void Map::save_grid_array(int p_floor, Variant &r_out) const {
 		out.set(curr++, r);
 		out.set(curr++, row->size());
 		for (int c = 0; c < row->size() && curr < total; c++) {
-			out.set(curr++, (int)pack_cell(row->get(c)));
+			Cell cell = row->get(c);
+			bool named = false;
+			out.set(curr++, (int)pack_cell_named(cell, named));
+			// A cell the block cannot name would read back as no cell at all.
+			if (!named && !refused) {
+				refuse_changed("the cell at " + place_text(p_floor, cell.col, r));
+				refused = true;
+			}
 		}
 	}
 	if (curr != total) {
@@ -277,6 +397,9 @@ Variant Map::get(String p_path) const {
 		DVector<int> out;
 		for (int i = 0; i < p_list.size(); i++) {
 			const int *found = cp_lookup.getptr(object_path(p_list.get(i).content_pack));
+			if (!found) {
+				refuse_changed("the content pack of \"" + p_list.get(i).name + "\"");
+			}
 			out.push_back(found ? *found : -1);
 		}
 		Variant v;
@@ -294,6 +417,11 @@ Variant Map::get(String p_path) const {
 	};
 	if (p_path == "cp_index") {
 		self->index_packs();
+		// Left out, a floor or an item would read back as nothing; the whole
+		// block is refused instead (it stays well formed).
+		if (unnamed.cells || unnamed.items) {
+			refuse_unnamed();
+		}
 		DVector<String> out;
 		for (int i = 0; i < cp_list.size(); i++) {
 			out.push_back(cp_list.get(i).path);
@@ -340,6 +468,11 @@ Variant Map::get(String p_path) const {
 		const Item &item = it->second;
 		if (slash < 0) {
 			const int *found = item_lookup.getptr(object_path(IRef<IAPI>(item.node)));
+			if (!found) {
+				int floor = 0, column = 0, row = 0;
+				get_location(key, floor, column, row);
+				refuse_changed("the item at " + place_text(floor, column, row));
+			}
 			DVector<Variant> out;
 			out.push_back(Variant(found ? *found : -1));
 			out.push_back(Variant((int)item.orientation));

@@ -809,6 +809,9 @@ print('read ' .. type(m:get_item_map())))",
 			"local c = tolua.cast(wrap(wrap(wrap(tolua.cast(m, 'Node')))), 'MeshNode') c:set_bone_name(m:get_bone_name() .. 'c') "
 			"print('bone ' .. m:get_bone_name() .. ' ' .. tostring(rawequal(c, m)))",
 			"bone abc true" },
+	// A map that no content pack names is refused where it is saved, and the files saved before stay.
+	{ "map whose floor theme was made in script code saved over older files", IN_ITS_FILE,
+			"saved 24, older level; stored 24, older store" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
