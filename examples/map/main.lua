@@ -2,7 +2,8 @@
 -- The map is a 12 x 12 platform of blocks on floor 0 with a short wall on floor 1; the ball is a rigid body
 -- that the scene loop's physics world steps, colliding with the map's own collision body.
 -- Started with "snapshot", it steps the world four seconds at 60 steps a second, draws three frames, prints
--- where the ball rests and the colours of the frame's centre and corners, and ends.
+-- where the ball rests and the colours of the frame's centre and corners, and ends; "snapshot X Y Z PITCH"
+-- puts the camera at (X, Y, Z), looking down by PITCH degrees.
 local WIDTH, HEIGHT = 320, 240
 local SECONDS = 10
 local COLUMNS, ROWS, FLOORS = 12, 12, 3
@@ -35,14 +36,15 @@ local function block_mesh()
 	local vertices = Variant(Variant.REAL_ARRAY, 36 * 3)
 	local normals = Variant(Variant.REAL_ARRAY, 36 * 3)
 	local n = 0
-	-- Each face as four corners running clockwise seen from outside, and its normal.
+	-- Each face as four corners running clockwise seen from outside (the side
+	-- the renderer draws), and its normal.
 	local faces = {
-		{ { 1, 0, -1 }, { 1, 2, -1 }, { 1, 2, 1 }, { 1, 0, 1 }, { 1, 0, 0 } },
-		{ { -1, 0, 1 }, { -1, 2, 1 }, { -1, 2, -1 }, { -1, 0, -1 }, { -1, 0, 0 } },
-		{ { -1, 2, -1 }, { -1, 2, 1 }, { 1, 2, 1 }, { 1, 2, -1 }, { 0, 1, 0 } },
-		{ { -1, 0, 1 }, { -1, 0, -1 }, { 1, 0, -1 }, { 1, 0, 1 }, { 0, -1, 0 } },
-		{ { 1, 0, 1 }, { 1, 2, 1 }, { -1, 2, 1 }, { -1, 0, 1 }, { 0, 0, 1 } },
-		{ { -1, 0, -1 }, { -1, 2, -1 }, { 1, 2, -1 }, { 1, 0, -1 }, { 0, 0, -1 } },
+		{ { 1, 0, 1 }, { 1, 2, 1 }, { 1, 2, -1 }, { 1, 0, -1 }, { 1, 0, 0 } },
+		{ { -1, 0, -1 }, { -1, 2, -1 }, { -1, 2, 1 }, { -1, 0, 1 }, { -1, 0, 0 } },
+		{ { 1, 2, -1 }, { 1, 2, 1 }, { -1, 2, 1 }, { -1, 2, -1 }, { 0, 1, 0 } },
+		{ { 1, 0, 1 }, { 1, 0, -1 }, { -1, 0, -1 }, { -1, 0, 1 }, { 0, -1, 0 } },
+		{ { -1, 0, 1 }, { -1, 2, 1 }, { 1, 2, 1 }, { 1, 0, 1 }, { 0, 0, 1 } },
+		{ { 1, 0, -1 }, { 1, 2, -1 }, { -1, 2, -1 }, { -1, 0, -1 }, { 0, 0, -1 } },
 	}
 	for _, f in ipairs(faces) do
 		for _, corner in ipairs({ 1, 2, 3, 1, 3, 4 }) do
@@ -60,7 +62,6 @@ local function block_mesh()
 	local material = renderer:create_material()
 	material:set("color/diffuse", Color(200, 170, 110, 255))
 	material:set("color/ambient", Color(200, 170, 110, 255))
-	material:set("flags/double_sided", true)
 	surface:set_material(material)
 	local mesh = renderer:create_mesh()
 	mesh:add_surface(surface)
@@ -108,8 +109,14 @@ end
 local scene = SceneNode() scene:set_name("map example")
 local camera = CameraNode() camera:set_name("camera")
 -- In front of the platform and above it, looking down at its middle.
-local view = translation(COLUMNS, 16, ROWS * 2 + 12)
-view:rotate_x(math.rad(-38))
+local place = { COLUMNS, 16, ROWS * 2 + 12, 38 }
+if snapshot then
+	for i = 1, 4 do
+		place[i] = tonumber(arg[i + 1]) or place[i]
+	end
+end
+local view = translation(place[1], place[2], place[3])
+view:rotate_x(math.rad(-place[4]))
 camera:set_local_matrix(view)
 scene:add_child(camera)
 local render = Quorvel.MapRender(map, data)
