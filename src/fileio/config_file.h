@@ -61,8 +61,9 @@ public:
 	Error load() override;
 	// Opens a temporary file beside the path, emits write_entry_signal, and
 	// moves the file written onto the path. ERR_FILE_CANT_WRITE when a write
-	// or the close failed (a full disk): the old file stays as it was and no
-	// temporary is left. A directory at the path is refused as its open would be.
+	// or the close failed (a full disk), or a slot of the signal (or other
+	// script code the save called) failed: the old file stays as it was and
+	// no temporary is left. A directory at the path is refused as its open would be.
 	// A load or save of this object that a slot starts meanwhile is refused
 	// with ERR_FILE_ALREADY_IN_USE.
 	Error save() override;

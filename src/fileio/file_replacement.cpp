@@ -55,12 +55,13 @@ FileReplacement::~FileReplacement() {
 	}
 }
 
-Error FileReplacement::open(String p_path) {
+Error FileReplacement::open(String p_path, ScriptErrors::Watch p_since) {
 	if (!file) {
 		return ERR_FILE_CANT_OPEN;
 	}
 	abandon();
 	path = p_path;
+	script_errors = p_since;
 	// Taken names belong to other saves of the path (running, nested or
 	// abandoned by a process that ended) or to someone else: never reused.
 	Error err = ERR_ALREADY_EXISTS;
@@ -89,6 +90,9 @@ Error FileReplacement::commit(int64_t p_expected_length) {
 	file->close();
 	if (err == OK) {
 		err = file->get_error();
+	}
+	if (err == OK && script_errors.seen()) {
+		err = ERR_FILE_CANT_WRITE;
 	}
 	if (err == OK && p_expected_length >= 0) {
 		// A driver that lost bytes without a word shows it as a short file.

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "types/error_list.h"
+#include "types/script_errors.h"
 #include "types/string/rstring.h"
 
 class FileAccess;
@@ -21,6 +22,7 @@ class FileReplacement {
 	String path;
 	String temporary;
 	bool writing = false;
+	ScriptErrors::Watch script_errors;
 
 	void remove_temporary();
 
@@ -50,14 +52,18 @@ public:
 	// Creates the temporary beside p_path and opens it for writing, under the
 	// first of its names that nothing stands at: OK, or the open's error
 	// (ERR_FILE_CANT_OPEN without a file access, ERR_ALREADY_EXISTS when
-	// every name is taken). Reports nothing.
-	Error open(String p_path);
+	// every name is taken). Reports nothing. The save runs from p_since on
+	// (from the open when not given; a save that runs script code before it
+	// opens gives its own start).
+	Error open(String p_path, ScriptErrors::Watch p_since = ScriptErrors::Watch());
 	// The open temporary's stream, to write the content through.
 	FileAccess *get_file() const { return file; }
 	// Closes the temporary and moves it onto the path when no write, flush or
-	// close failed and, for p_expected_length of 0 or more, the file on disk
-	// holds that many bytes. Otherwise ERR_FILE_CANT_WRITE: the temporary is
-	// removed and the path keeps its old file. Reports nothing.
+	// close failed, no script code that the save called failed meanwhile (the
+	// content would lack what the script did not give) and, for
+	// p_expected_length of 0 or more, the file on disk holds that many bytes.
+	// Otherwise ERR_FILE_CANT_WRITE: the temporary is removed and the path
+	// keeps its old file. Reports nothing.
 	Error commit(int64_t p_expected_length = -1);
 	// Closes and removes the temporary; the path keeps its old file.
 	void abandon();

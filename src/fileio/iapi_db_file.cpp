@@ -216,9 +216,9 @@ Error build_object_file(const IRef<IAPI> &p_object, const String &p_path, Object
 // on disk, so a full or failing disk never leaves a broken object file. The
 // length on disk is compared as well: a driver that loses bytes without a
 // word shows it as a short file.
-Error replace_file(const String &p_final_name, ObjectFileBuffer &buf) {
+Error replace_file(const String &p_final_name, ObjectFileBuffer &buf, ScriptErrors::Watch p_since) {
 	FileReplacement replacement;
-	Error err = replacement.open(p_final_name);
+	Error err = replacement.open(p_final_name, p_since);
 	ERR_FAIL_COND_V(err, err);
 	replacement.get_file()->store_buffer(buf.bytes(), (int32_t)buf.get_len());
 	err = replacement.commit(buf.get_len());
@@ -309,21 +309,22 @@ int IAPI_DB_File::get_new_id() {
 
 /* Saving */
 
-Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path) {
+Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path, ScriptErrors::Watch p_since) {
 	ObjectFileBuffer buf;
 	Error err = build_object_file(p_object, p_path, buf);
 	if (err != OK) {
 		return err;
 	}
-	return replace_file(object_file(p_id), buf);
+	return replace_file(object_file(p_id), buf, p_since);
 }
 
 Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	ERR_FAIL_COND_V(p_path=="", ERR_BUG);
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
 	// The object writes itself, through a script's getters perhaps: none may
-	// delete the database under the save.
+	// delete the database under the save, and one that fails fails the save.
 	RunningOperation running(this);
+	ScriptErrors::Watch script_errors;
 	int id = p_object->get_ID();
 	if (id == OBJ_INVALID_ID) {
 		id = get_new_id();
@@ -336,7 +337,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	}
 	ERR_FAIL_COND_V(id < 0, ERR_INVALID_PARAMETER);
 
-	Error err = write_object_file(p_object, id, p_path);
+	Error err = write_object_file(p_object, id, p_path, script_errors);
 	if (err != OK) {
 		return err;
 	}

@@ -3,6 +3,7 @@
 #define IAPI_DB_FILE_H
 
 #include "types/iapi/iapi_db.h"
+#include "types/script_errors.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
 
@@ -25,8 +26,9 @@ class IAPI_DB_File : public IAPI_DB {
 	String object_file(int p_id) const;
 	void scan_directory();
 	// Writes the object's complete file under a temporary name and renames it
-	// over the id's file; the old file stays whole on every failure.
-	Error write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path);
+	// over the id's file; the old file stays whole on every failure, script
+	// code that failed from p_since on among them (ERR_FILE_CANT_WRITE).
+	Error write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path, ScriptErrors::Watch p_since);
 
 public:
 	// Reads the directory; an unusable directory gives an empty database

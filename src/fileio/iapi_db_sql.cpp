@@ -5,6 +5,7 @@
 #include "fileio/serializer_array.h"
 #include "fileio/sql_client.h"
 #include "types/running_operation.h"
+#include "types/script_errors.h"
 #include "types/vector.h"
 
 namespace {
@@ -150,6 +151,10 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	RunningOperation running(this);
 	ERR_FAIL_COND_V(p_iapi.is_null(), ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);
+	// Script code that the save calls (the object's hooks, a script's client)
+	// and that fails leaves the rows without what it did not give: nothing
+	// of such a save is written.
+	ScriptErrors::Watch script_errors;
 	int id = p_iapi->get_ID();
 
 	// Everything that can fail without the database is done before the
@@ -167,11 +172,15 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	Variant data = blob(out.get_array());
 	List<int> dependencies;
 	p_iapi->get_dependency_list(&dependencies);
+	ERR_FAIL_COND_V(script_errors.seen(), ERR_FILE_CANT_WRITE);
 
 	err = sql_client->transaction_begin();
 	ERR_FAIL_COND_V(err!=OK, err);
 	int saved_id = id;
 	err = save_rows(id, p_path, type, params, data, dependencies, saved_id);
+	if (err == OK && script_errors.seen()) {
+		err = ERR_FILE_CANT_WRITE; // a script's client failed in a statement
+	}
 	if (err != OK) {
 		// Nothing of a failed save stays: no row, no half of its dependencies.
 		sql_client->transaction_cancel();

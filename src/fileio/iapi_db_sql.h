@@ -43,7 +43,9 @@ public:
 	// Stores the object in one transaction: its row (a new object gets the
 	// row id as its id, once the transaction is committed) and its
 	// dependency rows. An empty path keeps an object's stored path. A
-	// failure anywhere undoes the whole save, reports and returns the error.
+	// failure anywhere undoes the whole save, reports and returns the error;
+	// script code that the save called and that failed fails it with
+	// ERR_FILE_CANT_WRITE.
 	Error save(IRef<IAPI> p_iapi, String p_path) override;
 	// ERR_DOES_NOT_EXIST without a report for an id without a row; a block
 	// that cannot be read to its end is an error.

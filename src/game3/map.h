@@ -361,8 +361,9 @@ public:
 	// writes it, with one report naming the first), and the store keeps what
 	// it held.
 
-	// Writes the property block to the file; nothing is left at the path
-	// when the write fails.
+	// Writes the property block to the file; the path keeps its old file when
+	// the write fails, and when script code that the writing called failed
+	// (ERR_FILE_CANT_WRITE).
 	Error serialize_to_file(String p_path);
 	// Reads a property block from the file into the map, then builds the bundles.
 	// While either runs, a script cannot delete the map (RunningOperation).

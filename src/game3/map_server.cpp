@@ -17,6 +17,7 @@
 #include "types/global_vars.h"
 #include "types/iapi/iapi.h"
 #include "types/running_operation.h"
+#include "types/script_errors.h"
 #include "types/typedefs.h"
 
 namespace Quorvel {
@@ -300,9 +301,13 @@ Error MapServer::request_upload_map(IRef<Map> p_map, Table<String, Variant> p_ex
 		ERR_PRINT("Condition ' !shared ' failed. returned: __null");
 		return FAILED;
 	}
+	// A script that failed while the map wrote itself gave it less than the
+	// map holds: such bytes are not sent.
+	ScriptErrors::Watch script_errors;
 	Variant data;
 	Error err = map_bytes(p_map, data);
 	ERR_FAIL_COND_V(err != OK, err);
+	ERR_FAIL_COND_V(script_errors.seen(), FAILED);
 	p_extra["data"] = data;
 
 	String prefix;
@@ -523,6 +528,9 @@ String MapServer::get_user_info(String p_text) {
 
 Error MapServer::store_local_map(Table<String, Variant> p_table, String p_path) {
 	RunningOperation running(this);
+	// The map's bytes are part of the save: a script that failed while the
+	// map wrote itself fails it as one that fails in the file's own write.
+	ScriptErrors::Watch script_errors;
 	ERR_FAIL_COND_V(!p_table.has("map"), ERR_INVALID_DATA);
 	int id = -1;
 	if (p_table.get("map").get_type() == Variant::IOBJ) {
@@ -540,6 +548,7 @@ Error MapServer::store_local_map(Table<String, Variant> p_table, String p_path) 
 		ERR_FAIL_COND_V(p_table.get("id").get_int() == -1, ERR_INVALID_DATA);
 		id = p_table.get("id").get_int();
 	}
+	ERR_FAIL_COND_V(script_errors.seen(), ERR_FILE_CANT_WRITE);
 
 	VariantFile vf;
 	for (const String *k = p_table.next(nullptr); k; k = p_table.next(k)) {

@@ -119,7 +119,8 @@ public:
 	Error request_listing(PlayList p_playlist, Column p_sort, Column p_filter_column, String p_filter, bool p_desc, int p_page_size, int p_page);
 	Error request_map(int p_id);
 	// Posts the map's stored property block as the file part "data" beside
-	// the fields of p_extra. FAILED, with nothing sent, for a null map.
+	// the fields of p_extra. FAILED, with nothing sent, for a null map and
+	// for one whose writing called script code that failed.
 	Error request_upload_map(IRef<Map> p_map, Table<String, Variant> p_extra, int p_unused = 0);
 
 	// One step of the open request; never waits. ERR_UNAUTHORIZED (status
@@ -159,7 +160,8 @@ public:
 	// Writes a stored map built from the table: a "map" that is a map object
 	// is replaced by its stored property block and gives "id"; a plain "map"
 	// needs an "id" other than -1. The file is named after the integer id
-	// alone unless a path is given. Nothing is written when refused.
+	// alone unless a path is given. Nothing is written when refused, nor when
+	// script code that the map's writing called failed (ERR_FILE_CANT_WRITE).
 	Error store_local_map(Table<String, Variant> p_table, String p_path = "");
 	// Stores the ready response's bytes as "map" of a copy of the table.
 	Error store_local_map_response(Table<String, Variant> p_table);

@@ -12,6 +12,7 @@
 #include "os/memory.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
+#include "types/script_errors.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -247,6 +248,9 @@ Error VariantFile::save(String p_path) {
 	ReentryGuard<const VariantFile *> in_use(files_in_use, this);
 	// Nor may the getters of the objects it writes delete it under its save.
 	RunningOperation running(this);
+	// The reads of values that were not in memory yet are part of the save:
+	// a script that failed in one gave the value less than the file holds.
+	ScriptErrors::Watch script_errors;
 	// Every value must be in memory before anything is written: one that
 	// cannot be read from the held file cannot be saved either.
 	Error err = load_pending_values();
@@ -255,7 +259,7 @@ Error VariantFile::save(String p_path) {
 	// Written beside the path and moved onto it whole: a failed write never
 	// leaves a half-written file in its place.
 	FileReplacement replacement;
-	err = replacement.open(p_path);
+	err = replacement.open(p_path, script_errors);
 	ERR_FAIL_COND_V(err != OK, err);
 
 	std::vector<String> order = names();

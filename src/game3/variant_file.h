@@ -51,7 +51,9 @@ public:
 	// Writes every name and value to the path. Every value is in memory and
 	// has been written whole before the path is replaced (through a file
 	// beside it that is then renamed), so a failure leaves an existing file
-	// and the object as they were. Afterwards the object reads from the new file.
+	// and the object as they were; script code that the save called (a
+	// value's getter or creation) and that failed makes it fail with
+	// ERR_FILE_CANT_WRITE. Afterwards the object reads from the new file.
 	// While a save or a read of a value runs, a load, save or clear of this
 	// object that it calls (through an object's getter or a type's creation
 	// function) is refused: ERR_FILE_ALREADY_IN_USE, or a report for clear;

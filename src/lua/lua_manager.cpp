@@ -13,6 +13,7 @@
 #include "os/memory.h"
 #include "os/resource_path.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/script_errors.h"
 
 LuaManager *LuaManager::instance = nullptr;
 int LuaManager::ptop::tcount = 0;
@@ -106,13 +107,34 @@ void print_compile_error(const String &p_error) {
 	fflush(stdout);
 }
 
+// lua_dbcall without the count of a failure: for the runs whose status goes
+// back to their caller, who decides what a failure means.
+int call_with_handler(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
+	int base = lua_gettop(p_state) - p_nargs; // the function's position
+	// An override's error left for this code but never raised ends with it.
+	LuaPendingError::Entry entry;
+	if (!lua_checkstack(p_state, 2)) {
+		// Without room for the handler the call still runs protected.
+		return lua_pcall(p_state, p_nargs, p_nresults, 0);
+	}
+	lua_pushstring(p_state, p_handler.utf8().get_data());
+	lua_rawget(p_state, LUA_GLOBALSINDEX);
+	lua_insert(p_state, base);
+	int handler = lua_isnil(p_state, base) ? 0 : base;
+	int status = lua_pcall(p_state, p_nargs, p_nresults, handler);
+	if (status == 0 && handler) {
+		lua_remove(p_state, base);
+	}
+	return status;
+}
+
 // The run step shared by do_file and do_buffer: the loaded function is on top.
 int run_loaded_chunk(lua_State *p_state, int p_results, int p_env_index) {
 	if (p_env_index != 0) {
 		lua_pushvalue(p_state, p_env_index);
 		lua_setfenv(p_state, -2);
 	}
-	return lua_dbcall(p_state, 0, p_results, "print_traceback");
+	return call_with_handler(p_state, 0, p_results, "print_traceback");
 }
 
 } // namespace
@@ -320,7 +342,7 @@ Error LuaManager::require(const String &p_name, String &r_error) {
 
 	lua_pushstring(lua_state, p_name.utf8().get_data());
 	lua_pushboolean(lua_state, 0);
-	if (lua_dbcall(lua_state, 2, 2, "print_traceback") != 0) {
+	if (call_with_handler(lua_state, 2, 2, "print_traceback") != 0) {
 		r_error = LuaErrorText::message_on_top(lua_state);
 		return FAILED;
 	}
@@ -358,20 +380,10 @@ void LuaManager::finalize(lua_State *p_state, int p_index) {
 }
 
 int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
-	int base = lua_gettop(p_state) - p_nargs; // the function's position
-	// An override's error left for this code but never raised ends with it.
-	LuaPendingError::Entry entry;
-	if (!lua_checkstack(p_state, 2)) {
-		// Without room for the handler the call still runs protected.
-		return lua_pcall(p_state, p_nargs, p_nresults, 0);
-	}
-	lua_pushstring(p_state, p_handler.utf8().get_data());
-	lua_rawget(p_state, LUA_GLOBALSINDEX);
-	lua_insert(p_state, base);
-	int handler = lua_isnil(p_state, base) ? 0 : base;
-	int status = lua_pcall(p_state, p_nargs, p_nresults, handler);
-	if (status == 0 && handler) {
-		lua_remove(p_state, base);
+	int status = call_with_handler(p_state, p_nargs, p_nresults, p_handler);
+	if (status != 0) {
+		// The engine goes on without what the script would have given it.
+		ScriptErrors::add();
 	}
 	return status;
 }

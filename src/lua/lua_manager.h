@@ -122,7 +122,9 @@ public:
 // global named p_handler as error handler (none when that global is nil; the
 // nil stays below the results then). On success with a handler, the handler is
 // removed and the results stand where the function was; on failure the handler
-// (or nil) and the error value stay. Returns the Lua status.
+// (or nil) and the error value stay. Returns the Lua status. A failure counts
+// as an error the engine went on without (ScriptErrors); do_file, do_buffer
+// and require hand theirs to their caller as a status instead.
 int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler = "print_traceback");
 
 // Lua's allocator over the engine's static memory.

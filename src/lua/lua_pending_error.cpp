@@ -159,6 +159,7 @@ LuaPendingError::Entry::~Entry() {
 }
 
 void LuaPendingError::record_failure(lua_State *L, int p_status) {
+	ScriptErrors::add();
 	bool was_handled = handled;
 	handled = false;
 	Waiting *w = new_record(L);
@@ -183,6 +184,7 @@ void LuaPendingError::record_failure(lua_State *L, int p_status) {
 }
 
 void LuaPendingError::record_text(lua_State *L, const char *p_text) {
+	ScriptErrors::add();
 	Waiting *w = new_record(L);
 	if (!w) {
 		return;

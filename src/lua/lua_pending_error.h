@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "types/script_errors.h"
+
 // No Lua error ever unwinds engine frames: an override runs in a protected
 // call, and when it fails the engine finishes its operation with its own or
 // the neutral answer. The error then waits here for the script code that was
@@ -31,14 +33,24 @@ public:
 		Entry &operator=(const Entry &) = delete;
 	};
 
+	// A garbage collection's call into Lua (a collector, a finaliser): an
+	// entry of its own, since its errors belong to no script call, and for
+	// the same reason to no operation that runs meanwhile (a save that
+	// allocated): they are not counted as errors it went on without.
+	class Collection {
+		Entry entry;
+		ScriptErrors::Excluded excluded;
+	};
+
 	// An override's protected call failed with the error value on top of L's
 	// stack, its traceback printed (or an error of memory or of the handler,
 	// given by its text): the error waits for the running entry. The first
-	// error of an entry stands until it is raised or dropped.
+	// error of an entry stands until it is raised or dropped. Either way the
+	// engine went on without the override's answer (ScriptErrors counts it).
 	static void record_failure(lua_State *L, int p_status);
 	// An error text, not printed yet (an abstract operation without an
-	// override), of L's state (null: of any): waits for the running entry as
-	// record_failure says.
+	// override), of L's state (null: of any): waits for the running entry and
+	// is counted as record_failure says.
 	static void record_text(lua_State *L, const char *p_text);
 	// True when an error waits for the running entry. Cheap: one test of a
 	// count when nothing waits.

@@ -125,7 +125,7 @@ int ToluaBase::own_collected(lua_State *L) {
 	if (!tolua_kestrin_being_collected(L, 1)) {
 		return 0; // a script calling the event: nothing is collected
 	}
-	LuaPendingError::Entry entry;
+	LuaPendingError::Collection collection;
 	ToluaBase *owner = owner_of(L, 1);
 	if (owner && owner->hold == HOLD_OWN_WEAK) {
 		if (tolua_iobj_held_elsewhere(L, 1)) {
@@ -331,6 +331,8 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 		status = lua_pcall(L, 2, 1, 0);
 	}
 	if (status != 0) {
+		// A script's metamethod failed: the engine goes on without an override.
+		ScriptErrors::add();
 		lua_settop(L, *r_top);
 		return false;
 	}

@@ -595,7 +595,7 @@ int collect_deferred(lua_State *L) {
 	lua_pushcfunction(L, held->collector);
 	lua_pushvalue(L, 1);
 	{
-		LuaPendingError::Entry entry;
+		LuaPendingError::Collection collection;
 		if (lua_pcall(L, 1, 0, 0) != 0) {
 			lua_pop(L, 1);
 		}
@@ -762,7 +762,7 @@ void run_collector(lua_State *L, lua_CFunction p_collector, void **p_box, bool p
 	const void *outer = collecting_now;
 	collecting_now = nullptr;
 	{
-		LuaPendingError::Entry entry;
+		LuaPendingError::Collection collection;
 		p_collector(L);
 	}
 	collecting_now = outer;
@@ -807,7 +807,7 @@ int collect_owned(lua_State *L, void **p_box, int p_metatable, int p_upvalues) {
 			lua_pushcfunction(L, tolua_default_collect); // (a class without a collector, as tolua++ does)
 		}
 		lua_pushvalue(L, 1);
-		LuaPendingError::Entry entry;
+		LuaPendingError::Collection collection;
 		if (lua_pcall(L, 1, 0, 0) != 0) {
 			lua_pop(L, 1);
 		}
@@ -870,7 +870,7 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 	}
 	if (p_guard->kind != GUARD_COLLECTOR) {
 		lua_settop(L, 1);
-		LuaPendingError::Entry entry;
+		LuaPendingError::Collection collection;
 		return p_guard->original(L);
 	}
 	run_collector(L, p_guard->original, box, lua_istable(L, record));

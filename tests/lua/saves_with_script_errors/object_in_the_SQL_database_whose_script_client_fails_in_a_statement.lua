@@ -1,0 +1,42 @@
+-- An object of the SQL object database over a script's client; prepare('raise') makes the client's query override raise in the save's UPDATE, prepare('caught') makes it raise and catch an error there and go on.
+raised = 0
+file = folder .. '/objects.db'
+local mode
+local c = Lua__SQL_Client_SQLite(file)
+c:tolua__set_instance({
+	query = function(self, statement, values)
+		if string.find(statement, 'UPDATE', 1, true) == 1 then
+			if mode == 'raise' then
+				raised = raised + 1
+				error('the client failed', 0)
+			elseif mode == 'caught' then
+				pcall(error, 'an error the client catches')
+			end
+		end
+		return c:SQL_Client_SQLite__query(statement, values)
+	end,
+})
+c:query('CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB)')
+c:query('CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)')
+db = IAPI_DB_SQL(c)
+local o = IAPIData()
+-- A first save makes the row that the saves of the cases update.
+o:set('b', 'none')
+db:save(o, '/saved')
+
+function prepare(m)
+	mode = m
+	o:set('b', m == 'healthy' and 'first' or 'second')
+end
+
+function save(m)
+	prepare(m)
+	return db:save(o, '/saved')
+end
+
+-- The property as the database gives it back.
+function stored()
+	local back = IAPIData()
+	db:load(back, o:get_ID())
+	return tostring(back:get('b'))
+end
