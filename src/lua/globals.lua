@@ -55,9 +55,9 @@ function print_traceback(e)
 end
 
 function ERROR(msg)
-	-- A long string is cut before tostring would copy it, the text of
-	-- another value after.
-	local text = type(msg) == "string" and error_text(msg) or error_text(tostring(msg))
+	-- The script's own message, printed whole as print would print it (a
+	-- string as it is, byte for byte); only errors the engine reports are cut.
+	local text = type(msg) == "string" and msg or tostring(msg)
 	print(debug.traceback("ERROR: " .. text))
 end
 

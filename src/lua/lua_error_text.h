@@ -10,7 +10,8 @@
 // Every step that prints an error (the traceback, print, the engine's String)
 // would copy the whole of its text, several times over; the engine prints and
 // keeps only its first bytes, followed by a mark that says it was cut. The
-// value a script raised and catches stays whole.
+// value a script raised and catches stays whole, and ERROR prints the
+// script's own message whole, as print does.
 class LuaErrorText {
 public:
 	enum {

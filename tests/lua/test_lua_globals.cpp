@@ -183,6 +183,48 @@ TEST_F(GlobalsTest, ErrorPrintsTheMessageWithATraceback) {
 	EXPECT_EQ(printed.rfind("ERROR: 42\nstack traceback:", 0), 0u) << printed;
 }
 
+// ERROR prints the script's own message whole, however long; an error the
+// engine reports (print_traceback, the handler of its calls into Lua) is
+// printed up to its first 4 KB and marked as cut.
+TEST_F(GlobalsTest, ErrorPrintsTheScriptsOwnMessageWholeWhereAReportedErrorIsCut) {
+	struct Case {
+		const char *name;
+		std::string message;
+	};
+	const std::string euro = "\xE2\x82\xAC";
+	const Case cases[] = {
+		{ "4,095 bytes", std::string(4095, 'a') },
+		{ "4,096 bytes", std::string(4096, 'b') },
+		{ "4,097 bytes", std::string(4097, 'c') },
+		{ "a character across the 4 KB mark", std::string(4094, 'd') + euro + "e" },
+		{ "a megabyte", std::string(1 << 20, 'f') },
+	};
+	for (const Case &c : cases) {
+		lua_pushlstring(L, c.message.data(), c.message.size());
+		lua_setglobal(L, "message");
+		std::string whole;
+		{
+			StdoutCapture out;
+			lua("ERROR(message)");
+			whole = out.text();
+		}
+		std::string expected = "ERROR: " + c.message + "\nstack traceback:";
+		EXPECT_EQ(whole.compare(0, expected.size(), expected), 0) << c.name << ": " << whole.size() << " bytes printed";
+		EXPECT_EQ(whole.find("(cut:"), std::string::npos) << c.name;
+
+		std::string reported;
+		{
+			StdoutCapture out;
+			lua("print_traceback(message)");
+			reported = out.text();
+		}
+		bool cut = c.message.size() > 4096;
+		EXPECT_EQ(reported.find("(cut: the text is " + std::to_string(c.message.size()) + " bytes long)") != std::string::npos, cut)
+				<< c.name << ": " << reported.size() << " bytes printed";
+		EXPECT_EQ(reported.compare(0, c.message.size(), c.message) == 0, !cut) << c.name;
+	}
+}
+
 TEST_F(GlobalsTest, ScriptInstancesAreAllocatedThenConstructed) {
 	lua(lua_fixture("lua/lua_globals/script_instances_are_allocated_then_constructed.lua"));
 	EXPECT_EQ(log(), "allocated; constructed 0");

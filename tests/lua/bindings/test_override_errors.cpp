@@ -137,9 +137,9 @@ ProgramRun run_measured(const std::string &p_script, const std::string &p_argume
 	return r;
 }
 
-// An error text of 32 MiB raised by an override and by a slot, and given to
-// ERROR, costs the program less memory than a copy of it: only its first part
-// is printed, marked as cut, and the script that catches it gets it whole.
+// An error text of 32 MiB raised by an override and by a slot costs the
+// program less memory than a copy of it: only its first part is printed,
+// marked as cut, and the script that catches it gets it whole.
 TEST(OverrideErrorText, AHugeErrorIsPrintedCutAndCaughtWhole) {
 	const long TEXT_KB = 32 * 1024;
 	std::string script = fixture("error_of_32_mib");
@@ -151,9 +151,9 @@ TEST(OverrideErrorText, AHugeErrorIsPrintedCutAndCaughtWhole) {
 	ASSERT_EQ(raised.status, 0) << raised.out.substr(0, 4000);
 	EXPECT_NE(raised.out.find("raised whole: true\n"), std::string::npos) << raised.out.substr(0, 4000);
 	EXPECT_NE(raised.out.find("done\n"), std::string::npos) << raised.out.substr(0, 4000);
-	// Printed three times (the override's, the slot's, ERROR's), each time its start only.
-	EXPECT_EQ(count_of(raised.out, "... (cut: the text is 33554432 bytes long)"), 3) << raised.out.substr(0, 4000);
-	EXPECT_EQ(count_of(raised.out, "stack traceback:"), 3) << raised.out.substr(0, 4000);
+	// Printed twice (the override's, the slot's), each time its start only.
+	EXPECT_EQ(count_of(raised.out, "... (cut: the text is 33554432 bytes long)"), 2) << raised.out.substr(0, 4000);
+	EXPECT_EQ(count_of(raised.out, "stack traceback:"), 2) << raised.out.substr(0, 4000);
 	EXPECT_LT(raised.out.size(), 64u * 1024u);
 	EXPECT_LT(raised_kb - made_kb, TEXT_KB / 2) << "made: " << made_kb << " kB, raised: " << raised_kb << " kB";
 }

@@ -1,4 +1,4 @@
--- An error text of 32 MiB made by the script; with the argument "raise", an override and a signal slot raise it too, the script catches the override's, and ERROR reports it.
+-- An error text of 32 MiB made by the script; with the argument "raise", an override and a signal slot raise it too, and the script catches the override's.
 local text = string.rep("x", 32 * 1024 * 1024)
 if arg[1] == "raise" then
 	local o = Lua__IAPIData()
@@ -12,6 +12,5 @@ if arg[1] == "raise" then
 	end
 	d.property_changed_signal:connect(slot, "changed")
 	d:call_changed_signal("x")
-	ERROR(text)
 end
 print("done")
