@@ -18,9 +18,9 @@
 namespace {
 
 // The files whose save or read of a value runs on this thread. Either can
-// call out (an object's getter, a type's creation function), and a load,
-// save or clear of the same object started there would replace the held
-// file or the nodes under the running one.
+// call out (an object's getter, a type's creation function), and a load or
+// save of the same object started there would replace the held file or the
+// nodes under the running one (a clear waits for its end instead).
 thread_local ReentryStack<const VariantFile *> files_in_use;
 
 // The two arrays in front of the values are written and read element by
@@ -77,6 +77,28 @@ bool read_header(FileAccess *p_file, std::vector<String> &r_names, std::vector<i
 
 } // namespace
 
+// One read or save of the object, for its scope; made before the guards of
+// the operation, so that it ends after them. The outermost one runs the clear
+// that code the operation called asked for: the nodes and the held file that
+// the operation works on stay until it is done with them.
+class VariantFile::Use {
+	VariantFile *owner;
+
+	Use(const Use &) = delete;
+	Use &operator=(const Use &) = delete;
+
+public:
+	explicit Use(VariantFile *p_owner) :
+			owner(p_owner) {
+		owner->uses++;
+	}
+	~Use() {
+		if (--owner->uses == 0 && owner->clear_pending) {
+			owner->run_pending_clear();
+		}
+	}
+};
+
 void VariantFile::close_file() {
 	if (file) {
 		file->close();
@@ -86,9 +108,24 @@ void VariantFile::close_file() {
 }
 
 void VariantFile::clear() {
-	ERR_FAIL_COND(files_in_use.has(this));
+	if (uses > 0) {
+		// A read or save runs on the nodes and the held file: it ends first.
+		clear_pending = true;
+		sets_after_clear.clear();
+		return;
+	}
 	variables.clear();
 	close_file();
+}
+
+void VariantFile::run_pending_clear() {
+	clear_pending = false;
+	std::vector<std::pair<String, Variant> > sets;
+	sets.swap(sets_after_clear);
+	clear();
+	for (const std::pair<String, Variant> &made : sets) {
+		set(made.first, made.second);
+	}
 }
 
 Error VariantFile::load(String p_path) {
@@ -120,6 +157,7 @@ Error VariantFile::load(String p_path) {
 }
 
 Error VariantFile::load_var(String p_name) {
+	Use use(this);
 	Node *node = variables.getptr(p_name);
 	ERR_FAIL_COND_V(!node, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!file, ERR_FILE_CANT_READ);
@@ -147,6 +185,8 @@ Error VariantFile::load_var(String p_name) {
 
 Variant VariantFile::get(String p_name) const {
 	ERR_FAIL_COND_V(!has_var(p_name), Variant());
+	// A clear that the read calls waits until the value is given.
+	Use use(const_cast<VariantFile *>(this));
 	const Node *node = variables.getptr(p_name);
 	if (!node->loaded) {
 		// The lazy read fills the node in place: a read, seen from outside.
@@ -156,6 +196,9 @@ Variant VariantFile::get(String p_name) const {
 }
 
 void VariantFile::set(String p_name, const Variant &p_value) {
+	if (clear_pending) {
+		sets_after_clear.push_back(std::make_pair(p_name, p_value));
+	}
 	Node node;
 	node.offset = -1;
 	node.value = p_value;
@@ -173,6 +216,8 @@ bool VariantFile::is_loaded(String p_name) const {
 }
 
 Error VariantFile::load_pending_values() {
+	// A clear that one read calls waits for the walk over the names to end.
+	Use use(this);
 	if (!file) {
 		ERR_PRINT("Condition ' !file ' failed.");
 		return OK; // without a file every node was set in memory
@@ -245,6 +290,7 @@ Error VariantFile::write_all(FileAccess *p_file, const std::vector<String> &p_na
 
 Error VariantFile::save(String p_path) {
 	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
+	Use use(this);
 	ReentryGuard<const VariantFile *> in_use(files_in_use, this);
 	// Nor may the getters of the objects it writes delete it under its save.
 	RunningOperation running(this);

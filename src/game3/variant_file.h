@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <utility>
 #include <vector>
 
 #include "types/error_list.h"
@@ -28,8 +29,19 @@ public:
 private:
 	Table<String, Node> variables;
 	FileAccess *file = nullptr; // owned; the file unloaded values are read from
+	// The reads and saves of this object that run (they nest: a read that a
+	// save or another read calls), a clear that code they called asked for,
+	// and the sets made after that clear.
+	int uses = 0;
+	bool clear_pending = false;
+	std::vector<std::pair<String, Variant> > sets_after_clear;
+
+	class Use;
 
 	void close_file();
+	// The clear asked for while the object was in use, and then the sets
+	// made after it, in their order.
+	void run_pending_clear();
 	// Loads every node not loaded yet; the first error met, OK when every
 	// value is in memory. Reports when no file is held.
 	Error load_pending_values();
@@ -54,18 +66,26 @@ public:
 	// and the object as they were; script code that the save called (a
 	// value's getter or creation) and that failed makes it fail with
 	// ERR_FILE_CANT_WRITE. Afterwards the object reads from the new file.
-	// While a save or a read of a value runs, a load, save or clear of this
-	// object that it calls (through an object's getter or a type's creation
-	// function) is refused: ERR_FILE_ALREADY_IN_USE, or a report for clear;
-	// a script cannot delete the object then.
+	// While a save or a read of a value runs, a load or save of this object
+	// that it calls (through an object's getter or a type's creation
+	// function) is refused with ERR_FILE_ALREADY_IN_USE, and a script cannot
+	// delete the object; a clear it calls takes effect as soon as the running
+	// read or save ends (see clear).
 	Error save(String p_path);
-	// Stores the value in memory under the name, replacing any node of that name.
+	// Stores the value in memory under the name, replacing any node of that
+	// name. One made after a clear that waits for the end of a read or save
+	// is made again after that clear.
 	void set(String p_name, const Variant &p_value);
 	// The value of the name, read from the file first when not loaded; nil
 	// after a report when the name is absent or its value cannot be read.
 	Variant get(String p_name) const;
 	bool has_var(String p_name) const;
-	// Removes every node and closes the held file.
+	// Removes every node and closes the held file. Called while a read or
+	// save of this object runs (by code that it called), it does so when the
+	// outermost one ends: the read stores its value and the save writes the
+	// file it was asked for (and answers for it) first; then the object is
+	// empty, as after a clear at any other time, but for the values set after
+	// the clear, which are set again. Until then the object keeps its content.
 	void clear();
 	// False also when the name is absent.
 	bool is_loaded(String p_name) const;

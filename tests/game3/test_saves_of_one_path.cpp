@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,7 +85,17 @@ IAPIRef create_calling(const String &, const Table<String, Variant> &) {
 }
 
 const char *const IN_USE = "Condition ' files_in_use.has(this) ' failed. returned: ERR_FILE_ALREADY_IN_USE";
-const char *const CLEAR_IN_USE = "Condition ' files_in_use.has(this) ' failed.";
+
+// The names a named-value file holds, sorted.
+std::vector<std::string> var_names(const VariantFile &p_file) {
+	Variant list = p_file.get_var_list();
+	std::vector<std::string> names;
+	for (int i = 0; list.get_type() == Variant::STRING_ARRAY && i < list.size(); i++) {
+		names.push_back(std_of(list.array_get_string(i)));
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
 
 class SavesOfOnePath : public map_test::MapServerFixture {
 protected:
@@ -191,7 +202,11 @@ TEST_F(SavesOfOnePath, TheLocalListingPassesByEveryTemporaryOfASave) {
 	EXPECT_EQ(std_of(server.get_local_listing()), "return {\n\t{ id = [[2]], name = [[Two]], },\n}");
 }
 
-TEST_F(SavesOfOnePath, AVariantFileLoadedSavedOrClearedInsideItsOwnSaveIsRefused) {
+// An object's getter, reached by the save, saves and loads the same file
+// (each refused), clears it and sets a name: the save writes every value it
+// was asked for, and then the object holds only the name set after the
+// clear, and no file, as after a clear at any other time.
+TEST_F(SavesOfOnePath, AVariantFileClearedInsideItsOwnSaveIsClearedOnceTheSaveHasWritten) {
 	std::string path = folder / "values";
 	VariantFile vf;
 	vf.set("id", 4);
@@ -201,11 +216,14 @@ TEST_F(SavesOfOnePath, AVariantFileLoadedSavedOrClearedInsideItsOwnSaveIsRefused
 	}
 	IRef<CallingObject> object = iref_from_new<CallingObject>(memnew(CallingObject));
 	std::vector<Error> nested;
+	bool kept_while_saving = false;
 	object->on_get = [&] {
 		if (nested.empty()) {
 			nested.push_back(vf.save(str(path)));
 			nested.push_back(vf.load(str(path)));
 			vf.clear();
+			kept_while_saving = vf.has_var("id") && vf.has_var("last");
+			vf.set("after", "set after the clear");
 		}
 	};
 	vf.set("object", Variant(IObjRef(object)));
@@ -213,19 +231,30 @@ TEST_F(SavesOfOnePath, AVariantFileLoadedSavedOrClearedInsideItsOwnSaveIsRefused
 	ReportCapture capture;
 	ASSERT_EQ(vf.save(str(path)), OK);
 	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
-	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE, CLEAR_IN_USE }));
-	EXPECT_EQ(vf.get("id").get_int(), 4) << "the object keeps its values";
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE }));
+	EXPECT_TRUE(kept_while_saving) << "the save's values stay while it runs";
+	EXPECT_EQ(var_names(vf), (std::vector<std::string>{ "after" }));
+	EXPECT_EQ(std_of(vf.get("after").get_string()), "set after the clear");
 	VariantFile back;
 	ASSERT_EQ(back.load(str(path)), OK);
+	EXPECT_EQ(var_names(back), (std::vector<std::string>{ "id", "last", "object" })) << "the save wrote what it was asked";
 	EXPECT_EQ(back.get("id").get_int(), 4);
 	EXPECT_EQ(std_of(back.get("last").get_string()), "kept");
 	EXPECT_EQ(names_in_folder(folder.path()), (std::vector<std::string>{ "local", "values" }));
+
+	capture.clear();
+	object->on_get = nullptr;
+	ASSERT_EQ(vf.save(str(path)), OK);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !file ' failed." })) << "the clear let go of the file";
+	ASSERT_EQ(back.load(str(path)), OK);
+	EXPECT_EQ(var_names(back), (std::vector<std::string>{ "after" }));
 }
 
 // A value's creation, reached by the read of that value on demand, reads
-// another value of the file (which works) and loads, saves and clears the
-// file (each refused); the outer read goes on where it was.
-TEST_F(SavesOfOnePath, AVariantFileLoadedSavedOrClearedInsideAReadOfItsValueIsRefused) {
+// another value of the file (which works), loads and saves the file (each
+// refused) and clears it: the outer read goes on where it was and gives its
+// value whole, and then the object is empty; the file stays as it was.
+TEST_F(SavesOfOnePath, AVariantFileClearedInsideAReadOfItsValueIsClearedOnceTheReadHasGivenIt) {
 	store->register_type("CallingObject", create_calling);
 	std::string path = folder / "values";
 	{
@@ -238,26 +267,60 @@ TEST_F(SavesOfOnePath, AVariantFileLoadedSavedOrClearedInsideAReadOfItsValueIsRe
 		ReportCapture capture; // no file held yet
 		ASSERT_EQ(out.save(str(path)), OK);
 	}
+	std::string stored = read_file(path);
 	VariantFile vf;
 	ASSERT_EQ(vf.load(str(path)), OK);
 	std::vector<Error> nested;
 	std::string inner_value;
+	bool kept_while_reading = false;
 	on_creation = [&] {
 		if (nested.empty()) {
 			inner_value = std_of(vf.get("before").get_string());
 			nested.push_back(vf.save(str(path)));
 			nested.push_back(vf.load(str(path)));
 			vf.clear();
+			kept_while_reading = vf.has_var("before") && vf.has_var("objects");
 		}
 	};
 	ReportCapture capture;
 	Variant objects = vf.get("objects");
 	on_creation = nullptr;
 	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
-	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE, CLEAR_IN_USE }));
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE }));
 	EXPECT_EQ(inner_value, "first");
+	EXPECT_TRUE(kept_while_reading) << "the file's names stay while the read runs";
 	ASSERT_EQ(objects.get_type(), Variant::VARIANT_ARRAY);
 	ASSERT_EQ(objects.size(), 2);
 	EXPECT_EQ(std_of(objects.array_get(1).get_string()), "after the object") << "the outer read went on where it was";
-	EXPECT_TRUE(vf.is_loaded("objects"));
+	EXPECT_EQ(var_names(vf), std::vector<std::string>{}) << "cleared once the read ended";
+	EXPECT_FALSE(vf.has_var("objects"));
+	EXPECT_EQ(read_file(path), stored);
+}
+
+// The same clear, from the creation of each value that load_all_values reads:
+// the walk over the names reads every one, and then the object is empty.
+TEST_F(SavesOfOnePath, AVariantFileClearedWhileItLoadsAllItsValuesIsClearedOnceAllAreRead) {
+	store->register_type("CallingObject", create_calling);
+	std::string path = folder / "values";
+	{
+		VariantFile out;
+		out.set("a", Variant(IObjRef(iref_from_new<CallingObject>(memnew(CallingObject)))));
+		out.set("b", Variant(IObjRef(iref_from_new<CallingObject>(memnew(CallingObject)))));
+		out.set("c", "text");
+		ReportCapture capture; // no file held yet
+		ASSERT_EQ(out.save(str(path)), OK);
+	}
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path)), OK);
+	int creations = 0;
+	on_creation = [&] {
+		creations++;
+		vf.clear();
+	};
+	ReportCapture capture;
+	vf.load_all_values();
+	on_creation = nullptr;
+	EXPECT_EQ(creations, 2);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{});
+	EXPECT_EQ(var_names(vf), std::vector<std::string>{});
 }

@@ -812,6 +812,9 @@ print('read ' .. type(m:get_item_map())))",
 	// A map that no content pack names is refused where it is saved, and the files saved before stay.
 	{ "map whose floor theme was made in script code saved over older files", IN_ITS_FILE,
 			"saved 24, older level; stored 24, older store" },
+	{ "named value file cleared by a values creation in its read and by a getter in its save", IN_ITS_FILE,
+			"read true, kept while reading true, after it false false; save 0, kept while saving true, after it false "
+			"set after the clear, the file in the file true false" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
