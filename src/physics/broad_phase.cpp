@@ -3,6 +3,13 @@
 #include "physics/physics.h"
 
 BroadPhase::CreateFunc BroadPhase::create_func = nullptr;
+void (*BroadPhase::freed_hook)(const void *p_broad_phase) = nullptr;
+
+BroadPhase::~BroadPhase() {
+	if (freed_hook) {
+		freed_hook(this);
+	}
+}
 
 BroadPhase *BroadPhase::create() {
 	ERR_FAIL_COND_V(!create_func, __null);

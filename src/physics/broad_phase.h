@@ -50,7 +50,12 @@ public:
 	virtual void clear_narrow_pair_list() = 0;
 	// The next body of the fetch buffer; null at its end.
 	virtual PhysicsBody *intersect_volumes_next() = 0;
-	virtual ~BroadPhase() {}
+	virtual ~BroadPhase();
+
+	// Called at the end of every broad phase's destruction (its world's among
+	// them), when set: the script bridge lets go of the bodies it kept alive
+	// for the broad phase.
+	static void (*freed_hook)(const void *p_broad_phase);
 
 	// Null, with a report, while no driver is installed.
 	static BroadPhase *create();

@@ -211,6 +211,7 @@ void Frame::forget_skin(const Skin *p_skin) {
 }
 
 void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
+void (*Frame::freed_hook)(const void *p_frame) = nullptr;
 
 Frame::~Frame() {
 	// Marked before the hook and deleted_signal's slots run: from the start
@@ -243,6 +244,9 @@ Frame::~Frame() {
 	}
 	memdelete(fp);
 	fp = nullptr;
+	if (freed_hook) {
+		freed_hook(this);
+	}
 }
 
 Skin *Frame::get_skin() const {

@@ -111,6 +111,9 @@ public:
 	// Called at the start of every frame's destruction, when set: the script
 	// bridge uses it so that no script value keeps naming a destroyed frame.
 	static void (*destroy_hook)(Frame *p_frame);
+	// Called at the very end of every frame's destruction, when set: the
+	// script bridge lets go of what it kept alive for the frame.
+	static void (*freed_hook)(const void *p_frame);
 
 	// Whether the pointer names a frame that exists now (a linear walk over all frames).
 	static bool exists(const Frame *p_frame);

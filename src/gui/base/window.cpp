@@ -25,6 +25,7 @@ Point max_point(const Point &p_a, const Point &p_b) {
 } // namespace
 
 void (*Window::destroy_hook)(Window *p_window) = nullptr;
+void (*Window::freed_hook)(const void *p_window) = nullptr;
 
 void Window::init_fields() {
 	root_data = nullptr;
@@ -219,6 +220,9 @@ Window::~Window() {
 	}
 	// A frame a script attached by hand keeps no link to this window.
 	Frame::forget_window(this);
+	if (freed_hook) {
+		freed_hook(this);
+	}
 }
 
 void Window::unlink_from_parent() {

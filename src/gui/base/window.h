@@ -225,6 +225,10 @@ public:
 	// Called at the start of every window's destruction, when set: the script
 	// bridge uses it so that no script value keeps naming a destroyed window.
 	static void (*destroy_hook)(Window *p_window);
+	// Called at the very end of every window's destruction, when set: the
+	// script bridge lets go of what it kept alive for the window (its painter,
+	// timer and skin among them).
+	static void (*freed_hook)(const void *p_window);
 
 	Window(const Window &) = delete;
 	Window &operator=(const Window &) = delete;

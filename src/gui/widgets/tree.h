@@ -117,6 +117,9 @@ public:
 
 	// Called as every item is destroyed, when set (the script bridge forgets its values).
 	static void (*destroy_hook)(TreeItem *p_item);
+	// Called at the very end of every item's destruction, when set: the script
+	// bridge lets go of what it kept alive for the item (its cells' ranges).
+	static void (*freed_hook)(const void *p_item);
 
 	~TreeItem();
 	TreeItem(const TreeItem &) = delete;

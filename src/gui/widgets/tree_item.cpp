@@ -277,6 +277,7 @@ void TreeItem::remove_child(TreeItem *p_child) {
 }
 
 void (*TreeItem::destroy_hook)(TreeItem *p_item) = nullptr;
+void (*TreeItem::freed_hook)(const void *p_item) = nullptr;
 
 TreeItem::~TreeItem() {
 	if (destroy_hook) {
@@ -327,6 +328,9 @@ TreeItem::~TreeItem() {
 	}
 	if (cells) {
 		memdelete_arr(cells);
+	}
+	if (freed_hook) {
+		freed_hook(this);
 	}
 }
 

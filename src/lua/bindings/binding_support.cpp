@@ -1,6 +1,7 @@
 // The conversions and object handling the generated wrappers rely on, and the script API functions written by hand.
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/gui_wrappers.h"
+#include "lua/bindings/physics_wrappers.h"
 
 #include "fileio/md5sum.h"
 #include "lua/lua_manager.h"
@@ -111,7 +112,7 @@ void forget_object(lua_State *L, int p_index) {
 	if (!box || !*box) {
 		return;
 	}
-	// Its views go with it, and what it kept is let go.
+	// Its views go with it (what it kept goes once the object is freed).
 	tolua_kestrin_forget_life(L, p_index);
 	void *object = *box;
 	tolua_kestrin_unbox(L, p_index);
@@ -233,6 +234,7 @@ void tolua_kestrin_register_tail(lua_State *L) {
 	tolua_kestrin_open_life(L);
 	tolua_kestrin_open_tail(L);
 	tolua_kestrin_gui_open(L);
+	tolua_kestrin_physics_open(L);
 	// Last: every collector is in place now.
 	tolua_kestrin_guard_events(L);
 }

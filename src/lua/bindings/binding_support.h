@@ -27,7 +27,9 @@
 #include "types/variant.h"
 
 // A GUI frame or window may still be running a handler when a script deletes
-// it: it waits for the end of the event (see GUI::HandlerScope).
+// it: it waits for the end of the event (see GUI::HandlerScope), and tells
+// what it kept as it is freed. Anything else is freed now, and what it kept
+// let go after.
 template <class T>
 void tolua_kestrin_delete(T *p_object) {
 	if constexpr (std::is_base_of<GUI::Frame, T>::value) {
@@ -36,6 +38,7 @@ void tolua_kestrin_delete(T *p_object) {
 		GUI::Window::delete_when_idle(p_object);
 	} else {
 		memdelete(p_object);
+		tolua_kestrin_object_freed(p_object);
 	}
 }
 

@@ -27,6 +27,7 @@ int collect_item(lua_State *L) {
 
 void tolua_kestrin_gui_tree_open(lua_State *L) {
 	GUI::TreeItem::destroy_hook = &item_destroyed;
+	GUI::TreeItem::freed_hook = &tolua_kestrin_object_freed;
 	tolua_kestrin_set_collector(L, "GUI::TreeItem", &collect_item);
 }
 

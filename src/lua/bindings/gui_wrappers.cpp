@@ -329,6 +329,10 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	GUI::RangeOwner::range_destroy_hook = &range_destroyed;
 	GUI::Container::Element::destroy_hook = &element_destroyed;
 	GUI::Window::destroy_hook = &window_destroyed;
+	// What a frame or window keeps (a window's painter, timer and skin, a
+	// range owner's range) is let go once it is freed, whoever frees it.
+	GUI::Frame::freed_hook = &tolua_kestrin_object_freed;
+	GUI::Window::freed_hook = &tolua_kestrin_object_freed;
 	tolua_kestrin_gui_tree_open(L);
 	add_types(window_types(), registered_types_of(L, "GUI::Window"));
 	add_types(frame_types(), registered_types_of(L, "GUI::Frame"));
@@ -347,6 +351,7 @@ void tolua_kestrin_gui_close(lua_State *L) {
 	lua_State *main = LuaManager::get_main_thread(L);
 	std::vector<lua_State *> &states = gui_states();
 	states.erase(std::remove(states.begin(), states.end(), main), states.end());
+	tolua_kestrin_close_life(L);
 }
 
 int tolua_kestrin_GUI_FileSystem_instance_func00(lua_State *L) {

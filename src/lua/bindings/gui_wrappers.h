@@ -50,8 +50,8 @@ int tolua_kestrin_GUI_FileSystem_instance_func00(lua_State *L);
 void tolua_kestrin_gui_open(lua_State *L);
 
 // The state will run no more (its owner lets it go without closing it): the
-// frames the engine deletes from now on are not looked up in it. A state the
-// GUI was not registered in is left as it is.
+// frames the engine deletes from now on, and the objects freed, are not
+// looked up in it.
 void tolua_kestrin_gui_close(lua_State *L);
 
 // The object's script values, of any of the types, in every state the GUI was

@@ -196,7 +196,12 @@ function classDeclaration:outchecktype(narg)
 	return test
 end
 
+-- (tolua++ takes "static" out of the function's mod as it writes the wrapper:
+-- wrap_supcode notes it first)
 local function is_static(fn)
+	if fn.kestrin_static ~= nil then
+		return fn.kestrin_static
+	end
 	return string.find(fn.mod or '', '^%s*static') ~= nil
 end
 
@@ -599,6 +604,7 @@ local function wrap_supcode(class, kind)
 		buffer:begin(kind)
 		local saved = output
 		if kind == 'function' then
+			self.kestrin_static = is_static(self)
 			output = with_typed_numbers(function_filter(self, local_constructor))
 		else
 			output = with_typed_numbers(variable_filter(self))

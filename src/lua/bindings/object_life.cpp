@@ -1,15 +1,19 @@
 // The life records of script-visible objects: gone objects, views and their owners, borrowed, lent, kept and in-use objects (see object_life.h).
 #include "lua/bindings/object_life.h"
 
+#include "lua/lua_manager.h"
 #include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -19,15 +23,21 @@ const char *const NOT_AN_OBJECT = "not an engine object";
 
 // The record operations, written in Lua: they only move references between
 // tables. A record: owner (the value a view keeps alive), kind ("member" or
-// "element" for views), views (weak set), borrowed, lent, keeps (slot -> kept
-// value), kept_by (weak set), for_good, gone (why the object is gone).
+// "element" for views), views (weak set), borrowed, lent, kept_by (keeper's
+// address -> how many of its slots hold the object), for_good, gone (why the
+// object is gone).
+// What an object keeps hangs on the object itself, by its address, not on a
+// userdata of it: the engine's object may outlive every userdata naming it
+// (a window the script let go of still draws with its painter), and a later
+// userdata of it finds the same set. The set goes when the object is freed.
 const char *const LIFE_CODE = R"lua(
 local forget_box = ...
 local weak_k = { __mode = 'k' }
 local life = setmetatable({}, weak_k)
 local for_good = {} -- what the engine keeps for as long as the state lives
+local kept_sets = {} -- keeper's address -> { slot -> kept value }
 local loans = {}
-local F = { life = life }
+local F = { life = life, kept_sets = kept_sets }
 
 local function record(u)
 	local r = life[u]
@@ -82,15 +92,6 @@ local function forget(u, reason, elements_only)
 		end
 	end
 	if not elements_only then
-		if r.keeps then
-			for _, kept in pairs(r.keeps) do
-				local rk = life[kept]
-				if rk and rk.kept_by then
-					rk.kept_by[u] = nil
-				end
-			end
-			r.keeps = nil
-		end
 		r.gone = r.gone or reason
 	end
 end
@@ -103,29 +104,65 @@ function F.changing(u)
 	end
 end
 
-function F.keep(keeper, kept, slot)
-	if keeper ~= nil and life[keeper] and life[keeper].borrowed then
-		keeper = nil -- the engine's own object: its userdata may go before it does
+local function let_go(kept, address)
+	local r = life[kept]
+	local by = r and r.kept_by
+	local n = by and by[address]
+	if n then
+		by[address] = n > 1 and n - 1 or nil
 	end
-	if keeper == nil then
+end
+
+-- The object at the address keeps kept in its slot (nil empties the slot); no
+-- address: the engine keeps it for good. Answers true when the address has a
+-- set now and had none, false when its last slot was emptied.
+function F.keep(address, kept, slot)
+	if address == nil then
 		if kept ~= nil then
 			for_good[kept] = true
 			record(kept).for_good = true
 		end
-		return
+		return nil
 	end
-	local rk = record(keeper)
-	rk.keeps = rk.keeps or {}
-	local old = rk.keeps[slot]
-	if old ~= nil and old ~= kept and life[old] and life[old].kept_by then
-		life[old].kept_by[keeper] = nil
+	local set = kept_sets[address]
+	local old = set and set[slot]
+	if old == kept then
+		return nil
 	end
-	rk.keeps[slot] = kept
+	if old ~= nil then
+		let_go(old, address)
+	end
 	if kept ~= nil then
 		local r = record(kept)
-		r.kept_by = r.kept_by or setmetatable({}, weak_k)
-		r.kept_by[keeper] = true
+		r.kept_by = r.kept_by or {}
+		r.kept_by[address] = (r.kept_by[address] or 0) + 1
 	end
+	if set then
+		set[slot] = kept
+		if next(set) == nil then
+			kept_sets[address] = nil
+			return false
+		end
+		return nil
+	end
+	if kept == nil then
+		return nil
+	end
+	kept_sets[address] = { [slot] = kept }
+	return true
+end
+
+-- The object at the address is freed: what it kept is let go. True when it kept something.
+function F.release(address)
+	local set = kept_sets[address]
+	if not set then
+		return false
+	end
+	kept_sets[address] = nil
+	for _, kept in pairs(set) do
+		let_go(kept, address)
+	end
+	return true
 end
 
 function F.refusal(u)
@@ -1422,10 +1459,103 @@ void tolua_kestrin_changing(lua_State *L, int p_index) {
 	lua_settop(L, top);
 }
 
+namespace {
+
+// Keepers ----------------------------------------------------------------------
+
+// The main states whose records hear of freed objects: each one opened here,
+// until tolua_kestrin_close_life. States are otherwise never closed.
+std::vector<lua_State *> &life_states() {
+	static std::vector<lua_State *> states;
+	return states;
+}
+
+// True on the thread the states run on.
+thread_local bool on_life_thread = false;
+
+// The addresses that have a kept set in some state, and in how many. Most
+// objects freed keep nothing: a count per few bits of the address answers
+// most of them before the table is asked.
+std::unordered_map<const void *, int> keeper_addresses;
+uint32_t keeper_filter[64];
+
+unsigned filter_bucket(const void *p_object) {
+	return (unsigned)(((uintptr_t)p_object * UINT64_C(0x9E3779B97F4A7C15)) >> 58);
+}
+
+void note_keeper(const void *p_object, bool p_has_set) {
+	if (p_has_set) {
+		keeper_addresses[p_object]++;
+		keeper_filter[filter_bucket(p_object)]++;
+		return;
+	}
+	auto found = keeper_addresses.find(p_object);
+	if (found == keeper_addresses.end()) {
+		return;
+	}
+	if (--found->second == 0) {
+		keeper_addresses.erase(found);
+	}
+	keeper_filter[filter_bucket(p_object)]--;
+}
+
+// Lets go of what the object at the address kept in the state.
+void release_kept(lua_State *L, const void *p_object) {
+	int top = lua_gettop(L);
+	lua_pushlightuserdata(L, (void *)p_object);
+	if (call_life(L, "release", 1, 1) && lua_toboolean(L, -1)) {
+		note_keeper(p_object, false);
+	}
+	lua_settop(L, top);
+}
+
+// Lets go of every set of the state.
+void release_all_kept(lua_State *L) {
+	int top = lua_gettop(L);
+	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, "kept_sets");
+	}
+	if (!lua_istable(L, -1)) {
+		lua_settop(L, top);
+		return;
+	}
+	int sets = lua_gettop(L);
+	lua_newtable(L);
+	int keepers = lua_gettop(L);
+	int count = 0;
+	lua_pushnil(L);
+	while (lua_next(L, sets)) {
+		lua_pop(L, 1);
+		lua_pushvalue(L, -1);
+		lua_rawseti(L, keepers, ++count);
+	}
+	for (int i = 1; i <= count; i++) {
+		lua_rawgeti(L, keepers, i);
+		release_kept(L, lua_touserdata(L, -1));
+		lua_pop(L, 1);
+	}
+	lua_settop(L, top);
+}
+
+} // namespace
+
 void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_slot) {
 	int top = lua_gettop(L);
+	p_kept = absolute(L, p_kept);
+	const void *object = nullptr;
 	if (p_keeper > 0 && lua_type(L, p_keeper) == LUA_TUSERDATA) {
-		lua_pushvalue(L, p_keeper);
+		void **box = box_of(L, p_keeper);
+		if (!box || !*box) {
+			return; // (no object to keep anything)
+		}
+		object = *box;
+	} else if (p_keeper > 0 && !lua_istable(L, p_keeper)) {
+		return; // no keeper was made (a constructor answered nil): nothing is kept
+	}
+	// (no keeper, or a class table for a static function's: the engine for good)
+	if (object) {
+		lua_pushlightuserdata(L, (void *)object);
 	} else {
 		lua_pushnil(L);
 	}
@@ -1435,8 +1565,35 @@ void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_sl
 		lua_pushnil(L);
 	}
 	lua_pushstring(L, p_slot);
-	call_life(L, "keep", 3);
+	if (call_life(L, "keep", 3, 1) && lua_isboolean(L, -1)) {
+		note_keeper(object, lua_toboolean(L, -1) != 0);
+	}
 	lua_settop(L, top);
+}
+
+void tolua_kestrin_object_freed(const void *p_object) {
+	// (An object freed on another thread leaves its set, which the next
+	// object at its address takes over and lets go with it: the states are
+	// the main thread's. The engine's keepers are all freed there.)
+	if (!on_life_thread || keeper_filter[filter_bucket(p_object)] == 0 || !p_object ||
+			keeper_addresses.find(p_object) == keeper_addresses.end()) {
+		return;
+	}
+	for (lua_State *L : life_states()) {
+		release_kept(L, p_object);
+	}
+}
+
+void tolua_kestrin_close_life(lua_State *L) {
+	lua_State *main = LuaManager::get_main_thread(L);
+	std::vector<lua_State *> &states = life_states();
+	if (std::find(states.begin(), states.end(), main) == states.end()) {
+		return;
+	}
+	states.erase(std::remove(states.begin(), states.end(), main), states.end());
+	// Every set is let go: closing the state then frees what the script made,
+	// as its keepers go with it.
+	release_all_kept(L);
 }
 
 void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use) {
@@ -1607,6 +1764,14 @@ void tolua_kestrin_open_life(lua_State *L) {
 	lua_getfield(L, -1, "life");
 	lua_setfield(L, LUA_REGISTRYINDEX, LIFE);
 	lua_setfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	lua_State *main = LuaManager::get_main_thread(L);
+	std::vector<lua_State *> &states = life_states();
+	if (std::find(states.begin(), states.end(), main) == states.end()) {
+		states.push_back(main);
+	}
+	on_life_thread = true;
+	// (a counted object is freed by its last reference, wherever that is)
+	IRefBase::freed_hook = &tolua_kestrin_object_freed;
 	lua_settop(L, top);
 	guard(L, "debug", "setmetatable", guarded_setmetatable, &original_setmetatable_key);
 	guard(L, "tolua", "cast", guarded_cast, &original_cast_key);

@@ -26,7 +26,9 @@
 //  * What the engine answers and owns (a singleton, a view, a member
 //    pointer) cannot be deleted from a script; neither can what a script gave
 //    the engine to keep (parameters marked "tolua_kept") while the keeper
-//    lives, nor an object whose override the engine is running.
+//    lives, nor an object whose override the engine is running. What an
+//    object keeps lives with the object, not with a userdata of it: a keeper
+//    the script let go of but the engine still holds keeps it all.
 //  * What a hook lends an override (its pointer and reference parameters)
 //    cannot be deleted during the call and stops working after it.
 //  * Nor does the collector free such an object: its collection waits (see
@@ -180,13 +182,22 @@ void *tolua_kestrin_array_self(lua_State *L, const char *p_type, const char *p_n
 // A non-const method is about to run on the object at the index: its element
 // views stop working.
 void tolua_kestrin_changing(lua_State *L, int p_index);
-// The object at p_keeper (0: the engine for good) keeps the one at p_kept in
-// its slot; a nil p_kept empties the slot.
+// The object at p_keeper (0, or a class table: the engine for good) keeps the
+// one at p_kept in its slot; a nil p_kept empties the slot, and a keeper that
+// is nil (a constructor made nothing) keeps nothing. What an object keeps
+// lives as long as the object, whether a script still holds a userdata of it
+// or not: it is let go when the object is freed (tolua_kestrin_object_freed).
 void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_slot);
+// The object at the address was freed (called once nothing of its destruction
+// runs any more: by the wrappers' deletes and collectors, and by the engine's
+// notices of freed counted objects, frames, windows, tree items and broad
+// phases): what it kept, in every state, is let go. Cheap for an object that
+// keeps nothing; nothing on a thread other than the states'.
+void tolua_kestrin_object_freed(const void *p_object);
 // Raises the refusal when the object at the index may not be deleted now.
 void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use);
-// The object at the index is going: its views stop working, what it keeps
-// is let go, and the userdata remembers why its object is gone.
+// The object at the index is going: its views stop working, and the userdata
+// remembers why its object is gone.
 void tolua_kestrin_forget_life(lua_State *L, int p_index);
 
 // True while the engine runs an override of the object (it is a hook object)
@@ -244,5 +255,9 @@ public:
 
 // Sets up the tables and functions above in the state (at registration).
 void tolua_kestrin_open_life(lua_State *L);
+// The state will run no more (its owner closes it, or lets it go without
+// closing it): freed objects are no longer looked up in it, and what its
+// objects kept is let go, so that closing it frees what the script made.
+void tolua_kestrin_close_life(lua_State *L);
 
 #endif

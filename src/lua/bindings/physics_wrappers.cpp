@@ -112,6 +112,11 @@ int fetch_contacts(lua_State *L, const char *p_self_type, const char *p_function
 
 } // namespace
 
+void tolua_kestrin_physics_open(lua_State *L) {
+	(void)L;
+	BroadPhase::freed_hook = &tolua_kestrin_object_freed;
+}
+
 int tolua_kestrin_BroadPhase_register_body00(lua_State *L) {
 	return body_call(L, "register_body", true);
 }

@@ -26,6 +26,10 @@ int tolua_kestrin_BroadPhase_intersect_volume_and_fetch_contacts00(lua_State *L)
 int tolua_kestrin_Physics_intersect_volume_and_fetch_contacts00(lua_State *L);
 int tolua_kestrin_Lua__Physics_Physics__intersect_volume_and_fetch_contacts00(lua_State *L);
 
+// Registration step of the physics classes: the bodies a broad phase keeps
+// are let go when it is freed, by a script or by its world.
+void tolua_kestrin_physics_open(lua_State *L);
+
 namespace physics_wrappers {
 enum {
 	MAX_SCRIPT_CONTACTS = 1024,

@@ -152,7 +152,7 @@ int delete_object(lua_State *L, const char *p_type, Kept p_kept, const char *p_r
 	}
 	tolua_kestrin_check_delete(L, 1, tolua_kestrin_in_use(self));
 	tolua_kestrin_detach(L, 1);
-	memdelete(self);
+	tolua_kestrin_delete(self);
 	return tolua_kestrin_return(L, 0);
 }
 

@@ -3,6 +3,8 @@
 
 #include "os/memory.h"
 
+void (*IRefBase::freed_hook)(const void *p_object) = nullptr;
+
 IObjShared *IRefBase::allocate_ishared(IObj *p_iobj) {
 	ERR_FAIL_COND_V(IObjOwner::get_singleton()==__null, __null);
 	return IObjOwner::get_singleton()->allocate_ishared(p_iobj);
@@ -61,6 +63,9 @@ void IRefBase::release(IObjShared *p_slot) {
 	}
 	deallocate_ishared(p_slot);
 	memdelete(obj);
+	if (freed_hook) {
+		freed_hook(obj);
+	}
 }
 
 IObjShared *IRefBase::register_object(IObj *p_iobj) {

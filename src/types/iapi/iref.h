@@ -40,6 +40,11 @@ protected:
 	void report_unchecked_null() const;
 
 public:
+	// Called with the object's address after the last strong handle destroyed
+	// it, when set, on the thread that let go: the script bridge lets go of
+	// what it kept alive for the object.
+	static void (*freed_hook)(const void *p_object);
+
 	virtual IObjShared *get_ishared() const = 0;
 	virtual ~IRefBase() {}
 };

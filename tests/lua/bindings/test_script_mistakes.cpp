@@ -815,6 +815,13 @@ print('read ' .. type(m:get_item_map())))",
 	{ "named value file cleared by a values creation in its read and by a getter in its save", IN_ITS_FILE,
 			"read true, kept while reading true, after it false false; save 0, kept while saving true, after it false "
 			"set after the clear, the file in the file true false" },
+	// What the engine keeps lives with its keeper, not with the keeper's handle.
+	{ "window's painter collected while the window lives", IN_ITS_FILE, "went on" },
+	{ "window's timer collected while the window lives", IN_ITS_FILE, "went on 50 true" },
+	{ "window's skin collected while the window lives", IN_ITS_FILE, "went on 5" },
+	{ "spin box's range collected while its window holds it", IN_ITS_FILE, "went on 7" },
+	{ "file access deleted once nothing is made over it",
+			"local fa = Lua__FileAccess() print(ImageLoader:open_image('x.png', fa)) fa:delete() print('deleted')", "deleted" },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
