@@ -95,7 +95,7 @@ void ConfigFile::parse_line(String p_line, String &r_section) {
 Error ConfigFile::load() {
 	ERR_FAIL_COND_V(path=="", ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(files_in_use.has(this), ERR_ALREADY_IN_USE);
 	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
 	// The read signals' slots may be scripts: none may delete this file under its load.
 	RunningOperation running(this);
@@ -120,7 +120,7 @@ Error ConfigFile::load() {
 Error ConfigFile::save() {
 	ERR_FAIL_COND_V(path=="", ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(files_in_use.has(this), ERR_ALREADY_IN_USE);
 	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
 	// Nor may the write signal's slots delete it under its save.
 	RunningOperation running(this);

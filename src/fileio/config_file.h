@@ -57,7 +57,8 @@ public:
 	// closes it. A last line without a line feed is read like any other.
 	// ERR_INVALID_PARAMETER for an empty path, else the error of the open.
 	// A load or save of this object that a slot starts meanwhile is refused
-	// with ERR_FILE_ALREADY_IN_USE.
+	// with ERR_ALREADY_IN_USE, as the open of a file access that has a file
+	// open answers.
 	Error load() override;
 	// Opens a temporary file beside the path, emits write_entry_signal, and
 	// moves the file written onto the path. ERR_FILE_CANT_WRITE when a write
@@ -65,7 +66,7 @@ public:
 	// script code the save called) failed: the old file stays as it was and
 	// no temporary is left. A directory at the path is refused as its open would be.
 	// A load or save of this object that a slot starts meanwhile is refused
-	// with ERR_FILE_ALREADY_IN_USE.
+	// with ERR_ALREADY_IN_USE.
 	Error save() override;
 
 	void set_section(String p_section) override;

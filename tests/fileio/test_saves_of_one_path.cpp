@@ -93,7 +93,7 @@ std::function<void()> save_and_load_once(ConfigFile &p_config, std::vector<Error
 	};
 }
 
-const char *const IN_USE = "Condition ' files_in_use.has(this) ' failed. returned: ERR_FILE_ALREADY_IN_USE";
+const char *const IN_USE = "Condition ' files_in_use.has(this) ' failed. returned: ERR_ALREADY_IN_USE";
 
 class SavesOfOnePath : public DBTest {
 protected:
@@ -175,7 +175,8 @@ TEST_F(SavesOfOnePath, AConfigurationSavedInsideAnotherOnesSaveOfThePathLeavesOn
 	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "game.cfg" });
 }
 
-// A slot of the file's own signals loads or saves it again: refused, and the
+// A slot of the file's own signals loads or saves it again: refused with
+// the answer of an open of a file access that has a file open, and the
 // running operation goes on with its file.
 class OwnSavesOfOnePath : public SavesOfOnePath {
 protected:
@@ -197,7 +198,7 @@ TEST_F(OwnSavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnSaveIsRefused) 
 	writer.nested = save_and_load_once(config, nested);
 	ReportCapture capture;
 	ASSERT_EQ(config.save(), OK);
-	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
+	EXPECT_EQ(nested, (std::vector<Error>{ ERR_ALREADY_IN_USE, ERR_ALREADY_IN_USE }));
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE }));
 	EXPECT_EQ(load_lines(cfg()), lines_of(writer.entries)) << "the save wrote its whole file";
 	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "game.cfg" });
@@ -221,7 +222,7 @@ TEST_F(OwnSavesOfOnePath, AConfigurationLoadedOrSavedInsideItsOwnLoadIsRefused) 
 	config.read_entry_signal.connect(Method3<String, String, String>(&nester, &Nester::on_entry));
 	ReportCapture capture;
 	ASSERT_EQ(config.load(), OK);
-	EXPECT_EQ(nested, (std::vector<Error>{ ERR_FILE_ALREADY_IN_USE, ERR_FILE_ALREADY_IN_USE }));
+	EXPECT_EQ(nested, (std::vector<Error>{ ERR_ALREADY_IN_USE, ERR_ALREADY_IN_USE }));
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ IN_USE, IN_USE }));
 	EXPECT_EQ(log.lines.size(), 300u) << "the load read the whole file";
 	EXPECT_EQ(folder.read("game.cfg"), text);

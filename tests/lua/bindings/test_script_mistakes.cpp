@@ -714,7 +714,7 @@ print('read ' .. type(m:get_item_map())))",
 			"local cf = ConfigFile(FileAccess:create()) cf:set_path('game.cfg') local r = {} local s = {} "
 			"function s:write() cf:add_entry('a', '1', '') r[1] = cf:save() r[2] = cf:load() cf:add_entry('b', '2', '') end "
 			"cf.write_entry_signal:connect(s, 'write') local o = cf:save() print('nested ' .. r[1] .. ' ' .. r[2] .. ' outer ' .. o)",
-			"nested 11 11 outer 0" },
+			"nested 20 20 outer 0" },
 	// The application object and its loop against the script code they call, a second one, an error of megabytes.
 	{ "application object deleted by its loop's iteration",
 			APPLICATION_LOOP "t.iteration = function() m:delete() return true end m:run()", ENGINE_RUNS_IT },
