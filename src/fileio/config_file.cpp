@@ -124,14 +124,10 @@ Error ConfigFile::save() {
 	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
 	// Nor may the write signal's slots delete it under its save.
 	RunningOperation running(this);
-	// Written beside the path and moved onto it whole, so a full disk never
-	// leaves a cut configuration; what the path's own open would refuse (a
-	// directory) is refused as that open.
-	Error err = FileReplacement::can_replace(path, file) ? OK : ERR_FILE_CANT_OPEN;
+	// On disk, written beside the path and moved onto it whole, so a full
+	// disk never leaves a cut configuration.
 	FileReplacement replacement(file);
-	if (err == OK) {
-		err = replacement.open(path);
-	}
+	Error err = replacement.open(path);
 	ERR_FAIL_COND_V(err, err);
 
 	write_entry_signal.call();

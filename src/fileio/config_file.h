@@ -60,12 +60,14 @@ public:
 	// with ERR_ALREADY_IN_USE, as the open of a file access that has a file
 	// open answers.
 	Error load() override;
-	// Opens a temporary file beside the path, emits write_entry_signal, and
-	// moves the file written onto the path. ERR_FILE_CANT_WRITE when a write
-	// or the close failed (a full disk), or a slot of the signal (or other
-	// script code the save called) failed: the old file stays as it was and
-	// no temporary is left. A directory at the path is refused as its open would be.
-	// A load or save of this object that a slot starts meanwhile is refused
+	// Opens the path's replacement through the file access (on disk a
+	// temporary file beside the path), emits write_entry_signal, and makes
+	// the file written the path's. ERR_FILE_CANT_WRITE when a write or the
+	// close failed (a full disk), or a slot of the signal (or other script
+	// code the save called) failed: on disk the old file stays as it was and
+	// no temporary is left, and anything but a regular file at the path (a
+	// directory, a device, a FIFO) is refused with ERR_FILE_CANT_OPEN. A
+	// load or save of this object that a slot starts meanwhile is refused
 	// with ERR_ALREADY_IN_USE.
 	Error save() override;
 

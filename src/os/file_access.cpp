@@ -37,11 +37,30 @@ FileAccess *FileAccess::create() {
 	return create_func();
 }
 
-Error FileAccess::open_new(String p_path) {
-	if (file_exists(p_path)) {
-		return ERR_ALREADY_EXISTS;
-	}
+Error FileAccess::open_replacement(String p_path) {
 	return open(p_path, WRITE);
+}
+
+Error FileAccess::commit_replacement(String p_path, int64_t p_expected_length) {
+	// A write that came up short anywhere, then the last buffer's flush at the close.
+	Error err = get_error();
+	close();
+	if (err == OK) {
+		err = get_error();
+	}
+	if (err == OK && p_expected_length >= 0) {
+		// A stream that lost bytes without a word shows it as a short file.
+		err = open(p_path, READ);
+		if (err == OK && (int64_t)get_len() != p_expected_length) {
+			err = ERR_FILE_CANT_WRITE;
+		}
+		close();
+	}
+	return err == OK ? OK : ERR_FILE_CANT_WRITE;
+}
+
+void FileAccess::abandon_replacement(String) {
+	close();
 }
 
 String FileAccess::fix_path(String p_path) const {

@@ -35,13 +35,20 @@ private:
 public:
 	// Every path passes through fix_path first.
 	virtual Error open(String p_path, int p_mode_flags) = 0;
-	// Opens for writing a file that this call creates: ERR_ALREADY_EXISTS when
-	// anything stands at the path already (a file, a directory, a link, which
-	// is never followed), so nothing but the new file is written through the
-	// stream. The new file gets the mode a plain open for writing gives. This
-	// base, for streams that are not the disk's, opens for WRITE when
-	// file_exists finds nothing there.
-	virtual Error open_new(String p_path);
+	// A save that replaces the file at p_path: open_replacement opens the
+	// stream the new content is written through, then commit_replacement or
+	// abandon_replacement ends it (given the same path); the stream is closed
+	// after either. The disk's driver writes beside the path and moves the
+	// new file onto it only at a commit that succeeds. This base, for a
+	// stream that is not the disk's own, opens p_path for WRITE and writes
+	// it in place; its abandon only closes. Not in the script API, so a
+	// script's stream is always written this way, through its own open.
+	virtual Error open_replacement(String p_path);
+	// OK when no write, flush or close failed and, for a p_expected_length of
+	// 0 or more, the file holds that many bytes; otherwise
+	// ERR_FILE_CANT_WRITE, and the disk's driver keeps the old file.
+	virtual Error commit_replacement(String p_path, int64_t p_expected_length);
+	virtual void abandon_replacement(String p_path);
 	// Closing a closed stream does nothing.
 	virtual void close() = 0;
 	virtual bool is_open() const = 0;

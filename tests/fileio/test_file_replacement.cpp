@@ -1,6 +1,9 @@
-// The save through a temporary on real files: the temporary is a new file of a free name, links under its names are left alone, saves of one path that overlap each rename a whole file.
+// The save through a temporary on real files: the temporary is a new, locked file of a free name that fits the file system, what is not an ended save's temporary is left alone under its names, saves of one path that overlap each rename a whole file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,11 +15,13 @@
 #include "os/file_access.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
+#include "support/test_support.h"
 #include "support/text.h"
 
 using test_support::is_regular_file;
 using test_support::link_target;
 using test_support::names_in_folder;
+using test_support::ReportCapture;
 using test_support::TempFolder;
 
 namespace {
@@ -47,6 +52,39 @@ TEST_F(FileReplacementTest, TheTemporaryIsNamedAfterThePath) {
 	EXPECT_EQ(str(FileReplacement::temporary_path("a/b.cfg", 27)), "a/b.cfg.saving.27");
 }
 
+// A name that would pass 255 bytes with its suffix keeps the suffix and as
+// many whole characters of the file name as fit; the folders are kept whole.
+TEST_F(FileReplacementTest, TheTemporarysNameIsCutToFitAFileName) {
+	std::string e_acute = "\xc3\xa9";
+	std::string accents;
+	for (int i = 0; i < 127; i++) {
+		accents += e_acute;
+	}
+	struct Case {
+		std::string name;
+		int which;
+		std::string expected; // the model: the name's first characters, suffix kept
+	} cases[] = {
+		{ std::string(248, 'n'), 0, std::string(248, 'n') + ".saving" },
+		{ std::string(248, 'n'), 1, std::string(246, 'n') + ".saving.1" },
+		{ std::string(249, 'n'), 0, std::string(248, 'n') + ".saving" },
+		{ std::string(255, 'n'), 0, std::string(248, 'n') + ".saving" },
+		{ std::string(255, 'n'), 999, std::string(244, 'n') + ".saving.999" },
+		{ std::string(246, 'n'), 9, std::string(246, 'n') + ".saving.9" },
+		{ std::string(246, 'n'), 10, std::string(245, 'n') + ".saving.10" },
+		// 255 bytes: "a" and 127 two-byte characters; 248 bytes of room end inside one.
+		{ "a" + accents, 0, "a" + accents.substr(0, 246) + ".saving" },
+		{ accents, 0, accents.substr(0, 248) + ".saving" },
+	};
+	for (const Case &c : cases) {
+		std::string what = std::to_string(c.name.size()) + " bytes, name " + std::to_string(c.which);
+		String temporary = FileReplacement::temporary_path(String::utf8(("/saves/" + c.name).c_str()), c.which);
+		EXPECT_EQ(str(temporary), "/saves/" + c.expected) << what;
+		EXPECT_LE(str(temporary).size(), 7u + 255u) << what;
+		EXPECT_TRUE(FileReplacement::is_temporary(temporary)) << what;
+	}
+}
+
 TEST_F(FileReplacementTest, TemporaryNamesAreToldFromOthers) {
 	struct Case {
 		const char *name;
@@ -70,6 +108,8 @@ TEST_F(FileReplacementTest, TemporaryNamesAreToldFromOthers) {
 	}
 }
 
+// The link is no temporary of a save: it keeps its name, and the ended
+// save's temporary below it keeps the numbering whole while it stands.
 TEST_F(FileReplacementTest, ASaveWritesTheNewFileUnderTheFirstFreeNameAndLeavesTheOthersAsTheyWere) {
 	std::string path = folder / "game.cfg";
 	folder.write("game.cfg", "old");
@@ -152,4 +192,69 @@ TEST_F(FileReplacementTest, ASaveWhoseEveryNameIsTakenIsRefusedAndKeepsTheOldFil
 	EXPECT_EQ(folder.read("values"), "old");
 	EXPECT_EQ(names_in_folder(folder.path()).size(), (size_t)FileReplacement::MAX_TEMPORARIES + 1);
 	EXPECT_FALSE(test_support::path_exists(folder / "nowhere"));
+}
+
+// Someone else's entries under a temporary's names are no ended save's
+// temporaries: a folder, a FIFO (never opened: its open would wait), links to
+// anything; they stay, and the save writes under the first free name.
+TEST_F(FileReplacementTest, WhatIsNoTemporaryOfASaveIsLeftUnderItsNames) {
+	std::string path = folder / "values";
+	folder.write("target", "kept");
+	std::string names[] = { "values.saving", "values.saving.1", "values.saving.2", "values.saving.3" };
+	folder.make_dir(names[0]);
+	ASSERT_EQ(mkfifo((folder / names[1]).c_str(), 0600), 0);
+	ASSERT_EQ(symlink((folder / "target").c_str(), (folder / names[2]).c_str()), 0);
+	ASSERT_EQ(symlink((folder / "absent").c_str(), (folder / names[3]).c_str()), 0);
+	FileReplacement save;
+	ASSERT_EQ(save.open(S(path)), OK);
+	EXPECT_TRUE(is_regular_file(folder / "values.saving.4"));
+	write_text(save, "v");
+	ASSERT_EQ(save.commit(), OK);
+	EXPECT_EQ(folder.read("values"), "v");
+	EXPECT_EQ(folder.read("target"), "kept");
+	EXPECT_FALSE(folder.exists("absent")) << "a dangling link's target is not made";
+	EXPECT_EQ(names_in_folder(folder.path()),
+			(std::vector<std::string>{ "target", "values", names[0], names[1], names[2], names[3] }));
+}
+
+// A running save holds a lock on its temporary, which tells it from what an
+// ended save left.
+TEST_F(FileReplacementTest, ATemporaryIsLockedWhileItIsWritten) {
+	std::string path = folder / "values";
+	FileReplacement save;
+	ASSERT_EQ(save.open(S(path)), OK);
+	write_text(save, "v");
+	int other = open((path + ".saving").c_str(), O_RDONLY);
+	ASSERT_GE(other, 0);
+	EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+	close(other);
+	ASSERT_EQ(save.commit(), OK);
+	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "values" });
+}
+
+TEST_F(FileReplacementTest, ASaveReclaimsTheTemporariesOfEndedSavesAndTakesTheFirstName) {
+	std::string path = folder / "values";
+	folder.write("values.saving", "left by a killed save");
+	folder.write("values.saving.1", "left by another");
+	FileReplacement save;
+	ASSERT_EQ(save.open(S(path)), OK);
+	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "values.saving" });
+	write_text(save, "v");
+	ASSERT_EQ(save.commit(), OK);
+	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "values" });
+}
+
+TEST_F(FileReplacementTest, ASaveInAFolderThatIsNotThereOrOnAnOpenStreamCannotOpen) {
+	FileReplacement missing;
+	EXPECT_EQ(missing.open(S(folder / "no/such")), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(missing.commit(), ERR_FILE_CANT_WRITE);
+
+	FileAccessPosix f;
+	ASSERT_EQ(f.open(S(folder / "a"), FileAccess::WRITE), OK);
+	FileReplacement busy(&f);
+	ReportCapture capture;
+	EXPECT_EQ(busy.open(S(folder / "b")), ERR_ALREADY_IN_USE) << "an open stream stays as it is";
+	EXPECT_EQ(capture.single(), "Condition ' f ' failed. returned: ERR_ALREADY_IN_USE");
+	EXPECT_TRUE(f.is_open());
+	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "a" });
 }

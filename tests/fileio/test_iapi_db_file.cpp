@@ -492,14 +492,15 @@ TEST_F(FileDB, WritesThatFailMidwayLeaveTheOldFileAndTheTables) {
 	EXPECT_EQ(fresh->get_ID(), 2) << "the id taken by the failed save is not handed out again";
 }
 
+// Refused as the open of the object file would refuse it.
 TEST_F(FileDB, AFolderInTheWayOfTheFileFailsTheSaveAndStays) {
 	IAPI_DB_File db(dir());
 	ASSERT_EQ(mkdir(file(0).c_str(), 0755), 0);
 	write_file(folder / "0/inside", text("x"));
 	IAPIRef obj = data_object({});
 	ReportCapture reports;
-	EXPECT_EQ(db.save(obj, "blocked"), ERR_FILE_CANT_WRITE);
-	EXPECT_EQ(reports.single(), "Condition ' err != OK ' failed. returned: err");
+	EXPECT_EQ(db.save(obj, "blocked"), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(reports.single(), "Condition ' err ' failed. returned: err");
 	EXPECT_EQ(obj->get_ID(), -1);
 	EXPECT_EQ(read_file_bytes(folder / "0/inside"), text("x"));
 	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" }));

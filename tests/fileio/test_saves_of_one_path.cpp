@@ -76,9 +76,9 @@ public:
 		close();
 		return FileAccessPosix::open(p_path, p_mode_flags);
 	}
-	Error open_new(String p_path) override {
+	Error open_replacement(String p_path) override {
 		close();
-		return FileAccessPosix::open_new(p_path);
+		return FileAccessPosix::open_replacement(p_path);
 	}
 };
 

@@ -12,6 +12,7 @@
 #include "os/file_access.h"
 #include "os/http_peer.h"
 #include "os/keyboard.h"
+#include "support/file_size_limit.h"
 #include "support/lua_fixture.h"
 #include "support/stub_main.h"
 
@@ -298,6 +299,21 @@ TEST_F(PlatformApi, TheEnginesBufferWritesReachAScriptFilesOverride) {
 	// The script's own call goes through the override too.
 	lua("sf:store_buffer('hello', 2)");
 	EXPECT_EQ(eval("written[3]"), "he:2");
+}
+
+// A file access that is not the disk's own is written as a plain save
+// writes: the script's access opens the path itself for writing, and nothing
+// reaches the disk.
+TEST_F(PlatformApi, AConfigurationOverAScriptFileSavesThroughItsOpenOfThePath) {
+	TempFolder folder;
+	lua("path = '" + folder / "x.cfg" + "'");
+	lua(lua_fixture("lua/platform_api/a_configuration_over_a_script_file_saves_through_its_open_of_the_path.lua"));
+	EXPECT_EQ(eval("saved"), "0");
+	EXPECT_EQ(eval("loaded"), "0");
+	EXPECT_EQ(eval("table.concat(opens, ',')"), folder / "x.cfg 2," + folder / "x.cfg 1");
+	EXPECT_EQ(eval("files[path]"), "\n[game]\n\nwidth=800 \n");
+	EXPECT_EQ(eval("table.concat(read, ',')"), "game/width=800");
+	EXPECT_EQ(test_support::names_in_folder(folder.path()), std::vector<std::string>{}) << "nothing reached the disk";
 }
 
 TEST_F(PlatformApi, AScriptFileWithoutABufferOverrideReadsThroughItsOwnBytes) {

@@ -43,22 +43,28 @@ public:
 	bool file_exists(String) override { return false; }
 };
 
-// A stream that says which names hold files and records its opens.
-class NamedStream : public ByteStream {
+// A stream that is not the disk's: it writes down its opens and closes, and
+// its error may turn up at a write or at the close.
+class JournalStream : public ByteStream {
 public:
-	std::vector<std::string> files;
-	std::vector<std::pair<std::string, int> > opens;
+	std::vector<std::string> calls;
+	Error error = OK;
+	Error error_at_close = OK;
 
 	Error open(String p_path, int p_mode) override {
-		opens.push_back({ p_path.utf8().get_data(), p_mode });
+		calls.push_back("open " + std::string(p_path.utf8().get_data()) + " " + std::to_string(p_mode));
+		pos = 0;
 		return OK;
 	}
-	bool file_exists(String p_path) override {
-		for (const std::string &f : files) {
-			if (f == p_path.utf8().get_data()) {
-				return true;
-			}
+	void close() override {
+		calls.push_back("close");
+		if (error == OK) {
+			error = error_at_close;
 		}
+	}
+	Error get_error() const override { return error; }
+	bool file_exists(String p_path) override {
+		calls.push_back("file_exists " + std::string(p_path.utf8().get_data()));
 		return false;
 	}
 };
@@ -201,11 +207,41 @@ TEST(FileAccess, CreateWithoutDriverReportsAndGivesNull) {
 	EXPECT_EQ(capture.single(), "Condition ' !create_func ' failed. returned: 0");
 }
 
-TEST(FileAccess, OpenNewOfAStreamWithoutLinksOpensForWritingWhereNoFileIs) {
-	NamedStream s;
-	s.files = { "taken" };
-	EXPECT_EQ(s.open_new("taken"), ERR_ALREADY_EXISTS);
-	EXPECT_TRUE(s.opens.empty()) << "a file that is there is not opened";
-	EXPECT_EQ(s.open_new("free"), OK);
-	EXPECT_EQ(s.opens, (std::vector<std::pair<std::string, int> >{ { "free", FileAccess::WRITE } }));
+// A stream that is not the disk's own is written as a plain save writes it:
+// the path itself is opened for writing, written and closed, and nothing
+// else is asked of it (no other name, no look at what is there).
+TEST(FileAccess, AReplacementThroughAStreamOfItsOwnWritesThePathItself) {
+	const std::string write = "open x.cfg " + std::to_string(FileAccess::WRITE);
+	const std::string read = "open x.cfg " + std::to_string(FileAccess::READ);
+	struct Case {
+		const char *name;
+		Error error;
+		Error error_at_close;
+		int64_t expected_length; // -1: not checked
+		bool abandon;
+		Error answer;
+		std::vector<std::string> calls;
+	} cases[] = {
+		{ "written whole", OK, OK, -1, false, OK, { write, "close" } },
+		{ "a write failed", ERR_FILE_CANT_WRITE, OK, -1, false, ERR_FILE_CANT_WRITE, { write, "close" } },
+		{ "the close failed", OK, ERR_FILE_EOF, -1, false, ERR_FILE_CANT_WRITE, { write, "close" } },
+		{ "its length is as written", OK, OK, 3, false, OK, { write, "close", read, "close" } },
+		{ "its length is short", OK, OK, 4, false, ERR_FILE_CANT_WRITE, { write, "close", read, "close" } },
+		{ "abandoned", OK, OK, -1, true, OK, { write, "close" } },
+	};
+	for (const Case &c : cases) {
+		JournalStream s;
+		s.error_at_close = c.error_at_close;
+		ASSERT_EQ(s.open_replacement("x.cfg"), OK) << c.name;
+		s.store_8('a');
+		s.store_8('b');
+		s.store_8('c');
+		s.error = c.error;
+		if (c.abandon) {
+			s.abandon_replacement("x.cfg");
+		} else {
+			EXPECT_EQ(s.commit_replacement("x.cfg", c.expected_length), c.answer) << c.name;
+		}
+		EXPECT_EQ(s.calls, c.calls) << c.name;
+	}
 }

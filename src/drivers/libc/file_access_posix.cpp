@@ -10,6 +10,7 @@
 
 #include <typeinfo>
 
+#include "drivers/libc/save_temporaries_posix.h"
 #include "os/memory.h"
 
 namespace {
@@ -164,23 +165,101 @@ Error FileAccessPosix::opened(FILE *p_stream, int p_mode_flags) {
 	return OK;
 }
 
-Error FileAccessPosix::open_new(String p_path) {
+Error FileAccessPosix::open_replacement(String p_path) {
 	String path = fix_path(p_path);
 	ERR_FAIL_COND_V(f, ERR_ALREADY_IN_USE);
-	CharString utf8_path = path.utf8();
-	// With O_CREAT, O_EXCL refuses any entry of the name, a link too, without following it.
-	int fd = ::open(utf8_path.get_data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+	if (temporary_lock >= 0) {
+		end_replacement(false); // its stream was closed: that save ended unfinished
+	}
+	std::string replaced = path.utf8().get_data();
+	// Only a regular file is replaced, or a link to one (the link itself then,
+	// as before), or nothing: a directory, a device or a FIFO stays, refused
+	// as an open for writing refuses it. Looked at, never opened: a FIFO's
+	// open would wait for a writer.
+	struct stat st;
+	if (stat(replaced.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : (errno != ENOENT && errno != ELOOP)) {
+		return opened(nullptr, WRITE);
+	}
+	SaveTemporariesPosix temporaries(replaced);
+	int which = 0;
+	Error err = ERR_FILE_CANT_OPEN;
+	int fd = temporaries.create(temporaries.reclaim_ended(), which, err);
 	if (fd < 0) {
-		bool taken = errno == EEXIST;
 		opened(nullptr, WRITE);
-		return taken ? ERR_ALREADY_EXISTS : ERR_FILE_CANT_OPEN;
+		return err;
 	}
-	FILE *stream = fdopen(fd, "wb");
+	// The stream gets a descriptor of its own: the lock stays with the save
+	// however the stream ends.
+	int stream_fd = dup(fd);
+	FILE *stream = stream_fd >= 0 ? fdopen(stream_fd, "wb") : nullptr;
 	if (!stream) {
+		if (stream_fd >= 0) {
+			::close(stream_fd);
+		}
+		temporaries.remove(which, fd); // made by this call, and nothing was written
+		temporaries.freed(which);
 		::close(fd);
-		::unlink(utf8_path.get_data()); // made by this call, and nothing was written
+		return opened(nullptr, WRITE);
 	}
+	replaced_path = replaced;
+	temporary_which = which;
+	temporary_lock = fd;
 	return opened(stream, WRITE);
+}
+
+bool FileAccessPosix::writes_temporary() const {
+	struct stat written, temporary;
+	return f && fstat(fileno(f), &written) == 0 && fstat(temporary_lock, &temporary) == 0 &&
+			written.st_dev == temporary.st_dev && written.st_ino == temporary.st_ino;
+}
+
+void FileAccessPosix::end_replacement(bool p_moved) {
+	SaveTemporariesPosix temporaries(replaced_path);
+	if (!p_moved) {
+		temporaries.remove(temporary_which, temporary_lock);
+	}
+	temporaries.freed(temporary_which);
+	::close(temporary_lock);
+	temporary_lock = -1;
+	temporary_which = -1;
+	// What saves of the path that ended meanwhile left is cleared before this one returns.
+	temporaries.reclaim_ended();
+	replaced_path.clear();
+}
+
+Error FileAccessPosix::commit_replacement(String, int64_t p_expected_length) {
+	if (temporary_lock < 0) {
+		close();
+		return ERR_FILE_CANT_WRITE;
+	}
+	// A stream closed or opened elsewhere during the save did not write the whole content.
+	bool whole = writes_temporary();
+	// A write that came up short anywhere, then the last buffer's flush at the close.
+	Error err = whole ? get_error() : ERR_FILE_CANT_WRITE;
+	close();
+	if (err == OK) {
+		err = get_error();
+	}
+	if (err == OK && p_expected_length >= 0) {
+		// A driver that lost bytes without a word shows it as a short file.
+		struct stat st;
+		if (fstat(temporary_lock, &st) != 0 || (int64_t)st.st_size != p_expected_length) {
+			err = ERR_FILE_CANT_WRITE;
+		}
+	}
+	std::string temporary = SaveTemporariesPosix(replaced_path).name(temporary_which);
+	if (err == OK && rename(temporary.c_str(), replaced_path.c_str()) != 0) {
+		err = ERR_FILE_CANT_WRITE;
+	}
+	end_replacement(err == OK);
+	return err;
+}
+
+void FileAccessPosix::abandon_replacement(String) {
+	close();
+	if (temporary_lock >= 0) {
+		end_replacement(false);
+	}
 }
 
 void FileAccessPosix::close() {
@@ -373,4 +452,7 @@ bool FileAccessPosix::file_exists(String p_path) {
 
 FileAccessPosix::~FileAccessPosix() {
 	close();
+	if (temporary_lock >= 0) {
+		end_replacement(false);
+	}
 }

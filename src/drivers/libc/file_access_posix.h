@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <sys/types.h>
 
+#include <string>
+
 #include "os/file_access.h"
 
 // Single bytes are one call each on the C library's stream, whose buffer is
@@ -30,6 +32,13 @@ class FileAccessPosix : public FileAccess {
 	off_t known_position = -1;
 	// The stream's buffer while a file is open for reading, freed after it closes.
 	char *read_buffer = nullptr;
+	// The save under way through open_replacement: the replaced path (UTF-8,
+	// prefixes expanded), its temporary's number, and a descriptor of the
+	// temporary that holds the save's lock on it until the save ends, whatever
+	// becomes of the stream.
+	std::string replaced_path;
+	int temporary_which = -1;
+	int temporary_lock = -1;
 
 	static FileAccess *create_libc();
 
@@ -45,6 +54,11 @@ class FileAccessPosix : public FileAccess {
 	FILE *open_regular_for_reading(const char *p_path, Error &r_error);
 	// The state of a stream just opened with the mode, or of a failed open.
 	Error opened(FILE *p_stream, int p_mode_flags);
+	// True while the stream writes into the running save's temporary.
+	bool writes_temporary() const;
+	// Ends the running save: its temporary removed unless p_moved (onto the
+	// path), the numbering kept whole, and what ended saves left reclaimed.
+	void end_replacement(bool p_moved);
 
 public:
 	// Makes FileAccess::create() give POSIX streams.
@@ -57,10 +71,14 @@ public:
 	// Directories and other entries that are not regular files are refused
 	// with ERR_FILE_CANT_OPEN; READ_WRITE creates or empties the file.
 	Error open(String p_path, int p_mode_flags) override;
-	// Creates the file exclusively (O_EXCL, O_NOFOLLOW): ERR_ALREADY_EXISTS
-	// when any entry, a dangling link among them, has the name; the mode is
-	// 0666 less the umask, as fopen's.
-	Error open_new(String p_path) override;
+	// Writes beside the path, in a temporary of its own, and moves it onto
+	// the path at the commit; only a regular file, a link to one, or nothing
+	// is replaced (anything else at the path: ERR_FILE_CANT_OPEN).
+	// Temporaries of this path whose save has ended are reclaimed when a
+	// save of it begins and when it ends.
+	Error open_replacement(String p_path) override;
+	Error commit_replacement(String p_path, int64_t p_expected_length) override;
+	void abandon_replacement(String p_path) override;
 	// The bytes still in the stream's buffer are written out here: when that
 	// fails (a full disk), get_error() answers ERR_FILE_CANT_WRITE until the next open.
 	void close() override;

@@ -177,59 +177,6 @@ TEST(FileAccessPosix, UnknownModesAreInvalidWithoutAReport) {
 	EXPECT_EQ(tmp.read("a"), "A");
 }
 
-TEST(FileAccessPosix, OpenNewCreatesAFileOfThePlainOpensMode) {
-	TempFolder tmp;
-	mode_t mask = umask(027);
-	FileAccessPosix f;
-	Error err = f.open_new(S(tmp / "new"));
-	umask(mask);
-	ASSERT_EQ(err, OK);
-	f.store_32(0x64636261);
-	f.close();
-	EXPECT_EQ(f.get_error(), OK);
-	EXPECT_EQ(tmp.read("new"), "abcd");
-	struct stat st;
-	ASSERT_EQ(lstat((tmp / "new").c_str(), &st), 0);
-	EXPECT_TRUE(S_ISREG(st.st_mode));
-	EXPECT_EQ(st.st_mode & 0777, 0666u & ~027u) << "0666 less the umask, as fopen gives";
-}
-
-// Whatever stands at the name is left as it was, and nothing is written
-// where a link points.
-TEST(FileAccessPosix, OpenNewRefusesEveryEntryThatIsThereAndFollowsNoLink) {
-	TempFolder tmp;
-	tmp.write("target", "kept");
-	tmp.write("file", "old");
-	tmp.make_dir("dir");
-	ASSERT_EQ(symlink((tmp / "target").c_str(), (tmp / "link").c_str()), 0);
-	ASSERT_EQ(symlink((tmp / "absent").c_str(), (tmp / "dangling").c_str()), 0);
-	ASSERT_EQ(mkfifo((tmp / "pipe").c_str(), 0600), 0);
-	ReportCapture capture;
-	for (const char *name : { "file", "dir", "link", "dangling", "pipe" }) {
-		FileAccessPosix f;
-		EXPECT_EQ(f.open_new(S(tmp / name)), ERR_ALREADY_EXISTS) << name;
-		EXPECT_FALSE(f.is_open()) << name;
-		EXPECT_EQ(f.get_error(), ERR_FILE_CANT_OPEN) << name;
-	}
-	EXPECT_TRUE(capture.reports().empty());
-	EXPECT_EQ(tmp.read("target"), "kept");
-	EXPECT_EQ(tmp.read("file"), "old");
-	EXPECT_FALSE(tmp.exists("absent")) << "a dangling link's target is not made";
-}
-
-TEST(FileAccessPosix, OpenNewInAFolderThatIsNotThereCannotOpen) {
-	TempFolder tmp;
-	FileAccessPosix f;
-	EXPECT_EQ(f.open_new(S(tmp / "no/such")), ERR_FILE_CANT_OPEN);
-	EXPECT_FALSE(f.is_open());
-	ReportCapture capture;
-	ASSERT_EQ(f.open(S(tmp / "a"), FileAccess::WRITE), OK);
-	EXPECT_EQ(f.open_new(S(tmp / "b")), ERR_ALREADY_IN_USE) << "an open stream stays as it is";
-	EXPECT_EQ(capture.single(), "Condition ' f ' failed. returned: ERR_ALREADY_IN_USE");
-	EXPECT_TRUE(f.is_open());
-	EXPECT_FALSE(tmp.exists("b"));
-}
-
 TEST(FileAccessPosix, ReadWriteEmptiesTheFileAndReadsBackWhatWasWritten) {
 	TempFolder tmp;
 	tmp.write("rw", "old contents");
