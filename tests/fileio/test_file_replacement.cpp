@@ -1,4 +1,4 @@
-// The save through a temporary on real files: the temporary is a new, locked file of a free name that fits the file system, what is not an ended save's temporary is left alone under its names, saves of one path that overlap each rename a whole file.
+// The save through a temporary on real files: the temporary is a new, private, locked file of a free name that fits the file system, what is not an ended save's temporary is left alone under its names, saves of one path that overlap each rename a whole file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -230,6 +230,27 @@ TEST_F(FileReplacementTest, ATemporaryIsLockedWhileItIsWritten) {
 	close(other);
 	ASSERT_EQ(save.commit(), OK);
 	EXPECT_EQ(names_in_folder(folder.path()), std::vector<std::string>{ "values" });
+}
+
+// While it is written the temporary is the saving process's alone (0600,
+// whatever the umask and the replaced file's mode): no one can open it and
+// read what comes after.
+TEST_F(FileReplacementTest, ATemporaryIsPrivateWhileItIsWritten) {
+	std::string path = folder / "secret.cfg";
+	folder.write("secret.cfg", "old");
+	ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+	mode_t mask = umask(0);
+	FileReplacement save;
+	Error err = save.open(S(path));
+	umask(mask);
+	ASSERT_EQ(err, OK);
+	write_text(save, "password=1");
+	struct stat st;
+	ASSERT_EQ(lstat((path + ".saving").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0600u);
+	ASSERT_EQ(save.commit(), OK);
+	ASSERT_EQ(lstat(path.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(FileReplacementTest, ASaveReclaimsTheTemporariesOfEndedSavesAndTakesTheFirstName) {

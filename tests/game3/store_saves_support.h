@@ -82,6 +82,33 @@ inline mode_t mode_of(const std::string &p_path) {
 	return lstat(p_path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
+// Runs p_body in a forked child and gives its answer (0 to 255, an Error for
+// a save), or -1 when the child did not exit. Nothing else comes back: the
+// parent looks at the files afterwards.
+inline int run_in_child(const std::function<int()> &p_body) {
+	fflush(stdout);
+	fflush(stderr);
+	pid_t pid = fork();
+	if (pid == 0) {
+		_exit(p_body() & 0xFF); // no exit handlers of the test program in the child
+	}
+	int status = 0;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+		return -1;
+	}
+	return WEXITSTATUS(status);
+}
+
+// The mask of the files this process makes, for a block of a test.
+class Umask {
+	mode_t old;
+
+public:
+	explicit Umask(mode_t p_mask) :
+			old(umask(p_mask)) {}
+	~Umask() { umask(old); }
+};
+
 // Each store saves a stamp (a number) to a path and reads it back. The file
 // database names its files by id: its path is "0" in a folder of its own,
 // the file of its one object, which each case's first save makes.

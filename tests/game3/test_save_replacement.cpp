@@ -1,6 +1,7 @@
-// What every store's save leaves at the player's path, on real files: only a regular file (or nothing, or a link to a file) replaced, and every name the file system takes saved again and again.
+// What every store's save leaves at the player's path, on real files: the replaced file's permission bits, owner and group, only a regular file (or nothing, or a link to a file) replaced, and every name the file system takes saved again and again.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -17,6 +18,19 @@ using test_support::link_target;
 using test_support::names_in_folder;
 
 namespace {
+
+std::string octal(mode_t p_mode) {
+	char text[16];
+	snprintf(text, sizeof(text), "0%o", (unsigned)p_mode);
+	return text;
+}
+
+// A user and groups that no file of the test system has.
+const uid_t OTHER_USER = 4321;
+const gid_t OTHER_GROUP = 8765;
+const gid_t SECOND_GROUP = 5678;
+// The unprivileged user a child drops to.
+const uid_t NOBODY = 65534;
 
 // The temporary's name of a file name, as a model: ".saving" (and ".N"
 // after the first) added, with as many whole characters of the name as fit
@@ -41,6 +55,110 @@ std::string fitted_temporary(const std::string &p_name, int p_which) {
 class SaveReplacement : public StoreSaves {};
 
 } // namespace
+
+TEST_F(SaveReplacement, EveryStoreKeepsThePermissionBitsOfTheFileItReplaces) {
+	for (const StoreCase &s : EVERY_STORE) {
+		for (mode_t mode : { 0600, 0640, 0604, 0444, 0751 }) {
+			std::string what = case_name(s, octal(mode));
+			std::string path = place(s.store, std::to_string(s.store) + "_" + octal(mode));
+			ASSERT_EQ(save(s.store, path, 1), OK) << what;
+			ASSERT_EQ(chmod(path.c_str(), mode), 0) << what;
+			{
+				Umask none(0); // a mode made from the umask would be 0666
+				EXPECT_EQ(save(s.store, path, 2), OK) << what;
+			}
+			EXPECT_EQ(mode_of(path) & 07777, mode) << what;
+			EXPECT_TRUE(S_ISREG(mode_of(path))) << what;
+			EXPECT_EQ(stamp_of(s.store, path), 2) << what;
+		}
+	}
+}
+
+// As an open for writing would make it: 0666 less the umask.
+TEST_F(SaveReplacement, EveryStoreGivesANewFileTheModeOfAPlainOpen) {
+	for (const StoreCase &s : EVERY_STORE) {
+		for (mode_t mask : { 022, 027, 077, 0 }) {
+			std::string what = case_name(s, "umask " + octal(mask));
+			std::string path = place(s.store, std::to_string(s.store) + "_" + octal(mask));
+			{
+				Umask masked(mask);
+				EXPECT_EQ(save(s.store, path, 1), OK) << what;
+			}
+			EXPECT_EQ(mode_of(path) & 07777, 0666 & ~mask) << what;
+		}
+	}
+}
+
+// The set-id bits go: new content is not the program someone marked.
+TEST_F(SaveReplacement, EveryStoreLeavesOutTheSetIdBitsOfTheFileItReplaces) {
+	for (const StoreCase &s : EVERY_STORE) {
+		std::string path = place(s.store, std::to_string(s.store));
+		ASSERT_EQ(save(s.store, path, 1), OK) << s.name;
+		ASSERT_EQ(chmod(path.c_str(), 06750), 0) << s.name;
+		EXPECT_EQ(save(s.store, path, 2), OK) << s.name;
+		EXPECT_EQ(mode_of(path) & 07777, 0750u) << s.name;
+	}
+}
+
+TEST_F(SaveReplacement, EveryStoreKeepsTheOwnerAndGroupOfTheFileItReplaces) {
+	if (geteuid() != 0) {
+		GTEST_SKIP() << "only a process that may give files away can keep another user's";
+	}
+	for (const StoreCase &s : EVERY_STORE) {
+		std::string path = place(s.store, std::to_string(s.store));
+		ASSERT_EQ(save(s.store, path, 1), OK) << s.name;
+		ASSERT_EQ(chown(path.c_str(), OTHER_USER, OTHER_GROUP), 0) << s.name;
+		ASSERT_EQ(chmod(path.c_str(), 0640), 0) << s.name;
+		EXPECT_EQ(save(s.store, path, 2), OK) << s.name;
+		struct stat st;
+		ASSERT_EQ(stat(path.c_str(), &st), 0) << s.name;
+		EXPECT_EQ(st.st_uid, OTHER_USER) << s.name;
+		EXPECT_EQ(st.st_gid, OTHER_GROUP) << s.name;
+		EXPECT_EQ(st.st_mode & 07777, 0640u) << s.name;
+		EXPECT_EQ(stamp_of(s.store, path), 2) << s.name;
+	}
+}
+
+// A process that may not give the file away saves it all the same, as its
+// own; it keeps the file's group where it is a member of it.
+TEST_F(SaveReplacement, AProcessThatMayNotGiveTheFileAwaySavesItAsItsOwn) {
+	if (geteuid() != 0) {
+		GTEST_SKIP() << "the test drops from the super-user to another user in a child";
+	}
+	struct Case {
+		const char *what;
+		gid_t file_group;
+		gid_t group_after; // the child's own group where it may not keep the file's
+	} cases[] = {
+		{ "a group of the saver's", SECOND_GROUP, SECOND_GROUP },
+		{ "a group the saver is not in", OTHER_GROUP, NOBODY },
+	};
+	ASSERT_EQ(chmod(folder.path().c_str(), 0711), 0); // the child passes through to its folder
+	for (const StoreCase &s : EVERY_STORE) {
+		for (const Case &c : cases) {
+			std::string what = case_name(s, c.what);
+			std::string path = place(s.store, std::to_string(s.store) + "_" + std::to_string(c.file_group));
+			ASSERT_EQ(save(s.store, path, 1), OK) << what;
+			ASSERT_EQ(chmod(folder_of(path).c_str(), 0777), 0);
+			ASSERT_EQ(chown(path.c_str(), OTHER_USER, c.file_group), 0) << what;
+			ASSERT_EQ(chmod(path.c_str(), 0664), 0) << what;
+			int answer = run_in_child([&] {
+				gid_t groups[] = { SECOND_GROUP };
+				if (setgroups(1, groups) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) {
+					return 255;
+				}
+				return (int)save(s.store, path, 2);
+			});
+			EXPECT_EQ(answer, OK) << what;
+			struct stat st;
+			ASSERT_EQ(stat(path.c_str(), &st), 0) << what;
+			EXPECT_EQ(st.st_uid, NOBODY) << what;
+			EXPECT_EQ(st.st_gid, c.group_after) << what;
+			EXPECT_EQ(st.st_mode & 07777, 0664u) << what;
+			EXPECT_EQ(stamp_of(s.store, path), 2) << what;
+		}
+	}
+}
 
 // What stands at the path and is not a regular file stays, refused as an
 // open for writing refuses it, and nothing is left beside it. A FIFO is

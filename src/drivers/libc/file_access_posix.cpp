@@ -46,6 +46,27 @@ void descramble(uint8_t *p_bytes, size_t p_count, uint32_t p_pos) {
 	}
 }
 
+// The mask a new file's mode is taken through. Read, not set: umask() sets
+// the mask while it is read, and a file another thread made then would not
+// get the mask it should.
+mode_t process_umask() {
+	FILE *status = fopen("/proc/self/status", "re");
+	if (status) {
+		char line[256];
+		unsigned int mask = 0;
+		while (fgets(line, sizeof(line), status)) {
+			if (sscanf(line, "Umask: %o", &mask) == 1) {
+				fclose(status);
+				return (mode_t)mask;
+			}
+		}
+		fclose(status);
+	}
+	mode_t mask = umask(022);
+	umask(mask);
+	return mask;
+}
+
 } // namespace
 
 FileAccess *FileAccessPosix::create_libc() {
@@ -213,6 +234,34 @@ bool FileAccessPosix::writes_temporary() const {
 			written.st_dev == temporary.st_dev && written.st_ino == temporary.st_ino;
 }
 
+bool FileAccessPosix::take_replaced_files_mode() const {
+	struct stat replaced, temporary;
+	if (fstat(temporary_lock, &temporary) != 0) {
+		return false;
+	}
+	mode_t mode;
+	if (stat(replaced_path.c_str(), &replaced) == 0) {
+		if (!S_ISREG(replaced.st_mode)) {
+			return false;
+		}
+		// The owner first: a change of owner may clear mode bits. A process
+		// that may not give the file away may still give it the group.
+		if (replaced.st_uid != temporary.st_uid || replaced.st_gid != temporary.st_gid) {
+			if (fchown(temporary_lock, replaced.st_uid, replaced.st_gid) != 0 && replaced.st_gid != temporary.st_gid) {
+				(void)fchown(temporary_lock, (uid_t)-1, replaced.st_gid);
+			}
+		}
+		// The permission bits alone: set-id bits are not carried onto new content.
+		mode = replaced.st_mode & 0777;
+	} else {
+		mode = 0666 & ~process_umask();
+	}
+	if ((temporary.st_mode & 07777) != mode) {
+		(void)fchmod(temporary_lock, mode);
+	}
+	return true;
+}
+
 void FileAccessPosix::end_replacement(bool p_moved) {
 	SaveTemporariesPosix temporaries(replaced_path);
 	if (!p_moved) {
@@ -246,6 +295,9 @@ Error FileAccessPosix::commit_replacement(String, int64_t p_expected_length) {
 		if (fstat(temporary_lock, &st) != 0 || (int64_t)st.st_size != p_expected_length) {
 			err = ERR_FILE_CANT_WRITE;
 		}
+	}
+	if (err == OK && !take_replaced_files_mode()) {
+		err = ERR_FILE_CANT_WRITE;
 	}
 	std::string temporary = SaveTemporariesPosix(replaced_path).name(temporary_which);
 	if (err == OK && rename(temporary.c_str(), replaced_path.c_str()) != 0) {

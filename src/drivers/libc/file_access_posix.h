@@ -56,6 +56,10 @@ class FileAccessPosix : public FileAccess {
 	Error opened(FILE *p_stream, int p_mode_flags);
 	// True while the stream writes into the running save's temporary.
 	bool writes_temporary() const;
+	// Gives the temporary the permission bits of the file at the path (its
+	// owner and group too, where this process may set them), or those of a
+	// new file; false when something other than a regular file is there now.
+	bool take_replaced_files_mode() const;
 	// Ends the running save: its temporary removed unless p_moved (onto the
 	// path), the numbering kept whole, and what ended saves left reclaimed.
 	void end_replacement(bool p_moved);
@@ -73,9 +77,11 @@ public:
 	Error open(String p_path, int p_mode_flags) override;
 	// Writes beside the path, in a temporary of its own, and moves it onto
 	// the path at the commit; only a regular file, a link to one, or nothing
-	// is replaced (anything else at the path: ERR_FILE_CANT_OPEN).
-	// Temporaries of this path whose save has ended are reclaimed when a
-	// save of it begins and when it ends.
+	// is replaced (anything else at the path: ERR_FILE_CANT_OPEN). The
+	// temporary is made 0600 and takes the replaced file's permission bits,
+	// owner and group (or 0666 less the umask for a new file) just before
+	// the move. Temporaries of this path whose save has ended are reclaimed
+	// when a save of it begins and when it ends.
 	Error open_replacement(String p_path) override;
 	Error commit_replacement(String p_path, int64_t p_expected_length) override;
 	void abandon_replacement(String p_path) override;

@@ -103,7 +103,7 @@ int SaveTemporariesPosix::create(int p_from, int &r_which, Error &r_error) const
 	int which = p_from;
 	for (int tries = 0; which < SAVE_TEMPORARY_NAMES && tries < 2 * SAVE_TEMPORARY_NAMES; tries++) {
 		std::string temporary = name(which);
-		int fd = open(temporary.c_str(), CREATE_FLAGS, 0666);
+		int fd = open(temporary.c_str(), CREATE_FLAGS, 0600);
 		if (fd < 0) {
 			if (errno != EEXIST) {
 				r_error = ERR_FILE_CANT_OPEN;

@@ -32,8 +32,8 @@ public:
 	// Removes the temporaries of ended saves, from the highest number down to
 	// the first one that stays; the number after that one.
 	int reclaim_ended() const;
-	// Makes a temporary of its own, of the mode a plain open for writing
-	// gives, at the first free name from p_from on, and locks it: its descriptor (open for writing) and number,
+	// Makes a temporary of its own, mode 0600, at the first free name from
+	// p_from on, and locks it: its descriptor (open for writing) and number,
 	// or -1 with ERR_ALREADY_EXISTS when every name is taken, or
 	// ERR_FILE_CANT_OPEN when none can be made.
 	int create(int p_from, int &r_which, Error &r_error) const;
