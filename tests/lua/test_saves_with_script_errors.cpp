@@ -21,7 +21,8 @@ using lua_test::StdoutCapture;
 using test_support::lua_fixture;
 using test_support::read_file;
 
-// One store, driven by a fixture of saves_with_script_errors/ that defines
+// One store, driven by a fixture of saves_with_script_errors/ (run after
+// object_whose_getter_fails.lua, which several stores save) that defines
 // prepare(mode) and save(mode) for the modes 'healthy', 'raise' (script code
 // the save calls raises partway) and 'caught' (it raises and catches an error
 // itself, then goes on), the global file (the file that the save replaces,
@@ -84,6 +85,7 @@ protected:
 	}
 
 	void load_store(const StoreCase &p_case) {
+		lua(lua_fixture("lua/saves_with_script_errors/object_whose_getter_fails.lua"));
 		lua(lua_fixture("lua/saves_with_script_errors/" + std::string(p_case.fixture) + ".lua"));
 	}
 	// The save's answer to the script, or "raised: " and the error it raised.

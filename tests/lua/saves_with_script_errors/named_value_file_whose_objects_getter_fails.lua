@@ -1,30 +1,13 @@
--- A named-value file holding an object whose getter override answers one of its properties; prepare('raise') makes that getter raise, prepare('caught') makes it raise and catch an error there and go on.
-raised = 0
+-- A named-value file holding an object whose getter fails as object_whose_getter_fails.lua makes it.
 file = folder .. '/values.bin'
-local mode, marker
-local o = Lua__IAPIData()
+local o = object_whose_getter_fails()
 o:IAPIData__set('a', 1)
-o:IAPIData__set('b', 'base')
-o:tolua__set_instance({
-	get = function(self, path)
-		if path ~= 'b' then
-			return o:IAPIData__get(path)
-		end
-		if mode == 'raise' then
-			raised = raised + 1
-			error('the getter failed', 0)
-		elseif mode == 'caught' then
-			pcall(error, 'an error the getter catches')
-		end
-		return marker
-	end,
-})
 vf = VariantFile()
 vf:set('object', o)
 
+local prepare_getter = prepare
 function prepare(m)
-	mode = m
-	marker = m == 'healthy' and 'first' or 'second'
+	prepare_getter(m)
 	vf:set('marker', marker)
 end
 

@@ -1,32 +1,10 @@
--- An object of the SQL object database whose getter override answers one of its properties; prepare('raise') makes that getter raise, prepare('caught') makes it raise and catch an error there and go on.
-raised = 0
+-- An object of the SQL object database whose getter fails as object_whose_getter_fails.lua makes it.
 file = folder .. '/objects.db'
 local c = SQL_Client_SQLite(file)
 c:query('CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB)')
 c:query('CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)')
 db = IAPI_DB_SQL(c)
-local mode, marker
-local o = Lua__IAPIData()
-o:IAPIData__set('b', 'base')
-o:tolua__set_instance({
-	get = function(self, path)
-		if path ~= 'b' then
-			return o:IAPIData__get(path)
-		end
-		if mode == 'raise' then
-			raised = raised + 1
-			error('the getter failed', 0)
-		elseif mode == 'caught' then
-			pcall(error, 'an error the getter catches')
-		end
-		return marker
-	end,
-})
-
-function prepare(m)
-	mode = m
-	marker = m == 'healthy' and 'first' or 'second'
-end
+local o = object_whose_getter_fails()
 
 function save(m)
 	prepare(m)
