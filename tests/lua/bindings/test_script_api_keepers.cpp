@@ -24,6 +24,8 @@ using test_support::lua_fixture;
 // beyond them, use(), which reaches the keeper through the engine and has it
 // use what it keeps (setting result to true), and free() (when the engine can
 // free it), which has the engine free the keeper.
+// range_owner_in_a_window.lua, run first, writes these for the range owners
+// that a window's container holds.
 struct Keeper {
 	const char *label;
 	// The engine holds the keeper after drop(); otherwise drop() lets it go.
@@ -83,6 +85,7 @@ protected:
 
 	void SetUp() override {
 		ScriptWorldTest::SetUp();
+		lua(lua_fixture("lua/bindings/script_api_keepers/range_owner_in_a_window.lua"));
 		lua(lua_fixture("lua/bindings/script_api_keepers/" + words_joined(GetParam().label, '_') + ".lua"));
 	}
 
