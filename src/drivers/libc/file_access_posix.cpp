@@ -183,6 +183,7 @@ Error FileAccessPosix::opened(FILE *p_stream, int p_mode_flags) {
 	flags = p_mode_flags;
 	direction = DIRECTION_NONE;
 	known_position = 0;
+	streams_opened++;
 	return OK;
 }
 
@@ -198,13 +199,15 @@ Error FileAccessPosix::open_replacement(String p_path) {
 	// as an open for writing refuses it. Looked at, never opened: a FIFO's
 	// open would wait for a writer.
 	struct stat st;
-	if (stat(replaced.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : (errno != ENOENT && errno != ELOOP)) {
+	bool exists = stat(replaced.c_str(), &st) == 0;
+	if (exists ? !S_ISREG(st.st_mode) : (errno != ENOENT && errno != ELOOP)) {
 		return opened(nullptr, WRITE);
 	}
 	SaveTemporariesPosix temporaries(replaced);
 	int which = 0;
 	Error err = ERR_FILE_CANT_OPEN;
-	int fd = temporaries.create(temporaries.reclaim_ended(), which, err);
+	struct stat made;
+	int fd = temporaries.create(which, err, made);
 	if (fd < 0) {
 		opened(nullptr, WRITE);
 		return err;
@@ -225,41 +228,37 @@ Error FileAccessPosix::open_replacement(String p_path) {
 	replaced_path = replaced;
 	temporary_which = which;
 	temporary_lock = fd;
-	return opened(stream, WRITE);
+	temporary_made = made;
+	replaced_file = st;
+	replaces_a_file = exists;
+	err = opened(stream, WRITE);
+	temporary_stream = streams_opened;
+	return err;
 }
 
 bool FileAccessPosix::writes_temporary() const {
-	struct stat written, temporary;
-	return f && fstat(fileno(f), &written) == 0 && fstat(temporary_lock, &temporary) == 0 &&
-			written.st_dev == temporary.st_dev && written.st_ino == temporary.st_ino;
+	return f && streams_opened == temporary_stream;
 }
 
-bool FileAccessPosix::take_replaced_files_mode() const {
-	struct stat replaced, temporary;
-	if (fstat(temporary_lock, &temporary) != 0) {
-		return false;
-	}
+void FileAccessPosix::take_replaced_files_mode() const {
 	mode_t mode;
-	if (stat(replaced_path.c_str(), &replaced) == 0) {
-		if (!S_ISREG(replaced.st_mode)) {
-			return false;
-		}
+	if (replaces_a_file) {
+		const struct stat &old = replaced_file;
 		// The owner first: a change of owner may clear mode bits. A process
 		// that may not give the file away may still give it the group.
-		if (replaced.st_uid != temporary.st_uid || replaced.st_gid != temporary.st_gid) {
-			if (fchown(temporary_lock, replaced.st_uid, replaced.st_gid) != 0 && replaced.st_gid != temporary.st_gid) {
-				(void)fchown(temporary_lock, (uid_t)-1, replaced.st_gid);
+		if (old.st_uid != temporary_made.st_uid || old.st_gid != temporary_made.st_gid) {
+			if (fchown(temporary_lock, old.st_uid, old.st_gid) != 0 && old.st_gid != temporary_made.st_gid) {
+				(void)fchown(temporary_lock, (uid_t)-1, old.st_gid);
 			}
 		}
 		// The permission bits alone: set-id bits are not carried onto new content.
-		mode = replaced.st_mode & 0777;
+		mode = old.st_mode & 0777;
 	} else {
 		mode = 0666 & ~process_umask();
 	}
-	if ((temporary.st_mode & 07777) != mode) {
+	if ((temporary_made.st_mode & 07777) != mode) {
 		(void)fchmod(temporary_lock, mode);
 	}
-	return true;
 }
 
 void FileAccessPosix::end_replacement(bool p_moved) {
@@ -267,12 +266,16 @@ void FileAccessPosix::end_replacement(bool p_moved) {
 	if (!p_moved) {
 		temporaries.remove(temporary_which, temporary_lock);
 	}
-	temporaries.freed(temporary_which);
+	bool above = temporaries.freed(temporary_which);
 	::close(temporary_lock);
+	// What saves of the path that ended meanwhile left is cleared before
+	// this one returns. With nothing above the first name there is nothing
+	// to look for: the names in use are the first ones.
+	if (temporary_which > 0 || above) {
+		temporaries.reclaim_ended();
+	}
 	temporary_lock = -1;
 	temporary_which = -1;
-	// What saves of the path that ended meanwhile left is cleared before this one returns.
-	temporaries.reclaim_ended();
 	replaced_path.clear();
 }
 
@@ -296,8 +299,8 @@ Error FileAccessPosix::commit_replacement(String, int64_t p_expected_length) {
 			err = ERR_FILE_CANT_WRITE;
 		}
 	}
-	if (err == OK && !take_replaced_files_mode()) {
-		err = ERR_FILE_CANT_WRITE;
+	if (err == OK) {
+		take_replaced_files_mode();
 	}
 	std::string temporary = SaveTemporariesPosix(replaced_path).name(temporary_which);
 	if (err == OK && rename(temporary.c_str(), replaced_path.c_str()) != 0) {

@@ -3,6 +3,7 @@
 #define FILE_ACCESS_POSIX_H
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -39,6 +40,15 @@ class FileAccessPosix : public FileAccess {
 	std::string replaced_path;
 	int temporary_which = -1;
 	int temporary_lock = -1;
+	// The temporary as it was made, and the file it replaces as the save
+	// found it (when there was one).
+	struct stat temporary_made = {};
+	struct stat replaced_file = {};
+	bool replaces_a_file = false;
+	// Counts the streams opened, so that a commit knows whether the stream
+	// is still the one its save opened.
+	uint32_t streams_opened = 0;
+	uint32_t temporary_stream = 0;
 
 	static FileAccess *create_libc();
 
@@ -56,10 +66,10 @@ class FileAccessPosix : public FileAccess {
 	Error opened(FILE *p_stream, int p_mode_flags);
 	// True while the stream writes into the running save's temporary.
 	bool writes_temporary() const;
-	// Gives the temporary the permission bits of the file at the path (its
+	// Gives the temporary the permission bits of the file it replaces (its
 	// owner and group too, where this process may set them), or those of a
-	// new file; false when something other than a regular file is there now.
-	bool take_replaced_files_mode() const;
+	// new file.
+	void take_replaced_files_mode() const;
 	// Ends the running save: its temporary removed unless p_moved (onto the
 	// path), the numbering kept whole, and what ended saves left reclaimed.
 	void end_replacement(bool p_moved);
@@ -78,10 +88,10 @@ public:
 	// Writes beside the path, in a temporary of its own, and moves it onto
 	// the path at the commit; only a regular file, a link to one, or nothing
 	// is replaced (anything else at the path: ERR_FILE_CANT_OPEN). The
-	// temporary is made 0600 and takes the replaced file's permission bits,
-	// owner and group (or 0666 less the umask for a new file) just before
-	// the move. Temporaries of this path whose save has ended are reclaimed
-	// when a save of it begins and when it ends.
+	// temporary is made 0600 and, just before the move, takes the permission
+	// bits, owner and group that the replaced file had when the save began
+	// (0666 less the umask for a new file). Temporaries of this path whose
+	// save has ended are reclaimed when a save of it begins and when it ends.
 	Error open_replacement(String p_path) override;
 	Error commit_replacement(String p_path, int64_t p_expected_length) override;
 	void abandon_replacement(String p_path) override;

@@ -17,10 +17,10 @@ bool same_file(const struct stat &p_a, const struct stat &p_b) {
 	return p_a.st_dev == p_b.st_dev && p_a.st_ino == p_b.st_ino;
 }
 
-// True when p_name still names the file p_fd is open on.
-bool names_file(const std::string &p_name, int p_fd) {
-	struct stat held, named;
-	return fstat(p_fd, &held) == 0 && lstat(p_name.c_str(), &named) == 0 && same_file(held, named);
+// True when p_name still names the file p_fd is open on, r_held.
+bool names_file(const std::string &p_name, int p_fd, struct stat &r_held) {
+	struct stat named;
+	return fstat(p_fd, &r_held) == 0 && lstat(p_name.c_str(), &named) == 0 && same_file(r_held, named);
 }
 
 enum Reclaim {
@@ -99,8 +99,9 @@ int SaveTemporariesPosix::reclaim_ended() const {
 	return top;
 }
 
-int SaveTemporariesPosix::create(int p_from, int &r_which, Error &r_error) const {
-	int which = p_from;
+int SaveTemporariesPosix::create(int &r_which, Error &r_error, struct stat &r_made) const {
+	int which = 0;
+	bool reclaimed = false;
 	for (int tries = 0; which < SAVE_TEMPORARY_NAMES && tries < 2 * SAVE_TEMPORARY_NAMES; tries++) {
 		std::string temporary = name(which);
 		int fd = open(temporary.c_str(), CREATE_FLAGS, 0600);
@@ -109,13 +110,21 @@ int SaveTemporariesPosix::create(int p_from, int &r_which, Error &r_error) const
 				r_error = ERR_FILE_CANT_OPEN;
 				return -1;
 			}
-			which++;
+			if (!reclaimed) {
+				// With the first name free no other is taken: only now is
+				// there anything to reclaim, and the free names then begin
+				// after the last that stays.
+				reclaimed = true;
+				which = reclaim_ended();
+			} else {
+				which++;
+			}
 			continue;
 		}
 		// Until it is locked, another save's walk may take it for an ended
 		// one and remove it: locked, it must still be the file of its name.
 		bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-		if (!locked || !names_file(temporary, fd)) {
+		if (!locked || !names_file(temporary, fd, r_made)) {
 			close(fd);
 			continue; // the same name again
 		}
@@ -131,13 +140,16 @@ int SaveTemporariesPosix::create(int p_from, int &r_which, Error &r_error) const
 
 void SaveTemporariesPosix::remove(int p_which, int p_lock_fd) const {
 	std::string temporary = name(p_which);
-	if (names_file(temporary, p_lock_fd)) {
+	struct stat held;
+	if (names_file(temporary, p_lock_fd, held)) {
 		unlink(temporary.c_str());
 	}
 }
 
-void SaveTemporariesPosix::freed(int p_which) const {
+bool SaveTemporariesPosix::freed(int p_which) const {
 	if (p_which + 1 < SAVE_TEMPORARY_NAMES && taken(p_which + 1)) {
 		fill_down(p_which);
+		return true;
 	}
+	return false;
 }

@@ -2,6 +2,8 @@
 #ifndef SAVE_TEMPORARIES_POSIX_H
 #define SAVE_TEMPORARIES_POSIX_H
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "types/error_list.h"
@@ -32,15 +34,17 @@ public:
 	// Removes the temporaries of ended saves, from the highest number down to
 	// the first one that stays; the number after that one.
 	int reclaim_ended() const;
-	// Makes a temporary of its own, mode 0600, at the first free name from
-	// p_from on, and locks it: its descriptor (open for writing) and number,
-	// or -1 with ERR_ALREADY_EXISTS when every name is taken, or
-	// ERR_FILE_CANT_OPEN when none can be made.
-	int create(int p_from, int &r_which, Error &r_error) const;
+	// Makes a temporary of its own, mode 0600, at the first free name (once
+	// the temporaries of ended saves are reclaimed), and locks it: its
+	// descriptor (open for writing) and number, or -1 with
+	// ERR_ALREADY_EXISTS when every name is taken, or ERR_FILE_CANT_OPEN
+	// when none can be made. r_made: the file as made.
+	int create(int &r_which, Error &r_error, struct stat &r_made) const;
 	// Removes the temporary p_which when it is still the file p_lock_fd is open on.
 	void remove(int p_which, int p_lock_fd) const;
-	// Keeps the numbering whole after the temporary p_which has gone.
-	void freed(int p_which) const;
+	// Keeps the numbering whole after the temporary p_which has gone; true
+	// when a temporary stands above it.
+	bool freed(int p_which) const;
 	// The p_which-th temporary's name.
 	std::string name(int p_which) const;
 };
