@@ -1,8 +1,7 @@
 -- An object of the SQL object database whose getter fails as object_whose_getter_fails.lua makes it.
 file = folder .. '/objects.db'
 local c = SQL_Client_SQLite(file)
-c:query('CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB)')
-c:query('CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)')
+make_object_tables(c)
 db = IAPI_DB_SQL(c)
 local o = object_whose_getter_fails()
 
@@ -13,7 +12,5 @@ end
 
 -- The property as the database gives it back.
 function stored()
-	local back = IAPIData()
-	db:load(back, o:get_ID())
-	return tostring(back:get('b'))
+	return stored_property(db, o)
 end

@@ -16,8 +16,7 @@ c:tolua__set_instance({
 		return c:SQL_Client_SQLite__query(statement, values)
 	end,
 })
-c:query('CREATE TABLE objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE, type TEXT, creation_params BLOB, data BLOB)')
-c:query('CREATE TABLE dependencies (id INTEGER, depends_id INTEGER)')
+make_object_tables(c)
 db = IAPI_DB_SQL(c)
 local o = IAPIData()
 -- A first save makes the row that the saves of the cases update.
@@ -36,7 +35,5 @@ end
 
 -- The property as the database gives it back.
 function stored()
-	local back = IAPIData()
-	db:load(back, o:get_ID())
-	return tostring(back:get('b'))
+	return stored_property(db, o)
 end

@@ -13,7 +13,5 @@ end
 
 -- The property as the database gives it back.
 function stored()
-	local back = IAPIData()
-	db:load(back, o:get_ID())
-	return tostring(back:get('b'))
+	return stored_property(db, o)
 end
