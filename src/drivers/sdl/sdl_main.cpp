@@ -14,6 +14,7 @@
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
 #include "drivers/libc/print_error_libc.h"
+#include "drivers/libc/process_start_posix.h"
 #include "drivers/libc/shell_posix.h"
 #include "drivers/libc/tcp_client_posix.h"
 #include "drivers/libc/time_posix.h"
@@ -297,6 +298,10 @@ void init_sdl(int argc, char *argv[]) {
 }
 
 extern "C" int SDL_main(int argc, char *argv[]) {
+	// First, before anything opens a file: a standard stream closed by the
+	// caller ("2>&-") would hand its descriptor to the next file, and print
+	// would write into it.
+	hold_standard_descriptors();
 	// A write to a standard stream whose reader has gone (a game piped into
 	// another program, both ended by the terminal's Ctrl+C) then fails and is
 	// dropped, instead of ending the program before its finish has saved.

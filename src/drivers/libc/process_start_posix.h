@@ -1,0 +1,11 @@
+// What the process sets up first, before it opens anything: standard descriptors that are always held.
+#ifndef PROCESS_START_POSIX_H
+#define PROCESS_START_POSIX_H
+
+// Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed (0 for
+// reading, 1 and 2 for writing), so that no file, socket or pipe opened later
+// takes a standard stream's place and receives what is printed there. Leaves
+// open ones as they are; call it before anything opens a descriptor.
+void hold_standard_descriptors();
+
+#endif

@@ -1,0 +1,114 @@
+// The process's first settings, each tried in a child process of its own: closed standard descriptors held on /dev/null with the right access, open ones left alone.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "drivers/libc/process_start_posix.h"
+
+namespace {
+
+// Runs p_body in a child process and gives its exit status (-1 when a signal
+// ended it); the child's status is what p_body returns.
+template <typename Body>
+int in_child(Body p_body) {
+	pid_t pid = fork();
+	if (pid == 0) {
+		_exit(p_body());
+	}
+	int status = 0;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+		return -2;
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where the descriptor leads, as the system tells; "" when it is closed.
+std::string target_of(int p_fd) {
+	char link[PATH_MAX];
+	std::string path = "/proc/self/fd/" + std::to_string(p_fd);
+	ssize_t len = readlink(path.c_str(), link, sizeof(link) - 1);
+	return len > 0 ? std::string(link, (size_t)len) : std::string();
+}
+
+struct ClosedCase {
+	const char *name;
+	std::vector<int> closed;
+};
+
+const ClosedCase closed_cases[] = {
+	{ "input", { 0 } },
+	{ "output", { 1 } },
+	{ "error", { 2 } },
+	{ "output_and_error", { 1, 2 } },
+	{ "input_and_error", { 0, 2 } },
+	{ "all_three", { 0, 1, 2 } },
+};
+
+// Child status codes, so the failure names what went wrong.
+enum {
+	HELD = 0,
+	NOT_DEV_NULL = 10, // (+ the descriptor)
+	WRONG_ACCESS = 20, // (+ the descriptor)
+	CLOSE_ON_EXEC = 30, // (+ the descriptor)
+	OPEN_ONE_MOVED = 40, // (+ the descriptor)
+	NEW_FILE_TOOK_ONE = 50,
+};
+
+TEST(ProcessStartPosix, ClosedStandardDescriptorsAreHeldOnDevNullAndOpenOnesLeftAlone) {
+	for (const ClosedCase &c : closed_cases) {
+		int status = in_child([&c]() -> int {
+			// The open ones lead to a pipe of this test, which must stay theirs.
+			int fds[2];
+			if (pipe(fds) != 0) {
+				return 99;
+			}
+			std::string pipe_target = target_of(fds[1]);
+			for (int fd = 0; fd <= 2; fd++) {
+				dup2(fd == 0 ? fds[0] : fds[1], fd);
+			}
+			close(fds[0]);
+			close(fds[1]);
+			for (int fd : c.closed) {
+				close(fd);
+			}
+			hold_standard_descriptors();
+			for (int fd = 0; fd <= 2; fd++) {
+				bool was_closed = false;
+				for (int closed : c.closed) {
+					was_closed = was_closed || closed == fd;
+				}
+				if (!was_closed) {
+					if (target_of(fd) != pipe_target) {
+						return OPEN_ONE_MOVED + fd;
+					}
+					continue;
+				}
+				if (target_of(fd) != "/dev/null") {
+					return NOT_DEV_NULL + fd;
+				}
+				int access = fcntl(fd, F_GETFL) & O_ACCMODE;
+				if (access != (fd == 0 ? O_RDONLY : O_WRONLY)) {
+					return WRONG_ACCESS + fd;
+				}
+				if (fcntl(fd, F_GETFD) & FD_CLOEXEC) {
+					return CLOSE_ON_EXEC + fd;
+				}
+			}
+			int file = open("/dev/zero", O_RDONLY);
+			return file > 2 ? HELD : NEW_FILE_TOOK_ONE;
+		});
+		EXPECT_EQ(status, HELD) << c.name;
+	}
+}
+
+} // namespace
