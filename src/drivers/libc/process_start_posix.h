@@ -1,4 +1,4 @@
-// What the process sets up first, before it opens anything: standard descriptors that are always held.
+// What the process sets up first, before it opens anything or starts a program: standard descriptors that are always held, and pipes whose reader has gone that only fail writes.
 #ifndef PROCESS_START_POSIX_H
 #define PROCESS_START_POSIX_H
 
@@ -7,5 +7,10 @@
 // takes a standard stream's place and receives what is printed there. Leaves
 // open ones as they are; call it before anything opens a descriptor.
 void hold_standard_descriptors();
+
+// From here on a write to a pipe or socket whose reader has gone fails with
+// EPIPE instead of ending the process, on every thread. Programs started
+// afterwards, by any means (exec included), begin with SIGPIPE at its default.
+void make_broken_pipes_fail_writes();
 
 #endif

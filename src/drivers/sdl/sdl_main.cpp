@@ -3,7 +3,6 @@
 
 #include <SDL.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -304,9 +303,9 @@ extern "C" int SDL_main(int argc, char *argv[]) {
 	hold_standard_descriptors();
 	// A write to a standard stream whose reader has gone (a game piped into
 	// another program, both ended by the terminal's Ctrl+C) then fails and is
-	// dropped, instead of ending the program before its finish has saved.
-	// The programs it starts get the default back (process_posix).
-	signal(SIGPIPE, SIG_IGN);
+	// dropped, instead of ending the program before its finish has saved; the
+	// programs it starts, a script's included, still end as in a shell.
+	make_broken_pipes_fail_writes();
 	if (argc < 2 && !gather_cmdline_arguments(&argc, &argv)) {
 		return 1;
 	}

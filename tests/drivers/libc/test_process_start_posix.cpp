@@ -1,9 +1,10 @@
-// The process's first settings, each tried in a child process of its own: closed standard descriptors held on /dev/null with the right access, open ones left alone.
+// The process's first settings, each tried in a child process of its own: closed standard descriptors held on /dev/null with the right access, open ones left alone, and a broken pipe that fails the write and leaves programs started later at SIGPIPE's default.
 #include <gtest/gtest.h>
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -109,6 +110,39 @@ TEST(ProcessStartPosix, ClosedStandardDescriptorsAreHeldOnDevNullAndOpenOnesLeft
 		});
 		EXPECT_EQ(status, HELD) << c.name;
 	}
+}
+
+// The write fails and the process goes on; then, since an ignored signal
+// stays ignored across exec and a caught one is set back to its default, the
+// program it executes starts with SIGPIPE at its default.
+TEST(ProcessStartPosix, ABrokenPipeFailsTheWriteAndAProgramExecutedAfterwardsHasSigpipeAtItsDefault) {
+	char out_name[] = "/tmp/kestrin_sigign_XXXXXX";
+	int out = mkstemp(out_name);
+	ASSERT_GE(out, 0);
+	int status = in_child([out]() -> int {
+		signal(SIGPIPE, SIG_IGN); // as a parent that ignores it would leave it
+		make_broken_pipes_fail_writes();
+		int fds[2];
+		if (pipe(fds) != 0) {
+			return 99;
+		}
+		close(fds[0]);
+		errno = 0;
+		if (write(fds[1], "x", 1) != -1 || errno != EPIPE) {
+			return 1;
+		}
+		dup2(out, 1);
+		execlp("grep", "grep", "^SigIgn:", "/proc/self/status", (char *)nullptr);
+		return 127;
+	});
+	char text[256] = { 0 };
+	ssize_t len = pread(out, text, sizeof(text) - 1, 0);
+	close(out);
+	unlink(out_name);
+	ASSERT_EQ(status, 0) << "-1: a signal ended it; 1: the write did not fail with EPIPE";
+	ASSERT_GT(len, (ssize_t)strlen("SigIgn:"));
+	unsigned long long ignored = strtoull(text + strlen("SigIgn:"), nullptr, 16);
+	EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << text;
 }
 
 } // namespace
