@@ -154,7 +154,7 @@ TEST(ScriptGuide, EveryExamplePrintsWhatThePageShows) {
 	const std::string page = std::string(KESTRIN_SOURCE_DIR) + "/doc/script_guide.md";
 	std::vector<Example> examples = examples_of(read_text(page));
 	// One for each rule the page teaches.
-	ASSERT_GE(examples.size(), 12u) << page;
+	ASSERT_GE(examples.size(), 15u) << page;
 	const std::string exe = KESTRIN_EXECUTABLE;
 	for (const Example &e : examples) {
 		SCOPED_TRACE("the example at line " + std::to_string(e.line) + " of doc/script_guide.md");
