@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -74,6 +75,8 @@ TEST(ScriptChildren, APipelineWriterEndsBySigpipeAsInAShell) {
 	EXPECT_EQ(test_support::read_file(base.path() + "/status.txt"), std::to_string(128 + SIGPIPE) + "\n");
 }
 
+// SIGALRM too, which SDL ignores as it starts: no signal the program's own
+// libraries ignore reaches the programs it starts.
 TEST(ScriptChildren, EveryWayOfStartingAProgramGivesItSigpipeAtItsDefault) {
 	TempFolder base;
 	TempFolder tools;
@@ -85,6 +88,7 @@ TEST(ScriptChildren, EveryWayOfStartingAProgramGivesItSigpipeAtItsDefault) {
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.status, 0);
 	const unsigned long long pipe_bit = 1ull << (SIGPIPE - 1);
+	const unsigned long long alarm_bit = 1ull << (SIGALRM - 1);
 	for (const char *started : { "popen.txt", "execute.txt", "shell.txt" }) {
 		std::string status = test_support::read_file(base.path() + "/" + started);
 		unsigned long long ignored = 0, blocked = 0;
@@ -92,6 +96,32 @@ TEST(ScriptChildren, EveryWayOfStartingAProgramGivesItSigpipeAtItsDefault) {
 		ASSERT_TRUE(mask_of(status, "SigBlk", &blocked)) << started << ": " << status;
 		EXPECT_EQ(ignored & pipe_bit, 0u) << started << " ignores SIGPIPE: " << status;
 		EXPECT_EQ(blocked & pipe_bit, 0u) << started << " blocks SIGPIPE: " << status;
+		EXPECT_EQ(ignored & alarm_bit, 0u) << started << " ignores SIGALRM: " << status;
+	}
+}
+
+// A signal the program's own caller ignored (as nohup does SIGHUP) is the
+// caller's choice, and stays ignored for the programs a script starts.
+TEST(ScriptChildren, ASignalTheCallerIgnoredStaysIgnoredForThePrograms) {
+	TempFolder base;
+	TempFolder tools;
+	std::string opener = tools.write("xdg-open", "#!/bin/sh\nexec grep -E '^Sig(Ign|Blk):' /proc/self/status > \"$1\"\n");
+	chmod(opener.c_str(), 0755);
+	const char *path = getenv("PATH");
+	struct sigaction ignore, before;
+	memset(&ignore, 0, sizeof(ignore));
+	ignore.sa_handler = SIG_IGN;
+	sigaction(SIGHUP, &ignore, &before);
+	ProgramRun r = run_script(base, "children_report_their_signals.lua",
+			{ { "PATH", tools.path() + ":" + (path ? path : "/usr/bin:/bin") } });
+	sigaction(SIGHUP, &before, nullptr);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.status, 0);
+	for (const char *started : { "popen.txt", "execute.txt" }) {
+		std::string status = test_support::read_file(base.path() + "/" + started);
+		unsigned long long ignored = 0;
+		ASSERT_TRUE(mask_of(status, "SigIgn", &ignored)) << started << ": " << status;
+		EXPECT_NE(ignored & (1ull << (SIGHUP - 1)), 0u) << started << " lost the caller's SIGHUP: " << status;
 	}
 }
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -15,6 +16,25 @@ bool is_closed(int p_fd) {
 
 // Nothing to do: the write that raised the signal fails with EPIPE on its own.
 void on_broken_pipe(int) {
+}
+
+// Nothing to do: the signal only must not end the process.
+void on_ignored_signal(int) {
+}
+
+// Bit N-1 for signal N: the signals ignored when the process started.
+uint64_t ignored_at_start = 0;
+bool start_signals_noted = false;
+
+bool is_ignored(int p_signal) {
+	struct sigaction current;
+	return sigaction(p_signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+			current.sa_handler == SIG_IGN;
+}
+
+// SIGKILL and SIGSTOP have no disposition to read or set.
+bool has_disposition(int p_signal) {
+	return p_signal != SIGKILL && p_signal != SIGSTOP;
 }
 
 } // namespace
@@ -49,4 +69,30 @@ void make_broken_pipes_fail_writes() {
 	caught.sa_flags = SA_RESTART;
 	sigemptyset(&caught.sa_mask);
 	sigaction(SIGPIPE, &caught, nullptr);
+}
+
+void note_start_signals() {
+	ignored_at_start = 0;
+	for (int sig = 1; sig < SIGRTMIN && sig <= 64; sig++) {
+		if (has_disposition(sig) && is_ignored(sig)) {
+			ignored_at_start |= uint64_t(1) << (sig - 1);
+		}
+	}
+	start_signals_noted = true;
+}
+
+void catch_signals_ignored_since_start() {
+	if (!start_signals_noted) {
+		return;
+	}
+	struct sigaction caught;
+	memset(&caught, 0, sizeof(caught));
+	caught.sa_handler = on_ignored_signal;
+	caught.sa_flags = SA_RESTART;
+	sigemptyset(&caught.sa_mask);
+	for (int sig = 1; sig < SIGRTMIN && sig <= 64; sig++) {
+		if (has_disposition(sig) && !(ignored_at_start & (uint64_t(1) << (sig - 1))) && is_ignored(sig)) {
+			sigaction(sig, &caught, nullptr);
+		}
+	}
 }

@@ -1,4 +1,4 @@
-// What the process sets up first, before it opens anything or starts a program: standard descriptors that are always held, and pipes whose reader has gone that only fail writes.
+// What the process sets up first, before it opens anything or starts a program: standard descriptors that are always held, and pipes whose reader has gone that only fail writes, and no ignored signal handed to the programs it starts but those its caller ignored.
 #ifndef PROCESS_START_POSIX_H
 #define PROCESS_START_POSIX_H
 
@@ -12,5 +12,16 @@ void hold_standard_descriptors();
 // EPIPE instead of ending the process, on every thread. Programs started
 // afterwards, by any means (exec included), begin with SIGPIPE at its default.
 void make_broken_pipes_fail_writes();
+
+// Reads which signals the caller started the process with ignored; call it
+// before any library sets a signal of its own.
+void note_start_signals();
+
+// Gives each signal that has been set to ignored since note_start_signals
+// (SDL ignores SIGALRM) a handler that does nothing instead, so that the
+// process still outlives it while programs started afterwards begin with it
+// at its default. A signal the caller gave ignored (nohup's SIGHUP) stays
+// ignored, for the programs too. Does nothing before note_start_signals.
+void catch_signals_ignored_since_start();
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "drivers/libc/process_start_posix.h"
 #include "types/global_vars.h"
 #include "types/typedefs.h"
 #include "types/variant.h"
@@ -71,6 +72,7 @@ AudioServer_SDL::AudioServer_SDL(int p_sample_ram) :
 	if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
 		ERR_PRINT("SDL Error initializing audio");
 	}
+	catch_signals_ignored_since_start(); // what the audio start ignores, children must not inherit
 	SDL_AudioSpec desired;
 	memset(&desired, 0, sizeof(desired));
 	desired.freq = config_value("audio/sw_mixing_rate", 44100).get_int();

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "drivers/libc/process_start_posix.h"
 #include "drivers/sdl/quit_signals_sdl.h"
 #include "os/memory.h"
 #include "os/time.h"
@@ -284,6 +285,7 @@ Main_SDL::Main_SDL(const VideoMode &p_mode) {
 	// SDL's handlers of SIGINT and SIGTERM are in place from here on: ours
 	// take their place.
 	QuitSignals_SDL::install();
+	catch_signals_ignored_since_start(); // what the subsystems ignore, children must not inherit
 
 	if (!video_was_running || !desktop.known) {
 		read_desktop_mode();

@@ -251,6 +251,8 @@ int run_main_script(int argc, char *argv[]) {
 
 void init_sdl(int argc, char *argv[]) {
 	SDL_Init(0); // the core only: window, timer, joystick and audio start later
+	// SDL ignores SIGALRM, which the programs a script starts would inherit.
+	catch_signals_ignored_since_start();
 
 	pool_static = new MemoryPoolStaticMalloc;
 	pool_dynamic = new MemoryPoolDynamicMalloc;
@@ -301,6 +303,7 @@ extern "C" int SDL_main(int argc, char *argv[]) {
 	// caller ("2>&-") would hand its descriptor to the next file, and print
 	// would write into it.
 	hold_standard_descriptors();
+	note_start_signals();
 	// A write to a standard stream whose reader has gone (a game piped into
 	// another program, both ended by the terminal's Ctrl+C) then fails and is
 	// dropped, instead of ending the program before its finish has saved; the

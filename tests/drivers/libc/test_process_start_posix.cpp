@@ -145,4 +145,47 @@ TEST(ProcessStartPosix, ABrokenPipeFailsTheWriteAndAProgramExecutedAfterwardsHas
 	EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << text;
 }
 
+// A signal a library set to ignored after the start (SDL's SIGALRM) is
+// caught instead, so the process outlives it and a program it executes has it
+// at its default; one the caller gave ignored (nohup's SIGHUP) stays ignored
+// for both.
+TEST(ProcessStartPosix, ASignalIgnoredSinceTheStartIsCaughtAndOneTheCallerIgnoredStaysIgnored) {
+	char out_name[] = "/tmp/kestrin_sigign_XXXXXX";
+	int out = mkstemp(out_name);
+	ASSERT_GE(out, 0);
+	int status = in_child([out]() -> int {
+		signal(SIGHUP, SIG_IGN); // the caller's
+		signal(SIGALRM, SIG_DFL);
+		note_start_signals();
+		signal(SIGALRM, SIG_IGN); // a library's
+		catch_signals_ignored_since_start();
+		raise(SIGALRM); // must not end the process
+		raise(SIGHUP);
+		dup2(out, 1);
+		execlp("grep", "grep", "^SigIgn:", "/proc/self/status", (char *)nullptr);
+		return 127;
+	});
+	char text[256] = { 0 };
+	ssize_t len = pread(out, text, sizeof(text) - 1, 0);
+	close(out);
+	unlink(out_name);
+	ASSERT_EQ(status, 0) << "-1: a signal ended it";
+	ASSERT_GT(len, (ssize_t)strlen("SigIgn:"));
+	unsigned long long ignored = strtoull(text + strlen("SigIgn:"), nullptr, 16);
+	EXPECT_EQ(ignored & (1ull << (SIGALRM - 1)), 0u) << text;
+	EXPECT_NE(ignored & (1ull << (SIGHUP - 1)), 0u) << text;
+}
+
+// Without the start's reading nothing is changed: a library's ignored signal stays.
+TEST(ProcessStartPosix, WithoutTheStartsReadingNoSignalIsChanged) {
+	int status = in_child([]() -> int {
+		signal(SIGALRM, SIG_IGN);
+		catch_signals_ignored_since_start();
+		struct sigaction now;
+		sigaction(SIGALRM, nullptr, &now);
+		return now.sa_handler == SIG_IGN ? 0 : 1;
+	});
+	EXPECT_EQ(status, 0);
+}
+
 } // namespace
