@@ -66,7 +66,8 @@ public:
 	// close failed (a full disk), or a slot of the signal (or other script
 	// code the save called) failed: on disk the old file stays as it was and
 	// no temporary is left, and anything but a regular file at the path (a
-	// directory, a device, a FIFO) is refused with ERR_FILE_CANT_OPEN. A
+	// directory, a device, a FIFO), or a file the process may not write, is
+	// refused with ERR_FILE_CANT_OPEN. A
 	// load or save of this object that a slot starts meanwhile is refused
 	// with ERR_ALREADY_IN_USE.
 	Error save() override;

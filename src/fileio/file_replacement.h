@@ -46,8 +46,9 @@ public:
 	~FileReplacement();
 
 	// Opens the stream the new content of p_path is written through: OK, or
-	// the open's error (ERR_FILE_CANT_OPEN without a file access or where
-	// something other than a regular file stands at the path,
+	// the open's error (ERR_FILE_CANT_OPEN without a file access, where
+	// something other than a regular file stands at the path or where the
+	// process may not write the file there,
 	// ERR_ALREADY_EXISTS when every temporary's name is taken). Reports
 	// nothing of its own. The save runs from p_since on (from the open when
 	// not given; a save that runs script code before it opens gives its own

@@ -1,10 +1,13 @@
 // What every store's save leaves at the player's path, on real files: the replaced file's permission bits, owner and group, only a regular file (or nothing, or a link to a file) replaced, and every name the file system takes saved again and again.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <grp.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <functional>
@@ -120,7 +123,8 @@ TEST_F(SaveReplacement, EveryStoreKeepsTheOwnerAndGroupOfTheFileItReplaces) {
 }
 
 // A process that may not give the file away saves it all the same, as its
-// own; it keeps the file's group where it is a member of it.
+// own; it keeps the file's group where it is a member of it. The file is
+// one the process may write: through its group, or as one of the others.
 TEST_F(SaveReplacement, AProcessThatMayNotGiveTheFileAwaySavesItAsItsOwn) {
 	if (geteuid() != 0) {
 		GTEST_SKIP() << "the test drops from the super-user to another user in a child";
@@ -129,9 +133,10 @@ TEST_F(SaveReplacement, AProcessThatMayNotGiveTheFileAwaySavesItAsItsOwn) {
 		const char *what;
 		gid_t file_group;
 		gid_t group_after; // the child's own group where it may not keep the file's
+		mode_t mode;
 	} cases[] = {
-		{ "a group of the saver's", SECOND_GROUP, SECOND_GROUP },
-		{ "a group the saver is not in", OTHER_GROUP, NOBODY },
+		{ "a group of the saver's", SECOND_GROUP, SECOND_GROUP, 0664 },
+		{ "a group the saver is not in", OTHER_GROUP, NOBODY, 0666 },
 	};
 	ASSERT_EQ(chmod(folder.path().c_str(), 0711), 0); // the child passes through to its folder
 	for (const StoreCase &s : EVERY_STORE) {
@@ -141,7 +146,7 @@ TEST_F(SaveReplacement, AProcessThatMayNotGiveTheFileAwaySavesItAsItsOwn) {
 			ASSERT_EQ(save(s.store, path, 1), OK) << what;
 			ASSERT_EQ(chmod(folder_of(path).c_str(), 0777), 0);
 			ASSERT_EQ(chown(path.c_str(), OTHER_USER, c.file_group), 0) << what;
-			ASSERT_EQ(chmod(path.c_str(), 0664), 0) << what;
+			ASSERT_EQ(chmod(path.c_str(), c.mode), 0) << what;
 			int answer = run_in_child([&] {
 				gid_t groups[] = { SECOND_GROUP };
 				if (setgroups(1, groups) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) {
@@ -154,7 +159,7 @@ TEST_F(SaveReplacement, AProcessThatMayNotGiveTheFileAwaySavesItAsItsOwn) {
 			ASSERT_EQ(stat(path.c_str(), &st), 0) << what;
 			EXPECT_EQ(st.st_uid, NOBODY) << what;
 			EXPECT_EQ(st.st_gid, c.group_after) << what;
-			EXPECT_EQ(st.st_mode & 07777, 0664u) << what;
+			EXPECT_EQ(st.st_mode & 07777, c.mode) << what;
 			EXPECT_EQ(stamp_of(s.store, path), 2) << what;
 		}
 	}
@@ -268,4 +273,114 @@ TEST_F(SaveReplacement, TheLocalListingPassesByTheTemporariesOfALongName) {
 	}
 	std::string listing = std_of(server.get_local_listing());
 	EXPECT_EQ(listing, "return {\n\t{ id = [[3]], },\n}") << "one stored map, and no temporary";
+}
+
+namespace {
+
+// Gives the file an access list in which the user p_user has p_permission
+// (a rwx triple as 0 to 7) and everyone else what the mode p_mode gives,
+// the mask letting through all the group's and p_user's bits. The file
+// system's own form of the list: a version, then (tag, permission, id) entries.
+bool give_access_list(const std::string &p_path, uid_t p_user, int p_permission, mode_t p_mode) {
+	struct Entry {
+		uint16_t tag;
+		uint16_t permission;
+		uint32_t id;
+	} entries[] = {
+		{ 0x01, (uint16_t)((p_mode >> 6) & 7), 0xFFFFFFFFu }, // the owner
+		{ 0x02, (uint16_t)p_permission, (uint32_t)p_user },
+		{ 0x04, (uint16_t)((p_mode >> 3) & 7), 0xFFFFFFFFu }, // the owning group
+		{ 0x10, (uint16_t)(((p_mode >> 3) | p_permission) & 7), 0xFFFFFFFFu }, // the mask
+		{ 0x20, (uint16_t)(p_mode & 7), 0xFFFFFFFFu }, // others
+	};
+	std::string bytes = { 2, 0, 0, 0 };
+	for (const Entry &e : entries) {
+		const uint8_t fields[8] = { (uint8_t)e.tag, (uint8_t)(e.tag >> 8), (uint8_t)e.permission, (uint8_t)(e.permission >> 8),
+			(uint8_t)e.id, (uint8_t)(e.id >> 8), (uint8_t)(e.id >> 16), (uint8_t)(e.id >> 24) };
+		bytes.append((const char *)fields, 8);
+	}
+	return setxattr(p_path.c_str(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0;
+}
+
+} // namespace
+
+// A save refuses a file that its process may not write, as an open of it for
+// writing would: ERR_FILE_CANT_OPEN, the file as it was (bytes, mode, a link
+// still a link) and nothing left beside it. A file the process may write is
+// replaced and keeps its mode, the super-user's save of a 0444 file included.
+// The saver is an ordinary user in a folder of its own.
+TEST_F(SaveReplacement, EveryStoreRefusesAFileThatItsProcessMayNotWrite) {
+	if (geteuid() != 0) {
+		GTEST_SKIP() << "the test drops from the super-user to another user in a child";
+	}
+	const int NO_LIST = -1;
+	struct Case {
+		const char *what;
+		bool as_super_user; // saved without dropping to the ordinary user
+		uid_t owner;
+		gid_t group;
+		mode_t mode;
+		int listed_permission; // the saver's in the file's access list, or NO_LIST
+		bool through_link; // the path is a link to the file, beside it
+		Error answer;
+	} cases[] = {
+		{ "0444, the saver's", false, NOBODY, NOBODY, 0444, NO_LIST, false, ERR_FILE_CANT_OPEN },
+		{ "0400, the saver's", false, NOBODY, NOBODY, 0400, NO_LIST, false, ERR_FILE_CANT_OPEN },
+		{ "0555, the saver's", false, NOBODY, NOBODY, 0555, NO_LIST, false, ERR_FILE_CANT_OPEN },
+		{ "0466, the saver's: others may write it, its owner not", false, NOBODY, NOBODY, 0466, NO_LIST, false, ERR_FILE_CANT_OPEN },
+		{ "0664 of another user and a group the saver is not in", false, OTHER_USER, OTHER_GROUP, 0664, NO_LIST, false, ERR_FILE_CANT_OPEN },
+		{ "0666 of another user whose access list lets the saver read only", false, OTHER_USER, OTHER_GROUP, 0666, 4, false,
+				ERR_FILE_CANT_OPEN },
+		{ "a link to a 0444 file of the saver's", false, NOBODY, NOBODY, 0444, NO_LIST, true, ERR_FILE_CANT_OPEN },
+		{ "0644, the saver's", false, NOBODY, NOBODY, 0644, NO_LIST, false, OK },
+		{ "0664 of another user, in a group of the saver's", false, OTHER_USER, SECOND_GROUP, 0664, NO_LIST, false, OK },
+		{ "0646 of another user", false, OTHER_USER, OTHER_GROUP, 0646, NO_LIST, false, OK },
+		{ "0644 of another user whose access list lets the saver write", false, OTHER_USER, OTHER_GROUP, 0644, 6, false, OK },
+		{ "a link to a 0644 file of the saver's", false, NOBODY, NOBODY, 0644, NO_LIST, true, OK },
+		{ "0444 saved by the super-user", true, 0, 0, 0444, NO_LIST, false, OK },
+	};
+	ASSERT_EQ(chmod(folder.path().c_str(), 0711), 0); // the child passes through to its folder
+	for (const StoreCase &s : EVERY_STORE) {
+		for (const Case &c : cases) {
+			std::string what = case_name(s, c.what);
+			std::string path = place(s.store, std::to_string(s.store) + "_" + std::to_string(&c - cases));
+			std::string dir = folder_of(path);
+			ASSERT_EQ(save(s.store, path, 1), OK) << what;
+			ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0) << what;
+			std::string file = path;
+			if (c.through_link) {
+				file = dir + "/target";
+				ASSERT_EQ(rename(path.c_str(), file.c_str()), 0) << what;
+				ASSERT_EQ(symlink(file.c_str(), path.c_str()), 0) << what;
+			}
+			ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0) << what;
+			ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << what;
+			if (c.listed_permission != NO_LIST) {
+				ASSERT_TRUE(give_access_list(file, NOBODY, c.listed_permission, c.mode)) << what << ": " << strerror(errno);
+			}
+			mode_t mode_before = mode_of(path);
+			mode_t file_mode_before = mode_of(file); // with an access list, its mask in the group's bits
+			std::string bytes_before = test_support::read_file(file);
+			std::vector<std::string> names_before = names_in_folder(dir);
+			int answer = run_in_child([&] {
+				if (!c.as_super_user) {
+					gid_t groups[] = { SECOND_GROUP };
+					if (setgroups(1, groups) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) {
+						return 255;
+					}
+				}
+				return (int)save(s.store, path, 2);
+			});
+			EXPECT_EQ(answer, c.answer) << what;
+			if (c.answer != OK) {
+				EXPECT_EQ(mode_of(path), mode_before) << what << ": the entry stays as it was";
+				EXPECT_TRUE(test_support::read_file(file) == bytes_before) << what << ": the file stays as it was";
+				EXPECT_EQ(names_in_folder(dir), names_before) << what << ": nothing is left beside it";
+			} else {
+				EXPECT_EQ(stamp_of(s.store, path), 2) << what;
+				EXPECT_EQ(mode_of(path) & 07777, file_mode_before & 07777) << what;
+				EXPECT_TRUE(S_ISREG(mode_of(path))) << what;
+			}
+		}
+	}
 }

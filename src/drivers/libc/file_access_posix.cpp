@@ -203,6 +203,14 @@ Error FileAccessPosix::open_replacement(String p_path) {
 	if (exists ? !S_ISREG(st.st_mode) : (errno != ENOENT && errno != ELOOP)) {
 		return opened(nullptr, WRITE);
 	}
+	// A file this process may not write is refused, as an open of it for
+	// writing refuses it: the rename would replace it all the same. The
+	// kernel answers for the process's effective ids, its groups and
+	// capabilities, the file's access list, a read-only file system and an
+	// immutable file, following a link as the open would.
+	if (exists && faccessat(AT_FDCWD, replaced.c_str(), W_OK, AT_EACCESS) != 0) {
+		return opened(nullptr, WRITE);
+	}
 	SaveTemporariesPosix temporaries(replaced);
 	int which = 0;
 	Error err = ERR_FILE_CANT_OPEN;

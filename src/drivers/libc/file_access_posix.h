@@ -87,7 +87,9 @@ public:
 	Error open(String p_path, int p_mode_flags) override;
 	// Writes beside the path, in a temporary of its own, and moves it onto
 	// the path at the commit; only a regular file, a link to one, or nothing
-	// is replaced (anything else at the path: ERR_FILE_CANT_OPEN). The
+	// is replaced (anything else at the path: ERR_FILE_CANT_OPEN), and only a
+	// file that this process may write, as an open for writing would (one it
+	// may not: ERR_FILE_CANT_OPEN, the file as it was). The
 	// temporary is made 0600 and, just before the move, takes the permission
 	// bits, owner and group that the replaced file had when the save began
 	// (0666 less the umask for a new file). Temporaries of this path whose
