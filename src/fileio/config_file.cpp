@@ -1,6 +1,10 @@
 // The ".cfg" text form of the configuration store: line reading, header and entry parsing, and writing.
 #include "fileio/config_file.h"
 
+#include <string.h>
+
+#include <string>
+
 #include "fileio/file_replacement.h"
 #include "os/file_access.h"
 #include "types/reentry_guard.h"
@@ -13,6 +17,112 @@ namespace {
 // saved one of them again would open its one file access under the running
 // operation, which would then write or read the wrong file.
 thread_local ReentryStack<const ConfigFile *> files_in_use;
+
+// A save under way on this thread, innermost first (a slot may save another
+// file): the file access it writes through, the section it is in, and
+// whether text that the file cannot keep was given for it.
+struct RunningSave {
+	const FileAccess *file;
+	RunningSave *outer;
+	String section = String();
+	bool refused = false;
+};
+
+thread_local RunningSave *running_saves = nullptr;
+
+class RunningSaveScope {
+	RunningSave save;
+
+public:
+	explicit RunningSaveScope(const FileAccess *p_file) :
+			save{ p_file, running_saves } {
+		running_saves = &save;
+	}
+	~RunningSaveScope() { running_saves = save.outer; }
+	RunningSaveScope(const RunningSaveScope &) = delete;
+	RunningSaveScope &operator=(const RunningSaveScope &) = delete;
+	bool refused() const { return save.refused; }
+};
+
+// The save writing through p_file, or null. A file access has one file open
+// at a time, so at most one save writes through it: the text that another
+// ConfigFile over the same access writes goes into that save's file.
+RunningSave *save_through(const FileAccess *p_file) {
+	for (RunningSave *s = running_saves; s; s = s->outer) {
+		if (s->file == p_file) {
+			return s;
+		}
+	}
+	return nullptr;
+}
+
+enum TextPlace {
+	SECTION_NAME,
+	KEY,
+	VALUE,
+	COMMENT,
+};
+
+// What in the written bytes the loader would not read back in place, or
+// null: a line feed starts another line (a header or an entry of its own), a
+// carriage return is dropped, and a key ends at its first "=" and is read as
+// a header when, past its leading blanks, it starts with "[".
+const char *unkept_in(const CharString &p_bytes, TextPlace p_place) {
+	const char *bytes = p_bytes.get_data();
+	for (int i = 0; bytes[i]; i++) {
+		if (bytes[i] == '\n') {
+			return "a line feed";
+		}
+		if (bytes[i] == '\r') {
+			return "a carriage return";
+		}
+	}
+	if (p_place == KEY) {
+		if (strchr(bytes, '=')) {
+			return "\"=\"";
+		}
+		const char *first = bytes;
+		while (*first && (unsigned char)*first <= 32) {
+			first++;
+		}
+		if (*first == '[') {
+			return "\"[\" at its start";
+		}
+	}
+	return nullptr;
+}
+
+// The bytes quoted for a report, their line ends written as escapes.
+std::string quoted(const CharString &p_bytes) {
+	std::string out = "\"";
+	for (const char *c = p_bytes.get_data(); *c; c++) {
+		out += *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : std::string(1, *c);
+	}
+	return out + "\"";
+}
+
+const char *const PLACE_NAMES[] = { "name", "key", "value", "comment" };
+
+// True when p_text cannot stand where it is written: reported with what it
+// was for (p_key names an entry), and the save writing through p_file fails.
+bool refused(const FileAccess *p_file, const CharString &p_text, TextPlace p_place, const CharString &p_key) {
+	const char *reason = unkept_in(p_text, p_place);
+	if (!reason) {
+		return false;
+	}
+	RunningSave *save = save_through(p_file);
+	std::string what = "Section " + quoted(p_text);
+	if (p_place != SECTION_NAME) {
+		what = "Entry " + quoted(p_key) + " of section " + quoted(save ? save->section.ascii() : CharString());
+	}
+	std::string report = what + " not written: its " + PLACE_NAMES[p_place] + " holds " + reason +
+			", which the file cannot keep in place. The save answers ERR_INVALID_DATA.";
+	ERR_PRINT(report.c_str());
+	if (save) {
+		save->refused = true;
+	}
+	return true;
+}
 
 String strip_end(const String &p_text) {
 	int end = p_text.length();
@@ -130,25 +240,37 @@ Error ConfigFile::save() {
 	Error err = replacement.open(path);
 	ERR_FAIL_COND_V(err, err);
 
+	RunningSaveScope running_save(file);
 	write_entry_signal.call();
 
+	if (running_save.refused()) {
+		replacement.abandon(); // the old file stays: half a save would read back as other entries
+		err = ERR_INVALID_DATA;
+		ERR_FAIL_COND_V(err, err);
+	}
 	err = replacement.commit();
 	ERR_FAIL_COND_V(err, err);
 	return OK;
 }
 
-// One byte per character; characters above 127 become "?".
-void ConfigFile::store_text(const String &p_text) {
-	CharString bytes = p_text.ascii();
-	file->store_buffer((const uint8_t *)bytes.get_data(), bytes.length());
+// The text's ASCII form (String::ascii: characters above 127 become "?"), one byte per character.
+void ConfigFile::store_bytes(const CharString &p_bytes) {
+	file->store_buffer((const uint8_t *)p_bytes.get_data(), p_bytes.length());
 }
 
 void ConfigFile::set_section(String p_section) {
 	ERR_FAIL_COND(!file);
 	ERR_FAIL_COND(!file->is_open());
+	CharString name = p_section.ascii();
+	if (refused(file, name, SECTION_NAME, name)) {
+		return; // text the loader would read back otherwise is never written
+	}
+	if (RunningSave *save = save_through(file)) {
+		save->section = p_section;
+	}
 	file->store_8('\n');
 	file->store_8('[');
-	store_text(p_section);
+	store_bytes(name);
 	file->store_8(']');
 	file->store_8('\n');
 	file->store_8('\n');
@@ -157,14 +279,18 @@ void ConfigFile::set_section(String p_section) {
 void ConfigFile::add_entry(String p_key, String p_value, String p_comment) {
 	ERR_FAIL_COND(!file);
 	ERR_FAIL_COND(!file->is_open());
-	store_text(p_key);
+	CharString key = p_key.ascii(), value = p_value.ascii(), comment = p_comment.ascii();
+	if (refused(file, key, KEY, key) || refused(file, value, VALUE, key) || refused(file, comment, COMMENT, key)) {
+		return;
+	}
+	store_bytes(key);
 	file->store_8('=');
-	store_text(p_value);
+	store_bytes(value);
 	file->store_8(' ');
 	if (p_comment.length() > 0) {
 		file->store_8(';');
 		file->store_8(' ');
-		store_text(p_comment);
+		store_bytes(comment);
 	}
 	file->store_8('\n');
 }

@@ -44,7 +44,7 @@ class ConfigFile : public ConfigApi {
 
 	bool read_line(String &r_line);
 	void parse_line(String p_line, String &r_section);
-	void store_text(const String &p_text);
+	void store_bytes(const CharString &p_bytes);
 
 public:
 	// The file access stays the caller's; it must outlive this object.
@@ -67,11 +67,17 @@ public:
 	// code the save called) failed: on disk the old file stays as it was and
 	// no temporary is left, and anything but a regular file at the path (a
 	// directory, a device, a FIFO), or a file the process may not write, is
-	// refused with ERR_FILE_CANT_OPEN. A
-	// load or save of this object that a slot starts meanwhile is refused
-	// with ERR_ALREADY_IN_USE.
+	// refused with ERR_FILE_CANT_OPEN. A load or save of this object that a
+	// slot starts meanwhile is refused with ERR_ALREADY_IN_USE.
+	// ERR_INVALID_DATA, the old file kept in the same way, when a slot gave
+	// text that the file cannot keep in place.
 	Error save() override;
 
+	// Text that load would not read back in place is reported and not
+	// written, and fails the save it was given for: a line feed or carriage
+	// return in a section name, key, value or comment, or a key that holds
+	// "=" or starts with "[" (after blanks). A ";" (the start of a comment)
+	// and characters above 127 (written as "?") are written as they come.
 	void set_section(String p_section) override;
 	void add_entry(String p_key, String p_value, String p_comment) override;
 };

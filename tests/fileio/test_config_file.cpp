@@ -7,6 +7,7 @@
 #include "drivers/libc/dir_access_dirent.h"
 #include "fileio/config_file.h"
 #include "fileio/test_serializer_files.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "support/text.h"
@@ -15,6 +16,7 @@ using test_files::CountingFile;
 using test_support::read_file;
 using test_support::ReportCapture;
 using test_support::TempFolder;
+using test_support::names_in_folder;
 using test_support::write_file;
 
 namespace {
@@ -357,4 +359,204 @@ TEST_F(ConfigFileTest, MissingFileAccessIsRefused) {
 									   "Condition ' !file ' failed. returned: ERR_INVALID_PARAMETER",
 									   "Condition ' !file ' failed.",
 							   }));
+}
+
+namespace {
+
+// What one save writes after its "[game]" header: a section of its own when
+// section is given, then one entry.
+struct WrittenRow {
+	const char *what;
+	std::string section;
+	std::string key;
+	std::string value;
+	std::string comment;
+};
+
+// Strings with CR and LF in them, which a char literal's String conversion keeps.
+String text(const std::string &p_text) {
+	return String(p_text.c_str());
+}
+
+std::vector<std::vector<String> > lines_of(const WrittenRow &p_row) {
+	std::vector<std::vector<String> > lines = { { "[", "game" } };
+	if (!p_row.section.empty()) {
+		lines.push_back({ "[", text(p_row.section) });
+	}
+	lines.push_back({ text(p_row.key), text(p_row.value), text(p_row.comment) });
+	lines.push_back({ "after", "1", "" });
+	return lines;
+}
+
+} // namespace
+
+// Text that the loader would read as other headers or entries, or with a
+// character dropped, is never written: the save answers ERR_INVALID_DATA and
+// the old file stays, byte for byte, with nothing left beside it.
+TEST_F(ConfigFileTest, TextThatWouldReadBackAsOtherEntriesFailsTheSave) {
+	struct Row {
+		WrittenRow written;
+		const char *named; // in the report, its line ends written as escapes
+	} rows[] = {
+		{ { "a value holding a header and an entry", "", "name", "Bo\n[admin]\ncheats=1", "" }, "\"name\" of section \"game\"" },
+		{ { "a value with a carriage return", "", "name", "Bo\rb", "" }, "\"name\"" },
+		{ { "a value with CR LF", "", "name", "Bo\r\ncheats=1", "" }, "\"name\"" },
+		{ { "a value ending in a line feed", "", "name", "Bo\n", "" }, "\"name\"" },
+		{ { "a key with a line feed", "", "na\nme", "Bo", "" }, "\"na\\nme\"" },
+		{ { "a key with a carriage return", "", "na\rme", "Bo", "" }, "\"na\\rme\"" },
+		{ { "a key with \"=\"", "", "move=left", "a", "" }, "\"move=left\"" },
+		{ { "a key beginning with \"[\"", "", "[admin]", "1", "" }, "\"[admin]\"" },
+		{ { "a key beginning with blanks and \"[\"", "", " \t[admin]", "1", "" }, "[admin]\"" },
+		{ { "a section with a line feed", "video\ncheats=1", "width", "800", "" }, "\"video\\ncheats=1\"" },
+		{ { "a section with a carriage return", "vid\reo", "width", "800", "" }, "\"vid\\reo\"" },
+		{ { "a comment with a line feed", "", "name", "Bo", "typed\ncheats=1" }, "\"name\"" },
+		{ { "a comment with a carriage return", "", "name", "Bo", "typed\r" }, "\"name\"" },
+	};
+	std::string path = scratch / "x.cfg";
+	for (const Row &r : rows) {
+		const WrittenRow &row = r.written;
+		ConfigFile config(&file);
+		config.set_path(path.c_str());
+		EntryWriter writer;
+		writer.attach(config);
+		writer.lines = { { "[", "game" }, { "width", "800", "" } };
+		ASSERT_EQ(config.save(), OK) << row.what;
+		std::string old_bytes = read_file(path);
+
+		writer.lines = lines_of(row);
+		ReportCapture capture;
+		EXPECT_EQ(config.save(), ERR_INVALID_DATA) << row.what;
+		EXPECT_EQ(read_file(path), old_bytes) << row.what;
+		EXPECT_EQ(names_in_folder(scratch.path()), std::vector<std::string>{ "x.cfg" }) << row.what;
+		EXPECT_FALSE(file.is_open()) << row.what;
+		std::vector<std::string> reports = capture.texts();
+		reports.resize(2); // what was left out, then the save's failure
+		EXPECT_NE(reports[0].find(r.named), std::string::npos) << row.what << ": " << reports[0];
+		EXPECT_NE(reports[0].find("ERR_INVALID_DATA"), std::string::npos) << row.what << ": " << reports[0];
+		EXPECT_EQ(reports[1], "Condition ' err ' failed. returned: err") << row.what;
+		EXPECT_EQ(capture.texts().size(), 2u) << row.what;
+	}
+}
+
+// Text the loader reads back as written still saves, as the format writes it.
+TEST_F(ConfigFileTest, TextThatReadsBackInPlaceStillSaves) {
+	struct Row {
+		WrittenRow written;
+		const char *entry_line; // the line the entry takes
+		std::vector<std::string> read_back; // with the entry "after" left out
+	} rows[] = {
+		{ { "a value with \";\" (cut there on reading)", "", "name", "Bo;b", "" }, "name=Bo;b \n", { "entry [game] name = Bo" } },
+		{ { "a value with \"=\"", "", "size", "a=b", "" }, "size=a=b \n", { "entry [game] size = a=b" } },
+		{ { "a key with \"[\" after its start", "", "slot[2]", "axe", "" }, "slot[2]=axe \n", { "entry [game] slot[2] = axe" } },
+		{ { "a value with \"[\" and \"]\"", "", "name", "[Bo]", "" }, "name=[Bo] \n", { "entry [game] name = [Bo]" } },
+		{ { "a section with \"]\"", "a]b", "width", "800", "" }, "\n[a]b]\n\nwidth=800 \n",
+				{ "end game", "begin a]b", "entry [a]b] width = 800" } },
+		{ { "a comment with \"=\" and \"[\"", "", "name", "Bo", "[x]=y" }, "name=Bo ; [x]=y\n", { "entry [game] name = Bo" } },
+	};
+	for (const Row &row : rows) {
+		std::string path = scratch / "x.cfg";
+		ConfigFile config(&file);
+		config.set_path(path.c_str());
+		EntryWriter writer;
+		writer.attach(config);
+		writer.lines = lines_of(row.written);
+		EXPECT_EQ(config.save(), OK) << row.written.what;
+		EXPECT_EQ(read_file(path), std::string("\n[game]\n\n") + row.entry_line + "after=1 \n") << row.written.what;
+
+		EventLog log;
+		log.listen(config);
+		ASSERT_EQ(config.load(), OK) << row.written.what;
+		std::vector<std::string> expected = { "begin game" };
+		expected.insert(expected.end(), row.read_back.begin(), row.read_back.end());
+		std::string last_section = row.written.section.empty() ? "game" : row.written.section;
+		expected.push_back("entry [" + last_section + "] after = 1");
+		expected.push_back("finished");
+		EXPECT_EQ(log.events, expected) << row.written.what;
+	}
+}
+
+namespace {
+
+// Writes one entry into its own file's save, and in the middle may save
+// another file or write into another ConfigFile over the same file access.
+class NestingWriter : public SignalTarget {
+public:
+	ConfigFile *config = nullptr;
+	String value = "plain";
+	ConfigFile *saved_inside = nullptr;
+	Error inner_answer = FAILED;
+	ConfigFile *writes_too = nullptr; // over the same file access as config
+	String its_value;
+
+	void on_write() {
+		config->set_section("game");
+		if (saved_inside) {
+			inner_answer = saved_inside->save();
+		}
+		if (writes_too) {
+			writes_too->add_entry("shared", its_value, "");
+		}
+		config->add_entry("name", value, "");
+	}
+	void attach(ConfigFile &p_config) {
+		config = &p_config;
+		p_config.write_entry_signal.connect(Method(this, &NestingWriter::on_write));
+	}
+};
+
+} // namespace
+
+// The refusal fails the save whose file the text was for, and no other: a
+// save inside another's slot answers for itself, and an entry that another
+// ConfigFile writes into the open file counts for the save of that file.
+TEST_F(ConfigFileTest, ARefusedTextFailsTheSaveItWasWrittenInto) {
+	const String bad = "Bo\ncheats=1";
+	struct Case {
+		const char *what;
+		bool outer_bad;
+		bool inner_bad;
+		Error outer_answer;
+		Error inner_answer;
+	} cases[] = {
+		{ "a refused entry in the inner save", false, true, OK, ERR_INVALID_DATA },
+		{ "a refused entry in the outer save", true, false, ERR_INVALID_DATA, OK },
+		{ "refused entries in both", true, true, ERR_INVALID_DATA, ERR_INVALID_DATA },
+	};
+	for (const Case &c : cases) {
+		CountingFile inner_file;
+		ConfigFile outer(&file), inner(&inner_file);
+		std::string outer_path = scratch / "outer.cfg", inner_path = scratch / "inner.cfg";
+		write_file(outer_path, "old outer\n");
+		write_file(inner_path, "old inner\n");
+		outer.set_path(outer_path.c_str());
+		inner.set_path(inner_path.c_str());
+		NestingWriter outer_writer, inner_writer;
+		outer_writer.attach(outer);
+		inner_writer.attach(inner);
+		outer_writer.saved_inside = &inner;
+		outer_writer.value = c.outer_bad ? bad : String("plain");
+		inner_writer.value = c.inner_bad ? bad : String("plain");
+		ReportCapture capture;
+		EXPECT_EQ(outer.save(), c.outer_answer) << c.what;
+		EXPECT_EQ(outer_writer.inner_answer, c.inner_answer) << c.what;
+		EXPECT_EQ(read_file(outer_path) == "old outer\n", c.outer_answer != OK) << c.what;
+		EXPECT_EQ(read_file(inner_path) == "old inner\n", c.inner_answer != OK) << c.what;
+	}
+
+	// Two ConfigFiles over one file access: the second's entry goes into the
+	// first's open file, and its refusal fails that save.
+	ConfigFile saving(&file), sharing(&file);
+	std::string path = scratch / "shared.cfg";
+	write_file(path, "old\n");
+	saving.set_path(path.c_str());
+	NestingWriter writer;
+	writer.attach(saving);
+	writer.writes_too = &sharing;
+	writer.its_value = bad;
+	ReportCapture capture;
+	EXPECT_EQ(saving.save(), ERR_INVALID_DATA);
+	EXPECT_EQ(read_file(path), "old\n");
+	writer.its_value = "fine";
+	EXPECT_EQ(saving.save(), OK);
+	EXPECT_EQ(read_file(path), "\n[game]\n\nshared=fine \nname=plain \n");
 }

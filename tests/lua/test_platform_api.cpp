@@ -316,6 +316,22 @@ TEST_F(PlatformApi, AConfigurationOverAScriptFileSavesThroughItsOpenOfThePath) {
 	EXPECT_EQ(test_support::names_in_folder(folder.path()), std::vector<std::string>{}) << "nothing reached the disk";
 }
 
+// A script's name with line feeds in it would come back as a header and an
+// entry the game never wrote: the save answers ERR_INVALID_DATA (24 to a
+// script) and the file keeps what the save before it wrote.
+TEST_F(PlatformApi, AConfigurationRefusesTextThatWouldReadBackAsOtherEntries) {
+	TempFolder folder;
+	lua("path = '" + folder / "x.cfg" + "'");
+	ReportCapture capture;
+	lua(lua_fixture("lua/platform_api/a_configuration_refuses_text_that_would_read_back_as_other_entries.lua"));
+	EXPECT_EQ(eval("first"), "0");
+	EXPECT_EQ(eval("second"), "24");
+	EXPECT_EQ(eval("loaded"), "0");
+	EXPECT_EQ(eval("table.concat(read, ',')"), "player/name=Bo");
+	EXPECT_EQ(folder.read("x.cfg"), "\n[player]\n\nname=Bo \n");
+	EXPECT_EQ(test_support::names_in_folder(folder.path()), std::vector<std::string>{ "x.cfg" }) << "no temporary is left";
+}
+
 TEST_F(PlatformApi, AScriptFileWithoutABufferOverrideReadsThroughItsOwnBytes) {
 	lua(lua_fixture("lua/platform_api/a_script_file_without_a_buffer_override_reads_through_its_own_bytes.lua"));
 	FileAccess *file = global_object<FileAccess>(L, "mf");
