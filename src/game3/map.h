@@ -367,7 +367,18 @@ public:
 	Error serialize_to_file(String p_path);
 	// Reads a property block from the file into the map, then builds the bundles.
 	// While either runs, a script cannot delete the map (RunningOperation).
+	// ERR_INVALID_DATA when the block was not read whole (read_whole).
 	Error load_from_file(String p_path);
+	// Reads a property block into the map. A cell or an item is placed only
+	// on what the content pack that the map names answers as one of its own
+	// floors or items; any other is left out, with one report for the block.
+	// The stream's error, else OK: a store that reads the map as one of its
+	// objects still gets the map with what could be placed.
+	Error deserialize(Deserializer *p_deserializer) override;
+	// As deserialize, but ERR_INVALID_DATA when something was left out or
+	// script code that the reading called failed: what the map's own loads
+	// (its file, the map service's readers) answer. What could be placed stays.
+	Error read_whole(Deserializer *p_deserializer);
 	void index_packs();
 	void index_floors();
 	void index_items();
@@ -401,6 +412,16 @@ private:
 	void refuse_changed(const String &p_what) const;
 
 	/* Stored form, read: one setter per property name or prefix (map_store.cpp). */
+
+	// What one read has left out, defined with the reader; null while none runs.
+	struct ReadLosses;
+	ReadLosses *read_losses = nullptr;
+	// Reads the block, with its losses counted and reported; r_whole is false
+	// when something was left out or script code that the reading called failed.
+	Error read_block(Deserializer *p_deserializer, bool &r_whole);
+	void set_stored(const String &p_path, const Variant &p_value);
+	// unpack_cell for the cell at the floor and row that a grid gives (-1: unknown).
+	void unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row);
 
 	struct StoredSetter {
 		const char *name;

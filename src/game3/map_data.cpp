@@ -116,6 +116,19 @@ int MapData::get_floor_index(int p_pack, int p_floor) const {
 	return packs.get(p_pack).floor_index + p_floor;
 }
 
+int MapData::get_pack_floor_count(IRef<IAPI> p_pack) const {
+	int first = p_pack.is_null() ? -1 : get_pack_index(p_pack);
+	if (first < 0) {
+		return 0;
+	}
+	int count = 0;
+	// A pack registered twice has two entries; its themes may name either.
+	while (first + count <= last_floor && find_content_pack(floors[first + count].content_pack) == p_pack) {
+		count++;
+	}
+	return count;
+}
+
 void MapData::clear() {
 	for (int i = 0; i <= last_floor; i++) {
 		floors[i] = FloorThemeModel();

@@ -83,6 +83,10 @@ public:
 	// The theme slot of floor p_floor of entry p_pack (p_floor is not checked);
 	// -1 after a report for an unknown entry.
 	int get_floor_index(int p_pack, int p_floor) const;
+	// How many floors the pack has: the slots from its first one on whose themes
+	// name an entry of that pack, up to the first that does not. 0 for a pack
+	// that is not registered.
+	int get_pack_floor_count(IRef<IAPI> p_pack) const;
 
 	// The texture every bundle takes its distant colours from; null when no
 	// renderer could make it.

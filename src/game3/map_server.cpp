@@ -85,7 +85,7 @@ Error map_bytes(const IRef<Map> &p_map, Variant &r_bytes) {
 Error read_map_bytes(const DVector<uint8_t> &p_bytes, const IRef<Map> &p_map) {
 	p_bytes.read_lock();
 	DeserializerBuffer reader(p_bytes.read(), p_bytes.size());
-	Error err = p_map->deserialize(&reader);
+	Error err = p_map->read_whole(&reader);
 	p_bytes.read_unlock();
 	return err;
 }

@@ -136,7 +136,8 @@ public:
 	// The response, one character per byte (0 bytes dropped); "" after a report unless ready.
 	String get_request_response();
 	DVector<uint8_t> get_request_response_vector() const;
-	// Reads the response into the map (not cleared first): the map's read result.
+	// Reads the response into the map (not cleared first): the map's read result,
+	// ERR_INVALID_DATA when it was not read whole (Map::read_whole).
 	Error load_map_response(IRef<Map> p_map);
 	// The id in an upload's reply "OK <id>", or -1.
 	int get_last_upload_id();
@@ -165,7 +166,8 @@ public:
 	Error store_local_map(Table<String, Variant> p_table, String p_path = "");
 	// Stores the ready response's bytes as "map" of a copy of the table.
 	Error store_local_map_response(Table<String, Variant> p_table);
-	// Clears the map and reads the stored map's "map" bytes into it.
+	// Clears the map and reads the stored map's "map" bytes into it; as
+	// load_map_response, ERR_INVALID_DATA when it was not read whole.
 	Error load_local_map(int p_id, IRef<Map> p_map, String p_path = "");
 	// The PNG of "image" of the map stored for the id; an empty image after a report.
 	Image get_local_screenshot(int p_id);

@@ -2,6 +2,7 @@
 #include "game3/map.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/running_operation.h"
+#include "types/script_errors.h"
 #include "types/typedefs.h"
 
 namespace Quorvel {
@@ -542,21 +544,142 @@ Error Map::serialize_to_file(String p_path) {
 
 /* Reading */
 
+namespace {
+
+// A content pack's answer as one of its own numbers: of a number type (a
+// numeric text is not one, as the engine's Variant reads no text as a
+// number), whole (a fraction names no floor, and rounding would guess), 0 or
+// more, and below p_count when that is 0 or more.
+bool own_number(const Variant &p_answer, int p_count, int &r_number) {
+	double value = 0;
+	switch (p_answer.get_type()) {
+		case Variant::INT:
+			value = p_answer.get_int();
+			break;
+		case Variant::REAL:
+			value = p_answer.get_real();
+			break;
+		default:
+			return false;
+	}
+	// NaN fails the first test; the bounds are tested before the conversion.
+	if (!(value >= 0) || value != std::floor(value) || value > 2147483647.0 || (p_count >= 0 && value >= p_count)) {
+		return false;
+	}
+	r_number = (int)value;
+	return true;
+}
+
+// A pack's answer as the report shows it, on one line.
+String answer_text(const Variant &p_answer) {
+	switch (p_answer.get_type()) {
+		case Variant::NIL:
+			return "nothing";
+		case Variant::BOOL:
+			return p_answer.get_bool() ? "true" : "false";
+		case Variant::INT:
+		case Variant::REAL: {
+			char text[32];
+			snprintf(text, sizeof(text), "%.15g", p_answer.get_real());
+			return String(text);
+		}
+		case Variant::STRING: {
+			String text = p_answer.get_string();
+			bool shown = text.length() <= 32;
+			for (int i = 0; shown && i < text.length(); i++) {
+				shown = text[i] >= 32;
+			}
+			return shown ? "the text \"" + text + "\"" : String("a text");
+		}
+		default:
+			return "a value that is not a number";
+	}
+}
+
+} // namespace
+
+// The cells and items that one read left out, the first of them and why, and
+// whether script code that the read called failed meanwhile.
+struct Map::ReadLosses {
+	int cells = 0;
+	int items = 0;
+	String first;
+	ScriptErrors::Watch script_errors;
+
+	void add(int &r_count, const String &p_what) {
+		if (cells == 0 && items == 0) {
+			first = p_what;
+		}
+		r_count++;
+	}
+	// Reports the losses once; whether the read was whole.
+	bool finish() const {
+		if (cells || items) {
+			String text = "Map cannot be loaded whole: " + first + ". A map puts a floor or an item only where the " +
+					"content pack that it names answers with one of its own; " + count_text(cells, "cell") + " and " +
+					count_text(items, "item") + " of this map were left out.";
+			ERR_PRINT(text.utf8().get_data());
+		}
+		return cells == 0 && items == 0 && !script_errors.seen();
+	}
+};
+
+Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
+	// A pack's script may read another map, or this one, meanwhile: each read
+	// counts its own losses.
+	ReadLosses losses;
+	ReadLosses *outer = read_losses;
+	read_losses = &losses;
+	Error err = IAPI::deserialize(p_deserializer);
+	read_losses = outer;
+	r_whole = losses.finish();
+	return err;
+}
+
+Error Map::deserialize(Deserializer *p_deserializer) {
+	bool whole = true;
+	return read_block(p_deserializer, whole);
+}
+
+Error Map::read_whole(Deserializer *p_deserializer) {
+	bool whole = true;
+	Error err = read_block(p_deserializer, whole);
+	return err == OK && !whole ? ERR_INVALID_DATA : err;
+}
+
 void Map::unpack_cell(Cell &r_cell, uint32_t p_word) {
+	unpack_cell_at(r_cell, p_word, -1, -1);
+}
+
+// The word's column, flags and orientation come first: a cell whose floor
+// cannot be placed then empties its own place, never that of column 0.
+void Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) {
+	r_cell.col = (uint8_t)(p_word >> 24);
+	r_cell.floor_flags = (p_word >> 2) & 0x3F;
+	r_cell.floor_orientation = p_word & 3;
 	int position = (int)((p_word >> 8) & 0xFFFF);
 	ERR_FAIL_INDEX(position, floor_list.size());
 	FloorIndex record = floor_list.get(position);
 	IRef<IAPI> cp = record.content_pack;
 	ERR_FAIL_COND(cp.is_null());
-	MapData *data = get_map_data();
-	int first = data ? data->get_pack_index(cp) : -1;
 	List<Variant> args;
 	args.push_back(Variant(record.name));
-	int index = cp->call("get_floor_index", args).get_int();
-	r_cell.col = (uint8_t)(p_word >> 24);
+	Variant answer = cp->call("get_floor_index", args);
+	// Asked after the pack answered: its script may register it meanwhile.
+	MapData *data = get_map_data();
+	int first = data ? data->get_pack_index(cp) : -1;
+	int count = data ? data->get_pack_floor_count(cp) : 0;
+	int index = 0;
+	if (!own_number(answer, count, index)) {
+		if (read_losses) {
+			String place = p_floor < 0 ? "column " + String::num(r_cell.col, 0) : place_text(p_floor, r_cell.col, p_row);
+			String owned = count ? "and it has " + count_text(count, "floor") : String("and it has no floor registered");
+			read_losses->add(read_losses->cells, "the cell at " + place + " names the floor \"" + record.name +
+					"\", to which its content pack answers " + answer_text(answer) + ", " + owned);
+		}
+		return;
+	}
 	r_cell.floor_theme = (uint16_t)(first + index);
-	r_cell.floor_flags = (p_word >> 2) & 0x3F;
-	r_cell.floor_orientation = p_word & 3;
 }
 
 void Map::load_grid_array(int p_floor, const Variant &p_value) {
@@ -579,7 +702,7 @@ void Map::load_grid_array(int p_floor, const Variant &p_value) {
 		i += 2;
 		for (int c = 0; c < count; c++, i++) {
 			Cell cell;
-			unpack_cell(cell, (uint32_t)grid.get(i));
+			unpack_cell_at(cell, (uint32_t)grid.get(i), p_floor, row);
 			set_cell(p_floor, cell.col, row, &cell);
 		}
 	}
@@ -604,6 +727,19 @@ const Map::StoredSetter Map::stored_setters[] = {
 };
 
 void Map::set(String p_path, const Variant &p_value) {
+	if (read_losses) {
+		set_stored(p_path, p_value);
+		return;
+	}
+	// A set outside a read is a read of one property: its losses are reported.
+	ReadLosses losses;
+	read_losses = &losses;
+	set_stored(p_path, p_value);
+	read_losses = nullptr;
+	losses.finish();
+}
+
+void Map::set_stored(const String &p_path, const Variant &p_value) {
 	for (const StoredSetter &s : stored_setters) {
 		bool match = s.prefix ? p_path.left((int)strlen(s.name)) == s.name : p_path == s.name;
 		if (match) {
@@ -737,8 +873,21 @@ void Map::place_stored_item(ItemMapPosition p_key, const Variant &p_value) {
 	ERR_FAIL_COND(record.content_pack.is_null());
 	List<Variant> args;
 	args.push_back(Variant(record.name));
-	int item_index = record.content_pack->call("get_item_index", args).get_int();
-	ERR_FAIL_COND(item_index == -1);
+	Variant answer = record.content_pack->call("get_item_index", args);
+	int item_index = 0;
+	if (!own_number(answer, -1, item_index)) {
+		// -1 is the pack's own word for an item it does not hold.
+		bool number = answer.get_type() == Variant::INT || answer.get_type() == Variant::REAL;
+		if (number && answer.get_real() == -1) {
+			ERR_PRINT("Condition ' item_index == -1 ' failed.");
+		}
+		if (read_losses) {
+			read_losses->add(read_losses->items, "the item at " + place_text(floor, column, row) + " names the item \"" +
+					record.name + "\", to which its content pack answers " + answer_text(answer) +
+					", not one of its items");
+		}
+		return;
+	}
 	// The item's scene is the stored object of that name, loaded
 	// into a scene of the item kind: no other type is made.
 	int id = object_id(record.name);
@@ -840,7 +989,7 @@ Error Map::load_from_file(String p_path) {
 	}
 	ERR_FAIL_COND_V(err != OK, err);
 	Deserializer_File reader(f.get());
-	err = deserialize(&reader);
+	err = read_whole(&reader);
 	f.reset();
 	generate_bundles();
 	return err;

@@ -1,0 +1,426 @@
+// A level saved through content packs that name their floors and item, read back in later runs through packs that answer with none of their own: those cells and items are left out with one report and the load answers ERR_INVALID_DATA, and the rest come back on their own floors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "drivers/libc/dir_access_dirent.h"
+#include "drivers/libc/file_access_posix.h"
+#include "drivers/sdl/mutex_sdl.h"
+#include "game3/map.h"
+#include "game3/map_data.h"
+#include "game3/map_item_scene.h"
+#include "game3/map_server.h"
+#include "lua/bindings/gui_wrappers.h"
+#include "lua/lua_manager.h"
+#include "lua/script_lua.h"
+#include "os/http_peer.h"
+#include "os/resource_path.h"
+#include "scene/nodes/scene_node.h"
+#include "support/lua_fixture.h"
+#include "support/sqlite_object_store.h"
+#include "support/temp_folder.h"
+#include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
+
+using Quorvel::Cell;
+using Quorvel::Map;
+using Quorvel::MapData;
+using test_support::ReportCapture;
+using test_support::TempFolder;
+
+namespace {
+
+typedef IRef<Map> MapRef;
+
+// The number that the error table gives ERR_INVALID_DATA.
+const int INVALID_DATA_NUMBER = 24;
+
+enum Kind { STONE, SLAB, GRASS };
+
+// Where each floor's scene is stored, its pack and its number in that pack.
+struct FloorOf {
+	const char *pack;
+	int number;
+};
+const FloorOf FLOORS[] = { { "packs/builder", 0 }, { "packs/builder", 1 }, { "packs/garden", 0 } };
+
+struct PlacedCell {
+	int floor, column, row;
+	Kind kind;
+	int orientation, flags;
+};
+
+// Two cells share a row with a cell of another floor to their left, so that a
+// cell left out can be seen to take nothing else with it.
+const std::vector<PlacedCell> CELLS = {
+	{ 0, 0, 0, STONE, 1, 0 },
+	{ 0, 1, 0, SLAB, 2, 4 },
+	{ 0, 2, 0, GRASS, 3, 5 },
+	{ 0, 3, 2, SLAB, 0, 63 },
+	{ 1, 0, 1, GRASS, 2, 1 },
+	{ 1, 2, 1, STONE, 0, 2 },
+	{ 1, 1, 3, SLAB, 3, 0 },
+	{ 1, 3, 3, GRASS, 1, 7 },
+};
+// The lamp of the builder's pack stands at floor 1, column 2, row 1, turned twice.
+const int LAMP_FLOOR = 1, LAMP_COLUMN = 2, LAMP_ROW = 1, LAMP_POINTS = 3;
+
+std::string &run_root() {
+	static std::string root;
+	return root;
+}
+
+String in_run_folder(const String &p_path) {
+	String path = p_path;
+	path.replace("res://", String(run_root().c_str()) + "/");
+	return path;
+}
+
+String str(const std::string &p_text) {
+	return String::utf8(p_text.c_str());
+}
+
+// One run of the game in a folder that holds its scripts, its object database
+// "objects.db" and its level: an object store over that database, a script
+// state whose "res://" is the folder, and the floor registry.
+class GameRun {
+	lua_State *L = nullptr;
+	LuaManager *manager = nullptr;
+	test_support::SQLiteStore *database = nullptr;
+
+public:
+	IAPI_Persist *store = nullptr;
+	MapData *data = nullptr;
+
+	explicit GameRun(const std::string &p_folder) {
+		test_support::ensure_memory_pools();
+		Mutex_SDL::set_as_default();
+		FileAccessPosix::set_as_default();
+		DirAccessDirent::set_as_default();
+		net_test::ensure_process_clock(); // the item scenes' timed areas read it
+		run_root() = p_folder;
+		resource_path_set_translator(in_run_folder);
+		store = memnew(IAPI_Persist(nullptr));
+		store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
+		manager = new LuaManager; // registers the script type with the store
+		L = manager->get_lua_state();
+		database = new test_support::SQLiteStore(p_folder + "/objects.db");
+		data = memnew(MapData);
+	}
+	// What the run made goes before the state that its scripts live in.
+	~GameRun() {
+		memdelete(data);
+		for (int i = 0; i < 4; i++) {
+			lua_gc(L, LUA_GCCOLLECT, 0);
+		}
+		delete database;
+		tolua_kestrin_gui_close(L);
+		delete manager;
+		lua_close(L);
+		memdelete(store);
+		resource_path_set_translator(nullptr);
+	}
+	GameRun(const GameRun &) = delete;
+	GameRun &operator=(const GameRun &) = delete;
+
+	void sql(const char *p_statement) { database->first_value(p_statement); }
+	// The registered pack stored under the floor's pack path; null when none.
+	// (Scene nodes are not cached: every load of the path makes a new one.)
+	IAPIRef pack(Kind p_kind) {
+		int id = store->get_db()->get_ID(FLOORS[p_kind].pack);
+		for (int i = 0; id != -1 && i < data->get_content_pack_count(); i++) {
+			IAPIRef pack = data->get_content_pack(i);
+			if (!pack.is_null() && pack->get_ID() == id) {
+				return pack;
+			}
+		}
+		return IAPIRef();
+	}
+};
+
+// One way for the builder's pack script to be written when the level is read
+// again: what stands in its "@marker@" places, and what the load must give.
+struct Row {
+	const char *what;
+	std::vector<std::pair<std::string, std::string> > script;
+	std::set<Kind> lost; // the floors whose cells come back empty
+	bool lamp_lost;
+	Error answer;
+	bool garden_gone = false; // the garden's pack is taken out of the database
+};
+
+const std::vector<std::pair<std::string, std::string> > NAMED_BY_PATH = {
+	{ "second_floor", "data:add_floor(floor_theme(entry, 1))" },
+	{ "stone", "if what == '/packs/builder/stone' then return 0 end" },
+	{ "slab", "if what == '/packs/builder/slab' then return 1 end return -1" },
+	{ "lamp", "if what == '/packs/builder/lamp' then return 0 end return -1" },
+};
+
+// The builder's script with the row's places, the others as NAMED_BY_PATH has them.
+std::string builder_script(const Row &p_row) {
+	std::vector<std::pair<std::string, std::string> > values = p_row.script;
+	for (const auto &named : NAMED_BY_PATH) {
+		bool given = std::any_of(values.begin(), values.end(), [&](const auto &v) { return v.first == named.first; });
+		if (!given) {
+			values.push_back(named);
+		}
+	}
+	return test_support::lua_fixture("game3/map_pack_answers/builder.lua", values);
+}
+
+std::vector<std::pair<std::string, std::string> > slab_answers(const std::string &p_statements) {
+	return { { "slab", "if what == '/packs/builder/slab' then " + p_statements + " end" } };
+}
+
+std::vector<std::pair<std::string, std::string> > lamp_answers(const std::string &p_statements) {
+	return { { "lamp", p_statements } };
+}
+
+const std::set<Kind> NONE_LOST;
+const std::set<Kind> SLAB_LOST = { SLAB };
+
+std::vector<Row> rows() {
+	return {
+		{ "a pack that names every floor and item by its stored path", {}, NONE_LOST, false, OK },
+		{ "a pack that compares with the path without its leading slash",
+				{ { "stone", "if what == 'packs/builder/stone' then return 0 end" },
+						{ "slab", "if what == 'packs/builder/slab' then return 1 end return -1" } },
+				{ STONE, SLAB }, false, ERR_INVALID_DATA },
+		{ "-1", slab_answers("return -1"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "no return (nil)", { { "slab", "" } }, SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "a numeric text", slab_answers("return '1'"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "a table", slab_answers("return { 1 }"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "true", slab_answers("return true"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "the pack's floor count", slab_answers("return 2"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "one past the floor count", slab_answers("return 3"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "a fraction", slab_answers("return 1.5"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "a huge number", slab_answers("return 1e300"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "an error raised", slab_answers("error('the slab is not cut yet')"), SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "load_map_data raising before its second floor", { { "second_floor", "data:add_flor(floor_theme(entry, 1))" } },
+				SLAB_LOST, false, ERR_INVALID_DATA },
+		{ "load_map_data raising after its floors",
+				{ { "second_floor", "data:add_floor(floor_theme(entry, 1)) error('the pack is not finished')" } }, NONE_LOST,
+				false, ERR_INVALID_DATA },
+		{ "the lamp: no return (nil)", lamp_answers(""), NONE_LOST, true, ERR_INVALID_DATA },
+		{ "the lamp: -1", lamp_answers("return -1"), NONE_LOST, true, ERR_INVALID_DATA },
+		{ "the lamp: a numeric text", lamp_answers("return '0'"), NONE_LOST, true, ERR_INVALID_DATA },
+		{ "the lamp: a fraction", lamp_answers("return 0.5"), NONE_LOST, true, ERR_INVALID_DATA },
+		{ "the lamp: an error raised", lamp_answers("error('no lamps today')"), NONE_LOST, true, ERR_INVALID_DATA },
+		{ "a pack that the database no longer holds", {}, { GRASS }, false, OK, true },
+		{ "a pack that names every floor and item again", {}, NONE_LOST, false, OK },
+	};
+}
+
+std::string place(int p_floor, int p_column, int p_row) {
+	return "floor " + std::to_string(p_floor) + ", column " + std::to_string(p_column) + ", row " + std::to_string(p_row);
+}
+
+std::string count_text(int p_count, const std::string &p_thing) {
+	return std::to_string(p_count) + " " + p_thing + (p_count == 1 ? "" : "s");
+}
+
+// The reports that tell what a load left out.
+std::vector<std::string> loss_reports(const ReportCapture &p_reports) {
+	std::vector<std::string> found;
+	for (const std::string &t : p_reports.texts()) {
+		if (t.find("cannot be loaded whole") != std::string::npos) {
+			found.push_back(t);
+		}
+	}
+	return found;
+}
+
+class MapPackAnswers : public testing::Test {
+protected:
+	TempFolder folder; // the first run's, which writes the level
+	std::string level() { return folder / "level.map"; }
+
+	void store_scene(GameRun &p_run, const char *p_path, const char *p_script = nullptr) {
+		IRef<SceneNode> scene(memnew(SceneNode));
+		if (p_script) {
+			IRef<ScriptLua> script(memnew(ScriptLua));
+			ASSERT_EQ(script->load(p_script), OK) << p_script;
+			ASSERT_EQ(p_run.store->save(IAPIRef(script), str(std::string("scripts/") + p_script)), OK);
+			scene->set("script", Variant(IObjRef(script)));
+		}
+		ASSERT_EQ(p_run.store->save(IAPIRef(scene), p_path), OK) << p_path;
+	}
+
+	// The level of CELLS and the lamp, through packs that name what they hold,
+	// written to the level file, and as the local map store keeps map 7.
+	void write_level() {
+		folder.write("builder.lua", builder_script(Row{ "", {}, NONE_LOST, false, OK }));
+		folder.write("garden.lua", test_support::lua_fixture("game3/map_pack_answers/garden.lua"));
+		folder.make_dir("local");
+		GameRun run(folder.path());
+		for (const char *scene : { "packs/builder/stone", "packs/builder/slab", "packs/builder/lamp", "packs/garden/grass" }) {
+			store_scene(run, scene);
+		}
+		store_scene(run, "packs/builder", "builder.lua");
+		store_scene(run, "packs/garden", "garden.lua");
+
+		MapRef map(memnew(Map(2, 2, 2, 4, 4)));
+		map->set_map_data(run.data);
+		map->set_id(7);
+		for (Kind kind : { STONE, GRASS }) {
+			IAPIRef pack = run.store->load(FLOORS[kind].pack);
+			ASSERT_FALSE(pack.is_null());
+			pack->call("load_map_data", List<Variant>());
+			ASSERT_FALSE(run.pack(kind).is_null());
+		}
+		for (const PlacedCell &c : CELLS) {
+			Cell cell;
+			int first = run.data->get_pack_index(run.pack(c.kind));
+			ASSERT_GE(first, 0);
+			cell.floor_theme = (uint16_t)(first + FLOORS[c.kind].number);
+			cell.floor_orientation = c.orientation;
+			cell.floor_flags = c.flags;
+			map->set_cell(c.floor, c.column, c.row, &cell);
+		}
+		IRef<Quorvel::MapItemScene> lamp(memnew(Quorvel::MapItemScene));
+		ASSERT_FALSE(run.store->load(run.store->get_db()->get_ID("packs/builder/lamp"), IAPIRef(lamp)).is_null());
+		Quorvel::Item item;
+		item.node = lamp;
+		item.content_pack = run.pack(STONE);
+		item.points = LAMP_POINTS;
+		item.orientation = 2;
+		map->add_item(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW, item);
+		ReportCapture reports; // the bundles are built without a renderer
+		ASSERT_EQ(map->serialize_to_file(str(level())), OK);
+		Quorvel::MapServer server("127.0.0.1", 80);
+		Table<String, Variant> t;
+		t["map"] = Variant(IRef<IObj>(map));
+		ASSERT_EQ(server.store_local_map(t), OK);
+		map->clear();
+	}
+
+	// A later run's folder: the first run's database, level and garden pack,
+	// and the builder's script as the row writes it.
+	void prepare_run(const TempFolder &p_run, const Row &p_row) {
+		for (const char *name : { "objects.db", "level.map", "garden.lua" }) {
+			p_run.write(name, folder.read(name));
+		}
+		p_run.make_dir("local");
+		p_run.write("local/map_7", folder.read("local/map_7"));
+		p_run.write("builder.lua", builder_script(p_row));
+	}
+
+	// The map read back holds every cell that the row does not lose, on its
+	// own floor, and nothing else; the lamp unless the row loses it.
+	void expect_level(GameRun &p_run, const MapRef &p_map, const Row &p_row) {
+		int expected = 0;
+		for (const PlacedCell &c : CELLS) {
+			SCOPED_TRACE(place(c.floor, c.column, c.row));
+			Cell got = p_map->get_cell(c.floor, c.column, c.row);
+			if (p_row.lost.count(c.kind)) {
+				EXPECT_TRUE(got.is_empty()) << "theme " << got.floor_theme;
+				continue;
+			}
+			expected++;
+			IAPIRef pack = p_run.pack(c.kind);
+			ASSERT_FALSE(pack.is_null());
+			EXPECT_EQ(got.floor_theme, p_run.data->get_pack_index(pack) + FLOORS[c.kind].number);
+			// The theme that the pack registered for that floor.
+			const Quorvel::FloorThemeModel &theme = p_run.data->get_floor(got.floor_theme);
+			EXPECT_TRUE(p_run.data->find_content_pack(theme.content_pack) == pack);
+			EXPECT_EQ(theme.floor_index, FLOORS[c.kind].number);
+			EXPECT_EQ(got.floor_orientation, c.orientation);
+			EXPECT_EQ(got.floor_flags, c.flags);
+		}
+		int held = 0;
+		for (int f = 0; f < p_map->get_floor_count(); f++) {
+			for (int r = 0; r < p_map->get_row_count(); r++) {
+				for (int c = 0; c < p_map->get_column_count(); c++) {
+					held += p_map->get_cell(f, c, r).is_empty() ? 0 : 1;
+				}
+			}
+		}
+		EXPECT_EQ(held, expected) << "the cells held";
+		EXPECT_EQ(p_map->has_item(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW), !p_row.lamp_lost);
+		if (!p_row.lamp_lost && p_map->has_item(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW)) {
+			Quorvel::Item item = p_map->get_item(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW);
+			EXPECT_EQ(item.points, LAMP_POINTS);
+			EXPECT_EQ(item.orientation, 2u);
+			EXPECT_TRUE(item.content_pack == p_run.pack(STONE)) << "the builder's pack";
+		}
+		EXPECT_EQ(p_map->get_item_map().size(), p_row.lamp_lost ? 0u : 1u);
+	}
+
+	// The one report of what the load left out names the first cell lost in
+	// reading order (floor, row, column), or the lamp, and counts them.
+	void expect_loss_report(const ReportCapture &p_reports, const Row &p_row) {
+		std::vector<std::string> found = loss_reports(p_reports);
+		bool answers_lost = !p_row.garden_gone && (!p_row.lost.empty() || p_row.lamp_lost);
+		ASSERT_EQ(found.size(), answers_lost ? 1u : 0u);
+		if (!answers_lost) {
+			return;
+		}
+		std::vector<PlacedCell> lost;
+		for (const PlacedCell &c : CELLS) {
+			if (p_row.lost.count(c.kind)) {
+				lost.push_back(c);
+			}
+		}
+		std::sort(lost.begin(), lost.end(), [](const PlacedCell &a, const PlacedCell &b) {
+			return std::tie(a.floor, a.row, a.column) < std::tie(b.floor, b.row, b.column);
+		});
+		std::string first = lost.empty() ? "the item at " + place(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW)
+										 : "the cell at " + place(lost[0].floor, lost[0].column, lost[0].row);
+		EXPECT_NE(found[0].find(first), std::string::npos) << found[0];
+		std::string counts = count_text((int)lost.size(), "cell") + " and " + count_text(p_row.lamp_lost ? 1 : 0, "item");
+		EXPECT_NE(found[0].find(counts), std::string::npos) << found[0];
+	}
+};
+
+} // namespace
+
+TEST_F(MapPackAnswers, ALevelFileComesBackOnlyOnFloorsItsPacksName) {
+	write_level();
+	for (const Row &row : rows()) {
+		SCOPED_TRACE(row.what);
+		TempFolder run_folder;
+		prepare_run(run_folder, row);
+		GameRun run(run_folder.path());
+		if (row.garden_gone) {
+			run.sql("DELETE FROM objects WHERE path = '/packs/garden'");
+		}
+		MapRef map(memnew(Map(2, 2, 1, 1, 1)));
+		map->set_map_data(run.data);
+		ReportCapture reports;
+		Error err = map->load_from_file(str(run_folder / "level.map"));
+		EXPECT_EQ(err, row.answer);
+		if (row.answer == ERR_INVALID_DATA) {
+			EXPECT_EQ((int)err, INVALID_DATA_NUMBER);
+		}
+		expect_level(run, map, row);
+		expect_loss_report(reports, row);
+		map->clear();
+	}
+}
+
+// The map service reads a stored map through the same reader.
+TEST_F(MapPackAnswers, TheLocalMapStoreAnswersAsTheFileDoes) {
+	write_level();
+	for (const Row &row : rows()) {
+		SCOPED_TRACE(row.what);
+		TempFolder run_folder;
+		prepare_run(run_folder, row);
+		GameRun run(run_folder.path());
+		if (row.garden_gone) {
+			run.sql("DELETE FROM objects WHERE path = '/packs/garden'");
+		}
+		MapRef map(memnew(Map(2, 2, 1, 1, 1)));
+		map->set_map_data(run.data);
+		Quorvel::MapServer server("127.0.0.1", 80);
+		ReportCapture reports;
+		EXPECT_EQ(server.load_local_map(7, map), row.answer);
+		expect_level(run, map, row);
+		expect_loss_report(reports, row);
+		map->clear();
+	}
+}
