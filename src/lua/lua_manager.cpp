@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "lua/bindings/store_reclaim.h"
 #include "lua/lua_error_text.h"
 #include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
@@ -188,6 +189,9 @@ LuaManager::LuaManager() {
 }
 
 LuaManager::~LuaManager() {
+	if (lua_state) {
+		tolua_kestrin_unhook_store(lua_state);
+	}
 }
 
 lua_State *LuaManager::create_lua_state() {
@@ -230,6 +234,10 @@ lua_State *LuaManager::create_lua_state() {
 lua_State *LuaManager::get_lua_state() {
 	if (!lua_state) {
 		lua_state = create_lua_state();
+		if (lua_state) {
+			// The script's garbage is what holds most dropped objects.
+			tolua_kestrin_hook_store(lua_state);
+		}
 	}
 	return lua_state;
 }

@@ -65,7 +65,8 @@ public:
 	// A new, fully set-up state (libraries and the script API), not stored.
 	// Null when Lua cannot allocate it.
 	lua_State *create_lua_state();
-	// The manager's state, made on first use.
+	// The manager's state, made on first use; the object store collects its
+	// garbage when it runs low, while the manager lives.
 	lua_State *get_lua_state();
 
 	void set_load_mode(LoadMode p_mode) { load_mode = p_mode; }
@@ -114,7 +115,7 @@ public:
 	// Registers the persistent type "ScriptLua" with the object store (when
 	// one exists).
 	LuaManager();
-	// The state stays open.
+	// The state stays open; the object store no longer collects its garbage.
 	~LuaManager();
 };
 

@@ -38,8 +38,18 @@ public:
 	// the same reason to no operation that runs meanwhile (a save that
 	// allocated): they are not counted as errors it went on without.
 	class Collection {
+		static inline int depth = 0; // main thread only, as every call into Lua
+
 		Entry entry;
 		ScriptErrors::Excluded excluded;
+
+	public:
+		Collection() { depth++; }
+		~Collection() { depth--; }
+		Collection(const Collection &) = delete;
+		Collection &operator=(const Collection &) = delete;
+		// True while a collection's call into Lua runs.
+		static bool is_running() { return depth > 0; }
 	};
 
 	// An override's protected call failed with the error value on top of L's

@@ -1,6 +1,8 @@
 // IAPI_Persist: construction and tear-down, the object slots and the type registry.
 #include "types/iapi/iapi_persist.h"
 
+#include "types/iapi/slot_reclaim.h"
+
 #include <stdlib.h>
 
 #include <new>
@@ -73,6 +75,9 @@ String IAPI_Persist::cache_str(const String &p_type, int p_id) {
 
 IObjShared *IAPI_Persist::allocate_ishared(IObj *p_iobj) {
 	ERR_FAIL_COND_V(!p_iobj->is_type("IAPI"), __null);
+	if (SlotReclaim::hook && MAX_IAPIREFS - used_slots < SlotReclaim::RESERVE_SLOTS) {
+		SlotReclaim::run();
+	}
 	// Starting at the slot handed out last itself: a slot released right after
 	// it was taken is the first one taken again. (A full store is not searched.)
 	for (int i = 0; i < MAX_IAPIREFS && used_slots < MAX_IAPIREFS; i++) {

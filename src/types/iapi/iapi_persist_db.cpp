@@ -1,6 +1,7 @@
-// IAPI_Persist: saving and loading through the object database, and the instance cache of the shared types.
+// IAPI_Persist: saving and loading through the object database, the instance cache of the shared types, and the loads set aside while the reclaim hook runs.
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/iapi/slot_reclaim.h"
 #include "types/reentry_guard.h"
 
 namespace {
@@ -35,6 +36,24 @@ IAPI_Persist::LoadSession::~LoadSession() {
 	}
 	// The handles the session kept go now: objects that nothing the load
 	// returned holds (a refused or failed load) are destroyed with them.
+}
+
+void (*SlotReclaim::hook)() = nullptr;
+
+void SlotReclaim::run() {
+	if (!hook) {
+		return;
+	}
+	// Code that the hook runs belongs to no load of this thread: what it loads
+	// is neither shared with nor counted against one, nor refused as a stored
+	// object met again inside itself.
+	IAPI_Persist::LoadSession *outer_session = load_session;
+	ReentryStack<int> outer_loads = nested_loads;
+	load_session = nullptr;
+	nested_loads = ReentryStack<int>();
+	hook();
+	load_session = outer_session;
+	nested_loads = outer_loads;
 }
 
 bool IAPI_Persist::LoadSession::admit_object() {

@@ -1,15 +1,21 @@
-// Engine objects that scripts make and drop by the tens of thousands: the collector keeps the object store's slots free, a creation the full store refuses leaves nothing behind, and a collection that freed nothing is not forced again until something changed.
+// Engine objects that scripts make and drop by the tens of thousands: the collector keeps the object store's slots free, a creation the full store refuses leaves nothing behind, a collection that freed nothing is not forced again until something changed, and objects that only the script's garbage holds never make any allocation fail.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fileio/iapi_data.h"
+#include "fileio/iapi_db_file.h"
 #include "lua/lua_test_support.h"
+#include "support/temp_folder.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/iapi/slot_reclaim.h"
+#include "types/script_errors.h"
 
 namespace {
 
@@ -27,6 +33,7 @@ public:
 	IAPIRef engine_held; // an object the engine side holds, as engine code does
 	std::vector<IAPIRef> store_taken; // the slots the test keeps from the script
 	using LuaTest::L;
+	using LuaTest::eval;
 	using LuaTest::lua;
 
 	void TearDown() override {
@@ -205,3 +212,178 @@ TEST_F(ScriptObjectSlots, DroppedObjectsComeBackToAScriptThatOnlyMeetsRefusals) 
 	EXPECT_EQ(nils_among(200), "0");
 	lua("made = nil");
 }
+
+namespace {
+
+// How many of the reports are the store's refusal.
+int refusals(const ReportCapture &p_reports) {
+	std::vector<std::string> texts = p_reports.texts();
+	return (int)std::count(texts.begin(), texts.end(), "No more iapi slots left.");
+}
+
+// A file object database of the case's own holding one object under
+// "stored", and a script global "store" for the object store.
+class ScriptGarbageSlots : public ScriptObjectSlots {
+protected:
+	test_support::TempFolder folder;
+	IAPI_DB_File *db = nullptr;
+
+	void SetUp() override {
+		ScriptObjectSlots::SetUp();
+		IAPI_Persist *store = IAPI_Persist::get_singleton();
+		if (!store->is_type_registered("IAPIData")) {
+			store->register_type("IAPIData", IAPIData::instance_func);
+		}
+		db = memnew(IAPI_DB_File(String(folder.path().c_str())));
+		store->set_db(db);
+		ASSERT_EQ(store->save(IAPIRef(memnew(IAPIData)), "stored"), OK);
+		lua("store = IAPI_Persist:get_singleton()");
+	}
+	void TearDown() override {
+		lua("store = nil proxies = nil made_in_finalisers = nil collectgarbage('restart')");
+		ScriptObjectSlots::TearDown();
+		IAPI_Persist::get_singleton()->set_db(nullptr);
+		memdelete(db);
+	}
+
+	// The store's slots all taken but RESERVE_SLOTS - 1, by objects that only
+	// the script's garbage holds; the collector stopped, so that only a
+	// collection the store asks for frees them.
+	void garbage_down_to_the_reserve() {
+		shrink_store();
+		lua("collectgarbage('stop') held = {}");
+		lua("for i = 1, " + std::to_string(free_slots() - SlotReclaim::RESERVE_SLOTS) +
+				" do held[i] = IAPIData() end");
+		lua("held = nil");
+		// The last one taken by the engine: no allocation has met the reserve yet.
+		store_taken.push_back(IAPIRef(memnew(IAPIData)));
+		ASSERT_EQ(free_slots(), SlotReclaim::RESERVE_SLOTS - 1);
+	}
+};
+
+// A script that loads or makes an object by type name many more times than
+// the store has slots and drops each one, with the collector stopped: the
+// store collects the garbage that holds them as it runs low, and no
+// allocation answers nil.
+TEST_F(ScriptGarbageSlots, DroppedObjectsNeverMakeAnAllocationFail) {
+	struct Kind {
+		const char *label;
+		const char *make;
+	};
+	const Kind kinds[] = {
+		{ "loads", "store:load('stored')" },
+		{ "creations by type name", "store:instance_type('IAPIData')" },
+	};
+	ReportCapture reports;
+	for (const Kind &k : kinds) {
+		collect();
+		lua(std::string("collectgarbage('stop') nils = 0 for i = 1, ") +
+				std::to_string(IAPI_Persist::MAX_IAPIREFS + 2000) + " do if " + k.make +
+				" == nil then nils = nils + 1 end end collectgarbage('restart')");
+		EXPECT_EQ(global("nils"), "0") << k.label;
+	}
+	EXPECT_EQ(refusals(reports), 0);
+}
+
+// An allocation that meets the reserve collects the script's garbage first,
+// on the script's thread, wherever it comes from; on another thread it runs
+// no Lua and takes a slot of the reserve. A finaliser that raises in that
+// collection ends it without reaching the engine, and counts as no error of
+// the operation that allocated.
+TEST_F(ScriptGarbageSlots, AnAllocationAtTheReserveCollectsTheScriptsGarbageOnItsThread) {
+	struct Case {
+		const char *label;
+		std::function<bool(ScriptGarbageSlots *)> allocate; // true when it got an object
+		bool collects;
+	};
+	const Case cases[] = {
+		{ "a script's load", [](ScriptGarbageSlots *t) { return t->eval("store:load('stored') ~= nil") == "true"; },
+				true },
+		{ "a script's creation by type name",
+				[](ScriptGarbageSlots *t) { return t->eval("store:instance_type('IAPIData') ~= nil") == "true"; }, true },
+		{ "the engine's own creation", [](ScriptGarbageSlots *) { return !IAPIRef(memnew(IAPIData)).is_null(); }, true },
+		{ "a creation on another thread",
+				[](ScriptGarbageSlots *) {
+					bool made = false;
+					std::thread other([&made]() { made = !IAPIRef(memnew(IAPIData)).is_null(); });
+					other.join();
+					return made;
+				},
+				false },
+	};
+	for (const Case &c : cases) {
+		garbage_down_to_the_reserve();
+		if (HasFatalFailure()) {
+			return;
+		}
+		// Finalisers the collection would run: one that counts, one that raises.
+		lua("finalised = 0 do local p = newproxy(true) getmetatable(p).__gc = function() finalised = finalised + 1 end end");
+		// (It raises only within the allocation: an error in a collection that
+		// nothing protects would end the program.)
+		lua("do local p = newproxy(true) getmetatable(p).__gc = function() if raising then error('a finaliser fails') end end end");
+		uint64_t script_errors = ScriptErrors::count();
+		lua("raising = true");
+		EXPECT_TRUE(c.allocate(this)) << c.label;
+		lua("raising = false");
+		EXPECT_EQ(ScriptErrors::count(), script_errors) << c.label;
+		if (c.collects) {
+			EXPECT_GT(free_slots(), ScriptObjectSlots::SCRIPT_SHARE / 2) << c.label;
+			EXPECT_EQ(global("finalised"), "1") << c.label;
+		} else {
+			EXPECT_LT(free_slots(), SlotReclaim::RESERVE_SLOTS) << c.label;
+			EXPECT_EQ(global("finalised"), "0") << c.label;
+		}
+		store_taken.clear();
+		lua("collectgarbage('restart')");
+		collect();
+	}
+}
+
+// Finalisers that make and load objects while the store collects for room
+// get slots of the reserve, and collect nothing inside that collection: the
+// allocation that asked for it gets its object, and so does each of them.
+TEST_F(ScriptGarbageSlots, AFinaliserThatAllocatesDuringTheCollectionGetsASlot) {
+	garbage_down_to_the_reserve();
+	if (HasFatalFailure()) {
+		return;
+	}
+	lua(R"(
+made_in_finalisers = {}
+for i = 1, 4 do
+	local p = newproxy(true)
+	-- (Run by whichever collection meets it: the fixture's own at the end
+	-- too, when nothing collected before.)
+	getmetatable(p).__gc = function()
+		local made = made_in_finalisers or {}
+		local ok, err = pcall(function()
+			made[#made + 1] = IAPIData() ~= nil
+			made[#made + 1] = IAPI_Persist:get_singleton():load('stored') ~= nil
+		end)
+		if not ok then finaliser_error = tostring(err) end
+	end
+end)");
+	ReportCapture reports;
+	EXPECT_EQ(eval("store:load('stored') ~= nil"), "true");
+	EXPECT_EQ(eval("#made_in_finalisers"), "8");
+	EXPECT_EQ(global("finaliser_error"), "(nil)");
+	EXPECT_EQ(eval("table.concat((function() local t = {} for i, v in ipairs(made_in_finalisers) do t[i] = tostring(v) end return t end)(), ',')"),
+			"true,true,true,true,true,true,true,true");
+	EXPECT_EQ(refusals(reports), 0);
+	EXPECT_GT(free_slots(), ScriptObjectSlots::SCRIPT_SHARE / 2);
+}
+
+// A store full of objects that the script holds still refuses a load, after
+// its report, with nil.
+TEST_F(ScriptGarbageSlots, AStoreFullOfLiveObjectsStillRefusesALoad) {
+	ReportCapture reports;
+	fill();
+	if (HasFatalFailure()) {
+		return;
+	}
+	EXPECT_EQ(eval("store:load('stored') == nil"), "true");
+	EXPECT_EQ(eval("store:instance_type('IAPIData') == nil"), "true");
+	EXPECT_GE(refusals(reports), 2);
+	EXPECT_EQ(free_slots(), 0);
+}
+
+} // namespace
