@@ -361,6 +361,10 @@ public:
 	// writes it, with one report naming the first), and the store keeps what
 	// it held.
 
+	// Writes the property block, whoever writes it: within one write each
+	// content pack is asked for the scene of each of its floors once, and
+	// every cell of that floor is named by that one answer.
+	Error serialize(Serializer *p_serializer, unsigned int p_usage) const override;
 	// Writes the property block to the file; the path keeps its old file when
 	// the write fails, and when script code that the writing called failed
 	// (ERR_FILE_CANT_WRITE).
@@ -403,8 +407,16 @@ private:
 
 	/* Stored form, written (map_store.cpp). */
 
-	// The packed cell, and whether its floor's name is among the listed ones.
-	uint32_t pack_cell_named(const Cell &p_cell, bool &r_named) const;
+	// The floor names that content packs answered, each (pack, floor) asked
+	// once while it lives: a pack's script may load an object at every ask.
+	class FloorNames;
+	// Those of the write running, which the listing and the grids share;
+	// null outside a write.
+	mutable FloorNames *write_floor_names = nullptr;
+
+	// The packed cell, and whether its floor's name is among the listed ones;
+	// names asked of the packs go into p_names.
+	uint32_t pack_cell_named(const Cell &p_cell, FloorNames &p_names, bool &r_named) const;
 	// Refuse the block being written (the writer's count of refused values),
 	// with the report of what the listing of the names found unnamed, or of
 	// what p_what names having changed since the listing.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,42 +93,6 @@ String string_of(const Variant &p_value) {
 	return p_value.get_type() == Variant::STRING ? p_value.get_string() : String();
 }
 
-// The name of a cell's floor: the stored path of the scene that the pack of
-// the cell's floor theme holds under "floors/" and the floor's number, with
-// that pack in r_pack. Empty when the floor has none; r_why, when given, then
-// says what is missing.
-String floor_name_of(const MapData *p_data, const Cell &p_cell, IRef<IAPI> &r_pack, String *r_why = nullptr) {
-	auto theme_text = [&p_cell]() { return "floor theme " + String::num(p_cell.floor_theme, 0); };
-	if (!p_data || p_cell.floor_theme >= p_data->get_floor_count()) {
-		if (r_why) {
-			*r_why = theme_text() + ", which is not registered";
-		}
-		return String();
-	}
-	const FloorThemeModel &theme = p_data->get_floor(p_cell.floor_theme);
-	// A theme made in script code names no pack, or one that is not there.
-	r_pack = p_data->find_content_pack(theme.content_pack);
-	if (r_pack.is_null()) {
-		if (r_why) {
-			*r_why = theme_text() + ", which belongs to no content pack";
-		}
-		return String();
-	}
-	String property = "floors/" + String::num(theme.floor_index, 0) + "/scene";
-	Variant scene = r_pack->get(property);
-	if (scene.get_type() != Variant::IOBJ) {
-		if (r_why) {
-			*r_why = theme_text() + ", whose content pack holds no scene under \"" + property + "\"";
-		}
-		return String();
-	}
-	String name = object_path(IRef<IAPI>(scene.get_IOBJ()));
-	if (name.empty() && r_why) {
-		*r_why = theme_text() + ", whose floor scene is not stored in the object database";
-	}
-	return name;
-}
-
 // Whether each content pack that one listing of the names meets has a stored
 // path, asked of the database once per pack: the cells of a map share a few.
 // Each pack is held while listed: a script cannot free it and leave its
@@ -157,6 +123,101 @@ String place_text(int p_floor, int p_column, int p_row) {
 
 } // namespace
 
+/* Floor names */
+
+// The names content packs give their floors: the stored path of the scene
+// that a pack holds under "floors/" and the floor's number. Each (pack,
+// floor) is asked once while this lives, and the pack is held meanwhile: a
+// script cannot free it and leave its answers to another object at the same
+// place.
+class Map::FloorNames {
+	enum Lack {
+		NAMED,
+		NO_SCENE,
+		SCENE_NOT_STORED,
+	};
+	struct Answer {
+		IRef<IAPI> pack;
+		int floor_index = 0;
+		String name; // empty when there is none
+		Lack lack = NAMED;
+	};
+	struct Key {
+		const IAPI *pack;
+		int floor_index;
+		bool operator==(const Key &p_other) const { return pack == p_other.pack && floor_index == p_other.floor_index; }
+	};
+	struct KeyHash {
+		size_t operator()(const Key &p_key) const {
+			return std::hash<const void *>()(p_key.pack) ^ (std::hash<int>()(p_key.floor_index) * 31);
+		}
+	};
+	std::vector<Answer> answers;
+	std::unordered_map<Key, size_t, KeyHash> positions;
+	size_t last = 0; // neighbouring cells mostly share a floor
+
+	// The answer's position. The pack's script may run here, and may list
+	// this map's names itself (with this same record) before it answers.
+	size_t ask(const IRef<IAPI> &p_pack, int p_floor_index) {
+		if (last < answers.size() && answers[last].pack.ptr() == p_pack.ptr() &&
+				answers[last].floor_index == p_floor_index) {
+			return last;
+		}
+		auto found = positions.find(Key{ p_pack.ptr(), p_floor_index });
+		if (found != positions.end()) {
+			last = found->second;
+			return last;
+		}
+		Answer answer;
+		answer.pack = p_pack;
+		answer.floor_index = p_floor_index;
+		Variant scene = p_pack->get(scene_property(p_floor_index));
+		if (scene.get_type() != Variant::IOBJ) {
+			answer.lack = NO_SCENE;
+		} else {
+			answer.name = object_path(IRef<IAPI>(scene.get_IOBJ()));
+			answer.lack = answer.name.empty() ? SCENE_NOT_STORED : NAMED;
+		}
+		answers.push_back(answer);
+		last = answers.size() - 1;
+		positions.emplace(Key{ p_pack.ptr(), p_floor_index }, last);
+		return last;
+	}
+
+	static String scene_property(int p_floor_index) { return "floors/" + String::num(p_floor_index, 0) + "/scene"; }
+
+public:
+	// The name of a cell's floor, with the pack of the cell's floor theme in
+	// r_pack. Empty when the floor has none; r_why, when given, then says
+	// what is missing.
+	String name_of(const MapData *p_data, const Cell &p_cell, IRef<IAPI> &r_pack, String *r_why = nullptr) {
+		auto theme_text = [&p_cell]() { return "floor theme " + String::num(p_cell.floor_theme, 0); };
+		if (!p_data || p_cell.floor_theme >= p_data->get_floor_count()) {
+			if (r_why) {
+				*r_why = theme_text() + ", which is not registered";
+			}
+			return String();
+		}
+		const FloorThemeModel &theme = p_data->get_floor(p_cell.floor_theme);
+		int floor_index = theme.floor_index;
+		// A theme made in script code names no pack, or one that is not there.
+		r_pack = p_data->find_content_pack(theme.content_pack);
+		if (r_pack.is_null()) {
+			if (r_why) {
+				*r_why = theme_text() + ", which belongs to no content pack";
+			}
+			return String();
+		}
+		const Answer &answer = answers[ask(r_pack, floor_index)];
+		if (r_why && answer.lack == NO_SCENE) {
+			*r_why = theme_text() + ", whose content pack holds no scene under \"" + scene_property(floor_index) + "\"";
+		} else if (r_why && answer.lack == SCENE_NOT_STORED) {
+			*r_why = theme_text() + ", whose floor scene is not stored in the object database";
+		}
+		return answer.name;
+	}
+};
+
 /* Item keys */
 
 bool Map::item_key(const String &p_text, ItemMapPosition &r_key) const {
@@ -184,6 +245,8 @@ void Map::index_floors() {
 	unnamed.first_cell = String();
 	const MapData *data = get_map_data();
 	StoredPacks stored_packs;
+	FloorNames listing;
+	FloorNames &names = write_floor_names ? *write_floor_names : listing;
 	for (int f = 0; f < floor_count; f++) {
 		Floor *floor = floors[f];
 		for (int r = 0; r < floor->get_row_count(); r++) {
@@ -192,7 +255,7 @@ void Map::index_floors() {
 				Cell cell = row->get(c);
 				IRef<IAPI> pack;
 				String why; // said of the first cell without a name only
-				String name = floor_name_of(data, cell, pack, unnamed.cells ? nullptr : &why);
+				String name = names.name_of(data, cell, pack, unnamed.cells ? nullptr : &why);
 				bool pack_stored = name.empty() || stored_packs.has(pack);
 				if (name.empty() || !pack_stored) {
 					if (unnamed.cells++ == 0) {
@@ -300,15 +363,26 @@ void Map::refuse_changed(const String &p_what) const {
 	}
 }
 
-uint32_t Map::pack_cell(const Cell &p_cell) const {
-	bool named = false;
-	return pack_cell_named(p_cell, named);
+Error Map::serialize(Serializer *p_serializer, unsigned int p_usage) const {
+	// A write nested in this one (a pack's script writing the map) asks anew.
+	FloorNames names;
+	FloorNames *outer = write_floor_names;
+	write_floor_names = &names;
+	Error err = IAPI::serialize(p_serializer, p_usage);
+	write_floor_names = outer;
+	return err;
 }
 
-uint32_t Map::pack_cell_named(const Cell &p_cell, bool &r_named) const {
+uint32_t Map::pack_cell(const Cell &p_cell) const {
+	bool named = false;
+	FloorNames asked;
+	return pack_cell_named(p_cell, write_floor_names ? *write_floor_names : asked, named);
+}
+
+uint32_t Map::pack_cell_named(const Cell &p_cell, FloorNames &p_names, bool &r_named) const {
 	uint32_t position = 0;
 	IRef<IAPI> pack;
-	String name = floor_name_of(get_map_data(), p_cell, pack);
+	String name = p_names.name_of(get_map_data(), p_cell, pack);
 	const int *found = name.empty() ? nullptr : floor_lookup.getptr(name);
 	r_named = found != nullptr;
 	if (found) {
@@ -336,6 +410,9 @@ void Map::save_grid_array(int p_floor, Variant &r_out) const {
 	out.resize(total);
 	int curr = 0;
 	bool refused = false;
+	// Outside a write, each floor of a pack is asked once per grid.
+	FloorNames grid;
+	FloorNames &names = write_floor_names ? *write_floor_names : grid;
 	for (int r = 0; r < rows && curr < total; r++) {
 		Row *row = floor->get_row(r);
 		if (!row || row->size() == 0) {
@@ -346,7 +423,7 @@ void Map::save_grid_array(int p_floor, Variant &r_out) const {
 		for (int c = 0; c < row->size() && curr < total; c++) {
 			Cell cell = row->get(c);
 			bool named = false;
-			out.set(curr++, (int)pack_cell_named(cell, named));
+			out.set(curr++, (int)pack_cell_named(cell, names, named));
 			// A cell the block cannot name would read back as no cell at all.
 			if (!named && !refused) {
 				refuse_changed("the cell at " + place_text(p_floor, cell.col, r));

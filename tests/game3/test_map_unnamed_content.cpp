@@ -49,17 +49,26 @@ struct Unnameable {
 	const char *place;
 };
 
-// A content pack whose floor 0 is one stored scene and another at every
-// second asking: the map changes its names while it is written.
+// A content pack whose script, each time it is asked for the scene of its
+// floor 0, moves the cell at floor 0, column 0, row 0 (which the listing of
+// the names passes first) onto the other of two floors of another pack: the
+// map changes its names while it is written.
 class FicklePack : public IAPIData {
 	IOBJ_TYPE(FicklePack, IAPIData);
 
 public:
-	IAPIRef first, later;
-	mutable int asked = 0;
+	IAPIRef scene;
+	WeakRef<Map> map;
+	int themes[2] = { 0, 0 };
+	mutable int moves = 0;
 	Variant get(String p_path) const override {
 		if (p_path == "floors/0/scene") {
-			return Variant(IRef<IObj>(asked++ % 2 == 0 ? first : later));
+			if (map.ptr()) {
+				Cell cell;
+				cell.floor_theme = (uint16_t)themes[moves++ % 2];
+				map.ptr()->set_cell(0, 0, 0, &cell);
+			}
+			return Variant(IRef<IObj>(scene));
 		}
 		return IAPIData::get(p_path);
 	}
@@ -183,16 +192,18 @@ protected:
 			{ "a cell of a theme slot that is not registered",
 					[this](const MapRef &m) { put_cell(m, 1, 3, 2, data->get_floor_count() + 3); },
 					"the cell at floor 1, column 3, row 2" },
-			{ "a floor whose scene changes while the map is written",
+			{ "a cell whose floor changes while the map is written",
 					[this](const MapRef &m) {
 						FicklePack *fickle = memnew(FicklePack);
 						IAPIRef pack(fickle);
 						stored_object("packs/fickle", pack);
-						fickle->first = content.floor_scene;
-						fickle->later = stored_object("floors/other");
+						fickle->scene = content.floor_scene;
+						fickle->map = m;
+						fickle->themes[0] = pack_theme(stored_object("packs/other"), stored_object("floors/other"));
+						fickle->themes[1] = pack_theme(stored_object("packs/another"), stored_object("floors/another"));
 						put_cell(m, 0, 1, 1, pack_theme(pack, content.floor_scene));
 					},
-					"the cell at floor 0, column 1, row 1 changed" },
+					"the cell at floor 0, column 0, row 0 changed" },
 			{ "an item whose scene is not stored",
 					[this](const MapRef &m) { put_item(m, 0, 2, 1, item_scene(false), content.pack); },
 					"the item at floor 0, column 2, row 1" },

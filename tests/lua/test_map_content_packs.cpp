@@ -1,4 +1,4 @@
-// A map built from a real content pack (a stored scene node with its script) in an SQLite object database: written to a file and read into a fresh registry it gives back its cells and its item with its properties; a map never makes script objects or foreign types from the paths it names.
+// A map built from a real content pack (a stored scene node with its script) in an SQLite object database: written to a file and read into a fresh registry it gives back its cells and its item with its properties; a map never makes script objects or foreign types from the paths it names; a level bigger than the object store saves through a pack that loads its scenes at every ask.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +74,8 @@ protected:
 		resources.write("pack.lua", lua_fixture("lua/map_content_packs/pack.lua"));
 		// An item whose one editable property lives in its script.
 		resources.write("lamp.lua", lua_fixture("lua/map_content_packs/lamp.lua"));
+		// A pack that loads a floor's scene at every ask, and counts the asks.
+		resources.write("loading_pack.lua", lua_fixture("lua/map_content_packs/loading_pack.lua"));
 	}
 	void TearDown() override {
 		collect();
@@ -261,5 +263,74 @@ TEST_F(MapContentPacks, AnItemNameHoldingAScriptIsNeverLoaded) {
 	EXPECT_EQ(calls(), "load_map_data") << "the pack was read; the script under the item's name was not";
 	EXPECT_FALSE(map->has_item(1, 2, 1));
 	EXPECT_EQ(cells_of(map, data.get_pack_index(data.get_content_pack(0))).size(), CELLS.size());
+	map->clear();
+}
+
+// A level of more cells than the object store has slots, written through a
+// pack whose script loads the floor's stored scene whenever it is asked: each
+// of the pack's two floors is asked for once per write, and the level reads
+// back whole, every cell on the floor, turn and flags it was given.
+TEST_F(MapContentPacks, ALevelBiggerThanTheStoreSavesThroughAPackThatLoadsAtEveryAsk) {
+	SQLiteStore database(resources / "objects.db");
+	store_scene("packs/stone/block");
+	store_scene("packs/stone/slab");
+	store_scene("packs/stone", stored_script("loading_pack.lua", "scripts/loading_pack"));
+	const int floors = 2, columns = 130, rows = 130;
+	ASSERT_GT(floors * columns * rows, (int)IAPI_Persist::MAX_IAPIREFS);
+	// Each cell's floor (0 or 1 within the pack), turn and flags, from its place.
+	auto expected = [](int f, int c, int r) {
+		return PlacedCell{ f, c, r, (f + c + r) % 2, (c + 2 * r) % 4, (3 * c + r + f) % 64 };
+	};
+	const std::string file = resources / "big.map";
+	{
+		MapData data;
+		IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, floors, columns, rows)));
+		map->set_map_data(&data);
+		IAPIRef pack = store->load("packs/stone");
+		ASSERT_FALSE(pack.is_null());
+		pack->call("load_map_data", List<Variant>());
+		int first = data.get_pack_index(pack);
+		ASSERT_GE(first, 0);
+		for (int f = 0; f < floors; f++) {
+			for (int r = 0; r < rows; r++) {
+				for (int c = 0; c < columns; c++) {
+					PlacedCell want = expected(f, c, r);
+					Quorvel::Cell cell;
+					cell.floor_theme = (uint16_t)(first + want.floor_index);
+					cell.floor_orientation = want.orientation;
+					cell.floor_flags = want.flags;
+					map->set_cell(f, c, r, &cell);
+				}
+			}
+		}
+		for (int write = 0; write < 2; write++) {
+			lua("calls = {}");
+			ASSERT_EQ(map->serialize_to_file(String(file.c_str())), OK) << "write " << write;
+			EXPECT_EQ(calls(), "floors/0/scene,floors/1/scene") << "write " << write << ": one ask for each floor of the pack";
+		}
+		map->clear();
+	}
+	collect();
+
+	MapData data;
+	IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
+	map->set_map_data(&data);
+	{
+		ReportCapture no_renderer; // the bundles are built without one
+		ASSERT_EQ(map->load_from_file(String(file.c_str())), OK);
+	}
+	ASSERT_EQ(data.get_content_pack_count(), 1);
+	int first = data.get_pack_index(data.get_content_pack(0));
+	std::vector<PlacedCell> want;
+	for (int f = 0; f < floors; f++) {
+		for (int r = 0; r < rows; r++) {
+			for (int c = 0; c < columns; c++) {
+				want.push_back(expected(f, c, r));
+			}
+		}
+	}
+	std::vector<PlacedCell> got = cells_of(map, first);
+	ASSERT_EQ(got.size(), want.size());
+	EXPECT_TRUE(sorted(got) == sorted(want));
 	map->clear();
 }
