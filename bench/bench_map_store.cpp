@@ -1,5 +1,11 @@
-// A map's stored block written as every store writes it: 10 floors of 100 x 100 cells, every other cell filled from 40 floor themes of 4 content packs, each floor and pack named by its path in a file object database; into memory (uploads and the local map store) and to a map file.
+// A map's stored block written as every store writes it: 10 floors of 100 x 100 cells, every other cell filled from 40 floor themes of 4 content packs, each floor and pack named by its path in a file object database; into memory (uploads and the local map store) and to a map file; and a level of 17,000 cells through a pack script that loads its floor's scene at every ask.
 #include <benchmark/benchmark.h>
+#include <lauxlib.h>
+
+#include <stdio.h>
+
+#include <set>
+#include <string>
 
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
@@ -9,8 +15,12 @@
 #include "fileio/serializer_array.h"
 #include "game3/map.h"
 #include "game3/map_data.h"
+#include "lua/lua_manager.h"
+#include "lua/script_lua.h"
 #include "os/memory.h"
+#include "scene/nodes/scene_node.h"
 #include "support/bench_main.h"
+#include "support/sqlite_object_store.h"
 #include "support/temp_folder.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -105,6 +115,98 @@ void BM_MapFile(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * 10 * 100 * 50);
 }
 BENCHMARK(BM_MapFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first reports of each text say why a row fails; the rest are only counted.
+long long reports_seen = 0;
+void print_first_reports(const char *p_file, int p_line, const char *p_text) {
+	static std::set<std::string> printed;
+	reports_seen++;
+	if (printed.size() < 8 && printed.insert(p_text).second) {
+		fprintf(stderr, "%s:%d: %s\n", p_file, p_line, p_text);
+	}
+}
+
+// A pack as a script author first writes it: a stored scene node whose script
+// loads the floor's stored scene from the SQL object database each time it is
+// asked for it (map_store_pack.lua), and a map of 17,000 of its cells, both
+// floors used. Made on first use; the SQL database is the store's while the
+// row runs.
+struct ScriptedContent {
+	lua_State *L = nullptr;
+	test_support::SQLiteStore *database = nullptr;
+	IAPI_DB *sql_db = nullptr; // the database the SQLite store installed
+	IRef<Map> map;
+
+	ScriptedContent() {
+		Content &files = content();
+		IAPI_Persist *store = IAPI_Persist::get_singleton();
+		store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
+		L = memnew(LuaManager)->get_lua_state();
+		luaL_dostring(L, "asks = { count = 0 }");
+		database = new test_support::SQLiteStore(files.folder.path() + "/objects.db");
+		sql_db = store->get_db();
+		store->save(IAPIRef(memnew(SceneNode)), "packs/stone/block");
+		store->save(IAPIRef(memnew(SceneNode)), "packs/stone/slab");
+		IRef<ScriptLua> script(memnew(ScriptLua));
+		script->load(KESTRIN_BENCH_DIR "/map_store_pack.lua");
+		store->save(IAPIRef(script), "scripts/pack");
+		IRef<SceneNode> pack(memnew(SceneNode));
+		pack->set("script", Variant(IObjRef(script)));
+		store->save(IAPIRef(pack), "packs/stone");
+		// The pack registers itself with the one registry, the other rows' too.
+		MapData *data = files.data;
+		pack->call("load_map_data", List<Variant>());
+		int first = data->get_pack_index(IAPIRef(pack));
+		map = iref_from_new<Map>(memnew(Map(2, 2, 2, 100, 85)));
+		map->set_map_data(data);
+		Cell c;
+		for (int f = 0; f < 2; f++) {
+			for (int r = 0; r < 85; r++) {
+				for (int col = 0; col < 100; col++) {
+					c.floor_theme = (uint16_t)(first + (f + r + col) % 2);
+					map->set_cell(f, col, r, &c);
+				}
+			}
+		}
+		store->set_db(files.db);
+	}
+};
+
+ScriptedContent &scripted_content() {
+	static ScriptedContent *c = new ScriptedContent;
+	return *c;
+}
+
+// The pack's asks so far (its script counts them in the global table "asks").
+int lua_asks(lua_State *L) {
+	lua_getglobal(L, "asks");
+	lua_getfield(L, -1, "count");
+	int asks = (int)lua_tointeger(L, -1);
+	lua_pop(L, 2);
+	return asks;
+}
+
+void BM_MapFile_PackScriptLoadingAtEachAsk(benchmark::State &state) {
+	PrintErrorFunc outer_reports = print_error_func;
+	print_error_func = print_first_reports;
+	ScriptedContent &s = scripted_content();
+	IAPI_Persist::get_singleton()->set_db(s.sql_db);
+	String path = String((content().folder.path() + "/scripted.map").c_str());
+	int asks = lua_asks(s.L);
+	for (auto _ : state) {
+		Error err = s.map->serialize_to_file(path);
+		if (err != OK) {
+			state.SkipWithError(("the map file was not written: error " + std::to_string((int)err)).c_str());
+			break;
+		}
+	}
+	state.counters["asks_per_write"] = state.iterations() ? (double)(lua_asks(s.L) - asks) / (double)state.iterations() : 0;
+	IAPI_Persist::get_singleton()->set_db(content().db);
+	print_error_func = outer_reports;
+	state.counters["reports"] = (double)reports_seen;
+	state.SetItemsProcessed(state.iterations() * 17000);
+}
+BENCHMARK(BM_MapFile_PackScriptLoadingAtEachAsk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
