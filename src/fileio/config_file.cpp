@@ -234,10 +234,11 @@ Error ConfigFile::save() {
 	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
 	// Nor may the write signal's slots delete it under its save.
 	RunningOperation running(this);
+	ScriptErrors::Save script_errors;
 	// On disk, written beside the path and moved onto it whole, so a full
 	// disk never leaves a cut configuration.
 	FileReplacement replacement(file);
-	Error err = replacement.open(path);
+	Error err = replacement.open(path, script_errors);
 	ERR_FAIL_COND_V(err, err);
 
 	RunningSaveScope running_save(file);
@@ -250,7 +251,7 @@ Error ConfigFile::save() {
 	}
 	err = replacement.commit();
 	ERR_FAIL_COND_V(err, err);
-	return OK;
+	return script_errors.answer(OK);
 }
 
 // The text's ASCII form (String::ascii: characters above 127 become "?"), one byte per character.

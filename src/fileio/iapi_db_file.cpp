@@ -324,7 +324,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	// The object writes itself, through a script's getters perhaps: none may
 	// delete the database under the save, and one that fails fails the save.
 	RunningOperation running(this);
-	ScriptErrors::Watch script_errors;
+	ScriptErrors::Save script_errors;
 	int id = p_object->get_ID();
 	if (id == OBJ_INVALID_ID) {
 		id = get_new_id();
@@ -344,7 +344,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	path_to_id.set(p_path, id);
 	id_to_path.set(id, p_path);
 	IAPI_DB::iapi_set_objid(p_object, id);
-	return OK;
+	return script_errors.answer(OK);
 }
 
 /* Reading */

@@ -154,7 +154,7 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	// Script code that the save calls (the object's hooks, a script's client)
 	// and that fails leaves the rows without what it did not give: nothing
 	// of such a save is written.
-	ScriptErrors::Watch script_errors;
+	ScriptErrors::Save script_errors;
 	int id = p_iapi->get_ID();
 
 	// Everything that can fail without the database is done before the
@@ -192,7 +192,7 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	if (id == OBJ_INVALID_ID) {
 		IAPI_DB::iapi_set_objid(p_iapi, saved_id);
 	}
-	return OK;
+	return script_errors.answer(OK);
 }
 
 Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, const Variant &p_params,

@@ -303,7 +303,7 @@ Error MapServer::request_upload_map(IRef<Map> p_map, Table<String, Variant> p_ex
 	}
 	// A script that failed while the map wrote itself gave it less than the
 	// map holds: such bytes are not sent.
-	ScriptErrors::Watch script_errors;
+	ScriptErrors::Save script_errors;
 	Variant data;
 	Error err = map_bytes(p_map, data);
 	ERR_FAIL_COND_V(err != OK, err);
@@ -321,7 +321,7 @@ Error MapServer::request_upload_map(IRef<Map> p_map, Table<String, Variant> p_ex
 		return FAILED;
 	}
 	request_queued(REQUEST_UPLOAD_MAP);
-	return OK;
+	return script_errors.answer(OK);
 }
 
 void MapServer::fail_request() {
@@ -530,7 +530,7 @@ Error MapServer::store_local_map(Table<String, Variant> p_table, String p_path) 
 	RunningOperation running(this);
 	// The map's bytes are part of the save: a script that failed while the
 	// map wrote itself fails it as one that fails in the file's own write.
-	ScriptErrors::Watch script_errors;
+	ScriptErrors::Save script_errors;
 	ERR_FAIL_COND_V(!p_table.has("map"), ERR_INVALID_DATA);
 	int id = -1;
 	if (p_table.get("map").get_type() == Variant::IOBJ) {
@@ -554,7 +554,7 @@ Error MapServer::store_local_map(Table<String, Variant> p_table, String p_path) 
 	for (const String *k = p_table.next(nullptr); k; k = p_table.next(k)) {
 		vf.set(*k, p_table.get(*k));
 	}
-	return vf.save(p_path.empty() ? local_map_path(id) : p_path);
+	return script_errors.answer(vf.save(p_path.empty() ? local_map_path(id) : p_path));
 }
 
 Error MapServer::store_local_map_response(Table<String, Variant> p_table) {

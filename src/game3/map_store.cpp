@@ -604,10 +604,11 @@ Error Map::serialize_to_file(String p_path) {
 	// The content packs, items and scripts the block asks may be scripts:
 	// none may delete the map under its save or its load.
 	RunningOperation running(this);
+	ScriptErrors::Save script_errors;
 	// Written beside the path and moved onto it whole: a failed write never
 	// leaves a half-written map in its place.
 	FileReplacement replacement;
-	Error err = replacement.open(p_path);
+	Error err = replacement.open(p_path, script_errors);
 	ERR_FAIL_COND_V(err != OK, err);
 	{
 		Serializer_File writer(replacement.get_file());
@@ -616,7 +617,7 @@ Error Map::serialize_to_file(String p_path) {
 	if (err != OK) {
 		return err; // the temporary goes with the replacement
 	}
-	return replacement.commit();
+	return script_errors.answer(replacement.commit());
 }
 
 /* Reading */

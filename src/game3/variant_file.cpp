@@ -296,7 +296,7 @@ Error VariantFile::save(String p_path) {
 	RunningOperation running(this);
 	// The reads of values that were not in memory yet are part of the save:
 	// a script that failed in one gave the value less than the file holds.
-	ScriptErrors::Watch script_errors;
+	ScriptErrors::Save script_errors;
 	// Every value must be in memory before anything is written: one that
 	// cannot be read from the held file cannot be saved either.
 	Error err = load_pending_values();
@@ -328,7 +328,7 @@ Error VariantFile::save(String p_path) {
 	if (reopened && reopened->open(p_path, FileAccess::READ) == OK) {
 		file = reopened.release();
 	}
-	return OK;
+	return script_errors.answer(OK);
 }
 
 VariantFile::VariantFile() {}

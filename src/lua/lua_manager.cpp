@@ -396,6 +396,10 @@ int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_
 	return status;
 }
 
+int lua_statuscall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
+	return call_with_handler(p_state, p_nargs, p_nresults, p_handler);
+}
+
 void *lua_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_new_size) {
 	(void)p_user;
 	(void)p_old_size;

@@ -124,9 +124,13 @@ public:
 // nil stays below the results then). On success with a handler, the handler is
 // removed and the results stand where the function was; on failure the handler
 // (or nil) and the error value stay. Returns the Lua status. A failure counts
-// as an error the engine went on without (ScriptErrors); do_file, do_buffer
-// and require hand theirs to their caller as a status instead.
+// as an error the engine dropped (ScriptErrors); do_file, do_buffer, require
+// and lua_statuscall hand theirs to their caller as a status instead.
 int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler = "print_traceback");
+// lua_dbcall for a run whose failure goes back to its caller as a status,
+// not counted: the caller decides what it means (a script's load, whether
+// its chunk does not compile or raises as it runs).
+int lua_statuscall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler = "print_traceback");
 
 // Lua's allocator over the engine's static memory.
 void *lua_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_new_size);

@@ -15,6 +15,7 @@ enum {
 // registry under the record's address.
 struct Waiting {
 	unsigned int entry;
+	uint64_t serial; // ScriptErrors' serial of a waiting error
 	const void *state; // the state's registry table, which names it; null: any state
 	bool has_value; // else the text
 	bool printed; // its traceback was printed when it happened
@@ -42,6 +43,27 @@ bool handled = false;
 
 // The override handler, made once per state.
 char handler_key;
+
+// Saves see an error while it waits: what the override did not give them is
+// missing whether or not the script later catches the error.
+void newest_changed() {
+	ScriptErrors::set_newest_waiting(waiting_count > 0 ? waiting[waiting_count - 1].serial : 0);
+}
+
+// A record pushed by new_record's caller once it is filled in.
+void push_record() {
+	waiting[waiting_count].serial = ScriptErrors::next_serial();
+	waiting_count++;
+	newest_changed();
+}
+
+// An error that no script code will see any more: the engine went on
+// without what the script would have given.
+void drop_record() {
+	waiting_count--;
+	newest_changed();
+	ScriptErrors::add();
+}
 
 const void *state_of(lua_State *L) {
 	return lua_topointer(L, LUA_REGISTRYINDEX);
@@ -107,24 +129,28 @@ bool runs_lua(lua_State *L) {
 	return lua_getstack(L, 0, &ar) != 0;
 }
 
-// A new record for the running entry, or null when the entry has one already
-// (the first error stands) or there is no room (the error was printed). With
-// no entry running (0: code that embeds Lua without the engine's calls), an
-// error of a hook that C++ called while no Lua code runs has no script to go
-// to. A record of another state is one that no entry dropped: its state may be
-// gone, and the new one takes its place.
+// A new record for the running entry, or null when the error is dropped at
+// once (and counted): the entry has one already (the first error stands) or
+// there is no room (the error was printed). With no entry running (0: code
+// that embeds Lua without the engine's calls), an error of a hook that C++
+// called while no Lua code runs has no script to go to. A record of another
+// state is one that no entry dropped: its state may be gone, and the new one
+// takes its place.
 Waiting *new_record(lua_State *L) {
 	if (running_entry == 0 && L && !runs_lua(L)) {
+		ScriptErrors::add();
 		return nullptr;
 	}
 	const void *p_state = L ? state_of(L) : nullptr;
 	if (waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry) {
 		if (waiting[waiting_count - 1].state == p_state) {
+			ScriptErrors::add();
 			return nullptr;
 		}
-		waiting_count--;
+		drop_record();
 	}
 	if (waiting_count >= MAX_WAITING) {
+		ScriptErrors::add();
 		return nullptr;
 	}
 	Waiting *w = &waiting[waiting_count];
@@ -150,7 +176,7 @@ LuaPendingError::Entry::Entry() {
 LuaPendingError::Entry::~Entry() {
 	// Still waiting as the entry ends: nothing is left that could carry it.
 	if (waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry) {
-		waiting_count--;
+		drop_record();
 		// (Its value stays in the registry until the record is used again:
 		// the entry has no state at hand.)
 	}
@@ -159,7 +185,6 @@ LuaPendingError::Entry::~Entry() {
 }
 
 void LuaPendingError::record_failure(lua_State *L, int p_status) {
-	ScriptErrors::add();
 	bool was_handled = handled;
 	handled = false;
 	Waiting *w = new_record(L);
@@ -169,7 +194,7 @@ void LuaPendingError::record_failure(lua_State *L, int p_status) {
 	if (p_status == LUA_ERRRUN && was_handled && lua_cpcall(L, keep_handled, w) == 0) {
 		w->has_value = true;
 		w->printed = true;
-		waiting_count++;
+		push_record();
 		return;
 	}
 	if (p_status == LUA_ERRRUN && was_handled) {
@@ -180,17 +205,16 @@ void LuaPendingError::record_failure(lua_State *L, int p_status) {
 		const char *text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
 		snprintf(w->text, TEXT_SIZE, "%s", text ? text : "error in a script override");
 	}
-	waiting_count++;
+	push_record();
 }
 
 void LuaPendingError::record_text(lua_State *L, const char *p_text) {
-	ScriptErrors::add();
 	Waiting *w = new_record(L);
 	if (!w) {
 		return;
 	}
 	snprintf(w->text, TEXT_SIZE, "%s", p_text);
-	waiting_count++;
+	push_record();
 }
 
 bool LuaPendingError::waits() {
@@ -202,10 +226,13 @@ int LuaPendingError::raise(lua_State *L, int p_results) {
 		return p_results;
 	}
 	Waiting *w = &waiting[waiting_count - 1];
-	waiting_count--;
 	if (w->state && w->state != state_of(L)) {
-		return p_results; // another state's, left by engine code that no entry held
+		drop_record(); // another state's, left by engine code that no entry held
+		return p_results;
 	}
+	// Handed back to the script code: it is the script's to catch now.
+	waiting_count--;
+	newest_changed();
 	if (!w->has_value) {
 		lua_pushstring(L, w->text);
 		return lua_error(L);

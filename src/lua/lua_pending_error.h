@@ -36,12 +36,13 @@ public:
 	// A garbage collection's call into Lua (a collector, a finaliser): an
 	// entry of its own, since its errors belong to no script call, and for
 	// the same reason to no operation that runs meanwhile (a save that
-	// allocated): they are not counted as errors it went on without.
+	// allocated): they are not counted as errors it went on without. (The
+	// entry ends first: an error it drops is taken back with the others.)
 	class Collection {
 		static inline int depth = 0; // main thread only, as every call into Lua
 
-		Entry entry;
 		ScriptErrors::Excluded excluded;
+		Entry entry;
 
 	public:
 		Collection() { depth++; }
@@ -55,8 +56,10 @@ public:
 	// An override's protected call failed with the error value on top of L's
 	// stack, its traceback printed (or an error of memory or of the handler,
 	// given by its text): the error waits for the running entry. The first
-	// error of an entry stands until it is raised or dropped. Either way the
-	// engine went on without the override's answer (ScriptErrors counts it).
+	// error of an entry stands until it is raised or dropped. ScriptErrors
+	// counts it where it is dropped (a later error of the same entry at
+	// once, the first when its entry ends with it still waiting), never when
+	// it is raised; while it waits, operations that run see it.
 	static void record_failure(lua_State *L, int p_status);
 	// An error text, not printed yet (an abstract operation without an
 	// override), of L's state (null: of any): waits for the running entry and

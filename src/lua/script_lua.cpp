@@ -142,7 +142,13 @@ Error ScriptLua::load(const String &p_path) {
 
 	lua_pushstring(lua_state, p_path.ascii().get_data());
 	lua_pushboolean(lua_state, 1); // a fresh environment for the script's globals
-	ERR_FAIL_COND_V(lua_dbcall(lua_state, 2, 1) != 0, FAILED);
+	// A chunk that raises as it runs fails the load, which answers it: the
+	// error is not one the engine went on without. (The report names the
+	// call as every script call's failure is named.)
+	if (lua_statuscall(lua_state, 2, 1) != 0) {
+		ERR_PRINT("Condition ' lua_dbcall(lua_state, 2, 1) != 0 ' failed. returned: FAILED");
+		return FAILED;
+	}
 	ERR_FAIL_COND_V((lua_type(lua_state, (-1)) == 0), ERR_BUG);
 
 	script_instance = luaL_ref(lua_state, LUA_REGISTRYINDEX);

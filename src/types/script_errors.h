@@ -1,36 +1,86 @@
-// ScriptErrors: the count of errors of script code that the engine called and went on without, so that an operation can tell whether one happened while it ran.
+// ScriptErrors: the count of errors of script code that the engine called, printed and dropped, and the errors that wait to go back to script code, so that an operation can tell whether one happened while it ran.
 #ifndef SCRIPT_ERRORS_H
 #define SCRIPT_ERRORS_H
 
 #include <stdint.h>
 
-// The scripting bridge adds one each time script code that the engine called
-// (a signal's slot, an override, a script instance's method, a creation
-// function) fails and the engine goes on with its own or a neutral answer:
-// the error was printed, or waits for the script that called into the
-// engine, and the operation that called the script lacks what it would have
-// given. An error that the script catches itself is not counted, nor a run
-// whose failure the engine hands back to its caller as a status. Per thread:
-// script code runs on the thread that calls it, so an operation on another
-// thread never sees it.
+#include "types/error_list.h"
+
+// The scripting bridge adds one each time it drops an error of script code
+// that the engine called (a signal's slot, an override, a script instance's
+// method, a creation function): the error was printed, the engine went on
+// with its own or a neutral answer, and no script code will see it. The
+// operation that called the script lacks what it would have given.
+//
+// An error handed back to the script code that called into the engine (an
+// override's error, raised in that code when the engine returns to it) is
+// not counted: the script may catch it, and one it does not catch fails the
+// script code itself, which is counted where the engine drops that failure.
+// Until it is handed back it waits, and an operation that runs meanwhile
+// sees it: the override gave that operation nothing. Nor is a run counted
+// whose failure the engine hands back to its caller as a status (a script's
+// load), nor a save's errors once the save answered a failure.
+//
+// Per thread: script code runs on the thread that calls it, so an operation
+// on another thread never sees it.
 class ScriptErrors {
 	static inline thread_local uint64_t counted = 0;
+	// Each waiting error has a serial, newer ones higher. Waiting errors
+	// nest as the script calls they wait for do, so the newest one that
+	// still waits tells whether any began after a watch was made.
+	static inline thread_local uint64_t last_serial = 0;
+	static inline thread_local uint64_t newest_waiting = 0; // 0: none waits
 
 public:
 	static uint64_t count() { return counted; }
-	// One error of script code that the engine called and went on without.
+	// One error of script code that the engine called and dropped.
 	static void add() { counted++; }
 
-	// Whether an error was counted since the watch was made. A save makes one
-	// when it starts: script code that it called and that failed gave it
-	// less than the content it was asked to write.
+	// The serial of a new error that waits to go back to script code.
+	static uint64_t next_serial() { return ++last_serial; }
+	// The serial of the newest error that still waits (0: none), kept by
+	// the bridge as errors wait, are handed back or are dropped.
+	static void set_newest_waiting(uint64_t p_serial) { newest_waiting = p_serial; }
+
+	// Whether an error was counted, or began to wait and still waits, since
+	// the watch was made. A save makes one when it starts: script code that
+	// it called and that failed gave it less than the content it was asked
+	// to write.
 	class Watch {
+	protected:
 		uint64_t start;
+		uint64_t serials;
 
 	public:
 		Watch() :
-				start(counted) {}
-		bool seen() const { return counted != start; }
+				start(counted), serials(last_serial) {}
+		bool seen() const { return counted != start || newest_waiting > serials; }
+	};
+
+	// The watch of a save from its start to its answer. A save that answers
+	// a failure takes back the errors counted while it ran: its caller has
+	// the failure as the answer, so an operation whose script code called
+	// the save (a save inside a slot of another save) lacks nothing by them.
+	// Every way out of the save but an answer of OK given through answer()
+	// is a failure.
+	class Save : public Watch {
+		bool succeeded = false;
+
+		Save(const Save &) = delete;
+		Save &operator=(const Save &) = delete;
+
+	public:
+		Save() {}
+		~Save() {
+			if (!succeeded) {
+				counted = start;
+			}
+		}
+		// The save's answer, passed through.
+		Error answer(Error p_error) {
+			succeeded = p_error == OK;
+			return p_error;
+		}
 	};
 
 	// Script code that runs at a moment no operation chose (a garbage

@@ -1,4 +1,4 @@
-// Saves that call script code which fails on the way: every store keeps its old file and answers an error, the error printed once; an error the script catches itself fails nothing.
+// Saves that call script code which fails on the way: every store keeps its old file and answers an error, the error printed once; an error that went back to script code, a script load's failure and a save that answered its own fail nothing.
 #include <gtest/gtest.h>
 
 #include <tolua++.h>
@@ -6,14 +6,17 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "game3/map.h"
 #include "game3/map_server.h"
 #include "game3/variant_file.h"
+#include "lua/lua_pending_error.h"
 #include "lua/script_lua_test_support.h"
 #include "os/http_peer.h"
 #include "support/lua_fixture.h"
 #include "support/temp_folder.h"
+#include "types/script_errors.h"
 
 namespace {
 
@@ -22,13 +25,14 @@ using test_support::lua_fixture;
 using test_support::read_file;
 
 // One store, driven by a fixture of saves_with_script_errors/ (run after
-// object_whose_getter_fails.lua, which several stores save) that defines
-// prepare(mode) and save(mode) for the modes 'healthy', 'raise' (script code
-// the save calls raises partway) and 'caught' (it raises and catches an error
-// itself, then goes on), the global file (the file that the save replaces,
-// known once a healthy save ran), the global raised (how many times script
-// code raised) and stored() (what the store gives back, read through a new
-// reader).
+// object_whose_getter_fails.lua, which several stores save and whose handle
+// and fail every store's script code calls) that defines prepare(mode) and
+// save(mode) for the modes 'healthy', those of raising_modes (script code the
+// save calls raises partway) and those of handled_cases (an error happens in
+// it and goes back to script code, or to no save), the global file (the file
+// that the save replaces, known once a healthy save ran), the global raised
+// (how many times script code raised) and stored() (what the store gives
+// back, read through a new reader).
 struct StoreCase {
 	const char *fixture;
 	// What a save whose script raised answers the script that called it: the
@@ -53,6 +57,42 @@ const StoreCase store_cases[] = {
 
 void PrintTo(const StoreCase &p_case, std::ostream *r_out) {
 	*r_out << p_case.fixture;
+}
+
+// How the script code fails: it raises itself, or it calls the engine on an
+// object whose override raises and lets that error pass on.
+const char *const raising_modes[] = { "raise", "raise_through_override" };
+
+// An error the save's script code meets that fails nothing: the script
+// catches it, or it is the failure of a script's load, or of a save that
+// answered it.
+struct HandledCase {
+	const char *mode;
+	// Whether the mode's action is the fixtures' shared one (handle), which
+	// counts its runs in the global handled.
+	bool shared;
+	// Tracebacks each run prints: an error is printed once, where it
+	// happened, and a chunk that does not compile prints the compiler's
+	// message instead.
+	size_t tracebacks;
+	// What each save that the action makes of a store of its own answers;
+	// -1: it makes none.
+	int inner_answer;
+};
+
+const HandledCase handled_cases[] = {
+	{ "caught", false, 0, -1 },
+	{ "caught_override_error", true, 1, -1 },
+	{ "loads_raising_script", true, 1, -1 },
+	{ "loads_script_that_does_not_compile", true, 0, -1 },
+	{ "loads_missing_script", true, 0, -1 },
+	{ "runs_raising_file_protected", true, 0, -1 },
+	{ "saves_a_store_whose_slot_fails", true, 1, ERR_FILE_CANT_WRITE },
+	{ "saves_a_store_that_fails_for_another_reason", true, 1, ERR_FILE_CANT_OPEN },
+};
+
+void PrintTo(const HandledCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.mode;
 }
 
 size_t count_of(const std::string &p_text, const std::string &p_part) {
@@ -103,12 +143,16 @@ protected:
 	}
 };
 
-class SaveWithScriptErrorsOfEachStore : public SaveWithScriptErrors, public testing::WithParamInterface<StoreCase> {};
+class SaveWithScriptErrorsOfEachStore : public SaveWithScriptErrors,
+										public testing::WithParamInterface<std::tuple<StoreCase, const char *>> {};
+
+class SaveWithHandledScriptErrorsOfEachStore : public SaveWithScriptErrors,
+											   public testing::WithParamInterface<std::tuple<StoreCase, HandledCase>> {};
 
 } // namespace
 
 TEST_P(SaveWithScriptErrorsOfEachStore, AScriptThatFailsInTheSaveLeavesTheOldFileWhole) {
-	const StoreCase &c = GetParam();
+	const StoreCase &c = std::get<0>(GetParam());
 	load_store(c);
 	ASSERT_EQ(save_answer("healthy"), "0");
 	std::string old_bytes = read_file(file());
@@ -116,7 +160,7 @@ TEST_P(SaveWithScriptErrorsOfEachStore, AScriptThatFailsInTheSaveLeavesTheOldFil
 	std::set<std::string> old_names = names_under(resources.path());
 
 	StdoutCapture out;
-	std::string answer = save_answer("raise");
+	std::string answer = save_answer(std::get<1>(GetParam()));
 	std::string printed = out.text();
 	EXPECT_EQ(answer, c.refused);
 	EXPECT_EQ(read_file(file()), old_bytes) << "the old file, byte for byte";
@@ -125,23 +169,42 @@ TEST_P(SaveWithScriptErrorsOfEachStore, AScriptThatFailsInTheSaveLeavesTheOldFil
 	EXPECT_EQ(eval("stored()"), c.first);
 }
 
-TEST_P(SaveWithScriptErrorsOfEachStore, AnErrorTheScriptCatchesItselfFailsNothing) {
-	const StoreCase &c = GetParam();
+TEST_P(SaveWithHandledScriptErrorsOfEachStore, AnErrorThatWentBackToScriptCodeFailsNothing) {
+	const StoreCase &c = std::get<0>(GetParam());
+	const HandledCase &h = std::get<1>(GetParam());
 	load_store(c);
 	ASSERT_EQ(save_answer("healthy"), "0");
 	std::string old_bytes = read_file(file());
 
 	StdoutCapture out;
-	std::string answer = save_answer("caught");
+	std::string answer = save_answer(h.mode);
 	std::string printed = out.text();
-	EXPECT_EQ(answer, "0");
+	EXPECT_EQ(answer, "0") << printed;
 	EXPECT_NE(read_file(file()), old_bytes);
-	EXPECT_EQ(printed.find("stack traceback:"), std::string::npos) << printed;
 	EXPECT_EQ(eval("stored()"), c.second);
+	size_t runs = std::stoul(global("handled"));
+	if (h.shared) {
+		EXPECT_GE(runs, 1u) << "the script code did what the mode says";
+	}
+	EXPECT_EQ(count_of(printed, "stack traceback:"), runs * h.tracebacks) << printed;
+	std::string inner_answers;
+	for (size_t i = 0; i < runs && h.inner_answer >= 0; i++) {
+		inner_answers += (i ? "," : "") + std::to_string(h.inner_answer);
+	}
+	EXPECT_EQ(eval("table.concat(inner_answers, ',')"), inner_answers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SaveWithScriptErrorsOfEachStore, testing::ValuesIn(store_cases),
-		[](const testing::TestParamInfo<StoreCase> &p_info) { return std::string(p_info.param.fixture); });
+INSTANTIATE_TEST_SUITE_P(Stores, SaveWithScriptErrorsOfEachStore,
+		testing::Combine(testing::ValuesIn(store_cases), testing::ValuesIn(raising_modes)),
+		[](const testing::TestParamInfo<std::tuple<StoreCase, const char *>> &p_info) {
+			return std::string(std::get<0>(p_info.param).fixture) + "_" + std::get<1>(p_info.param);
+		});
+
+INSTANTIATE_TEST_SUITE_P(Stores, SaveWithHandledScriptErrorsOfEachStore,
+		testing::Combine(testing::ValuesIn(store_cases), testing::ValuesIn(handled_cases)),
+		[](const testing::TestParamInfo<std::tuple<StoreCase, HandledCase>> &p_info) {
+			return std::string(std::get<0>(p_info.param).fixture) + "_" + std::get<1>(p_info.param).mode;
+		});
 
 // The engine's own call of a save (no script waits for an override's error
 // then): the answer is the store's error, and the error is printed once.
@@ -213,4 +276,43 @@ TEST_F(SaveWithScriptErrors, AnErrorInACollectionDuringASaveFailsNothing) {
 	EXPECT_EQ(global("answer"), "0");
 	EXPECT_EQ(read_file(file()), "key=written \n");
 	EXPECT_EQ(count_of(printed, "the predelete override failed"), 1u) << printed;
+}
+
+// An override's error raised into a slot that lets it pass fails the slot:
+// one error, dropped once, where the engine drops the slot's failure.
+TEST_F(SaveWithScriptErrors, AnOverrideErrorThatASlotLetsPassIsCountedOnce) {
+	lua(lua_fixture("lua/saves_with_script_errors/object_whose_getter_fails.lua"));
+	lua(lua_fixture("lua/saves_with_script_errors/config_file_whose_read_slot_lets_an_override_error_pass.lua"));
+	uint64_t before = ScriptErrors::count();
+	StdoutCapture out;
+	lua("answer = reader:load()");
+	std::string printed = out.text();
+	EXPECT_EQ(global("answer"), "0");
+	EXPECT_EQ(ScriptErrors::count() - before, 1u);
+	EXPECT_EQ(count_of(printed, "stack traceback:"), 1u) << printed;
+}
+
+// An override's error that no script code takes: while it waits, an
+// operation that runs sees it; it is counted once, when the script code it
+// waited for ends.
+TEST_F(SaveWithScriptErrors, AnOverrideErrorThatNoScriptCodeTakesIsCountedOnceWhereItIsDropped) {
+	lua(lua_fixture("lua/saves_with_script_errors/object_whose_getter_fails.lua"));
+	lua("raising = object_whose_override_raises('the waiting error')");
+	IRef<IAPI> raising = lua_test::global_iobj(L, "raising");
+	ASSERT_FALSE(raising.is_null());
+	uint64_t before = ScriptErrors::count();
+	StdoutCapture out;
+	{
+		LuaPendingError::Entry script_code; // as the engine's call into script code
+		ScriptErrors::Watch operation;
+		EXPECT_EQ(raising->get("volume").get_type(), Variant::NIL);
+		EXPECT_TRUE(LuaPendingError::waits());
+		EXPECT_TRUE(operation.seen()) << "the override gave the operation nothing";
+		EXPECT_EQ(ScriptErrors::count(), before) << "not dropped while it waits";
+	}
+	EXPECT_FALSE(LuaPendingError::waits());
+	EXPECT_EQ(ScriptErrors::count() - before, 1u);
+	std::string printed = out.text();
+	EXPECT_EQ(count_of(printed, "the waiting error"), 1u) << printed;
+	raising = IRef<IAPI>();
 }

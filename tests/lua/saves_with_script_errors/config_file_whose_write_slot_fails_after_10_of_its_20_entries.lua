@@ -8,11 +8,13 @@ local writer = {}
 function writer:write()
 	cfg:set_section('game')
 	for i = 1, 20 do
-		if i == 11 and mode == 'raise' then
+		if i == 11 and (mode == 'raise' or mode == 'raise_through_override') then
 			raised = raised + 1
-			error('the write slot failed', 0)
+			fail(mode, 'the write slot failed')
 		elseif i == 11 and mode == 'caught' then
 			pcall(error, 'an error the slot catches')
+		elseif i == 11 then
+			handle(mode)
 		end
 		cfg:add_entry('key' .. i, marker, '')
 	end

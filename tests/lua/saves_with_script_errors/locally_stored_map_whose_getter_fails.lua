@@ -9,11 +9,13 @@ m:tolua__set_instance({
 		if path ~= 'name' then
 			return m:Map__get(path)
 		end
-		if mode == 'raise' then
+		if mode == 'raise' or mode == 'raise_through_override' then
 			raised = raised + 1
-			error('the map getter failed', 0)
+			fail(mode, 'the map getter failed')
 		elseif mode == 'caught' then
 			pcall(error, 'an error the map getter catches')
+		else
+			handle(mode)
 		end
 		return marker
 	end,

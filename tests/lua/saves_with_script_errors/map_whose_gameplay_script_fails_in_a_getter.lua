@@ -10,11 +10,13 @@ function Laps:_get(name)
 	if name ~= 'laps' then
 		return nil
 	end
-	if gameplay.mode == 'raise' then
+	if gameplay.mode == 'raise' or gameplay.mode == 'raise_through_override' then
 		_G.raised = _G.raised + 1
-		error('the gameplay script failed', 0)
+		fail(gameplay.mode, 'the gameplay script failed')
 	elseif gameplay.mode == 'caught' then
 		pcall(error, 'an error the gameplay script catches')
+	else
+		handle(gameplay.mode)
 	end
 	return self.laps
 end

@@ -6,11 +6,13 @@ local c = Lua__SQL_Client_SQLite(file)
 c:tolua__set_instance({
 	query = function(self, statement, values)
 		if string.find(statement, 'UPDATE', 1, true) == 1 then
-			if mode == 'raise' then
+			if mode == 'raise' or mode == 'raise_through_override' then
 				raised = raised + 1
-				error('the client failed', 0)
+				fail(mode, 'the client failed')
 			elseif mode == 'caught' then
 				pcall(error, 'an error the client catches')
+			else
+				handle(mode)
 			end
 		end
 		return c:SQL_Client_SQLite__query(statement, values)
