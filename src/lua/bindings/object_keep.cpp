@@ -1,0 +1,162 @@
+// What engine objects keep: the sets of what each object keeps, let go once it is freed, and the states that hear of frees.
+#include "lua/bindings/object_life_private.h"
+
+#include "lua/lua_manager.h"
+
+#include <stdint.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+using namespace object_life_detail;
+
+namespace {
+
+// The main states whose records hear of freed objects: each one opened here,
+// until tolua_kestrin_close_life. States are otherwise never closed.
+std::vector<lua_State *> &life_states() {
+	static std::vector<lua_State *> states;
+	return states;
+}
+
+// True on the thread the states run on.
+thread_local bool on_life_thread = false;
+
+// The addresses that have a kept set in some state, and in how many. Most
+// objects freed keep nothing: a count per few bits of the address answers
+// most of them before the table is asked.
+std::unordered_map<const void *, int> keeper_addresses;
+uint32_t keeper_filter[64];
+
+unsigned filter_bucket(const void *p_object) {
+	return (unsigned)(((uintptr_t)p_object * UINT64_C(0x9E3779B97F4A7C15)) >> 58);
+}
+
+void note_keeper(const void *p_object, bool p_has_set) {
+	if (p_has_set) {
+		keeper_addresses[p_object]++;
+		keeper_filter[filter_bucket(p_object)]++;
+		return;
+	}
+	auto found = keeper_addresses.find(p_object);
+	if (found == keeper_addresses.end()) {
+		return;
+	}
+	if (--found->second == 0) {
+		keeper_addresses.erase(found);
+	}
+	keeper_filter[filter_bucket(p_object)]--;
+}
+
+// Lets go of what the object at the address kept in the state.
+void release_kept(lua_State *L, const void *p_object) {
+	int top = lua_gettop(L);
+	lua_pushlightuserdata(L, (void *)p_object);
+	if (call_life(L, "release", 1, 1) && lua_toboolean(L, -1)) {
+		note_keeper(p_object, false);
+	}
+	lua_settop(L, top);
+}
+
+// Lets go of every set of the state.
+void release_all_kept(lua_State *L) {
+	int top = lua_gettop(L);
+	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, "kept_sets");
+	}
+	if (!lua_istable(L, -1)) {
+		lua_settop(L, top);
+		return;
+	}
+	int sets = lua_gettop(L);
+	lua_newtable(L);
+	int keepers = lua_gettop(L);
+	int count = 0;
+	lua_pushnil(L);
+	while (lua_next(L, sets)) {
+		lua_pop(L, 1);
+		lua_pushvalue(L, -1);
+		lua_rawseti(L, keepers, ++count);
+	}
+	for (int i = 1; i <= count; i++) {
+		lua_rawgeti(L, keepers, i);
+		release_kept(L, lua_touserdata(L, -1));
+		lua_pop(L, 1);
+	}
+	lua_settop(L, top);
+}
+
+} // namespace
+
+namespace object_life_detail {
+
+void watch_freed_objects(lua_State *L) {
+	lua_State *main = LuaManager::get_main_thread(L);
+	std::vector<lua_State *> &states = life_states();
+	if (std::find(states.begin(), states.end(), main) == states.end()) {
+		states.push_back(main);
+	}
+	on_life_thread = true;
+	// (a counted object is freed by its last reference, wherever that is)
+	IRefBase::freed_hook = &tolua_kestrin_object_freed;
+}
+
+} // namespace object_life_detail
+
+void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_slot) {
+	int top = lua_gettop(L);
+	p_kept = absolute(L, p_kept);
+	const void *object = nullptr;
+	if (p_keeper > 0 && lua_type(L, p_keeper) == LUA_TUSERDATA) {
+		void **box = box_of(L, p_keeper);
+		if (!box || !*box) {
+			return; // (no object to keep anything)
+		}
+		object = *box;
+	} else if (p_keeper > 0 && !lua_istable(L, p_keeper)) {
+		return; // no keeper was made (a constructor answered nil): nothing is kept
+	}
+	// (no keeper, or a class table for a static function's: the engine for good)
+	if (object) {
+		lua_pushlightuserdata(L, (void *)object);
+	} else {
+		lua_pushnil(L);
+	}
+	if (lua_type(L, p_kept) == LUA_TUSERDATA) {
+		lua_pushvalue(L, p_kept);
+	} else {
+		lua_pushnil(L);
+	}
+	lua_pushstring(L, p_slot);
+	if (call_life(L, "keep", 3, 1) && lua_isboolean(L, -1)) {
+		note_keeper(object, lua_toboolean(L, -1) != 0);
+	}
+	lua_settop(L, top);
+}
+
+void tolua_kestrin_object_freed(const void *p_object) {
+	// (An object freed on another thread leaves its set, which the next
+	// object at its address takes over and lets go with it: the states are
+	// the main thread's. The engine's keepers are all freed there.)
+	if (!on_life_thread || keeper_filter[filter_bucket(p_object)] == 0 || !p_object ||
+			keeper_addresses.find(p_object) == keeper_addresses.end()) {
+		return;
+	}
+	for (lua_State *L : life_states()) {
+		release_kept(L, p_object);
+	}
+}
+
+void tolua_kestrin_close_life(lua_State *L) {
+	lua_State *main = LuaManager::get_main_thread(L);
+	std::vector<lua_State *> &states = life_states();
+	if (std::find(states.begin(), states.end(), main) == states.end()) {
+		return;
+	}
+	states.erase(std::remove(states.begin(), states.end(), main), states.end());
+	// Every set is let go: closing the state then frees what the script made,
+	// as its keepers go with it.
+	release_all_kept(L);
+}
