@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "lua/lua_error_text.h"
 #include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
 #include "types/iapi/iapi_persist.h"
@@ -91,10 +92,13 @@ int collect_step(lua_State *L) {
 }
 
 // The store's collections run inside engine code: a finaliser that raises
-// ends the collection, never unwinds the engine's frames.
+// ends the collection, never unwinds the engine's frames. No script code
+// started it, so its error reaches none: it is printed and dropped.
 // True when it ran to its end.
 bool protected_collection(lua_State *L, lua_CFunction p_collection) {
 	if (lua_cpcall(L, p_collection, nullptr) != 0) {
+		String text = "A finaliser failed in a collection for object slots: " + LuaErrorText::message_on_top(L);
+		ERR_PRINT(text.utf8().get_data());
 		lua_pop(L, 1);
 		return false;
 	}

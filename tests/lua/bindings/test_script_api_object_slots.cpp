@@ -288,8 +288,8 @@ TEST_F(ScriptGarbageSlots, DroppedObjectsNeverMakeAnAllocationFail) {
 // An allocation that meets the reserve collects the script's garbage first,
 // on the script's thread, wherever it comes from; on another thread it runs
 // no Lua and takes a slot of the reserve. A finaliser that raises in that
-// collection ends it without reaching the engine, and counts as no error of
-// the operation that allocated.
+// collection ends it without reaching the engine, is printed, and counts as
+// no error of the operation that allocated.
 TEST_F(ScriptGarbageSlots, AnAllocationAtTheReserveCollectsTheScriptsGarbageOnItsThread) {
 	struct Case {
 		const char *label;
@@ -323,10 +323,19 @@ TEST_F(ScriptGarbageSlots, AnAllocationAtTheReserveCollectsTheScriptsGarbageOnIt
 		lua("do local p = newproxy(true) getmetatable(p).__gc = function() if raising then error('a finaliser fails') end end end");
 		uint64_t script_errors = ScriptErrors::count();
 		lua("raising = true");
-		EXPECT_TRUE(c.allocate(this)) << c.label;
+		int failed_finalisers = 0;
+		{
+			ReportCapture reports;
+			EXPECT_TRUE(c.allocate(this)) << c.label;
+			for (const std::string &text : reports.texts()) {
+				failed_finalisers += text.find("a finaliser fails") != std::string::npos;
+			}
+		}
 		lua("raising = false");
 		EXPECT_EQ(ScriptErrors::count(), script_errors) << c.label;
 		if (c.collects) {
+			// Its error reaches no script: printed, once, and dropped.
+			EXPECT_EQ(failed_finalisers, 1) << c.label;
 			EXPECT_GT(free_slots(), ScriptObjectSlots::SCRIPT_SHARE / 2) << c.label;
 			EXPECT_EQ(global("finalised"), "1") << c.label;
 		} else {
