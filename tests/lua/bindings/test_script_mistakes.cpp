@@ -863,7 +863,10 @@ ProgramJob job_of(const std::string &p_folder) {
 	job.file = KESTRIN_EXECUTABLE;
 	job.args = { job.file, p_folder };
 	job.cwd = p_folder;
-	job.limits.time_msec = 10000;
+	// A row's program needs up to 5 s of one core (900 full collections):
+	// the limit leaves room for a machine that runs other work, and still
+	// ends a program that hangs.
+	job.limits.time_msec = 30000;
 	job.limits.error_output_too = true;
 	job.env = test_support::dummy_sdl_drivers();
 #ifdef KESTRIN_UNDER_ASAN
