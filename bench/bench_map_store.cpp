@@ -128,7 +128,7 @@ void print_first_reports(const char *p_file, int p_line, const char *p_text) {
 
 // A pack as a script author first writes it: a stored scene node whose script
 // loads the floor's stored scene from the SQL object database each time it is
-// asked for it (map_store_pack.lua), and a map of 17,000 of its cells, both
+// asked for it (the tests' loading_pack.lua), and a map of 17,000 of its cells, both
 // floors used. Made on first use; the SQL database is the store's while the
 // row runs.
 struct ScriptedContent {
@@ -142,13 +142,13 @@ struct ScriptedContent {
 		IAPI_Persist *store = IAPI_Persist::get_singleton();
 		store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
 		L = memnew(LuaManager)->get_lua_state();
-		luaL_dostring(L, "asks = { count = 0 }");
+		luaL_dostring(L, "calls = {}");
 		database = new test_support::SQLiteStore(files.folder.path() + "/objects.db");
 		sql_db = store->get_db();
 		store->save(IAPIRef(memnew(SceneNode)), "packs/stone/block");
 		store->save(IAPIRef(memnew(SceneNode)), "packs/stone/slab");
 		IRef<ScriptLua> script(memnew(ScriptLua));
-		script->load(KESTRIN_BENCH_DIR "/map_store_pack.lua");
+		script->load(KESTRIN_SOURCE_DIR "/tests/lua/map_content_packs/loading_pack.lua");
 		store->save(IAPIRef(script), "scripts/pack");
 		IRef<SceneNode> pack(memnew(SceneNode));
 		pack->set("script", Variant(IObjRef(script)));
@@ -177,12 +177,11 @@ ScriptedContent &scripted_content() {
 	return *c;
 }
 
-// The pack's asks so far (its script counts them in the global table "asks").
+// The pack's asks so far (its script notes each in the global table "calls").
 int lua_asks(lua_State *L) {
-	lua_getglobal(L, "asks");
-	lua_getfield(L, -1, "count");
-	int asks = (int)lua_tointeger(L, -1);
-	lua_pop(L, 2);
+	lua_getglobal(L, "calls");
+	int asks = (int)lua_objlen(L, -1);
+	lua_pop(L, 1);
 	return asks;
 }
 

@@ -71,23 +71,6 @@ pid_t start_with_closed(const std::string &p_base, const std::vector<int> &p_clo
 	_exit(127);
 }
 
-// How the program ended, within half a minute (killed after that).
-test_support::ProgramRun wait_for_end(pid_t p_pid) {
-	test_support::ProgramRun run;
-	long long deadline = test_support::now_msec() + 30000;
-	while (test_support::now_msec() < deadline) {
-		siginfo_t info;
-		memset(&info, 0, sizeof(info));
-		if (waitid(P_PID, (id_t)p_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p_pid) {
-			test_support::reap_program(p_pid, false, &run);
-			return run;
-		}
-		usleep(20000);
-	}
-	test_support::reap_program(p_pid, true, &run);
-	return run;
-}
-
 class ClosedDescriptors : public testing::TestWithParam<ClosedDescriptorsCase> {};
 
 TEST_P(ClosedDescriptors, FilesKeepOnlyTheirOwnBytesAndNeverTakeAStandardDescriptor) {
@@ -97,7 +80,7 @@ TEST_P(ClosedDescriptors, FilesKeepOnlyTheirOwnBytesAndNeverTakeAStandardDescrip
 			test_support::lua_fixture("startup/closed_descriptors/game_that_saves_and_opens_its_own_file.lua"));
 	pid_t pid = start_with_closed(base.path(), c.closed);
 	ASSERT_GT(pid, 0);
-	test_support::ProgramRun r = wait_for_end(pid);
+	test_support::ProgramRun r = test_support::wait_for_end(pid);
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
 	EXPECT_EQ(r.status, 0);

@@ -93,22 +93,6 @@ bool wait_for_file(const std::string &p_path, pid_t p_pid) {
 	return false;
 }
 
-// How the program ended, within half a minute (killed after that).
-test_support::ProgramRun wait_for_end(pid_t p_pid) {
-	test_support::ProgramRun run;
-	for (int i = 0; i < 1500; i++) {
-		siginfo_t info;
-		memset(&info, 0, sizeof(info));
-		if (waitid(P_PID, (id_t)p_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p_pid) {
-			test_support::reap_program(p_pid, false, &run);
-			return run;
-		}
-		usleep(20000);
-	}
-	test_support::reap_program(p_pid, true, &run);
-	return run;
-}
-
 class ClosedStream : public testing::TestWithParam<ClosedStreamCase> {};
 
 TEST_P(ClosedStream, WhatCannotBeWrittenIsDroppedAndFinishSaves) {
@@ -129,7 +113,7 @@ TEST_P(ClosedStream, WhatCannotBeWrittenIsDroppedAndFinishSaves) {
 	if (ready) {
 		kill(pid, SIGINT);
 	}
-	test_support::ProgramRun r = wait_for_end(pid);
+	test_support::ProgramRun r = test_support::wait_for_end(pid);
 	ASSERT_TRUE(ready) << "ended before its first frame: status " << r.status << ", signal " << r.signal;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.signal, 0) << strsignal(r.signal);

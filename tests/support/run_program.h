@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +128,24 @@ inline void reap_program(pid_t p_pid, bool p_kill, ProgramRun *r_run) {
 	waitpid(p_pid, &status, 0);
 	r_run->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	r_run->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// How a program started without an output pipe ended, within p_msec (killed after that).
+inline ProgramRun wait_for_end(pid_t p_pid, long long p_msec = 30000) {
+	ProgramRun run;
+	long long deadline = now_msec() + p_msec;
+	while (now_msec() < deadline) {
+		siginfo_t info;
+		memset(&info, 0, sizeof(info));
+		// WNOWAIT: reap_program collects the status.
+		if (waitid(P_PID, (id_t)p_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p_pid) {
+			reap_program(p_pid, false, &run);
+			return run;
+		}
+		usleep(20000);
+	}
+	reap_program(p_pid, true, &run);
+	return run;
 }
 
 inline ProgramRun run_program(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,

@@ -112,14 +112,44 @@ TEST(ProcessStartPosix, ClosedStandardDescriptorsAreHeldOnDevNullAndOpenOnesLeft
 	}
 }
 
+// Runs p_body in a child process; unless it returns first (with its own
+// status), the child then executes a program that reports its ignored-signal
+// mask. The child's status, and the mask the program reported.
+template <typename Body>
+int then_executed_ignores(Body p_body, unsigned long long *r_ignored, std::string *r_text) {
+	char out_name[] = "/tmp/kestrin_sigign_XXXXXX";
+	int out = mkstemp(out_name);
+	if (out < 0) {
+		return -2;
+	}
+	int status = in_child([&p_body, out]() -> int {
+		int early = p_body();
+		if (early != 0) {
+			return early;
+		}
+		dup2(out, 1);
+		execlp("grep", "grep", "^SigIgn:", "/proc/self/status", (char *)nullptr);
+		return 127;
+	});
+	char text[256] = { 0 };
+	ssize_t len = pread(out, text, sizeof(text) - 1, 0);
+	close(out);
+	unlink(out_name);
+	*r_text = text;
+	if (status == 0 && len <= (ssize_t)strlen("SigIgn:")) {
+		return -3;
+	}
+	*r_ignored = status == 0 ? strtoull(text + strlen("SigIgn:"), nullptr, 16) : 0;
+	return status;
+}
+
 // The write fails and the process goes on; then, since an ignored signal
 // stays ignored across exec and a caught one is set back to its default, the
 // program it executes starts with SIGPIPE at its default.
 TEST(ProcessStartPosix, ABrokenPipeFailsTheWriteAndAProgramExecutedAfterwardsHasSigpipeAtItsDefault) {
-	char out_name[] = "/tmp/kestrin_sigign_XXXXXX";
-	int out = mkstemp(out_name);
-	ASSERT_GE(out, 0);
-	int status = in_child([out]() -> int {
+	unsigned long long ignored = 0;
+	std::string text;
+	int status = then_executed_ignores([]() -> int {
 		signal(SIGPIPE, SIG_IGN); // as a parent that ignores it would leave it
 		make_broken_pipes_fail_writes();
 		int fds[2];
@@ -131,17 +161,9 @@ TEST(ProcessStartPosix, ABrokenPipeFailsTheWriteAndAProgramExecutedAfterwardsHas
 		if (write(fds[1], "x", 1) != -1 || errno != EPIPE) {
 			return 1;
 		}
-		dup2(out, 1);
-		execlp("grep", "grep", "^SigIgn:", "/proc/self/status", (char *)nullptr);
-		return 127;
-	});
-	char text[256] = { 0 };
-	ssize_t len = pread(out, text, sizeof(text) - 1, 0);
-	close(out);
-	unlink(out_name);
+		return 0;
+	}, &ignored, &text);
 	ASSERT_EQ(status, 0) << "-1: a signal ended it; 1: the write did not fail with EPIPE";
-	ASSERT_GT(len, (ssize_t)strlen("SigIgn:"));
-	unsigned long long ignored = strtoull(text + strlen("SigIgn:"), nullptr, 16);
 	EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << text;
 }
 
@@ -150,10 +172,9 @@ TEST(ProcessStartPosix, ABrokenPipeFailsTheWriteAndAProgramExecutedAfterwardsHas
 // at its default; one the caller gave ignored (nohup's SIGHUP) stays ignored
 // for both.
 TEST(ProcessStartPosix, ASignalIgnoredSinceTheStartIsCaughtAndOneTheCallerIgnoredStaysIgnored) {
-	char out_name[] = "/tmp/kestrin_sigign_XXXXXX";
-	int out = mkstemp(out_name);
-	ASSERT_GE(out, 0);
-	int status = in_child([out]() -> int {
+	unsigned long long ignored = 0;
+	std::string text;
+	int status = then_executed_ignores([]() -> int {
 		signal(SIGHUP, SIG_IGN); // the caller's
 		signal(SIGALRM, SIG_DFL);
 		note_start_signals();
@@ -161,17 +182,9 @@ TEST(ProcessStartPosix, ASignalIgnoredSinceTheStartIsCaughtAndOneTheCallerIgnore
 		catch_signals_ignored_since_start();
 		raise(SIGALRM); // must not end the process
 		raise(SIGHUP);
-		dup2(out, 1);
-		execlp("grep", "grep", "^SigIgn:", "/proc/self/status", (char *)nullptr);
-		return 127;
-	});
-	char text[256] = { 0 };
-	ssize_t len = pread(out, text, sizeof(text) - 1, 0);
-	close(out);
-	unlink(out_name);
+		return 0;
+	}, &ignored, &text);
 	ASSERT_EQ(status, 0) << "-1: a signal ended it";
-	ASSERT_GT(len, (ssize_t)strlen("SigIgn:"));
-	unsigned long long ignored = strtoull(text + strlen("SigIgn:"), nullptr, 16);
 	EXPECT_EQ(ignored & (1ull << (SIGALRM - 1)), 0u) << text;
 	EXPECT_NE(ignored & (1ull << (SIGHUP - 1)), 0u) << text;
 }
