@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -375,52 +376,47 @@ protected:
 		std::string counts = count_text((int)lost.size(), "cell") + " and " + count_text(p_row.lamp_lost ? 1 : 0, "item");
 		EXPECT_NE(found[0].find(counts), std::string::npos) << found[0];
 	}
+
+	// Each row read back in a run of its own by p_load (given the run's folder
+	// and the map to fill), answering as the row says and placing what it says.
+	void read_each_row(const std::function<Error(const TempFolder &, MapRef &)> &p_load) {
+		write_level();
+		for (const Row &row : rows()) {
+			SCOPED_TRACE(row.what);
+			TempFolder run_folder;
+			prepare_run(run_folder, row);
+			GameRun run(run_folder.path());
+			if (row.garden_gone) {
+				run.sql("DELETE FROM objects WHERE path = '/packs/garden'");
+			}
+			MapRef map(memnew(Map(2, 2, 1, 1, 1)));
+			map->set_map_data(run.data);
+			ReportCapture reports;
+			Error err = p_load(run_folder, map);
+			EXPECT_EQ(err, row.answer);
+			if (row.answer == ERR_INVALID_DATA) {
+				EXPECT_EQ((int)err, INVALID_DATA_NUMBER);
+			}
+			expect_level(run, map, row);
+			expect_loss_report(reports, row);
+			map->clear();
+		}
+	}
 };
 
 } // namespace
 
 TEST_F(MapPackAnswers, ALevelFileComesBackOnlyOnFloorsItsPacksName) {
-	write_level();
-	for (const Row &row : rows()) {
-		SCOPED_TRACE(row.what);
-		TempFolder run_folder;
-		prepare_run(run_folder, row);
-		GameRun run(run_folder.path());
-		if (row.garden_gone) {
-			run.sql("DELETE FROM objects WHERE path = '/packs/garden'");
-		}
-		MapRef map(memnew(Map(2, 2, 1, 1, 1)));
-		map->set_map_data(run.data);
-		ReportCapture reports;
-		Error err = map->load_from_file(str(run_folder / "level.map"));
-		EXPECT_EQ(err, row.answer);
-		if (row.answer == ERR_INVALID_DATA) {
-			EXPECT_EQ((int)err, INVALID_DATA_NUMBER);
-		}
-		expect_level(run, map, row);
-		expect_loss_report(reports, row);
-		map->clear();
-	}
+	read_each_row([](const TempFolder &p_folder, MapRef &p_map) {
+		return p_map->load_from_file(str(p_folder / "level.map"));
+	});
 }
 
 // The map service reads a stored map through the same reader.
 TEST_F(MapPackAnswers, TheLocalMapStoreAnswersAsTheFileDoes) {
-	write_level();
-	for (const Row &row : rows()) {
-		SCOPED_TRACE(row.what);
-		TempFolder run_folder;
-		prepare_run(run_folder, row);
-		GameRun run(run_folder.path());
-		if (row.garden_gone) {
-			run.sql("DELETE FROM objects WHERE path = '/packs/garden'");
-		}
-		MapRef map(memnew(Map(2, 2, 1, 1, 1)));
-		map->set_map_data(run.data);
+	read_each_row([](const TempFolder &, MapRef &p_map) {
 		Quorvel::MapServer server("127.0.0.1", 80);
-		ReportCapture reports;
-		EXPECT_EQ(server.load_local_map(7, map), row.answer);
-		expect_level(run, map, row);
-		expect_loss_report(reports, row);
-		map->clear();
-	}
+		return server.load_local_map(7, p_map);
+	});
 }
+
