@@ -365,6 +365,11 @@ public:
 	// content pack is asked for the scene of each of its floors once, and
 	// every cell of that floor is named by that one answer.
 	Error serialize(Serializer *p_serializer, unsigned int p_usage) const override;
+	// Appends what an item's editable values and the script's properties
+	// reference: nothing else the map holds is an object. The floors' names
+	// are not asked for here, so a save into an object database asks each
+	// content pack for each floor's scene once, in its write.
+	void get_dependency_list(List<int> *p_list) override;
 	// Writes the property block to the file; the path keeps its old file when
 	// the write fails, and when script code that the writing called failed
 	// (ERR_FILE_CANT_WRITE).

@@ -16,6 +16,7 @@
 #include "game3/map_item_scene.h"
 #include "os/access_owner.h"
 #include "os/file_access.h"
+#include "types/iapi/dependency_walk.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/running_operation.h"
@@ -371,6 +372,38 @@ Error Map::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	Error err = IAPI::serialize(p_serializer, p_usage);
 	write_floor_names = outer;
 	return err;
+}
+
+namespace {
+
+// Whether a property of the map can hold an object. Of the map's own only an
+// item's editable values can: the others are sizes, names, numbers and texts,
+// and the names' lists and the grids ask every content pack for its floors'
+// scenes. What the map does not answer itself is the script's, and may hold
+// anything.
+bool may_hold_objects(const IAPI::PropertyInfo &p_property) {
+	const String &path = p_property.path;
+	if (path.left(5) == "item/") {
+		int slash = path.find("/", 5);
+		return slash >= 0 && path.right(slash) == "properties";
+	}
+	if (path.left(6) == "floor/") {
+		return false;
+	}
+	static const char *const OWN[] = { "size", "cp_index", "floor_cp_index", "floor_name_index", "item_cp_index",
+		"item_name_index", "name", "description", "skybox", "song", "gameplay_script" };
+	for (const char *own : OWN) {
+		if (path == own) {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+void Map::get_dependency_list(List<int> *p_list) {
+	walk_dependencies(this, p_list, may_hold_objects);
 }
 
 uint32_t Map::pack_cell(const Cell &p_cell) const {

@@ -3,6 +3,7 @@
 
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
+#include "types/iapi/dependency_walk.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 
@@ -54,17 +55,20 @@ void add_dependency(const Variant &p_value, List<int> *p_list) {
 
 } // namespace
 
-void IAPI::get_dependency_list(List<int> *p_list) {
-	if (dependency_walk.has(this)) {
+void walk_dependencies(IAPI *p_object, List<int> *p_list, DependencyFilter p_filter) {
+	if (dependency_walk.has(p_object)) {
 		ERR_PRINT("Dependency cycle among objects without an id: not entered again.");
 		return;
 	}
-	ReentryGuard<const IAPI *> scope(dependency_walk, this);
+	ReentryGuard<const IAPI *> scope(dependency_walk, p_object);
 
-	List<PropertyInfo> properties;
-	get_property_list(&properties);
-	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
-		Variant value = get(it->get().path);
+	List<IAPI::PropertyInfo> properties;
+	p_object->get_property_list(&properties);
+	for (const List<IAPI::PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+		if (p_filter && !p_filter(it->get())) {
+			continue;
+		}
+		Variant value = p_object->get(it->get().path);
 		if (is_object_value(value)) {
 			add_dependency(value, p_list);
 		} else if (value.get_type() == Variant::VARIANT_ARRAY) {
@@ -78,6 +82,10 @@ void IAPI::get_dependency_list(List<int> *p_list) {
 			}
 		}
 	}
+}
+
+void IAPI::get_dependency_list(List<int> *p_list) {
+	walk_dependencies(this, p_list, nullptr);
 }
 
 Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
