@@ -66,8 +66,9 @@ def read_records(path):
             t.kind, t.ctype = fields[2], fields[3]
             t.base = t.base or fields[4]
         elif kind == 'function':
-            name, static, result, args = fields[2:6]
-            entry = (name, static == 'static', result, [a for a in args.split(';') if a])
+            name, static, result, args, back = fields[2:7]
+            entry = (name, static == 'static', result, [a for a in args.split(';') if a],
+                     [b for b in back.split(';') if b])
             target = table(where).constructors if name == 'new' else table(where).functions
             target.append(entry)
         elif kind == 'operator':
@@ -161,10 +162,10 @@ def signature(name, args):
     return '%s(%s)' % (name, ', '.join(args))
 
 
-def results(result, args):
-    """The declared result and the non-const references given back after it."""
+def results(result, back):
+    """The declared result and the arguments the call gives back after it."""
     out = [result] if result and result != 'void' else []
-    out += [a.replace(' &', '', 1) for a in args if ' & ' in a and not a.startswith('const ')]
+    out += back
     return ' → ' + code(', '.join(out)) if out else ''
 
 
@@ -191,15 +192,15 @@ def write_table(w, t, tables, values):
     if t.constructors:
         w('Constructors (each as `%s:new(...)`, `%s:new_local(...)` and `%s(...)`):' % ((t.path,) * 3))
         w('')
-        for name, _, _, args in t.constructors:
+        for name, _, _, args, _ in t.constructors:
             w('- ' + code(signature(t.path, args)))
         w('')
     if t.functions:
         w('Functions:')
         w('')
-        for name, static, result, args in t.functions:
+        for name, static, result, args, back in t.functions:
             prefix = 'static ' if static else ''
-            w('- %s%s%s' % (prefix, code(signature(name, args)), results(result, args)))
+            w('- %s%s%s' % (prefix, code(signature(name, args)), results(result, back)))
         w('')
     if t.unpackaged:
         w('Also registered, without declared types (written by hand, or defined by the start-up chunks):')
@@ -261,7 +262,11 @@ def reference(tables, order, values):
     w('')
     w('Generated at build time from the binding package and the hook table; the values are those the '
       'program registers. Classes are reached from scripts by the path in their heading (`GUI.Button`). '
-      'Argument types are the engine\'s; a non-const reference (`&`) is also given back after the result.')
+      'Argument types are the engine\'s. Every argument without a default value must be passed, a reference '
+      '(`&`) too. An argument that is a non-const reference or pointer to a number, a boolean, a string, a '
+      '`Variant` or a handle (`IRef<...>`) is passed as a value, and the value the call leaves in it comes back '
+      'after the result: the arrow after an entry lists all that the call gives back. A reference to an object '
+      'of a class takes the script\'s own object, which the call may change in place; it does not come back.')
     w('')
     glob = tables['']
     errors = [(n, values.get(('', n), '?')) for n, e in glob.constants if e == 'Error']

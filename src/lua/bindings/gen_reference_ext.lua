@@ -4,7 +4,9 @@
 -- binding generator's extension>, -E hooks=<hook package text> and
 -- -E records=<output file>. One record a line, fields separated by tabs:
 --   table  PATH KIND CTYPE BASE       KIND: class, module or namespace
---   function PATH NAME STATIC RESULT ARGS   ARGS: "type name[=default]" joined by ";"
+--   function PATH NAME STATIC RESULT ARGS BACK
+--                                     ARGS: "type name[=default]" joined by ";";
+--                                     BACK: "type name" of each argument given back
 --   operator PATH KIND RESULT ARGS
 --   variable PATH NAME TYPE READONLY
 --   array  PATH NAME TYPE DIMENSION
@@ -19,9 +21,9 @@ local function clean(text)
 end
 
 -- (Fixed parameters: the parser's own Lua reads "..." in no file it loads.)
-local function record(a, b, c, d, e, f)
+local function record(a, b, c, d, e, f, g)
 	local fields = {}
-	for i, v in ipairs({ clean(a), clean(b), clean(c), clean(d), clean(e), clean(f) }) do
+	for i, v in ipairs({ clean(a), clean(b), clean(c), clean(d), clean(e), clean(f), clean(g) }) do
 		fields[i] = v
 	end
 	while fields[#fields] == '' do
@@ -55,23 +57,32 @@ local function type_text(d)
 	return text
 end
 
--- A parameter the binding supplies itself (the calling script's state) is left out.
+-- The arguments, and those of them the call gives back. A parameter the
+-- binding supplies itself (the calling script's state) is left out.
 local function arguments(fn)
-	local list = {}
+	local list, back = {}, {}
 	for _, a in ipairs(fn.args or {}) do
 		local t = type_text(a)
 		if a.type ~= 'void' or a.ptr ~= '' then
 			if not string.find(a.type or '', '^lua_State') then
-				-- A non-const reference to a basic kind is also given back.
-				local item = t .. (a.ret == '&' and ' &' or '') .. ' ' .. (a.name or '')
+				-- A reference or pointer to a basic kind is read as a value (the
+				-- parser moves its mark to "ret"), and the wrapper pushes that
+				-- value back after the result unless it is const. One to a
+				-- class keeps its mark in the type: the script's own object is
+				-- passed, and nothing is pushed back.
+				local ret = a.ret or ''
+				local item = t .. (ret ~= '' and ' ' .. ret or '') .. ' ' .. (a.name or '')
 				if a.def and a.def ~= '' then
 					item = item .. '=' .. a.def
 				end
 				table.insert(list, item)
+				if ret ~= '' and not string.find(' ' .. (a.mod or '') .. ' ', '[^%w_]const[^%w_]') then
+					table.insert(back, t .. ' ' .. (a.name or ''))
+				end
 			end
 		end
 	end
-	return table.concat(list, ';')
+	return table.concat(list, ';'), table.concat(back, ';')
 end
 
 local function is_a(object, class)
@@ -103,9 +114,10 @@ local function entry(o, path)
 		record('table', p, 'module', o.name, '')
 		walk(o, p)
 	elseif mt == classOperator then
-		record('operator', path, o.kind, type_text(o), arguments(o))
+		record('operator', path, o.kind, type_text(o), (arguments(o)))
 	elseif mt == classFunction then
-		record('function', path, o.lname, o.mod == 'static' and 'static' or '', type_text(o), arguments(o))
+		local args, back = arguments(o)
+		record('function', path, o.lname, o.mod == 'static' and 'static' or '', type_text(o), args, back)
 	elseif mt == classArray then
 		record('array', path, o.lname, type_text(o), o.dim)
 	elseif mt == classVariable then

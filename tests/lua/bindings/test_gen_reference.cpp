@@ -24,9 +24,14 @@ const char *const PACKAGE = "enum Error { OK, FAILED };\n"
 							"\tconst String &get_name() const;\n"
 							"\tstatic Counter *make(const Vector3 &p_at, unsigned int p_flags);\n"
 							"\tError read(String &r_text);\n"
+							"\tString get_next(bool *r_is_dir=false);\n"
 							"};\n"
 							"class Base {\n\tint id;\n};\n"
-							"class Lua__Counter : public Counter {\n};\n";
+							"class Lua__Counter : public Counter {\n};\n"
+							// Two calls whose & arguments the wrappers treat apart: numbers
+							// read and pushed back, a vector changed where it is.
+							"class Matrix4 {\n\tconst Vector3 &transform_no_translation(Vector3 &p_v) const;\n};\n"
+							"class Map {\n\tvoid get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const;\n};\n";
 
 const char *const HOOKS = "hook Counter\n"
 						  "\tinclude counter.h\n"
@@ -109,6 +114,35 @@ TEST_F(GenReferenceTest, AClassShowsItsBaseMembersTypesAndValues) {
 	};
 	for (const char *line : lines) {
 		EXPECT_NE(counter.find(line), std::string::npos) << line << "\n" << counter;
+	}
+}
+
+// What the wrappers do: a reference or pointer to a number, a boolean or a
+// String is an argument like any other, read as a value and pushed back after
+// the result; a reference to a class takes the script's object, and only the
+// declared result comes back.
+TEST_F(GenReferenceTest, EachEntryGivesBackWhatItsWrapperPushes) {
+	std::string text = reference();
+	struct Case {
+		const char *table;
+		const char *line;
+	};
+	const Case cases[] = {
+		{ "### `Map`", "- `get_bundle_pos(int p_idx, int & r_floor, int & r_row, int & r_column)` → `int r_floor, int r_row, int r_column`\n" },
+		{ "### `Matrix4`", "- `transform_no_translation(Vector3 & p_v)` → `const Vector3 &`\n" },
+		{ "### `Counter`", "- `get_next(bool * r_is_dir=false)` → `String, bool r_is_dir`\n" },
+	};
+	for (const Case &c : cases) {
+		std::string table = section(text, c.table);
+		EXPECT_NE(table.find(c.line), std::string::npos) << c.line << "\n" << table;
+	}
+	// The rule above the tables says the same.
+	std::string rule = text.substr(0, text.find("## Contents"));
+	for (const char *part : { "Every argument without a default value must be passed, a reference (`&`) too.",
+				 "is passed as a value, and the value the call leaves in it comes back after the result",
+				 "A reference to an object of a class takes the script's own object, which the call may change in place; "
+				 "it does not come back." }) {
+		EXPECT_NE(rule.find(part), std::string::npos) << part << "\n" << rule;
 	}
 }
 
