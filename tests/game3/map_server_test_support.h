@@ -37,6 +37,17 @@ inline std::string bytes_of(const DVector<uint8_t> &p_bytes) {
 	return out;
 }
 
+// Two lower-case hexadecimal digits per byte.
+inline std::string hex_of(const std::string &p_bytes) {
+	static const char *const digits = "0123456789abcdef";
+	std::string out;
+	for (unsigned char c : p_bytes) {
+		out += digits[c >> 4];
+		out += digits[c & 15];
+	}
+	return out;
+}
+
 // The map's stored property block as the service and the store carry it.
 inline std::string stored_bytes(const IRef<Quorvel::Map> &p_map) {
 	SerializerArray writer;

@@ -9,24 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "drivers/libc/dir_access_dirent.h"
-#include "drivers/libc/file_access_posix.h"
-#include "drivers/sdl/mutex_sdl.h"
 #include "game3/map.h"
 #include "game3/map_data.h"
+#include "game3/map_game_run.h"
 #include "game3/map_item_scene.h"
 #include "game3/map_server.h"
-#include "lua/bindings/gui_wrappers.h"
-#include "lua/lua_manager.h"
-#include "lua/script_lua.h"
-#include "os/http_peer.h"
-#include "os/resource_path.h"
-#include "scene/nodes/scene_node.h"
 #include "support/lua_fixture.h"
-#include "support/sqlite_object_store.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
-#include "types/iapi/iapi_persist.h"
 
 using Quorvel::Cell;
 using Quorvel::Map;
@@ -71,78 +61,16 @@ const std::vector<PlacedCell> CELLS = {
 // The lamp of the builder's pack stands at floor 1, column 2, row 1, turned twice.
 const int LAMP_FLOOR = 1, LAMP_COLUMN = 2, LAMP_ROW = 1, LAMP_POINTS = 3;
 
-std::string &run_root() {
-	static std::string root;
-	return root;
+using map_test::count_text;
+using map_test::GameRun;
+using map_test::loss_reports;
+using map_test::place;
+using map_test::str;
+
+// The registered pack of the floor's pack path; null when none.
+IAPIRef pack_of(GameRun &p_run, Kind p_kind) {
+	return p_run.registered_pack(FLOORS[p_kind].pack);
 }
-
-String in_run_folder(const String &p_path) {
-	String path = p_path;
-	path.replace("res://", String(run_root().c_str()) + "/");
-	return path;
-}
-
-String str(const std::string &p_text) {
-	return String::utf8(p_text.c_str());
-}
-
-// One run of the game in a folder that holds its scripts, its object database
-// "objects.db" and its level: an object store over that database, a script
-// state whose "res://" is the folder, and the floor registry.
-class GameRun {
-	lua_State *L = nullptr;
-	LuaManager *manager = nullptr;
-	test_support::SQLiteStore *database = nullptr;
-
-public:
-	IAPI_Persist *store = nullptr;
-	MapData *data = nullptr;
-
-	explicit GameRun(const std::string &p_folder) {
-		test_support::ensure_memory_pools();
-		Mutex_SDL::set_as_default();
-		FileAccessPosix::set_as_default();
-		DirAccessDirent::set_as_default();
-		net_test::ensure_process_clock(); // the item scenes' timed areas read it
-		run_root() = p_folder;
-		resource_path_set_translator(in_run_folder);
-		store = memnew(IAPI_Persist(nullptr));
-		store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
-		manager = new LuaManager; // registers the script type with the store
-		L = manager->get_lua_state();
-		database = new test_support::SQLiteStore(p_folder + "/objects.db");
-		data = memnew(MapData);
-	}
-	// What the run made goes before the state that its scripts live in.
-	~GameRun() {
-		memdelete(data);
-		for (int i = 0; i < 4; i++) {
-			lua_gc(L, LUA_GCCOLLECT, 0);
-		}
-		delete database;
-		tolua_kestrin_gui_close(L);
-		delete manager;
-		lua_close(L);
-		memdelete(store);
-		resource_path_set_translator(nullptr);
-	}
-	GameRun(const GameRun &) = delete;
-	GameRun &operator=(const GameRun &) = delete;
-
-	void sql(const char *p_statement) { database->first_value(p_statement); }
-	// The registered pack stored under the floor's pack path; null when none.
-	// (Scene nodes are not cached: every load of the path makes a new one.)
-	IAPIRef pack(Kind p_kind) {
-		int id = store->get_db()->get_ID(FLOORS[p_kind].pack);
-		for (int i = 0; id != -1 && i < data->get_content_pack_count(); i++) {
-			IAPIRef pack = data->get_content_pack(i);
-			if (!pack.is_null() && pack->get_ID() == id) {
-				return pack;
-			}
-		}
-		return IAPIRef();
-	}
-};
 
 // One way for the builder's pack script to be written when the level is read
 // again: what stands in its "@marker@" places, and what the load must give.
@@ -217,40 +145,10 @@ std::vector<Row> rows() {
 	};
 }
 
-std::string place(int p_floor, int p_column, int p_row) {
-	return "floor " + std::to_string(p_floor) + ", column " + std::to_string(p_column) + ", row " + std::to_string(p_row);
-}
-
-std::string count_text(int p_count, const std::string &p_thing) {
-	return std::to_string(p_count) + " " + p_thing + (p_count == 1 ? "" : "s");
-}
-
-// The reports that tell what a load left out.
-std::vector<std::string> loss_reports(const ReportCapture &p_reports) {
-	std::vector<std::string> found;
-	for (const std::string &t : p_reports.texts()) {
-		if (t.find("cannot be loaded whole") != std::string::npos) {
-			found.push_back(t);
-		}
-	}
-	return found;
-}
-
 class MapPackAnswers : public testing::Test {
 protected:
 	TempFolder folder; // the first run's, which writes the level
 	std::string level() { return folder / "level.map"; }
-
-	void store_scene(GameRun &p_run, const char *p_path, const char *p_script = nullptr) {
-		IRef<SceneNode> scene(memnew(SceneNode));
-		if (p_script) {
-			IRef<ScriptLua> script(memnew(ScriptLua));
-			ASSERT_EQ(script->load(p_script), OK) << p_script;
-			ASSERT_EQ(p_run.store->save(IAPIRef(script), str(std::string("scripts/") + p_script)), OK);
-			scene->set("script", Variant(IObjRef(script)));
-		}
-		ASSERT_EQ(p_run.store->save(IAPIRef(scene), p_path), OK) << p_path;
-	}
 
 	// The level of CELLS and the lamp, through packs that name what they hold,
 	// written to the level file, and as the local map store keeps map 7.
@@ -260,10 +158,10 @@ protected:
 		folder.make_dir("local");
 		GameRun run(folder.path());
 		for (const char *scene : { "packs/builder/stone", "packs/builder/slab", "packs/builder/lamp", "packs/garden/grass" }) {
-			store_scene(run, scene);
+			run.store_scene(scene);
 		}
-		store_scene(run, "packs/builder", "builder.lua");
-		store_scene(run, "packs/garden", "garden.lua");
+		run.store_scene("packs/builder", "builder.lua");
+		run.store_scene("packs/garden", "garden.lua");
 
 		MapRef map(memnew(Map(2, 2, 2, 4, 4)));
 		map->set_map_data(run.data);
@@ -272,11 +170,11 @@ protected:
 			IAPIRef pack = run.store->load(FLOORS[kind].pack);
 			ASSERT_FALSE(pack.is_null());
 			pack->call("load_map_data", List<Variant>());
-			ASSERT_FALSE(run.pack(kind).is_null());
+			ASSERT_FALSE(pack_of(run, kind).is_null());
 		}
 		for (const PlacedCell &c : CELLS) {
 			Cell cell;
-			int first = run.data->get_pack_index(run.pack(c.kind));
+			int first = run.data->get_pack_index(pack_of(run, c.kind));
 			ASSERT_GE(first, 0);
 			cell.floor_theme = (uint16_t)(first + FLOORS[c.kind].number);
 			cell.floor_orientation = c.orientation;
@@ -287,7 +185,7 @@ protected:
 		ASSERT_FALSE(run.store->load(run.store->get_db()->get_ID("packs/builder/lamp"), IAPIRef(lamp)).is_null());
 		Quorvel::Item item;
 		item.node = lamp;
-		item.content_pack = run.pack(STONE);
+		item.content_pack = pack_of(run, STONE);
 		item.points = LAMP_POINTS;
 		item.orientation = 2;
 		map->add_item(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW, item);
@@ -323,7 +221,7 @@ protected:
 				continue;
 			}
 			expected++;
-			IAPIRef pack = p_run.pack(c.kind);
+			IAPIRef pack = pack_of(p_run, c.kind);
 			ASSERT_FALSE(pack.is_null());
 			EXPECT_EQ(got.floor_theme, p_run.data->get_pack_index(pack) + FLOORS[c.kind].number);
 			// The theme that the pack registered for that floor.
@@ -347,7 +245,7 @@ protected:
 			Quorvel::Item item = p_map->get_item(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW);
 			EXPECT_EQ(item.points, LAMP_POINTS);
 			EXPECT_EQ(item.orientation, 2u);
-			EXPECT_TRUE(item.content_pack == p_run.pack(STONE)) << "the builder's pack";
+			EXPECT_TRUE(item.content_pack == pack_of(p_run, STONE)) << "the builder's pack";
 		}
 		EXPECT_EQ(p_map->get_item_map().size(), p_row.lamp_lost ? 0u : 1u);
 	}

@@ -45,16 +45,6 @@ std::string run_listing(const std::string &p_folder, const String &p_listing) {
 	return test_support::run_tool_checked({ "lua5.1", KESTRIN_SOURCE_DIR "/tests/game3/map_store/show_listing.lua", listing });
 }
 
-std::string hex(const std::string &p_bytes) {
-	static const char *digits = "0123456789abcdef";
-	std::string out;
-	for (unsigned char c : p_bytes) {
-		out += digits[c >> 4];
-		out += digits[c & 15];
-	}
-	return out;
-}
-
 class MapStoreTest : public map_test::MapServerFixture {
 protected:
 	Quorvel::MapServer server{ "127.0.0.1", 80 };
@@ -80,8 +70,8 @@ protected:
 		std::string expected;
 		for (size_t i = 0; i < p_names.size(); i++) {
 			std::string n = std::to_string(i + 1);
-			expected += n + " id " + hex(n) + "\n";
-			expected += n + " name " + hex(p_names[i]) + "\n";
+			expected += n + " id " + map_test::hex_of(n) + "\n";
+			expected += n + " name " + map_test::hex_of(p_names[i]) + "\n";
 		}
 		EXPECT_EQ(out, expected);
 	}

@@ -10,6 +10,7 @@
 
 #include "fileio/iapi_db_test_helpers.h"
 #include "game3/map.h"
+#include "game3/map_block_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
@@ -18,42 +19,7 @@ using test_support::TempFolder;
 
 namespace {
 
-// The file form, written from its layout: little-endian words, strings as a
-// length and their bytes, values as a type byte and their payload.
-class BlockWriter {
-	std::string out;
-
-public:
-	void u8(uint8_t p_v) { out.push_back((char)p_v); }
-	void u32(uint32_t p_v) {
-		for (int i = 0; i < 4; i++) {
-			u8((uint8_t)(p_v >> (8 * i)));
-		}
-	}
-	void f32(float p_v) {
-		uint32_t bits;
-		memcpy(&bits, &p_v, 4);
-		u32(bits);
-	}
-	void str(const std::string &p_s) {
-		u32((uint32_t)p_s.size());
-		out += p_s;
-	}
-	void nil() { u8(0); }
-	void text(const std::string &p_s) {
-		u8(4);
-		str(p_s);
-	}
-	void vector3(float p_x, float p_y, float p_z) {
-		u8(40);
-		f32(p_x);
-		f32(p_y);
-		f32(p_z);
-	}
-	void name(const std::string &p_s) { str(p_s); }
-	const std::string &bytes() const { return out; }
-	std::string truncated(size_t p_keep) const { return out.substr(0, p_keep); }
-};
+using map_test::BlockWriter;
 
 // A block of a map without packs, cells or items: the arrays that would be
 // empty are nil, as a value never holds an empty array.

@@ -8,21 +8,14 @@
 #include "lua/lua_test_support.h"
 #include "lua/script_lua.h"
 #include "os/resource_path.h"
+#include "support/rooted_resources.h"
 #include "support/sqlite_object_store.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace script_lua_test {
 
-inline std::string &resource_root() {
-	static std::string root;
-	return root;
-}
-
-inline String resources_in_folder(const String &p_path) {
-	String path = p_path;
-	path.replace("res://", String(resource_root().c_str()) + "/");
-	return path;
-}
+using test_support::resource_root;
+using test_support::resources_in_folder;
 
 // A state with "res://" rooted in a scratch folder and a global table
 // "calls" that scripts append to.
