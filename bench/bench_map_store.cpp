@@ -1,4 +1,4 @@
-// A map's stored block written as every store writes it: 10 floors of 100 x 100 cells, every other cell filled from 40 floor themes of 4 content packs, each floor and pack named by its path in a file object database; into memory (uploads and the local map store) and to a map file; and a level of 17,000 cells through a pack script that loads its floor's scene at every ask.
+// A map's stored block written as every store writes it: 10 floors of 100 x 100 cells, every other cell filled from 40 floor themes of 4 content packs, each floor and pack named by its path in a file object database; into memory (uploads and the local map store) and to a map file; and a level of 17,000 cells through a pack script that loads its floor's scene at every ask, written and read back.
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
 
@@ -10,6 +10,7 @@
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/sdl/mutex_sdl.h"
+#include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_file.h"
 #include "fileio/serializer_array.h"
@@ -207,8 +208,46 @@ void BM_MapFile_PackScriptLoadingAtEachAsk(benchmark::State &state) {
 }
 BENCHMARK(BM_MapFile_PackScriptLoadingAtEachAsk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 17,000 cells read back as the map service reads a download: each read
+// loads the pack anew and asks its script for every cell's floor. The reads
+// made are printed at the end, for instruction counts per read.
+long long reads_made = 0;
+void BM_MapRead_PackScript(benchmark::State &state) {
+	PrintErrorFunc outer_reports = print_error_func;
+	print_error_func = print_first_reports;
+	ScriptedContent &s = scripted_content();
+	IAPI_Persist::get_singleton()->set_db(s.sql_db);
+	SerializerArray writer;
+	if (s.map->serialize(&writer, IAPI::PropertyInfo::USAGE_SERIALIZE) != OK) {
+		state.SkipWithError("the map was not written");
+	}
+	DVector<uint8_t> bytes = writer.get_array();
+	bytes.read_lock();
+	for (auto _ : state) {
+		IRef<Map> map = iref_from_new<Map>(memnew(Map(2, 2, 1, 1, 1)));
+		map->set_map_data(content().data);
+		DeserializerBuffer reader(bytes.read(), bytes.size());
+		Error err = map->read_whole(&reader);
+		reads_made++;
+		if (err != OK || map->get_cell(1, 99, 84).is_empty()) {
+			state.SkipWithError(("the map was not read whole: error " + std::to_string((int)err)).c_str());
+			break;
+		}
+	}
+	bytes.read_unlock();
+	IAPI_Persist::get_singleton()->set_db(content().db);
+	print_error_func = outer_reports;
+	state.counters["reports"] = (double)reports_seen;
+	state.SetItemsProcessed(state.iterations() * 17000);
+}
+BENCHMARK(BM_MapRead_PackScript)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv) {
-	return test_support::benchmark_main(argc, argv);
+	int status = test_support::benchmark_main(argc, argv);
+	if (reads_made) {
+		fprintf(stderr, "map reads made: %lld\n", reads_made);
+	}
+	return status;
 }
