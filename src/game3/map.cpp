@@ -427,7 +427,7 @@ void Map::notify_items() {
 
 /* Gameplay script */
 
-void Map::set_script(const String &p_name) {
+Error Map::set_script(const String &p_name) {
 	// The old instance is detached before it hears "unload", and everything
 	// is held in locals while script code runs: a script that changes the
 	// map's script from "unload", from its file's code or from its
@@ -440,27 +440,31 @@ void Map::set_script(const String &p_name) {
 		unloading->call("unload", List<Variant>());
 	}
 	if (p_name.empty()) {
-		return;
+		return OK;
 	}
-	ERR_FAIL_COND(!is_game_script_name(p_name));
+	if (!is_game_script_name(p_name)) {
+		ERR_PRINT("Condition ' !is_game_script_name(p_name) ' failed.");
+		return ERR_INVALID_PARAMETER;
+	}
 
 	IAPI_Persist *persist = IAPI_Persist::get_singleton();
 	IAPIRef made = persist ? persist->instance_type("ScriptLua") : IAPIRef();
 	if (made.is_null() || !made->is_type("Script")) {
 		ERR_PRINT("Condition ' !script ' failed.");
-		return;
+		return FAILED;
 	}
 	IRef<Script> loaded = IRef<Script>::from_unchecked(made);
-	if (loaded->load(p_name) != OK) {
+	Error err = loaded->load(p_name);
+	if (err != OK) {
 		ERR_PRINT("Condition ' script->load(p_script) != OK ' failed.");
-		return;
+		return err;
 	}
 	// Maps live in counted slots (scripts make them through IRef), so this
 	// handle shares the map's slot.
 	IRef<ScriptInstance> instance = loaded->instance(IAPIRef(this));
 	if (instance.is_null()) {
 		ERR_PRINT("Condition ' !script_api ' failed.");
-		return;
+		return FAILED;
 	}
 	script = loaded;
 	script_instance = instance;
@@ -468,6 +472,7 @@ void Map::set_script(const String &p_name) {
 	if (script_instance == instance) {
 		gameplay_script = p_name;
 	}
+	return OK;
 }
 
 IRef<IAPI> Map::get_game_iapi() const {

@@ -347,8 +347,11 @@ public:
 	// Unloads the current script instance ("unload"), then instances the named
 	// script on the map. An empty name leaves none; so does a name that would
 	// reach outside the game's own scripts (absolute, a drive letter, another
-	// scheme than a leading "res://", a ".." element), which is refused.
-	void set_script(const String &p_name);
+	// scheme than a leading "res://", a ".." element), which is refused
+	// (ERR_INVALID_PARAMETER). OK when the named script was instanced (its
+	// constructor's errors go where every script error goes), else the error
+	// of its load or FAILED; the map is then left without a script.
+	Error set_script(const String &p_name);
 	String get_script_name() const { return gameplay_script; }
 	// The script instance, null without one.
 	IRef<IAPI> get_game_iapi() const;
@@ -380,13 +383,19 @@ public:
 	Error load_from_file(String p_path);
 	// Reads a property block into the map. A cell or an item is placed only
 	// on what the content pack that the map names answers as one of its own
-	// floors or items; any other is left out, with one report for the block.
+	// floors or items; any other is left out, and so is whatever the map
+	// cannot take (a cell or an item off its floors, a size it refuses, a
+	// floor grid that is damaged, a pack, item scene or sky the object
+	// database does not hold as a scene node, a gameplay script that does not
+	// load), with one report for the block naming the first and counting them.
 	// The stream's error, else OK: a store that reads the map as one of its
 	// objects still gets the map with what could be placed.
 	Error deserialize(Deserializer *p_deserializer) override;
-	// As deserialize, but ERR_INVALID_DATA when something was left out or
+	// As deserialize, but ERR_INVALID_DATA when anything was left out or
 	// script code that the reading called failed: what the map's own loads
-	// (its file, the map service's readers) answer. What could be placed stays.
+	// (its file, the map service's readers) answer. What could be placed
+	// stays, and the map then holds less than the block: saved over its
+	// source, it would replace the block with that less.
 	Error read_whole(Deserializer *p_deserializer);
 	void index_packs();
 	void index_floors();
@@ -437,8 +446,9 @@ private:
 	// when something was left out or script code that the reading called failed.
 	Error read_block(Deserializer *p_deserializer, bool &r_whole);
 	void set_stored(const String &p_path, const Variant &p_value);
-	// unpack_cell for the cell at the floor and row that a grid gives (-1: unknown).
-	void unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row);
+	// unpack_cell for the cell at the floor and row that a grid gives (-1:
+	// unknown); false, with the loss counted, when its floor is not placed.
+	bool unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row);
 
 	struct StoredSetter {
 		const char *name;

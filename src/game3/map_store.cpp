@@ -709,29 +709,77 @@ String answer_text(const Variant &p_answer) {
 
 } // namespace
 
-// The cells and items that one read left out, the first of them and why, and
-// whether script code that the read called failed meanwhile.
+// What one read left out: the cells, items and content packs it could not
+// place, the floor grids it could not read at all and the parts a map holds
+// once; the first of them and why, and whether script code that the read
+// called failed meanwhile.
 struct Map::ReadLosses {
-	int cells = 0;
-	int items = 0;
+	enum Kind {
+		CELL,
+		ITEM,
+		PACK,
+		GRID,
+		PART,
+		KINDS,
+	};
+	// The parts a map holds once, in the order the report names them.
+	static constexpr const char *PART_NAMES[] = { "size", "skybox", "gameplay script" };
+	static constexpr int PART_COUNT = sizeof(PART_NAMES) / sizeof(PART_NAMES[0]);
+	int counts[KINDS] = {};
+	unsigned parts = 0; // a bit per part name
 	String first;
 	ScriptErrors::Watch script_errors;
 
-	void add(int &r_count, const String &p_what) {
-		if (cells == 0 && items == 0) {
-			first = p_what;
+	bool any() const { return counts[CELL] || counts[ITEM] || counts[PACK] || counts[GRID] || parts; }
+	// p_what makes the text that names the loss: it is asked for the first
+	// loss only, as a map whose pack is gone loses every cell of it.
+	template <class What>
+	void add(Kind p_kind, What p_what, int p_count = 1) {
+		if (!any()) {
+			first = p_what();
 		}
-		r_count++;
+		counts[p_kind] += p_count;
+	}
+	// p_part is one of PART_NAMES.
+	template <class What>
+	void add_part(const char *p_part, What p_what) {
+		if (!any()) {
+			first = p_what();
+		}
+		for (int i = 0; i < PART_COUNT; i++) {
+			if (strcmp(PART_NAMES[i], p_part) == 0) {
+				parts |= 1u << i;
+			}
+		}
 	}
 	// Reports the losses once; whether the read was whole.
 	bool finish() const {
-		if (cells || items) {
-			String text = "Map cannot be loaded whole: " + first + ". A map puts a floor or an item only where the " +
-					"content pack that it names answers with one of its own; " + count_text(cells, "cell") + " and " +
-					count_text(items, "item") + " of this map were left out.";
-			ERR_PRINT(text.utf8().get_data());
+		if (any()) {
+			ERR_PRINT(text().utf8().get_data());
 		}
-		return cells == 0 && items == 0 && !script_errors.seen();
+		return !any() && !script_errors.seen();
+	}
+
+private:
+	String text() const {
+		std::vector<String> also;
+		if (counts[PACK]) {
+			also.push_back(count_text(counts[PACK], "content pack"));
+		}
+		if (counts[GRID]) {
+			also.push_back(count_text(counts[GRID], "floor grid"));
+		}
+		for (int i = 0; i < PART_COUNT; i++) {
+			if (parts & (1u << i)) {
+				also.push_back(String("its ") + PART_NAMES[i]);
+			}
+		}
+		String text = "Map cannot be loaded whole: " + first + ". " + count_text(counts[CELL], "cell") + " and " +
+				count_text(counts[ITEM], "item") + " of this map were left out";
+		for (size_t i = 0; i < also.size(); i++) {
+			text += (i == 0 ? ", along with " : i + 1 == also.size() ? " and " : ", ") + also[i];
+		}
+		return text + ".";
 	}
 };
 
@@ -764,15 +812,35 @@ void Map::unpack_cell(Cell &r_cell, uint32_t p_word) {
 
 // The word's column, flags and orientation come first: a cell whose floor
 // cannot be placed then empties its own place, never that of column 0.
-void Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) {
+bool Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) {
 	r_cell.col = (uint8_t)(p_word >> 24);
 	r_cell.floor_flags = (p_word >> 2) & 0x3F;
 	r_cell.floor_orientation = p_word & 3;
+	auto place = [&]() {
+		return "the cell at " + (p_floor < 0 ? "column " + String::num(r_cell.col, 0) : place_text(p_floor, r_cell.col, p_row));
+	};
 	int position = (int)((p_word >> 8) & 0xFFFF);
-	ERR_FAIL_INDEX(position, floor_list.size());
+	if (position >= floor_list.size()) {
+		ERR_PRINT("Index position out of size (floor_list.size()).");
+		if (read_losses) {
+			read_losses->add(ReadLosses::CELL, [&]() {
+				return place() + " names position " + String::num(position, 0) + " of a floor list of " +
+						String::num(floor_list.size(), 0);
+			});
+		}
+		return false;
+	}
 	FloorIndex record = floor_list.get(position);
 	IRef<IAPI> cp = record.content_pack;
-	ERR_FAIL_COND(cp.is_null());
+	if (cp.is_null()) {
+		ERR_PRINT("Condition ' cp.is_null() ' failed.");
+		if (read_losses) {
+			read_losses->add(ReadLosses::CELL, [&]() {
+				return place() + " names the floor \"" + record.name + "\", for which the map names no content pack that loaded";
+			});
+		}
+		return false;
+	}
 	List<Variant> args;
 	args.push_back(Variant(record.name));
 	Variant answer = cp->call("get_floor_index", args);
@@ -783,38 +851,77 @@ void Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) 
 	int index = 0;
 	if (!own_number(answer, count, index)) {
 		if (read_losses) {
-			String place = p_floor < 0 ? "column " + String::num(r_cell.col, 0) : place_text(p_floor, r_cell.col, p_row);
-			String owned = count ? "and it has " + count_text(count, "floor") : String("and it has no floor registered");
-			read_losses->add(read_losses->cells, "the cell at " + place + " names the floor \"" + record.name +
-					"\", to which its content pack answers " + answer_text(answer) + ", " + owned);
+			read_losses->add(ReadLosses::CELL, [&]() {
+				String owned = count ? "and it has " + count_text(count, "floor") : String("and it has no floor registered");
+				return place() + " names the floor \"" + record.name + "\", to which its content pack answers " +
+						answer_text(answer) + ", " + owned;
+			});
 		}
-		return;
+		return false;
 	}
 	r_cell.floor_theme = (uint16_t)(first + index);
+	return true;
 }
 
 void Map::load_grid_array(int p_floor, const Variant &p_value) {
-	ERR_FAIL_COND(p_value.get_type() != Variant::INT_ARRAY);
-	ERR_FAIL_INDEX(p_floor, floor_count);
+	if (p_value.get_type() != Variant::INT_ARRAY) {
+		ERR_PRINT("Condition ' p_value.get_type() != Variant::INT_ARRAY ' failed.");
+		if (read_losses) {
+			read_losses->add(ReadLosses::GRID, [&]() { return "the grid of floor " + String::num(p_floor, 0) + " is not a list of numbers"; });
+		}
+		return;
+	}
+	// The cells of a grid for a floor the map lacks are counted, not asked for.
+	bool on_map = p_floor >= 0 && p_floor < floor_count;
+	if (!on_map) {
+		ERR_PRINT("Index floor_num out of size (get_floor_count()).");
+	}
 	DVector<int> grid = p_value.get_int_array();
 	int len = grid.size();
 	int i = 0;
 	while (i < len) {
-		if (i + 2 > len) {
-			ERR_PRINT("Index curr+2 out of size (p_value.size()+1).");
-			return;
-		}
-		int row = grid.get(i);
-		int count = grid.get(i + 1);
-		if (count < 0 || (int64_t)i + 2 + count > len) {
-			ERR_PRINT("Index curr + col_count out of size (p_value.size()+1).");
+		int row = i + 1 < len ? grid.get(i) : 0;
+		int count = i + 1 < len ? grid.get(i + 1) : 0;
+		if (i + 2 > len || count < 0 || (int64_t)i + 2 + count > len) {
+			ERR_PRINT(i + 2 > len ? "Index curr+2 out of size (p_value.size()+1)." : "Index curr + col_count out of size (p_value.size()+1).");
+			// What remains of the grid are the cells of the damaged entry.
+			int remain = len - i - 2 > 0 ? len - i - 2 : 1;
+			if (read_losses) {
+				read_losses->add(ReadLosses::CELL, [&]() {
+					if (i + 2 > len) {
+						return "the grid of floor " + String::num(p_floor, 0) + " ends inside the entry of its element " + String::num(i, 0);
+					}
+					return "the grid of floor " + String::num(p_floor, 0) + " breaks off at row " + String::num(row, 0) +
+							", whose entry claims " + count_text(count, "cell") + " where " + String::num(remain, 0) +
+							(remain == 1 ? " remains" : " remain");
+				}, remain);
+			}
 			return;
 		}
 		i += 2;
+		if (!on_map) {
+			if (read_losses && count > 0) {
+				read_losses->add(ReadLosses::CELL, [&]() {
+					return p_floor < 0 ? String("a floor grid names no floor")
+									   : "the grid of floor " + String::num(p_floor, 0) + " lies beyond the map's " +
+									count_text(floor_count, "floor");
+				}, count);
+			}
+			i += count;
+			continue;
+		}
 		for (int c = 0; c < count; c++, i++) {
 			Cell cell;
-			unpack_cell_at(cell, (uint32_t)grid.get(i), p_floor, row);
+			bool placed = unpack_cell_at(cell, (uint32_t)grid.get(i), p_floor, row);
+			bool inside = is_inside(p_floor, cell.col, row);
 			set_cell(p_floor, cell.col, row, &cell);
+			if (placed && !inside && read_losses) {
+				read_losses->add(ReadLosses::CELL, [&]() {
+					bool column_off = cell.col >= get_column_count();
+					return "the cell at " + place_text(p_floor, cell.col, row) + " lies beyond the map's " +
+							(column_off ? count_text(get_column_count(), "column") : count_text(get_row_count(), "row"));
+				});
+			}
 		}
 	}
 }
@@ -865,37 +972,63 @@ void Map::set_stored(const String &p_path, const Variant &p_value) {
 }
 
 void Map::set_stored_size(const String &, const Variant &p_value) {
-	// Outside input: every axis finite and 1..255 before it becomes a size.
 	Vector3 size = p_value.get_vector3();
-	ERR_FAIL_COND(p_value.get_type() != Variant::VECTOR3);
-	ERR_FAIL_COND(!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z));
-	ERR_FAIL_COND(size.x < 1 || size.x >= 256 || size.y < 1 || size.y >= 256 || size.z < 1 || size.z >= 256);
-	set_map_size((int)size.y, (int)size.x, (int)size.z);
+	bool applied = false;
+	// Each check ends the lambda with its report; only a size that passes them all is applied.
+	[&]() {
+		// Outside input: every axis finite and 1..255 before it becomes a size.
+		ERR_FAIL_COND(p_value.get_type() != Variant::VECTOR3);
+		ERR_FAIL_COND(!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z));
+		ERR_FAIL_COND(size.x < 1 || size.x >= 256 || size.y < 1 || size.y >= 256 || size.z < 1 || size.z >= 256);
+		set_map_size((int)size.y, (int)size.x, (int)size.z);
+		applied = true;
+	}();
+	if (!applied && read_losses) {
+		read_losses->add_part("size", [&]() {
+			if (p_value.get_type() != Variant::VECTOR3) {
+				return String("the size is not a vector");
+			}
+			char text[128];
+			snprintf(text, sizeof(text), "the size (%.9g, %.9g, %.9g) is refused: each axis holds 1 to 255", size.x, size.y, size.z);
+			return String(text);
+		});
+	}
 }
 
 void Map::set_stored_cp_index(const String &, const Variant &p_value) {
 	cp_lookup.clear();
 	int count = p_value.size();
 	if (cp_list.resize(count) != OK) {
+		if (read_losses) {
+			read_losses->add(ReadLosses::PACK, []() { return String("the list of content packs does not fit in memory"); }, count);
+		}
 		return;
 	}
 	IAPI_Persist *persist = IAPI_Persist::get_singleton();
 	for (int j = 0; j < count; j++) {
 		String path = element(p_value, j).get_string();
+		// Why the pack at j, and with it every later one, is left out.
+		const char *lack = nullptr;
 		int cpid = object_id(path);
+		CPIndex ci;
 		if (cpid == -1) {
 			ERR_PRINT("Condition ' cpid == -1 ' failed.");
-			return;
-		}
-		if (!is_map_content(cpid)) {
+			lack = "is not stored in the object database";
+		} else if (!is_map_content(cpid)) {
 			ERR_PRINT("Condition ' !is_map_content(cpid) ' failed.");
-			return;
+			lack = "is not a scene node";
+		} else {
+			ci.path = path;
+			ci.content_pack = persist ? IRef<IAPI>(persist->load(cpid)) : IRef<IAPI>();
+			if (ci.content_pack.is_null()) {
+				ERR_PRINT("Condition ' !ci.content_pack ' failed.");
+				lack = "did not load";
+			}
 		}
-		CPIndex ci;
-		ci.path = path;
-		ci.content_pack = persist ? IRef<IAPI>(persist->load(cpid)) : IRef<IAPI>();
-		if (ci.content_pack.is_null()) {
-			ERR_PRINT("Condition ' !ci.content_pack ' failed.");
+		if (lack) {
+			if (read_losses) {
+				read_losses->add(ReadLosses::PACK, [&]() { return "the content pack \"" + path + "\" " + lack; }, count - j);
+			}
 			return;
 		}
 		MapData *data = MapData::get_singleton();
@@ -954,9 +1087,8 @@ void Map::set_stored_floor(const String &p_path, const Variant &p_value) {
 		return;
 	}
 	int n = -1;
-	if (!plain_number(p_path.right(5), n) || n >= floor_count) {
-		ERR_PRINT("Index floor_num out of size (get_floor_count()).");
-		return;
+	if (!plain_number(p_path.right(5), n)) {
+		n = -1; // a name that numbers no floor: its cells are counted as lost
 	}
 	load_grid_array(n, p_value);
 }
@@ -965,8 +1097,17 @@ void Map::set_stored_floor(const String &p_path, const Variant &p_value) {
 void Map::set_stored_item(const String &p_path, const Variant &p_value) {
 	String rest = p_path.right(4);
 	int slash = rest.find("/");
+	String key_text = slash < 0 ? rest : rest.left(slash);
 	ItemMapPosition key = 0;
-	if (!item_key(slash < 0 ? rest : rest.left(slash), key)) {
+	if (!item_key(key_text, key)) {
+		// The item's properties go with it: only its own entry is counted.
+		if (slash < 0 && read_losses) {
+			read_losses->add(ReadLosses::ITEM, [&]() {
+				return "the item \"" + p_path + "\" names no place on the map's " + count_text(floor_count, "floor") + " of " +
+						count_text(floor_count ? get_column_count() : 0, "column") + " and " +
+						count_text(floor_count ? get_row_count() : 0, "row");
+			});
+		}
 		return;
 	}
 	if (slash < 0) {
@@ -981,7 +1122,22 @@ void Map::place_stored_item(ItemMapPosition p_key, const Variant &p_value) {
 	get_location(p_key, floor, column, row);
 	int ilid = element(p_value, 0).get_int();
 	ItemIndex record = ilid >= 0 && ilid < item_list.size() ? item_list.get(ilid) : ItemIndex();
-	ERR_FAIL_COND(record.content_pack.is_null());
+	// p_why says why, after the item's place; asked for the read's first loss only.
+	auto lose = [&](auto p_why) {
+		if (read_losses) {
+			read_losses->add(ReadLosses::ITEM, [&]() { return "the item at " + place_text(floor, column, row) + " " + p_why(); });
+		}
+	};
+	auto named = [&](const char *p_rest) { return "names the item \"" + record.name + "\", " + p_rest; };
+	if (record.content_pack.is_null()) {
+		ERR_PRINT("Condition ' record.content_pack.is_null() ' failed.");
+		if (ilid < 0 || ilid >= item_list.size()) {
+			lose([&]() { return "names position " + String::num(ilid, 0) + " of an item list of " + String::num(item_list.size(), 0); });
+		} else {
+			lose([&]() { return named("for which the map names no content pack that loaded"); });
+		}
+		return;
+	}
 	List<Variant> args;
 	args.push_back(Variant(record.name));
 	Variant answer = record.content_pack->call("get_item_index", args);
@@ -992,26 +1148,34 @@ void Map::place_stored_item(ItemMapPosition p_key, const Variant &p_value) {
 		if (number && answer.get_real() == -1) {
 			ERR_PRINT("Condition ' item_index == -1 ' failed.");
 		}
-		if (read_losses) {
-			read_losses->add(read_losses->items, "the item at " + place_text(floor, column, row) + " names the item \"" +
-					record.name + "\", to which its content pack answers " + answer_text(answer) +
-					", not one of its items");
-		}
+		lose([&]() { return named("to which its content pack answers ") + answer_text(answer) + ", not one of its items"; });
 		return;
 	}
 	// The item's scene is the stored object of that name, loaded
 	// into a scene of the item kind: no other type is made.
 	int id = object_id(record.name);
-	ERR_FAIL_COND(id == -1);
-	ERR_FAIL_COND(!is_map_content(id));
+	if (id == -1) {
+		ERR_PRINT("Condition ' id == -1 ' failed.");
+		lose([&]() { return named("which is not stored in the object database"); });
+		return;
+	}
+	if (!is_map_content(id)) {
+		ERR_PRINT("Condition ' !is_map_content(id) ' failed.");
+		lose([&]() { return named("whose stored object is not a scene node"); });
+		return;
+	}
 	IAPI_Persist *persist = IAPI_Persist::get_singleton();
-	ERR_FAIL_COND(!persist);
 	IRef<MapItemScene> node = iref_from_new<MapItemScene>(memnew(MapItemScene));
-	IAPIRef loaded = persist->load(id, IAPIRef(node));
-	ERR_FAIL_COND(loaded.is_null());
+	IAPIRef loaded = persist ? persist->load(id, IAPIRef(node)) : IAPIRef();
+	if (loaded.is_null()) {
+		ERR_PRINT(persist ? "Condition ' loaded.is_null() ' failed." : "Condition ' !persist ' failed.");
+		lose([&]() { return named("whose scene did not load"); });
+		return;
+	}
 	Item item;
 	item.node = node;
-	item.orientation = (uint32_t)element(p_value, 1).get_int();
+	// A quarter-turn count, kept in the two bits a cell's turn has.
+	item.orientation = (uint32_t)element(p_value, 1).get_int() & 3;
 	item.content_pack = record.content_pack;
 	item.points = record.content_pack->get("items/" + String::num(item_index, 0) + "/points").get_int();
 	add_item(floor, column, row, item);
@@ -1060,17 +1224,34 @@ void Map::set_stored_song(const String &, const Variant &p_value) {
 }
 
 void Map::set_stored_skybox(const String &, const Variant &p_value) {
-	int sbid = object_id(string_of(p_value));
+	String path = string_of(p_value);
+	auto lose = [&](const char *p_why) {
+		if (read_losses) {
+			read_losses->add_part("skybox", [&]() { return "the skybox \"" + path + "\" " + p_why; });
+		}
+	};
+	if (p_value.get_type() != Variant::STRING && read_losses) {
+		read_losses->add_part("skybox", []() { return String("the skybox is not a path"); });
+	}
+	int sbid = object_id(path);
 	if (sbid == -1) {
 		ERR_PRINT("Condition ' sbid == -1 ' failed.");
+		// The path of a map without a sky is empty: nothing of it is lost.
+		if (!path.empty()) {
+			lose("is not stored in the object database");
+		}
 		return;
 	}
 	IAPI_Persist *persist = IAPI_Persist::get_singleton();
 	IAPIRef loaded;
 	if (is_map_content(sbid)) {
 		loaded = persist ? persist->load(sbid) : IAPIRef();
+		if (loaded.is_null()) {
+			lose("did not load");
+		}
 	} else {
 		ERR_PRINT("Invalid Type Assignment (safe cast failed)");
+		lose("is not a scene node");
 	}
 	IRef<SceneNode> scene;
 	if (!loaded.is_null()) {
@@ -1078,14 +1259,25 @@ void Map::set_stored_skybox(const String &, const Variant &p_value) {
 			scene = IRef<SceneNode>::from_unchecked(loaded);
 		} else {
 			ERR_PRINT("Invalid Type Assignment (safe cast failed)");
+			lose("is not a scene node");
 		}
 	}
 	set_skybox(scene);
 }
 
 void Map::set_stored_gameplay_script(const String &, const Variant &p_value) {
+	String script_name = string_of(p_value);
 	// Refused in set_script when it names anything but one of the game's scripts.
-	set_script(string_of(p_value));
+	Error err = set_script(script_name);
+	if ((err != OK || p_value.get_type() != Variant::STRING) && read_losses) {
+		read_losses->add_part("gameplay script", [&]() {
+			if (p_value.get_type() != Variant::STRING) {
+				return String("the gameplay script is not a name");
+			}
+			return "the gameplay script \"" + script_name + "\" " +
+					(err == ERR_INVALID_PARAMETER ? "names no script of the game's own" : "did not load");
+		});
+	}
 }
 
 Error Map::load_from_file(String p_path) {

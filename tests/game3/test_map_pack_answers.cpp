@@ -140,7 +140,7 @@ std::vector<Row> rows() {
 		{ "the lamp: a numeric text", lamp_answers("return '0'"), NONE_LOST, true, ERR_INVALID_DATA },
 		{ "the lamp: a fraction", lamp_answers("return 0.5"), NONE_LOST, true, ERR_INVALID_DATA },
 		{ "the lamp: an error raised", lamp_answers("error('no lamps today')"), NONE_LOST, true, ERR_INVALID_DATA },
-		{ "a pack that the database no longer holds", {}, { GRASS }, false, OK, true },
+		{ "a pack that the database no longer holds", {}, { GRASS }, false, ERR_INVALID_DATA, true },
 		{ "a pack that names every floor and item again", {}, NONE_LOST, false, OK },
 	};
 }
@@ -254,9 +254,9 @@ protected:
 	// reading order (floor, row, column), or the lamp, and counts them.
 	void expect_loss_report(const ReportCapture &p_reports, const Row &p_row) {
 		std::vector<std::string> found = loss_reports(p_reports);
-		bool answers_lost = !p_row.garden_gone && (!p_row.lost.empty() || p_row.lamp_lost);
-		ASSERT_EQ(found.size(), answers_lost ? 1u : 0u);
-		if (!answers_lost) {
+		bool anything_lost = !p_row.lost.empty() || p_row.lamp_lost;
+		ASSERT_EQ(found.size(), anything_lost ? 1u : 0u);
+		if (!anything_lost) {
 			return;
 		}
 		std::vector<PlacedCell> lost;
@@ -268,8 +268,10 @@ protected:
 		std::sort(lost.begin(), lost.end(), [](const PlacedCell &a, const PlacedCell &b) {
 			return std::tie(a.floor, a.row, a.column) < std::tie(b.floor, b.row, b.column);
 		});
-		std::string first = lost.empty() ? "the item at " + place(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW)
-										 : "the cell at " + place(lost[0].floor, lost[0].column, lost[0].row);
+		// A pack the database lacks is named before what it held.
+		std::string first = p_row.garden_gone ? "the content pack \"/packs/garden\" is not stored in the object database"
+				: lost.empty()                ? "the item at " + place(LAMP_FLOOR, LAMP_COLUMN, LAMP_ROW)
+											  : "the cell at " + place(lost[0].floor, lost[0].column, lost[0].row);
 		EXPECT_NE(found[0].find(first), std::string::npos) << found[0];
 		std::string counts = count_text((int)lost.size(), "cell") + " and " + count_text(p_row.lamp_lost ? 1 : 0, "item");
 		EXPECT_NE(found[0].find(counts), std::string::npos) << found[0];

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "fileio/iapi_db_test_helpers.h"
 #include "game3/map.h"
@@ -221,7 +222,17 @@ TEST_F(MapStoredForm, ItemKeysOutsideTheMapReportTheirAxis) {
 			EXPECT_EQ(reports.single(), c.report) << "get " << name;
 			reports.clear();
 			map->set(ustr(name), value);
-			EXPECT_EQ(reports.single(), c.report) << "set " << name;
+			// A set is a read of one property: the item it leaves out is
+			// reported after the axis (its properties go with it, uncounted).
+			bool item_entry = name.find("/properties") == std::string::npos;
+			std::vector<std::string> texts = reports.texts();
+			ASSERT_EQ(texts.size(), item_entry ? 2u : 1u) << "set " << name;
+			EXPECT_EQ(texts[0], c.report) << "set " << name;
+			if (item_entry) {
+				EXPECT_EQ(texts[1], "Map cannot be loaded whole: the item \"" + name + "\" names no place on the map's 2 floors " +
+								"of 3 columns and 4 rows. 0 cells and 1 item of this map were left out.")
+						<< "set " << name;
+			}
 			EXPECT_TRUE(map->get_item_map().empty()) << name;
 		}
 	}

@@ -150,12 +150,13 @@ protected:
 		collect();
 		lua("for k in pairs(_global_scripts) do _global_scripts[k] = nil end calls = {}");
 	}
-	// How often the reading of the map file into a fresh map reported the text.
+	// How often the reading of the map file into a fresh map reported the
+	// text; what it leaves out makes the load answer ERR_INVALID_DATA.
 	int read_reporting(const std::string &p_file, MapData &p_data, IRef<Quorvel::Map> &r_map, const char *p_text) {
 		r_map = IRef<Quorvel::Map>(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
 		r_map->set_map_data(&p_data);
 		ReportCapture reports;
-		EXPECT_EQ(r_map->load_from_file(String(p_file.c_str())), OK);
+		EXPECT_EQ(r_map->load_from_file(String(p_file.c_str())), ERR_INVALID_DATA);
 		std::vector<std::string> texts = reports.texts();
 		return (int)std::count(texts.begin(), texts.end(), p_text);
 	}

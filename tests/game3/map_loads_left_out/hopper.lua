@@ -1,0 +1,40 @@
+-- A content pack of two floors, the stored scenes "packs/hopper/stone" (0) and "packs/hopper/slab" (1), and of the items "packs/hopper/spring" (0) and "packs/hopper/bell" (1); it also claims "packs/hopper/puddle", which was never stored, and "scripts/hopper.lua", which is no scene.
+class('HopperPack')
+local FLOORS = { '/packs/hopper/stone', '/packs/hopper/slab' }
+local ITEMS = { '/packs/hopper/spring', '/packs/hopper/bell', '/packs/hopper/puddle', '/scripts/hopper.lua' }
+local POINTS = { 2, 5, 1, 1 }
+local function number_of(list, path)
+  for i, listed in ipairs(list) do
+    if listed == path then return i - 1 end
+  end
+  return -1
+end
+function HopperPack:_call(name, what)
+  if name == 'load_map_data' then
+    local data = Quorvel.MapData:get_singleton()
+    data:add_content_pack(self)
+    for number = 0, #FLOORS - 1 do
+      local theme = Quorvel.FloorThemeModel()
+      theme.content_pack = data:get_content_pack_count() - 1
+      theme.floor_index = number
+      theme.floor_type = Quorvel.TYPE_BOX
+      data:add_floor(theme)
+    end
+  elseif name == 'get_floor_index' then
+    return number_of(FLOORS, what)
+  elseif name == 'get_item_index' then
+    return number_of(ITEMS, what)
+  end
+end
+-- Each floor's scene is loaded at its first ask and kept.
+local scenes = {}
+function HopperPack:_get(name)
+  local floor = tonumber(string.match(name, '^floors/(%d+)/scene$'))
+  if floor and FLOORS[floor + 1] then
+    scenes[floor] = scenes[floor] or IAPI_Persist:get_singleton():load(string.sub(FLOORS[floor + 1], 2))
+    return scenes[floor]
+  end
+  local item = tonumber(string.match(name, '^items/(%d+)/points$'))
+  if item then return POINTS[item + 1] end
+end
+return HopperPack
