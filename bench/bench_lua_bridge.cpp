@@ -1,4 +1,4 @@
-// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, and bound method calls beside a stock tolua++ binding.
+// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, bound method calls beside a stock tolua++ binding, and a bound call taking tables.
 #include <benchmark/benchmark.h>
 
 #include "fileio/iapi_data.h"
@@ -22,18 +22,22 @@ lua_State *L = nullptr;
 lua_State *stock = nullptr;
 Rect3 bench_rect(Vector3(1, 2, 3), Vector3(4, 6, 5));
 
-// A Lua function that makes p_calls calls of the method on the global rect.
-void push_call_loop(lua_State *p_L, const char *p_method) {
-	std::string code = std::string("local r = bench_rect\nreturn function(n) local a for i = 1, n do a = r:") + p_method +
-			"() end return a end";
-	if (luaL_loadstring(p_L, code.c_str()) != 0 || lua_pcall(p_L, 0, 1, 0) != 0) {
+// Pushes the function that the chunk returns (one that makes n calls).
+void push_loop(lua_State *p_L, const std::string &p_code) {
+	if (luaL_loadstring(p_L, p_code.c_str()) != 0 || lua_pcall(p_L, 0, 1, 0) != 0) {
 		fprintf(stderr, "bench_lua_bridge: %s\n", lua_tostring(p_L, -1));
 	}
 }
 
-void call_method(benchmark::State &state, lua_State *p_L, const char *p_method) {
+// A Lua function that makes p_calls calls of the method on the global rect.
+void push_call_loop(lua_State *p_L, const char *p_method) {
+	push_loop(p_L, std::string("local r = bench_rect\nreturn function(n) local a for i = 1, n do a = r:") + p_method +
+			"() end return a end");
+}
+
+// Runs the loop function on top, 1000 calls an iteration, and takes it off.
+void run_loop(benchmark::State &state, lua_State *p_L) {
 	const int calls = 1000;
-	push_call_loop(p_L, p_method);
 	if (!lua_isfunction(p_L, -1)) {
 		state.SkipWithError("the call loop could not be made");
 		lua_pop(p_L, 1);
@@ -51,6 +55,11 @@ void call_method(benchmark::State &state, lua_State *p_L, const char *p_method) 
 	lua_pop(p_L, 1);
 	lua_gc(p_L, LUA_GCCOLLECT, 0);
 	state.SetItemsProcessed(state.iterations() * calls);
+}
+
+void call_method(benchmark::State &state, lua_State *p_L, const char *p_method) {
+	push_call_loop(p_L, p_method);
+	run_loop(state, p_L);
 }
 
 void BM_Bridge_Getter(benchmark::State &state) {
@@ -165,6 +174,25 @@ void BM_ToVariant_Table(benchmark::State &state) {
 	lua_pop(L, 1);
 }
 
+// A bound call that takes a Variant (VariantFile:set, as a script saves a
+// value), given a number, a table of eight numbers, or a table of eight such
+// tables: the argument's test and conversion, and the call.
+void call_taking(benchmark::State &state, const char *p_value) {
+	push_loop(L, std::string("local f = VariantFile() local v = ") + p_value +
+			"\nreturn function(n) for i = 1, n do f:set('k', v) end end");
+	run_loop(state, L);
+}
+
+void BM_Bridge_CallTakingNumber(benchmark::State &state) {
+	call_taking(state, "2.5");
+}
+void BM_Bridge_CallTakingTable(benchmark::State &state) {
+	call_taking(state, "{ 1, 2, 3, 4, 5, 6, 7, 8 }");
+}
+void BM_Bridge_CallTakingNestedTable(benchmark::State &state) {
+	call_taking(state, "{} for i = 1, 8 do v[i] = { 1, 2, 3, 4, 5, 6, 7, 8 } end");
+}
+
 // The object's userdata and box exist already: one keep-alive lookup per push.
 void BM_PushObject_AlreadyHeld(benchmark::State &state) {
 	IAPIRef obj(memnew(IAPIData));
@@ -183,6 +211,9 @@ BENCHMARK(BM_RoundTrip_Vector3);
 BENCHMARK(BM_RoundTrip_IntArray);
 BENCHMARK(BM_ToVariant_Table)->Arg(8)->Arg(1024);
 BENCHMARK(BM_PushObject_AlreadyHeld);
+BENCHMARK(BM_Bridge_CallTakingNumber);
+BENCHMARK(BM_Bridge_CallTakingTable);
+BENCHMARK(BM_Bridge_CallTakingNestedTable);
 
 } // namespace
 
