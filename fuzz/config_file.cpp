@@ -82,6 +82,9 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 								  { "single", "'it\\'s'", "" }, { "utf8", "\"caf\xC3\xA9\"", "" } }));
 	p_writer.seed("no_sections", saved({ { "a", "1", "" }, { "b", "true", "" }, { "c", "no", "" } }));
 	p_writer.seed("empty_sections", saved({ { "[", "", "" }, { "[", "x", "" }, { "[", "y", "" }, { "k", "", "" } }));
+	// Keys with blanks inside, values with blanks at their ends (trimmed on reading) and with ";", "=" and "[".
+	p_writer.seed("blanks", saved({ { "two words", "  padded\t ", "" }, { "[", " spaced ", "" }, { "slot[2]", "a=b;c", "note" },
+									{ "k\tv", " [x] ", "" } }));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {

@@ -63,10 +63,26 @@ enum TextPlace {
 	COMMENT,
 };
 
+// What the loader does with a byte at either end of a key: drops it when
+// its code is 32 or below (a blank, a tab, a control character), so the key
+// would read back as another one.
+const char *trimmed_edge(unsigned char p_byte, bool p_at_start) {
+	static const char *const reasons[2][3] = {
+		{ "a blank at its end", "a tab at its end", "a control character at its end" },
+		{ "a blank at its start", "a tab at its start", "a control character at its start" },
+	};
+	if (p_byte > 32) {
+		return nullptr;
+	}
+	return reasons[p_at_start][p_byte == ' ' ? 0 : p_byte == '\t' ? 1 : 2];
+}
+
 // What in the written bytes the loader would not read back in place, or
 // null: a line feed starts another line (a header or an entry of its own), a
-// carriage return is dropped, and a key ends at its first "=" and is read as
-// a header when, past its leading blanks, it starts with "[".
+// carriage return is dropped, a ";" ends the line's text (a key or a section
+// name would be cut there), and a key ends at its first "=", is trimmed of
+// codes 32 and below at both ends, is read as a header when it starts with
+// "[", and is no entry at all when it is empty.
 const char *unkept_in(const CharString &p_bytes, TextPlace p_place) {
 	const char *bytes = p_bytes.get_data();
 	for (int i = 0; bytes[i]; i++) {
@@ -77,15 +93,26 @@ const char *unkept_in(const CharString &p_bytes, TextPlace p_place) {
 			return "a carriage return";
 		}
 	}
+	if (p_place == SECTION_NAME || p_place == KEY) {
+		if (strchr(bytes, ';')) {
+			return "\";\"";
+		}
+	}
 	if (p_place == KEY) {
+		int length = (int)strlen(bytes);
+		if (length == 0) {
+			return "no character";
+		}
+		if (const char *edge = trimmed_edge((unsigned char)bytes[0], true)) {
+			return edge;
+		}
+		if (const char *edge = trimmed_edge((unsigned char)bytes[length - 1], false)) {
+			return edge;
+		}
 		if (strchr(bytes, '=')) {
 			return "\"=\"";
 		}
-		const char *first = bytes;
-		while (*first && (unsigned char)*first <= 32) {
-			first++;
-		}
-		if (*first == '[') {
+		if (bytes[0] == '[') {
 			return "\"[\" at its start";
 		}
 	}

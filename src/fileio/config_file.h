@@ -75,9 +75,12 @@ public:
 
 	// Text that load would not read back in place is reported and not
 	// written, and fails the save it was given for: a line feed or carriage
-	// return in a section name, key, value or comment, or a key that holds
-	// "=" or starts with "[" (after blanks). A ";" (the start of a comment)
-	// and characters above 127 (written as "?") are written as they come.
+	// return in a section name, key, value or comment; a ";" (the start of a
+	// comment) in a section name or key; and a key that is empty, holds "=",
+	// starts with "[", or starts or ends with a character of code 32 or below
+	// (load trims those off a key). A ";" in a value or comment, blanks at
+	// either end of a value (trimmed on load), and characters above 127
+	// (written as "?") are written as they come.
 	void set_section(String p_section) override;
 	void add_entry(String p_key, String p_value, String p_comment) override;
 };

@@ -407,6 +407,19 @@ TEST_F(ConfigFileTest, TextThatWouldReadBackAsOtherEntriesFailsTheSave) {
 		{ { "a key with \"=\"", "", "move=left", "a", "" }, "\"move=left\"" },
 		{ { "a key beginning with \"[\"", "", "[admin]", "1", "" }, "\"[admin]\"" },
 		{ { "a key beginning with blanks and \"[\"", "", " \t[admin]", "1", "" }, "[admin]\"" },
+		// "=1" is no entry on reading, and a key loses codes 32 and below at both ends.
+		{ { "an empty key", "", "", "1", "" }, "Entry \"\" of section \"game\"" },
+		{ { "a key of blanks only", "", "   ", "1", "" }, "\"   \"" },
+		{ { "a key of a tab only", "", "\t", "1", "" }, "\"\t\"" },
+		{ { "a key with a blank at its start", "", " after", "2", "" }, "\" after\"" },
+		{ { "a key with a blank at its end", "", "after ", "2", "" }, "\"after \"" },
+		{ { "a key with a tab at its start", "", "\tafter", "2", "" }, "\"\tafter\"" },
+		{ { "a key with a tab at its end", "", "after\t", "2", "" }, "\"after\t\"" },
+		{ { "a key ending in a control character", "", "after\x1f", "2", "" }, "\"after\x1f\"" },
+		{ { "a key beginning with a control character", "", "\x01" "after", "2", "" }, "\"\x01" "after\"" },
+		// A ";" starts a comment: "a;b=1" reads as the line "a", no entry, and "[a;b]" as the section "".
+		{ { "a key with \";\"", "", "a;b", "1", "" }, "\"a;b\"" },
+		{ { "a section with \";\"", "a;b", "width", "800", "" }, "Section \"a;b\"" },
 		{ { "a section with a line feed", "video\ncheats=1", "width", "800", "" }, "\"video\\ncheats=1\"" },
 		{ { "a section with a carriage return", "vid\reo", "width", "800", "" }, "\"vid\\reo\"" },
 		{ { "a comment with a line feed", "", "name", "Bo", "typed\ncheats=1" }, "\"name\"" },
@@ -452,6 +465,16 @@ TEST_F(ConfigFileTest, TextThatReadsBackInPlaceStillSaves) {
 		{ { "a section with \"]\"", "a]b", "width", "800", "" }, "\n[a]b]\n\nwidth=800 \n",
 				{ "end game", "begin a]b", "entry [a]b] width = 800" } },
 		{ { "a comment with \"=\" and \"[\"", "", "name", "Bo", "[x]=y" }, "name=Bo ; [x]=y\n", { "entry [game] name = Bo" } },
+		{ { "a key with blanks and a tab inside", "", "two  words\tkey", "1", "" }, "two  words\tkey=1 \n",
+				{ "entry [game] two  words\tkey = 1" } },
+		{ { "a key of one character", "", "k", "1", "" }, "k=1 \n", { "entry [game] k = 1" } },
+		// Blanks at either end of a value are dropped on reading, as the guide says.
+		{ { "a value with blanks and tabs at both ends", "", "name", " \t Bo b \t", "" }, "name= \t Bo b \t \n",
+				{ "entry [game] name = Bo b" } },
+		{ { "a value of blanks only", "", "name", "   ", "" }, "name=    \n", { "entry [game] name = " } },
+		{ { "an empty value", "", "name", "", "" }, "name= \n", { "entry [game] name = " } },
+		{ { "a section with blanks at its ends", " a ", "width", "800", "" }, "\n[ a ]\n\nwidth=800 \n",
+				{ "end game", "begin  a ", "entry [ a ] width = 800" } },
 	};
 	for (const Row &row : rows) {
 		std::string path = scratch / "x.cfg";

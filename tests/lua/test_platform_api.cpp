@@ -317,19 +317,26 @@ TEST_F(PlatformApi, AConfigurationOverAScriptFileSavesThroughItsOpenOfThePath) {
 }
 
 // A script's name with line feeds in it would come back as a header and an
-// entry the game never wrote: the save answers ERR_INVALID_DATA (24 to a
-// script) and the file keeps what the save before it wrote.
+// entry the game never wrote, and reading trims a key's blanks and tabs,
+// skips "=Bo" and cuts a line at ";": each such save answers ERR_INVALID_DATA
+// (24 to a script) with one report, and the file keeps what the save before
+// them wrote.
 TEST_F(PlatformApi, AConfigurationRefusesTextThatWouldReadBackAsOtherEntries) {
 	TempFolder folder;
 	lua("path = '" + folder / "x.cfg" + "'");
 	ReportCapture capture;
 	lua(lua_fixture("lua/platform_api/a_configuration_refuses_text_that_would_read_back_as_other_entries.lua"));
 	EXPECT_EQ(eval("first"), "0");
-	EXPECT_EQ(eval("second"), "24");
+	EXPECT_EQ(eval("table.concat(answers, ',')"), "24,24,24,24,24,24");
 	EXPECT_EQ(eval("loaded"), "0");
 	EXPECT_EQ(eval("table.concat(read, ',')"), "player/name=Bo");
 	EXPECT_EQ(folder.read("x.cfg"), "\n[player]\n\nname=Bo \n");
 	EXPECT_EQ(test_support::names_in_folder(folder.path()), std::vector<std::string>{ "x.cfg" }) << "no temporary is left";
+	int left_out = 0;
+	for (const std::string &report : capture.texts()) {
+		left_out += report.find("not written") != std::string::npos;
+	}
+	EXPECT_EQ(left_out, 6) << "one report for each entry left out";
 }
 
 TEST_F(PlatformApi, AScriptFileWithoutABufferOverrideReadsThroughItsOwnBytes) {
