@@ -17,10 +17,7 @@
 
 namespace {
 
-// Tables nested deeper than this convert to NIL there; so does a table met
-// again inside itself.
 enum {
-	MAX_TABLE_DEPTH = 100,
 	// A table whose length is at most this is sized by its length alone.
 	SHORT_ARRAY_MAX = 64,
 };
@@ -99,27 +96,37 @@ void push_owned_copy(lua_State *L, const T &p_value, const char *p_type) {
 }
 
 // The tables one conversion is inside: a table that holds itself, directly or
-// through others, becomes NIL where it recurs. Kept on the conversion's own
-// frame, so a Lua error that unwinds the conversion leaves nothing behind.
+// through others, is met again on it. Kept on the conversion's own frame, so a
+// Lua error that unwinds the conversion leaves nothing behind.
 typedef ReentryStack<const void *> TablePath;
+
+// A value converted once, and how many levels of tables it spans (0 for text).
+struct Memoised {
+	Variant value;
+	int height = 0;
+};
 
 // One conversion's state: the tables being converted, and the values of the
 // tables and long strings converted so far, so that a value met again
 // converts once. The memo is a Lua table (value -> index into values) made on
-// first need in a slot reserved below the conversion.
+// first need in a slot reserved below the conversion. A table that cannot be
+// converted whole sets the refusal, and the conversion ends there.
 struct Conversion {
 	lua_State *L;
 	TablePath path;
 	int memo_slot; // stack index of the memo (nil until a value is memoised)
 	bool memo_made = false;
-	Vector<Variant> values;
+	Vector<Memoised> values;
+	ToluaVariantRefusal refusal = TOLUA_VARIANT_WHOLE;
+	// The deepest level of tables reached inside the table being converted.
+	int deepest = 0;
 };
 
 Variant value_at(Conversion &c, int p_index, int p_depth);
 
-// The value converted for the table or string at the index before; false
-// when it was not met yet.
-bool memo_find(Conversion &c, int p_index, Variant *r_value) {
+// The value converted for the table or string at the index before, and the
+// levels it spans; false when it was not met yet.
+bool memo_find(Conversion &c, int p_index, Variant *r_value, int *r_height = nullptr) {
 	if (!c.memo_made) {
 		return false;
 	}
@@ -128,20 +135,24 @@ bool memo_find(Conversion &c, int p_index, Variant *r_value) {
 	lua_rawget(L, c.memo_slot);
 	bool found = lua_isnumber(L, -1) != 0;
 	if (found) {
-		*r_value = c.values[(int)lua_tonumber(L, -1)];
+		const Memoised &known = c.values[(int)lua_tonumber(L, -1)];
+		*r_value = known.value;
+		if (r_height) {
+			*r_height = known.height;
+		}
 	}
 	lua_pop(L, 1);
 	return found;
 }
 
-void memo_store(Conversion &c, int p_index, const Variant &p_value) {
+void memo_store(Conversion &c, int p_index, const Variant &p_value, int p_height) {
 	lua_State *L = c.L;
 	if (!c.memo_made) {
 		lua_newtable(L);
 		lua_replace(L, c.memo_slot);
 		c.memo_made = true;
 	}
-	if (c.values.push_back(p_value)) {
+	if (c.values.push_back(Memoised{ p_value, p_height })) {
 		return; // no room: the value is converted again when met again
 	}
 	lua_pushvalue(L, p_index);
@@ -212,14 +223,34 @@ int array_length(lua_State *L, int p_index, int p_n) {
 	return length;
 }
 
+// Ends the conversion: the value cannot be converted whole, for the first
+// reason met.
+Variant refuse(Conversion &c, ToluaVariantRefusal p_refusal) {
+	if (c.refusal == TOLUA_VARIANT_WHOLE) {
+		c.refusal = p_refusal;
+	}
+	return Variant();
+}
+
+// p_depth is the number of tables the conversion is inside (those on its
+// path), so this table is on level p_depth + 1.
 Variant table_at(Conversion &c, int p_index, int p_depth) {
 	lua_State *L = c.L;
 	const void *self = lua_topointer(L, p_index);
-	if (c.path.depth() >= MAX_TABLE_DEPTH || c.path.has(self)) {
-		return Variant();
+	if (c.path.has(self)) {
+		return refuse(c, TOLUA_VARIANT_HOLDS_ITSELF);
+	}
+	if (p_depth >= TOLUA_VARIANT_MAX_DEPTH) {
+		return refuse(c, TOLUA_VARIANT_TOO_DEEP);
 	}
 	Variant known;
-	if (memo_find(c, p_index, &known)) {
+	int height = 0;
+	if (memo_find(c, p_index, &known, &height)) {
+		// A table met again spans as many levels here as where it was converted.
+		if (p_depth + height > TOLUA_VARIANT_MAX_DEPTH) {
+			return refuse(c, TOLUA_VARIANT_TOO_DEEP);
+		}
+		c.deepest = c.deepest > p_depth + height ? c.deepest : p_depth + height;
 		return known;
 	}
 	size_t length = lua_objlen(L, p_index);
@@ -240,15 +271,22 @@ Variant table_at(Conversion &c, int p_index, int p_depth) {
 		return Variant();
 	}
 	ReentryGuard<const void *> entered(c.path, self);
+	int outer_deepest = c.deepest;
+	c.deepest = p_depth + 1;
 	for (int i = 1; i <= n; i++) {
 		lua_rawgeti(L, p_index, i);
 		elements.set(i - 1, value_at(c, lua_gettop(L), p_depth + 1));
 		lua_pop(L, 1);
+		if (c.refusal != TOLUA_VARIANT_WHOLE) {
+			return Variant();
+		}
 	}
+	height = c.deepest - p_depth;
+	c.deepest = outer_deepest > c.deepest ? outer_deepest : c.deepest;
 	Variant result;
 	result.set_variant_array(elements);
 	if (p_depth > 0) {
-		memo_store(c, p_index, result);
+		memo_store(c, p_index, result, height);
 	}
 	return result;
 }
@@ -317,7 +355,7 @@ Variant string_at(Conversion &c, int p_index, int p_depth) {
 	}
 	value = Variant(tolua_string_from_utf8(text));
 	if (memoised) {
-		memo_store(c, p_index, value);
+		memo_store(c, p_index, value, 0);
 	}
 	return value;
 }
@@ -439,6 +477,34 @@ CharString choose_type(lua_State *L, IObj *p_obj, const char *p_hint) {
 	return CharString();
 }
 
+void report_refusal(ToluaVariantRefusal p_refusal) {
+	std::string report = std::string("Not converted: ") + tolua_variant_refusal_text(p_refusal) +
+			"; the engine takes nil instead.";
+	ERR_PRINT(report.c_str());
+}
+
+// The conversion of the value at the (absolute) index, with room for one
+// value on the stack; a refusal is reported when p_report. Every argument of
+// every call comes here: it is inlined into both entries, and its one named
+// result is returned in place (a Variant is copied and cleared otherwise).
+__attribute__((always_inline)) inline Variant convert(lua_State *L, int p_index, ToluaVariantRefusal *r_refusal,
+		bool p_report) {
+	LuaManager::retop restore(L);
+	Conversion c;
+	c.L = L;
+	lua_pushnil(L); // the memo's slot
+	c.memo_slot = lua_gettop(L);
+	Variant value = value_at(c, p_index, 0);
+	if (c.refusal != TOLUA_VARIANT_WHOLE) {
+		*r_refusal = c.refusal;
+		if (p_report) {
+			report_refusal(c.refusal);
+		}
+		value = Variant(); // never a value cut short
+	}
+	return value;
+}
+
 } // namespace
 
 String tolua_string_from_utf8(const char *p_text) {
@@ -516,21 +582,35 @@ void tolua_pushVariant(lua_State *L, const Variant &p_value) {
 	}
 }
 
+static_assert(TOLUA_VARIANT_MAX_DEPTH == 100, "the refusals' texts name the limit");
+
+const char *tolua_variant_refusal_text(ToluaVariantRefusal p_refusal) {
+	switch (p_refusal) {
+		case TOLUA_VARIANT_WHOLE:
+			break;
+		case TOLUA_VARIANT_TOO_DEEP:
+			return "table nested deeper than 100 levels";
+		case TOLUA_VARIANT_HOLDS_ITSELF:
+			return "table holding itself, so nested deeper than 100 levels";
+	}
+	return "";
+}
+
+Variant tolua_toVariant_whole(lua_State *L, int p_index, ToluaVariantRefusal *r_refusal) {
+	*r_refusal = TOLUA_VARIANT_WHOLE;
+	if (value_missing(L, p_index) || !lua_checkstack(L, 1)) {
+		return Variant();
+	}
+	return convert(L, absolute_index(L, p_index), r_refusal, false);
+}
+
 Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default) {
 	(void)p_default;
-	if (value_missing(L, p_index)) {
+	if (value_missing(L, p_index) || !lua_checkstack(L, 1)) {
 		return Variant();
 	}
-	int index = absolute_index(L, p_index);
-	LuaManager::retop restore(L);
-	if (!lua_checkstack(L, 1)) {
-		return Variant();
-	}
-	Conversion c;
-	c.L = L;
-	lua_pushnil(L); // the memo's slot
-	c.memo_slot = lua_gettop(L);
-	return value_at(c, index, 0);
+	ToluaVariantRefusal refusal = TOLUA_VARIANT_WHOLE;
+	return convert(L, absolute_index(L, p_index), &refusal, true);
 }
 
 int tolua_isVariant(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {

@@ -22,16 +22,40 @@ void tolua_push_irefbox(lua_State *L);
 // Lua-owned "Variant" copy. Nil when a copy cannot be made.
 void tolua_pushVariant(lua_State *L, const Variant &p_value);
 
+// Tables nest at most this many levels deep in a value converted from Lua
+// (a table of numbers is one level).
+enum {
+	TOLUA_VARIANT_MAX_DEPTH = 100,
+};
+
+// Why a Lua value could not be converted whole.
+enum ToluaVariantRefusal {
+	TOLUA_VARIANT_WHOLE = 0, // it was
+	TOLUA_VARIANT_TOO_DEEP, // tables nested deeper than TOLUA_VARIANT_MAX_DEPTH
+	TOLUA_VARIANT_HOLDS_ITSELF, // a table reached again inside itself
+};
+
 // The value at the index: numbers as REAL, text as STRING, tables with a
 // length as VARIANT_ARRAY (an empty one as NIL), the recognised usertypes as
-// copies, engine objects as IOBJ, anything else NIL. A table reached again
-// inside itself, or nested too deeply, becomes NIL there. An array is never
+// copies, engine objects as IOBJ, anything else NIL. An array is never
 // much longer than the entries its table has: Lua's length when more than
 // half of the keys up to it are present, else the largest present key for
 // which that holds.
 // A table (or long text) met again elsewhere in the value shares the value
-// it converted to the first time. Leaves the stack as it was. The default has
-// no effect.
+// it converted to the first time. A value whose tables nest deeper than
+// TOLUA_VARIANT_MAX_DEPTH, or hold themselves (directly or through others),
+// cannot be converted whole: the answer is NIL, never a value cut short, and
+// *r_refusal says why (TOLUA_VARIANT_WHOLE for any other value). Prints
+// nothing. Leaves the stack as it was.
+Variant tolua_toVariant_whole(lua_State *L, int p_index, ToluaVariantRefusal *r_refusal);
+
+// What a refusal is, for a message: "table nested deeper than 100 levels", ...
+const char *tolua_variant_refusal_text(ToluaVariantRefusal p_refusal);
+
+// The value as tolua_toVariant_whole converts it, for the engine's own use
+// where no Lua error may be raised (what an override answers, a script's
+// property): a value that cannot be converted whole is reported and becomes
+// NIL. The default has no effect.
 Variant tolua_toVariant(lua_State *L, int p_index, Variant *p_default = nullptr);
 
 // 1 when the value converts (nil, booleans, numbers, strings, tables, the

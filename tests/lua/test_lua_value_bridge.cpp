@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "drivers/libc/temp_folder.h"
 #include "lua/lua_test_support.h"
 #include "lua/lua_value_bridge.h"
 #include "fileio/iapi_data.h"
@@ -243,23 +244,195 @@ TEST_F(LuaTest, ATableOrLongTextMetManyTimesInOneValueIsConvertedOnce) {
 	EXPECT_EQ(copies, 0);
 }
 
-TEST_F(LuaTest, ATableInsideItselfConvertsWithoutEnd) {
-	lua("loop = {1} loop[2] = loop");
-	lua_getglobal(L, "loop");
-	Variant v = tolua_toVariant(L, -1);
-	ASSERT_EQ(v.size(), 2);
-	EXPECT_EQ(v.array_get(1).get_type(), Variant::NIL);
+namespace {
+
+// How many levels of arrays lead to a text, each the first element of the
+// one above; -1 when the chain ends in anything else.
+int levels_to_leaf(Variant p_value, std::string *r_leaf) {
+	int levels = 0;
+	while (p_value.get_type() == Variant::VARIANT_ARRAY) {
+		levels++;
+		p_value = p_value.array_get(0);
+	}
+	if (p_value.get_type() != Variant::STRING) {
+		return -1;
+	}
+	*r_leaf = text(p_value);
+	return levels;
 }
 
-TEST_F(LuaTest, DeepNestingStopsAtTheLimit) {
-	lua("deep = {} local t = deep for i = 1, 1000 do t[1] = {} t = t[1] end");
-	lua_getglobal(L, "deep");
-	int depth = 0;
-	for (Variant v = tolua_toVariant(L, -1); v.get_type() == Variant::VARIANT_ARRAY; v = v.array_get(0)) {
-		depth++;
+const char *const NESTED_FIXTURE = "lua/lua_value_bridge/tables_nested_and_holding_themselves.lua";
+
+} // namespace
+
+// A value may hold tables 100 levels deep (a table of numbers is one level):
+// one deeper is never converted cut short. Without a place to raise the
+// error in, the conversion reports it once and answers nil.
+TEST_F(LuaTest, TablesConvertWholeUpToOneHundredLevelsDeep) {
+	lua(lua_fixture(NESTED_FIXTURE));
+	for (int levels : { 1, 2, 99, 100, 101, 102, 140, 1000 }) {
+		SCOPED_TRACE(std::to_string(levels) + " levels");
+		lua("probe = chain(" + std::to_string(levels) + ")");
+		lua_getglobal(L, "probe");
+		ToluaVariantRefusal refusal = TOLUA_VARIANT_HOLDS_ITSELF;
+		Variant whole = tolua_toVariant_whole(L, -1, &refusal);
+		ReportCapture capture;
+		Variant reported = tolua_toVariant(L, -1);
+		lua_pop(L, 1);
+		std::string leaf;
+		if (levels <= 100) {
+			EXPECT_EQ(refusal, TOLUA_VARIANT_WHOLE);
+			EXPECT_EQ(levels_to_leaf(whole, &leaf), levels);
+			EXPECT_EQ(leaf, "leaf");
+			EXPECT_EQ(levels_to_leaf(reported, &leaf), levels);
+			EXPECT_TRUE(capture.reports().empty());
+		} else {
+			EXPECT_EQ(refusal, TOLUA_VARIANT_TOO_DEEP);
+			EXPECT_EQ(whole.get_type(), Variant::NIL);
+			EXPECT_EQ(reported.get_type(), Variant::NIL);
+			EXPECT_EQ(capture.single(), "Not converted: table nested deeper than 100 levels; the engine takes nil instead.");
+		}
+		EXPECT_EQ(lua_gettop(L), 0);
 	}
-	EXPECT_GT(depth, 10);
-	EXPECT_LT(depth, 1000);
+}
+
+// A table reached again inside itself, at any depth and through any others,
+// would nest without end: refused as too deep. A table reached twice side by
+// side, or held only under a name (not an element), is converted.
+TEST_F(LuaTest, ATableHoldingItselfIsNeverConverted) {
+	lua(lua_fixture(NESTED_FIXTURE));
+	for (const char *name : { "itself", "through_another", "bottom_holds_top", "inner_loop" }) {
+		lua_getglobal(L, name);
+		ToluaVariantRefusal refusal = TOLUA_VARIANT_WHOLE;
+		EXPECT_EQ(tolua_toVariant_whole(L, -1, &refusal).get_type(), Variant::NIL) << name;
+		EXPECT_EQ(refusal, TOLUA_VARIANT_HOLDS_ITSELF) << name;
+		ReportCapture capture;
+		EXPECT_EQ(tolua_toVariant(L, -1).get_type(), Variant::NIL) << name;
+		EXPECT_EQ(capture.single(),
+				"Not converted: table holding itself, so nested deeper than 100 levels; the engine takes nil instead.")
+				<< name;
+		lua_pop(L, 1);
+	}
+	lua_getglobal(L, "side_by_side");
+	ToluaVariantRefusal refusal = TOLUA_VARIANT_TOO_DEEP;
+	Variant v = tolua_toVariant_whole(L, -1, &refusal);
+	EXPECT_EQ(refusal, TOLUA_VARIANT_WHOLE);
+	ASSERT_EQ(v.size(), 3);
+	EXPECT_EQ(v.array_get(1).array_get(0).get_real(), 1);
+	EXPECT_EQ(v.array_get(2).array_get(0).array_get(0).get_real(), 1);
+	lua_getglobal(L, "by_name");
+	EXPECT_EQ(tolua_toVariant_whole(L, -1, &refusal).size(), 1);
+	EXPECT_EQ(refusal, TOLUA_VARIANT_WHOLE);
+}
+
+// A table met a second time is converted once, and counts as deep where it
+// is met again as where it was first: {s, chain(k, s)} with s 60 levels deep
+// is 1 + k + 60 levels deep, whichever of the two places comes first.
+TEST_F(LuaTest, ATableMetAgainCountsItsLevelsWhereItIsMet) {
+	lua(lua_fixture(NESTED_FIXTURE));
+	lua("s = chain(60)");
+	const struct {
+		const char *code;
+		int levels;
+	} cases[] = {
+		{ "probe = { s, chain(39, s) }", 100 },
+		{ "probe = { s, chain(40, s) }", 101 },
+		{ "probe = { chain(39, s), s }", 100 },
+		{ "probe = { chain(40, s), s }", 101 },
+		{ "probe = { s, { s, chain(38, s) } }", 100 },
+		{ "probe = { s, { s, chain(39, s) } }", 101 },
+	};
+	for (const auto &c : cases) {
+		lua(c.code);
+		lua_getglobal(L, "probe");
+		ToluaVariantRefusal refusal = TOLUA_VARIANT_HOLDS_ITSELF;
+		Variant v = tolua_toVariant_whole(L, -1, &refusal);
+		lua_pop(L, 1);
+		EXPECT_EQ(refusal, c.levels <= 100 ? TOLUA_VARIANT_WHOLE : TOLUA_VARIANT_TOO_DEEP) << c.code;
+		EXPECT_EQ(v.get_type(), c.levels <= 100 ? Variant::VARIANT_ARRAY : Variant::NIL) << c.code;
+	}
+}
+
+// Every place a script hands the engine a value takes it whole or raises,
+// as other argument errors do, naming the limit: the engine is not called.
+TEST_F(LuaTest, ATableThatCannotBeConvertedWholeIsAnArgumentError) {
+	lua(lua_fixture(NESTED_FIXTURE));
+	lua("deep = chain(101) vf = VariantFile() vf:set('k', 1) d = IAPIData() d:set('x', 2) "
+		"values = DVector_Variant_() pair = Table_String_Variant_.Pair('k', 3) hooked = Lua__IAPIData()");
+	const std::string too_deep = "table nested deeper than 100 levels: ";
+	const std::string holding = "table holding itself, so nested deeper than 100 levels: ";
+	const std::string cases[][2] = {
+		{ "vf:set('k', deep)", too_deep + "argument #3 in function 'set'" },
+		{ "vf:set('k', itself)", holding + "argument #3 in function 'set'" },
+		{ "vf:set('k', { 1, { deep } })", too_deep + "argument #3 in function 'set'" },
+		{ "vf:set('k', through_another)", holding + "argument #3 in function 'set'" },
+		{ "d:set('x', deep)", too_deep + "argument #3 in function 'set'" },
+		{ "hooked:IAPIData__set('x', inner_loop)", holding + "argument #3 in function 'IAPIData__set'" },
+		{ "d:call('m', 1, deep)", too_deep + "argument #4 in function 'call'" },
+		{ "values:push_back(bottom_holds_top)", holding + "argument #2 in function 'push_back'" },
+		{ "local v = Variant(deep)", too_deep + "argument #2 in function 'new'" },
+		{ "local v = Variant:new(itself)", holding + "argument #2 in function 'new'" },
+		{ "pair.data = deep", too_deep + "value assigned to variable 'data'" },
+	};
+	for (const auto &c : cases) {
+		expect_raises({ c[0].c_str(), c[1].c_str() });
+	}
+	EXPECT_EQ(eval("vf:get('k')"), "1");
+	EXPECT_EQ(eval("d:get('x')"), "2");
+	EXPECT_EQ(eval("values:size()"), "0");
+	EXPECT_EQ(eval("pair.data"), "3");
+	// One level less converts in each of them.
+	lua("deep = chain(100) vf:set('k', deep) d:set('x', deep) values:push_back(deep) pair.data = deep "
+		"made = Variant(deep)");
+	EXPECT_EQ(eval("vf:get('k'):get_type() == Variant.VARIANT_ARRAY and made:size()"), "1");
+}
+
+// The reported case: a table 140 levels deep given to VariantFile:set raised
+// nothing and was saved cut at 100 levels, its leaf lost.
+TEST_F(LuaTest, AScriptValueTooDeepNeverReachesTheFileCut) {
+	TempFolder folder;
+	lua(lua_fixture(NESTED_FIXTURE));
+	lua("path = '" + folder / "values.var" + "'");
+	lua(lua_fixture("lua/lua_value_bridge/a_script_value_too_deep_never_reaches_the_file_cut.lua"));
+	EXPECT_EQ(eval("ok"), "false");
+	EXPECT_NE(global("deep_error").find("table nested deeper than 100 levels: argument #3 in function 'set'"),
+			std::string::npos)
+			<< global("deep_error");
+	EXPECT_NE(global("loop_error").find("table holding itself"), std::string::npos) << global("loop_error");
+	EXPECT_EQ(global("saved_answer"), "0");
+	EXPECT_EQ(global("loaded_answer"), "0");
+	EXPECT_EQ(global("deep_value"), "before");
+	EXPECT_EQ(eval("has_loop"), "false");
+	EXPECT_EQ(global("levels"), "100");
+	EXPECT_EQ(global("leaf"), "bottom");
+}
+
+// Where the engine takes a value back from a script (what an override
+// answers) no error can be raised: the report is printed once and the
+// engine takes nil, and the script that called goes on.
+TEST_F(LuaTest, AnOverrideAnsweringATableTooDeepGivesTheEngineNil) {
+	lua(lua_fixture(NESTED_FIXTURE));
+	lua("o = Lua__IAPIData() o:IAPIData__set('a', 1) "
+		"o:tolua__set_instance({ get = function(self, path) if path == 'a' then return chain(101) end return itself end })");
+	IObjRef ref = lua_test::global_iobj(L, "o");
+	IAPI *object = dynamic_cast<IAPI *>(ref.ptr());
+	ASSERT_NE(object, nullptr);
+	const struct {
+		const char *path;
+		const char *report;
+	} cases[] = {
+		{ "a", "Not converted: table nested deeper than 100 levels; the engine takes nil instead." },
+		{ "b", "Not converted: table holding itself, so nested deeper than 100 levels; the engine takes nil instead." },
+	};
+	for (const auto &c : cases) {
+		ReportCapture capture;
+		EXPECT_EQ(object->get(c.path).get_type(), Variant::NIL) << c.path;
+		EXPECT_EQ(capture.single(), c.report) << c.path;
+	}
+	ReportCapture capture;
+	lua("got = o:get('a') went_on = true");
+	EXPECT_EQ(eval("got == nil and went_on"), "true");
+	EXPECT_EQ(capture.single(), cases[0].report);
 }
 
 TEST_F(LuaTest, FunctionsThreadsAndLightUserdataBecomeNil) {

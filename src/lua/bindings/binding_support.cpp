@@ -27,6 +27,24 @@ int tolua_kestrin_self_error(lua_State *L, const char *p_function) {
 	abort();
 }
 
+void ToluaKestrinVariants::raise(lua_State *L, const char *p_function) const {
+	luaL_error(L, "%s: argument #%d in function '%s'", tolua_variant_refusal_text(refusal), index, p_function);
+	abort(); // luaL_error raises
+}
+
+Variant ToluaKestrinAssignedVariant::to(lua_State *L, int p_index, Variant *p_default) const {
+	(void)p_default;
+	ToluaVariantRefusal refusal;
+	{
+		Variant value = tolua_toVariant_whole(L, p_index, &refusal);
+		if (refusal == TOLUA_VARIANT_WHOLE) {
+			return value;
+		}
+	} // (gone before the error leaves this frame)
+	luaL_error(L, "%s: value assigned to variable '%s'", tolua_variant_refusal_text(refusal), variable);
+	abort();
+}
+
 int tolua_isString(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error) {
 	return tolua_isstring(L, p_index, p_default_allowed, r_error);
 }

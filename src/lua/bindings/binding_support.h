@@ -47,6 +47,60 @@ int tolua_isString(lua_State *L, int p_index, int p_default_allowed, tolua_Error
 String tolua_toString(lua_State *L, int p_index, const char *p_default);
 void tolua_pushString(lua_State *L, const String &p_value);
 
+// Variant: what a script hands the engine as a value. A table that cannot
+// be converted whole (tolua_toVariant_whole) is an argument error, raised
+// only where no C++ object is alive.
+
+// The Variant arguments of one wrapper call, a local of each wrapper that
+// takes one (declared first, so that it outlives the converted arguments):
+// the first argument that cannot be converted whole is noted, the wrapper
+// skips its call, and raise_refused raises the argument error once the
+// converted arguments are gone. Holds nothing to destroy, since that error
+// leaves past it.
+class ToluaKestrinVariants {
+	int index = 0;
+	ToluaVariantRefusal refusal = TOLUA_VARIANT_WHOLE;
+
+	[[noreturn]] void raise(lua_State *L, const char *p_function) const;
+
+public:
+	// The value at p_index, converted whole, or NIL with the refusal noted
+	// (as argument p_argument where the value is an element of that one); the
+	// first refusal stands. The default has no effect, as tolua_toVariant's.
+	Variant to(lua_State *L, int p_index, Variant *p_default, int p_argument = 0) {
+		(void)p_default;
+		ToluaVariantRefusal found;
+		Variant value = tolua_toVariant_whole(L, p_index, &found);
+		if (found != TOLUA_VARIANT_WHOLE && refusal == TOLUA_VARIANT_WHOLE) {
+			refusal = found;
+			index = p_argument > 0 ? p_argument : p_index;
+		}
+		return value; // (one named result, returned in place)
+	}
+	// True while no argument was refused: the call may be made.
+	bool whole() const { return refusal == TOLUA_VARIANT_WHOLE; }
+	// Raises "<what the table is>: argument #N in function 'NAME'" when an
+	// argument was refused; else returns.
+	void raise_refused(lua_State *L, const char *p_function) const {
+		if (refusal != TOLUA_VARIANT_WHOLE) {
+			raise(L, p_function);
+		}
+	}
+};
+
+// The value assigned to a Variant member (a setter, where nothing but
+// pointers is alive): a table that cannot be converted whole raises
+// "<what the table is>: value assigned to variable 'NAME'", and nothing is
+// assigned.
+class ToluaKestrinAssignedVariant {
+	const char *variable;
+
+public:
+	explicit ToluaKestrinAssignedVariant(const char *p_variable) :
+			variable(p_variable) {}
+	Variant to(lua_State *L, int p_index, Variant *p_default) const;
+};
+
 // IRef<T>: an engine object or nil (tolua_isiobj); reading one gives a
 // reference of the declared class, null when the object is of another class.
 int tolua_isIRef(lua_State *L, int p_index, int p_default_allowed, tolua_Error *r_error);

@@ -20,15 +20,19 @@ int tolua_kestrin_IAPI_call00(lua_State *tolua_S) {
 			return tolua_kestrin_argument_error(tolua_S, "call", &tolua_err);
 		}
 	}
+	ToluaKestrinVariants variants;
 	{
 		String method = tolua_toString(tolua_S, 2, "");
 		List<Variant> args;
 		for (int i = 3; i <= top; i++) {
-			args.push_back(tolua_toVariant(tolua_S, i));
+			args.push_back(variants.to(tolua_S, i, nullptr));
 		}
-		Variant result = self->call(method, args);
-		tolua_pushVariant(tolua_S, result);
+		if (variants.whole()) {
+			Variant result = self->call(method, args);
+			tolua_pushVariant(tolua_S, result);
+		}
 	}
+	variants.raise_refused(tolua_S, "call");
 	return tolua_kestrin_return(tolua_S, 1);
 }
 

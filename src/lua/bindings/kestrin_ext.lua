@@ -25,6 +25,12 @@
 --    object or the engine; delete is refused for what the engine owns, keeps
 --    or is running an override of, and a collector leaves an object the
 --    engine is running to a later collection.
+--  * A Variant argument is converted whole or not at all: a wrapper that takes
+--    one declares a ToluaKestrinVariants first, converts its Variants through
+--    it, makes the call only when each was converted whole, and raises the
+--    argument error of a refused one (a table nested too deep or holding
+--    itself) after its converted arguments are gone. A Variant member's
+--    setter converts through ToluaKestrinAssignedVariant, which raises for it.
 --  * Every wrapper returns through tolua_kestrin_return, which raises an error
 --    that a hook deferred (a hook never raises through engine code); one that
 --    gives the engine counted objects returns through
@@ -265,9 +271,36 @@ local function keeper_is_result(fn)
 	return fn.name == 'new' or (is_static(fn) and fn.type ~= 'void' and fn.ptr == '*')
 end
 
+-- True when the function takes a Variant (by value or reference).
+function kestrin.takes_variants(fn)
+	local takes = false
+	local i = 1
+	while fn.args and fn.args[i] do
+		local a = fn.args[i]
+		if a.type ~= 'void' and isbasic(a.type) == 'Variant' then
+			takes = true
+		end
+		i = i + 1
+	end
+	i = 1
+	while takes and fn.args[i] do
+		-- (such an array is freed after the call, which a refused Variant skips)
+		if fn.args[i].dim ~= '' and tonumber(fn.args[i].dim) == nil then
+			error('kestrin_ext.lua: ' .. fn.name .. ' takes a Variant and an array of run-time size, ' ..
+					'which a refused Variant would leave unfreed: write its wrapper by hand')
+		end
+		i = i + 1
+	end
+	return takes
+end
+
 -- A non-const method of a value class invalidates its element views first;
--- kept parameters are recorded once the call is made.
+-- kept parameters are recorded once the call is made. A call with a Variant
+-- that was not converted whole is not made.
 function pre_call_hook(fn)
+	if kestrin.takes_variants(fn) then
+		output('  if (tolua_kestrin_variants.whole()) {')
+	end
 	local class = fn.parent and fn.parent.type
 	local kept = kept_parameters(fn)
 	if table.getn(kept) > 0 and keeper_is_result(fn) then
@@ -289,6 +322,9 @@ function post_call_hook(fn)
 			keeper = '1'
 		end
 		output('  tolua_kestrin_keep(tolua_S,' .. keeper .. ',' .. k.narg .. ',"' .. fn.name .. ':' .. k.name .. '");')
+	end
+	if kestrin.takes_variants(fn) then
+		output('  }')
 	end
 end
 
@@ -446,12 +482,28 @@ local function function_filter(fn, local_constructor)
 	local self_check = nil
 	local self_declared = false
 	local return_function = kestrin.gives_objects(fn) and 'tolua_kestrin_return_holding' or 'tolua_kestrin_return'
+	local variants = kestrin.takes_variants(fn)
+	local opened = false
+	local refusal_raised = false
 	-- (tolua++ loads this file with a rewrite of vararg parameter lists, so the
 	-- arguments are taken into a table first.)
 	return function(...)
 		local args = { ... }
 		local n = table.getn(args)
 		local first = args[1]
+		if variants then
+			for i = 1, n do
+				if type(args[i]) == 'string' then
+					args[i] = string.gsub(args[i], '%f[%w_]tolua_toVariant%(', 'tolua_kestrin_variants.to(')
+				end
+			end
+			if n == 1 and first == '{' and not opened then
+				opened = true
+				raw_output('{')
+				raw_output(' ToluaKestrinVariants tolua_kestrin_variants;')
+				return
+			end
+		end
 		if n == 1 and type(first) == 'string' then
 			if string.find(first, self_check_pattern) then
 				if self_declared then
@@ -479,6 +531,10 @@ local function function_filter(fn, local_constructor)
 			end
 			local nret = string.match(first, '^ return (%d+);$')
 			if nret then
+				if variants and not refusal_raised then
+					refusal_raised = true
+					raw_output(' tolua_kestrin_variants.raise_refused(tolua_S,"' .. fn.lname .. '");')
+				end
 				raw_output(' return ' .. return_function .. '(tolua_S,' .. nret .. ');')
 				return
 			end
@@ -557,6 +613,12 @@ function variable_filter(var)
 			raw_output('#endif\n')
 			in_setter = false
 			return
+		end
+		-- a Variant member is assigned only a value converted whole
+		for i = 1, n do
+			if args[i] == 'tolua_toVariant' then
+				args[i] = 'ToluaKestrinAssignedVariant("' .. (var.lname or var.name) .. '").to'
+			end
 		end
 		if n == 1 and args[1] == 'lua_touserdata(tolua_S,-1);' and var.parent and var.parent.type then
 			raw_output('tolua_kestrin_array_self(tolua_S,"' .. var.parent.type .. '","' .. var.name .. '");')

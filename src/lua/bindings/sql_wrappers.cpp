@@ -35,6 +35,7 @@ int query(lua_State *L, const char *p_self_type, const char *p_function) {
 			tolua_kestrin_argument_error(L, p_function, &err);
 		}
 	}
+	ToluaKestrinVariants variants;
 	{
 		String statement = tolua_toString(L, 2, "");
 		Vector<Variant> values;
@@ -42,13 +43,16 @@ int query(lua_State *L, const char *p_self_type, const char *p_function) {
 		if (values.resize(count) == OK) {
 			for (int i = 0; i < count; i++) {
 				lua_rawgeti(L, 3, i + 1);
-				values.set(i, tolua_toVariant(L, lua_gettop(L)));
+				values.set(i, variants.to(L, lua_gettop(L), nullptr, 3)); // (named as the table argument)
 				lua_pop(L, 1);
 			}
-			result = (self->*Op)(statement, values);
+			if (variants.whole()) {
+				result = (self->*Op)(statement, values);
+			}
 		}
 		lua_pushnumber(L, (lua_Number)result);
 	}
+	variants.raise_refused(L, p_function);
 	return tolua_kestrin_return(L, 1);
 }
 

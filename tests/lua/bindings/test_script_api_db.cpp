@@ -120,9 +120,16 @@ TEST_F(ScriptSQLTest, BadArgumentsRaiseBeforeAnythingRuns) {
 				"error in function 'SQL_Client_SQLite__make_blob'.\n     argument #2 is 'boolean'; 'string or table' expected." },
 		{ "IAPI_DB_SQL('client')", "error in function 'new'.\n     argument #2 is 'string'; 'SQL_Client' expected." },
 		{ "Lua__IAPI_DB_SQL:new_local(c, c)", "error in function 'new'.\n     argument #3 is 'Lua__SQL_Client_SQLite'; '[no object]' expected." },
+		// A value that cannot be converted whole: a table 101 levels deep, and one holding itself.
+		{ "c:query('INSERT INTO t VALUES (?)', { deep })",
+				"table nested deeper than 100 levels: argument #3 in function 'query'" },
+		{ "c:SQL_Client_SQLite__query('INSERT INTO t VALUES (?)', { 1, loop })",
+				"table holding itself, so nested deeper than 100 levels: argument #3 in function 'SQL_Client_SQLite__query'" },
 	};
 	lua(R"(c = Lua__SQL_Client_SQLite(db_path)
-c:query('CREATE TABLE t (n INTEGER)'))");
+c:query('CREATE TABLE t (n INTEGER)')
+deep = {} local t = deep for i = 2, 101 do t[1] = {} t = t[1] end t[1] = 1
+loop = {} loop[1] = loop)");
 	for (const ArgumentCase &c : cases) {
 		expect_raises(c);
 	}
