@@ -1,13 +1,15 @@
-// Script creations at the object store's limit: what a creation the full store refuses costs in time and memory, and a churn near the limit that must stay flat.
+// Script creations at the object store's limit: what a creation the full store refuses costs in time and memory, a churn near the limit that must stay flat, what temporaries cost near the limit, and how soon a full store gives back what the script drops.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <lauxlib.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
+#include "drivers/libc/time_posix.h"
 #include "support/bench_ratio.h"
 #include "support/bench_services.h"
 #include "types/iapi/iapi_persist.h"
@@ -51,6 +53,33 @@ void collect() {
 	}
 }
 
+// The store held by the script but for p_free slots, and a Lua heap of at
+// least p_heap_megabytes (small tables, as a big game's data is): false when
+// it could not be set up.
+bool hold_all_but(int p_free, int p_heap_megabytes) {
+	run("held = {} ballast = nil");
+	collect();
+	if (!run("fill()")) {
+		return false;
+	}
+	std::string drop = "drop(" + std::to_string(p_free) + ")";
+	std::string ballast = "ballast = {} local goal = " + std::to_string(p_heap_megabytes * 1024) +
+			" while collectgarbage('count') < goal do ballast[#ballast + 1] = { #ballast } end";
+	if (!run(drop.c_str()) || !run(ballast.c_str())) {
+		return false;
+	}
+	collect();
+	return free_slots() == p_free;
+}
+
+void let_go() {
+	run("held = {} ballast = nil");
+	collect();
+}
+
+// The time of a frame the script spends on other work than creations.
+const useconds_t FRAME_MICROSECONDS = 16667;
+
 const char *const SCRIPT = R"(
 held = {}
 -- Takes every free slot with objects the script holds.
@@ -64,6 +93,18 @@ end
 -- Lets go of the last n held objects.
 function drop(n)
 	for i = 1, n do held[#held] = nil end
+end
+-- Makes n nodes, each dropped at once; how many answered nil.
+function temporaries(n)
+	local nils = 0
+	for i = 1, n do
+		if Node() == nil then nils = nils + 1 end
+	end
+	return nils
+end
+-- One node made and dropped, as a frame of a game makes it: true when it came.
+function one_node()
+	return Node() ~= nil
 end
 makers = {
 	Node = function() return Node() end,
@@ -181,6 +222,122 @@ void BM_ChurnNearFullStore(benchmark::State &state) {
 
 BENCHMARK(BM_ChurnNearFullStore)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// The script's temporaries(p_count): how many answered nil. (A function of
+// its own, so that callgrind can count its instructions alone:
+// --toggle-collect=*make_temporaries*.)
+__attribute__((noinline)) int make_temporaries(int p_count) {
+	lua_getglobal(L, "temporaries");
+	lua_pushnumber(L, p_count);
+	lua_call(L, 1, 1);
+	int nils = (int)lua_tonumber(L, -1);
+	lua_pop(L, 1);
+	return nils;
+}
+
+// Temporaries made and dropped at once while the script holds all but a few
+// slots: each comes back only after the collector has run, so the creations
+// near the limit pay for the collections that make room.
+void BM_TemporariesNearTheLimit(benchmark::State &state) {
+	int left_free = (int)state.range(0);
+	int count = (int)state.range(1);
+	if (!hold_all_but(left_free, 0)) {
+		state.SkipWithError("the store could not be held");
+		return;
+	}
+	double nils = 0;
+	double cpu = 0;
+	for (auto _ : state) {
+		double before = test_support::thread_seconds();
+		nils += make_temporaries(count);
+		cpu += test_support::thread_seconds() - before;
+	}
+	state.counters["seconds_per_batch"] = cpu / (double)state.iterations();
+	state.counters["nils"] = nils;
+	let_go();
+}
+
+BENCHMARK(BM_TemporariesNearTheLimit)
+		->Args({ 15, 500 })
+		->Args({ 100, 2000 })
+		->Args({ 1000, 2000 })
+		->Args({ 8000, 2000 })
+		->Args({ 30000, 2000 })
+		->Iterations(2)
+		->Unit(benchmark::kMillisecond);
+
+// The script's one_node(): true when the node came.
+bool node_came() {
+	lua_getglobal(L, "one_node");
+	lua_call(L, 0, 1);
+	bool came = lua_toboolean(L, -1);
+	lua_pop(L, 1);
+	return came;
+}
+
+// One node made and dropped per frame with all but 15 slots held and a big
+// Lua heap: what one creation costs, on average and at worst.
+void BM_OnePerFrameAtABigHeap(benchmark::State &state) {
+	const int frames = 200;
+	if (!hold_all_but(15, (int)state.range(0))) {
+		state.SkipWithError("the store could not be held");
+		return;
+	}
+	double total = 0;
+	double worst = 0;
+	int nils = 0;
+	for (auto _ : state) {
+		for (int f = 0; f < frames; f++) {
+			double before = test_support::thread_seconds();
+			nils += node_came() ? 0 : 1;
+			double took = test_support::thread_seconds() - before;
+			total += took;
+			worst = std::max(worst, took);
+			usleep(FRAME_MICROSECONDS);
+		}
+	}
+	state.counters["mean_seconds"] = total / (frames * (double)state.iterations());
+	state.counters["worst_seconds"] = worst;
+	state.counters["nils"] = nils;
+	let_go();
+}
+
+BENCHMARK(BM_OnePerFrameAtABigHeap)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The store full of objects the script holds, and a refusal whose collection
+// freed nothing; then the script drops 100 and asks for one object per frame:
+// at which ask the first one comes (ASK_LIMIT when none came).
+const int ASK_LIMIT = 4000;
+
+void BM_FirstObjectAfterADrop(benchmark::State &state) {
+	if (!hold_all_but(0, (int)state.range(0))) {
+		state.SkipWithError("the store could not be held");
+		return;
+	}
+	double asks = 0;
+	for (auto _ : state) {
+		if (node_came()) {
+			state.SkipWithError("the full store gave an object");
+			break;
+		}
+		run("drop(100)");
+		int ask = 1;
+		for (; ask < ASK_LIMIT; ask++) {
+			usleep(FRAME_MICROSECONDS);
+			if (node_came()) {
+				break;
+			}
+		}
+		asks += ask;
+		state.PauseTiming();
+		run("fill()");
+		state.ResumeTiming();
+	}
+	state.counters["asks"] = asks / (double)state.iterations();
+	let_go();
+}
+
+BENCHMARK(BM_FirstObjectAfterADrop)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
 // One target line of a counter: its value, the limit and whether it is under it.
 void below(const test_support::RatioReporter &p_reporter, const std::string &p_label, const std::string &p_name,
 		const std::string &p_counter, double p_limit, const char *p_unit) {
@@ -190,7 +347,7 @@ void below(const test_support::RatioReporter &p_reporter, const std::string &p_l
 		return;
 	}
 	double v = run->second.at(p_counter);
-	printf("target %-51s %10.3f %s target < %.0f %s %s\n", p_label.c_str(), v, p_unit, p_limit, p_unit,
+	printf("target %-51s %10.3f %s target < %g %s %s\n", p_label.c_str(), v, p_unit, p_limit, p_unit,
 			v < p_limit ? "met" : "MISSED");
 }
 
@@ -200,6 +357,8 @@ int main(int argc, char **argv) {
 	if (!test_support::begin_benchmarks(&argc, argv)) {
 		return 1;
 	}
+	// The clock the program has from its start-up.
+	memnew(TimePosix);
 	L = test_support::start_script_state();
 	if (!run(SCRIPT)) {
 		return 1;
@@ -215,7 +374,22 @@ int main(int argc, char **argv) {
 		below(reporter, std::string("refused creation at a full store, ") + kind + ", time", name, "us_per_refusal", 50, "us");
 		below(reporter, std::string("refused creation at a full store, ") + kind + ", heap", name, "bytes_per_refusal", 128, "B");
 	}
+	// (12.7 us: the refusal before creations near the limit were paced.)
+	below(reporter, "refused creation at a full store, Node, within 2x", "BM_RefusedCreation_FullStore/Node",
+			"us_per_refusal", 2 * 12.7, "us");
 	below(reporter, "churn near a full store, nil answers", "BM_ChurnNearFullStore/min_time:2.000", "nils", 1, "");
+	below(reporter, "500 temporaries at 15 free slots", "BM_TemporariesNearTheLimit/15/500/iterations:2",
+			"seconds_per_batch", 1, "s");
+	below(reporter, "2,000 temporaries at 1,000 free slots", "BM_TemporariesNearTheLimit/1000/2000/iterations:2",
+			"seconds_per_batch", 0.1, "s");
+	below(reporter, "one per frame at 15 free, 200 MB heap, mean", "BM_OnePerFrameAtABigHeap/200/iterations:1",
+			"mean_seconds", 0.06, "s");
+	below(reporter, "one per frame at 15 free, 200 MB heap, worst", "BM_OnePerFrameAtABigHeap/200/iterations:1",
+			"worst_seconds", 1, "s");
+	below(reporter, "one per frame at 15 free, 200 MB heap, nil answers", "BM_OnePerFrameAtABigHeap/200/iterations:1",
+			"nils", 1, "");
+	below(reporter, "first object after a drop at a full store", "BM_FirstObjectAfterADrop/0/iterations:1", "asks",
+			101, "");
 	fflush(stdout);
 	benchmark::Shutdown();
 	return 0;
