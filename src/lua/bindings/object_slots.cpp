@@ -1,12 +1,15 @@
-// Pacing Lua's collector by the native size of script-made objects, and reclaiming slots before a creation or any other allocation is refused (see object_slots.h).
+// Pacing Lua's collector by the native size of script-made objects and by the room left in the object store, and reclaiming slots before a creation or any other allocation is refused (see object_slots.h).
 #include "lua/bindings/object_slots.h"
 #include "lua/bindings/store_reclaim.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "lua/lua_error_text.h"
 #include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
+#include "os/time.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/iref.h"
 #include "types/iapi/slot_reclaim.h"
@@ -21,55 +24,199 @@ const int ROOM = 16;
 // heap it left, so that forced collections stay a share of what the script
 // allocates however big its heap.
 const int RETRY_GROWTH_KILOBYTES = 1024;
+// A collection that could not make room is tried again once the time since
+// it is more than this many times what it cost: a store full of live objects
+// spends a tenth of its time at most collecting, and objects a script drops
+// meanwhile come back after about ten times that cost.
+const uint64_t RETRY_AFTER_COSTS = 10;
+// Cycles a creation pays for, over the room the store has (in halves): a
+// dropped object's slot comes back only as the third cycle after its drop
+// ends (its userdata is finalised in the first, let go by the keep-alive
+// table in the second, its keep-alive box finalised in the third), so the
+// room must last about three cycles.
+const int PAID_HALF_CYCLES = 6;
+// The steps of one creation go in chunks of about this share of a cycle: a
+// step stops at a cycle's end, which is counted, and the rest of the share
+// goes on into the next cycle.
+const int CHUNKS_PER_CYCLE = 32;
+
 // Native bytes made since the collector was last stepped for them; it is
 // stepped in whole kilobytes, as lua_gc counts.
 size_t pending_bytes = 0;
 
-// Once half the store is taken, each new object also steps the collector by
-// a share of the Lua heap that grows as the free slots shrink: a dropped
-// object's slot comes back only some cycles after its userdata is dropped
-// (up to three), and a cycle works through the whole heap,
-// so a big heap would otherwise let the slots run out between cycles.
-int pressure_kilobytes(lua_State *L) {
-	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	if (!store) {
-		return 0;
+// How many times a slot of the store has been taken: the slots taken since
+// an earlier look are the difference.
+unsigned long long allocation_count(const IAPI_Persist *p_store) {
+	return p_store->get_release_count() +
+			(unsigned long long)(IAPI_Persist::MAX_IAPIREFS - p_store->get_free_slot_count());
+}
+
+// The engine's clock; the process's monotonic clock where no time service stands.
+uint64_t now_usec() {
+	const Time *time = Time::get_singleton();
+	if (time) {
+		return time->get_ticks_usec();
 	}
-	int free_slots = store->get_free_slot_count();
-	if (free_slots * 2 >= IAPI_Persist::MAX_IAPIREFS) {
-		return 0;
+	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+			std::chrono::steady_clock::now().time_since_epoch())
+			.count();
+}
+
+// What the collector's cycles cost and when they ended, as the creations'
+// steps and the forced collections saw them, for one state.
+struct CyclePace {
+	const void *state = nullptr; // the registry of the state it learnt in
+	// Step kilobytes the last cycle seen took from its start to its end, per
+	// kilobyte of the heap it left, in 1/1024: a cycle's work grows with the
+	// heap, but by how much depends on what the heap holds. 0 until seen.
+	long long cycle_per_heap = 0;
+	long long stepped_kilobytes = 0; // since the last cycle end seen
+	bool from_cycle_end = false; // stepped_kilobytes counts from a cycle's end
+	// The store's allocation count at the last three cycle ends, newest first;
+	// invalid while half the store or more is free (nothing is paced then).
+	unsigned long long allocations_at_end[3] = {};
+	bool ends_valid = false;
+};
+CyclePace pace;
+
+CyclePace &pace_of(lua_State *L) {
+	const void *state = lua_topointer(L, LUA_REGISTRYINDEX);
+	if (pace.state != state) {
+		pace = CyclePace();
+		pace.state = state;
 	}
-	long long heap_kilobytes = lua_gc(L, LUA_GCCOUNT, 0);
-	long long share = heap_kilobytes * 4 / (free_slots > 0 ? free_slots : 1) + 1;
-	return (int)(share < (1 << 20) ? share : (1 << 20));
+	return pace;
+}
+
+void cycle_ended(lua_State *L, CyclePace &p_pace, const IAPI_Persist *p_store, bool p_stepped) {
+	if (p_stepped && p_pace.from_cycle_end) {
+		p_pace.cycle_per_heap = p_pace.stepped_kilobytes * 1024 / (lua_gc(L, LUA_GCCOUNT, 0) + 1) + 1;
+	}
+	p_pace.stepped_kilobytes = 0;
+	p_pace.from_cycle_end = true;
+	if (p_store) {
+		p_pace.allocations_at_end[2] = p_pace.allocations_at_end[1];
+		p_pace.allocations_at_end[1] = p_pace.allocations_at_end[0];
+		p_pace.allocations_at_end[0] = allocation_count(p_store);
+	}
+}
+
+// Step kilobytes a cycle is expected to take: as the last one seen took for
+// the heap's size now, or the heap's size before one was seen (more than a
+// cycle takes: the first creations pay too much rather than too little);
+// at least what was stepped since the last end without reaching the next.
+long long expected_cycle_kilobytes(lua_State *L, const CyclePace &p_pace) {
+	long long heap = lua_gc(L, LUA_GCCOUNT, 0) + 1;
+	long long expected = p_pace.cycle_per_heap > 0 ? heap * p_pace.cycle_per_heap / 1024 + 1 : heap;
+	return std::max(expected, p_pace.stepped_kilobytes);
+}
+
+void step_collector(lua_State *L, const IAPI_Persist *p_store, long long p_kilobytes) {
+	CyclePace &cycles = pace_of(L);
+	long long chunk = expected_cycle_kilobytes(L, cycles) / CHUNKS_PER_CYCLE + 1;
+	while (p_kilobytes > 0) {
+		int kilobytes = (int)std::min(std::min(p_kilobytes, chunk), (long long)(1 << 30));
+		p_kilobytes -= kilobytes;
+		cycles.stepped_kilobytes += kilobytes;
+		if (lua_gc(L, LUA_GCSTEP, kilobytes)) {
+			cycle_ended(L, cycles, p_store, true);
+		}
+	}
+}
+
+// Once half the store is taken, each new object also pays its share of the
+// cycles that bring dropped objects' slots back: the cycles their return
+// takes, over the room the store has for objects meanwhile (its free slots
+// and those taken since the third cycle end back, which come back by then
+// if they were dropped). Objects the script keeps make that room grow, and
+// the share shrink; at the store's limit a creation pays one cycle at most.
+long long pressure_kilobytes(lua_State *L, IAPI_Persist *p_store, int p_free_slots) {
+	CyclePace &cycles = pace_of(L);
+	unsigned long long allocations = allocation_count(p_store);
+	if (!cycles.ends_valid) {
+		// Counting starts here: what was taken before is not in flight.
+		for (unsigned long long &at : cycles.allocations_at_end) {
+			at = allocations;
+		}
+		cycles.ends_valid = true;
+	}
+	// (At most six times the free slots: the room of a store that the script
+	// fills with objects it keeps, when the cycle ends seen are old.)
+	unsigned long long in_flight = std::min<unsigned long long>(allocations - cycles.allocations_at_end[2],
+			6ULL * (unsigned long long)p_free_slots);
+	long long room = (long long)p_free_slots + (long long)in_flight;
+	long long cycle = expected_cycle_kilobytes(L, cycles);
+	if (room * 2 <= PAID_HALF_CYCLES) {
+		return cycle;
+	}
+	return cycle * PAID_HALF_CYCLES / (room * 2) + 1;
+}
+
+// What the last forced collections left when they could not make room.
+// While a slot is free, the creations' steps make room (see
+// pressure_kilobytes). At a full store, until an object is made, a slot is
+// released (by the collector's own running, a delete or the engine letting
+// go), the heap has grown or the retry is due, another would find the same
+// garbage: a creation then costs a check, not a collection of the whole heap.
+struct ShortCollection {
+	const void *state = nullptr; // the registry of the state it ran in; null when none stands
+	unsigned long long releases = 0; // the store's release count after it
+	unsigned long long allocations = 0; // and its allocation count: objects made since may have been dropped
+	int heap_kilobytes = 0; // the Lua heap it left
+	uint64_t ended_usec = 0;
+	uint64_t cost_usec = 0;
+	uint32_t clock = 0; // Time::get_changes() of the clock that timed it
+};
+ShortCollection short_collection;
+
+bool is_short_here(lua_State *L) {
+	return short_collection.state == lua_topointer(L, LUA_REGISTRYINDEX);
+}
+
+bool nothing_changed_since_short(lua_State *L, const IAPI_Persist *p_store) {
+	if (short_collection.releases != p_store->get_release_count() ||
+			short_collection.allocations != allocation_count(p_store)) {
+		return false;
+	}
+	int growth = lua_gc(L, LUA_GCCOUNT, 0) - short_collection.heap_kilobytes;
+	return growth < RETRY_GROWTH_KILOBYTES || growth < short_collection.heap_kilobytes / 4;
+}
+
+// True once the short collection's cost is a small share of the time since it.
+bool retry_is_due() {
+	uint64_t now = now_usec();
+	if (short_collection.clock != Time::get_changes()) {
+		// Another clock: the time since counts from now on it.
+		short_collection.clock = Time::get_changes();
+		short_collection.ended_usec = now;
+		return false;
+	}
+	return now - short_collection.ended_usec > RETRY_AFTER_COSTS * short_collection.cost_usec;
 }
 
 void pace_collector(lua_State *L, size_t p_size) {
 	pending_bytes += p_size;
-	int kilobytes = (int)(pending_bytes >> 10) + pressure_kilobytes(L);
+	long long kilobytes = (long long)(pending_bytes >> 10);
 	pending_bytes &= 1023;
-	if (kilobytes > 0) {
-		lua_gc(L, LUA_GCSTEP, kilobytes);
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	int free_slots = store ? store->get_free_slot_count() : IAPI_Persist::MAX_IAPIREFS;
+	if (free_slots >= ROOM) {
+		// Room was made since: the next time the store runs low, a forced
+		// collection may make it again.
+		short_collection.state = nullptr;
 	}
-}
-
-// What the last forced collections left when they could not make room. Until
-// a slot is released (by the collector's own running, a delete or the engine
-// letting go) or the heap has grown, another would find the same garbage: a
-// creation then costs a check, not a collection of the whole heap.
-struct FruitlessCollection {
-	const void *state = nullptr; // the registry of the state it ran in; null when none stands
-	unsigned long long releases = 0; // the store's release count after it
-	int heap_kilobytes = 0; // the Lua heap it left
-};
-FruitlessCollection fruitless;
-
-bool nothing_changed_since_fruitless(lua_State *L, const IAPI_Persist *p_store) {
-	if (fruitless.state != lua_topointer(L, LUA_REGISTRYINDEX) || fruitless.releases != p_store->get_release_count()) {
-		return false;
+	if (free_slots * 2 >= IAPI_Persist::MAX_IAPIREFS) {
+		// Nothing is paced: Lua's own pacing runs most of a cycle here, and
+		// what the creations step in it tells nothing of what a cycle takes.
+		pace.ends_valid = false;
+		pace.from_cycle_end = false;
+		if (kilobytes > 0) {
+			lua_gc(L, LUA_GCSTEP, (int)kilobytes);
+		}
+		return;
 	}
-	int growth = lua_gc(L, LUA_GCCOUNT, 0) - fruitless.heap_kilobytes;
-	return growth < RETRY_GROWTH_KILOBYTES || growth < fruitless.heap_kilobytes / 4;
+	kilobytes += pressure_kilobytes(L, store, free_slots);
+	step_collector(L, store, kilobytes);
 }
 
 // The state whose garbage the object store may collect when it runs low,
@@ -111,33 +258,47 @@ bool unprotected_collection(lua_State *L, lua_CFunction p_collection) {
 }
 
 // Full collections until ROOM slots are free, up to three: a dropped
-// userdata goes in the first, its keep-alive box only in a later one. At a
-// full store that a collection could not make room in before, while nothing
-// changed since, only the collector's usual step when p_step_when_full.
+// userdata is finalised in the first, let go by the keep-alive table in the
+// second, its keep-alive box in the third. After ones that could not make
+// room, none while a slot is free, nor at a full store while nothing changed
+// and the retry is not due: only the collector's usual step then when
+// p_step_when_full.
 void collect_for_room(lua_State *L, IAPI_Persist *p_store, bool (*p_run)(lua_State *, lua_CFunction),
 		bool p_step_when_full) {
-	if (nothing_changed_since_fruitless(L, p_store)) {
-		if (p_step_when_full && p_store->get_free_slot_count() == 0) {
-			// This allocation is refused: the step lets objects that the
-			// script drops while it only meets refusals come back as slots
-			// (and their release re-arms the collection).
-			p_run(L, collect_step);
+	if (is_short_here(L)) {
+		if (p_store->get_free_slot_count() > 0) {
+			return;
 		}
-		return;
+		if (nothing_changed_since_short(L, p_store) && !retry_is_due()) {
+			if (p_step_when_full) {
+				// This allocation is refused: the step lets objects that the
+				// script drops while it only meets refusals come back as slots
+				// (and their release re-arms the collection).
+				p_run(L, collect_step);
+			}
+			return;
+		}
 	}
+	uint64_t started = now_usec();
+	CyclePace &cycles = pace_of(L);
 	// A finaliser that raises ends a collection early: that one does not
 	// count, up to three more.
 	for (int pass = 0, runs = 0; pass < 3 && runs < 6 && p_store->get_free_slot_count() < ROOM; runs++) {
 		if (p_run(L, collect_fully)) {
 			pass++;
+			cycle_ended(L, cycles, p_store, false);
 		}
 	}
 	if (p_store->get_free_slot_count() < ROOM) {
-		fruitless.state = lua_topointer(L, LUA_REGISTRYINDEX);
-		fruitless.releases = p_store->get_release_count();
-		fruitless.heap_kilobytes = lua_gc(L, LUA_GCCOUNT, 0);
+		short_collection.state = lua_topointer(L, LUA_REGISTRYINDEX);
+		short_collection.releases = p_store->get_release_count();
+		short_collection.allocations = allocation_count(p_store);
+		short_collection.heap_kilobytes = lua_gc(L, LUA_GCCOUNT, 0);
+		short_collection.ended_usec = now_usec();
+		short_collection.cost_usec = short_collection.ended_usec - started;
+		short_collection.clock = Time::get_changes();
 	} else {
-		fruitless.state = nullptr;
+		short_collection.state = nullptr;
 	}
 }
 
@@ -198,7 +359,7 @@ void tolua_kestrin_hook_store(lua_State *L) {
 	store_state = lua_tothread(L, -1);
 	lua_pop(L, 1);
 	store_thread = std::this_thread::get_id();
-	fruitless.state = nullptr;
+	short_collection.state = nullptr;
 	SlotReclaim::hook = reclaim_store_slots;
 }
 
@@ -208,7 +369,7 @@ void tolua_kestrin_unhook_store(lua_State *L) {
 	}
 	SlotReclaim::hook = nullptr;
 	store_state = nullptr;
-	fruitless.state = nullptr;
+	short_collection.state = nullptr;
 }
 
 void tolua_kestrin_push_made(lua_State *L, IObj *p_object, size_t p_size, const char *p_type) {

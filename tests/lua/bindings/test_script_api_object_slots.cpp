@@ -1,10 +1,11 @@
-// Engine objects that scripts make and drop by the tens of thousands: the collector keeps the object store's slots free, a creation the full store refuses leaves nothing behind, a collection that freed nothing is not forced again until something changed, and objects that only the script's garbage holds never make any allocation fail.
+// Engine objects that scripts make and drop by the tens of thousands: the collector keeps the object store's slots free, a creation near the limit pays a share of a collection, a creation the full store refuses leaves nothing behind, a collection that freed nothing is not forced again until something changed or its cost is a small share of the time since, and objects that only the script's garbage holds never make any allocation fail.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_file.h"
 #include "lua/lua_test_support.h"
+#include "support/fake_time.h"
+#include "support/lua_fixture.h"
 #include "support/temp_folder.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/slot_reclaim.h"
@@ -32,6 +35,9 @@ public:
 
 	IAPIRef engine_held; // an object the engine side holds, as engine code does
 	std::vector<IAPIRef> store_taken; // the slots the test keeps from the script
+	// The engine's clock while a case steers it; it goes after the state's
+	// last finalisers, which no longer move it.
+	std::unique_ptr<test_support::FakeTime> clock;
 	using LuaTest::L;
 	using LuaTest::eval;
 	using LuaTest::lua;
@@ -39,10 +45,25 @@ public:
 	void TearDown() override {
 		engine_held = IAPIRef();
 		store_taken.clear();
-		lua("held = nil ballast = nil made = nil");
+		lua("held = nil ballast = nil made = nil counting_cycles = false cycle_cost_usec = nil");
 		collect();
 		LuaTest::TearDown();
 	}
+
+	// Makes the engine's clock one that stands still but where the case moves it.
+	void steer_clock() {
+		clock.reset(new test_support::FakeTime);
+		lua_pushlightuserdata(L, clock.get());
+		lua_pushcclosure(L, advance_clock, 1);
+		lua_setglobal(L, "advance_clock");
+	}
+	static int advance_clock(lua_State *p_L) {
+		static_cast<test_support::FakeTime *>(lua_touserdata(p_L, lua_upvalueindex(1)))->ticks +=
+				(uint64_t)luaL_checknumber(p_L, 1);
+		return 0;
+	}
+	// The global "cycles" counts the collector's cycles from here on.
+	void count_cycles() { lua(test_support::lua_fixture("lua/bindings/script_api_object_slots/cycle_counter.lua")); }
 
 	static int free_slots() { return IAPI_Persist::get_singleton()->get_free_slot_count(); }
 	// Bytes the process's heap has handed out and not taken back (glibc's own count).
@@ -148,10 +169,11 @@ TEST_F(ScriptObjectSlots, ACreationTheFullStoreRefusesLeavesNothingBehind) {
 }
 
 // A refused creation after forced collections that freed nothing forces no
-// other while nothing changed: garbage that any full collection would
-// finalize is still there after many refusals.
+// other while nothing changed, the clock included: garbage that any full
+// collection would finalize is still there after many refusals.
 TEST_F(ScriptObjectSlots, ARefusalAfterAFruitlessCollectionCollectsNothingAgain) {
 	ReportCapture reports;
+	steer_clock();
 	fill_and_refuse();
 	lua("finalized = false do local p = newproxy(true) getmetatable(p).__gc = function() finalized = true end end");
 	lua("for i = 1, 50 do assert(Node() == nil) end");
@@ -211,6 +233,68 @@ TEST_F(ScriptObjectSlots, DroppedObjectsComeBackToAScriptThatOnlyMeetsRefusals) 
 	EXPECT_NE(global("tries"), "1000000");
 	EXPECT_EQ(nils_among(200), "0");
 	lua("made = nil");
+}
+
+// Objects made and dropped one at a time while the script holds all but a
+// few of its slots, or a thousand: every one gets a slot, and each pays a
+// share of a collection, not a whole one (the cycles counted from the
+// script, whoever runs them).
+TEST_F(ScriptObjectSlots, TemporariesNearTheLimitPayAShareOfACollectionEach) {
+	struct Case {
+		int left_free;
+		int made;
+		int most_cycles;
+	};
+	const Case cases[] = {
+		{ 15, 300, 150 },
+		{ 1000, 3000, 30 },
+	};
+	for (const Case &c : cases) {
+		std::string label = std::to_string(c.made) + " at " + std::to_string(c.left_free) + " free";
+		shrink_store();
+		lua("held = {} for i = 1, " + std::to_string(free_slots() - c.left_free) + " do held[i] = IAPIData() end");
+		ASSERT_EQ(free_slots(), c.left_free) << label;
+		count_cycles();
+		lua("nils = 0 for i = 1, " + std::to_string(c.made) + " do if Node() == nil then nils = nils + 1 end end");
+		EXPECT_EQ(global("nils"), "0") << label;
+		EXPECT_LE(std::stoi(global("cycles")), c.most_cycles) << label;
+		lua("counting_cycles = false held = nil");
+		collect();
+		store_taken.clear();
+	}
+}
+
+// The store full of objects the script holds, a refusal whose collections
+// freed nothing, then the script drops 100 and asks for one object a frame
+// (a frame of the engine's clock; each cycle of the collector takes 10 ms of
+// it). The collection is tried again once it costs a small share of the time
+// since: not before five times its cost has passed, and the first object
+// comes within 100 asks, although the collector's own steps at each refusal
+// would take thousands to find the dropped objects in this heap.
+TEST_F(ScriptObjectSlots, ObjectsDroppedAtAFullStoreComeBackWithinAFewFrames) {
+	ReportCapture reports;
+	const uint64_t frame_usec = 16667;
+	steer_clock();
+	count_cycles();
+	lua("cycle_cost_usec = 10000 ballast = {} for i = 1, 50000 do ballast[i] = { i } end");
+	collect();
+	fill_and_refuse();
+	if (HasFatalFailure()) {
+		return;
+	}
+	// What the collections that found nothing to free took: three cycles.
+	const uint64_t fruitless_cost = 3 * 10000;
+	lua("for i = 1, 100 do held[#held] = nil end");
+	int ask = 0;
+	bool came = false;
+	while (!came && ask < 100) {
+		clock->ticks += frame_usec;
+		ask++;
+		came = eval("Node() ~= nil") == "true";
+	}
+	EXPECT_TRUE(came) << "no object in " << ask << " asks";
+	EXPECT_GT(ask * frame_usec, 5 * fruitless_cost) << "the collection was tried again at ask " << ask;
+	EXPECT_EQ(nils_among(99), "0");
 }
 
 namespace {
