@@ -1,4 +1,4 @@
-// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, bound method calls beside a stock tolua++ binding, and a bound call taking tables.
+// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, bound method calls beside a stock tolua++ binding, a bound call taking tables, and an override the engine calls.
 #include <benchmark/benchmark.h>
 
 #include "fileio/iapi_data.h"
@@ -204,6 +204,35 @@ void BM_PushObject_AlreadyHeld(benchmark::State &state) {
 	lua_pop(L, 1);
 	lua_gc(L, LUA_GCCOLLECT, 0);
 }
+
+// An override the engine calls: the lookup of the script's method, the
+// protected call with its entry into script code, the answer's conversion.
+void BM_Override_Get(benchmark::State &state) {
+	const char *const code = "bench_override = Lua__IAPIData() "
+							 "bench_override:tolua__set_instance({ get = function(self, path) return 1 end })";
+	if (luaL_dostring(L, code) != 0) {
+		state.SkipWithError(lua_tostring(L, -1));
+		lua_pop(L, 1);
+		return;
+	}
+	lua_getglobal(L, "bench_override");
+	IAPIRef obj(tolua_toiobj(L, -1, nullptr));
+	lua_pop(L, 1);
+	if (obj.is_null() || obj->get("a").get_type() == Variant::NIL) {
+		state.SkipWithError("the override does not answer");
+		return;
+	}
+	const String path = "a";
+	for (auto _ : state) {
+		Variant v = obj->get(path);
+		benchmark::DoNotOptimize(&v);
+	}
+	obj = IAPIRef();
+	luaL_dostring(L, "bench_override = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+BENCHMARK(BM_Override_Get);
 
 BENCHMARK(BM_RoundTrip_Real);
 BENCHMARK(BM_RoundTrip_String);
