@@ -18,6 +18,7 @@
 #include "types/iapi/iapi_persist.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
+#include "types/save_load_state.h"
 #include "types/variant.h"
 
 // ---------------------------------------------------------------- state and nesting
@@ -36,21 +37,34 @@ const char *const image_format_names[] = { "grayscale", "grayscale_alpha", "rgb"
 const int image_format_count = 6;
 const char *const empty_image_name = "empty";
 
-thread_local int write_depth = 0;
-thread_local int read_depth = 0;
-
-// The variant arrays being written on this thread: an array that holds itself
-// is written as nil where it recurs.
-thread_local ReentryStack<MID> byte_form_arrays;
-
+// One more level of the running save's or load's nesting (p_depth, its
+// write or read depth), and of the thread's, for the life of the scope.
 class DepthScope {
 	int &depth;
+	int &total;
 
 public:
-	explicit DepthScope(int &p_depth) :
-			depth(p_depth) { depth++; }
-	~DepthScope() { depth--; }
+	DepthScope(SaveLoadState::Walks &p_state, int &p_depth) :
+			depth(p_depth), total(p_state.total_depth) {
+		depth++;
+		total++;
+	}
+	~DepthScope() {
+		depth--;
+		total--;
+	}
 };
+
+// Why a value one level deeper than p_depth is refused, or null.
+const char *too_deep(const SaveLoadState::Walks &p_state, int p_depth) {
+	if (p_depth >= VariantSerialize::MAX_NESTING) {
+		return "Variant Nesting Too Deep";
+	}
+	if (p_state.total_depth >= VariantSerialize::MAX_TOTAL_NESTING) {
+		return "Variant Nesting Too Deep: saves and loads that script code made inside one another nest past the thread's bound.";
+	}
+	return nullptr;
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -643,20 +657,22 @@ Error read_payload(Deserializer *p_deserializer, uint8_t p_type, Variant &r_vari
 
 template <class Sink>
 void Variant::write_byte_form(Sink &p_sink) const {
-	if (write_depth >= VariantSerialize::MAX_NESTING) {
-		p_sink.refuse("Variant Nesting Too Deep");
+	SaveLoadState::Walks &state = SaveLoadState::current();
+	if (const char *why = too_deep(state, state.write_depth)) {
+		p_sink.refuse(why);
 		return;
 	}
-	DepthScope depth(write_depth);
+	DepthScope depth(state, state.write_depth);
 
 	if (_type == VARIANT_ARRAY) {
 		// A copy shares the block, so the elements stay put while they are written.
 		DVector<Variant> array = *box<DVector<Variant> >();
-		if (byte_form_arrays.has(array.get_mid())) {
+		// An array that holds itself is written as nil where it recurs.
+		if (state.arrays.has(array.get_mid())) {
 			p_sink.refuse("Variant array holds itself: written as nil where it recurs.");
 			return;
 		}
-		ReentryGuard<MID> scope(byte_form_arrays, array.get_mid());
+		ReentryGuard<MID> scope(state.arrays, array.get_mid());
 		p_sink.u8(VARIANT_ARRAY);
 		p_sink.u32((uint32_t)array.size());
 		write_elements(array, [&p_sink](const Variant &p_element) {
@@ -744,6 +760,10 @@ void Variant::serialize(Serializer *p_serializer) const {
 	// An object written inline runs its own serialize, a script's among them:
 	// none may delete the stream under the walk.
 	RunningOperation running(p_serializer);
+	// A script's stream that hands a value of the save back to the engine
+	// goes on with that save.
+	SaveLoadState::Continuation continued(p_serializer);
+	ReentryGuard<const void *> stream(SaveLoadState::current().streams, p_serializer);
 	if (writes_arrays_whole(p_serializer)) {
 		GatherSink sink(static_cast<SerializerArray *>(p_serializer));
 		write_byte_form(sink);
@@ -760,15 +780,20 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 	if (err != OK) {
 		return err;
 	}
-	if (read_depth >= VariantSerialize::MAX_NESTING) {
-		ERR_PRINT("Variant Nesting Too Deep");
+	// A script's stream that hands the engine a value to read goes on with
+	// the load that reads through it.
+	SaveLoadState::Continuation continued(p_deserializer);
+	SaveLoadState::Walks &state = SaveLoadState::current();
+	if (const char *why = too_deep(state, state.read_depth)) {
+		ERR_PRINT(why);
 		p_deserializer->set_error(ERR_INVALID_DATA);
 		return ERR_INVALID_DATA;
 	}
-	DepthScope depth(read_depth);
+	DepthScope depth(state, state.read_depth);
 	// Objects read inline are made and set by scripts too: none may delete
 	// the stream under the walk.
 	RunningOperation running(p_deserializer);
+	ReentryGuard<const void *> stream(state.streams, p_deserializer);
 	// A value read outside any load is a load of its own: references in it to
 	// one stored id share one instance, and what it may create is bounded.
 	IAPI_Persist::LoadSession session;

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "types/save_load_state.h"
 #include "types/script_errors.h"
 
 // No Lua error ever unwinds engine frames: an override runs in a protected
@@ -22,8 +23,11 @@
 class LuaPendingError {
 public:
 	// One call of the engine into Lua, for the object's lifetime. An error
-	// that waits for the entry when it ends is dropped.
+	// that waits for the entry when it ends is dropped. A save or load that
+	// the script code makes meanwhile is one of its own, whatever the engine
+	// was saving or loading when it called the code.
 	class Entry {
+		SaveLoadState::Aside saves_and_loads;
 		unsigned int outer;
 
 	public:

@@ -6,6 +6,7 @@
 #include "types/iapi/dependency_walk.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
+#include "types/save_load_state.h"
 
 IAPI::PropertyHint IAPI::get_property_hint(String p_path) const {
 	(void)p_path;
@@ -23,11 +24,6 @@ void IAPI::get_method_list(List<MethodInfo> *p_list) const {
 }
 
 namespace {
-
-// The objects whose dependencies are being collected on this thread. Objects
-// without an id are entered, so two of them that reference each other would
-// otherwise recurse until the stack runs out.
-thread_local ReentryStack<const IAPI *> dependency_walk;
 
 bool is_object_value(const Variant &p_value) {
 	return p_value.get_type() == Variant::IOBJ || p_value.get_type() == Variant::IOBJ_OD;
@@ -56,11 +52,15 @@ void add_dependency(const Variant &p_value, List<int> *p_list) {
 } // namespace
 
 void walk_dependencies(IAPI *p_object, List<int> *p_list, DependencyFilter p_filter) {
-	if (dependency_walk.has(p_object)) {
+	// The objects whose dependencies this save collects. Objects without an
+	// id are entered, so two of them that reference each other would
+	// otherwise recurse until the stack runs out.
+	ReentryStack<const IAPI *> &walk = SaveLoadState::current().dependencies;
+	if (walk.has(p_object)) {
 		ERR_PRINT("Dependency cycle among objects without an id: not entered again.");
 		return;
 	}
-	ReentryGuard<const IAPI *> scope(dependency_walk, p_object);
+	ReentryGuard<const IAPI *> scope(walk, p_object);
 
 	List<IAPI::PropertyInfo> properties;
 	p_object->get_property_list(&properties);

@@ -18,6 +18,32 @@ class IAPI_DB;
 // required parameters checks them here and refuses without them.
 typedef IAPIRef (*IAPI_InstanceFunc)(const String &p_type, const Table<String, Variant> &p_params);
 
+// Brackets one load on this thread: the outermost load or stored value read
+// opens it and nested ones join it. Within it, every reference to one stored
+// id resolves to the instance loaded for it first (while it is loaded into no
+// given instance), and past IAPI_Persist::MAX_LOAD_OBJECTS new objects the
+// rest of the load is refused after one report. Script code that the load
+// calls loads on its own (SaveLoadState::Aside).
+class IAPI_LoadSession {
+	Table<int, IAPIRef> loaded; // ids this load has loaded, kept alive to its end
+	int created = 0;
+	bool refused = false;
+	IAPI_LoadSession *outermost;
+
+public:
+	IAPI_LoadSession();
+	~IAPI_LoadSession();
+	// Counts one object the current load is about to create. False, after
+	// the report on the first refusal, once the bound is passed. True
+	// outside any load.
+	static bool admit_object();
+	// True once the current load has been refused.
+	static bool is_refused();
+	// The instance this load already holds for the id, or a null handle.
+	static IAPIRef find(int p_id);
+	static void remember(int p_id, const IAPIRef &p_object);
+};
+
 // Created once at start-up, before any object gets a handle; every IAPI object
 // lives in one of its slots while it has handles. Registration, creation and
 // loading hold the store's lock, which the same thread may take again (a
@@ -32,30 +58,8 @@ public:
 		MAX_LOAD_OBJECTS = MAX_IAPIREFS / 2,
 	};
 
-	// Brackets one load on this thread: the outermost load or stored value
-	// read opens it and nested ones join it. Within it, every reference to one
-	// stored id resolves to the instance loaded for it first (while it is
-	// loaded into no given instance), and past MAX_LOAD_OBJECTS new objects the
-	// rest of the load is refused after one report.
-	class LoadSession {
-		Table<int, IAPIRef> loaded; // ids this load has loaded, kept alive to its end
-		int created = 0;
-		bool refused = false;
-		LoadSession *outermost;
-
-	public:
-		LoadSession();
-		~LoadSession();
-		// Counts one object the current load is about to create. False, after
-		// the report on the first refusal, once the bound is passed. True
-		// outside any load.
-		static bool admit_object();
-		// True once the current load has been refused.
-		static bool is_refused();
-		// The instance this load already holds for the id, or a null handle.
-		static IAPIRef find(int p_id);
-		static void remember(int p_id, const IAPIRef &p_object);
-	};
+	// Brackets one load on this thread (see IAPI_LoadSession).
+	typedef IAPI_LoadSession LoadSession;
 
 	struct TypeInfo {
 		String supplies; // another type this one can stand for, "" for none

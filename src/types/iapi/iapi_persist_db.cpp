@@ -3,36 +3,32 @@
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/slot_reclaim.h"
 #include "types/reentry_guard.h"
+#include "types/save_load_state.h"
 
 namespace {
 
-// The ids being loaded on this thread. Reading an object's properties loads
-// the objects it references; stored objects that reference each other would
-// otherwise load each other again until the stack runs out.
-thread_local ReentryStack<int> nested_loads;
-
+// The ids being loaded by this thread's load. Reading an object's properties
+// loads the objects it references; stored objects that reference each other
+// would otherwise load each other again until the stack runs out.
 bool is_loading(int p_id) {
-	return nested_loads.has(p_id);
+	return SaveLoadState::current().loads.has(p_id);
 }
-
-// The outermost load session of this thread, null outside any load.
-thread_local IAPI_Persist::LoadSession *load_session = nullptr;
 
 static_assert(IAPI_Persist::MAX_LOAD_OBJECTS == 16384, "the refusal's report names the bound");
 
 } // namespace
 
-IAPI_Persist::LoadSession::LoadSession() :
-		outermost(load_session) {
+IAPI_LoadSession::IAPI_LoadSession() :
+		outermost(SaveLoadState::current().load_session) {
 	if (!outermost) {
 		outermost = this;
-		load_session = this;
+		SaveLoadState::current().load_session = this;
 	}
 }
 
-IAPI_Persist::LoadSession::~LoadSession() {
+IAPI_LoadSession::~IAPI_LoadSession() {
 	if (outermost == this) {
-		load_session = nullptr;
+		SaveLoadState::current().load_session = nullptr;
 	}
 	// The handles the session kept go now: objects that nothing the load
 	// returned holds (a refused or failed load) are destroyed with them.
@@ -44,27 +40,22 @@ void SlotReclaim::run() {
 	if (!hook) {
 		return;
 	}
-	// Code that the hook runs belongs to no load of this thread: what it loads
-	// is neither shared with nor counted against one, nor refused as a stored
-	// object met again inside itself.
-	IAPI_Persist::LoadSession *outer_session = load_session;
-	ReentryStack<int> outer_loads = nested_loads;
-	load_session = nullptr;
-	nested_loads = ReentryStack<int>();
+	// Code that the hook runs belongs to no load or save of this thread: what
+	// it loads is neither shared with nor counted against one, nor refused as
+	// a stored object met again inside itself.
+	SaveLoadState::Aside aside;
 	hook();
-	load_session = outer_session;
-	nested_loads = outer_loads;
 }
 
-bool IAPI_Persist::LoadSession::admit_object() {
-	LoadSession *s = load_session;
+bool IAPI_LoadSession::admit_object() {
+	IAPI_LoadSession *s = SaveLoadState::current().load_session;
 	if (!s) {
 		return true;
 	}
 	if (s->refused) {
 		return false;
 	}
-	if (s->created >= MAX_LOAD_OBJECTS) {
+	if (s->created >= IAPI_Persist::MAX_LOAD_OBJECTS) {
 		s->refused = true;
 		ERR_PRINT("One load may create at most 16384 objects: the rest of it is refused.");
 		return false;
@@ -73,18 +64,21 @@ bool IAPI_Persist::LoadSession::admit_object() {
 	return true;
 }
 
-bool IAPI_Persist::LoadSession::is_refused() {
-	return load_session && load_session->refused;
+bool IAPI_LoadSession::is_refused() {
+	const IAPI_LoadSession *s = SaveLoadState::current().load_session;
+	return s && s->refused;
 }
 
-IAPIRef IAPI_Persist::LoadSession::find(int p_id) {
-	const IAPIRef *object = load_session ? load_session->loaded.getptr(p_id) : nullptr;
+IAPIRef IAPI_LoadSession::find(int p_id) {
+	IAPI_LoadSession *s = SaveLoadState::current().load_session;
+	const IAPIRef *object = s ? s->loaded.getptr(p_id) : nullptr;
 	return object ? *object : IAPIRef();
 }
 
-void IAPI_Persist::LoadSession::remember(int p_id, const IAPIRef &p_object) {
-	if (load_session && !p_object.is_null()) {
-		load_session->loaded.set(p_id, p_object);
+void IAPI_LoadSession::remember(int p_id, const IAPIRef &p_object) {
+	IAPI_LoadSession *s = SaveLoadState::current().load_session;
+	if (s && !p_object.is_null()) {
+		s->loaded.set(p_id, p_object);
 	}
 }
 
@@ -121,7 +115,7 @@ IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 			return shared;
 		}
 	}
-	ReentryGuard<int> scope(nested_loads, p_id);
+	ReentryGuard<int> scope(SaveLoadState::current().loads, p_id);
 
 	String type;
 	Error err = db->get_type(p_id, type);

@@ -5,8 +5,13 @@
 #include "fileio/serializer.h"
 #include "fileio/variant_serialize.h"
 #include "types/running_operation.h"
+#include "types/save_load_state.h"
 
 Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
+	// A script's serialize that hands the block back to the engine goes on
+	// with the save that called it.
+	SaveLoadState::Continuation continued(p_serializer);
+	ReentryGuard<const void *> stream(SaveLoadState::current().streams, p_serializer);
 	uint32_t refusals = VariantSerialize::get_write_refusals();
 	VariantSerialize::ObjectScope scope(this);
 	// Getters (a script's among them, or of an object a value holds) may try
@@ -38,6 +43,8 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 
 Error IAPI::deserialize(Deserializer *p_deserializer) {
 	// As in serialize, for the setters and the objects the values make.
+	SaveLoadState::Continuation continued(p_deserializer);
+	ReentryGuard<const void *> stream(SaveLoadState::current().streams, p_deserializer);
 	RunningOperation running(this);
 	RunningOperation running_stream(p_deserializer);
 	// The stored type name is not compared with the object's own.
