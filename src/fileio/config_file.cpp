@@ -9,6 +9,7 @@
 #include "os/file_access.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
+#include "types/script_errors.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -236,6 +237,7 @@ Error ConfigFile::load() {
 	ReentryGuard<const ConfigFile *> in_use(files_in_use, this);
 	// The read signals' slots may be scripts: none may delete this file under its load.
 	RunningOperation running(this);
+	ScriptErrors::Load script_errors;
 	Error err = file->open(path, FileAccess::READ);
 	ERR_FAIL_COND_V(err, err);
 
@@ -251,7 +253,7 @@ Error ConfigFile::load() {
 
 	read_finished_signal.call();
 	file->close();
-	return OK;
+	return script_errors.answer(OK);
 }
 
 Error ConfigFile::save() {

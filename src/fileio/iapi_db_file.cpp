@@ -15,6 +15,7 @@
 #include "os/access_owner.h"
 #include "os/memory.h"
 #include "types/running_operation.h"
+#include "types/script_errors.h"
 #include "types/vector.h"
 
 /* Object file helpers */
@@ -352,6 +353,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
 	RunningOperation running(this); // as in save, for the setters
+	ScriptErrors::Load script_errors;
 	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));
@@ -369,7 +371,7 @@ Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	err = p_object->deserialize(&reader);
 	ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
 	IAPI_DB::iapi_set_objid(p_object, p_id);
-	return OK;
+	return script_errors.answer(OK);
 }
 
 Error IAPI_DB_File::get_type(int p_id, String &r_type) {

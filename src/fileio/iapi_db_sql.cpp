@@ -244,6 +244,8 @@ Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, cons
 Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
 	RunningOperation running(this);
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
+	// A script's client and the object's setters may be script code.
+	ScriptErrors::Load script_errors;
 	Variant data;
 	bool found;
 	Error err = select_one(sql_client, "SELECT data FROM objects WHERE id=?", bound(p_id), data, found);
@@ -257,7 +259,7 @@ Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
 	}
 	ERR_FAIL_COND_V(err!=OK, err);
 	IAPI_DB::iapi_set_objid(p_object, p_id);
-	return OK;
+	return script_errors.answer(OK);
 }
 
 Error IAPI_DB_SQL::get_type(int p_id, String &r_type) {

@@ -429,7 +429,8 @@ Error MapServer::load_map_response(IRef<Map> p_map) {
 		return FAILED;
 	}
 	ERR_FAIL_COND_V(status != STATUS_READY, FAILED);
-	return read_map_bytes(response_data, p_map);
+	ScriptErrors::Load script_errors;
+	return script_errors.answer(read_map_bytes(response_data, p_map));
 }
 
 int MapServer::get_last_upload_id() {
@@ -567,6 +568,7 @@ Error MapServer::store_local_map_response(Table<String, Variant> p_table) {
 
 Error MapServer::load_local_map(int p_id, IRef<Map> p_map, String p_path) {
 	RunningOperation running(this);
+	ScriptErrors::Load script_errors;
 	String source = p_path.empty() ? local_map_path(p_id) : p_path;
 	VariantFile vf;
 	Error err = vf.load(source);
@@ -580,7 +582,7 @@ Error MapServer::load_local_map(int p_id, IRef<Map> p_map, String p_path) {
 	p_map->clear();
 	err = read_map_bytes(bytes, p_map);
 	ERR_FAIL_COND_V(err != OK, err);
-	return OK;
+	return script_errors.answer(OK);
 }
 
 Image MapServer::get_local_screenshot(int p_id) {

@@ -1282,6 +1282,7 @@ void Map::set_stored_gameplay_script(const String &, const Variant &p_value) {
 
 Error Map::load_from_file(String p_path) {
 	RunningOperation running(this);
+	ScriptErrors::Load script_errors;
 	FileAccessRef f(FileAccess::create());
 	if (!f) {
 		return ERR_FILE_CANT_OPEN;
@@ -1295,7 +1296,7 @@ Error Map::load_from_file(String p_path) {
 	err = read_whole(&reader);
 	f.reset();
 	generate_bundles();
-	return err;
+	return script_errors.answer(err);
 }
 
 } // namespace Quorvel

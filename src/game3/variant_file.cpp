@@ -130,6 +130,8 @@ void VariantFile::run_pending_clear() {
 
 Error VariantFile::load(String p_path) {
 	ERR_FAIL_COND_V(files_in_use.has(this), ERR_FILE_ALREADY_IN_USE);
+	// The values it drops and the file access it opens may run script code.
+	ScriptErrors::Load script_errors;
 	clear();
 
 	FileAccessRef f(FileAccess::create());
@@ -153,7 +155,7 @@ Error VariantFile::load(String p_path) {
 		variables.set(names[i], node);
 	}
 	file = f.release();
-	return OK;
+	return script_errors.answer(OK);
 }
 
 Error VariantFile::load_var(String p_name) {
@@ -167,6 +169,7 @@ Error VariantFile::load_var(String p_name) {
 	// Objects the value holds are made by creation functions and set by
 	// setters, scripts among them: none may delete this file under the read.
 	RunningOperation running(this);
+	ScriptErrors::Load script_errors;
 	// A read that another read of this file called (through a creation
 	// function) gives the position back, so that the outer one reads on.
 	uint32_t resume = file->get_pos();
@@ -180,7 +183,7 @@ Error VariantFile::load_var(String p_name) {
 	}
 	node->value = value;
 	node->loaded = true;
-	return OK;
+	return script_errors.answer(OK);
 }
 
 Variant VariantFile::get(String p_name) const {

@@ -35,6 +35,7 @@ public:
 		int read_depth = 0;
 		// The nesting of this state and of every one set aside under it.
 		int total_depth = 0;
+		int operations = 0; // saves and loads that watch script errors (ScriptErrors::Save)
 		ReentryStack<MID> arrays; // variant arrays being written
 		ReentryStack<const void *> objects; // objects being written
 		ReentryStack<const void *> streams; // streams written or read through
@@ -46,6 +47,17 @@ public:
 	// The running state of this thread.
 	static Walks &current();
 
+	// Enters a save or a load of the running state until end_operation. True
+	// when it is the state's outermost one: no other save or load of the
+	// state is under way (a load inside a save, or one the read of a stored
+	// reference starts, is part of the one around it).
+	static bool begin_operation() {
+		Walks &s = current();
+		bool outermost = s.operations == 0 && s.streams.depth() == 0 && !s.load_session;
+		s.operations++;
+		return outermost;
+	}
+	static void end_operation() { current().operations--; }
 
 private:
 	// The state of the scope (that of the thread's first, null).

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "types/error_list.h"
+#include "types/save_load_state.h"
 
 // The scripting bridge adds one each time it drops an error of script code
 // that the engine called (a signal's slot, an override, a script instance's
@@ -19,7 +20,7 @@
 // Until it is handed back it waits, and an operation that runs meanwhile
 // sees it: the override gave that operation nothing. Nor is a run counted
 // whose failure the engine hands back to its caller as a status (a script's
-// load), nor a save's errors once the save answered a failure.
+// load), nor a save's or a load's errors once it answered a failure.
 //
 // Per thread: script code runs on the thread that calls it, so an operation
 // on another thread never sees it.
@@ -57,31 +58,38 @@ public:
 		bool seen() const { return counted != start || newest_waiting > serials; }
 	};
 
-	// The watch of a save from its start to its answer. A save that answers
-	// a failure takes back the errors counted while it ran: its caller has
-	// the failure as the answer, so an operation whose script code called
-	// the save (a save inside a slot of another save) lacks nothing by them.
-	// Every way out of the save but an answer of OK given through answer()
-	// is a failure.
+	// The watch of a save, or of a load, from its start to its answer. One
+	// that answers a failure takes back the errors counted while it ran: its
+	// caller has the failure as the answer, so an operation whose script
+	// code called it (a save or a load inside a slot or a getter of another
+	// save or load) lacks nothing by them. Every way out of the operation
+	// but an answer of OK given through answer() is a failure. One that is
+	// part of another save or load of its thread's state (SaveLoadState: a
+	// load of a stored reference, the reads of a save's values) leaves them
+	// to that one, which may have gone on without what it gave.
 	class Save : public Watch {
 		bool succeeded = false;
+		bool outermost;
 
 		Save(const Save &) = delete;
 		Save &operator=(const Save &) = delete;
 
 	public:
-		Save() {}
+		Save() :
+				outermost(SaveLoadState::begin_operation()) {}
 		~Save() {
-			if (!succeeded) {
+			SaveLoadState::end_operation();
+			if (!succeeded && outermost) {
 				counted = start;
 			}
 		}
-		// The save's answer, passed through.
+		// The operation's answer, passed through.
 		Error answer(Error p_error) {
 			succeeded = p_error == OK;
 			return p_error;
 		}
 	};
+	using Load = Save;
 
 	// Script code that runs at a moment no operation chose (a garbage
 	// collection's) belongs to none: the errors counted while one of these

@@ -82,6 +82,9 @@ private:
 		~StoreLock() { store->_unlock(); }
 	};
 
+	// load's steps, without its watch of script errors.
+	IAPIRef load_stored(int p_id, IAPIRef p_instance);
+
 	Mutex *mutex = nullptr;
 	// MAX_IAPIREFS slots, zeroed (a zeroed slot is a free one) and mapped as
 	// they are first used.
@@ -144,7 +147,8 @@ public:
 	// Saves the object under a path through the database.
 	Error save(IAPIRef p_obj, String p_path);
 	// Loads by path or id, into p_instance when given; shares live objects of
-	// cached types. A null handle means failure.
+	// cached types. A null handle means failure, and takes back the errors of
+	// the script code it ran (ScriptErrors::Load).
 	IAPIRef load(String p_path, IAPIRef p_instance = IAPIRef());
 	IAPIRef load(int p_id, IAPIRef p_instance = IAPIRef());
 

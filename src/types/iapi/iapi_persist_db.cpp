@@ -4,6 +4,7 @@
 #include "types/iapi/slot_reclaim.h"
 #include "types/reentry_guard.h"
 #include "types/save_load_state.h"
+#include "types/script_errors.h"
 
 namespace {
 
@@ -91,12 +92,24 @@ Error IAPI_Persist::save(IAPIRef p_obj, String p_path) {
 
 IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
 	ERR_FAIL_COND_V(!db, IAPIRef());
+	// A script's database client may run already.
+	ScriptErrors::Load script_errors;
 	StoreLock lock(this);
 	int id = db->get_ID(p_path);
-	return load(id, p_instance);
+	IAPIRef res = load(id, p_instance);
+	script_errors.answer(res.is_null() ? FAILED : OK);
+	return res;
 }
 
 IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
+	// Creation functions and setters may be script code.
+	ScriptErrors::Load script_errors;
+	IAPIRef res = load_stored(p_id, p_instance);
+	script_errors.answer(res.is_null() ? FAILED : OK);
+	return res;
+}
+
+IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	ERR_FAIL_COND_V(!db, IAPIRef());
 	LoadSession session;
 	StoreLock lock(this);
