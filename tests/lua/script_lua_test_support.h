@@ -1,4 +1,4 @@
-// Helpers for the script class tests: a scratch resources folder under "res://", the instance's Lua value as a global, and an SQLite object database for the store.
+// Helpers for the script class tests: a scratch resources folder under "res://", the instance's Lua value as a global, scripts and scenes stored in the object store, and an SQLite object database for the store.
 #ifndef SCRIPT_LUA_TEST_SUPPORT_H
 #define SCRIPT_LUA_TEST_SUPPORT_H
 
@@ -8,6 +8,7 @@
 #include "lua/lua_test_support.h"
 #include "lua/script_lua.h"
 #include "os/resource_path.h"
+#include "scene/nodes/scene_node.h"
 #include "support/rooted_resources.h"
 #include "support/sqlite_object_store.h"
 #include "types/iapi/iapi_persist.h"
@@ -54,6 +55,33 @@ protected:
 	}
 
 	std::string calls() { return eval("table.concat(calls, ',')"); }
+
+	// A script loaded from the resource file and saved in the store at the
+	// path; held.
+	IRef<ScriptLua> stored_script(const char *p_file, const char *p_path) {
+		IRef<ScriptLua> script(memnew(ScriptLua));
+		EXPECT_EQ(script->load(p_file), OK);
+		EXPECT_EQ(IAPI_Persist::get_singleton()->save(IAPIRef(script), p_path), OK);
+		return script;
+	}
+	// Saves a scene node, with the script if one is given, in the store at
+	// the path.
+	void store_scene(const char *p_path, const IRef<ScriptLua> &p_script = IRef<ScriptLua>()) {
+		IRef<SceneNode> scene(memnew(SceneNode));
+		if (!p_script.is_null()) {
+			scene->set("script", Variant(IObjRef(p_script)));
+		}
+		ASSERT_EQ(IAPI_Persist::get_singleton()->save(IAPIRef(scene), p_path), OK);
+	}
+
+	// Registers the type with the store, which outlives the case, unless an
+	// earlier case did.
+	static void register_once(const char *p_type, IAPI_InstanceFunc p_func) {
+		IAPI_Persist *store = IAPI_Persist::get_singleton();
+		if (!store->is_type_registered(p_type)) {
+			store->register_type(p_type, p_func);
+		}
+	}
 };
 
 // An SQLite file with the object tables, installed as the store's database

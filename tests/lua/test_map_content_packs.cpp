@@ -63,12 +63,8 @@ protected:
 	void SetUp() override {
 		ScriptTest::SetUp();
 		store = IAPI_Persist::get_singleton();
-		if (!store->is_type_registered("SceneNode")) {
-			store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
-		}
-		if (!store->is_type_registered("Probe")) {
-			store->register_type("Probe", Probe::instance_func);
-		}
+		register_once("SceneNode", SceneNode::_iapi_default_instance_func);
+		register_once("Probe", Probe::instance_func);
 		// The pack registers itself and its two floors when asked, and finds its
 		// floors and its one item by the stored paths the map names them by.
 		resources.write("pack.lua", lua_fixture("lua/map_content_packs/pack.lua"));
@@ -82,19 +78,6 @@ protected:
 		ScriptTest::TearDown();
 	}
 
-	IRef<ScriptLua> stored_script(const char *p_file, const char *p_path) {
-		IRef<ScriptLua> script(memnew(ScriptLua));
-		EXPECT_EQ(script->load(p_file), OK);
-		EXPECT_EQ(store->save(IAPIRef(script), p_path), OK);
-		return script;
-	}
-	void store_scene(const char *p_path, const IRef<ScriptLua> &p_script = IRef<ScriptLua>()) {
-		IRef<SceneNode> scene(memnew(SceneNode));
-		if (!p_script.is_null()) {
-			scene->set("script", Variant(IObjRef(p_script)));
-		}
-		ASSERT_EQ(store->save(IAPIRef(scene), p_path), OK);
-	}
 	// The pack, its two floor scenes and the lamp, stored.
 	void store_content() {
 		store_scene("packs/stone/block");

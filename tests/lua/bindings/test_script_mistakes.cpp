@@ -723,6 +723,8 @@ print('read ' .. type(m:get_item_map())))",
 			"m:tolua__set_instance({ get = function(self, path) server:delete() return self:Map__get(path) end }) "
 			"print('uploaded ' .. server:request_upload_map(m, Table_String_Variant_()))",
 			ENGINE_RUNS_IT },
+	{ "object saved again by its own getter in every save", IN_ITS_FILE, "C stack overflow" },
+	{ "value read again by its own creation in every read", IN_ITS_FILE, "read IAPIData:-1, nested true" },
 	{ "config file saved and loaded again by its own write slot",
 			"local cf = ConfigFile(FileAccess:create()) cf:set_path('game.cfg') local r = {} local s = {} "
 			"function s:write() cf:add_entry('a', '1', '') r[1] = cf:save() r[2] = cf:load() cf:add_entry('b', '2', '') end "
