@@ -534,7 +534,7 @@ Error read_inline_object(Deserializer *p_deserializer, Variant &r_variant) {
 		return p_deserializer->get_error();
 	}
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	if (!IAPI_Persist::LoadSession::admit_object()) {
+	if (!IAPI_LoadSession::admit_object()) {
 		return ERR_INVALID_DATA;
 	}
 	IAPIRef iapi;
@@ -573,7 +573,7 @@ Error read_object(Deserializer *p_deserializer, Variant &r_variant, bool p_on_de
 			return OK;
 		}
 		IObjRef object(load_by_id(id));
-		if (IAPI_Persist::LoadSession::is_refused()) {
+		if (IAPI_LoadSession::is_refused()) {
 			return ERR_INVALID_DATA; // the load passed its bound: the value is not read
 		}
 		r_variant.set_IOBJ(object);
@@ -796,7 +796,7 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 	ReentryGuard<const void *> stream(state.streams, p_deserializer);
 	// A value read outside any load is a load of its own: references in it to
 	// one stored id share one instance, and what it may create is bounded.
-	IAPI_Persist::LoadSession session;
+	IAPI_LoadSession session;
 
 	uint8_t type = p_deserializer->get_uint8();
 	err = p_deserializer->get_error();

@@ -719,12 +719,16 @@ struct Map::ReadLosses {
 		ITEM,
 		PACK,
 		GRID,
-		PART,
 		KINDS,
 	};
 	// The parts a map holds once, in the order the report names them.
-	static constexpr const char *PART_NAMES[] = { "size", "skybox", "gameplay script" };
-	static constexpr int PART_COUNT = sizeof(PART_NAMES) / sizeof(PART_NAMES[0]);
+	enum Part {
+		SIZE,
+		SKYBOX,
+		GAMEPLAY_SCRIPT,
+		PART_COUNT,
+	};
+	static constexpr const char *PART_NAMES[PART_COUNT] = { "size", "skybox", "gameplay script" };
 	int counts[KINDS] = {};
 	unsigned parts = 0; // a bit per part name
 	String first;
@@ -740,17 +744,12 @@ struct Map::ReadLosses {
 		}
 		counts[p_kind] += p_count;
 	}
-	// p_part is one of PART_NAMES.
 	template <class What>
-	void add_part(const char *p_part, What p_what) {
+	void add_part(Part p_part, What p_what) {
 		if (!any()) {
 			first = p_what();
 		}
-		for (int i = 0; i < PART_COUNT; i++) {
-			if (strcmp(PART_NAMES[i], p_part) == 0) {
-				parts |= 1u << i;
-			}
-		}
+		parts |= 1u << p_part;
 	}
 	// Reports the losses once; whether the read was whole.
 	bool finish() const {
@@ -984,7 +983,7 @@ void Map::set_stored_size(const String &, const Variant &p_value) {
 		applied = true;
 	}();
 	if (!applied && read_losses) {
-		read_losses->add_part("size", [&]() {
+		read_losses->add_part(ReadLosses::SIZE, [&]() {
 			if (p_value.get_type() != Variant::VECTOR3) {
 				return String("the size is not a vector");
 			}
@@ -1227,11 +1226,11 @@ void Map::set_stored_skybox(const String &, const Variant &p_value) {
 	String path = string_of(p_value);
 	auto lose = [&](const char *p_why) {
 		if (read_losses) {
-			read_losses->add_part("skybox", [&]() { return "the skybox \"" + path + "\" " + p_why; });
+			read_losses->add_part(ReadLosses::SKYBOX, [&]() { return "the skybox \"" + path + "\" " + p_why; });
 		}
 	};
 	if (p_value.get_type() != Variant::STRING && read_losses) {
-		read_losses->add_part("skybox", []() { return String("the skybox is not a path"); });
+		read_losses->add_part(ReadLosses::SKYBOX, []() { return String("the skybox is not a path"); });
 	}
 	int sbid = object_id(path);
 	if (sbid == -1) {
@@ -1270,7 +1269,7 @@ void Map::set_stored_gameplay_script(const String &, const Variant &p_value) {
 	// Refused in set_script when it names anything but one of the game's scripts.
 	Error err = set_script(script_name);
 	if ((err != OK || p_value.get_type() != Variant::STRING) && read_losses) {
-		read_losses->add_part("gameplay script", [&]() {
+		read_losses->add_part(ReadLosses::GAMEPLAY_SCRIPT, [&]() {
 			if (p_value.get_type() != Variant::STRING) {
 				return String("the gameplay script is not a name");
 			}

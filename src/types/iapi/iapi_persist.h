@@ -58,9 +58,6 @@ public:
 		MAX_LOAD_OBJECTS = MAX_IAPIREFS / 2,
 	};
 
-	// Brackets one load on this thread (see IAPI_LoadSession).
-	typedef IAPI_LoadSession LoadSession;
-
 	struct TypeInfo {
 		String supplies; // another type this one can stand for, "" for none
 		bool cached = false; // stored objects are shared while alive

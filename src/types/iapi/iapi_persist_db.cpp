@@ -111,19 +111,19 @@ IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 
 IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	ERR_FAIL_COND_V(!db, IAPIRef());
-	LoadSession session;
+	IAPI_LoadSession session;
 	StoreLock lock(this);
 	IAPIRef res;
 
 	// A stored object that references itself, directly or through others, gets
 	// an empty reference where it recurs.
 	ERR_FAIL_COND_V(is_loading(p_id), IAPIRef());
-	if (LoadSession::is_refused()) {
+	if (IAPI_LoadSession::is_refused()) {
 		return IAPIRef(); // reported once, where the load passed its bound
 	}
 	if (p_instance.is_null()) {
 		// A second reference within one load: the object it already made.
-		IAPIRef shared = LoadSession::find(p_id);
+		IAPIRef shared = IAPI_LoadSession::find(p_id);
 		if (!shared.is_null()) {
 			return shared;
 		}
@@ -152,7 +152,7 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 		Table<String, Variant> params;
 		err = db->get_creation_params(p_id, params);
 		ERR_FAIL_COND_V(err!=OK, res);
-		if (!LoadSession::admit_object()) {
+		if (!IAPI_LoadSession::admit_object()) {
 			return IAPIRef();
 		}
 		res = instance_func(type, params);
@@ -170,7 +170,7 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 		singleton_cache.set(cache_str, res.get_ishared());
 	}
 	if (p_instance.is_null()) {
-		LoadSession::remember(p_id, res);
+		IAPI_LoadSession::remember(p_id, res);
 	}
 	return res;
 }
