@@ -10,8 +10,10 @@
 
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_pending_error.h"
 #include "lua/tolua_base.h"
 #include "os/memory.h"
+#include "types/iapi/iapi_persist.h"
 #include "types/vector.h"
 #include "types/reentry_guard.h"
 
@@ -394,6 +396,177 @@ void forget_userdata(lua_State *L, int p_userdata, void *p_pointer) {
 	lua_pop(L, 2);
 }
 
+// Young boxes, for the sweep below. A box's own collector releases its
+// object only two cycles after the userdata went: the keep-alive table's weak
+// key keeps the box marked in the cycle that frees the userdata, and Lua
+// finalises the box only in the cycle after it became garbage. Near the
+// object store's limit, where each slot counts, the boxes made there are
+// tracked for a few cycles, and released in the cycle their userdata goes:
+// what a script makes and drops there mostly goes within a frame or two.
+// The tracked userdata, as in the keep-alive table (weak keys): userdata -> box.
+char young_userdata_key;
+// The tracked boxes: box -> the number of the sweep after which it was made.
+char young_boxes_key;
+// The number of the last sweep.
+char box_sweep_number_key;
+// Sweeps a box is tracked for; an older one is left to its own collector.
+const int YOUNG_SWEEPS = 8;
+
+// True while the store has less room than half its slots.
+bool store_is_pressed() {
+	const IAPI_Persist *store = IAPI_Persist::get_singleton();
+	return store && store->get_free_slot_count() * 2 < IAPI_Persist::MAX_IAPIREFS;
+}
+
+void push_registry_entry(lua_State *L, char *p_key) {
+	lua_pushlightuserdata(L, p_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Tracks the box on top of the stack, of the userdata at the index, while
+// the store is pressed.
+void track_box(lua_State *L, int p_userdata) {
+	if (!store_is_pressed()) {
+		return;
+	}
+	push_registry_entry(L, &young_userdata_key);
+	push_registry_entry(L, &young_boxes_key);
+	if (lua_istable(L, -2) && lua_istable(L, -1)) {
+		lua_pushvalue(L, -3);
+		push_registry_entry(L, &box_sweep_number_key);
+		lua_rawset(L, -3);
+		lua_pushvalue(L, p_userdata);
+		lua_pushvalue(L, -4);
+		lua_rawset(L, -4);
+	}
+	lua_pop(L, 2);
+}
+
+// Runs once per collection cycle, after the collector has taken the entries
+// of the userdata it freed out of the weak tables. An entry goes only with
+// its userdata: one that Lua finalises keeps its key until the cycle that
+// frees it, and so does one that a finalised userdata reaches, which its
+// finaliser may keep. The young boxes that no entry names any more let go of
+// their objects now; each box itself is only garbage then, for a later cycle.
+void release_orphaned_boxes(lua_State *L) {
+	int top = lua_gettop(L);
+	push_registry_entry(L, &young_userdata_key);
+	int userdata = lua_gettop(L);
+	push_registry_entry(L, &young_boxes_key);
+	int boxes = lua_gettop(L);
+	if (!lua_istable(L, userdata) || !lua_istable(L, boxes) || !lua_checkstack(L, 8)) {
+		lua_settop(L, top);
+		return;
+	}
+	lua_pushnil(L);
+	if (!lua_next(L, boxes)) {
+		lua_settop(L, top);
+		return; // (nothing young)
+	}
+	lua_settop(L, boxes);
+	push_registry_entry(L, &box_sweep_number_key);
+	lua_Number sweep = lua_tonumber(L, -1) + 1;
+	lua_pop(L, 1);
+	lua_pushlightuserdata(L, &box_sweep_number_key);
+	lua_pushnumber(L, sweep);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+
+	// The boxes some userdata still holds; those old enough leave the young.
+	// (Neither traversal adds a key to the table it traverses.)
+	lua_newtable(L);
+	int held = lua_gettop(L);
+	lua_pushnil(L);
+	while (lua_next(L, userdata)) {
+		lua_pushvalue(L, -1);
+		lua_rawget(L, boxes);
+		bool old = lua_isnumber(L, -1) && lua_tonumber(L, -1) + YOUNG_SWEEPS <= sweep;
+		lua_pop(L, 1);
+		if (old) {
+			lua_pushnil(L);
+			lua_rawset(L, boxes);
+			lua_pushvalue(L, -1);
+			lua_pushnil(L);
+			lua_rawset(L, userdata);
+		} else {
+			lua_pushboolean(L, 1);
+			lua_rawset(L, held);
+		}
+	}
+	lua_newtable(L);
+	int orphans = lua_gettop(L);
+	int count = 0;
+	lua_pushnil(L);
+	while (lua_next(L, boxes)) {
+		lua_pop(L, 1);
+		lua_pushvalue(L, -1);
+		lua_rawget(L, held);
+		bool is_held = lua_toboolean(L, -1) != 0;
+		lua_pop(L, 1);
+		if (!is_held) {
+			lua_pushvalue(L, -1);
+			lua_rawseti(L, orphans, ++count);
+			lua_pushvalue(L, -1);
+			lua_pushnil(L);
+			lua_rawset(L, boxes);
+		}
+	}
+	if (count > 0) {
+		// Releasing may destroy an object, and its destruction may call script
+		// code: an entry of its own, whose errors belong to no script call.
+		// The orphans stay reachable until every handle is cleared.
+		LuaPendingError::Collection collection;
+		for (int i = 1; i <= count; i++) {
+			lua_rawgeti(L, orphans, i);
+			IObjRef *ref = lua_isuserdata(L, -1) ? (IObjRef *)tolua_tousertype(L, -1, nullptr) : nullptr;
+			lua_pop(L, 1);
+			// (An object in use keeps its count: its box's own collector
+			// waits for the end of the operation.)
+			if (ref && !ref->is_null() && !tolua_kestrin_in_use(ref)) {
+				ref->clear();
+			}
+		}
+	}
+	lua_settop(L, top);
+}
+
+// The sweep's sentinel's collector, once per cycle: it leaves a new sentinel
+// for the next cycle.
+int box_sweep(lua_State *L) {
+	lua_newuserdata(L, 1);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_setmetatable(L, -2);
+	lua_pop(L, 1);
+	release_orphaned_boxes(L);
+	return 0;
+}
+
+// The tables of young boxes and the first sentinel, made with the keep-alive
+// table.
+void open_box_sweep(lua_State *L) {
+	lua_pushlightuserdata(L, &young_userdata_key);
+	lua_newtable(L);
+	lua_newtable(L);
+	lua_pushstring(L, "__mode");
+	lua_pushstring(L, "k");
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	lua_pushlightuserdata(L, &young_boxes_key);
+	lua_newtable(L);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	lua_pushlightuserdata(L, &box_sweep_number_key);
+	lua_pushnumber(L, 0);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	lua_newuserdata(L, 1);
+	lua_newtable(L);
+	lua_pushstring(L, "__gc");
+	lua_pushvalue(L, -2);
+	lua_pushcclosure(L, box_sweep, 1);
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+	lua_pop(L, 1);
+}
+
 // True when the userdata at the index has its box, making one if needed.
 bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
 	tolua_push_irefbox(L);
@@ -406,6 +579,7 @@ bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
 		if (box) {
 			lua_pushvalue(L, p_userdata);
 			tolua_pushusertype_and_takeownership(L, box, "IRef<IObj>");
+			track_box(L, p_userdata);
 			lua_rawset(L, -3);
 			boxed = true;
 		}
@@ -746,6 +920,7 @@ void tolua_push_irefbox(lua_State *L) {
 		return;
 	}
 	lua_pop(L, 1);
+	open_box_sweep(L);
 	lua_newtable(L);
 	lua_newtable(L);
 	lua_pushstring(L, "__mode");

@@ -278,6 +278,24 @@ void push_guard(lua_State *L, int p_function, int p_field, int p_metatable, int 
 	lua_settop(L, top + 1);
 }
 
+// A counted object's userdata needs no collector: Lua holds the object
+// through its keep-alive box, which lets go when the userdata goes. Without
+// the collector event the userdata goes in the cycle that finds it
+// unreachable; with it, Lua would finalise it first and free it a cycle
+// later, its box's entry with it (a hook class's instances that bind their
+// own userdata get their collector back when one binds).
+void drop_collection_event_of_counted(lua_State *L, int p_metatable) {
+	lua_pushvalue(L, p_metatable);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	const ToluaKestrinClass *c = lua_type(L, -1) == LUA_TSTRING ? class_named(plain_type(lua_tostring(L, -1))) : nullptr;
+	lua_pop(L, 1);
+	if (c && c->is_from_iobj) {
+		lua_pushstring(L, "__gc");
+		lua_pushnil(L);
+		lua_rawset(L, p_metatable);
+	}
+}
+
 } // namespace
 
 void tolua_kestrin_guard_events(lua_State *L) {
@@ -345,6 +363,7 @@ void tolua_kestrin_guard_events(lua_State *L) {
 			lua_remove(L, -2);
 		}
 		lua_rawset(L, tables.collectors);
+		drop_collection_event_of_counted(L, mt);
 	}
 	lua_settop(L, top);
 }

@@ -54,7 +54,11 @@
 //    class had at registration. It acts once: the userdata then names no
 //    object, and reads as deleted wherever a script still holds it. A
 //    collection runs as an entry of its own (LuaPendingError), so an
-//    override's error in it is printed and dropped there.
+//    override's error in it is printed and dropped there. The metatable of
+//    a class of counted objects has no collector event: Lua holds those
+//    objects through their keep-alive boxes only, and without a finaliser
+//    their userdata goes in the cycle that finds it unreachable (a hook
+//    class gets its collector back once an instance binds its own userdata).
 // tolua++'s other tools (tolua.takeownership, the raw registry, the tables of
 // userdata by address that class metatables hold) stay as they are: a script
 // that edits them takes the responsibility.

@@ -30,11 +30,14 @@ const int RETRY_GROWTH_KILOBYTES = 1024;
 // meanwhile come back after about ten times that cost.
 const uint64_t RETRY_AFTER_COSTS = 10;
 // Cycles a creation pays for, over the room the store has (in halves): a
-// dropped object's slot comes back only as the third cycle after its drop
-// ends (its userdata is finalised in the first, let go by the keep-alive
-// table in the second, its keep-alive box finalised in the third), so the
-// room must last about three cycles.
-const int PAID_HALF_CYCLES = 6;
+// dropped object's slot comes back as the cycle that finds it dropped ends
+// (see the keep-alive boxes' sweep), or the next one for an object dropped
+// after that cycle's marking, so the room must last about a cycle and a half.
+const int PAID_HALF_CYCLES = 3;
+// Free slots under which the creations pay no share: the full collection
+// made when they run low gives back every object dropped before it, and a
+// step here would be lost work (a full collection starts its cycle anew).
+const int PACED_ROOM = 1024;
 // The steps of one creation go in chunks of about this share of a cycle: a
 // step stops at a cycle's end, which is counted, and the rest of the share
 // goes on into the next cycle.
@@ -72,9 +75,9 @@ struct CyclePace {
 	long long cycle_per_heap = 0;
 	long long stepped_kilobytes = 0; // since the last cycle end seen
 	bool from_cycle_end = false; // stepped_kilobytes counts from a cycle's end
-	// The store's allocation count at the last three cycle ends, newest first;
-	// invalid while half the store or more is free (nothing is paced then).
-	unsigned long long allocations_at_end[3] = {};
+	// The store's allocation count at the last cycle end; invalid while half
+	// the store or more is free (nothing is paced then).
+	unsigned long long allocations_at_end = 0;
 	bool ends_valid = false;
 };
 CyclePace pace;
@@ -95,9 +98,7 @@ void cycle_ended(lua_State *L, CyclePace &p_pace, const IAPI_Persist *p_store, b
 	p_pace.stepped_kilobytes = 0;
 	p_pace.from_cycle_end = true;
 	if (p_store) {
-		p_pace.allocations_at_end[2] = p_pace.allocations_at_end[1];
-		p_pace.allocations_at_end[1] = p_pace.allocations_at_end[0];
-		p_pace.allocations_at_end[0] = allocation_count(p_store);
+		p_pace.allocations_at_end = allocation_count(p_store);
 	}
 }
 
@@ -127,23 +128,21 @@ void step_collector(lua_State *L, const IAPI_Persist *p_store, long long p_kilob
 // Once half the store is taken, each new object also pays its share of the
 // cycles that bring dropped objects' slots back: the cycles their return
 // takes, over the room the store has for objects meanwhile (its free slots
-// and those taken since the third cycle end back, which come back by then
-// if they were dropped). Objects the script keeps make that room grow, and
-// the share shrink; at the store's limit a creation pays one cycle at most.
+// and those taken since the last cycle end, which come back by the next if
+// they were dropped). Objects the script keeps make that room grow, and the
+// share shrink.
 long long pressure_kilobytes(lua_State *L, IAPI_Persist *p_store, int p_free_slots) {
 	CyclePace &cycles = pace_of(L);
 	unsigned long long allocations = allocation_count(p_store);
 	if (!cycles.ends_valid) {
 		// Counting starts here: what was taken before is not in flight.
-		for (unsigned long long &at : cycles.allocations_at_end) {
-			at = allocations;
-		}
+		cycles.allocations_at_end = allocations;
 		cycles.ends_valid = true;
 	}
-	// (At most six times the free slots: the room of a store that the script
-	// fills with objects it keeps, when the cycle ends seen are old.)
-	unsigned long long in_flight = std::min<unsigned long long>(allocations - cycles.allocations_at_end[2],
-			6ULL * (unsigned long long)p_free_slots);
+	// (At most twice the free slots: the room of a store that the script
+	// fills with objects it keeps, when the cycle end seen is old.)
+	unsigned long long in_flight = std::min<unsigned long long>(allocations - cycles.allocations_at_end,
+			2ULL * (unsigned long long)p_free_slots);
 	long long room = (long long)p_free_slots + (long long)in_flight;
 	long long cycle = expected_cycle_kilobytes(L, cycles);
 	if (room * 2 <= PAID_HALF_CYCLES) {
@@ -205,13 +204,14 @@ void pace_collector(lua_State *L, size_t p_size) {
 		// collection may make it again.
 		short_collection.state = nullptr;
 	}
-	if (free_slots * 2 >= IAPI_Persist::MAX_IAPIREFS) {
-		// Nothing is paced: Lua's own pacing runs most of a cycle here, and
-		// what the creations step in it tells nothing of what a cycle takes.
+	if (free_slots * 2 >= IAPI_Persist::MAX_IAPIREFS || free_slots < PACED_ROOM) {
+		// Nothing is paced far from the limit (Lua's own pacing runs most of a
+		// cycle there, and what the creations step in it tells nothing of what
+		// a cycle takes), nor near it (see PACED_ROOM).
 		pace.ends_valid = false;
 		pace.from_cycle_end = false;
 		if (kilobytes > 0) {
-			lua_gc(L, LUA_GCSTEP, (int)kilobytes);
+			lua_gc(L, LUA_GCSTEP, (int)std::min(kilobytes, (long long)(1 << 30)));
 		}
 		return;
 	}
@@ -257,12 +257,15 @@ bool unprotected_collection(lua_State *L, lua_CFunction p_collection) {
 	return true;
 }
 
-// Full collections until ROOM slots are free, up to three: a dropped
-// userdata is finalised in the first, let go by the keep-alive table in the
-// second, its keep-alive box in the third. After ones that could not make
-// room, none while a slot is free, nor at a full store while nothing changed
-// and the retry is not due: only the collector's usual step then when
-// p_step_when_full.
+// Full collections to free slots when fewer than ROOM are. One gives back
+// every object dropped before it that the store made near its limit (see the
+// keep-alive boxes' sweep); an older one comes back in the next (its
+// userdata goes in the first, its keep-alive box in the second), and so do
+// objects that a finalised userdata still reached. So another runs, up to
+// three, while fewer than half of ROOM are free: more would rarely find more.
+// After ones that could not make room, none while a slot is free, nor at a
+// full store while nothing changed and the retry is not due: only the
+// collector's usual step then when p_step_when_full.
 void collect_for_room(lua_State *L, IAPI_Persist *p_store, bool (*p_run)(lua_State *, lua_CFunction),
 		bool p_step_when_full) {
 	if (is_short_here(L)) {
@@ -283,7 +286,8 @@ void collect_for_room(lua_State *L, IAPI_Persist *p_store, bool (*p_run)(lua_Sta
 	CyclePace &cycles = pace_of(L);
 	// A finaliser that raises ends a collection early: that one does not
 	// count, up to three more.
-	for (int pass = 0, runs = 0; pass < 3 && runs < 6 && p_store->get_free_slot_count() < ROOM; runs++) {
+	for (int pass = 0, runs = 0; pass < 3 && runs < 6 && (pass == 0 || p_store->get_free_slot_count() < ROOM / 2);
+			runs++) {
 		if (p_run(L, collect_fully)) {
 			pass++;
 			cycle_ended(L, cycles, p_store, false);

@@ -15,19 +15,19 @@
 // the collector a chance to free slots before the store refuses an object.
 
 // Before a script's constructor makes a counted object: when the store is
-// nearly full, full collections free the slots of objects that scripts have
-// dropped. It takes up to three: a dropped userdata goes in the first, its
-// keep-alive box only in a later one. After collections that could not make
-// room, none is forced while a slot is free (the creations' steps make room
-// then), nor at a full store until an object has been made, a slot released
-// or the Lua heap grown, or their cost is a tenth of the time since; until
-// then a creation the full store refuses only steps the collector.
+// nearly full, a full collection frees the slots of objects that scripts have
+// dropped (a dropped object's slot comes back in the collection that finds
+// it dropped). After one that could not make room, none is forced while a
+// slot is free, nor at a full store until an object has been made, a slot
+// released or the Lua heap grown, or its cost is a tenth of the time since;
+// until then a creation the full store refuses only steps the collector.
 void tolua_kestrin_room_for_object(lua_State *L);
 // Pushes the counted object a constructor has just made, of p_size bytes,
 // with its keep-alive reference, and steps the collector by that size. Once
-// half the store is taken, the object also pays its share of the cycles
-// that bring dropped objects' slots back before the free ones run out: a
-// creation near the limit costs a part of a collection, not a whole one.
+// half the store is taken, the object also pays its share of the cycle that
+// brings dropped objects' slots back; in the last thousand free slots no
+// more: the full collection made when they run low gives back every object
+// dropped before it, and the creations until the next one share it.
 // When no slot can be had the object is destroyed again, with everything it
 // made, and nil is pushed (after the store's report).
 void tolua_kestrin_push_made(lua_State *L, IObj *p_object, size_t p_size, const char *p_type);

@@ -18,6 +18,7 @@
 #include "support/temp_folder.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/slot_reclaim.h"
+#include "types/running_operation.h"
 #include "types/script_errors.h"
 
 namespace {
@@ -260,6 +261,101 @@ TEST_F(ScriptObjectSlots, TemporariesNearTheLimitPayAShareOfACollectionEach) {
 		EXPECT_LE(std::stoi(global("cycles")), c.most_cycles) << label;
 		lua("counting_cycles = false held = nil");
 		collect();
+		store_taken.clear();
+	}
+}
+
+// Near the limit what a script drops comes back in the one collection that
+// finds it dropped, however it was made: the slot is not kept for the two
+// collections after it that its keep-alive box would take to go.
+TEST_F(ScriptObjectSlots, NearTheLimitADroppedObjectComesBackInOneCollection) {
+	lua("class('Marker', Node) function Marker:__parent_args__() end");
+	struct Kind {
+		const char *label;
+		const char *make;
+	};
+	const Kind kinds[] = {
+		{ "nodes", "Node()" },
+		{ "data", "IAPIData()" },
+		{ "bodies and their volumes", "RigidBody(SphereVolume(1), 1)" },
+		{ "script nodes", "Lua__Node()" },
+		{ "script instances of an engine class", "Marker:new()" },
+	};
+	for (const Kind &k : kinds) {
+		shrink_store();
+		int before = free_slots();
+		lua(std::string("made = {} for i = 1, 100 do made[i] = ") + k.make + " end");
+		ASSERT_LE(free_slots(), before - 100) << k.label;
+		lua("made = nil");
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		EXPECT_EQ(free_slots(), before) << k.label;
+		store_taken.clear();
+	}
+}
+
+// Near the limit as far from it: what a finaliser or a weak table still
+// reaches after the script dropped it stays whole, and a weak table lets go
+// of a key when its object goes. Then all of it comes back.
+TEST_F(ScriptObjectSlots, WhatAFinaliserOrAWeakTableReachesStaysWhole) {
+	for (bool near_the_limit : { false, true }) {
+		const char *label = near_the_limit ? "near the limit" : "far from it";
+		if (near_the_limit) {
+			shrink_store();
+		}
+		int before = free_slots();
+		{
+			lua_test::StdoutCapture out;
+			lua(test_support::lua_fixture("lua/bindings/script_api_object_slots/what_finalisers_and_weak_tables_reach.lua"));
+			EXPECT_EQ(out.text(), "kept by a finaliser; read by its finaliser; read by its finaliser\n") << label;
+		}
+		lua("saved = nil kept_child = nil seen = nil");
+		collect();
+		EXPECT_EQ(free_slots(), before) << label;
+		store_taken.clear();
+	}
+}
+
+// Near the limit: an object that no script holds any more, collected while
+// the engine runs one of its operations, keeps its count until the operation
+// has ended, and goes at a later collection.
+TEST_F(ScriptObjectSlots, AnObjectTheEngineRunsKeepsItsSlotUntilItsOperationEnds) {
+	shrink_store();
+	int before = free_slots();
+	lua("running = IAPIData()");
+	const IObj *object = lua_test::global_iobj(L, "running").ptr();
+	{
+		RunningOperation running(object);
+		lua("running = nil");
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		EXPECT_EQ(free_slots(), before - 1);
+	}
+	collect();
+	EXPECT_EQ(free_slots(), before);
+}
+
+// Near the limit: an object that no script holds any more, collected while
+// the engine runs one of its hooks, keeps its count until the hook has ended
+// and goes at a later collection, as far from the limit.
+TEST_F(ScriptObjectSlots, AnObjectTheEngineRunsGoesAfterItsHookNearTheLimit) {
+	struct Case {
+		const char *file;
+		const char *printed;
+	};
+	const Case cases[] = {
+		{ "body_collected_by_its_own_force_override_in_a_step", "bodies 1, then 0, freed 1\n" },
+		{ "body_collected_while_the_engine_looks_up_its_override", "bodies 1, then 0, freed 1\n" },
+	};
+	for (const Case &c : cases) {
+		shrink_store();
+		int before = free_slots();
+		{
+			lua_test::StdoutCapture out;
+			lua(test_support::lua_fixture(std::string("lua/bindings/script_mistakes/") + c.file + ".lua"));
+			EXPECT_EQ(out.text(), c.printed) << c.file;
+		}
+		collect();
+		EXPECT_EQ(free_slots(), before) << c.file;
 		store_taken.clear();
 	}
 }
