@@ -529,27 +529,38 @@ void release_orphaned_boxes(lua_State *L) {
 	lua_settop(L, top);
 }
 
-// The sweep's sentinel's collector, once per cycle: it leaves a new sentinel
-// for the next cycle.
+// What the keep-alive sweep's cycle sentinel runs.
 int box_sweep(lua_State *L) {
-	lua_newuserdata(L, 1);
-	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_setmetatable(L, -2);
-	lua_pop(L, 1);
 	release_orphaned_boxes(L);
 	return 0;
 }
 
-// The tables of young boxes and the first sentinel, made with the keep-alive
-// table.
-void open_box_sweep(lua_State *L) {
-	lua_pushlightuserdata(L, &young_userdata_key);
+// The collector of a cycle sentinel (upvalues: its metatable, the function).
+int cycle_sentinel_collected(lua_State *L) {
+	lua_newuserdata(L, 1);
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_setmetatable(L, -2);
+	lua_pop(L, 1);
+	lua_pushvalue(L, lua_upvalueindex(2));
+	lua_call(L, 0, 0);
+	return 0;
+}
+
+// Pushes a new table with weak keys.
+void push_weak_keyed_table(lua_State *L) {
 	lua_newtable(L);
 	lua_newtable(L);
 	lua_pushstring(L, "__mode");
 	lua_pushstring(L, "k");
 	lua_rawset(L, -3);
 	lua_setmetatable(L, -2);
+}
+
+// The tables of young boxes and the first sentinel, made with the keep-alive
+// table.
+void open_box_sweep(lua_State *L) {
+	lua_pushlightuserdata(L, &young_userdata_key);
+	push_weak_keyed_table(L);
 	lua_rawset(L, LUA_REGISTRYINDEX);
 	lua_pushlightuserdata(L, &young_boxes_key);
 	lua_newtable(L);
@@ -557,14 +568,7 @@ void open_box_sweep(lua_State *L) {
 	lua_pushlightuserdata(L, &box_sweep_number_key);
 	lua_pushnumber(L, 0);
 	lua_rawset(L, LUA_REGISTRYINDEX);
-	lua_newuserdata(L, 1);
-	lua_newtable(L);
-	lua_pushstring(L, "__gc");
-	lua_pushvalue(L, -2);
-	lua_pushcclosure(L, box_sweep, 1);
-	lua_rawset(L, -3);
-	lua_setmetatable(L, -2);
-	lua_pop(L, 1);
+	tolua_kestrin_start_cycle_sentinel(L, box_sweep);
 }
 
 // True when the userdata at the index has its box, making one if needed.
@@ -921,12 +925,19 @@ void tolua_push_irefbox(lua_State *L) {
 	}
 	lua_pop(L, 1);
 	open_box_sweep(L);
-	lua_newtable(L);
-	lua_newtable(L);
-	lua_pushstring(L, "__mode");
-	lua_pushstring(L, "k");
-	lua_rawset(L, -3);
-	lua_setmetatable(L, -2);
+	push_weak_keyed_table(L);
 	lua_pushvalue(L, -1);
 	lua_setfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+}
+
+void tolua_kestrin_start_cycle_sentinel(lua_State *L, lua_CFunction p_each_cycle) {
+	lua_newuserdata(L, 1);
+	lua_newtable(L);
+	lua_pushstring(L, "__gc");
+	lua_pushvalue(L, -2);
+	lua_pushcfunction(L, p_each_cycle);
+	lua_pushcclosure(L, cycle_sentinel_collected, 2);
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+	lua_pop(L, 1);
 }

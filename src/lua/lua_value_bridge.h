@@ -16,6 +16,11 @@
 // Pushes the keep-alive table, making it when the state has none yet.
 void tolua_push_irefbox(lua_State *L);
 
+// Leaves a sentinel that no value holds, whose collector calls p_each_cycle
+// once in every collection cycle after the collector's marking (and leaves
+// a new sentinel for the next cycle first).
+void tolua_kestrin_start_cycle_sentinel(lua_State *L, lua_CFunction p_each_cycle);
+
 // Pushes one value: numbers, booleans and text as themselves, math values,
 // colours, images and on-demand handles as Lua-owned copies of their usertype,
 // objects through tolua_pushiobj, and arrays (and any other kind) as a

@@ -149,15 +149,10 @@ int ToluaBase::own_collected(lua_State *L) {
 	return 0;
 }
 
-// The collection sentinel's collector: runs once per collection cycle and
-// leaves a new sentinel for the next. Instances whose objects only Lua holds
-// now turn weak; weak ones that the engine holds turn strong.
+// Once per collection cycle (the state's cycle sentinel runs it): instances
+// whose objects only Lua holds now turn weak; weak ones that the engine holds
+// turn strong.
 int ToluaBase::sweep(lua_State *L) {
-	lua_newuserdata(L, 1);
-	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_setmetatable(L, -2);
-	lua_pop(L, 1);
-
 	for (int pass = 0; pass < 2; pass++) {
 		bool from_strong = pass == 0;
 		push_table(L, from_strong ? &strong_key : &weak_key, from_strong ? nullptr : "v");
@@ -293,14 +288,7 @@ void ToluaBase::tolua__set_instance(lua_State *L, int p_index, IObj *p_object) {
 		lua_pushlightuserdata(L, &sentinel_key);
 		lua_pushboolean(L, 1);
 		lua_rawset(L, LUA_REGISTRYINDEX);
-		lua_newuserdata(L, 1);
-		lua_newtable(L);
-		lua_pushstring(L, "__gc");
-		lua_pushvalue(L, -2);
-		lua_pushcclosure(L, sweep, 1);
-		lua_rawset(L, -3);
-		lua_setmetatable(L, -2);
-		lua_pop(L, 1);
+		tolua_kestrin_start_cycle_sentinel(L, sweep);
 	}
 }
 
