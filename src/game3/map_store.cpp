@@ -751,6 +751,20 @@ struct Map::ReadLosses {
 		}
 		parts |= 1u << p_part;
 	}
+	// The same for the read that runs, if one does (a cell unpacked outside a
+	// read is counted nowhere).
+	template <class What>
+	static void add_to(ReadLosses *p_losses, Kind p_kind, What p_what, int p_count = 1) {
+		if (p_losses) {
+			p_losses->add(p_kind, p_what, p_count);
+		}
+	}
+	template <class What>
+	static void add_part_to(ReadLosses *p_losses, Part p_part, What p_what) {
+		if (p_losses) {
+			p_losses->add_part(p_part, p_what);
+		}
+	}
 	// Reports the losses once; whether the read was whole.
 	bool finish() const {
 		if (any()) {
@@ -821,23 +835,19 @@ bool Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) 
 	int position = (int)((p_word >> 8) & 0xFFFF);
 	if (position >= floor_list.size()) {
 		ERR_PRINT("Index position out of size (floor_list.size()).");
-		if (read_losses) {
-			read_losses->add(ReadLosses::CELL, [&]() {
-				return place() + " names position " + String::num(position, 0) + " of a floor list of " +
-						String::num(floor_list.size(), 0);
-			});
-		}
+		ReadLosses::add_to(read_losses, ReadLosses::CELL, [&]() {
+			return place() + " names position " + String::num(position, 0) + " of a floor list of " +
+					String::num(floor_list.size(), 0);
+		});
 		return false;
 	}
 	FloorIndex record = floor_list.get(position);
 	IRef<IAPI> cp = record.content_pack;
 	if (cp.is_null()) {
 		ERR_PRINT("Condition ' cp.is_null() ' failed.");
-		if (read_losses) {
-			read_losses->add(ReadLosses::CELL, [&]() {
-				return place() + " names the floor \"" + record.name + "\", for which the map names no content pack that loaded";
-			});
-		}
+		ReadLosses::add_to(read_losses, ReadLosses::CELL, [&]() {
+			return place() + " names the floor \"" + record.name + "\", for which the map names no content pack that loaded";
+		});
 		return false;
 	}
 	List<Variant> args;
@@ -849,13 +859,11 @@ bool Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) 
 	int count = data ? data->get_pack_floor_count(cp) : 0;
 	int index = 0;
 	if (!own_number(answer, count, index)) {
-		if (read_losses) {
-			read_losses->add(ReadLosses::CELL, [&]() {
-				String owned = count ? "and it has " + count_text(count, "floor") : String("and it has no floor registered");
-				return place() + " names the floor \"" + record.name + "\", to which its content pack answers " +
-						answer_text(answer) + ", " + owned;
-			});
-		}
+		ReadLosses::add_to(read_losses, ReadLosses::CELL, [&]() {
+			String owned = count ? "and it has " + count_text(count, "floor") : String("and it has no floor registered");
+			return place() + " names the floor \"" + record.name + "\", to which its content pack answers " +
+					answer_text(answer) + ", " + owned;
+		});
 		return false;
 	}
 	r_cell.floor_theme = (uint16_t)(first + index);
@@ -865,9 +873,7 @@ bool Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) 
 void Map::load_grid_array(int p_floor, const Variant &p_value) {
 	if (p_value.get_type() != Variant::INT_ARRAY) {
 		ERR_PRINT("Condition ' p_value.get_type() != Variant::INT_ARRAY ' failed.");
-		if (read_losses) {
-			read_losses->add(ReadLosses::GRID, [&]() { return "the grid of floor " + String::num(p_floor, 0) + " is not a list of numbers"; });
-		}
+		ReadLosses::add_to(read_losses, ReadLosses::GRID, [&]() { return "the grid of floor " + String::num(p_floor, 0) + " is not a list of numbers"; });
 		return;
 	}
 	// The cells of a grid for a floor the map lacks are counted, not asked for.
@@ -885,22 +891,20 @@ void Map::load_grid_array(int p_floor, const Variant &p_value) {
 			ERR_PRINT(i + 2 > len ? "Index curr+2 out of size (p_value.size()+1)." : "Index curr + col_count out of size (p_value.size()+1).");
 			// What remains of the grid are the cells of the damaged entry.
 			int remain = len - i - 2 > 0 ? len - i - 2 : 1;
-			if (read_losses) {
-				read_losses->add(ReadLosses::CELL, [&]() {
-					if (i + 2 > len) {
-						return "the grid of floor " + String::num(p_floor, 0) + " ends inside the entry of its element " + String::num(i, 0);
-					}
-					return "the grid of floor " + String::num(p_floor, 0) + " breaks off at row " + String::num(row, 0) +
-							", whose entry claims " + count_text(count, "cell") + " where " + String::num(remain, 0) +
-							(remain == 1 ? " remains" : " remain");
-				}, remain);
-			}
+			ReadLosses::add_to(read_losses, ReadLosses::CELL, [&]() {
+				if (i + 2 > len) {
+					return "the grid of floor " + String::num(p_floor, 0) + " ends inside the entry of its element " + String::num(i, 0);
+				}
+				return "the grid of floor " + String::num(p_floor, 0) + " breaks off at row " + String::num(row, 0) +
+						", whose entry claims " + count_text(count, "cell") + " where " + String::num(remain, 0) +
+						(remain == 1 ? " remains" : " remain");
+			}, remain);
 			return;
 		}
 		i += 2;
 		if (!on_map) {
-			if (read_losses && count > 0) {
-				read_losses->add(ReadLosses::CELL, [&]() {
+			if (count > 0) {
+				ReadLosses::add_to(read_losses, ReadLosses::CELL, [&]() {
 					return p_floor < 0 ? String("a floor grid names no floor")
 									   : "the grid of floor " + String::num(p_floor, 0) + " lies beyond the map's " +
 									count_text(floor_count, "floor");
@@ -914,8 +918,8 @@ void Map::load_grid_array(int p_floor, const Variant &p_value) {
 			bool placed = unpack_cell_at(cell, (uint32_t)grid.get(i), p_floor, row);
 			bool inside = is_inside(p_floor, cell.col, row);
 			set_cell(p_floor, cell.col, row, &cell);
-			if (placed && !inside && read_losses) {
-				read_losses->add(ReadLosses::CELL, [&]() {
+			if (placed && !inside) {
+				ReadLosses::add_to(read_losses, ReadLosses::CELL, [&]() {
 					bool column_off = cell.col >= get_column_count();
 					return "the cell at " + place_text(p_floor, cell.col, row) + " lies beyond the map's " +
 							(column_off ? count_text(get_column_count(), "column") : count_text(get_row_count(), "row"));
@@ -982,8 +986,8 @@ void Map::set_stored_size(const String &, const Variant &p_value) {
 		set_map_size((int)size.y, (int)size.x, (int)size.z);
 		applied = true;
 	}();
-	if (!applied && read_losses) {
-		read_losses->add_part(ReadLosses::SIZE, [&]() {
+	if (!applied) {
+		ReadLosses::add_part_to(read_losses, ReadLosses::SIZE, [&]() {
 			if (p_value.get_type() != Variant::VECTOR3) {
 				return String("the size is not a vector");
 			}
@@ -998,9 +1002,7 @@ void Map::set_stored_cp_index(const String &, const Variant &p_value) {
 	cp_lookup.clear();
 	int count = p_value.size();
 	if (cp_list.resize(count) != OK) {
-		if (read_losses) {
-			read_losses->add(ReadLosses::PACK, []() { return String("the list of content packs does not fit in memory"); }, count);
-		}
+		ReadLosses::add_to(read_losses, ReadLosses::PACK, []() { return String("the list of content packs does not fit in memory"); }, count);
 		return;
 	}
 	IAPI_Persist *persist = IAPI_Persist::get_singleton();
@@ -1025,9 +1027,7 @@ void Map::set_stored_cp_index(const String &, const Variant &p_value) {
 			}
 		}
 		if (lack) {
-			if (read_losses) {
-				read_losses->add(ReadLosses::PACK, [&]() { return "the content pack \"" + path + "\" " + lack; }, count - j);
-			}
+			ReadLosses::add_to(read_losses, ReadLosses::PACK, [&]() { return "the content pack \"" + path + "\" " + lack; }, count - j);
 			return;
 		}
 		MapData *data = MapData::get_singleton();
@@ -1100,8 +1100,8 @@ void Map::set_stored_item(const String &p_path, const Variant &p_value) {
 	ItemMapPosition key = 0;
 	if (!item_key(key_text, key)) {
 		// The item's properties go with it: only its own entry is counted.
-		if (slash < 0 && read_losses) {
-			read_losses->add(ReadLosses::ITEM, [&]() {
+		if (slash < 0) {
+			ReadLosses::add_to(read_losses, ReadLosses::ITEM, [&]() {
 				return "the item \"" + p_path + "\" names no place on the map's " + count_text(floor_count, "floor") + " of " +
 						count_text(floor_count ? get_column_count() : 0, "column") + " and " +
 						count_text(floor_count ? get_row_count() : 0, "row");
@@ -1123,9 +1123,7 @@ void Map::place_stored_item(ItemMapPosition p_key, const Variant &p_value) {
 	ItemIndex record = ilid >= 0 && ilid < item_list.size() ? item_list.get(ilid) : ItemIndex();
 	// p_why says why, after the item's place; asked for the read's first loss only.
 	auto lose = [&](auto p_why) {
-		if (read_losses) {
-			read_losses->add(ReadLosses::ITEM, [&]() { return "the item at " + place_text(floor, column, row) + " " + p_why(); });
-		}
+		ReadLosses::add_to(read_losses, ReadLosses::ITEM, [&]() { return "the item at " + place_text(floor, column, row) + " " + p_why(); });
 	};
 	auto named = [&](const char *p_rest) { return "names the item \"" + record.name + "\", " + p_rest; };
 	if (record.content_pack.is_null()) {
@@ -1225,12 +1223,10 @@ void Map::set_stored_song(const String &, const Variant &p_value) {
 void Map::set_stored_skybox(const String &, const Variant &p_value) {
 	String path = string_of(p_value);
 	auto lose = [&](const char *p_why) {
-		if (read_losses) {
-			read_losses->add_part(ReadLosses::SKYBOX, [&]() { return "the skybox \"" + path + "\" " + p_why; });
-		}
+		ReadLosses::add_part_to(read_losses, ReadLosses::SKYBOX, [&]() { return "the skybox \"" + path + "\" " + p_why; });
 	};
-	if (p_value.get_type() != Variant::STRING && read_losses) {
-		read_losses->add_part(ReadLosses::SKYBOX, []() { return String("the skybox is not a path"); });
+	if (p_value.get_type() != Variant::STRING) {
+		ReadLosses::add_part_to(read_losses, ReadLosses::SKYBOX, []() { return String("the skybox is not a path"); });
 	}
 	int sbid = object_id(path);
 	if (sbid == -1) {
@@ -1268,8 +1264,8 @@ void Map::set_stored_gameplay_script(const String &, const Variant &p_value) {
 	String script_name = string_of(p_value);
 	// Refused in set_script when it names anything but one of the game's scripts.
 	Error err = set_script(script_name);
-	if ((err != OK || p_value.get_type() != Variant::STRING) && read_losses) {
-		read_losses->add_part(ReadLosses::GAMEPLAY_SCRIPT, [&]() {
+	if (err != OK || p_value.get_type() != Variant::STRING) {
+		ReadLosses::add_part_to(read_losses, ReadLosses::GAMEPLAY_SCRIPT, [&]() {
 			if (p_value.get_type() != Variant::STRING) {
 				return String("the gameplay script is not a name");
 			}
