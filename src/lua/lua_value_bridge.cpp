@@ -442,13 +442,14 @@ void track_box(lua_State *L, int p_userdata) {
 	lua_pop(L, 2);
 }
 
-// Runs once per collection cycle, after the collector has taken the entries
+// Run once per collection cycle by the keep-alive sweep's cycle sentinel,
+// after the collector has taken the entries
 // of the userdata it freed out of the weak tables. An entry goes only with
 // its userdata: one that Lua finalises keeps its key until the cycle that
 // frees it, and so does one that a finalised userdata reaches, which its
 // finaliser may keep. The young boxes that no entry names any more let go of
 // their objects now; each box itself is only garbage then, for a later cycle.
-void release_orphaned_boxes(lua_State *L) {
+int release_orphaned_boxes(lua_State *L) {
 	int top = lua_gettop(L);
 	push_registry_entry(L, &young_userdata_key);
 	int userdata = lua_gettop(L);
@@ -456,12 +457,12 @@ void release_orphaned_boxes(lua_State *L) {
 	int boxes = lua_gettop(L);
 	if (!lua_istable(L, userdata) || !lua_istable(L, boxes) || !lua_checkstack(L, 8)) {
 		lua_settop(L, top);
-		return;
+		return 0;
 	}
 	lua_pushnil(L);
 	if (!lua_next(L, boxes)) {
 		lua_settop(L, top);
-		return; // (nothing young)
+		return 0; // (nothing young)
 	}
 	lua_settop(L, boxes);
 	push_registry_entry(L, &box_sweep_number_key);
@@ -527,11 +528,6 @@ void release_orphaned_boxes(lua_State *L) {
 		}
 	}
 	lua_settop(L, top);
-}
-
-// What the keep-alive sweep's cycle sentinel runs.
-int box_sweep(lua_State *L) {
-	release_orphaned_boxes(L);
 	return 0;
 }
 
@@ -568,7 +564,7 @@ void open_box_sweep(lua_State *L) {
 	lua_pushlightuserdata(L, &box_sweep_number_key);
 	lua_pushnumber(L, 0);
 	lua_rawset(L, LUA_REGISTRYINDEX);
-	tolua_kestrin_start_cycle_sentinel(L, box_sweep);
+	tolua_kestrin_start_cycle_sentinel(L, release_orphaned_boxes);
 }
 
 // True when the userdata at the index has its box, making one if needed.

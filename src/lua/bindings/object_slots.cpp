@@ -143,17 +143,15 @@ long long pressure_kilobytes(lua_State *L, IAPI_Persist *p_store, int p_free_slo
 	// fills with objects it keeps, when the cycle end seen is old.)
 	unsigned long long in_flight = std::min<unsigned long long>(allocations - cycles.allocations_at_end,
 			2ULL * (unsigned long long)p_free_slots);
+	// (The room is PACED_ROOM or more: a share is always below one cycle.)
 	long long room = (long long)p_free_slots + (long long)in_flight;
-	long long cycle = expected_cycle_kilobytes(L, cycles);
-	if (room * 2 <= PAID_HALF_CYCLES) {
-		return cycle;
-	}
-	return cycle * PAID_HALF_CYCLES / (room * 2) + 1;
+	return expected_cycle_kilobytes(L, cycles) * PAID_HALF_CYCLES / (room * 2) + 1;
 }
 
 // What the last forced collections left when they could not make room.
-// While a slot is free, the creations' steps make room (see
-// pressure_kilobytes). At a full store, until an object is made, a slot is
+// While a slot is free, the creations go on (where there are more than
+// PACED_ROOM, their steps make room, see pressure_kilobytes); the store full,
+// one collects again. At a full store, until an object is made, a slot is
 // released (by the collector's own running, a delete or the engine letting
 // go), the heap has grown or the retry is due, another would find the same
 // garbage: a creation then costs a check, not a collection of the whole heap.
