@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Build step: writes the script API reference (Markdown) from the package as tolua++ reads it, the hook table, and the constants' values as the real program registers them.
+# Build step: writes the script API reference (Markdown) from the package as tolua++ reads it, the hook table, and the constants' values and classes' properties as the real program registers them.
 """Usage: gen_reference.py records TOLUA PACKAGE HOOK_PACKAGE RECORDS
        gen_reference.py write RECORDS HOOK_TABLE PROGRAM OUTPUT
 
@@ -8,8 +8,9 @@ the binding generator's extension), so the reference lists what the wrappers
 are made from; it is the slow step and depends on the package alone. "write"
 adds the values of constants, which are known only once compiled (the program
 runs script_api_values.lua as its main script and prints them, with the
-functions registered beyond the package), and the methods a script may
-override from the hook table, read by gen_hooks.
+functions registered beyond the package and the named properties that a
+fresh object of each property-bearing class lists), and the methods a script
+may override from the hook table, read by gen_hooks.
 """
 import os
 import subprocess
@@ -36,6 +37,9 @@ class Table:
         self.arrays = []
         self.constants = []  # (name, enumeration)
         self.unpackaged = []  # registered functions the package does not declare
+        self.properties = []  # (name, type, hint kind, hint, value) as a fresh object lists them
+        self.measured = False  # the program listed this class's properties
+        self.inherited_from = None  # the nearest base whose properties these leave out
         self.hook = None
 
 
@@ -91,16 +95,20 @@ LUA_BASE = set('assert collectgarbage dofile error gcinfo getfenv getmetatable i
 
 
 def read_registered(text):
-    """The numbers by (table, name), and the functions by table."""
+    """The numbers by (table, name), the functions by table, and the
+    properties by table in the order the object lists them."""
     values = {}
     functions = {}
+    properties = {}
     for line in text.split('\n'):
         fields = line.split('\t')
         if len(fields) == 4 and fields[0] == 'value':
             values[(fields[1], fields[2])] = fields[3]
         elif len(fields) == 3 and fields[0] == 'function':
             functions.setdefault(fields[1], []).append(fields[2])
-    return values, functions
+        elif len(fields) == 7 and fields[0] == 'property':
+            properties.setdefault(fields[1], []).append(tuple(fields[2:7]))
+    return values, functions, properties
 
 
 def add_unpackaged(tables, values, functions):
@@ -118,6 +126,40 @@ def add_unpackaged(tables, values, functions):
             # Only names written in capitals are constants; a table's other numbers are its state.
             if name.upper() == name and not name.startswith('_'):
                 t.constants.append((name, ''))
+
+
+def base_path(t, tables):
+    """The table of a class's base, or None when the reference has none."""
+    if not t.base:
+        return None
+    # A base named inside the class's namespace ("BaseButton" in GUI) is found there.
+    scope = t.path.rsplit('.', 1)[0] + '.' if '.' in t.path else ''
+    candidates = (t.base.replace('::', '.'), scope + t.base)
+    return next((p for p in candidates if p in tables), None)
+
+
+def add_properties(tables, properties):
+    """Each class's properties, less those that its nearest base with
+    properties lists by the same name (that base's section shows them)."""
+    for path, rows in properties.items():
+        if path in tables:
+            tables[path].properties = list(rows)
+    for t in tables.values():
+        # A hook class lists what its engine class does.
+        t.measured = t.path in properties or (t.path.split('.')[-1].startswith('Lua__') and
+                                              base_path(t, tables) in properties)
+        t.inherited_from = None
+        seen = set()
+        base = base_path(t, tables)
+        while base and base not in seen:
+            seen.add(base)
+            if properties.get(base):
+                t.inherited_from = base
+                break
+            base = base_path(tables[base], tables)
+        if t.inherited_from:
+            names = set(r[0] for r in properties[t.inherited_from])
+            t.properties = [r for r in t.properties if r[0] not in names]
 
 
 def parse_package(tolua, package, hook_package, records):
@@ -180,12 +222,8 @@ def write_table(w, t, tables, values):
         if t.ctype and t.ctype != t.path.split('.')[-1]:
             facts.append('engine type ' + code(t.ctype))
     if t.base:
-        base = t.base
-        # A base named inside the class's namespace ("BaseButton" in GUI) is found there.
-        scope = t.path.rsplit('.', 1)[0] + '.' if '.' in t.path else ''
-        candidates = (base.replace('::', '.'), scope + base)
-        link = next((p for p in candidates if p in tables), None)
-        facts.append('base ' + ('[%s](#%s)' % (code(base), anchor(link)) if link else code(base)))
+        link = base_path(t, tables)
+        facts.append('base ' + ('[%s](#%s)' % (code(t.base), anchor(link)) if link else code(t.base)))
     if facts:
         w('*' + ', '.join(facts) + '*')
         w('')
@@ -224,6 +262,8 @@ def write_table(w, t, tables, values):
         for name, atype, dim in t.arrays:
             w('- %s: %s' % (code('%s[%s]' % (name, dim)), code(atype)))
         w('')
+    if t.measured:
+        write_properties(w, t)
     if t.constants:
         w('Constants:')
         w('')
@@ -243,6 +283,27 @@ def write_table(w, t, tables, values):
         if h.base:
             w('Base calls: ' + ', '.join(code('%s__%s' % (h.bare, b)) for b in h.base))
             w('')
+
+
+def cell(text):
+    return text.replace('|', '\\|')
+
+
+def write_properties(w, t):
+    base = t.inherited_from
+    also = '; those of %s too' % ('[%s](#%s)' % (code(base), anchor(base))) if base else ''
+    if not t.properties:
+        w('Properties: those of %s.' % ('[%s](#%s)' % (code(base), anchor(base))))
+        w('')
+        return
+    w('Properties (by name, through `set` and `get`), as a fresh object lists them, with the value it answers%s:' % also)
+    w('')
+    w('| name | type | hint | fresh value |')
+    w('|---|---|---|---|')
+    for name, vtype, kind, hint, value in t.properties:
+        shown_hint = '' if kind == 'HINT_NONE' else code(kind) + (' ' + code(hint) if hint else '')
+        w('| %s | %s | %s | %s |' % (cell(code(name)), code(vtype), cell(shown_hint), cell(value)))
+    w('')
 
 
 def write_code_table(w, title, rows):
@@ -267,6 +328,14 @@ def reference(tables, order, values):
       '`Variant` or a handle (`IRef<...>`) is passed as a value, and the value the call leaves in it comes back '
       'after the result: the arrow after an entry lists all that the call gives back. A reference to an object '
       'of a class takes the script\'s own object, which the call may change in place; it does not come back.')
+    w('')
+    w('An object of the property interface (`IAPI` and the classes made from it) also has named properties, '
+      'read with `get(name)` and written with `set(name, value)`: each such class lists those a fresh object '
+      'has, with their `Variant` type, the hint the object gives (`HINT_RANGE` "min,max,step", `HINT_ENUM` '
+      'and `HINT_FLAGS` their names in order, `HINT_IOBJ_TYPE` the class of object it takes) and the value it '
+      'answers. A list that follows the object\'s settings shows a fresh object\'s: a particle system lists '
+      '`systems/N/...` for each of its `descriptors_number` descriptors, numbered from 0. A name the object does '
+      'not have reads as nil.')
     w('')
     glob = tables['']
     errors = [(n, values.get(('', n), '?')) for n, e in glob.constants if e == 'Error']
@@ -312,8 +381,9 @@ def write_reference(records, hook_table, program, output):
         path = hook_path(h)
         if path in tables:
             tables[path].hook = h
-    values, functions = registered_values(program)
+    values, functions, properties = registered_values(program)
     add_unpackaged(tables, values, functions)
+    add_properties(tables, properties)
     write_whole(output, reference(tables, order, values))
 
 

@@ -1,6 +1,7 @@
 // The script API reference made by the build: every class, function, variable and constant that a fresh state registers (recorded through the shim) is in it, with the value the registration gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -11,6 +12,9 @@
 #include "lua/bindings/program_registration.h"
 #include "lua/bindings/registration_recorder.h"
 #include "lua/lua_test_support.h"
+#include "scene/nodes/animation_node.h"
+#include "scene/nodes/particle_system_node.h"
+#include "types/iapi/iref.h"
 
 namespace {
 
@@ -147,4 +151,55 @@ TEST(ScriptApiReference, HookClassesListWhatAScriptMayOverride) {
 	EXPECT_NE(text.find("`String get_tooltip(const GUI::Point & p_pos)`"), std::string::npos) << text;
 	// A button reports presses through its signal; scripts do not override them.
 	EXPECT_EQ(text.find("`void pressed()`"), std::string::npos) << text;
+}
+
+namespace {
+
+std::vector<std::string> property_paths(const IRef<IAPI> &p_object) {
+	List<IAPI::PropertyInfo> list;
+	p_object->get_property_list(&list);
+	std::vector<std::string> paths;
+	for (List<IAPI::PropertyInfo>::Iterator *it = list.begin(); it; it = it->next()) {
+		paths.push_back(it->get().path.utf8().get_data());
+	}
+	return paths;
+}
+
+} // namespace
+
+// A class's properties are those a fresh object lists, each in its own section
+// or, when a fresh Node has it as well, in Node's.
+TEST(ScriptApiReference, PropertyBearingClassesListTheirProperties) {
+	lua_test::ensure_services(); // the object store that gives objects their slots
+	IRef<IAPI> node = iref_from_new<IAPI>(memnew(Node));
+	ASSERT_FALSE(node.is_null());
+	std::vector<std::string> of_node = property_paths(node);
+	ASSERT_FALSE(of_node.empty());
+	for (const std::string &path : of_node) {
+		EXPECT_NE(section("Node").find("| `" + path + "` |"), std::string::npos) << "Node: " << path;
+	}
+	struct Case {
+		const char *table;
+		IRef<IAPI> object;
+	} cases[] = {
+		{ "ParticleSystemNode", iref_from_new<IAPI>(memnew(ParticleSystemNode)) },
+		{ "AnimationNode", iref_from_new<IAPI>(memnew(AnimationNode)) },
+	};
+	for (const Case &c : cases) {
+		ASSERT_FALSE(c.object.is_null()) << c.table;
+		std::string text = section(c.table);
+		EXPECT_NE(text.find("those of [`Node`](#table-node) too"), std::string::npos) << c.table << "\n" << text;
+		for (const std::string &path : property_paths(c.object)) {
+			bool inherited = std::find(of_node.begin(), of_node.end(), path) != of_node.end();
+			EXPECT_EQ(text.find("| `" + path + "` |") != std::string::npos, !inherited) << c.table << ": " << path;
+		}
+	}
+	// The pool's size as a fresh system has it, and the range its descriptor count is held to.
+	std::string particles = section("ParticleSystemNode");
+	EXPECT_NE(particles.find("| `max_particles` | `INT` |  | " + std::to_string((int)ParticleSystemNode::DEFAULT_MAX_PARTICLES) + " |"),
+			std::string::npos) << particles;
+	EXPECT_NE(particles.find("| `descriptors_number` | `INT` | `HINT_RANGE` `0," +
+							 std::to_string((int)ParticleSystemNode::MAX_DESCRIPTORS) + ",1` | 1 |"),
+			std::string::npos) << particles;
+	EXPECT_NE(particles.find("| `systems/0/emission_rate` | `REAL` |"), std::string::npos) << particles;
 }
