@@ -115,13 +115,21 @@ void Map::set_map_size(int p_floors, int p_columns, int p_rows) {
 		floors[i] = memnew(Floor(p_columns, p_rows));
 		if (!floors[i]) {
 			floor_count = i; // the allocator has reported
-			bundles.clear();
-			size_changed_signal.call();
+			floors_changed();
 			return;
 		}
 		floors_made++;
 	}
 	floor_count = p_floors;
+	floors_changed();
+}
+
+void Map::remove_every_floor() {
+	delete_floors();
+	floors_changed();
+}
+
+void Map::floors_changed() {
 	bundles.clear();
 	size_changed_signal.call();
 }

@@ -158,6 +158,10 @@ private:
 	IRef<Material> make_bundle_material() const;
 	// Whether the place lies on the map's floors, columns and rows.
 	bool is_inside(int p_floor, int p_column, int p_row) const;
+	// After the floors changed: the bundles go, then the new size is announced.
+	void floors_changed();
+	// Leaves the map without floors, as the stored size (0, 0, 0) has it.
+	void remove_every_floor();
 	// A handle sharing the map's slot; null for a map that no handle holds
 	// (one made on the stack), which must never get a slot of its own.
 	IRef<Map> self_ref();
@@ -180,7 +184,8 @@ public:
 
 	// Replaces every floor by an empty one of the new size and empties the
 	// bundle list; a size with an axis outside 1..255 is refused and nothing
-	// changes. Everything else stays.
+	// changes. Everything else stays, items off the new size too; those are
+	// not stored, since a stored map could not name their places.
 	void set_map_size(int p_floors, int p_columns, int p_rows);
 	// Leaves the map without floors (their storage is kept for reuse).
 	void delete_floors();

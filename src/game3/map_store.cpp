@@ -483,6 +483,13 @@ void Map::get_property_list(List<PropertyInfo> *p_list) const {
 		}
 	}
 	for (const auto &entry : item_map) {
+		// An item that a resize left off the floors has no place a stored map
+		// could name: it stays in the table but is not stored.
+		int floor = 0, column = 0, row = 0;
+		get_location(entry.first, floor, column, row);
+		if (!is_inside(floor, column, row)) {
+			continue;
+		}
 		String name = "item/" + String::num((double)entry.first, 0);
 		p_list->push_back(PropertyInfo(Variant::VARIANT_ARRAY, name, STORED_USAGE));
 		p_list->push_back(PropertyInfo(Variant::VARIANT_ARRAY, name + "/properties", STORED_USAGE));
@@ -976,6 +983,11 @@ void Map::set_stored(const String &p_path, const Variant &p_value) {
 
 void Map::set_stored_size(const String &, const Variant &p_value) {
 	Vector3 size = p_value.get_vector3();
+	// The size the writer gives a map without floors.
+	if (p_value.get_type() == Variant::VECTOR3 && size.x == 0 && size.y == 0 && size.z == 0) {
+		remove_every_floor();
+		return;
+	}
 	bool applied = false;
 	// Each check ends the lambda with its report; only a size that passes them all is applied.
 	[&]() {
@@ -1097,6 +1109,11 @@ void Map::set_stored_item(const String &p_path, const Variant &p_value) {
 	String rest = p_path.right(4);
 	int slash = rest.find("/");
 	String key_text = slash < 0 ? rest : rest.left(slash);
+	// Nil, as for a floor's grid, is nothing stored: the value an earlier
+	// writer gave an item that a resize had left off the floors.
+	if (p_value.is_nil()) {
+		return;
+	}
 	ItemMapPosition key = 0;
 	if (!item_key(key_text, key)) {
 		// The item's properties go with it: only its own entry is counted.
@@ -1225,7 +1242,8 @@ void Map::set_stored_skybox(const String &, const Variant &p_value) {
 	auto lose = [&](const char *p_why) {
 		ReadLosses::add_part_to(read_losses, ReadLosses::SKYBOX, [&]() { return "the skybox \"" + path + "\" " + p_why; });
 	};
-	if (p_value.get_type() != Variant::STRING) {
+	// Nil, like the empty path, is a map without a sky.
+	if (p_value.get_type() != Variant::STRING && !p_value.is_nil()) {
 		ReadLosses::add_part_to(read_losses, ReadLosses::SKYBOX, []() { return String("the skybox is not a path"); });
 	}
 	int sbid = object_id(path);
@@ -1264,9 +1282,11 @@ void Map::set_stored_gameplay_script(const String &, const Variant &p_value) {
 	String script_name = string_of(p_value);
 	// Refused in set_script when it names anything but one of the game's scripts.
 	Error err = set_script(script_name);
-	if (err != OK || p_value.get_type() != Variant::STRING) {
+	// Nil, like the empty name, is a map without a gameplay script.
+	bool named = p_value.get_type() == Variant::STRING || p_value.is_nil();
+	if (err != OK || !named) {
 		ReadLosses::add_part_to(read_losses, ReadLosses::GAMEPLAY_SCRIPT, [&]() {
-			if (p_value.get_type() != Variant::STRING) {
+			if (!named) {
 				return String("the gameplay script is not a name");
 			}
 			return "the gameplay script \"" + script_name + "\" " +

@@ -1,8 +1,9 @@
-// One run of the game for the map reader's tests (a folder as "res://" holding its scripts and its SQLite object database, the object store, a script state and the floor registry), and the texts of the reader's reports.
+// One run of the game for the map reader's tests (a folder as "res://" holding its scripts and its SQLite or file object database, the object store, a script state and the floor registry), and the texts of the reader's reports.
 #ifndef MAP_GAME_RUN_H
 #define MAP_GAME_RUN_H
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
 #include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_db_file.h"
 #include "game3/map_data.h"
 #include "game3/map_server_test_support.h"
 #include "lua/bindings/gui_wrappers.h"
@@ -25,19 +27,26 @@
 
 namespace map_test {
 
+// The object databases a game may keep its content in.
+enum Database {
+	SQLITE_DATABASE, // "objects.db" in the folder
+	FILE_DATABASE, // the object files of the folder "objects"
+};
+
 // One run of the game in a folder that holds its scripts, its object database
-// "objects.db" and its level: an object store over that database, a script
-// state whose "res://" is the folder, and the floor registry.
+// and its level: an object store over that database, a script state whose
+// "res://" is the folder, and the floor registry.
 class GameRun {
 	lua_State *L = nullptr;
 	LuaManager *manager = nullptr;
 	test_support::SQLiteStore *database = nullptr;
+	IAPI_DB_File *file_database = nullptr;
 
 public:
 	IAPI_Persist *store = nullptr;
 	Quorvel::MapData *data = nullptr;
 
-	explicit GameRun(const std::string &p_folder) {
+	explicit GameRun(const std::string &p_folder, Database p_database = SQLITE_DATABASE) {
 		test_support::ensure_memory_pools();
 		Mutex_SDL::set_as_default();
 		FileAccessPosix::set_as_default();
@@ -49,7 +58,14 @@ public:
 		store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
 		manager = new LuaManager; // registers the script type with the store
 		L = manager->get_lua_state();
-		database = new test_support::SQLiteStore(p_folder + "/objects.db");
+		if (p_database == SQLITE_DATABASE) {
+			database = new test_support::SQLiteStore(p_folder + "/objects.db");
+		} else {
+			std::string objects = p_folder + "/objects";
+			mkdir(objects.c_str(), 0755); // there already in a later run
+			file_database = memnew(IAPI_DB_File(str(objects)));
+			store->set_db(file_database);
+		}
 		data = memnew(Quorvel::MapData);
 	}
 	// What the run made goes before the state that its scripts live in.
@@ -59,6 +75,10 @@ public:
 			lua_gc(L, LUA_GCCOLLECT, 0);
 		}
 		delete database;
+		if (file_database) {
+			store->set_db(nullptr);
+			memdelete(file_database);
+		}
 		tolua_kestrin_gui_close(L);
 		delete manager;
 		lua_close(L);
@@ -68,6 +88,7 @@ public:
 	GameRun(const GameRun &) = delete;
 	GameRun &operator=(const GameRun &) = delete;
 
+	// For a run over the SQLite database only.
 	void sql(const char *p_statement) { database->first_value(p_statement); }
 
 	// Stores a new scene node at the path, with the script of the run's

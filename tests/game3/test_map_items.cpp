@@ -3,8 +3,10 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "game3/map_item_test_support.h"
 #include "scene/main/scene_main_loop.h"
@@ -281,6 +283,48 @@ TEST_F(MapItems, ItemsLeftOffTheMapByAResizeCanStillBeRemoved) {
 	map->remove_item(5, 8, 6);
 	EXPECT_FALSE(map->has_item(5, 8, 6));
 	EXPECT_EQ(map->edit_get_total_used_points(), 0);
+}
+
+// A resize keeps every item, off the new size too; the stored form names
+// only the items whose places a stored map can name, so what the writer gives
+// the reader places again.
+TEST_F(MapItems, AResizeKeepsEveryItemAndStoresThoseOnTheNewSize) {
+	struct Spot {
+		int floor, column, row, points;
+	};
+	const std::vector<Spot> spots = { { 0, 3, 3, 1 }, { 0, 1, 1, 2 }, { 5, 0, 0, 4 }, { 1, 8, 0, 8 }, { 1, 0, 6, 16 },
+		{ 4, 2, 3, 32 } };
+	struct Case {
+		int floors, columns, rows;
+	} cases[] = { { 1, 2, 2 }, { 1, 4, 4 }, { 5, 9, 7 }, { 6, 8, 7 }, { 6, 9, 6 }, { 2, 3, 4 }, { 6, 9, 7 }, { 8, 12, 12 } };
+	for (const Case &c : cases) {
+		std::string what = std::to_string(c.floors) + " x " + std::to_string(c.columns) + " x " + std::to_string(c.rows);
+		map->set_map_size(6, 9, 7);
+		std::vector<ItemSceneRef> nodes;
+		for (const Spot &s : spots) {
+			nodes.push_back(place(map, s.floor, s.column, s.row, s.points, 0));
+		}
+		map->set_map_size(c.floors, c.columns, c.rows);
+		List<IAPI::PropertyInfo> properties;
+		map->get_property_list(&properties);
+		std::set<std::string> stored;
+		for (int p = 0; p < properties.size(); p++) {
+			stored.insert(properties[p].path.utf8().get_data());
+		}
+		int points = 0;
+		for (size_t i = 0; i < spots.size(); i++) {
+			const Spot &s = spots[i];
+			bool on = s.floor < c.floors && s.column < c.columns && s.row < c.rows;
+			points += s.points;
+			EXPECT_TRUE(map->has_item(s.floor, s.column, s.row)) << what << ": item " << i;
+			EXPECT_EQ(nodes[i]->get_parent() == parent, true) << what << ": item " << i << "'s scene";
+			std::string name = "item/" + std::to_string(Map::item_pos(s.floor, s.column, s.row));
+			EXPECT_EQ(stored.count(name), on ? 1u : 0u) << what << ": " << name;
+			EXPECT_EQ(stored.count(name + "/properties"), on ? 1u : 0u) << what << ": " << name << "/properties";
+		}
+		EXPECT_EQ(map->edit_get_total_used_points(), points) << what;
+		map->clear();
+	}
 }
 
 TEST_F(MapItems, WithoutAnItemParentTheItemIsKeptButHangsNowhere) {

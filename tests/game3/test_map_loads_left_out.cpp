@@ -107,6 +107,8 @@ struct StoredLevel {
 	std::string skybox = SKY;
 	std::string gameplay_script = "game.lua";
 	std::set<std::string> numbers; // texts stored as the number 7 instead
+	std::set<std::string> nils; // texts stored as nil instead
+	std::vector<int> nil_item_keys; // item entries stored as nil, as an earlier writer gave items a resize left off
 
 	StoredLevel() {
 		for (int f = 0; f < FLOORS; f++) {
@@ -161,6 +163,13 @@ struct StoredLevel {
 			w.name(name + "/properties");
 			w.nil();
 		}
+		for (int key : nil_item_keys) {
+			std::string name = "item/" + std::to_string(key);
+			w.name(name);
+			w.nil();
+			w.name(name + "/properties");
+			w.nil();
+		}
 		for (const char *text : { "name", "description" }) {
 			w.name(text);
 			w.text(std::string("the hopper's ") + text);
@@ -171,6 +180,8 @@ struct StoredLevel {
 			w.name(text.first);
 			if (numbers.count(text.first)) {
 				w.integer(7);
+			} else if (nils.count(text.first)) {
+				w.nil();
 			} else {
 				w.text(text.second);
 			}
@@ -197,6 +208,7 @@ struct Row {
 	const char *game_start = ""; // what its constructor runs
 	bool size_refused = false; // the map keeps its size of 1 x 1 x 1
 	int bell_turn = ITEMS[BELL].orientation;
+	bool floorless = false; // the map is left without floors
 };
 
 std::vector<Row> rows() {
@@ -247,6 +259,20 @@ std::vector<Row> rows() {
 				"the skybox is not a path", ERR_INVALID_DATA },
 		{ "a gameplay script stored as a number", [](StoredLevel &l) { l.numbers.insert("gameplay_script"); }, NO_CELL,
 				NO_ITEM, false, true, "the gameplay script is not a name", ERR_INVALID_DATA },
+		// Nil, as the empty text, stands for none.
+		{ "a skybox stored as nil, a level without a sky", [](StoredLevel &l) { l.nils.insert("skybox"); }, NO_CELL, NO_ITEM,
+				true, false, nullptr, OK },
+		{ "a gameplay script stored as nil, a level without one", [](StoredLevel &l) { l.nils.insert("gameplay_script"); },
+				NO_CELL, NO_ITEM, false, true, nullptr, OK },
+		{ "a size of (0, 0, 0), a map without floors, with the level's grids and items",
+				[](StoredLevel &l) { l.size[0] = l.size[1] = l.size[2] = 0; }, EVERY_CELL, { 0, 1 }, false, false,
+				"the grid of floor 0 lies beyond the map's 0 floors", ERR_INVALID_DATA, nullptr, "", "", false,
+				ITEMS[BELL].orientation, true },
+		{ "item entries stored as nil, off the map and on it", [](StoredLevel &l) {
+			 l.nil_item_keys = { key_of(FLOORS, 0, 0), key_of(0, COLUMNS, ROWS), key_of(0, 0, 0) };
+		 }, NO_CELL, NO_ITEM, false, false, nullptr, OK },
+		{ "a size of (0, 2, 3), which the map refuses", [](StoredLevel &l) { l.size[0] = 0; }, { 1, 2, 3, 4, 5 }, { 0, 1 },
+				false, false, "the size (0, 2, 3) is refused", ERR_INVALID_DATA, nullptr, "", "", true },
 		{ "a gameplay script that set_script refuses", [](StoredLevel &l) { l.gameplay_script = "../outside.lua"; }, NO_CELL,
 				NO_ITEM, false, true, "the gameplay script \"../outside.lua\" names no script of the game's own",
 				ERR_INVALID_DATA },
@@ -343,6 +369,9 @@ protected:
 	void expect_level(GameRun &p_run, const MapRef &p_map, const Row &p_row) {
 		int columns = p_row.size_refused ? 1 : COLUMNS, floors = p_row.size_refused ? 1 : FLOORS,
 			rows = p_row.size_refused ? 1 : ROWS;
+		if (p_row.floorless) {
+			columns = floors = rows = 0;
+		}
 		ASSERT_EQ(p_map->get_floor_count(), floors);
 		ASSERT_EQ(p_map->get_column_count(), columns);
 		ASSERT_EQ(p_map->get_row_count(), rows);
