@@ -1,7 +1,9 @@
-// Every map the program writes reads back whole, with OK, through every writer and reader (its file, the local store, an upload then a download): maps without floors, items, packs, script or sky, items and cells at the far edge, and maps resized down and up.
+// Every map the program writes reads back whole, with OK, through every writer and reader (its file, the local store, an upload then a download) and with either object database: maps without floors, items, packs, script or sky, items and cells at the far edge, and maps resized down and up; and the script guide's own content pack places every cell in either database.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,8 @@ struct Database_ {
 	Database database;
 	const char *name;
 };
-const Database_ DATABASES[] = { { map_test::SQLITE_DATABASE, "the SQLite database" } };
+const Database_ DATABASES[] = { { map_test::SQLITE_DATABASE, "the SQLite database" },
+	{ map_test::FILE_DATABASE, "the file database" } };
 
 struct PlacedCell {
 	int floor, column, row;
@@ -359,6 +362,78 @@ TEST_F(MapRoundTrips, EveryMapInItsEdgeStatesReadsBackWholeThroughEveryWriter) {
 				read->clear();
 			}
 			map->clear();
+		}
+	}
+}
+
+namespace {
+
+// The file the guide's section on content packs shows for its pack, as the page has it.
+std::string guide_pack_script() {
+	std::ifstream in(std::string(KESTRIN_SOURCE_DIR) + "/doc/script_guide.md", std::ios::binary);
+	const std::string section = "## A map is saved by the names of its content packs";
+	const std::string mark = "-- file: scripts/pack.lua";
+	std::string line, script;
+	bool in_section = false, in_file = false;
+	while (std::getline(in, line)) {
+		if (line.rfind("## ", 0) == 0) {
+			in_section = line == section;
+		} else if (in_section && line == mark) {
+			in_file = true;
+		} else if (in_file && line == "```") {
+			break;
+		}
+		if (in_file) {
+			script += line + "\n";
+		}
+	}
+	return script;
+}
+
+} // namespace
+
+// The guide's pack, stored as the guide stores it ("packs/stone" and its
+// floors "packs/stone/block" and "packs/stone/slab"), gives back both of its
+// floors through every writer whichever database holds it.
+TEST_F(MapRoundTrips, TheGuidesContentPackPlacesEveryCellInEitherDatabase) {
+	std::string script = guide_pack_script();
+	ASSERT_NE(script.find("get_floor_index"), std::string::npos) << "the guide shows its pack";
+	folder.make_dir("scripts");
+	folder.write("scripts/pack.lua", script);
+	const PlacedCell cells[] = { { 0, 1, 1, 0, 0, 0 }, { 0, 2, 1, 1, 0, 0 } };
+	for (const Database_ &d : DATABASES) {
+		SCOPED_TRACE(d.name);
+		GameRun run(folder.path(), d.database);
+		run.store_scene("packs/stone/block");
+		run.store_scene("packs/stone/slab");
+		run.store_scene("packs/stone", "scripts/pack.lua");
+		IAPIRef pack = run.store->load("packs/stone");
+		ASSERT_FALSE(pack.is_null());
+		pack->call("load_map_data", List<Variant>());
+		int first = run.data->get_pack_index(pack);
+		ASSERT_GE(first, 0);
+		MapRef map = iref_from_new<Map>(memnew(Map(2, 2, 1, 3, 3)));
+		map->set_map_data(run.data);
+		map->set_id(7);
+		for (const PlacedCell &c : cells) {
+			Cell cell;
+			cell.floor_theme = (uint16_t)(first + c.floor_number);
+			map->set_cell(c.floor, c.column, c.row, &cell);
+		}
+		for (const Trip &trip : trips()) {
+			SCOPED_TRACE(trip.name);
+			MapRef read = iref_from_new<Map>(memnew(Map(2, 2, 1, 1, 1)));
+			read->set_map_data(run.data);
+			ReportCapture reports; // the empty skybox path is reported
+			EXPECT_EQ(trip.go(*this, map, read), OK);
+			EXPECT_EQ(loss_reports(reports), std::vector<std::string>{});
+			ASSERT_EQ(read->get_row_count(), 3);
+			for (const PlacedCell &c : cells) {
+				Cell got = read->get_cell(c.floor, c.column, c.row);
+				ASSERT_LT((int)got.floor_theme, run.data->get_floor_count()) << "the cell at column " << c.column;
+				EXPECT_EQ(run.data->get_floor(got.floor_theme).floor_index, c.floor_number) << "the cell at column " << c.column;
+			}
+			read->clear();
 		}
 	}
 }
