@@ -46,15 +46,31 @@ ino_t inode_of(const std::string &p_path) {
 
 } // namespace
 
-// More killed saves than a temporary has names, one after another.
+// Killed saves one after another, more than a temporary has names. What a
+// save does depends on the folder alone: the names it finds there, and
+// whether a running save locks them (a killed one locks nothing). So once a
+// killed save leaves the folder as the one before it left it, every later one
+// leaves it so too, and the save that comes after any number of them, more
+// than a temporary has names among them, meets that same folder: the kills
+// run until the folder repeats, a few more times to be sure, and then the save.
 TEST_F(KilledAndRunningSaves, NoNumberOfKilledSavesMakesASaveFail) {
+	const int REPEATS = 4; // kills that leave the folder as it was, one after another
+	const int MOST_KILLS = 40; // within which the folder must repeat
 	std::string path = place(VARIANT_FILE, "values");
 	ASSERT_EQ(save(VARIANT_FILE, path, 1), OK);
-	for (int i = 0; i < FileReplacement::MAX_TEMPORARIES + 50; i++) {
+	std::vector<std::string> left;
+	int repeats = 0, kills = 0;
+	for (; kills < MOST_KILLS && repeats < REPEATS; kills++) {
 		StalledSave child;
-		ASSERT_TRUE(start(child, VARIANT_FILE, path, 1000 + i)) << "killed save " << i << ": it could not begin";
+		ASSERT_TRUE(start(child, VARIANT_FILE, path, 1000 + kills)) << "killed save " << kills << ": it could not begin";
 		child.kill();
+		std::vector<std::string> now = others(path);
+		ASSERT_LT(now.size(), (size_t)FileReplacement::MAX_TEMPORARIES) << "after killed save " << kills;
+		repeats = kills > 0 && now == left ? repeats + 1 : 0;
+		left = now;
 	}
+	ASSERT_EQ(repeats, REPEATS) << "the folder never repeated in " << kills << " killed saves";
+	EXPECT_EQ(stamp_of(VARIANT_FILE, path), 1) << "a killed save changes nothing";
 	EXPECT_EQ(save(VARIANT_FILE, path, 2), OK);
 	EXPECT_EQ(stamp_of(VARIANT_FILE, path), 2);
 	EXPECT_EQ(others(path), std::vector<std::string>{}) << "nothing of a killed save is left";
