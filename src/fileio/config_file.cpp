@@ -31,15 +31,22 @@ struct RunningSave {
 
 thread_local RunningSave *running_saves = nullptr;
 
+// (Logged in the UnwindLog: a Lua error that skips the scope leaves the
+// list as it was where the error is caught.)
 class RunningSaveScope {
 	RunningSave save;
+	int logged;
 
 public:
 	explicit RunningSaveScope(const FileAccess *p_file) :
-			save{ p_file, running_saves } {
+			save{ p_file, running_saves },
+			logged(UnwindLog::push(UnwindLog::restore<RunningSave *>, &running_saves, reinterpret_cast<intptr_t>(running_saves))) {
 		running_saves = &save;
 	}
-	~RunningSaveScope() { running_saves = save.outer; }
+	~RunningSaveScope() {
+		UnwindLog::pop(logged, this);
+		running_saves = save.outer;
+	}
 	RunningSaveScope(const RunningSaveScope &) = delete;
 	RunningSaveScope &operator=(const RunningSaveScope &) = delete;
 	bool refused() const { return save.refused; }

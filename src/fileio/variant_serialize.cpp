@@ -16,9 +16,11 @@
 #include "fileio/serializer_array.h"
 #include "types/iapi/iapi.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/locked_read.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 #include "types/save_load_state.h"
+#include "types/script_errors.h"
 #include "types/variant.h"
 
 // ---------------------------------------------------------------- state and nesting
@@ -38,18 +40,35 @@ const int image_format_count = 6;
 const char *const empty_image_name = "empty";
 
 // One more level of the running save's or load's nesting (p_depth, its
-// write or read depth), and of the thread's, for the life of the scope.
+// write or read depth), and of the thread's, for the life of the scope. Both
+// come back as they were where a Lua error that skipped the scope is caught.
 class DepthScope {
 	int &depth;
 	int &total;
+	int logged;
+
+	// The depths before the scope, in one entry of the log: whether the depth
+	// is the read depth, the depth itself, and the thread's.
+	static intptr_t packed(const SaveLoadState::Walks &p_state, const int &p_depth) {
+		uint64_t reads = &p_depth == &p_state.read_depth ? 1 : 0;
+		return (intptr_t)((reads << 63) | ((uint64_t)(uint32_t)p_depth << 32) | (uint32_t)p_state.total_depth);
+	}
+	static void undo(void *p_state, intptr_t p_value) {
+		SaveLoadState::Walks *state = static_cast<SaveLoadState::Walks *>(p_state);
+		uint64_t value = (uint64_t)p_value;
+		int &depth = value >> 63 ? state->read_depth : state->write_depth;
+		depth = (int)((value >> 32) & 0x7fffffff);
+		state->total_depth = (int)(uint32_t)value;
+	}
 
 public:
 	DepthScope(SaveLoadState::Walks &p_state, int &p_depth) :
-			depth(p_depth), total(p_state.total_depth) {
+			depth(p_depth), total(p_state.total_depth), logged(UnwindLog::push(undo, &p_state, packed(p_state, p_depth))) {
 		depth++;
 		total++;
 	}
 	~DepthScope() {
+		UnwindLog::pop(logged, this);
 		depth--;
 		total--;
 	}
@@ -82,12 +101,11 @@ bool reads_arrays_whole(const Deserializer *p_deserializer) {
 template <class T, class Write>
 void write_elements(const DVector<T> &p_array, Write p_write) {
 	int n = p_array.size();
-	p_array.read_lock();
+	LockedRead<DVector<T> > lock(p_array);
 	const T *r = p_array.read();
 	for (int i = 0; r && i < n; i++) {
 		p_write(r[i]);
 	}
-	p_array.read_unlock();
 }
 
 // Writes through the stream's own operations, one call per value and per
@@ -163,6 +181,7 @@ class GatherSink {
 
 	SerializerArray *out;
 	const int base;
+	const int logged;
 
 	// Room for p_bytes at the top of the block, null when the block cannot hold them.
 	uint8_t *reserve(int p_bytes) {
@@ -229,9 +248,13 @@ class GatherSink {
 public:
 	enum { WRITES_ELEMENTS_ITSELF = true };
 
+	// (Where a Lua error skips the sink, the room it took comes back.)
 	explicit GatherSink(SerializerArray *p_out) :
-			out(p_out), base(top()) {}
-	~GatherSink() { flush(); }
+			out(p_out), base(top()), logged(UnwindLog::push(UnwindLog::restore<int>, &top(), top())) {}
+	~GatherSink() {
+		UnwindLog::pop(logged, this);
+		flush();
+	}
 
 	Serializer *stream() { return out; }
 	// Hands what has been gathered to the array.
@@ -675,10 +698,14 @@ void Variant::write_byte_form(Sink &p_sink) const {
 		ReentryGuard<MID> scope(state.arrays, array.get_mid());
 		p_sink.u8(VARIANT_ARRAY);
 		p_sink.u32((uint32_t)array.size());
+		// Once a stream's own override has failed, the script code that
+		// called this write gets that error: no element is handed to the
+		// stream any more (script code that writes through it again and
+		// fails again would recurse once more for each, at every level).
 		write_elements(array, [&p_sink](const Variant &p_element) {
 			if constexpr (Sink::WRITES_ELEMENTS_ITSELF) {
 				p_element.write_byte_form(p_sink);
-			} else {
+			} else if (!ScriptErrors::waits()) {
 				p_sink.element(p_element);
 			}
 		});

@@ -83,16 +83,18 @@ bool read_header(FileAccess *p_file, std::vector<String> &r_names, std::vector<i
 // the operation works on stay until it is done with them.
 class VariantFile::Use {
 	VariantFile *owner;
+	int logged; // (a Lua error that skips the use leaves the file out of use where it is caught)
 
 	Use(const Use &) = delete;
 	Use &operator=(const Use &) = delete;
 
 public:
 	explicit Use(VariantFile *p_owner) :
-			owner(p_owner) {
+			owner(p_owner), logged(UnwindLog::push(UnwindLog::restore<int>, &p_owner->uses, p_owner->uses)) {
 		owner->uses++;
 	}
 	~Use() {
+		UnwindLog::pop(logged, this);
 		if (--owner->uses == 0 && owner->clear_pending) {
 			owner->run_pending_clear();
 		}

@@ -112,17 +112,22 @@ void print_compile_error(const String &p_error) {
 // back to their caller, who decides what a failure means.
 int call_with_handler(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
 	int base = lua_gettop(p_state) - p_nargs; // the function's position
-	// An override's error left for this code but never raised ends with it.
-	LuaPendingError::Entry entry;
-	if (!lua_checkstack(p_state, 2)) {
-		// Without room for the handler the call still runs protected.
-		return lua_pcall(p_state, p_nargs, p_nresults, 0);
+	// (The handler is found before the entry: only the protected call runs
+	// inside it, so that no Lua error can skip it.)
+	int handler = 0;
+	if (lua_checkstack(p_state, 2)) {
+		lua_pushstring(p_state, p_handler.utf8().get_data());
+		lua_rawget(p_state, LUA_GLOBALSINDEX);
+		lua_insert(p_state, base);
+		handler = lua_isnil(p_state, base) ? 0 : base;
 	}
-	lua_pushstring(p_state, p_handler.utf8().get_data());
-	lua_rawget(p_state, LUA_GLOBALSINDEX);
-	lua_insert(p_state, base);
-	int handler = lua_isnil(p_state, base) ? 0 : base;
-	int status = lua_pcall(p_state, p_nargs, p_nresults, handler);
+	// Without room for the handler the call still runs protected. An
+	// override's error left for this code but never raised ends with it.
+	int status;
+	{
+		LuaPendingError::Entry entry;
+		status = lua_pcall(p_state, p_nargs, p_nresults, handler);
+	}
 	if (status == 0 && handler) {
 		lua_remove(p_state, base);
 	}
@@ -221,6 +226,7 @@ lua_State *LuaManager::create_lua_state() {
 		lua_pushcfunction(L, opener);
 		lua_call(L, 0, 0);
 	}
+	LuaPendingError::open_protected_calls(L);
 
 	// Registration only adds what stays reachable from the registry and the
 	// globals: a collection during it would walk every table made so far,

@@ -162,6 +162,15 @@ Waiting *new_record(lua_State *L) {
 	return w;
 }
 
+// The undo of a skipped entry: the errors that waited for it, or for entries
+// inside it, go (uncounted: they belong to no operation that answers).
+void forget_waiting_above(void *, intptr_t p_count) {
+	if (waiting_count > (int)p_count) {
+		waiting_count = (int)p_count;
+		newest_changed();
+	}
+}
+
 } // namespace
 
 LuaPendingError::Entry::Entry() {
@@ -171,16 +180,35 @@ LuaPendingError::Entry::Entry() {
 		running_entry = ++last_entry; // (0 stays the serial of no entry)
 	}
 	forget_raised();
+	mark = UnwindLog::size();
+}
+
+LuaPendingError::Entry::Entry(Skippable) {
+	saves_and_loads.log();
+	outer = running_entry;
+	logged = UnwindLog::push(UnwindLog::restore<unsigned int>, &running_entry, outer);
+	UnwindLog::push(forget_waiting_above, nullptr, waiting_count);
+	running_entry = ++last_entry;
+	if (running_entry == 0) {
+		running_entry = ++last_entry;
+	}
+	forget_raised();
+	mark = UnwindLog::size();
 }
 
 LuaPendingError::Entry::~Entry() {
-	// Still waiting as the entry ends: nothing is left that could carry it.
+	// What scopes that an error skipped inside the call changed comes back.
+	UnwindLog::unwind_to(mark, this);
+	// An error still waiting as the entry ends: nothing is left that could carry it.
 	if (waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry) {
 		drop_record();
 		// (Its value stays in the registry until the record is used again:
 		// the entry has no state at hand.)
 	}
 	running_entry = outer;
+	if (logged >= 0) {
+		UnwindLog::pop(logged, this);
+	}
 	forget_raised();
 }
 
@@ -268,4 +296,70 @@ int LuaPendingError::lua_is_reported(lua_State *L) {
 	lua_settop(L, 1);
 	lua_pushboolean(L, is_raised_error(L, 1));
 	return 1;
+}
+
+// The script's own protected calls ----------------------------------------
+
+namespace {
+
+// pcall(f, ...), as the base library's: an error that unwound engine frames
+// inside it leaves what their scopes changed put back.
+int unwinding_pcall(lua_State *L) {
+	luaL_checkany(L, 1);
+	int mark = UnwindLog::size();
+	int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+	if (status != 0) {
+		UnwindLog::unwind_to(mark, &mark);
+	}
+	lua_pushboolean(L, status == 0);
+	lua_insert(L, 1);
+	return lua_gettop(L);
+}
+
+// xpcall(f, handler), as the base library's.
+int unwinding_xpcall(lua_State *L) {
+	luaL_checkany(L, 2);
+	lua_settop(L, 2);
+	lua_insert(L, 1);
+	int mark = UnwindLog::size();
+	int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+	if (status != 0) {
+		UnwindLog::unwind_to(mark, &mark);
+	}
+	lua_pushboolean(L, status == 0);
+	lua_replace(L, 1);
+	return lua_gettop(L);
+}
+
+// coroutine.resume(co, ...): the library's own (its upvalue), whose failure
+// is an error that the coroutine's thread caught.
+int unwinding_resume(lua_State *L) {
+	int mark = UnwindLog::size();
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, 1);
+	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+	if (!lua_toboolean(L, 1)) {
+		UnwindLog::unwind_to(mark, &mark);
+	}
+	return lua_gettop(L);
+}
+
+} // namespace
+
+void LuaPendingError::open_protected_calls(lua_State *L) {
+	ScriptErrors::set_waits_check(LuaPendingError::waits);
+	int top = lua_gettop(L);
+	lua_pushcfunction(L, unwinding_pcall);
+	lua_setfield(L, LUA_GLOBALSINDEX, "pcall");
+	lua_pushcfunction(L, unwinding_xpcall);
+	lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+	lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, "resume");
+		if (lua_iscfunction(L, -1)) {
+			lua_pushcclosure(L, unwinding_resume, 1);
+			lua_setfield(L, -2, "resume");
+		}
+	}
+	lua_settop(L, top);
 }

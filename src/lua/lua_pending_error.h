@@ -26,12 +26,23 @@ public:
 	// that waits for the entry when it ends is dropped. A save or load that
 	// the script code makes meanwhile is one of its own, whatever the engine
 	// was saving or loading when it called the code.
+	//
+	// Each is a protected call's boundary: when a Lua error inside it longjmps
+	// over engine frames, what their scopes changed outside them is put back
+	// as the entry ends (UnwindLog). Only the protected call itself may run
+	// inside the scope of an entry, so that no error skips the entry; one
+	// that may be skipped (a collection's) says so and is logged too.
 	class Entry {
 		SaveLoadState::Aside saves_and_loads;
 		unsigned int outer;
+		int mark; // the UnwindLog's size inside the entry
+		int logged = -1;
 
 	public:
+		enum Skippable { SKIPPABLE };
+
 		Entry();
+		explicit Entry(Skippable);
 		~Entry();
 		Entry(const Entry &) = delete;
 		Entry &operator=(const Entry &) = delete;
@@ -42,15 +53,24 @@ public:
 	// the same reason to no operation that runs meanwhile (a save that
 	// allocated): they are not counted as errors it went on without. (The
 	// entry ends first: an error it drops is taken back with the others.)
+	//
+	// Collectors run inside the collector's step, which no protected call
+	// encloses: a Lua error there may skip the collection, whose count and
+	// entry then come back where the error is caught.
 	class Collection {
 		static inline int depth = 0; // main thread only, as every call into Lua
 
 		ScriptErrors::Excluded excluded;
 		Entry entry;
+		int logged;
 
 	public:
-		Collection() { depth++; }
-		~Collection() { depth--; }
+		Collection() :
+				entry(Entry::SKIPPABLE), logged(UnwindLog::push(UnwindLog::restore<int>, &depth, depth)) { depth++; }
+		~Collection() {
+			UnwindLog::pop(logged, this);
+			depth--;
+		}
 		Collection(const Collection &) = delete;
 		Collection &operator=(const Collection &) = delete;
 		// True while a collection's call into Lua runs.
@@ -80,6 +100,12 @@ public:
 	// printed with its traceback by print_traceback, unless it is one being
 	// raised again, and kept for record_failure. Pushes it (made once per state).
 	static void push_override_handler(lua_State *L);
+	// Gives the state's scripts pcall, xpcall and coroutine.resume that,
+	// where they catch an error that longjmped over engine frames, put back
+	// what those frames' scopes changed (UnwindLog), as the engine's own
+	// calls into Lua do.
+	static void open_protected_calls(lua_State *L);
+
 	// For print_traceback, as a Lua function: true when its argument is the
 	// error being raised again by the engine, whose traceback was printed.
 	static int lua_is_reported(lua_State *L);

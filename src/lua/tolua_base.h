@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "types/unwind_log.h"
+
 class IObj;
 
 // Second base of every Lua__ hook class; no virtual operations. A hook asks
@@ -68,13 +70,21 @@ public:
 	// Marks the object in use for the whole of one of its hooks: the lookup,
 	// the pushes of the arguments and the reading of the results may run the
 	// collector too, and the engine goes on with the object afterwards.
+	// (Logged in the UnwindLog: where a Lua error that skipped the hook is
+	// caught, the object is no longer in use by it.)
 	class HookScope {
 		const ToluaBase *object;
+		int logged;
 
 	public:
 		explicit HookScope(const ToluaBase *p_object) :
-				object(p_object) { object->in_use++; }
-		~HookScope() { object->in_use--; }
+				object(p_object), logged(UnwindLog::push(UnwindLog::restore<int>, &p_object->in_use, p_object->in_use)) {
+			object->in_use++;
+		}
+		~HookScope() {
+			UnwindLog::pop(logged, this);
+			object->in_use--;
+		}
 		HookScope(const HookScope &) = delete;
 		HookScope &operator=(const HookScope &) = delete;
 	};

@@ -2,21 +2,28 @@
 #ifndef REENTRY_GUARD_H
 #define REENTRY_GUARD_H
 
+#include "types/unwind_log.h"
+
 template <class Key>
 class ReentryGuard;
 
 // The keys one walk is inside, innermost first. A walk that recurses through
 // code it cannot pass the stack along (virtual calls, conversions) keeps one
-// thread_local stack per kind of walk; one that can, keeps it on its own frame,
-// so that nothing outlives the walk even if a foreign error unwinds it.
+// thread_local stack per kind of walk; one that can, keeps it on its own frame.
 // Starts empty without any initialisation code (so it may be thread_local),
-// and holds no memory: each entry lives in its guard.
+// and holds no memory: each entry lives in its guard. A Lua error that skips
+// guards leaves the stack as it was before the protected call that caught it
+// (UnwindLog), never pointing into a frame that is gone.
 //
 // Key needs operator==.
 template <class Key>
 class ReentryStack {
 	friend class ReentryGuard<Key>;
 	const ReentryGuard<Key> *innermost = nullptr;
+
+	static void undo(void *p_stack, intptr_t p_innermost) {
+		static_cast<ReentryStack *>(p_stack)->innermost = reinterpret_cast<const ReentryGuard<Key> *>(p_innermost);
+	}
 
 public:
 	// True while a guard on this stack holds the key.
@@ -35,6 +42,7 @@ class ReentryGuard {
 	Key key;
 	const ReentryGuard *outer;
 	int entered; // this guard and every one outside it
+	int logged; // its entry in the thread's UnwindLog
 
 public:
 // The stack does hold the address of a local guard, but only until that guard's
@@ -44,13 +52,18 @@ public:
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 	ReentryGuard(ReentryStack<Key> &p_stack, const Key &p_key) :
-			stack(p_stack), key(p_key), outer(p_stack.innermost), entered(outer ? outer->entered + 1 : 1) {
+			stack(p_stack), key(p_key), outer(p_stack.innermost), entered(outer ? outer->entered + 1 : 1),
+			logged(UnwindLog::push(ReentryStack<Key>::undo, &p_stack, reinterpret_cast<intptr_t>(outer))) {
 		stack.innermost = this;
 	}
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop
 #endif
-	~ReentryGuard() { stack.innermost = outer; }
+	~ReentryGuard() {
+		// (Entries left above its own by scopes an error skipped go first.)
+		UnwindLog::pop(logged, this);
+		stack.innermost = outer;
+	}
 	ReentryGuard(const ReentryGuard &) = delete;
 	ReentryGuard &operator=(const ReentryGuard &) = delete;
 };

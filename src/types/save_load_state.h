@@ -8,6 +8,7 @@
 
 #include "os/memory.h"
 #include "types/reentry_guard.h"
+#include "types/unwind_log.h"
 
 class IAPI;
 class IAPI_LoadSession;
@@ -24,6 +25,10 @@ class IAPI_LoadSession;
 // writes or reads through the very stream of the operation that called it
 // (a stream's own override, an object's serialize override) goes on with
 // that operation instead (Continuation).
+//
+// A Lua error that longjmps over the scopes of a save or a load leaves the
+// state as it was before the protected call that caught it (UnwindLog):
+// every change the scopes make to it outside their frames is logged there.
 class SaveLoadState {
 public:
 	class Aside;
@@ -41,6 +46,10 @@ public:
 		ReentryStack<const void *> streams; // streams written or read through
 		ReentryStack<int> loads; // stored ids being loaded
 		ReentryStack<const IAPI *> dependencies; // objects whose dependencies are collected
+		// Variant arrays whose text form is being made: a text form that
+		// script code makes meanwhile (an object's type asked of an override)
+		// is one of its own, and the same array comes out whole in it.
+		ReentryStack<MID> text_forms;
 		IAPI_LoadSession *load_session = nullptr; // the outermost load's
 	};
 
@@ -50,14 +59,20 @@ public:
 	// Enters a save or a load of the running state until end_operation. True
 	// when it is the state's outermost one: no other save or load of the
 	// state is under way (a load inside a save, or one the read of a stored
-	// reference starts, is part of the one around it).
-	static bool begin_operation() {
+	// reference starts, is part of the one around it). r_logged is the
+	// operation's entry in the UnwindLog, for end_operation.
+	static bool begin_operation(int &r_logged) {
 		Walks &s = current();
 		bool outermost = s.operations == 0 && s.streams.depth() == 0 && !s.load_session;
+		r_logged = UnwindLog::push(UnwindLog::restore<int>, &s.operations, s.operations);
 		s.operations++;
 		return outermost;
 	}
-	static void end_operation() { current().operations--; }
+	// Ends the operation of begin_operation; p_frame is the frame of its scope.
+	static void end_operation(int p_logged, const void *p_frame) {
+		UnwindLog::pop(p_logged, p_frame);
+		current().operations--;
+	}
 
 private:
 	// The state of the scope (that of the thread's first, null).
@@ -83,6 +98,7 @@ class SaveLoadState::Aside {
 
 	Aside *outer;
 	Walks *made = nullptr;
+	int logged = -1;
 	alignas(Walks) unsigned char room[sizeof(Walks)];
 
 	Aside(const Aside &) = delete;
@@ -100,7 +116,15 @@ class SaveLoadState::Aside {
 public:
 	Aside() :
 			outer(running) { running = this; }
-	~Aside() { running = outer; }
+	~Aside() {
+		if (logged >= 0) {
+			UnwindLog::pop(logged, this);
+		}
+		running = outer;
+	}
+	// For a scope that a Lua error may skip (one that is not only a protected
+	// call): the state set aside runs again where the error is caught.
+	void log() { logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(outer)); }
 };
 
 inline SaveLoadState::Walks &SaveLoadState::state_of(Aside *p_scope) {
@@ -117,6 +141,7 @@ inline SaveLoadState::Walks &SaveLoadState::current() {
 // fresh one waits meanwhile, untouched).
 class SaveLoadState::Continuation {
 	Aside *resumed = nullptr;
+	int logged = -1;
 
 	Continuation(const Continuation &) = delete;
 	Continuation &operator=(const Continuation &) = delete;
@@ -127,11 +152,13 @@ public:
 		if (scope && (!scope->made || scope->made->streams.depth() == 0) &&
 				state_of(scope->outer).streams.has(p_stream)) {
 			resumed = scope;
+			logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(scope));
 			running = scope->outer;
 		}
 	}
 	~Continuation() {
 		if (resumed) {
+			UnwindLog::pop(logged, this);
 			running = resumed;
 		}
 	}

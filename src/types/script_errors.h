@@ -31,11 +31,19 @@ class ScriptErrors {
 	// still waits tells whether any began after a watch was made.
 	static inline thread_local uint64_t last_serial = 0;
 	static inline thread_local uint64_t newest_waiting = 0; // 0: none waits
+	static inline bool (*waits_check)() = nullptr; // the bridge's
 
 public:
 	static uint64_t count() { return counted; }
 	// One error of script code that the engine called and dropped.
 	static void add() { counted++; }
+
+	// True when an error of script code that the engine called waits to go
+	// back to the script code running now (the bridge tells; false without
+	// one). The engine call that this code made has then failed, whatever it
+	// does next: an operation stops asking script code for more.
+	static bool waits() { return waits_check && waits_check(); }
+	static void set_waits_check(bool (*p_check)()) { waits_check = p_check; }
 
 	// The serial of a new error that waits to go back to script code.
 	static uint64_t next_serial() { return ++last_serial; }
@@ -69,6 +77,7 @@ public:
 	// to that one, which may have gone on without what it gave.
 	class Save : public Watch {
 		bool succeeded = false;
+		int logged;
 		bool outermost;
 
 		Save(const Save &) = delete;
@@ -76,9 +85,9 @@ public:
 
 	public:
 		Save() :
-				outermost(SaveLoadState::begin_operation()) {}
+				outermost(SaveLoadState::begin_operation(logged)) {}
 		~Save() {
-			SaveLoadState::end_operation();
+			SaveLoadState::end_operation(logged, this);
 			if (!succeeded && outermost) {
 				counted = start;
 			}

@@ -12,7 +12,9 @@
 #include <math.h>
 
 #include "os/memory.h"
+#include "types/locked_read.h"
 #include "types/reentry_guard.h"
+#include "types/save_load_state.h"
 
 // ---------------------------------------------------------------- storage
 
@@ -816,11 +818,6 @@ String floats_text(const real_t *p_values, int p_count) {
 	return text;
 }
 
-// The variant arrays being written out on this thread: an array that holds
-// itself, directly or through others, is written as "(...)" where it recurs
-// instead of recursing until the stack runs out.
-thread_local ReentryStack<MID> text_form_arrays;
-
 } // namespace
 
 String Variant::array_text() const {
@@ -850,14 +847,20 @@ String Variant::array_text() const {
 			break;
 	}
 
+	// An array that holds itself, directly or through others, is written as
+	// "(...)" where it recurs instead of recursing until the stack runs out.
+	// The arrays being written are those of the running save and load state:
+	// script code that an element's text calls (an object's type) makes text
+	// forms of its own.
 	const DVector<Variant> &array = *box<DVector<Variant> >();
-	if (text_form_arrays.has(array.get_mid())) {
+	ReentryStack<MID> &arrays = SaveLoadState::current().text_forms;
+	if (arrays.has(array.get_mid())) {
 		return "(...)";
 	}
-	ReentryGuard<MID> scope(text_form_arrays, array.get_mid());
+	ReentryGuard<MID> scope(arrays, array.get_mid());
 	String text = "(";
 	int n = array.size();
-	array.read_lock();
+	LockedRead<DVector<Variant> > lock(array);
 	const Variant *r = array.read();
 	for (int i = 0; r && i < n; i++) {
 		if (i > 0) {
@@ -865,7 +868,6 @@ String Variant::array_text() const {
 		}
 		text += r[i].get_string();
 	}
-	array.read_unlock();
 	return text + ")";
 }
 

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "types/unwind_log.h"
+
 using namespace object_life_detail;
 
 namespace {
@@ -210,7 +212,9 @@ bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
 	lua_getfield(L, -1, p_name);
 	lua_remove(L, -2);
 	lua_insert(L, -1 - p_nargs);
+	int mark = UnwindLog::size();
 	if (lua_pcall(L, p_nargs, p_nresults, 0) != 0) {
+		UnwindLog::unwind_to(mark, &mark); // (a finaliser's error may have skipped engine frames)
 		lua_pop(L, 1);
 		return false;
 	}
@@ -283,19 +287,35 @@ void tolua_kestrin_forget_life(lua_State *L, int p_index) {
 	lua_settop(L, top);
 }
 
+namespace {
+
+void end_loans(lua_State *L, int p_mark) {
+	int top = lua_gettop(L);
+	if (lua_checkstack(L, 4)) {
+		lua_pushinteger(L, p_mark);
+		call_life(L, "end_loans", 1);
+	}
+	lua_settop(L, top);
+}
+
+void undo_loans(void *p_state, intptr_t p_mark) {
+	end_loans(static_cast<lua_State *>(p_state), (int)p_mark);
+}
+
+} // namespace
+
 ToluaKestrinLoans::ToluaKestrinLoans(lua_State *L) :
 		state(L), mark(0) {
 	if (call_life(L, "loan_mark", 0, 1)) {
 		mark = (int)lua_tointeger(L, -1);
 		lua_pop(L, 1);
 	}
+	logged = UnwindLog::push(undo_loans, L, mark);
 }
 
 ToluaKestrinLoans::~ToluaKestrinLoans() {
-	int top = lua_gettop(state);
-	lua_pushinteger(state, mark);
-	call_life(state, "end_loans", 1);
-	lua_settop(state, top);
+	UnwindLog::pop(logged, this);
+	end_loans(state, mark);
 }
 
 void tolua_kestrin_open_life(lua_State *L) {

@@ -249,6 +249,7 @@ void tolua_kestrin_push_lent(lua_State *L, void *p_object, const char *p_type);
 class ToluaKestrinLoans {
 	lua_State *state;
 	int mark;
+	int logged; // in the UnwindLog: a Lua error that skips the hook ends its loans too
 
 public:
 	explicit ToluaKestrinLoans(lua_State *L);

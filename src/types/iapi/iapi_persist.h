@@ -29,6 +29,7 @@ class IAPI_LoadSession {
 	int created = 0;
 	bool refused = false;
 	IAPI_LoadSession *outermost;
+	int logged = -1; // the outermost's entry in the UnwindLog
 
 public:
 	IAPI_LoadSession();

@@ -23,12 +23,16 @@ IAPI_LoadSession::IAPI_LoadSession() :
 		outermost(SaveLoadState::current().load_session) {
 	if (!outermost) {
 		outermost = this;
-		SaveLoadState::current().load_session = this;
+		IAPI_LoadSession *&session = SaveLoadState::current().load_session;
+		// (A Lua error that skips the load gives the state no session again.)
+		logged = UnwindLog::push(UnwindLog::restore<IAPI_LoadSession *>, &session, 0);
+		session = this;
 	}
 }
 
 IAPI_LoadSession::~IAPI_LoadSession() {
 	if (outermost == this) {
+		UnwindLog::pop(logged, this);
 		SaveLoadState::current().load_session = nullptr;
 	}
 	// The handles the session kept go now: objects that nothing the load

@@ -6,6 +6,7 @@
 #include "fileio/variant_serialize.h"
 #include "types/running_operation.h"
 #include "types/save_load_state.h"
+#include "types/script_errors.h"
 
 Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	// A script's serialize that hands the block back to the engine goes on
@@ -22,7 +23,12 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	get_property_list(&properties);
 
 	p_serializer->add_string(persist_as());
-	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+	// Once script code that the block's writes called has failed (a stream's
+	// override, a getter) and its error waits for the script code running
+	// now, the block has failed: no more properties are asked for, so a
+	// script that writes the object through the stream again inside those
+	// calls ends instead of recursing once per property.
+	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it && !ScriptErrors::waits(); it = it->next()) {
 		const String &path = it->get().path;
 		ERR_CONTINUE(path=="");
 		if (!(it->get().usage_flags & p_usage)) {

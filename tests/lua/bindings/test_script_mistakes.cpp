@@ -727,6 +727,14 @@ print('read ' .. type(m:get_item_map())))",
 			ENGINE_RUNS_IT },
 	{ "object saved again by its own getter in every save", IN_ITS_FILE, "C stack overflow" },
 	{ "value read again by its own creation in every read", IN_ITS_FILE, "read IAPIData:-1, nested true" },
+	// Lua errors that longjmp over the engine's frames (a finaliser's, Lua's nesting limit): the state they held
+	// comes back where the error is caught, and a recursion through script code ends.
+	{ "finaliser that raises between a named value file's getters in its save", IN_ITS_FILE,
+			"unwound true, went on 0 0 3" },
+	{ "finaliser that raises between a map's getters in its write", IN_ITS_FILE, "unwound true, went on 0 0 seven" },
+	{ "stream whose override writes its object through itself again", IN_ITS_FILE,
+			"raised true, asked within the nesting, went on 0" },
+	{ "text form made inside the text form of the same array", IN_ITS_FILE, "outer (Thing:-1, 3), inner (Thing:-1, 3)" },
 	{ "config file saved and loaded again by its own write slot",
 			"local cf = ConfigFile(FileAccess:create()) cf:set_path('game.cfg') local r = {} local s = {} "
 			"function s:write() cf:add_entry('a', '1', '') r[1] = cf:save() r[2] = cf:load() cf:add_entry('b', '2', '') end "
