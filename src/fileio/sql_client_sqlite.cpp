@@ -37,6 +37,16 @@ bool only_separators(const char *p_tail) {
 	return true;
 }
 
+// The waits on a busy database grow from 1 ms, so that a short write of
+// another connection costs little, to 50 ms, so that a long hold costs few
+// attempts: what the p_wait-th wait lasts, and what those before it came to.
+int busy_wait_ms(int p_wait) {
+	return p_wait < 6 ? 1 << p_wait : 50;
+}
+int busy_waited_ms(int p_wait) {
+	return p_wait < 6 ? (1 << p_wait) - 1 : 63 + 50 * (p_wait - 6);
+}
+
 Variant::Type variant_type_of(int p_sqlite_type) {
 	switch (p_sqlite_type) {
 		case SQLITE_INTEGER:
@@ -85,6 +95,9 @@ Error SQL_Client_SQLite::open_connection() {
 		db = nullptr;
 	}
 	ERR_FAIL_COND_V(rc!=0, ERR_CANT_OPEN);
+	// Every statement on this connection waits for another's lock, as SQLite
+	// clients do, rather than taking a locked database for an empty one.
+	sqlite3_busy_handler(db, on_busy, this);
 	return OK;
 }
 
@@ -113,19 +126,18 @@ void SQL_Client_SQLite::close_connection() {
 	in_transaction = false;
 }
 
-template <class F>
-int SQL_Client_SQLite::retry_while_busy(F p_attempt, int &r_max_attempts) {
-	r_max_attempts = BUSY_ATTEMPTS;
-	int rc = p_attempt();
-	while (is_busy(rc) && --r_max_attempts > 0) {
-		wait_busy();
-		rc = p_attempt();
+int SQL_Client_SQLite::on_busy(void *p_client, int p_waits_before) {
+	int waited = busy_waited_ms(p_waits_before);
+	if (waited >= BUSY_TIMEOUT_MS) {
+		return 0; // SQLite then answers busy
 	}
-	return rc;
+	int ms = busy_wait_ms(p_waits_before);
+	static_cast<SQL_Client_SQLite *>(p_client)->wait_busy(ms < BUSY_TIMEOUT_MS - waited ? ms : BUSY_TIMEOUT_MS - waited);
+	return 1;
 }
 
-void SQL_Client_SQLite::wait_busy() {
-	sqlite3_sleep(1);
+void SQL_Client_SQLite::wait_busy(int p_ms) {
+	sqlite3_sleep(p_ms);
 }
 
 /* Statements */
@@ -231,10 +243,9 @@ Error SQL_Client_SQLite::run_command(const String &p_statement, const Vector<Var
 
 Error SQL_Client_SQLite::run_select(const String &p_statement, const Vector<Variant> &p_values) {
 	CharString sql = p_statement.utf8();
-	int max_attempts;
 	// A fresh connection reads the schema while preparing, so this is where a
-	// locked database is usually met.
-	int rc = retry_while_busy([&]() { return sqlite3_prepare_v2(db, sql.get_data(), sql.length() + 1, &statement, nullptr); }, max_attempts);
+	// locked database is usually met and waited out.
+	int rc = sqlite3_prepare_v2(db, sql.get_data(), sql.length() + 1, &statement, nullptr);
 	if (rc == SQLITE_OK && !statement) {
 		rc = SQLITE_MISUSE; // nothing but white space or a comment after all
 	}
@@ -258,8 +269,9 @@ bool SQL_Client_SQLite::cursor_next() {
 	if (!statement) {
 		return false;
 	}
-	int max_attempts;
-	int rc = retry_while_busy([&]() { return sqlite3_step(statement); }, max_attempts);
+	int rc = sqlite3_step(statement);
+	// None left when the database stayed busy past the time allowed.
+	int max_attempts = is_busy(rc) ? 0 : 1;
 	if (rc == SQLITE_ROW) {
 		return true;
 	}
@@ -370,8 +382,7 @@ String SQL_Client_SQLite::make_blob(const uint8_t *p_data, int p_length) {
 /* Transactions */
 
 Error SQL_Client_SQLite::run_control(const char *p_sql) {
-	int max_attempts;
-	int rc = retry_while_busy([&]() { return sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr); }, max_attempts);
+	int rc = sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr);
 	if (rc != SQLITE_OK) {
 		ERR_PRINT(sqlite3_errmsg(db));
 	}

@@ -9,15 +9,16 @@ struct sqlite3_stmt;
 
 // No connection stays open between statements, except inside a transaction,
 // which keeps its connection from begin to end or cancel. Another process
-// may use the same file: a select, and the begin and commit of a
-// transaction, wait out a busy database for a bounded time (20 attempts 1 ms
-// apart); any other command that meets a busy database fails at once.
-// Used from one thread.
+// may use the same file (another copy of the game, a backup tool): every
+// statement, and the begin and commit of a transaction, waits out a busy
+// database for up to BUSY_TIMEOUT_MS, and fails with ERROR_QUERY_FAILED
+// (never as an empty result) when it is held longer. Used from one thread.
 class SQL_Client_SQLite : public SQL_Client {
-	enum {
-		BUSY_ATTEMPTS = 20,
-	};
+public:
+	// How long a statement waits for another connection's lock, in all.
+	static constexpr int BUSY_TIMEOUT_MS = 5000;
 
+private:
 	sqlite3_stmt *statement = nullptr; // the open cursor; null at its end
 	String path; // already translated
 	sqlite3 *db = nullptr;
@@ -31,10 +32,8 @@ class SQL_Client_SQLite : public SQL_Client {
 	void release_connection();
 	// Ends the statement and closes the connection, abandoning a transaction.
 	void close_connection();
-	// Calls p_attempt until SQLite stops answering busy or the attempts run
-	// out; r_max_attempts ends at 0 exactly when they ran out.
-	template <class F>
-	int retry_while_busy(F p_attempt, int &r_max_attempts);
+	// SQLite's busy handler: waits once more while the time allowed lasts.
+	static int on_busy(void *p_client, int p_waits_before);
 	Error run_command(const String &p_statement, const Vector<Variant> &p_values);
 	Error run_select(const String &p_statement, const Vector<Variant> &p_values);
 	Error bind_values(sqlite3_stmt *p_statement, const Vector<Variant> &p_values);
@@ -42,8 +41,8 @@ class SQL_Client_SQLite : public SQL_Client {
 	Error run_control(const char *p_sql);
 
 protected:
-	// Called between two attempts on a busy database; sleeps 1 ms.
-	virtual void wait_busy();
+	// Called between two attempts on a busy database; sleeps p_ms.
+	virtual void wait_busy(int p_ms);
 
 public:
 	// Keeps the translated path; opens nothing.

@@ -400,6 +400,68 @@ TEST_F(SqlDB, ADatabaseHeldTooLongFailsTheSaveAndChangesNothing) {
 	EXPECT_EQ(obj->get_ID(), 1);
 }
 
+TEST_F(SqlDB, AStoredObjectIsFoundWhileTheSqlite3ToolHoldsTheDatabase) {
+	IAPIRef progress = data_object({ { "level", Variant(4) } });
+	ASSERT_EQ(store->save(progress, "progress/main"), OK);
+	int stored = progress->get_ID();
+	progress = IAPIRef();
+	client->really_sleep = true;
+	ReportCapture reports;
+	{
+		// Another copy of the game, or a backup tool, holding it at our start.
+		sqlite_test::ToolHoldingLock holder(db_file);
+		ASSERT_TRUE(holder.is_holding());
+		holder.release_after(2000);
+		EXPECT_EQ(db->get_ID("progress/main"), stored) << "the lookup waits for the lock";
+	}
+	{
+		sqlite_test::ToolHoldingLock holder(db_file);
+		ASSERT_TRUE(holder.is_holding());
+		holder.release_after(300);
+		IAPIRef back = store->load("progress/main");
+		ASSERT_FALSE(back.is_null()) << "the load waits for the lock";
+		EXPECT_EQ(back->get("level").get_int(), 4);
+		back->set("level", Variant(5));
+		ASSERT_EQ(store->save(back, "progress/main"), OK);
+	}
+	EXPECT_TRUE(reports.texts().empty());
+	EXPECT_EQ(tool("SELECT id, path FROM objects"), std::to_string(stored) + "|/progress/main\n") << "no second progress object";
+}
+
+TEST_F(SqlDB, ALookupOnADatabaseHeldTooLongIsAFailureNotAnAbsence) {
+	IAPIRef progress = data_object({ { "level", Variant(4) } });
+	ASSERT_EQ(store->save(progress, "progress/main"), OK);
+	progress = IAPIRef();
+	OtherConnection other(db_file);
+	ASSERT_TRUE(other.lock_exclusive());
+	{
+		ReportCapture reports;
+		EXPECT_EQ(db->get_ID("progress/main"), -1);
+		std::vector<std::string> expected = { "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED",
+			"Condition ' err!=OK ' failed. returned: -1" };
+		EXPECT_EQ(reports.texts(), expected) << "an absent path answers -1 without a word";
+	}
+	EXPECT_EQ(client->waited_ms, SQL_Client_SQLite::BUSY_TIMEOUT_MS);
+	{
+		ReportCapture reports;
+		EXPECT_TRUE(store->load("progress/main").is_null());
+		EXPECT_FALSE(reports.texts().empty());
+	}
+	{
+		// A fresh object saved meanwhile is refused: the path is not known to be free.
+		ReportCapture reports;
+		IAPIRef fresh = data_object({ { "level", Variant(0) } });
+		EXPECT_EQ(store->save(fresh, "progress/main"), ERROR_QUERY_FAILED);
+		EXPECT_FALSE(reports.texts().empty());
+	}
+	other.release();
+	EXPECT_EQ(tool("SELECT path FROM objects"), "/progress/main\n");
+	ReportCapture reports;
+	EXPECT_EQ(db->get_ID("  progress/main"), 1);
+	EXPECT_EQ(db->get_ID("progress/other"), -1);
+	EXPECT_TRUE(reports.texts().empty());
+}
+
 TEST_F(SqlDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) {
 	expect_one_live_object_per_cached_row(store, 1);
 }

@@ -484,7 +484,7 @@ TEST_F(SQLClientTest, ACommitThatCannotBeMadeIsRolledBack) {
 	EXPECT_EQ(client.transaction_end(), ERROR_QUERY_FAILED);
 	std::vector<std::string> expected = { "database is locked", "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
 	EXPECT_EQ(reports.texts(), expected);
-	EXPECT_EQ(client.waits, 19) << "20 attempts, a wait between each two";
+	EXPECT_EQ(client.waited_ms, SQL_Client_SQLite::BUSY_TIMEOUT_MS) << "the waits come to the time allowed";
 	other.release();
 	EXPECT_EQ(tool("SELECT i FROM t;"), "1\n");
 }
@@ -505,30 +505,61 @@ TEST_F(SQLClientTest, ACommitWaitsForAReaderToFinish) {
 
 /* A database that another connection holds locked */
 
-TEST_F(SQLClientTest, ASelectOnALockedDatabaseGivesUpAfterTwentyAttempts) {
+TEST_F(SQLClientTest, ASelectOnALockedDatabaseGivesUpOnceTheTimeAllowedIsSpent) {
 	OtherConnection other(db_path);
 	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
 	ReportCapture reports;
-	EXPECT_EQ(client.query("SELECT i FROM t"), ERROR_QUERY_FAILED);
+	EXPECT_EQ(client.query("SELECT i FROM t"), ERROR_QUERY_FAILED) << "an error, never an empty result";
 	EXPECT_EQ(reports.single(), "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED");
-	EXPECT_EQ(client.waits, 19);
+	EXPECT_EQ(client.waited_ms, SQL_Client_SQLite::BUSY_TIMEOUT_MS);
+	EXPECT_GE(SQL_Client_SQLite::BUSY_TIMEOUT_MS, 2000) << "a few seconds, as SQLite clients wait";
 	EXPECT_TRUE(client.cursor_is_at_end());
 }
 
-TEST_F(SQLClientTest, TheWaitsOnALockedDatabaseAreRealAndBounded) {
+TEST_F(SQLClientTest, TheWaitsOnALockedDatabaseAreRealAndFollowEachOther) {
 	OtherConnection other(db_path);
 	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
 	client.really_sleep = true;
+	client.act_at = 8;
+	client.action = [&]() { other.commit(); };
 	timespec start, end;
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	ReportCapture reports;
-	EXPECT_EQ(client.query("SELECT i FROM t"), ERROR_QUERY_FAILED);
+	EXPECT_EQ(client.query("SELECT i FROM t"), OK);
 	clock_gettime(CLOCK_MONOTONIC, &end);
 	double ms = (end.tv_sec - start.tv_sec) * 1000.0 + (end.tv_nsec - start.tv_nsec) / 1e6;
-	EXPECT_EQ(client.waits, 19);
-	EXPECT_GE(ms, 19.0) << "each wait sleeps at least 1 ms";
+	EXPECT_EQ(client.waits, 8);
+	EXPECT_GE(ms, client.waited_ms) << "each wait sleeps what it was given";
+	EXPECT_LT(client.waited_ms, 1000) << "the first waits are short";
+}
+
+TEST_F(SQLClientTest, ASelectWaitsOutTheSqlite3ToolHoldingTheDatabase) {
+	tool("INSERT INTO t (i) VALUES (5);");
+	sqlite_test::ToolHoldingLock holder(db_path);
+	ASSERT_TRUE(holder.is_holding());
+	SQL_Client_SQLite client(path());
+	{
+		// While the tool holds it, the database is out of reach altogether.
+		OtherConnection probe(db_path);
+		EXPECT_NE(probe.exec("SELECT i FROM t"), SQLITE_OK);
+	}
+	// Far past the 20 ms a lookup once waited, well inside the time allowed.
+	holder.release_after(1000);
+	ReportCapture reports;
+	ASSERT_EQ(client.query("SELECT i FROM t"), OK);
+	ASSERT_FALSE(client.cursor_is_at_end());
+	EXPECT_EQ(column(client, 0).get_int(), 5);
+	EXPECT_TRUE(reports.texts().empty());
+	holder.release();
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(6) })), OK);
+	sqlite_test::ToolHoldingLock second(db_path);
+	ASSERT_TRUE(second.is_holding());
+	second.release_after(300);
+	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(7) })), OK) << "a command waits too";
+	second.release();
+	EXPECT_EQ(tool("SELECT i FROM t ORDER BY i;"), "5\n6\n7\n");
 }
 
 TEST_F(SQLClientTest, ASelectGoesOnOnceTheLockIsReleased) {
@@ -545,15 +576,23 @@ TEST_F(SQLClientTest, ASelectGoesOnOnceTheLockIsReleased) {
 	EXPECT_TRUE(reports.texts().empty());
 }
 
-TEST_F(SQLClientTest, ACommandOnALockedDatabaseFailsAtOnce) {
+TEST_F(SQLClientTest, ACommandOnALockedDatabaseWaitsThenFails) {
 	OtherConnection other(db_path);
 	ASSERT_TRUE(other.lock_exclusive(LOCKED_WRITE));
 	WaitCountingClient client(path());
-	ReportCapture reports;
-	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(1) })), ERROR_QUERY_FAILED);
-	std::vector<std::string> expected = { "database is locked", "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
-	EXPECT_EQ(reports.texts(), expected);
-	EXPECT_EQ(client.waits, 0);
+	{
+		ReportCapture reports;
+		EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(1) })), ERROR_QUERY_FAILED);
+		std::vector<std::string> expected = { "database is locked", "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
+		EXPECT_EQ(reports.texts(), expected);
+	}
+	EXPECT_EQ(client.waited_ms, SQL_Client_SQLite::BUSY_TIMEOUT_MS);
+	client.waits = 0;
+	client.act_at = 2;
+	client.action = [&]() { other.commit(); };
+	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(1) })), OK) << "it goes on once the lock is let go";
+	EXPECT_EQ(client.waits, 2);
+	EXPECT_EQ(tool("SELECT i FROM t ORDER BY i;"), "1\n99\n");
 }
 
 TEST_F(SQLClientTest, BeginOnALockedDatabaseWaitsThenFails) {
@@ -567,7 +606,7 @@ TEST_F(SQLClientTest, BeginOnALockedDatabaseWaitsThenFails) {
 			"Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" };
 		EXPECT_EQ(reports.texts(), expected);
 	}
-	EXPECT_EQ(client.waits, 19);
+	EXPECT_EQ(client.waited_ms, SQL_Client_SQLite::BUSY_TIMEOUT_MS);
 	ReportCapture reports;
 	EXPECT_EQ(client.transaction_end(), ERR_UNCONFIGURED) << "no transaction was started";
 	other.release();
