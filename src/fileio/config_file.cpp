@@ -176,6 +176,14 @@ String strip_begin(const String &p_text) {
 	return p_text.substr(begin, len - begin);
 }
 
+// Some editors begin a UTF-8 file with the byte order mark EF BB BF: it is
+// no part of the first line's text (it would hide the first header).
+void skip_byte_order_mark(String &r_first_line) {
+	if (r_first_line.length() >= 3 && r_first_line[0] == 0xEF && r_first_line[1] == 0xBB && r_first_line[2] == 0xBF) {
+		r_first_line = r_first_line.substr(3, r_first_line.length() - 3);
+	}
+}
+
 } // namespace
 
 ConfigFile::ConfigFile(FileAccess *p_file) :
@@ -251,8 +259,13 @@ Error ConfigFile::load() {
 	String section;
 	String line;
 	bool at_end = false;
+	bool first_line = true;
 	while (!at_end) {
 		at_end = read_line(line);
+		if (first_line) {
+			skip_byte_order_mark(line);
+			first_line = false;
+		}
 		// A last line without a line feed is an entry like the others: files
 		// edited by hand often end that way.
 		parse_line(line, section);

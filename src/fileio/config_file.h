@@ -54,7 +54,8 @@ public:
 	void set_path(String p_path);
 
 	// Reads the whole file, emitting the read signals in file order, and
-	// closes it. A last line without a line feed is read like any other.
+	// closes it. A last line without a line feed is read like any other, and a
+	// UTF-8 byte order mark at the start of the file is skipped.
 	// ERR_INVALID_PARAMETER for an empty path, else the error of the open.
 	// A load or save of this object that a slot starts meanwhile is refused
 	// with ERR_ALREADY_IN_USE, as the open of a file access that has a file

@@ -222,6 +222,31 @@ TEST_F(ConfigFileTest, LinesParseIntoHeadersAndEntries) {
 	}
 }
 
+// Some editors begin a UTF-8 file with the byte order mark EF BB BF.
+TEST_F(ConfigFileTest, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine) {
+	const std::string mark = "\xEF\xBB\xBF";
+	struct Case {
+		const char *name;
+		std::string contents;
+		std::vector<std::string> events;
+	} cases[] = {
+		{ "before the first header", mark + "[audio]\r\nsw_gain=0.5\r\n", { "begin audio", "entry [audio] sw_gain = 0.5", "finished" } },
+		{ "before an entry", mark + "iapi_db_type=local\n", { "entry [] iapi_db_type = local", "finished" } },
+		{ "before a comment", mark + "; settings\n[s]\na=1", { "begin s", "entry [s] a = 1", "finished" } },
+		{ "alone", mark, { "finished" } },
+		{ "the whole game.cfg", mark + game_cfg, game_cfg_events },
+		// Only at the start of the file: elsewhere the bytes are characters like
+		// any others (the events give them as UTF-8).
+		{ "on a later line", "[s]\n" + mark + "a=1\n", { "begin s", "entry [s] \xC3\xAF\xC2\xBB\xC2\xBF" "a = 1", "finished" } },
+		{ "half a mark", "\xEF\xBB[s]\n", { "finished" } },
+	};
+	for (const Case &c : cases) {
+		ReportCapture capture;
+		EXPECT_EQ(read_events(c.contents), c.events) << c.name;
+		EXPECT_TRUE(capture.reports().empty()) << c.name;
+	}
+}
+
 TEST_F(ConfigFileTest, BytesReadAsCharactersOfTheSameCode) {
 	std::string path = scratch / "latin1.cfg";
 	write_file(path, std::string("name=caf\xE9\n"));
