@@ -2,6 +2,8 @@
 #ifndef AUDIO_SERVER_H
 #define AUDIO_SERVER_H
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include "types/error_list.h"
@@ -51,6 +53,16 @@ public:
 	float get_music_volume() const;
 	void set_sfx_volume(float p_volume);
 	float get_sfx_volume() const;
+	// A volume as the byte a stream scales its samples by: 255 times the
+	// volume, held to 0..255 before it is converted (a volume above 1 plays
+	// at full volume, never at what the wrapped byte would say; NaN is silent).
+	static uint8_t volume_byte(float p_volume) {
+		float v = p_volume * 255.0f;
+		if (!(v > 0.0f)) {
+			return 0;
+		}
+		return v >= 255.0f ? 255 : (uint8_t)v;
+	}
 
 	virtual AudioMixer *get_mixer() = 0;
 	// Registers a stream (once); the caller holds the lock.

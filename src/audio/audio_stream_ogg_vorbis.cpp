@@ -319,11 +319,7 @@ void AudioStreamOGGVorbis::poll(float p_frame_time) {
 	AudioServer *server = AudioServer::get_singleton();
 	if (server) {
 		float v = get_audio_type() == MUSIC ? server->get_music_volume() : server->get_sfx_volume();
-		int byte = (int)(v * 255.0f);
-		if (!(v * 255.0f >= 0.0f)) {
-			byte = 0; // also catches NaN
-		}
-		volume_byte.store((uint8_t)(byte > 255 ? 255 : byte), std::memory_order_relaxed);
+		volume_byte.store(AudioServer::volume_byte(v), std::memory_order_relaxed);
 	}
 
 	if (draining) {

@@ -153,14 +153,7 @@ void AudioStreamXM::mixer_tick_callback(unsigned int p_usec) {
 	}
 	AudioServer *server = AudioServer::get_singleton();
 	if (server) {
-		float v = 255.0f * (get_audio_type() == MUSIC ? server->get_music_volume() : server->get_sfx_volume());
-		// Held to 0..255: a volume above 1 must not wrap to a quiet one.
-		if (!(v > 0.0f)) {
-			v = 0.0f;
-		} else if (v > 255.0f) {
-			v = 255.0f;
-		}
-		stream_volume = (uint8_t)v;
+		stream_volume = AudioServer::volume_byte(get_audio_type() == MUSIC ? server->get_music_volume() : server->get_sfx_volume());
 	}
 	while (p_usec != 0) {
 		if ((int64_t)p_usec < tick_remaining_usec) {

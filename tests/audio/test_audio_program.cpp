@@ -147,6 +147,34 @@ TEST(AudioProgram, AnOggFileIsHeardToItsEnd) {
 	}
 }
 
+// A music volume above 1 is heard at full volume, as loud as 1 and never the
+// quiet sound of the low bits of 255 times it; the volume answers what was set.
+TEST(AudioProgram, AMusicVolumeAboveOneIsHeardAtFullVolume) {
+	struct Case {
+		const char *volume; // as the script sets it
+		const char *answered; // get_music_volume, to three digits
+		int byte; // 255 times the volume, held to 0..255
+	};
+	const Case cases[] = { { "1.2", "1.2", 255 }, { "2.0", "2", 255 }, { "1e10", "1e+10", 255 }, { "0.5", "0.5", 127 } };
+	std::string source = "/usr/share/sounds/freedesktop/stereo/bell.oga";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.volume);
+		TempFolder base;
+		test_support::run_tool_checked({ "cp", source, base / "sound.oga" });
+		base.write("main.lua", lua_fixture("audio/audio_program/play_stream_at_a_music_volume.lua", { { "volume", c.volume } }));
+		std::string out = base / "out.raw";
+		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out }, { "SDL_DISKAUDIODELAY", "20" } });
+		ASSERT_EQ(r.status, 0) << r.out;
+		EXPECT_EQ(r.out, std::string("volume\t") + c.answered + "\nplaying\ttrue\nended by itself\n");
+		// The stream's byte, then the output gain 178 of 256.
+		const double scale = c.byte / 256.0 * 178.0 / 256.0;
+		std::vector<std::string> raw = { "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2", out };
+		std::string heard = stat_of(raw, { "remix", "1" });
+		std::string want = stat_of({ source }, { "remix", "1", "vol", std::to_string(scale) });
+		EXPECT_NEAR(energy(heard), energy(want), energy(want) * 0.02) << heard << want;
+	}
+}
+
 TEST(AudioProgram, ScriptsReachTheServerParametersAndSamples) {
 	TempFolder base;
 	test_support::run_tool_checked({ "sox", "-n", "-r", "8000", "-b", "8", "-c", "2", base / "click.wav", "synth", "0.1", "square", "100" });

@@ -1,6 +1,7 @@
 // The Ogg Vorbis stream: real files and oggenc-made tones mixed through the stream match the decoder's own output resampled by a model; broken files are refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -220,6 +221,55 @@ TEST_F(OggStream, LoopingRestartsWithoutAGap) {
 	}
 	stream.stop();
 	EXPECT_EQ(stream.get_status(), AudioStream::STOP);
+}
+
+// What is heard scales with the volume set, held to full volume above 1:
+// never the low bits of 255 times it. Both volumes answer what was set.
+TEST_F(OggStream, AVolumeAboveOneIsHeardAtFullVolume) {
+	std::string path = make_ogg("loud", 44100, 2, "0.2 sine 440 sine 660");
+	ASSERT_FALSE(path.empty());
+	Decoded d = decode_with_tremor(path);
+	ASSERT_TRUE(d.ok);
+	struct Case {
+		const char *name;
+		float volume;
+		int32_t scale; // what each decoded value is heard times
+	};
+	const Case cases[] = {
+		{ "full", 1.0f, 255 },
+		{ "half", 0.5f, 127 },
+		{ "1.2 (low bits 50)", 1.2f, 255 },
+		{ "2.0 (low bits 254)", 2.0f, 255 },
+		{ "1.01 (low bits 1)", 1.01f, 255 },
+		{ "far past the range of an int", 1e10f, 255 },
+		{ "infinite", INFINITY, 255 },
+		{ "below 0", -0.5f, 0 },
+		{ "NaN", NAN, 0 },
+	};
+	for (AudioStream::Type type : { AudioStream::MUSIC, AudioStream::SFX }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (type == AudioStream::MUSIC ? " music" : " sfx"));
+			server->set_music_volume(type == AudioStream::MUSIC ? c.volume : 1.0f);
+			server->set_sfx_volume(type == AudioStream::SFX ? c.volume : 0.0f);
+			if (c.volume == c.volume) {
+				EXPECT_EQ(type == AudioStream::MUSIC ? server->get_music_volume() : server->get_sfx_volume(), c.volume)
+						<< "the volume answers what was set";
+			}
+			AudioStreamOGGVorbis stream;
+			stream.set_audio_type(type);
+			stream.set_loop(false);
+			ASSERT_EQ(stream.load_stream(path.c_str()), OK);
+			stream.play();
+			stream.poll(0);
+			std::vector<int> buf(2048, 0);
+			stream.mix_callback(buf.data(), 1024);
+			for (int k = 0; k < 1024; k++) {
+				ASSERT_EQ(buf[(size_t)k * 2], d.frames[(size_t)(k + 1) * 2] * c.scale) << k;
+			}
+		}
+	}
+	server->set_music_volume(1.0f);
+	server->set_sfx_volume(1.0f);
 }
 
 TEST_F(OggStream, StateFollowsPlayPauseStopAndTheFileProperty) {

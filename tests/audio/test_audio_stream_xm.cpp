@@ -116,7 +116,8 @@ TEST_F(XmReplayer, VolumeReachesTheVoice) {
 	};
 	// floor(floor(64 * 255 / 64) * 64 * stream / 16384), the stream volume
 	// being 255 x the music volume held to 0..255.
-	const Case cases[] = { { 1.0f, 254 }, { 0.5f, 126 }, { 1.5f, 254 }, { -1.0f, 0 }, { NAN, 0 } };
+	const Case cases[] = { { 1.0f, 254 }, { 0.5f, 126 }, { 1.5f, 254 }, { 1.2f, 254 }, { 2.0f, 254 }, { 1e10f, 254 }, { INFINITY, 254 },
+		{ -1.0f, 0 }, { NAN, 0 } };
 	for (const Case &k : cases) {
 		SCOPED_TRACE("music volume " + std::to_string(k.music_volume));
 		server->set_music_volume(k.music_volume);
