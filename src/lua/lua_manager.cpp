@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "lua/bindings/store_reclaim.h"
 #include "lua/lua_error_text.h"
@@ -31,6 +32,7 @@ const char *const MAIN_THREAD_KEY = ".lua_manager_main_thread";
 // What reader() works on while lua_load runs.
 struct ChunkReaderState {
 	FileAccess *file;
+	bool at_start = true;
 	char buffer[READER_PIECE_SIZE];
 };
 
@@ -441,6 +443,15 @@ const char *reader(lua_State *p_state, void *p_data, size_t *r_size) {
 		return nullptr;
 	}
 	file->get_buffer((uint8_t *)state->buffer, (int32_t)count);
+	// Some editors begin a UTF-8 file with its byte order mark, which Lua
+	// would read as the script's first symbol.
+	if (state->at_start) {
+		state->at_start = false;
+		if (count >= 3 && memcmp(state->buffer, "\xEF\xBB\xBF", 3) == 0) {
+			*r_size = count - 3;
+			return state->buffer + 3;
+		}
+	}
 	*r_size = count;
 	return state->buffer;
 }

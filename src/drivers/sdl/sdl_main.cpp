@@ -152,6 +152,11 @@ bool gather_cmdline_arguments(int *r_argc, char ***r_argv) {
 	if (!file) {
 		return false;
 	}
+	// Some editors begin a UTF-8 file with its byte order mark: no part of the first argument.
+	unsigned char mark[3];
+	if (fread(mark, 1, 3, file) != 3 || memcmp(mark, "\xEF\xBB\xBF", 3) != 0) {
+		rewind(file);
+	}
 	int capacity = ARGV_GROWTH;
 	int count = 0;
 	char **args = (char **)malloc(sizeof(char *) * (size_t)capacity);
