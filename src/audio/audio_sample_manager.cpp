@@ -1,7 +1,7 @@
 // AudioSampleManager: the singleton of the sample store.
 #include "audio/audio_sample_manager.h"
 
-#include "audio/singleton_chain.h"
+#include "types/singleton_chain.h"
 
 AudioSampleManager *AudioSampleManager::singleton = nullptr;
 

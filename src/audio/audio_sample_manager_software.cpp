@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "audio/audio_server.h"
-#include "audio/singleton_chain.h"
+#include "types/singleton_chain.h"
 #include "types/typedefs.h"
 
 AudioSampleManagerSoftware *AudioSampleManagerSoftware::singleton = nullptr;

@@ -1,7 +1,7 @@
 // AudioServer: the singleton and the two volumes.
 #include "audio/audio_server.h"
 
-#include "audio/singleton_chain.h"
+#include "types/singleton_chain.h"
 
 AudioServer *AudioServer::singleton = nullptr;
 

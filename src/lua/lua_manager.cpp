@@ -16,6 +16,7 @@
 #include "os/resource_path.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/script_errors.h"
+#include "types/singleton_chain.h"
 
 LuaManager *LuaManager::instance = nullptr;
 int LuaManager::ptop::tcount = 0;
@@ -187,7 +188,7 @@ LuaManager *LuaManager::get_singleton() {
 }
 
 LuaManager::LuaManager() {
-	instance = this;
+	singleton_chain_enter(instance, this, &LuaManager::previous);
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	if (store) {
 		// Cached: one live script per stored id.
@@ -199,6 +200,8 @@ LuaManager::~LuaManager() {
 	if (lua_state) {
 		tolua_kestrin_unhook_store(lua_state);
 	}
+	// A manager a script made and dropped must not stay the one scripts load through.
+	singleton_chain_leave(instance, this, &LuaManager::previous);
 }
 
 lua_State *LuaManager::create_lua_state() {

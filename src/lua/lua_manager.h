@@ -52,6 +52,7 @@ public:
 
 private:
 	static LuaManager *instance;
+	LuaManager *previous = nullptr; // the singleton again when this one goes
 
 	lua_State *lua_state = nullptr;
 	// The script-defined object types; constructed before the manager's constructor runs.
@@ -59,7 +60,8 @@ private:
 	LoadMode load_mode = MODE_FILESYSTEM;
 
 public:
-	// The manager made last; null before the first one.
+	// The manager made last that still lives (when it goes, the one it took
+	// over from is again); null before the first and after the last.
 	static LuaManager *get_singleton();
 
 	// A new, fully set-up state (libraries and the script API), not stored.

@@ -4,6 +4,7 @@
 #include "physics/physics_body.h"
 #include "types/performance_metrics.h"
 #include "types/running_operation.h"
+#include "types/singleton_chain.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ Physics *Physics::singleton = nullptr;
 
 Physics::Physics(int p_iterations) :
 		collision_notify(this, &Physics::narrow_pair_collision) {
-	singleton = this;
+	singleton_chain_enter(singleton, this, &Physics::previous);
 	broad_phase = BroadPhase::create();
 	ERR_FAIL_COND(!broad_phase);
 	broad_phase->set_world(this);
@@ -49,10 +50,9 @@ Physics::~Physics() {
 		memdelete(broad_phase);
 		broad_phase = nullptr;
 	}
-	// A destroyed world must not stay reachable as the current one.
-	if (singleton == this) {
-		singleton = nullptr;
-	}
+	// A destroyed world must not stay reachable as the current one; the
+	// world made before it that still lives is the current one again.
+	singleton_chain_leave(singleton, this, &Physics::previous);
 }
 
 void Physics::register_body(PhysicsBody *p_body) {

@@ -41,6 +41,7 @@ public:
 
 private:
 	static Physics *singleton;
+	Physics *previous = nullptr; // the singleton again when this one goes
 
 	PhysicsWorldSettings world_settings;
 	List<PhysicsBody *> body_list;

@@ -6,6 +6,7 @@
 #include "os/memory.h"
 #include "os/resource_path.h"
 #include "os/udp_printf.h"
+#include "types/singleton_chain.h"
 
 GlobalVars *GlobalVars::instance = nullptr;
 
@@ -20,12 +21,17 @@ Variant read_through(const void *p_registry, const String &p_key) {
 	return static_cast<const GlobalVars *>(p_registry)->get(p_key);
 }
 
+// The platform layer's paths and peer go through the singleton.
+void install_registry(const GlobalVars *p_registry) {
+	resource_path_set_registry(translate_through, p_registry);
+	udp_printf_set_registry(read_through, p_registry);
+}
+
 } // namespace
 
 GlobalVars::GlobalVars() {
-	instance = this;
-	resource_path_set_registry(translate_through, this);
-	udp_printf_set_registry(read_through, this);
+	singleton_chain_enter(instance, this, &GlobalVars::previous);
+	install_registry(this);
 	vars["path/resources"] = ".";
 	vars["path/textures"] = "textures";
 	vars["path/db"] = "db_sqlite";
@@ -45,14 +51,16 @@ GlobalVars::GlobalVars() {
 }
 
 GlobalVars::~GlobalVars() {
-	// Paths are translated through the registry installed last: it must never
-	// name a dead one.
+	// A registry a script made and dropped gives back the one it took over
+	// from (the start-up's, mostly): without one every "res://" path would
+	// pass untranslated. Paths must never go through a dead registry.
+	singleton_chain_leave(instance, this, &GlobalVars::previous);
 	resource_path_clear_registry(this);
 	udp_printf_clear_registry(this);
-	vars.clear();
-	if (instance == this) {
-		instance = nullptr;
+	if (instance) {
+		install_registry(instance);
 	}
+	vars.clear();
 }
 
 Variant GlobalVars::get(String p_path) const {

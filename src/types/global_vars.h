@@ -19,11 +19,17 @@ class GlobalVars : public IAPI {
 	IOBJ_TYPE(GlobalVars, IAPI);
 
 	static GlobalVars *instance;
+	// The registry that was the singleton before this one: it is again when
+	// this one goes.
+	GlobalVars *previous = nullptr;
 
 	Table<String, Variant> vars;
 
 public:
-	// The registry constructed last; null before the first and once it is destroyed.
+	// The registry constructed last that still lives; null before the first
+	// and once every one is destroyed. When the singleton goes, the registry
+	// it took over from is the singleton again (registries may go in any
+	// order), and file paths are translated through it.
 	static GlobalVars *get_singleton() { return instance; }
 
 	// A copy of the key's value; NIL, without a report, for a key that is not set.
@@ -59,7 +65,7 @@ public:
 	// "no" the BOOL false, and anything else an INT.
 	void load_option(String p_section, String p_key, String p_value);
 
-	// Becomes the singleton and holds the built-in defaults.
+	// Becomes the singleton, until it goes, and holds the built-in defaults.
 	GlobalVars();
 	~GlobalVars() override;
 };

@@ -265,7 +265,7 @@ TEST_F(PhysicsBodyTest, DestroyedWorldLeavesItsBodiesInNoWorldAndIsNoLongerCurre
 	delete world;
 	EXPECT_EQ(body.get_world(), nullptr);
 	EXPECT_EQ(body.get_world_settings(), nullptr);
-	EXPECT_EQ(Physics::get_singleton(), nullptr);
+	EXPECT_EQ(Physics::get_singleton(), older) << "the world it took over from is current again";
 	delete older;
 	EXPECT_EQ(Physics::get_singleton(), nullptr);
 }

@@ -1,6 +1,7 @@
 // The configuration registry: defaults, typed entries, real configuration files, path prefixes and the confined form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "os/dir_access.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "os/resource_path.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "support/text.h"
@@ -132,6 +134,44 @@ TEST_F(Registry, TheSingletonIsTheRegistryConstructedLastAndNeverADestroyedOne) 
 	EXPECT_EQ(GlobalVars::get_singleton(), second);
 	memdelete(second);
 	EXPECT_EQ(GlobalVars::get_singleton(), nullptr);
+}
+
+TEST_F(Registry, ARegistryThatGoesGivesBackTheOneMadeBeforeItThatStillLives) {
+	folder.write("main.lua", "print");
+	GlobalVars start;
+	start.set("path/resources", S(folder.path()));
+	// Three registries taken over in turn, then destroyed in every order: the
+	// singleton is always the one made last that still lives, else the start's.
+	int order[] = { 0, 1, 2 };
+	do {
+		GlobalVars *made[3];
+		for (GlobalVars *&m : made) {
+			m = memnew(GlobalVars);
+			m->set("path/resources", "elsewhere");
+		}
+		bool alive[3] = { true, true, true };
+		std::string trace = std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]);
+		for (int gone : order) {
+			memdelete(made[gone]);
+			alive[gone] = false;
+			GlobalVars *expected = &start;
+			for (int i = 0; i < 3; i++) {
+				if (alive[i]) {
+					expected = made[i];
+				}
+			}
+			ASSERT_EQ(GlobalVars::get_singleton(), expected) << "order " << trace << ", after " << gone;
+			// Paths go through the singleton, never a destroyed registry.
+			EXPECT_EQ(str(resource_path_fix("res://main.lua")),
+					expected == &start ? folder / "main.lua" : std::string("elsewhere/main.lua"))
+					<< "order " << trace << ", after " << gone;
+		}
+	} while (std::next_permutation(order, order + 3));
+
+	FileAccess *f = FileAccess::create();
+	EXPECT_EQ(f->open("res://main.lua", FileAccess::READ), OK) << "the start's registry finds the resources again";
+	f->close();
+	memdelete(f);
 }
 
 typedef iapi_test::StoreTest RegistryHandle;

@@ -1,17 +1,18 @@
 // IAPI_DB: the singleton of the object databases and the id setter they share.
 #include "types/iapi/iapi_db.h"
 
+#include "types/singleton_chain.h"
+
 IAPI_DB *IAPI_DB::singleton = nullptr;
 
 IAPI_DB::IAPI_DB() {
-	singleton = this;
+	singleton_chain_enter(singleton, this, &IAPI_DB::previous);
 }
 
 IAPI_DB::~IAPI_DB() {
-	// The map model asks the singleton for paths: a destroyed back end must not answer.
-	if (singleton == this) {
-		singleton = nullptr;
-	}
+	// The map model asks the singleton for paths: a destroyed back end must
+	// not answer, and one a script made and dropped gives back the start-up's.
+	singleton_chain_leave(singleton, this, &IAPI_DB::previous);
 }
 
 void IAPI_DB::iapi_set_objid(IRef<IAPI> p_object, int p_id) {

@@ -18,6 +18,7 @@
 // also the process-wide singleton. Used from the main thread; no locks.
 class IAPI_DB {
 	static IAPI_DB *singleton;
+	IAPI_DB *previous = nullptr; // the singleton again when this one goes
 
 public:
 	// One entry of a listing.
@@ -50,7 +51,8 @@ public:
 	// Replaces the list's contents with the stored objects that match.
 	virtual Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter = "", bool p_exact = true) = 0;
 
-	// The back end constructed last; null before the first and after it is destroyed.
+	// The back end constructed last that still lives (when it goes, the one
+	// it took over from is again); null before the first and after the last.
 	static IAPI_DB *get_singleton() { return singleton; }
 	// For the back ends: gives the handle's object the id. An empty handle is
 	// reported and nothing is set.
@@ -58,7 +60,7 @@ public:
 
 	// Becomes the singleton.
 	IAPI_DB();
-	// Clears the singleton when it names this back end.
+	// Leaves the singletons' chain: only a destroyed back end stops answering.
 	virtual ~IAPI_DB();
 };
 

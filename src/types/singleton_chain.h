@@ -1,4 +1,4 @@
-// The audio singletons as a chain: the latest object made is the singleton, and when it goes the one made before it is again.
+// Singletons as a chain: the latest object made is the singleton, and when it goes the one made before it is again.
 #ifndef SINGLETON_CHAIN_H
 #define SINGLETON_CHAIN_H
 
