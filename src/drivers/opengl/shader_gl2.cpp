@@ -99,6 +99,11 @@ Error Shader_GL2::load_code(String p_path, Type p_type) {
 	}
 	f->close();
 	memdelete(f);
+	// Some editors begin a UTF-8 file with its byte order mark, which the
+	// compiler would take for the source's first characters.
+	if (text.length() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) {
+		text = text.substr(3, text.length() - 3);
+	}
 
 	err = parse_code(text, p_type);
 	ERR_FAIL_COND_V(err, err);

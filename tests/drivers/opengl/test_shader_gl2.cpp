@@ -61,6 +61,18 @@ TEST(ShaderGL2, WithoutARendererBothTextsAreKeptAndTheBuildIsRefused) {
 	EXPECT_FALSE(shader.is_linked());
 }
 
+TEST(ShaderGL2, AByteOrderMarkAtTheStartOfAFileIsNoPartOfTheCode) {
+	FileAccessPosix::set_as_default();
+	test_support::TempFolder folder;
+	folder.write("marked.frag", "\xEF\xBB\xBFvoid main() {}\n");
+	folder.write("later.frag", "void main() {}\n// \xEF\xBB\xBF\n");
+	Shader_GL2 shader;
+	ASSERT_EQ(shader.load_code((folder / "marked.frag").c_str(), Shader::TYPE_FRAGMENT), OK);
+	EXPECT_EQ(shader.get_code(Shader::TYPE_FRAGMENT), String("void main() {}\n"));
+	ASSERT_EQ(shader.load_code((folder / "later.frag").c_str(), Shader::TYPE_FRAGMENT), OK);
+	EXPECT_EQ(shader.get_code(Shader::TYPE_FRAGMENT).length(), 22) << "elsewhere the bytes stay";
+}
+
 TEST(ShaderGL2, AMissingFileReturnsItsErrorAndChangesNothing) {
 	FileAccessPosix::set_as_default();
 	test_support::TempFolder folder;
