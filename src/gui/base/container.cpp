@@ -19,7 +19,13 @@ public:
 	Point minimum_size;
 	Point last_size;
 	bool destroying = false;
+	// Elements left without their frame wait in the list (see unlink_element).
+	bool has_gone = false;
+	Container *next_with_gone = nullptr;
 };
+
+// The containers whose lists hold elements that went, newest first.
+static Container *containers_with_gone = nullptr;
 
 void (*Container::Element::destroy_hook)(Element *p_element) = nullptr;
 
@@ -46,6 +52,14 @@ Container::Container() {
 }
 
 Container::~Container() {
+	if (cp->has_gone) {
+		for (Container **c = &containers_with_gone; *c; c = &(*c)->cp->next_with_gone) {
+			if (*c == this) {
+				*c = cp->next_with_gone;
+				break;
+			}
+		}
+	}
 	cp->destroying = true;
 	while (cp->head) {
 		Element *e = cp->head;
@@ -125,6 +139,37 @@ bool Container::visible_area(const Element *p_element, const Point &p_offset, Re
 }
 
 void Container::unlink_element(Element *p_element) {
+	if (HandlerScope::active()) {
+		p_element->frame = nullptr;
+		if (!cp->has_gone) {
+			cp->has_gone = true;
+			cp->next_with_gone = containers_with_gone;
+			containers_with_gone = this;
+		}
+		return;
+	}
+	free_element(p_element);
+}
+
+bool Container::free_one_gone() {
+	Container *c = containers_with_gone;
+	if (!c) {
+		return false;
+	}
+	containers_with_gone = c->cp->next_with_gone;
+	c->cp->next_with_gone = nullptr;
+	c->cp->has_gone = false;
+	for (Element *e = c->cp->head; e;) {
+		Element *next = e->next;
+		if (!e->frame) {
+			c->free_element(e);
+		}
+		e = next;
+	}
+	return true;
+}
+
+void Container::free_element(Element *p_element) {
 	if (p_element->prev) {
 		p_element->prev->next = p_element->next;
 	} else {
@@ -155,6 +200,7 @@ void Container::clear() {
 	if (cp->destroying) {
 		return;
 	}
+	HandlerScope scope;
 	Element *e = cp->head;
 	while (e) {
 		Element *next = e->next;
@@ -205,8 +251,12 @@ Point Container::get_child_size(Frame *p_frame) {
 
 ChildIterator Container::first_child() {
 	ChildIterator it;
-	it.element = cp->head;
-	it.frame = cp->head ? cp->head->frame : nullptr;
+	Element *e = cp->head;
+	while (e && !e->frame) {
+		e = e->next; // (one that went)
+	}
+	it.element = e;
+	it.frame = e ? e->frame : nullptr;
 	return it;
 }
 
@@ -218,9 +268,13 @@ ChildIterator Container::next_child(const ChildIterator &p_from) {
 	for (Element *e = cp->head; e && !listed; e = e->next) {
 		listed = (e == p_from.element);
 	}
-	if (listed && p_from.element->next) {
-		it.element = p_from.element->next;
-		it.frame = it.element->frame;
+	Element *e = listed ? p_from.element->next : nullptr;
+	while (e && !e->frame) {
+		e = e->next; // (one that went)
+	}
+	if (e) {
+		it.element = e;
+		it.frame = e->frame;
 	}
 	return it;
 }
@@ -265,6 +319,7 @@ void Container::set_minimum_size(const Point &p_size) {
 }
 
 Point Container::get_minimum_size() {
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	if (!get_window()) {
 		return cp->minimum_size;
 	}
@@ -305,6 +360,7 @@ void Container::check_minimum_size() {
 }
 
 void Container::resize_tree(const Point &p_size) {
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	Frame::resize_tree(p_size);
 	Point content = p_size;
 	Painter *painter = get_window() ? get_window()->get_painter() : nullptr;
@@ -325,6 +381,7 @@ void Container::draw(const Point &p_pos, const Point &p_size, const Rect &p_expo
 }
 
 void Container::draw_tree(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	draw(p_pos, p_size, p_exposed);
 	Painter *painter = get_window() ? get_window()->get_painter() : nullptr;
 	if (!painter) {
@@ -355,6 +412,7 @@ void Container::draw_tree(const Point &p_pos, const Point &p_size, const Rect &p
 }
 
 Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local) {
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	(void)p_size;
 	Point offset = get_margin_offset();
 	for (Element *e = cp->tail; e; e = e->prev) {
@@ -399,6 +457,7 @@ bool Container::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pr
 }
 
 void Container::skin_changed() {
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	for (Element *e = cp->head; e; e = e->next) {
 		if (e->frame) {
 			e->frame->skin_changed();
@@ -407,6 +466,7 @@ void Container::skin_changed() {
 }
 
 Frame *Container::focus_walk(Frame *p_from, bool p_forward) {
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	// Forward (Tab) visits the children from the tail, backward from the head.
 	bool found = (p_from == nullptr);
 	for (Element *e = p_forward ? cp->tail : cp->head; e; e = p_forward ? e->prev : e->next) {
@@ -447,6 +507,7 @@ void Container::set_window(Window *p_window) {
 		return;
 	}
 	Frame::set_window(p_window);
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	for (Element *e = cp->head; e; e = e->next) {
 		if (e->frame) {
 			e->frame->set_window(p_window);
@@ -459,6 +520,7 @@ String Container::get_type() {
 }
 
 Frame *Container::find_closest_focusable_to(Point p_from, Direction p_dir, int &r_best_distance) {
+	HandlerScope scope; // a walk of the children (see unlink_element)
 	Frame *result = nullptr;
 	Point offset = get_margin_offset();
 	for (Element *e = cp->head; e; e = e->next) {

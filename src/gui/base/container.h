@@ -32,7 +32,16 @@ public:
 private:
 	ContainerPrivate *cp;
 
+	// While a HandlerScope lives, an element that goes keeps its place in the
+	// list without its frame, and is freed as the outermost scope ends: a walk
+	// of the list that calls out (a child's operation may be a script's
+	// override, which may remove or delete children) holds one, so the
+	// element it stands on and the one it goes to next stay.
 	void unlink_element(Element *p_element);
+	void free_element(Element *p_element);
+	friend class HandlerScope;
+	// Frees the elements left in the lists of one container; false when none waits.
+	static bool free_one_gone();
 	Frame *focus_walk(Frame *p_from, bool p_forward);
 	// The child's rectangle in the container's coordinates; false for a hidden child.
 	bool visible_area(const Element *p_element, const Point &p_offset, Rect &r_area) const;

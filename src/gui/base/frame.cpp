@@ -112,7 +112,7 @@ HandlerScope::~HandlerScope() {
 	}
 	// Freed at depth 1: a deleted_signal slot that deletes more frames or
 	// windows then queues them here too, instead of re-entering this loop.
-	while (Frame::free_one_withdrawn() || Window::free_one_withdrawn()) {
+	while (Frame::free_one_withdrawn() || Window::free_one_withdrawn() || Container::free_one_gone()) {
 	}
 	handler_depth--;
 }

@@ -217,6 +217,13 @@ void Window::check_for_updates() {
 		WINDOW_REPORT("Not Root!");
 		return;
 	}
+	// Called again from the drawing below (a draw override that asks for the
+	// next frame at once): the running call draws what is queued, and a
+	// layout that changed meanwhile waits for the next frame, whose drawing
+	// it then queues.
+	if (root_data->update_list_locked) {
+		return;
+	}
 	check_size_updates();
 	Painter *painter = root_data->painter;
 	root_data->update_list_locked = true;
@@ -225,8 +232,11 @@ void Window::check_for_updates() {
 		painter->reset_local_rect_stack();
 	}
 	while (root_data->update_rects) {
+		// Off the list before it is drawn: no code the drawing runs reaches it.
 		UpdateRectList *r = root_data->update_rects;
 		Rect area = r->rect;
+		root_data->update_rects = r->next;
+		memdelete(r);
 		if (painter) {
 			redraw_screen_over_area(area);
 			if (watch.gone()) {
@@ -234,9 +244,6 @@ void Window::check_for_updates() {
 			}
 			painter->update_screen_rect(area);
 		}
-		// Queueing is refused while the list is locked, so r is still first.
-		root_data->update_rects = r->next;
-		memdelete(r);
 	}
 	root_data->update_list_locked = false;
 }

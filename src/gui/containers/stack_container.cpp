@@ -12,6 +12,7 @@ StackContainer::~StackContainer() {
 }
 
 int StackContainer::show_only(int p_index, Frame *p_frame) {
+	HandlerScope scope; // a walk of the children (see Container::unlink_element)
 	int found = -1;
 	int index = 0;
 	// Index 0 is the tail of the element list.
