@@ -249,6 +249,10 @@ bool LuaPendingError::waits() {
 	return waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry;
 }
 
+unsigned int LuaPendingError::running() {
+	return running_entry;
+}
+
 int LuaPendingError::raise(lua_State *L, int p_results) {
 	if (!waits()) {
 		return p_results;

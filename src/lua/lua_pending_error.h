@@ -92,6 +92,8 @@ public:
 	// True when an error waits for the running entry. Cheap: one test of a
 	// count when nothing waits.
 	static bool waits();
+	// A number naming the running entry while it runs (0: none runs).
+	static unsigned int running();
 	// Raises in L the error that waits for the running entry; otherwise
 	// returns p_results. Only called where no C++ object needs destruction.
 	static int raise(lua_State *L, int p_results);

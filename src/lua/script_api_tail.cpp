@@ -61,6 +61,7 @@ void tolua_kestrin_open_tail(lua_State *L) {
 			LuaPendingError::lua_is_reported, LuaErrorText::lua_error_text);
 	// A run of the main loop ends at an override's error (Main::run).
 	Main::set_script_error_check(LuaPendingError::waits);
+	Main::set_script_entry_query(LuaPendingError::running);
 
 	lua_getglobal(L, "add_connect");
 	if (lua_isnil(L, -1)) {

@@ -10,7 +10,6 @@
 #include "lua/lua_value_bridge.h"
 #include "main/main.h"
 
-int ToluaBase::override_depth = 0;
 int ToluaBase::weak_count = 0;
 
 namespace {
@@ -343,7 +342,6 @@ bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 		LuaPendingError::push_override_handler(L);
 		lua_insert(L, handler);
 	}
-	override_depth++;
 	in_use++;
 	int status;
 	{
@@ -351,7 +349,6 @@ bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 		status = lua_pcall(L, p_nargs + 1, p_nresults, handler);
 	}
 	in_use--;
-	override_depth--;
 	if (status != 0) {
 		// The engine goes on with its own answer; the script that called
 		// into it gets the error when the engine returns to it.
@@ -377,10 +374,10 @@ void ToluaBase::pure_method(const char *p_class, const char *p_method) const {
 		snprintf(text, sizeof(text), "pure-virtual method %s::%s called with no lua_state.", p_class, p_method);
 	}
 	LuaPendingError::record_text(lua_state, text);
-	// Reached from engine code with no override running: the error waits for
-	// the script API function the script is in, and a running main loop would
-	// never return to it. It ends after this call.
-	if (override_depth == 0) {
+	// The error waits for the script code running now, which gets it as its
+	// call into the engine returns; unless that call is a main loop's run,
+	// which would never return to it: the run ends after this call.
+	if (Main::running_script_waits_for_run()) {
 		Main::request_stop();
 	}
 }

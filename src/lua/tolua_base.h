@@ -43,7 +43,6 @@ class ToluaBase {
 	Hold hold = HOLD_NONE;
 
 	mutable int in_use = 0; // hooks of this object running right now
-	static int override_depth; // overrides running right now
 	static int weak_count; // objects of any state held weakly now
 
 	// Pushes the bound instance (nil when a weakly held one is gone).
@@ -102,8 +101,9 @@ public:
 	void end_method(int p_top) const;
 	// An abstract operation without an override: defers the error
 	// "pure-virtual method <class>::<method> not implemented." (or the unbound
-	// form) to the script API function that is returning, and when no override
-	// is running asks the running main loop to stop (Main::request_stop).
+	// form) to the script API function that is returning, and when the
+	// script code it waits for is the one that started the running main loop
+	// asks the loop to stop (Main::request_stop), as the loop itself made the call.
 	void pure_method(const char *p_class, const char *p_method) const;
 
 	// Runs the script class system's finalisation of the bound instance and

@@ -6,6 +6,9 @@
 Main *Main::singleton = nullptr;
 bool Main::stop_requested = false;
 Main::ScriptErrorCheck Main::script_error_check = nullptr;
+unsigned int (*Main::script_entry_query)() = nullptr;
+bool Main::run_going_on = false;
+unsigned int Main::run_entry = 0;
 Main::CreateFunc Main::create_func = nullptr;
 
 Main *Main::create(const VideoMode &p_mode) {
@@ -31,6 +34,26 @@ void Main::set_script_error_check(ScriptErrorCheck p_check) {
 
 bool Main::script_error_waits() {
 	return script_error_check && script_error_check();
+}
+
+void Main::set_script_entry_query(unsigned int (*p_query)()) {
+	script_entry_query = p_query;
+}
+
+bool Main::running_script_waits_for_run() {
+	return run_going_on && run_entry == (script_entry_query ? script_entry_query() : 0);
+}
+
+Main::RunScope::RunScope() :
+		outer_going_on(run_going_on), outer_entry(run_entry) {
+	clear_stop_request();
+	run_going_on = true;
+	run_entry = script_entry_query ? script_entry_query() : 0;
+}
+
+Main::RunScope::~RunScope() {
+	run_going_on = outer_going_on;
+	run_entry = outer_entry;
 }
 
 void Main::clear_stop_request() {

@@ -16,6 +16,10 @@ private:
 	static Main *singleton;
 	static bool stop_requested;
 	static ScriptErrorCheck script_error_check;
+	static unsigned int (*script_entry_query)();
+	// The script code that started the innermost run going on (see RunScope).
+	static bool run_going_on;
+	static unsigned int run_entry;
 
 public:
 	typedef Main *(*CreateFunc)(const VideoMode &p_mode);
@@ -62,6 +66,33 @@ public:
 	// and run returns so that the caller gets the error.
 	static void set_script_error_check(ScriptErrorCheck p_check);
 	static bool script_error_waits();
+
+	// Installed by the script layer: a number naming the script code that
+	// runs now (a call of the engine into Lua) for as long as it runs, 0
+	// where none runs.
+	static void set_script_entry_query(unsigned int (*p_query)());
+	// True while a run goes on that the script code running now started (or
+	// that C++ started with no script code running): an error waiting for
+	// that code reaches it only once the run returns. Code that started
+	// inside the run (a slot, an override, a script run, a collection) is
+	// not the run's caller: an error waiting for it reaches it as the engine
+	// call it is in returns.
+	static bool running_script_waits_for_run();
+
+	// Kept by run for the whole of it: the run forgets an earlier stop
+	// request as it starts, and knows the script code that started it. A run
+	// left by a Lua error's unwinding names code that has ended (or, within
+	// the same code, asks a stop of no run: the next run forgets it).
+	class RunScope {
+		bool outer_going_on;
+		unsigned int outer_entry;
+
+	public:
+		RunScope();
+		~RunScope();
+		RunScope(const RunScope &) = delete;
+		RunScope &operator=(const RunScope &) = delete;
+	};
 	// Milliseconds.
 	virtual unsigned int get_running_time() = 0;
 	virtual void delay(unsigned int p_msec) = 0;
@@ -69,7 +100,7 @@ public:
 	virtual ~Main();
 
 protected:
-	// For run, as it starts.
+	// For run, as it starts (RunScope does it).
 	static void clear_stop_request();
 
 	// Registers the engine's persistent types (a second application object's

@@ -226,7 +226,7 @@ void Main_SDL::run() {
 	// A script override's error ends it too, with finish: the error then
 	// reaches the script that called run, which an override that fails every
 	// frame would otherwise never let go.
-	clear_stop_request();
+	RunScope run_scope;
 	main_loop->init();
 	if (is_stop_requested()) {
 		return;
