@@ -10,6 +10,7 @@
 #include "os/access_owner.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "types/iapi/iapi_persist.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
@@ -178,13 +179,28 @@ Error VariantFile::load_var(String p_name) {
 	file->seek((uint32_t)node->offset);
 	Deserializer_File reader(file);
 	Variant value;
+	// The read's own load, which counts the stored objects that its value
+	// refers to and that cannot be loaded: this read answers for them.
+	IAPI_LoadSession session;
+	int lost_before = IAPI_LoadSession::get_lost_count();
 	Error err = value.deserialize(&reader);
+	int lost = IAPI_LoadSession::get_lost_count() - lost_before;
+	IAPI_LoadSession::set_lost_count(lost_before);
 	file->seek(resume);
 	if (err != OK) {
 		return err;
 	}
 	node->value = value;
 	node->loaded = true;
+	node->whole = lost == 0;
+	if (lost > 0) {
+		// As a map read that leaves out a part: the rest is placed, and the
+		// answer says the value is not what was stored.
+		ERR_PRINT(("The value \"" + p_name + "\" cannot be loaded whole: " + String::num(lost, 0) +
+				(lost == 1 ? " stored object" : " stored objects") +
+				" that it refers to could not be loaded, and read as null.").utf8().get_data());
+		return ERR_INVALID_DATA;
+	}
 	return script_errors.answer(OK);
 }
 
@@ -195,7 +211,12 @@ Variant VariantFile::get(String p_name) const {
 	const Node *node = variables.getptr(p_name);
 	if (!node->loaded) {
 		// The lazy read fills the node in place: a read, seen from outside.
-		ERR_FAIL_COND_V(((VariantFile*)this)->load_var(p_name) != OK, Variant());
+		// One that lost stored objects placed the rest, and reported it.
+		Error err = ((VariantFile *)this)->load_var(p_name);
+		if (err != OK && !node->loaded) {
+			ERR_PRINT("Condition ' ((VariantFile*)this)->load_var(p_name) != OK ' failed. returned: Variant()");
+			return Variant();
+		}
 	}
 	return node->value;
 }
@@ -242,6 +263,15 @@ Error VariantFile::load_pending_values() {
 
 void VariantFile::load_all_values() {
 	load_pending_values();
+}
+
+bool VariantFile::all_whole() const {
+	for (const String *k = variables.next(nullptr); k; k = variables.next(k)) {
+		if (!variables.get(*k).whole) {
+			return false;
+		}
+	}
+	return true;
 }
 
 std::vector<String> VariantFile::names() const {
@@ -306,6 +336,8 @@ Error VariantFile::save(String p_path) {
 	// cannot be read from the held file cannot be saved either.
 	Error err = load_pending_values();
 	ERR_FAIL_COND_V(err != OK, err);
+	// The null of a lost stored object would replace its reference for good.
+	ERR_FAIL_COND_V(!all_whole(), ERR_INVALID_DATA);
 
 	// Written beside the path and moved onto it whole: a failed write never
 	// leaves a half-written file in its place.

@@ -24,6 +24,10 @@ public:
 		int32_t offset = -1; // -1: in no file yet
 		Variant value; // nil until loaded
 		bool loaded = false;
+		// False for a value read without some stored object it refers to
+		// (gone, of a type this program lacks, or damaged): it holds null
+		// there, and a save would write that null over the reference.
+		bool whole = true;
 	};
 
 private:
@@ -45,6 +49,8 @@ private:
 	// Loads every node not loaded yet; the first error met, OK when every
 	// value is in memory. Reports when no file is held.
 	Error load_pending_values();
+	// False while a value read without some stored object it refers to is held.
+	bool all_whole() const;
 	// The names in the table's order.
 	std::vector<String> names() const;
 	// Writes names, offsets and values to the open file; the offsets written
@@ -65,7 +71,9 @@ public:
 	// beside it that is then renamed), so a failure leaves an existing file
 	// and the object as they were; script code that the save called (a
 	// value's getter or creation) and that failed makes it fail with
-	// ERR_FILE_CANT_WRITE. Afterwards the object reads from the new file.
+	// ERR_FILE_CANT_WRITE. A value read without some stored object it refers
+	// to (see load_var) makes it fail with ERR_INVALID_DATA until that name
+	// is set again. Afterwards the object reads from the new file.
 	// While a save or a read of a value runs, a load or save of this object
 	// that it calls (through an object's getter or a type's creation
 	// function) is refused with ERR_FILE_ALREADY_IN_USE, and a script cannot
@@ -77,7 +85,9 @@ public:
 	// is made again after that clear.
 	void set(String p_name, const Variant &p_value);
 	// The value of the name, read from the file first when not loaded; nil
-	// after a report when the name is absent or its value cannot be read.
+	// after a report when the name is absent or its value cannot be read. A
+	// value read without some stored object it refers to is given with null
+	// in its place (load_var reported it).
 	Variant get(String p_name) const;
 	bool has_var(String p_name) const;
 	// Removes every node and closes the held file. Called while a read or
@@ -90,7 +100,10 @@ public:
 	// False also when the name is absent.
 	bool is_loaded(String p_name) const;
 	// Reads the value of an existing node from the held file. On failure the
-	// node stays as it was (not loaded) and the read's error is returned.
+	// node stays as it was (not loaded) and the read's error is returned. A
+	// value that refers to stored objects which cannot be loaded (the object
+	// gone, of a type this program lacks, or damaged) is placed with null
+	// where each of them was, and answers ERR_INVALID_DATA after one report.
 	Error load_var(String p_name);
 	// Loads every node that is not loaded; reports when no file is held.
 	void load_all_values();

@@ -1,4 +1,4 @@
-// VariantFile on real files: the layout against the tests' own model, lazy reads, saves over the file read from, and damaged files.
+// VariantFile on real files: the layout against the tests' own model, lazy reads, saves over the file read from, damaged files, and values whose stored objects are gone.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,10 +8,14 @@
 
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
+#include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_data.h"
+#include "fileio/iapi_db_file.h"
 #include "game3/variant_file.h"
 #include "game3/variant_file_model.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
+#include "types/iapi/iapi_persist.h"
 
 using test_support::path_exists;
 using test_support::read_file;
@@ -287,4 +291,74 @@ TEST_F(VariantFileTest, ClearForgetsEveryNameAndTheFile) {
 	ReportCapture capture;
 	vf.load_all_values();
 	EXPECT_EQ(capture.single(), "Condition ' !file ' failed.");
+}
+
+namespace {
+
+// A store of its own over an object file folder, as start-up makes one.
+class VariantFileOfStoredObjects : public VariantFileTest {
+protected:
+	IAPI_Persist *store = nullptr;
+	IAPI_DB_File *db = nullptr;
+
+	void SetUp() override {
+		VariantFileTest::SetUp();
+		Mutex_SDL::set_as_default();
+		store = memnew(IAPI_Persist(nullptr));
+		store->register_type("IAPIData", IAPIData::instance_func);
+		mkdir(path("objects").c_str(), 0700);
+		db = memnew(IAPI_DB_File(str(path("objects"))));
+		store->set_db(db);
+	}
+	void TearDown() override {
+		store->set_db(nullptr);
+		memdelete(db);
+		memdelete(store);
+	}
+};
+
+} // namespace
+
+// The read places the value with a null where the object was and answers
+// that it is not what was stored; a get gives that value without a second
+// report, and a save refuses to write the null over the stored reference.
+TEST_F(VariantFileOfStoredObjects, AValueWhoseStoredObjectIsGoneIsPlacedWithANullAndAnswersInvalidData) {
+	{
+		IAPIRef door(memnew(IAPIData));
+		door->set("name", "door");
+		ASSERT_EQ(store->save(door, "obj/door"), OK);
+		VariantFile vf;
+		vf.set("door", Variant(door));
+		vf.set("count", 3);
+		ReportCapture capture; // no file held yet
+		ASSERT_EQ(vf.save(str(path("values"))), OK);
+	}
+	ASSERT_EQ(remove(path("objects/0").c_str()), 0);
+	std::string written = read_file(path("values"));
+
+	VariantFile vf;
+	ASSERT_EQ(vf.load(str(path("values"))), OK);
+	{
+		ReportCapture capture;
+		EXPECT_EQ(vf.load_var("door"), ERR_INVALID_DATA);
+		std::vector<std::string> texts = capture.texts();
+		EXPECT_EQ(texts.back(), "The value \"door\" cannot be loaded whole: 1 stored object that it refers to could not "
+								"be loaded, and read as null.");
+	}
+	EXPECT_TRUE(vf.is_loaded("door"));
+	{
+		ReportCapture capture;
+		Variant door = vf.get("door");
+		EXPECT_EQ(door.get_type(), Variant::IOBJ);
+		EXPECT_TRUE(door.get_IOBJ().is_null());
+		EXPECT_EQ(vf.get("count").get_int(), 3);
+		EXPECT_TRUE(capture.texts().empty());
+	}
+	{
+		ReportCapture capture;
+		EXPECT_EQ(vf.save(str(path("values"))), ERR_INVALID_DATA);
+	}
+	EXPECT_EQ(read_file(path("values")), written);
+	vf.set("door", Variant());
+	EXPECT_EQ(vf.save(str(path("values"))), OK);
 }

@@ -21,12 +21,15 @@ typedef IAPIRef (*IAPI_InstanceFunc)(const String &p_type, const Table<String, V
 // Brackets one load on this thread: the outermost load or stored value read
 // opens it and nested ones join it. Within it, every reference to one stored
 // id resolves to the instance loaded for it first (while it is loaded into no
-// given instance), and past IAPI_Persist::MAX_LOAD_OBJECTS new objects the
-// rest of the load is refused after one report. Script code that the load
-// calls loads on its own (SaveLoadState::Aside).
+// given instance), from the moment that instance is made: a reference back to
+// an object whose properties are still being read gives that object. Past
+// IAPI_Persist::MAX_LOAD_OBJECTS new objects the rest of the load is refused
+// after one report. Script code that the load calls loads on its own
+// (SaveLoadState::Aside).
 class IAPI_LoadSession {
 	Table<int, IAPIRef> loaded; // ids this load has loaded, kept alive to its end
 	int created = 0;
+	int lost = 0;
 	bool refused = false;
 	IAPI_LoadSession *outermost;
 	int logged = -1; // the outermost's entry in the UnwindLog
@@ -42,7 +45,18 @@ public:
 	static bool is_refused();
 	// The instance this load already holds for the id, or a null handle.
 	static IAPIRef find(int p_id);
-	static void remember(int p_id, const IAPIRef &p_object);
+	// Makes p_object the instance of the id for the rest of the load, and
+	// gives the one it replaces (null for none).
+	static IAPIRef remember(int p_id, const IAPIRef &p_object);
+	// Gives the id back the instance it had before remember (none if null).
+	static void restore(int p_id, const IAPIRef &p_previous);
+
+	// How many stored objects that the values read so far refer to could not
+	// be loaded (they read as null), counted where the reading of a value
+	// meets them: the references inside a stored object that is loaded are
+	// that object's own and are not counted. 0 outside any load.
+	static int get_lost_count();
+	static void set_lost_count(int p_count);
 };
 
 // Created once at start-up, before any object gets a handle; every IAPI object

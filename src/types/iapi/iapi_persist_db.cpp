@@ -80,10 +80,37 @@ IAPIRef IAPI_LoadSession::find(int p_id) {
 	return object ? *object : IAPIRef();
 }
 
-void IAPI_LoadSession::remember(int p_id, const IAPIRef &p_object) {
+IAPIRef IAPI_LoadSession::remember(int p_id, const IAPIRef &p_object) {
 	IAPI_LoadSession *s = SaveLoadState::current().load_session;
-	if (s && !p_object.is_null()) {
-		s->loaded.set(p_id, p_object);
+	if (!s || p_object.is_null()) {
+		return IAPIRef();
+	}
+	IAPIRef previous = find(p_id);
+	s->loaded.set(p_id, p_object);
+	return previous;
+}
+
+void IAPI_LoadSession::restore(int p_id, const IAPIRef &p_previous) {
+	IAPI_LoadSession *s = SaveLoadState::current().load_session;
+	if (!s) {
+		return;
+	}
+	if (p_previous.is_null()) {
+		s->loaded.erase(p_id);
+	} else {
+		s->loaded.set(p_id, p_previous);
+	}
+}
+
+int IAPI_LoadSession::get_lost_count() {
+	const IAPI_LoadSession *s = SaveLoadState::current().load_session;
+	return s ? s->lost : 0;
+}
+
+void IAPI_LoadSession::set_lost_count(int p_count) {
+	IAPI_LoadSession *s = SaveLoadState::current().load_session;
+	if (s) {
+		s->lost = p_count;
 	}
 }
 
@@ -108,7 +135,12 @@ IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
 IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 	// Creation functions and setters may be script code.
 	ScriptErrors::Load script_errors;
+	// Made inside a running load: a stored reference being read.
+	bool referenced = SaveLoadState::current().load_session != nullptr;
 	IAPIRef res = load_stored(p_id, p_instance);
+	if (res.is_null() && referenced) {
+		IAPI_LoadSession::set_lost_count(IAPI_LoadSession::get_lost_count() + 1);
+	}
 	script_errors.answer(res.is_null() ? FAILED : OK);
 	return res;
 }
@@ -119,19 +151,20 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	StoreLock lock(this);
 	IAPIRef res;
 
-	// A stored object that references itself, directly or through others, gets
-	// an empty reference where it recurs.
-	ERR_FAIL_COND_V(is_loading(p_id), IAPIRef());
 	if (IAPI_LoadSession::is_refused()) {
 		return IAPIRef(); // reported once, where the load passed its bound
 	}
 	if (p_instance.is_null()) {
-		// A second reference within one load: the object it already made.
+		// A second reference within one load, or one back to an object whose
+		// properties are being read: the object it already made.
 		IAPIRef shared = IAPI_LoadSession::find(p_id);
 		if (!shared.is_null()) {
 			return shared;
 		}
 	}
+	// Loads of one id inside each other that no instance of the load can
+	// answer (each into an instance of its own) would recur without end.
+	ERR_FAIL_COND_V(is_loading(p_id), IAPIRef());
 	ReentryGuard<int> scope(SaveLoadState::current().loads, p_id);
 
 	String type;
@@ -163,18 +196,32 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 		ERR_FAIL_COND_V(res.is_null(), IAPIRef());
 	}
 
+	// Entered before its properties are read, so that stored objects which
+	// refer to each other come back linked: a reference back to this one,
+	// met while they are read, gives this object. A given instance is this
+	// load's only while it runs.
+	IAPIRef previous = IAPI_LoadSession::remember(p_id, res);
+	bool enters_cache = cached && p_instance.is_null();
+	String key = enters_cache ? IAPI_Persist::cache_str(type, p_id) : String();
+	if (enters_cache) {
+		singleton_cache.set(key, res.get_ishared());
+	}
+	// What the object's own references lose is its own: the value that
+	// referred to it lost nothing.
+	int lost = IAPI_LoadSession::get_lost_count();
 	err = db->load(res, p_id);
-	ERR_FAIL_COND_V(err!=OK, IAPIRef());
+	IAPI_LoadSession::set_lost_count(lost);
 
-	if (cached && p_instance.is_null()) {
-		String cache_str = IAPI_Persist::cache_str(type, p_id);
-		// A nested load of the same stored object, made while this one read its
-		// properties, got there first.
-		ERR_FAIL_COND_V(singleton_cache.has(cache_str), IAPIRef());
-		singleton_cache.set(cache_str, res.get_ishared());
+	if (err != OK || !p_instance.is_null()) {
+		IAPI_LoadSession::restore(p_id, previous);
 	}
-	if (p_instance.is_null()) {
-		IAPI_LoadSession::remember(p_id, res);
+	if (err != OK && enters_cache) {
+		// A half-read object that something took meanwhile is no stored object.
+		IObjShared **entry = singleton_cache.getptr(key);
+		if (entry && *entry == res.get_ishared()) {
+			singleton_cache.erase(key);
+		}
 	}
+	ERR_FAIL_COND_V(err!=OK, IAPIRef());
 	return res;
 }

@@ -403,8 +403,38 @@ TEST_F(PersistTest, StoredObjectsThatReferenceEachOtherLoadOnceEach) {
 	IAPIRef other(loaded->get("other").get_IOBJ());
 	ASSERT_FALSE(other.is_null());
 	EXPECT_EQ(str(other->get("name").get_string()), "b");
-	EXPECT_TRUE(other->get("other").get_IOBJ().is_null()); // where "a" recurs
-	EXPECT_EQ(capture.single(), "Condition ' is_loading(p_id) ' failed. returned: IAPIRef()");
+	// Where "a" recurs, the object being loaded for it: the link comes back.
+	EXPECT_EQ(IAPIRef(other->get("other").get_IOBJ()), loaded);
+	EXPECT_TRUE(capture.texts().empty());
+	other->set("other", Variant()); // the loaded pair holds each other
+}
+
+TEST_F(PersistTest, AReferenceBackToAGivenInstanceGivesThatInstanceWhileItLoads) {
+	IAPIRef a = bag("name", "a");
+	IAPIRef b = bag("name", "b");
+	stored(a, "a");
+	stored(b, "b");
+	a->set("other", Variant(b));
+	b->set("other", Variant(a));
+	stored(a, "a");
+	stored(b, "b");
+	a->set("other", Variant());
+	a.clear();
+	b.clear();
+
+	IAPIRef given = bag("name", "given");
+	ReportCapture capture;
+	ASSERT_EQ(store->load("a", given), given);
+	IAPIRef other(given->get("other").get_IOBJ());
+	ASSERT_FALSE(other.is_null());
+	EXPECT_EQ(IAPIRef(other->get("other").get_IOBJ()), given);
+	EXPECT_TRUE(capture.texts().empty());
+	// Once that load is over, the given instance is its caller's alone.
+	IAPIRef again = store->load("a");
+	ASSERT_FALSE(again.is_null());
+	EXPECT_NE(again, given);
+	other->set("other", Variant());
+	IAPIRef(again->get("other").get_IOBJ())->set("other", Variant());
 }
 
 TEST_F(PersistTest, CachedObjectsInACycleEnterTheCacheOnce) {
@@ -425,9 +455,39 @@ TEST_F(PersistTest, CachedObjectsInACycleEnterTheCacheOnce) {
 	ASSERT_FALSE(first.is_null());
 	IAPIRef second(first->get("next").get_IOBJ());
 	ASSERT_FALSE(second.is_null());
+	// Entered before its properties were read: the reference back is it.
+	EXPECT_EQ(IAPIRef(second->get("next").get_IOBJ()), first);
 	EXPECT_EQ(store->load(id2), second);
 	EXPECT_EQ(store->load(id1), first);
-	EXPECT_EQ(capture.texts().size(), 1u);
+	EXPECT_TRUE(capture.texts().empty());
+	second->set("next", Variant());
+}
+
+// The object stays with what took it meanwhile, but the store does not lend
+// a half-read object to later loads.
+TEST_F(PersistTest, ACachedObjectWhoseReadFailsAfterAReferenceBackLeavesNoCacheEntry) {
+	IAPIRef m1(memnew(Mesh));
+	IAPIRef m2(memnew(Mesh));
+	int id1 = stored(m1, "m1");
+	int id2 = stored(m2, "m2");
+	m1->set("next", Variant(m2));
+	m2->set("next", Variant(m1));
+	stored(m1, "m1");
+	stored(m2, "m2");
+	m1->set("next", Variant());
+	m1.clear();
+	m2.clear();
+	// The end of m1's block is cut: its read fails once "next" is read.
+	db->records[id1].data.resize(db->records[id1].data.size() - 2);
+
+	ReportCapture capture;
+	EXPECT_TRUE(store->load(id1).is_null());
+	IAPIRef second = store->load(id2);
+	ASSERT_FALSE(second.is_null());
+	int loads = db->loads;
+	EXPECT_TRUE(store->load(id1).is_null());
+	EXPECT_GT(db->loads, loads) << "read again, not taken from the cache";
+	second->set("next", Variant());
 }
 
 TEST_F(PersistTest, AChainOfReferencesDeeperThanTheLimitIsCutThere) {
