@@ -41,6 +41,9 @@ public:
 		// The nesting of this state and of every one set aside under it.
 		int total_depth = 0;
 		int operations = 0; // saves and loads that watch script errors (ScriptErrors::Save)
+		// ScriptErrors' marks when the first of those operations began.
+		uint64_t errors_at_start = 0;
+		uint64_t serials_at_start = 0;
 		ReentryStack<MID> arrays; // variant arrays being written
 		ReentryStack<const void *> objects; // objects being written
 		ReentryStack<const void *> streams; // streams written or read through

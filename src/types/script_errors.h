@@ -85,7 +85,13 @@ public:
 
 	public:
 		Save() :
-				outermost(SaveLoadState::begin_operation(logged)) {}
+				outermost(SaveLoadState::begin_operation(logged)) {
+			SaveLoadState::Walks &state = SaveLoadState::current();
+			if (state.operations == 1) {
+				state.errors_at_start = start;
+				state.serials_at_start = serials;
+			}
+		}
 		~Save() {
 			SaveLoadState::end_operation(logged, this);
 			if (!succeeded && outermost) {
@@ -99,6 +105,16 @@ public:
 		}
 	};
 	using Load = Save;
+
+	// Whether script code that the running save or load of this thread's
+	// state called has failed since the first of them began (false when none
+	// runs). Such an operation has failed already: it calls no more script
+	// code (getters, the objects' dependencies), or code that saves the same
+	// object again in each call would double at each level.
+	static bool operation_failed() {
+		const SaveLoadState::Walks &state = SaveLoadState::current();
+		return state.operations > 0 && (counted != state.errors_at_start || newest_waiting > state.serials_at_start);
+	}
 
 	// Script code that runs at a moment no operation chose (a garbage
 	// collection's) belongs to none: the errors counted while one of these

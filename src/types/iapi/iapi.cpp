@@ -7,6 +7,7 @@
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 #include "types/save_load_state.h"
+#include "types/script_errors.h"
 
 IAPI::PropertyHint IAPI::get_property_hint(String p_path) const {
 	(void)p_path;
@@ -61,12 +62,20 @@ void walk_dependencies(IAPI *p_object, List<int> *p_list, DependencyFilter p_fil
 		return;
 	}
 	ReentryGuard<const IAPI *> scope(walk, p_object);
+	// A save whose script code failed has failed and answers so itself: it
+	// asks no more script code, not even for the property list.
+	if (ScriptErrors::operation_failed()) {
+		return;
+	}
 
 	List<IAPI::PropertyInfo> properties;
 	p_object->get_property_list(&properties);
 	for (const List<IAPI::PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
 		if (p_filter && !p_filter(it->get())) {
 			continue;
+		}
+		if (ScriptErrors::operation_failed()) {
+			return;
 		}
 		Variant value = p_object->get(it->get().path);
 		if (is_object_value(value)) {
@@ -92,12 +101,19 @@ Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
 	// As the property block (iapi_serialize.cpp).
 	RunningOperation running(this);
 	RunningOperation running_stream(p_serializer);
+	if (ScriptErrors::operation_failed()) {
+		p_serializer->add_string("");
+		return OK; // as the property block does
+	}
 	List<PropertyInfo> properties;
 	get_property_list(&properties);
 	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
 		const PropertyInfo &info = it->get();
 		if (!(info.usage_flags & PropertyInfo::USAGE_CREATION_PARAM)) {
 			continue;
+		}
+		if (ScriptErrors::operation_failed()) {
+			break;
 		}
 		p_serializer->add_string(info.path);
 		p_serializer->add_variant(get(info.path));

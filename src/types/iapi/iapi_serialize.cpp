@@ -19,6 +19,13 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	// to delete this object or the stream under the walk.
 	RunningOperation running(this);
 	RunningOperation running_stream(p_serializer);
+	// A save or load whose script code failed has failed, and answers so
+	// itself: the block asks no more of that code (the property list may be
+	// script code too) and ends where it is.
+	if (ScriptErrors::operation_failed()) {
+		p_serializer->add_string("");
+		return OK;
+	}
 	List<PropertyInfo> properties;
 	get_property_list(&properties);
 
@@ -33,6 +40,9 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 		ERR_CONTINUE(path=="");
 		if (!(it->get().usage_flags & p_usage)) {
 			continue;
+		}
+		if (ScriptErrors::operation_failed()) {
+			break; // as above, once a getter or code it reached failed
 		}
 		p_serializer->add_string(path);
 		p_serializer->add_variant(get(path));
