@@ -698,14 +698,14 @@ void Variant::write_byte_form(Sink &p_sink) const {
 		ReentryGuard<MID> scope(state.arrays, array.get_mid());
 		p_sink.u8(VARIANT_ARRAY);
 		p_sink.u32((uint32_t)array.size());
-		// Once a stream's own override has failed, the script code that
-		// called this write gets that error: no element is handed to the
-		// stream any more (script code that writes through it again and
+		// Once a stream's own override (or other script code of the
+		// operation) has failed, the write has failed: no element is handed
+		// to the stream any more (script code that writes through it again and
 		// fails again would recurse once more for each, at every level).
 		write_elements(array, [&p_sink](const Variant &p_element) {
 			if constexpr (Sink::WRITES_ELEMENTS_ITSELF) {
 				p_element.write_byte_form(p_sink);
-			} else if (!ScriptErrors::waits()) {
+			} else if (!ScriptErrors::stop_asking()) {
 				p_sink.element(p_element);
 			}
 		});

@@ -116,6 +116,13 @@ public:
 		return state.operations > 0 && (counted != state.errors_at_start || newest_waiting > state.serials_at_start);
 	}
 
+	// Whether the running operation asks no more of script code: script code
+	// that it called has failed (operation_failed), or an error waits for the
+	// script code that called the engine (waits). Either way the call has
+	// failed already, and code that calls the engine again in each call it is
+	// asked would recur once more for each.
+	static bool stop_asking() { return waits() || operation_failed(); }
+
 	// Script code that runs at a moment no operation chose (a garbage
 	// collection's) belongs to none: the errors counted while one of these
 	// lives are taken back when it ends. An operation that starts and ends

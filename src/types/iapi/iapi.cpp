@@ -64,7 +64,7 @@ void walk_dependencies(IAPI *p_object, List<int> *p_list, DependencyFilter p_fil
 	ReentryGuard<const IAPI *> scope(walk, p_object);
 	// A save whose script code failed has failed and answers so itself: it
 	// asks no more script code, not even for the property list.
-	if (ScriptErrors::operation_failed()) {
+	if (ScriptErrors::stop_asking()) {
 		return;
 	}
 
@@ -74,7 +74,7 @@ void walk_dependencies(IAPI *p_object, List<int> *p_list, DependencyFilter p_fil
 		if (p_filter && !p_filter(it->get())) {
 			continue;
 		}
-		if (ScriptErrors::operation_failed()) {
+		if (ScriptErrors::stop_asking()) {
 			return;
 		}
 		Variant value = p_object->get(it->get().path);
@@ -101,7 +101,7 @@ Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
 	// As the property block (iapi_serialize.cpp).
 	RunningOperation running(this);
 	RunningOperation running_stream(p_serializer);
-	if (ScriptErrors::operation_failed()) {
+	if (ScriptErrors::stop_asking()) {
 		p_serializer->add_string("");
 		return OK; // as the property block does
 	}
@@ -112,7 +112,7 @@ Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
 		if (!(info.usage_flags & PropertyInfo::USAGE_CREATION_PARAM)) {
 			continue;
 		}
-		if (ScriptErrors::operation_failed()) {
+		if (ScriptErrors::stop_asking()) {
 			break;
 		}
 		p_serializer->add_string(info.path);

@@ -22,7 +22,7 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	// A save or load whose script code failed has failed, and answers so
 	// itself: the block asks no more of that code (the property list may be
 	// script code too) and ends where it is.
-	if (ScriptErrors::operation_failed()) {
+	if (ScriptErrors::stop_asking()) {
 		p_serializer->add_string("");
 		return OK;
 	}
@@ -31,18 +31,14 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 
 	p_serializer->add_string(persist_as());
 	// Once script code that the block's writes called has failed (a stream's
-	// override, a getter) and its error waits for the script code running
-	// now, the block has failed: no more properties are asked for, so a
-	// script that writes the object through the stream again inside those
-	// calls ends instead of recursing once per property.
-	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it && !ScriptErrors::waits(); it = it->next()) {
+	// override, a getter), the block has failed: no more properties are asked
+	// for, so a script that writes the object through the stream again inside
+	// those calls ends instead of recursing once per property.
+	for (const List<PropertyInfo>::Iterator *it = properties.begin(); it && !ScriptErrors::stop_asking(); it = it->next()) {
 		const String &path = it->get().path;
 		ERR_CONTINUE(path=="");
 		if (!(it->get().usage_flags & p_usage)) {
 			continue;
-		}
-		if (ScriptErrors::operation_failed()) {
-			break; // as above, once a getter or code it reached failed
 		}
 		p_serializer->add_string(path);
 		p_serializer->add_variant(get(path));
