@@ -45,15 +45,8 @@ bool Main::running_script_waits_for_run() {
 }
 
 Main::RunScope::RunScope() :
-		outer_going_on(run_going_on), outer_entry(run_entry) {
+		going_on(run_going_on, true), entry(run_entry, script_entry_query ? script_entry_query() : 0) {
 	clear_stop_request();
-	run_going_on = true;
-	run_entry = script_entry_query ? script_entry_query() : 0;
-}
-
-Main::RunScope::~RunScope() {
-	run_going_on = outer_going_on;
-	run_entry = outer_entry;
 }
 
 void Main::clear_stop_request() {

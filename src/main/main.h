@@ -6,6 +6,7 @@
 #include "main/video_mode.h"
 #include "types/list.h"
 #include "types/string/rstring.h"
+#include "types/unwind_log.h"
 
 class Main {
 public:
@@ -81,15 +82,14 @@ public:
 
 	// Kept by run for the whole of it: the run forgets an earlier stop
 	// request as it starts, and knows the script code that started it. A run
-	// left by a Lua error's unwinding names code that has ended (or, within
-	// the same code, asks a stop of no run: the next run forgets it).
+	// that a Lua error's unwinding leaves gives back the outer run's state
+	// where the error is caught, as every scope of the unwind log does.
 	class RunScope {
-		bool outer_going_on;
-		unsigned int outer_entry;
+		UnwindSet<bool> going_on;
+		UnwindSet<unsigned int> entry;
 
 	public:
 		RunScope();
-		~RunScope();
 		RunScope(const RunScope &) = delete;
 		RunScope &operator=(const RunScope &) = delete;
 	};
