@@ -97,28 +97,15 @@ Frame::Watch::~Watch() {
 	frame_watches = outer;
 }
 
-// The withdrawn frames, oldest first, and the depth of HandlerScopes.
+// The withdrawn frames, oldest first.
 static WithdrawnQueue<Frame> withdrawn_frames;
-static int handler_depth = 0;
 
-HandlerScope::HandlerScope() {
-	handler_depth++;
-}
-
-HandlerScope::~HandlerScope() {
-	if (handler_depth > 1) {
-		handler_depth--;
-		return;
-	}
+void HandlerScope::end_outermost() {
 	// Freed at depth 1: a deleted_signal slot that deletes more frames or
 	// windows then queues them here too, instead of re-entering this loop.
 	while (Frame::free_one_withdrawn() || Window::free_one_withdrawn() || Container::free_one_gone()) {
 	}
-	handler_depth--;
-}
-
-bool HandlerScope::active() {
-	return handler_depth > 0;
+	depth--;
 }
 
 bool Frame::free_one_withdrawn() {

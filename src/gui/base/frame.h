@@ -176,11 +176,22 @@ private:
 // frames and windows that scripts delete are withdrawn, and they are freed
 // when the outermost one ends.
 class HandlerScope {
+	static inline int depth = 0;
+	// Frees what waits, as the outermost scope ends.
+	static void end_outermost();
+
 public:
-	HandlerScope();
-	~HandlerScope();
+	// Inline: every walk of a container's children holds one.
+	HandlerScope() { depth++; }
+	~HandlerScope() {
+		if (depth > 1) {
+			depth--;
+			return;
+		}
+		end_outermost();
+	}
 	// True while a scope is on the stack.
-	static bool active();
+	static bool active() { return depth > 0; }
 	HandlerScope(const HandlerScope &) = delete;
 	HandlerScope &operator=(const HandlerScope &) = delete;
 };

@@ -12,7 +12,8 @@ CenterContainer::~CenterContainer() {
 }
 
 void CenterContainer::set_frame(Frame *p_frame) {
-	if (get_element_list()) {
+	// (A child that went during a handler may still hold its place, empty.)
+	if (first_child().frame) {
 		GUI::__print_error(ERR_FILE_NAME, __LINE__, "Only ONE child allowed into CenterContainers...");
 		return;
 	}

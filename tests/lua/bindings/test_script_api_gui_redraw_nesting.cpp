@@ -93,4 +93,14 @@ TEST_P(NestedDraw, LeavesTheRunningRedrawWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NestedDraw, testing::ValuesIn(cases), case_name);
 
+// A child that went during a handler leaves its place empty until the
+// handler ends: a container of one child takes a new one meanwhile.
+TEST_F(NestedDraw, AHandlerReplacesTheOneChildOfACentringContainer) {
+	lua(lua_fixture("lua/bindings/script_api_gui_redraw_nesting/a_handler_replaces_the_child_of_a_centre.lua"));
+	EXPECT_EQ(eval("tolua.type(centre:first_child():get()) .. ' ' .. tostring(centre:first_child():get() == new)"),
+			"GUI::Lua__Widget true");
+	EXPECT_EQ(global("after"), "new");
+	lua("centre = nil new = nil receiver = nil");
+}
+
 } // namespace
