@@ -540,13 +540,20 @@ Error read_image(Deserializer *p_deserializer, Variant &r_variant) {
 	return OK;
 }
 
+// A stored reference that reads as null is counted for the reader of the
+// value, which answers for it (IAPI_LoadSession::get_lost_count).
 IAPIRef load_by_id(int p_id) {
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	if (!store) {
 		ERR_PRINT("No object store: a stored reference reads as null.");
+		IAPI_LoadSession::count_lost();
 		return IAPIRef();
 	}
-	return store->load(p_id);
+	IAPIRef object = store->load(p_id);
+	if (object.is_null()) {
+		IAPI_LoadSession::count_lost();
+	}
+	return object;
 }
 
 Error read_inline_object(Deserializer *p_deserializer, Variant &r_variant) {

@@ -450,7 +450,10 @@ private:
 	// Reads the block, with its losses counted and reported; r_whole is false
 	// when something was left out or script code that the reading called failed.
 	Error read_block(Deserializer *p_deserializer, bool &r_whole);
+	// A property of the read that runs (read_losses is set), and the stored
+	// objects its value lost; set_stored_value sets it.
 	void set_stored(const String &p_path, const Variant &p_value);
+	void set_stored_value(const String &p_path, const Variant &p_value);
 	// unpack_cell for the cell at the floor and row that a grid gives (-1:
 	// unknown); false, with the loss counted, when its floor is not placed.
 	bool unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row);

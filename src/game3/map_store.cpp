@@ -22,6 +22,7 @@
 #include "types/running_operation.h"
 #include "types/script_errors.h"
 #include "types/typedefs.h"
+#include "types/unwind_log.h"
 
 namespace Quorvel {
 
@@ -733,6 +734,7 @@ struct Map::ReadLosses {
 		ITEM,
 		PACK,
 		GRID,
+		OBJECT, // stored objects that the map's values refer to
 		KINDS,
 	};
 	// The parts a map holds once, in the order the report names them.
@@ -747,8 +749,14 @@ struct Map::ReadLosses {
 	unsigned parts = 0; // a bit per part name
 	String first;
 	ScriptErrors::Watch script_errors;
+	// The stored references that had read as null when the last property was
+	// set: the ones counted since belong to the value being set.
+	int lost_seen = IAPI_LoadSession::get_lost_count();
+	int lost_at_start = lost_seen;
 
-	bool any() const { return counts[CELL] || counts[ITEM] || counts[PACK] || counts[GRID] || parts; }
+	bool any() const {
+		return counts[CELL] || counts[ITEM] || counts[PACK] || counts[GRID] || counts[OBJECT] || parts;
+	}
 	// p_what makes the text that names the loss: it is asked for the first
 	// loss only, as a map whose pack is gone loses every cell of it.
 	template <class What>
@@ -796,6 +804,9 @@ private:
 		if (counts[GRID]) {
 			also.push_back(count_text(counts[GRID], "floor grid"));
 		}
+		if (counts[OBJECT]) {
+			also.push_back(count_text(counts[OBJECT], "stored object") + " that its values refer to");
+		}
 		for (int i = 0; i < PART_COUNT; i++) {
 			if (parts & (1u << i)) {
 				also.push_back(String("its ") + PART_NAMES[i]);
@@ -814,10 +825,13 @@ Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
 	// A pack's script may read another map, or this one, meanwhile: each read
 	// counts its own losses.
 	ReadLosses losses;
-	ReadLosses *outer = read_losses;
-	read_losses = &losses;
-	Error err = IAPI::deserialize(p_deserializer);
-	read_losses = outer;
+	Error err;
+	{
+		// Given back where a Lua error that skips this frame is caught.
+		UnwindSet<ReadLosses *> reading(read_losses, &losses);
+		err = IAPI::deserialize(p_deserializer);
+	}
+	IAPI_LoadSession::set_lost_count(losses.lost_at_start);
 	r_whole = losses.finish();
 	return err;
 }
@@ -968,13 +982,30 @@ void Map::set(String p_path, const Variant &p_value) {
 	}
 	// A set outside a read is a read of one property: its losses are reported.
 	ReadLosses losses;
-	read_losses = &losses;
-	set_stored(p_path, p_value);
-	read_losses = nullptr;
+	{
+		UnwindSet<ReadLosses *> reading(read_losses, &losses);
+		set_stored(p_path, p_value);
+	}
 	losses.finish();
 }
 
 void Map::set_stored(const String &p_path, const Variant &p_value) {
+	// The value was read just before it is set: the stored objects it lost
+	// are counted as this property's. What the setter loads itself (an
+	// item's scene, the sky) it counts as its own losses.
+	int lost = IAPI_LoadSession::get_lost_count();
+	if (lost > read_losses->lost_seen) {
+		int count = lost - read_losses->lost_seen;
+		ReadLosses::add_to(read_losses, ReadLosses::OBJECT, [&]() {
+			return "the value \"" + p_path + "\" refers to " + count_text(count, "stored object") + " that could not be loaded";
+		}, count);
+	}
+	set_stored_value(p_path, p_value);
+	IAPI_LoadSession::set_lost_count(lost);
+	read_losses->lost_seen = lost;
+}
+
+void Map::set_stored_value(const String &p_path, const Variant &p_value) {
 	for (const StoredSetter &s : stored_setters) {
 		bool match = s.prefix ? p_path.left((int)strlen(s.name)) == s.name : p_path == s.name;
 		if (match) {

@@ -54,6 +54,9 @@ public:
 		// is one of its own, and the same array comes out whole in it.
 		ReentryStack<MID> text_forms;
 		IAPI_LoadSession *load_session = nullptr; // the outermost load's
+		// Stored references that values read so far met and read as null,
+		// their objects not loaded (IAPI_LoadSession::get_lost_count).
+		int lost_references = 0;
 	};
 
 	// The running state of this thread.

@@ -78,6 +78,12 @@ public:
 			str(v);
 		}
 	}
+	// A reference to the stored object of the id.
+	void stored_reference(uint32_t p_id) {
+		u8(100);
+		u8(1);
+		u32(p_id);
+	}
 	void int_pair(int p_first, int p_second) {
 		u8(24);
 		u32(2);

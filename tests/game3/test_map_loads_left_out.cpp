@@ -109,6 +109,7 @@ struct StoredLevel {
 	std::set<std::string> numbers; // texts stored as the number 7 instead
 	std::set<std::string> nils; // texts stored as nil instead
 	std::vector<int> nil_item_keys; // item entries stored as nil, as an earlier writer gave items a resize left off
+	int bell_lamp = -1; // with an id, the bell's properties refer to that stored object
 
 	StoredLevel() {
 		for (int f = 0; f < FLOORS; f++) {
@@ -161,7 +162,14 @@ struct StoredLevel {
 			w.int_pair(e.name_position, e.orientation);
 			// The item scenes declare no editable values.
 			w.name(name + "/properties");
-			w.nil();
+			if (bell_lamp >= 0 && &e == &items[BELL]) {
+				w.u8(24);
+				w.u32(2);
+				w.text("lamp");
+				w.stored_reference((uint32_t)bell_lamp);
+			} else {
+				w.nil();
+			}
 		}
 		for (int key : nil_item_keys) {
 			std::string name = "item/" + std::to_string(key);
@@ -271,6 +279,9 @@ std::vector<Row> rows() {
 		{ "item entries stored as nil, off the map and on it", [](StoredLevel &l) {
 			 l.nil_item_keys = { key_of(FLOORS, 0, 0), key_of(0, COLUMNS, ROWS), key_of(0, 0, 0) };
 		 }, NO_CELL, NO_ITEM, false, false, nullptr, OK },
+		{ "an item's properties that refer to a stored object that is gone",
+				[](StoredLevel &l) { l.bell_lamp = 987654; }, NO_CELL, NO_ITEM, false, false,
+				"/properties\" refers to 1 stored object that could not be loaded", ERR_INVALID_DATA },
 		{ "a size of (0, 2, 3), which the map refuses", [](StoredLevel &l) { l.size[0] = 0; }, { 1, 2, 3, 4, 5 }, { 0, 1 },
 				false, false, "the size (0, 2, 3) is refused", ERR_INVALID_DATA, nullptr, "", "", true },
 		{ "a gameplay script that set_script refuses", [](StoredLevel &l) { l.gameplay_script = "../outside.lua"; }, NO_CELL,

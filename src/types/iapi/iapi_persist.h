@@ -51,12 +51,15 @@ public:
 	// Gives the id back the instance it had before remember (none if null).
 	static void restore(int p_id, const IAPIRef &p_previous);
 
-	// How many stored objects that the values read so far refer to could not
-	// be loaded (they read as null), counted where the reading of a value
-	// meets them: the references inside a stored object that is loaded are
-	// that object's own and are not counted. 0 outside any load.
+	// How many stored objects that the values read so far on this thread's
+	// state refer to could not be loaded (they read as null), counted where
+	// the reading of a value meets them: the references inside a stored
+	// object that is loaded are that object's own and are not counted. A
+	// reader takes the count before and after its values and puts it back.
 	static int get_lost_count();
 	static void set_lost_count(int p_count);
+	// The value reader met a stored reference whose object did not load.
+	static void count_lost();
 };
 
 // Created once at start-up, before any object gets a handle; every IAPI object

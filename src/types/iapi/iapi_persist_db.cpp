@@ -103,15 +103,15 @@ void IAPI_LoadSession::restore(int p_id, const IAPIRef &p_previous) {
 }
 
 int IAPI_LoadSession::get_lost_count() {
-	const IAPI_LoadSession *s = SaveLoadState::current().load_session;
-	return s ? s->lost : 0;
+	return SaveLoadState::current().lost_references;
 }
 
 void IAPI_LoadSession::set_lost_count(int p_count) {
-	IAPI_LoadSession *s = SaveLoadState::current().load_session;
-	if (s) {
-		s->lost = p_count;
-	}
+	SaveLoadState::current().lost_references = p_count;
+}
+
+void IAPI_LoadSession::count_lost() {
+	SaveLoadState::current().lost_references++;
 }
 
 Error IAPI_Persist::save(IAPIRef p_obj, String p_path) {
@@ -135,12 +135,7 @@ IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
 IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
 	// Creation functions and setters may be script code.
 	ScriptErrors::Load script_errors;
-	// Made inside a running load: a stored reference being read.
-	bool referenced = SaveLoadState::current().load_session != nullptr;
 	IAPIRef res = load_stored(p_id, p_instance);
-	if (res.is_null() && referenced) {
-		IAPI_LoadSession::set_lost_count(IAPI_LoadSession::get_lost_count() + 1);
-	}
 	script_errors.answer(res.is_null() ? FAILED : OK);
 	return res;
 }
