@@ -88,12 +88,15 @@ static Frame *all_frames = nullptr;
 // The watches of every frame, innermost first (the GUI runs on one thread).
 static Frame::Watch *frame_watches = nullptr;
 
+// The head comes back where a Lua error that skips a watch is caught.
 Frame::Watch::Watch(const Frame *p_frame) :
-		frame(p_frame), destroyed(false), outer(frame_watches) {
+		frame(p_frame), destroyed(false), outer(frame_watches),
+		logged(UnwindLog::push(UnwindLog::restore<Frame::Watch *>, &frame_watches, reinterpret_cast<intptr_t>(outer))) {
 	frame_watches = this;
 }
 
 Frame::Watch::~Watch() {
+	UnwindLog::pop(logged, this);
 	frame_watches = outer;
 }
 

@@ -7,6 +7,7 @@
 #include "os/memory.h"
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
+#include "types/unwind_log.h"
 
 namespace GUI {
 
@@ -137,6 +138,7 @@ public:
 		const Frame *frame;
 		bool destroyed;
 		Watch *outer;
+		int logged; // the watch list's head, in the unwind log
 		friend class Frame;
 
 	public:
@@ -175,15 +177,21 @@ private:
 // input, focus, layout and redraw, and a timer's callbacks. While one lives,
 // frames and windows that scripts delete are withdrawn, and they are freed
 // when the outermost one ends.
+//
+// The depth comes back where a Lua error that skips a scope is caught (the
+// unwind log); what waits is then freed as the next outermost scope ends.
 class HandlerScope {
 	static inline int depth = 0;
+	int logged;
 	// Frees what waits, as the outermost scope ends.
 	static void end_outermost();
 
 public:
 	// Inline: every walk of a container's children holds one.
-	HandlerScope() { depth++; }
+	HandlerScope() :
+			logged(UnwindLog::push(UnwindLog::restore<int>, &depth, depth)) { depth++; }
 	~HandlerScope() {
+		UnwindLog::pop(logged, this);
 		if (depth > 1) {
 			depth--;
 			return;

@@ -226,6 +226,10 @@ void Window::check_for_updates() {
 	}
 	check_size_updates();
 	Painter *painter = root_data->painter;
+	// Unlocked again where a Lua error that skips this frame is caught: a
+	// list left locked would never be drawn again. (A deleted window waits
+	// to be freed until the outermost handler scope ends.)
+	int logged = UnwindLog::push(UnwindLog::restore<bool>, &root_data->update_list_locked, false);
 	root_data->update_list_locked = true;
 	if (painter) {
 		painter->reset_clip_rect_stack();
@@ -240,11 +244,13 @@ void Window::check_for_updates() {
 		if (painter) {
 			redraw_screen_over_area(area);
 			if (watch.gone()) {
+				UnwindLog::pop(logged, &logged);
 				return;
 			}
 			painter->update_screen_rect(area);
 		}
 	}
+	UnwindLog::pop(logged, &logged);
 	root_data->update_list_locked = false;
 }
 
