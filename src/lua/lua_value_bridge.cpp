@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -396,23 +398,53 @@ void forget_userdata(lua_State *L, int p_userdata, void *p_pointer) {
 	lua_pop(L, 2);
 }
 
-// Young boxes, for the sweep below. A box's own collector releases its
-// object only two cycles after the userdata went: the keep-alive table's weak
-// key keeps the box marked in the cycle that frees the userdata, and Lua
-// finalises the box only in the cycle after it became garbage. Near the
-// object store's limit, where each slot counts, the boxes made there are
-// tracked for a few cycles, and released in the cycle their userdata goes:
-// what a script makes and drops there mostly goes within a frame or two.
-// The tracked userdata, as in the keep-alive table (weak keys): userdata -> box.
+// The keep-alive boxes' sweep. A box's own collector lets go of its object
+// only two cycles after the userdata went: the keep-alive table's weak key
+// keeps the box marked in the cycle that frees the userdata, and Lua
+// finalises the box only in the cycle after it became garbage. Where slots
+// count, the boxes are also tracked here, their userdata weak keys, and once
+// per cycle those whose userdata went let go of their objects: a dropped
+// object's count falls in the cycle that frees its userdata, however old the
+// object. Boxes made while a quarter of the store or more is taken are
+// tracked; once half of it is, every box is (those made before are taken in
+// then). Far from the limit a box goes with its own collector: tracking
+// costs a creation there more than the slots it gives back sooner are worth.
+// Young boxes (made in the last YOUNG_SWEEPS sweeps: most of what a script
+// drops) are looked at one by one in every sweep; older ones only when a
+// list of their userdata has lost one.
+// The tracked userdata of each generation (weak keys): userdata -> box.
 char young_userdata_key;
-// The tracked boxes: box -> the number of the sweep after which it was made.
+char old_userdata_key;
+// The old generation's userdata in a list (weak values), which the collector
+// empties where one goes (and also where one is finalised, or reachable
+// only from what is): read by index, it tells cheaply that nothing went.
+char old_list_key;
+// The tracked boxes: a young one -> 2 x the sweep after which it was made +
+// the parity of the last sweep that found it held (every sweep looks at the
+// young); an old one -> the number of the last sweep that found it held.
 char young_boxes_key;
-// The number of the last sweep.
-char box_sweep_number_key;
-// Sweeps a box is tracked for; an older one is left to its own collector.
+char old_boxes_key;
+// The sweeps' record (a BoxSweep in a userdata).
+char box_sweep_key;
+// Sweeps a box stays young for.
 const int YOUNG_SWEEPS = 8;
 
-// True while the store has less room than half its slots.
+struct BoxSweep {
+	long long number = 0; // of the last sweep
+	long long young = 0; // boxes tracked in each generation
+	long long old = 0;
+	bool untracked = false; // a box was made that is not tracked
+	long long listed = 0; // entries of the old list in use
+};
+
+// True while the store has less room than three quarters of its slots:
+// boxes made are tracked.
+bool store_is_filling() {
+	const IAPI_Persist *store = IAPI_Persist::get_singleton();
+	return store && store->get_free_slot_count() * 4 < IAPI_Persist::MAX_IAPIREFS * 3;
+}
+
+// True while the store has less room than half its slots: every box is tracked.
 bool store_is_pressed() {
 	const IAPI_Persist *store = IAPI_Persist::get_singleton();
 	return store && store->get_free_slot_count() * 2 < IAPI_Persist::MAX_IAPIREFS;
@@ -423,108 +455,293 @@ void push_registry_entry(lua_State *L, char *p_key) {
 	lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// Tracks the box on top of the stack, of the userdata at the index, while
-// the store is pressed.
-void track_box(lua_State *L, int p_userdata) {
-	if (!store_is_pressed()) {
+BoxSweep *box_sweep_of(lua_State *L) {
+	push_registry_entry(L, &box_sweep_key);
+	BoxSweep *sweep = lua_type(L, -1) == LUA_TUSERDATA ? (BoxSweep *)lua_touserdata(L, -1) : nullptr;
+	lua_pop(L, 1);
+	return sweep;
+}
+
+// Appends the userdata at the index to the old list at p_list.
+void list_old(lua_State *L, int p_list, int p_userdata, BoxSweep *p_sweep) {
+	lua_pushvalue(L, p_userdata);
+	lua_rawseti(L, p_list, (int)++p_sweep->listed);
+}
+
+// Tracks as old every box of the keep-alive table that is not tracked yet.
+void track_untracked_boxes(lua_State *L, BoxSweep *p_sweep) {
+	int top = lua_gettop(L);
+	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
+	push_registry_entry(L, &young_boxes_key);
+	push_registry_entry(L, &old_userdata_key);
+	push_registry_entry(L, &old_boxes_key);
+	push_registry_entry(L, &old_list_key);
+	const int boxes = top + 1, young_boxes = top + 2, old_userdata = top + 3, old_boxes = top + 4, old_list = top + 5;
+	if (!lua_istable(L, boxes) || !lua_istable(L, young_boxes) || !lua_istable(L, old_userdata) ||
+			!lua_istable(L, old_boxes) || !lua_istable(L, old_list) || !lua_checkstack(L, 8)) {
+		lua_settop(L, top);
 		return;
+	}
+	p_sweep->untracked = false;
+	lua_pushnil(L);
+	while (lua_next(L, boxes)) {
+		int box = lua_gettop(L);
+		lua_pushvalue(L, box);
+		lua_rawget(L, young_boxes);
+		lua_pushvalue(L, box);
+		lua_rawget(L, old_boxes);
+		bool tracked = !lua_isnil(L, -1) || !lua_isnil(L, -2);
+		lua_settop(L, box);
+		if (!tracked && lua_isuserdata(L, box)) {
+			lua_pushvalue(L, box - 1);
+			lua_pushvalue(L, box);
+			lua_rawset(L, old_userdata);
+			lua_pushvalue(L, box);
+			lua_pushnumber(L, (lua_Number)p_sweep->number);
+			lua_rawset(L, old_boxes);
+			list_old(L, old_list, box - 1, p_sweep);
+			p_sweep->old++;
+		}
+		lua_pop(L, 1);
+	}
+	lua_settop(L, top);
+}
+
+// Tracks the box on top of the stack, of the userdata at the index, as young,
+// where boxes are tracked.
+void track_box(lua_State *L, int p_userdata) {
+	BoxSweep *sweep = box_sweep_of(L);
+	if (!sweep) {
+		return;
+	}
+	if (!store_is_filling()) {
+		sweep->untracked = true;
+		return;
+	}
+	if (sweep->untracked && store_is_pressed()) {
+		track_untracked_boxes(L, sweep);
 	}
 	push_registry_entry(L, &young_userdata_key);
 	push_registry_entry(L, &young_boxes_key);
 	if (lua_istable(L, -2) && lua_istable(L, -1)) {
 		lua_pushvalue(L, -3);
-		push_registry_entry(L, &box_sweep_number_key);
+		lua_pushnumber(L, (lua_Number)(sweep->number * 2 + (sweep->number & 1)));
 		lua_rawset(L, -3);
 		lua_pushvalue(L, p_userdata);
 		lua_pushvalue(L, -4);
 		lua_rawset(L, -4);
+		sweep->young++;
 	}
 	lua_pop(L, 2);
 }
 
-// Run once per collection cycle by the keep-alive sweep's cycle sentinel,
-// after the collector has taken the entries
-// of the userdata it freed out of the weak tables. An entry goes only with
-// its userdata: one that Lua finalises keeps its key until the cycle that
-// frees it, and so does one that a finalised userdata reaches, which its
-// finaliser may keep. The young boxes that no entry names any more let go of
-// their objects now; each box itself is only garbage then, for a later cycle.
+// True when the old list at the index has lost an entry.
+bool old_list_lost(lua_State *L, int p_list, long long p_listed) {
+	for (long long i = 1; i <= p_listed; i++) {
+		lua_rawgeti(L, p_list, (int)i);
+		bool gone = lua_isnil(L, -1);
+		lua_pop(L, 1);
+		if (gone) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Lists the userdata of the old generation anew, in the list at p_list.
+void relist_old(lua_State *L, BoxSweep *p_sweep, int p_userdata, int p_list) {
+	long long listed = p_sweep->listed;
+	p_sweep->listed = 0;
+	lua_pushnil(L);
+	while (lua_next(L, p_userdata)) {
+		lua_pop(L, 1);
+		list_old(L, p_list, lua_gettop(L), p_sweep);
+	}
+	for (long long i = p_sweep->listed + 1; i <= listed; i++) {
+		lua_pushnil(L);
+		lua_rawseti(L, p_list, (int)i);
+	}
+}
+
+// Moves the boxes of the table at p_boxes that the last sweep did not find
+// held into the array at p_orphans (after its p_count), out of the tracked;
+// answers the new count. (Only existing keys change: the traversal goes on.)
+int take_orphans(lua_State *L, int p_boxes, bool p_young, int p_orphans, int p_count, long long p_sweep,
+		long long *r_tracked) {
+	lua_pushnil(L);
+	while (lua_next(L, p_boxes)) {
+		long long value = (long long)lua_tonumber(L, -1);
+		bool held = p_young ? (value & 1) == (p_sweep & 1) : value == p_sweep;
+		lua_pop(L, 1);
+		if (!held) {
+			lua_pushvalue(L, -1);
+			lua_rawseti(L, p_orphans, ++p_count);
+			lua_pushvalue(L, -1);
+			lua_pushnil(L);
+			lua_rawset(L, p_boxes);
+			(*r_tracked)--;
+		}
+	}
+	return p_count;
+}
+
+// Marks the young boxes whose userdata stay, moving those old enough to the
+// old generation (held there). Answers the entries that stay young.
+long long mark_young(lua_State *L, BoxSweep *p_sweep, int p_userdata, int p_boxes, int p_old_userdata, int p_old_boxes,
+		int p_old_list) {
+	long long mark = p_sweep->number & 1;
+	long long staying = 0;
+	lua_pushnil(L);
+	while (lua_next(L, p_userdata)) {
+		int box = lua_gettop(L);
+		lua_pushvalue(L, box);
+		lua_rawget(L, p_boxes);
+		long long value = lua_isnumber(L, -1) ? (long long)lua_tonumber(L, -1) : -1;
+		lua_pop(L, 1);
+		if (value >= 0 && value / 2 + YOUNG_SWEEPS <= p_sweep->number) {
+			lua_pushvalue(L, box - 1);
+			lua_pushvalue(L, box);
+			lua_rawset(L, p_old_userdata);
+			lua_pushvalue(L, box);
+			lua_pushnumber(L, (lua_Number)p_sweep->number);
+			lua_rawset(L, p_old_boxes);
+			list_old(L, p_old_list, box - 1, p_sweep);
+			lua_pushvalue(L, box);
+			lua_pushnil(L);
+			lua_rawset(L, p_boxes);
+			lua_pushvalue(L, box - 1);
+			lua_pushnil(L);
+			lua_rawset(L, p_userdata);
+			p_sweep->young--;
+			p_sweep->old++;
+		} else if (value >= 0) {
+			staying++;
+			if ((value & 1) != mark) {
+				lua_pushvalue(L, box);
+				lua_pushnumber(L, (lua_Number)(value - (value & 1) + mark));
+				lua_rawset(L, p_boxes);
+			}
+		}
+		lua_pop(L, 1);
+	}
+	return staying;
+}
+
+// Marks the old boxes whose userdata stay.
+void mark_old(lua_State *L, long long p_sweep, int p_userdata, int p_boxes) {
+	lua_pushnil(L);
+	while (lua_next(L, p_userdata)) {
+		lua_pushvalue(L, -1);
+		lua_pushnumber(L, (lua_Number)p_sweep);
+		lua_rawset(L, p_boxes);
+		lua_pop(L, 1);
+	}
+}
+
+// Lets go of the objects of the boxes in the array at the index.
+void release_orphans(lua_State *L, int p_orphans, int p_count) {
+	// Releasing may destroy an object, and its destruction may call script
+	// code: an entry of its own, whose errors belong to no script call.
+	// The orphans stay reachable until every handle is cleared.
+	LuaPendingError::Collection collection;
+	for (int i = 1; i <= p_count; i++) {
+		lua_rawgeti(L, p_orphans, i);
+		IObjRef *ref = lua_isuserdata(L, -1) ? (IObjRef *)tolua_tousertype(L, -1, nullptr) : nullptr;
+		lua_pop(L, 1);
+		// (An object in use keeps its count: its box's own collector
+		// waits for the end of the operation.)
+		if (ref && !ref->is_null() && !tolua_kestrin_in_use(ref)) {
+			ref->clear();
+		}
+	}
+}
+
+// Pushes a new table with weak keys.
+void push_weak_keyed_table(lua_State *L) {
+	lua_newtable(L);
+	lua_newtable(L);
+	lua_pushstring(L, "__mode");
+	lua_pushstring(L, "k");
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+}
+
+// Empty tables of tracked boxes, in place of any there were.
+void make_tracking_tables(lua_State *L) {
+	for (char *key : { &young_userdata_key, &old_userdata_key }) {
+		lua_pushlightuserdata(L, key);
+		push_weak_keyed_table(L);
+		lua_rawset(L, LUA_REGISTRYINDEX);
+	}
+	lua_pushlightuserdata(L, &old_list_key);
+	lua_newtable(L);
+	lua_newtable(L);
+	lua_pushstring(L, "__mode");
+	lua_pushstring(L, "v");
+	lua_rawset(L, -3);
+	lua_setmetatable(L, -2);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	for (char *key : { &young_boxes_key, &old_boxes_key }) {
+		lua_pushlightuserdata(L, key);
+		lua_newtable(L);
+		lua_rawset(L, LUA_REGISTRYINDEX);
+	}
+}
+
+// Run once per collection cycle by the sweep's cycle sentinel, after the
+// collector has taken the entries of the userdata it freed out of the weak
+// tables. An entry goes only with its userdata: one that Lua finalises keeps
+// its key until the cycle that frees it, and so does one that a finalised
+// userdata reaches, which its finaliser may keep. The boxes that no entry
+// names any more let go of their objects now; each box itself is only
+// garbage then, for a later cycle.
 int release_orphaned_boxes(lua_State *L) {
 	int top = lua_gettop(L);
+	BoxSweep *sweep = box_sweep_of(L);
 	push_registry_entry(L, &young_userdata_key);
-	int userdata = lua_gettop(L);
 	push_registry_entry(L, &young_boxes_key);
-	int boxes = lua_gettop(L);
-	if (!lua_istable(L, userdata) || !lua_istable(L, boxes) || !lua_checkstack(L, 8)) {
+	push_registry_entry(L, &old_userdata_key);
+	push_registry_entry(L, &old_boxes_key);
+	push_registry_entry(L, &old_list_key);
+	const int young_userdata = top + 1, young_boxes = top + 2, old_userdata = top + 3, old_boxes = top + 4,
+			  old_list = top + 5;
+	if (!sweep || !lua_istable(L, young_userdata) || !lua_istable(L, young_boxes) || !lua_istable(L, old_userdata) ||
+			!lua_istable(L, old_boxes) || !lua_istable(L, old_list) || !lua_checkstack(L, 12) ||
+			(sweep->young == 0 && sweep->old == 0 && !sweep->untracked)) {
 		lua_settop(L, top);
 		return 0;
 	}
-	lua_pushnil(L);
-	if (!lua_next(L, boxes)) {
+	if (!store_is_filling()) {
+		// Far from the limit again: every box goes with its own collector,
+		// and the tables (sized for what the store held) go too.
+		if (sweep->young > 0 || sweep->old > 0) {
+			make_tracking_tables(L);
+			*sweep = BoxSweep { sweep->number, 0, 0, true, 0 };
+		}
 		lua_settop(L, top);
-		return 0; // (nothing young)
+		return 0;
 	}
-	lua_settop(L, boxes);
-	push_registry_entry(L, &box_sweep_number_key);
-	lua_Number sweep = lua_tonumber(L, -1) + 1;
-	lua_pop(L, 1);
-	lua_pushlightuserdata(L, &box_sweep_number_key);
-	lua_pushnumber(L, sweep);
-	lua_rawset(L, LUA_REGISTRYINDEX);
-
-	// The boxes some userdata still holds; those old enough leave the young.
-	// (Neither traversal adds a key to the table it traverses.)
-	lua_newtable(L);
-	int held = lua_gettop(L);
-	lua_pushnil(L);
-	while (lua_next(L, userdata)) {
-		lua_pushvalue(L, -1);
-		lua_rawget(L, boxes);
-		bool old = lua_isnumber(L, -1) && lua_tonumber(L, -1) + YOUNG_SWEEPS <= sweep;
-		lua_pop(L, 1);
-		if (old) {
-			lua_pushnil(L);
-			lua_rawset(L, boxes);
-			lua_pushvalue(L, -1);
-			lua_pushnil(L);
-			lua_rawset(L, userdata);
-		} else {
-			lua_pushboolean(L, 1);
-			lua_rawset(L, held);
+	sweep->number++;
+	if (sweep->untracked && store_is_pressed()) {
+		track_untracked_boxes(L, sweep);
+	}
+	bool young_lost = sweep->young > 0 &&
+			mark_young(L, sweep, young_userdata, young_boxes, old_userdata, old_boxes, old_list) < sweep->young;
+	bool old_lost = sweep->listed > 0 && old_list_lost(L, old_list, sweep->listed);
+	if (young_lost || old_lost) {
+		lua_newtable(L);
+		const int orphans = top + 6;
+		int count = 0;
+		if (young_lost) {
+			count = take_orphans(L, young_boxes, true, orphans, count, sweep->number, &sweep->young);
 		}
-	}
-	lua_newtable(L);
-	int orphans = lua_gettop(L);
-	int count = 0;
-	lua_pushnil(L);
-	while (lua_next(L, boxes)) {
-		lua_pop(L, 1);
-		lua_pushvalue(L, -1);
-		lua_rawget(L, held);
-		bool is_held = lua_toboolean(L, -1) != 0;
-		lua_pop(L, 1);
-		if (!is_held) {
-			lua_pushvalue(L, -1);
-			lua_rawseti(L, orphans, ++count);
-			lua_pushvalue(L, -1);
-			lua_pushnil(L);
-			lua_rawset(L, boxes);
+		if (old_lost) {
+			mark_old(L, sweep->number, old_userdata, old_boxes);
+			count = take_orphans(L, old_boxes, false, orphans, count, sweep->number, &sweep->old);
+			relist_old(L, sweep, old_userdata, old_list);
 		}
-	}
-	if (count > 0) {
-		// Releasing may destroy an object, and its destruction may call script
-		// code: an entry of its own, whose errors belong to no script call.
-		// The orphans stay reachable until every handle is cleared.
-		LuaPendingError::Collection collection;
-		for (int i = 1; i <= count; i++) {
-			lua_rawgeti(L, orphans, i);
-			IObjRef *ref = lua_isuserdata(L, -1) ? (IObjRef *)tolua_tousertype(L, -1, nullptr) : nullptr;
-			lua_pop(L, 1);
-			// (An object in use keeps its count: its box's own collector
-			// waits for the end of the operation.)
-			if (ref && !ref->is_null() && !tolua_kestrin_in_use(ref)) {
-				ref->clear();
-			}
+		if (count > 0) {
+			release_orphans(L, orphans, count);
 		}
 	}
 	lua_settop(L, top);
@@ -542,28 +759,13 @@ int cycle_sentinel_collected(lua_State *L) {
 	return 0;
 }
 
-// Pushes a new table with weak keys.
-void push_weak_keyed_table(lua_State *L) {
-	lua_newtable(L);
-	lua_newtable(L);
-	lua_pushstring(L, "__mode");
-	lua_pushstring(L, "k");
-	lua_rawset(L, -3);
-	lua_setmetatable(L, -2);
-}
-
-// The tables of young boxes and the first sentinel, made with the keep-alive
-// table.
+// The tables and the record of the boxes' sweep and its first sentinel,
+// made with the keep-alive table.
 void open_box_sweep(lua_State *L) {
-	lua_pushlightuserdata(L, &young_userdata_key);
-	push_weak_keyed_table(L);
+	lua_pushlightuserdata(L, &box_sweep_key);
+	new (lua_newuserdata(L, sizeof(BoxSweep))) BoxSweep();
 	lua_rawset(L, LUA_REGISTRYINDEX);
-	lua_pushlightuserdata(L, &young_boxes_key);
-	lua_newtable(L);
-	lua_rawset(L, LUA_REGISTRYINDEX);
-	lua_pushlightuserdata(L, &box_sweep_number_key);
-	lua_pushnumber(L, 0);
-	lua_rawset(L, LUA_REGISTRYINDEX);
+	make_tracking_tables(L);
 	tolua_kestrin_start_cycle_sentinel(L, release_orphaned_boxes);
 }
 

@@ -114,12 +114,32 @@ void ToluaBase::set_own_hold(lua_State *L, int p_userdata, Hold p_hold) {
 	hold = p_hold;
 }
 
+namespace {
+
+// True while the engine runs the object of the userdata at the index (its
+// keep-alive box names it): releasing the box then destroys nothing.
+bool runs_now(lua_State *L, int p_userdata) {
+	int top = lua_gettop(L);
+	tolua_push_irefbox(L);
+	lua_pushvalue(L, p_userdata);
+	lua_rawget(L, -2);
+	IObjRef *box = lua_isuserdata(L, -1) ? (IObjRef *)tolua_tousertype(L, -1, nullptr) : nullptr;
+	bool runs = tolua_kestrin_in_use(box);
+	lua_settop(L, top);
+	return runs;
+}
+
+} // namespace
+
 // The collector of a hook class whose objects bind their own userdata runs
 // this first (the class's own collector is its upvalue). Lua is letting go of
 // a weakly held instance: unless the engine has taken the object meanwhile,
-// the instance is finalised while it is whole, and the object let go. The
-// collection is an entry of its own: an override's error in it belongs to no
-// script call.
+// the instance is finalised while it is whole, and the object let go while
+// the instance is still bound, so that its predelete override runs (the
+// destructor then only unbinds it). Any other userdata of the class lets its
+// object go as well: its collection is the cycle that finds it dropped, and
+// Lua frees it only a cycle later. The collection is an entry of its own: an
+// override's error in it belongs to no script call (it is printed there).
 int ToluaBase::own_collected(lua_State *L) {
 	if (!tolua_kestrin_being_collected(L, 1)) {
 		return 0; // a script calling the event: nothing is collected
@@ -132,12 +152,20 @@ int ToluaBase::own_collected(lua_State *L) {
 			// userdata lives on; Lua will not offer it for collection again,
 			// so it is kept for as long as the object lives.
 			owner->set_own_hold(L, 1, HOLD_OWN_PINNED);
-		} else {
+		} else if (runs_now(L, 1)) {
+			// (Its box stays until the operation ends: the instance goes now.)
 			LuaManager::finalize(L, 1);
 			owner->unbind(L, 1);
+		} else {
+			LuaManager::finalize(L, 1);
+			owner->finalised = true;
+			// (held where its hooks find it until the destructor unbinds it)
+			owner->set_own_hold(L, 1, HOLD_OWN_STRONG);
 			lua_settop(L, 1);
-			tolua_kestrin_release_iobj(L, 1); // may destroy the object (unless it is running)
+			tolua_kestrin_release_iobj(L, 1); // destroys the object
 		}
+	} else if (!owner) {
+		tolua_kestrin_release_iobj(L, 1); // may destroy the object (unless it is running)
 	}
 	lua_settop(L, 1);
 	lua_pushvalue(L, lua_upvalueindex(1));
@@ -146,6 +174,12 @@ int ToluaBase::own_collected(lua_State *L) {
 		lua_call(L, 1, 0);
 	}
 	return 0;
+}
+
+void ToluaBase::settle_holds(lua_State *L) {
+	int top = lua_gettop(L);
+	sweep(L);
+	lua_settop(L, top);
 }
 
 // Once per collection cycle (the state's cycle sentinel runs it): instances
@@ -251,6 +285,7 @@ void ToluaBase::tolua__set_instance(lua_State *L, int p_index, IObj *p_object) {
 	}
 	lua_State *main = LuaManager::get_main_thread(L);
 	lua_state = main;
+	finalised = false;
 	if (!is_own_userdata(L, p_index, p_object)) {
 		lua_pushvalue(L, p_index);
 		instance_ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -390,7 +425,7 @@ void ToluaBase::tolua_release_instance() {
 	int top = lua_gettop(L);
 	if (lua_checkstack(L, 8)) {
 		push_instance(L);
-		if (!lua_isnil(L, -1)) {
+		if (!lua_isnil(L, -1) && !finalised) {
 			LuaManager::finalize(L, -1); // protected: a failing finaliser cannot unwind the destructor
 		}
 		lua_settop(L, top);

@@ -41,6 +41,7 @@ class ToluaBase {
 	int instance_ref = LUA_NOREF; // registry reference to the bound instance (HOLD_REF)
 	lua_State *lua_state = nullptr; // null until bound
 	Hold hold = HOLD_NONE;
+	bool finalised = false; // the instance was finalised when Lua collected it: the destructor only unbinds
 
 	mutable int in_use = 0; // hooks of this object running right now
 	static int weak_count; // objects of any state held weakly now
@@ -109,6 +110,11 @@ public:
 	// Runs the script class system's finalisation of the bound instance and
 	// releases the reference. Called by the hook class's destructor.
 	void tolua_release_instance();
+
+	// Before a full collection: instances whose objects only Lua holds now
+	// turn weak (as each cycle's end turns them), so that the collection
+	// that finds one dropped lets its object go.
+	static void settle_holds(lua_State *L);
 
 	// For the script API functions: raises the error that waits for the
 	// script code calling it (LuaPendingError::raise), else returns

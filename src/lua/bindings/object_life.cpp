@@ -199,6 +199,21 @@ int forget_box(lua_State *L) {
 	return 0;
 }
 
+// The original of collectgarbage, under this key in the registry.
+char original_collectgarbage_key;
+
+// collectgarbage: a full collection ("collect", also by default) first lets
+// the script instances that only Lua holds go weak, so that it lets go of
+// those the script dropped, not the one after it.
+int guarded_collectgarbage(lua_State *L) {
+	int option = lua_type(L, 1);
+	if (option == LUA_TNONE || option == LUA_TNIL ||
+			(option == LUA_TSTRING && strcmp(lua_tostring(L, 1), "collect") == 0)) {
+		ToluaBase::settle_holds(L);
+	}
+	return call_original(L, &original_collectgarbage_key);
+}
+
 } // namespace
 
 namespace object_life_detail {
@@ -337,4 +352,5 @@ void tolua_kestrin_open_life(lua_State *L) {
 	lua_settop(L, top);
 	guard(L, "debug", "setmetatable", guarded_setmetatable, &original_setmetatable_key);
 	guard(L, "tolua", "cast", guarded_cast, &original_cast_key);
+	guard(L, "_G", "collectgarbage", guarded_collectgarbage, &original_collectgarbage_key);
 }

@@ -9,6 +9,7 @@
 #include "lua/lua_error_text.h"
 #include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
+#include "lua/tolua_base.h"
 #include "os/time.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/iref.h"
@@ -227,6 +228,8 @@ std::thread::id store_thread;
 bool collecting_for_room = false;
 
 int collect_fully(lua_State *L) {
+	// (script instances that only Lua holds go weak first: see settle_holds)
+	ToluaBase::settle_holds(L);
 	lua_gc(L, LUA_GCCOLLECT, 0);
 	return 0;
 }

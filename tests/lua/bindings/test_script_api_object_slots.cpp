@@ -393,6 +393,89 @@ TEST_F(ScriptObjectSlots, ObjectsDroppedAtAFullStoreComeBackWithinAFewFrames) {
 	EXPECT_EQ(nils_among(99), "0");
 }
 
+// A dropped object of a script class (a hook class's instance) comes back in
+// the one collection that finds it dropped, near the limit as far from it:
+// also one the engine held until just before, and a hook object that no
+// instance binds to its own userdata, or that is bound to a table.
+TEST_F(ScriptObjectSlots, ADroppedScriptObjectComesBackInOneCollectionAnywhere) {
+	// (An instance bound to its own userdata gives its hook class a collector.)
+	lua("class('Mine', Lua__IAPIData) do local first = Mine:new() end collectgarbage('collect')");
+	lua("keeper = IAPIData()");
+	struct Kind {
+		const char *label;
+		const char *make;
+	};
+	const Kind kinds[] = {
+		{ "a script class's instance", "Mine:new()" },
+		{ "one the engine held until just before",
+				"(function() local m = Mine:new() keeper:set('x', m) keeper:set('x', nil) return m end)()" },
+		{ "a hook object bound to nothing", "Lua__IAPIData()" },
+		{ "a hook object bound to a table",
+				"(function() local o = Lua__IAPIData() o:tolua__set_instance({}) return o end)()" },
+	};
+	for (bool near_the_limit : { false, true }) {
+		for (const Kind &k : kinds) {
+			std::string label = std::string(k.label) + (near_the_limit ? ", near the limit" : ", far from it");
+			if (near_the_limit) {
+				shrink_store();
+			}
+			collect();
+			int before = free_slots();
+			lua(std::string("made = ") + k.make);
+			ASSERT_EQ(free_slots(), before - 1) << label;
+			lua("made = nil collectgarbage('collect')");
+			EXPECT_EQ(free_slots(), before) << label;
+			store_taken.clear();
+		}
+	}
+	lua("keeper = nil");
+}
+
+// The store full of objects the script has held for many collections, and a
+// refusal whose collections freed nothing; then the script drops the 100
+// oldest and asks for objects. Asked for one a frame, the first comes within
+// 100 asks, as after a drop of the newest (above). Asked for over and over
+// while no time passes, so that only each refusal's collector step runs, it
+// comes as the first cycle after the drop ends.
+TEST_F(ScriptObjectSlots, OldObjectsDroppedAtAFullStoreComeBackSoon) {
+	ReportCapture reports;
+	struct Case {
+		const char *label;
+		uint64_t frame_usec;
+		int most_asks;
+		int most_cycles;
+	};
+	const Case cases[] = {
+		{ "one ask a frame", 16667, 100, 100 },
+		{ "asks without a frame between", 0, 1000000, 1 },
+	};
+	steer_clock();
+	for (const Case &c : cases) {
+		fill_and_refuse();
+		if (HasFatalFailure()) {
+			return;
+		}
+		for (int i = 0; i < 12; i++) {
+			lua_gc(L, LUA_GCCOLLECT, 0);
+		}
+		count_cycles();
+		lua("for i = 1, 100 do held[i] = false end");
+		int ask = 0;
+		bool came = false;
+		while (!came && ask < c.most_asks) {
+			clock->ticks += c.frame_usec;
+			ask++;
+			came = eval("Node() ~= nil") == "true";
+		}
+		EXPECT_TRUE(came) << c.label << ": no object in " << ask << " asks";
+		EXPECT_LE(std::stoi(global("cycles")), c.most_cycles) << c.label << ", at ask " << ask;
+		EXPECT_EQ(nils_among(99), "0") << c.label;
+		lua("counting_cycles = false held = nil made = nil");
+		collect();
+		store_taken.clear();
+	}
+}
+
 namespace {
 
 // How many of the reports are the store's refusal.
@@ -573,6 +656,78 @@ TEST_F(ScriptGarbageSlots, AStoreFullOfLiveObjectsStillRefusesALoad) {
 	EXPECT_EQ(eval("store:instance_type('IAPIData') == nil"), "true");
 	EXPECT_GE(refusals(reports), 2);
 	EXPECT_EQ(free_slots(), 0);
+}
+
+
+// At a full store an object the script made long before, far from the limit
+// or near it, comes back in the one collection that finds it dropped, as the
+// newest does: the next creation by type name gets its slot.
+TEST_F(ScriptGarbageSlots, AtAFullStoreAnObjectMadeLongAgoComesBackInOneCollection) {
+	ReportCapture reports;
+	struct Case {
+		const char *label;
+		const char *drop;
+		int aging_collections; // full collections between the fill and the drop
+	};
+	const Case cases[] = {
+		{ "the first, made far from the limit", "early[1] = nil", 12 },
+		{ "the first made near the limit", "held[1] = false", 12 },
+		{ "one in the middle", "held[math.floor(#held / 2)] = false", 12 },
+		{ "the newest, made long ago", "held[#held] = nil", 12 },
+		{ "the newest, just made", "held[#held] = nil", 0 },
+	};
+	for (const Case &c : cases) {
+		collect();
+		lua("early = {} for i = 1, 10 do early[i] = IAPIData() end");
+		fill();
+		if (HasFatalFailure()) {
+			return;
+		}
+		for (int i = 0; i < c.aging_collections; i++) {
+			lua_gc(L, LUA_GCCOLLECT, 0);
+		}
+		lua(c.drop);
+		lua("collectgarbage('collect')");
+		EXPECT_EQ(free_slots(), 1) << c.label;
+		EXPECT_EQ(eval("store:instance_type('IAPIData') ~= nil"), "true") << c.label;
+		lua("held = nil early = nil");
+		collect();
+		store_taken.clear();
+	}
+}
+
+// Script objects whose predelete raises, dropped far from the limit, before
+// the script stops its collector: the creations that follow still collect
+// them, each predelete runs and its error is printed (and reaches none of
+// the creations), and their slots come back.
+TEST_F(ScriptGarbageSlots, DroppedObjectsWhosePredeleteRaisesGoWithTheirErrorsPrinted) {
+	struct Kind {
+		const char *label;
+		const char *make;
+	};
+	const Kind kinds[] = {
+		{ "constructors", "IAPIData()" },
+		{ "creations by type name", "store:instance_type('IAPIData')" },
+		{ "loads", "store:load('stored')" },
+	};
+	ReportCapture reports;
+	for (const Kind &k : kinds) {
+		collect();
+		lua_test::StdoutCapture out;
+		lua(test_support::lua_fixture("lua/bindings/script_api_object_slots/predelete_raising_objects.lua",
+				{ { "make", k.make }, { "creations", std::to_string(IAPI_Persist::MAX_IAPIREFS + 7233) } }));
+		std::string printed = out.text();
+		int errors = 0;
+		for (size_t at = printed.find("predelete fails"); at != std::string::npos;
+				at = printed.find("predelete fails", at + 1)) {
+			errors++;
+		}
+		EXPECT_EQ(global("nils"), "0") << k.label;
+		EXPECT_EQ(global("failed"), "0") << k.label;
+		EXPECT_EQ(global("predeletes"), "50") << k.label;
+		EXPECT_EQ(errors, 50) << k.label;
+		lua("collectgarbage('restart')");
+	}
 }
 
 } // namespace
