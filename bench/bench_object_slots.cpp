@@ -1,4 +1,4 @@
-// Script creations at the object store's limit: what a creation the full store refuses costs in time and memory, a churn near the limit that must stay flat, what temporaries cost near the limit, and how soon a full store gives back what the script drops.
+// Script creations at the object store's limit: what a creation the full store refuses costs in time and memory, a churn near the limit that must stay flat, what temporaries cost near the limit, and how soon a full store gives back what the script drops, new or old, plain objects or script objects.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -56,10 +56,10 @@ void collect() {
 // The store held by the script but for p_free slots, and a Lua heap of at
 // least p_heap_megabytes (small tables, as a big game's data is): false when
 // it could not be set up.
-bool hold_all_but(int p_free, int p_heap_megabytes) {
+bool hold_all_but(int p_free, int p_heap_megabytes, const char *p_fill = "fill()") {
 	run("held = {} ballast = nil");
 	collect();
-	if (!run("fill()")) {
+	if (!run(p_fill)) {
 		return false;
 	}
 	std::string drop = "drop(" + std::to_string(p_free) + ")";
@@ -93,6 +93,21 @@ end
 -- Lets go of the last n held objects.
 function drop(n)
 	for i = 1, n do held[#held] = nil end
+end
+-- Lets go of the first n held objects (the oldest).
+function drop_oldest(n)
+	for i = 1, n do held[i] = false end
+end
+-- Takes every free slot as fill() does, the first n with script objects
+-- (instances of a script class derived from a hook class).
+class('Held', Lua__IAPIData)
+function fill_with_script_objects(n)
+	for i = 1, n do
+		local o = Held:new()
+		if o == nil then break end
+		held[#held + 1] = o
+	end
+	fill()
 end
 -- Makes n nodes, each dropped at once; how many answered nil.
 function temporaries(n)
@@ -303,13 +318,14 @@ void BM_OnePerFrameAtABigHeap(benchmark::State &state) {
 
 BENCHMARK(BM_OnePerFrameAtABigHeap)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The store full of objects the script holds, and a refusal whose collection
-// freed nothing; then the script drops 100 and asks for one object per frame:
-// at which ask the first one comes (ASK_LIMIT when none came).
+// The store full of objects the script holds (made by p_fill), and a refusal
+// whose collection freed nothing; then the script drops 100 (p_drop) and asks
+// for one object per frame: at which ask the first one comes (ASK_LIMIT when
+// none came).
 const int ASK_LIMIT = 4000;
 
-void BM_FirstObjectAfterADrop(benchmark::State &state) {
-	if (!hold_all_but(0, (int)state.range(0))) {
+void first_object_after(benchmark::State &state, const char *p_fill, const char *p_drop) {
+	if (!hold_all_but(0, (int)state.range(0), p_fill)) {
 		state.SkipWithError("the store could not be held");
 		return;
 	}
@@ -319,7 +335,7 @@ void BM_FirstObjectAfterADrop(benchmark::State &state) {
 			state.SkipWithError("the full store gave an object");
 			break;
 		}
-		run("drop(100)");
+		run(p_drop);
 		int ask = 1;
 		for (; ask < ASK_LIMIT; ask++) {
 			usleep(FRAME_MICROSECONDS);
@@ -336,7 +352,24 @@ void BM_FirstObjectAfterADrop(benchmark::State &state) {
 	let_go();
 }
 
+// The 100 newest objects dropped.
+void BM_FirstObjectAfterADrop(benchmark::State &state) {
+	first_object_after(state, "fill()", "drop(100)");
+}
+
+// The 100 oldest, made many collections before.
+void BM_FirstObjectAfterAnOldDrop(benchmark::State &state) {
+	first_object_after(state, "fill()", "drop_oldest(100)");
+}
+
+// The 100 oldest, script objects (hook instances).
+void BM_FirstObjectAfterAScriptObjectDrop(benchmark::State &state) {
+	first_object_after(state, "fill_with_script_objects(100)", "drop_oldest(100)");
+}
+
 BENCHMARK(BM_FirstObjectAfterADrop)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstObjectAfterAnOldDrop)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstObjectAfterAScriptObjectDrop)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 
 // One target line of a counter: its value, the limit and whether it is under it.
 void below(const test_support::RatioReporter &p_reporter, const std::string &p_label, const std::string &p_name,
@@ -390,6 +423,10 @@ int main(int argc, char **argv) {
 			"nils", 1, "");
 	below(reporter, "first object after a drop at a full store", "BM_FirstObjectAfterADrop/0/iterations:1", "asks",
 			101, "");
+	below(reporter, "first object after old objects' drop at a full store", "BM_FirstObjectAfterAnOldDrop/0/iterations:1",
+			"asks", 101, "");
+	below(reporter, "first object after script objects' drop at a full store",
+			"BM_FirstObjectAfterAScriptObjectDrop/0/iterations:1", "asks", 101, "");
 	fflush(stdout);
 	benchmark::Shutdown();
 	return 0;
