@@ -415,14 +415,14 @@ void forget_userdata(lua_State *L, int p_userdata, void *p_pointer) {
 // The tracked userdata of each generation (weak keys): userdata -> box.
 char young_userdata_key;
 char old_userdata_key;
-// The old generation's userdata in a list (weak values), which the collector
-// empties where one goes (and also where one is finalised, or reachable
-// only from what is): read by index, it tells cheaply that nothing went.
-char old_list_key;
-// The tracked boxes: a young one -> 2 x the sweep after which it was made +
-// the parity of the last sweep that found it held (every sweep looks at the
-// young); an old one -> the number of the last sweep that found it held.
+// The young boxes: box -> 2 x the sweep after which it was made + the parity
+// of the last sweep that found it held (every sweep looks at the young).
 char young_boxes_key;
+// The old generation in two lists, the same index for one object: its
+// userdata (weak values: the collector empties the place where one goes, and
+// also where one is finalised or reachable only from what is, so that read
+// by index the list tells cheaply that nothing went) and its box.
+char old_list_key;
 char old_boxes_key;
 // The sweeps' record (a BoxSweep in a userdata).
 char box_sweep_key;
@@ -432,9 +432,8 @@ const int YOUNG_SWEEPS = 8;
 struct BoxSweep {
 	long long number = 0; // of the last sweep
 	long long young = 0; // boxes tracked in each generation
-	long long old = 0;
+	long long old = 0; // (the length of the old lists)
 	bool untracked = false; // a box was made that is not tracked
-	long long listed = 0; // entries of the old list in use
 };
 
 // True while the store has less room than three quarters of its slots:
@@ -462,10 +461,18 @@ BoxSweep *box_sweep_of(lua_State *L) {
 	return sweep;
 }
 
-// Appends the userdata at the index to the old list at p_list.
-void list_old(lua_State *L, int p_list, int p_userdata, BoxSweep *p_sweep) {
+// Tracks the userdata at the index and its box at p_box as old (the tables
+// of the old generation at p_userdata_table, p_list and p_boxes).
+void track_old(lua_State *L, int p_userdata, int p_box, int p_userdata_table, int p_list, int p_boxes,
+		BoxSweep *p_sweep) {
 	lua_pushvalue(L, p_userdata);
-	lua_rawseti(L, p_list, (int)++p_sweep->listed);
+	lua_pushvalue(L, p_box);
+	lua_rawset(L, p_userdata_table);
+	int at = (int)++p_sweep->old;
+	lua_pushvalue(L, p_userdata);
+	lua_rawseti(L, p_list, at);
+	lua_pushvalue(L, p_box);
+	lua_rawseti(L, p_boxes, at);
 }
 
 // Tracks as old every box of the keep-alive table that is not tracked yet.
@@ -488,19 +495,12 @@ void track_untracked_boxes(lua_State *L, BoxSweep *p_sweep) {
 		int box = lua_gettop(L);
 		lua_pushvalue(L, box);
 		lua_rawget(L, young_boxes);
-		lua_pushvalue(L, box);
-		lua_rawget(L, old_boxes);
-		bool tracked = !lua_isnil(L, -1) || !lua_isnil(L, -2);
+		lua_pushvalue(L, box - 1);
+		lua_rawget(L, old_userdata);
+		bool tracked = !lua_isnil(L, -2) || lua_rawequal(L, -1, box);
 		lua_settop(L, box);
 		if (!tracked && lua_isuserdata(L, box)) {
-			lua_pushvalue(L, box - 1);
-			lua_pushvalue(L, box);
-			lua_rawset(L, old_userdata);
-			lua_pushvalue(L, box);
-			lua_pushnumber(L, (lua_Number)p_sweep->number);
-			lua_rawset(L, old_boxes);
-			list_old(L, old_list, box - 1, p_sweep);
-			p_sweep->old++;
+			track_old(L, box - 1, box, old_userdata, old_list, old_boxes, p_sweep);
 		}
 		lua_pop(L, 1);
 	}
@@ -536,8 +536,8 @@ void track_box(lua_State *L, int p_userdata) {
 }
 
 // True when the old list at the index has lost an entry.
-bool old_list_lost(lua_State *L, int p_list, long long p_listed) {
-	for (long long i = 1; i <= p_listed; i++) {
+bool old_list_lost(lua_State *L, int p_list, long long p_length) {
+	for (long long i = 1; i <= p_length; i++) {
 		lua_rawgeti(L, p_list, (int)i);
 		bool gone = lua_isnil(L, -1);
 		lua_pop(L, 1);
@@ -548,30 +548,77 @@ bool old_list_lost(lua_State *L, int p_list, long long p_listed) {
 	return false;
 }
 
-// Lists the userdata of the old generation anew, in the list at p_list.
-void relist_old(lua_State *L, BoxSweep *p_sweep, int p_userdata, int p_list) {
-	long long listed = p_sweep->listed;
-	p_sweep->listed = 0;
+// Moves the old boxes whose userdata went into the array at p_orphans (after
+// its p_count), and closes up the old lists; answers the new count. A box
+// whose place in the list was emptied still has its entry when its userdata
+// is only being finalised (or reached from what is): it stays, listed again.
+int take_old_orphans(lua_State *L, BoxSweep *p_sweep, int p_userdata, int p_list, int p_boxes, int p_orphans,
+		int p_count) {
+	// The boxes whose userdata left the list -> true, or the userdata that
+	// still holds one.
+	lua_newtable(L);
+	int unlisted = lua_gettop(L);
+	for (long long i = 1; i <= p_sweep->old; i++) {
+		lua_rawgeti(L, p_list, (int)i);
+		if (lua_isnil(L, -1)) {
+			lua_rawgeti(L, p_boxes, (int)i);
+			lua_pushboolean(L, 1);
+			lua_rawset(L, unlisted);
+		}
+		lua_pop(L, 1);
+	}
 	lua_pushnil(L);
 	while (lua_next(L, p_userdata)) {
+		lua_pushvalue(L, -1);
+		lua_rawget(L, unlisted);
+		bool was_unlisted = !lua_isnil(L, -1);
 		lua_pop(L, 1);
-		list_old(L, p_list, lua_gettop(L), p_sweep);
+		if (was_unlisted) {
+			lua_pushvalue(L, -2);
+			lua_rawset(L, unlisted); // box -> its userdata
+		} else {
+			lua_pop(L, 1);
+		}
 	}
-	for (long long i = p_sweep->listed + 1; i <= listed; i++) {
+	long long kept = 0;
+	for (long long i = 1; i <= p_sweep->old; i++) {
+		lua_rawgeti(L, p_boxes, (int)i);
+		int box = lua_gettop(L);
+		lua_rawgeti(L, p_list, (int)i);
+		if (lua_isnil(L, -1)) {
+			lua_pop(L, 1);
+			lua_pushvalue(L, box);
+			lua_rawget(L, unlisted);
+		}
+		if (lua_isuserdata(L, -1)) {
+			kept++;
+			lua_rawseti(L, p_list, (int)kept);
+			lua_rawseti(L, p_boxes, (int)kept);
+		} else {
+			lua_pop(L, 1);
+			lua_rawseti(L, p_orphans, ++p_count);
+		}
+	}
+	for (long long i = kept + 1; i <= p_sweep->old; i++) {
 		lua_pushnil(L);
 		lua_rawseti(L, p_list, (int)i);
+		lua_pushnil(L);
+		lua_rawseti(L, p_boxes, (int)i);
 	}
+	p_sweep->old = kept;
+	lua_pop(L, 1);
+	return p_count;
 }
 
-// Moves the boxes of the table at p_boxes that the last sweep did not find
-// held into the array at p_orphans (after its p_count), out of the tracked;
+// Moves the young boxes at p_boxes that the last sweep did not find held
+// into the array at p_orphans (after its p_count), out of the tracked;
 // answers the new count. (Only existing keys change: the traversal goes on.)
-int take_orphans(lua_State *L, int p_boxes, bool p_young, int p_orphans, int p_count, long long p_sweep,
+int take_young_orphans(lua_State *L, int p_boxes, int p_orphans, int p_count, long long p_sweep,
 		long long *r_tracked) {
 	lua_pushnil(L);
 	while (lua_next(L, p_boxes)) {
 		long long value = (long long)lua_tonumber(L, -1);
-		bool held = p_young ? (value & 1) == (p_sweep & 1) : value == p_sweep;
+		bool held = (value & 1) == (p_sweep & 1);
 		lua_pop(L, 1);
 		if (!held) {
 			lua_pushvalue(L, -1);
@@ -599,13 +646,7 @@ long long mark_young(lua_State *L, BoxSweep *p_sweep, int p_userdata, int p_boxe
 		long long value = lua_isnumber(L, -1) ? (long long)lua_tonumber(L, -1) : -1;
 		lua_pop(L, 1);
 		if (value >= 0 && value / 2 + YOUNG_SWEEPS <= p_sweep->number) {
-			lua_pushvalue(L, box - 1);
-			lua_pushvalue(L, box);
-			lua_rawset(L, p_old_userdata);
-			lua_pushvalue(L, box);
-			lua_pushnumber(L, (lua_Number)p_sweep->number);
-			lua_rawset(L, p_old_boxes);
-			list_old(L, p_old_list, box - 1, p_sweep);
+			track_old(L, box - 1, box, p_old_userdata, p_old_list, p_old_boxes, p_sweep);
 			lua_pushvalue(L, box);
 			lua_pushnil(L);
 			lua_rawset(L, p_boxes);
@@ -613,7 +654,6 @@ long long mark_young(lua_State *L, BoxSweep *p_sweep, int p_userdata, int p_boxe
 			lua_pushnil(L);
 			lua_rawset(L, p_userdata);
 			p_sweep->young--;
-			p_sweep->old++;
 		} else if (value >= 0) {
 			staying++;
 			if ((value & 1) != mark) {
@@ -625,17 +665,6 @@ long long mark_young(lua_State *L, BoxSweep *p_sweep, int p_userdata, int p_boxe
 		lua_pop(L, 1);
 	}
 	return staying;
-}
-
-// Marks the old boxes whose userdata stay.
-void mark_old(lua_State *L, long long p_sweep, int p_userdata, int p_boxes) {
-	lua_pushnil(L);
-	while (lua_next(L, p_userdata)) {
-		lua_pushvalue(L, -1);
-		lua_pushnumber(L, (lua_Number)p_sweep);
-		lua_rawset(L, p_boxes);
-		lua_pop(L, 1);
-	}
 }
 
 // Lets go of the objects of the boxes in the array at the index.
@@ -716,7 +745,7 @@ int release_orphaned_boxes(lua_State *L) {
 		// and the tables (sized for what the store held) go too.
 		if (sweep->young > 0 || sweep->old > 0) {
 			make_tracking_tables(L);
-			*sweep = BoxSweep { sweep->number, 0, 0, true, 0 };
+			*sweep = BoxSweep { sweep->number, 0, 0, true };
 		}
 		lua_settop(L, top);
 		return 0;
@@ -727,18 +756,16 @@ int release_orphaned_boxes(lua_State *L) {
 	}
 	bool young_lost = sweep->young > 0 &&
 			mark_young(L, sweep, young_userdata, young_boxes, old_userdata, old_boxes, old_list) < sweep->young;
-	bool old_lost = sweep->listed > 0 && old_list_lost(L, old_list, sweep->listed);
+	bool old_lost = sweep->old > 0 && old_list_lost(L, old_list, sweep->old);
 	if (young_lost || old_lost) {
 		lua_newtable(L);
 		const int orphans = top + 6;
 		int count = 0;
 		if (young_lost) {
-			count = take_orphans(L, young_boxes, true, orphans, count, sweep->number, &sweep->young);
+			count = take_young_orphans(L, young_boxes, orphans, count, sweep->number, &sweep->young);
 		}
 		if (old_lost) {
-			mark_old(L, sweep->number, old_userdata, old_boxes);
-			count = take_orphans(L, old_boxes, false, orphans, count, sweep->number, &sweep->old);
-			relist_old(L, sweep, old_userdata, old_list);
+			count = take_old_orphans(L, sweep, old_userdata, old_list, old_boxes, orphans, count);
 		}
 		if (count > 0) {
 			release_orphans(L, orphans, count);
