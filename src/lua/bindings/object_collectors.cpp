@@ -2,6 +2,7 @@
 #include "lua/bindings/object_life_private.h"
 
 #include "lua/lua_pending_error.h"
+#include "types/unwind_log.h"
 
 #include <string.h>
 
@@ -146,13 +147,12 @@ bool kept_by_engine(lua_State *L, int p_record) {
 // and the object's views end.
 void run_collector(lua_State *L, lua_CFunction p_collector, void **p_box, bool p_recorded) {
 	lua_settop(L, 1);
-	const void *outer = collecting_now;
-	collecting_now = nullptr;
 	{
+		// (Given back also where an error that skips the collector is caught.)
+		UnwindSet<const void *> none(collecting_now, nullptr);
 		LuaPendingError::Collection collection;
 		p_collector(L);
 	}
-	collecting_now = outer;
 	lua_settop(L, 1);
 	*p_box = nullptr;
 	if (p_recorded) {
@@ -178,28 +178,29 @@ int collect_owned(lua_State *L, void **p_box, int p_metatable, int p_upvalues) {
 	lua_pushvalue(L, p_metatable);
 	lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_COLLECTORS));
 	int collector = lua_gettop(L);
-	const void *outer = collecting_now;
-	collecting_now = p_box;
-	if (lua_type(L, collector) == LUA_TUSERDATA) {
-		const EventGuard *record = (const EventGuard *)lua_touserdata(L, collector);
-		lua_pushvalue(L, 1);
-		lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_LIFE));
-		int life = lua_gettop(L);
-		if (!kept_by_engine(L, life)) {
-			run_collector(L, record->original, p_box, lua_istable(L, life));
-		}
-	} else {
-		if (!lua_isfunction(L, collector)) {
-			lua_pop(L, 1);
-			lua_pushcfunction(L, tolua_default_collect); // (a class without a collector, as tolua++ does)
-		}
-		lua_pushvalue(L, 1);
-		LuaPendingError::Collection collection;
-		if (lua_pcall(L, 1, 0, 0) != 0) {
-			lua_pop(L, 1);
+	{
+		// Given back also where an error that skips the collector is caught.
+		UnwindSet<const void *> handing(collecting_now, p_box);
+		if (lua_type(L, collector) == LUA_TUSERDATA) {
+			const EventGuard *record = (const EventGuard *)lua_touserdata(L, collector);
+			lua_pushvalue(L, 1);
+			lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_LIFE));
+			int life = lua_gettop(L);
+			if (!kept_by_engine(L, life)) {
+				run_collector(L, record->original, p_box, lua_istable(L, life));
+			}
+		} else {
+			if (!lua_isfunction(L, collector)) {
+				lua_pop(L, 1);
+				lua_pushcfunction(L, tolua_default_collect); // (a class without a collector, as tolua++ does)
+			}
+			lua_pushvalue(L, 1);
+			LuaPendingError::Collection collection;
+			if (lua_pcall(L, 1, 0, 0) != 0) {
+				lua_pop(L, 1);
+			}
 		}
 	}
-	collecting_now = outer;
 	*p_box = nullptr; // (whatever the collector did: Lua lets go of the userdata)
 	lua_pushlightuserdata(L, object);
 	lua_pushnil(L);
