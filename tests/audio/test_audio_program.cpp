@@ -161,7 +161,8 @@ TEST(AudioProgram, AMusicVolumeAboveOneIsHeardAtFullVolume) {
 		SCOPED_TRACE(c.volume);
 		TempFolder base;
 		test_support::run_tool_checked({ "cp", source, base / "sound.oga" });
-		base.write("main.lua", lua_fixture("audio/audio_program/play_stream_at_a_music_volume.lua", { { "volume", c.volume } }));
+		base.write("main.lua", lua_fixture("audio/audio_program/set_music_volume.lua", { { "volume", c.volume } }) +
+						lua_fixture("audio/play_stream_to_its_end.lua"));
 		std::string out = base / "out.raw";
 		ProgramRun r = run_main(base, { { "SDL_VIDEODRIVER", "dummy" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", out }, { "SDL_DISKAUDIODELAY", "20" } });
 		ASSERT_EQ(r.status, 0) << r.out;

@@ -138,6 +138,21 @@ inline std::vector<std::string> loss_reports(const test_support::ReportCapture &
 	return found;
 }
 
+// The cell at the place holds the floor of that number of the stored pack
+// (the pack registered by the run), with that turn and those flags.
+inline void expect_pack_cell(GameRun &p_run, const Quorvel::Map &p_map, const char *p_pack, int p_floor, int p_column,
+		int p_row, int p_floor_number, int p_orientation, int p_flags) {
+	Quorvel::Cell got = p_map.get_cell(p_floor, p_column, p_row);
+	ASSERT_LT((int)got.floor_theme, p_run.data->get_floor_count());
+	const Quorvel::FloorThemeModel &theme = p_run.data->get_floor(got.floor_theme);
+	IAPIRef pack = p_run.data->find_content_pack(theme.content_pack);
+	ASSERT_FALSE(pack.is_null());
+	EXPECT_EQ(pack->get_ID(), p_run.store->get_db()->get_ID(p_pack));
+	EXPECT_EQ(theme.floor_index, p_floor_number);
+	EXPECT_EQ(got.floor_orientation, p_orientation);
+	EXPECT_EQ(got.floor_flags, p_flags);
+}
+
 } // namespace map_test
 
 #endif

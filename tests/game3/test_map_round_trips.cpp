@@ -18,6 +18,7 @@
 #include "types/global_vars.h"
 
 using map_test::Database;
+using map_test::expect_pack_cell;
 using map_test::GameRun;
 using map_test::loss_reports;
 using map_test::place;
@@ -287,15 +288,7 @@ void expect_edge_map(GameRun &p_run, const MapRef &p_map, const EdgeMap &p_edge)
 	std::vector<PlacedCell> cells = p_edge.held_cells();
 	for (const PlacedCell &c : cells) {
 		SCOPED_TRACE("the cell at " + place(c.floor, c.column, c.row));
-		Cell got = p_map->get_cell(c.floor, c.column, c.row);
-		ASSERT_LT((int)got.floor_theme, p_run.data->get_floor_count());
-		const Quorvel::FloorThemeModel &theme = p_run.data->get_floor(got.floor_theme);
-		IAPIRef pack = p_run.data->find_content_pack(theme.content_pack);
-		ASSERT_FALSE(pack.is_null());
-		EXPECT_EQ(pack->get_ID(), p_run.store->get_db()->get_ID(PACK));
-		EXPECT_EQ(theme.floor_index, c.floor_number);
-		EXPECT_EQ(got.floor_orientation, c.orientation);
-		EXPECT_EQ(got.floor_flags, c.flags);
+		expect_pack_cell(p_run, *p_map.ptr(), PACK, c.floor, c.column, c.row, c.floor_number, c.orientation, c.flags);
 	}
 	int held = 0;
 	for (int f = 0; f < p_map->get_floor_count(); f++) {
