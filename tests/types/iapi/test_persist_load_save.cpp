@@ -178,6 +178,19 @@ protected:
 		EXPECT_EQ(store->save(p_obj, p_path), OK);
 		return p_obj->get_ID();
 	}
+	// Stores two meshes whose "next" names each other ("m1" and "m2", a
+	// cached type), holding neither; their ids.
+	void stored_mesh_cycle(int &r_id1, int &r_id2) {
+		IAPIRef m1(memnew(Mesh));
+		IAPIRef m2(memnew(Mesh));
+		r_id1 = stored(m1, "m1");
+		r_id2 = stored(m2, "m2");
+		m1->set("next", Variant(m2));
+		m2->set("next", Variant(m1));
+		stored(m1, "m1");
+		stored(m2, "m2");
+		m1->set("next", Variant());
+	}
 	IAPIRef bag(const char *p_key = nullptr, const Variant &p_value = Variant()) {
 		IAPIRef b(memnew(IAPIData));
 		if (p_key) {
@@ -438,17 +451,8 @@ TEST_F(PersistTest, AReferenceBackToAGivenInstanceGivesThatInstanceWhileItLoads)
 }
 
 TEST_F(PersistTest, CachedObjectsInACycleEnterTheCacheOnce) {
-	IAPIRef m1(memnew(Mesh));
-	IAPIRef m2(memnew(Mesh));
-	int id1 = stored(m1, "m1");
-	int id2 = stored(m2, "m2");
-	m1->set("next", Variant(m2));
-	m2->set("next", Variant(m1));
-	stored(m1, "m1");
-	stored(m2, "m2");
-	m1->set("next", Variant());
-	m1.clear();
-	m2.clear();
+	int id1 = 0, id2 = 0;
+	stored_mesh_cycle(id1, id2);
 
 	ReportCapture capture;
 	IAPIRef first = store->load(id1);
@@ -466,17 +470,8 @@ TEST_F(PersistTest, CachedObjectsInACycleEnterTheCacheOnce) {
 // The object stays with what took it meanwhile, but the store does not lend
 // a half-read object to later loads.
 TEST_F(PersistTest, ACachedObjectWhoseReadFailsAfterAReferenceBackLeavesNoCacheEntry) {
-	IAPIRef m1(memnew(Mesh));
-	IAPIRef m2(memnew(Mesh));
-	int id1 = stored(m1, "m1");
-	int id2 = stored(m2, "m2");
-	m1->set("next", Variant(m2));
-	m2->set("next", Variant(m1));
-	stored(m1, "m1");
-	stored(m2, "m2");
-	m1->set("next", Variant());
-	m1.clear();
-	m2.clear();
+	int id1 = 0, id2 = 0;
+	stored_mesh_cycle(id1, id2);
 	// The end of m1's block is cut: its read fails once "next" is read.
 	db->records[id1].data.resize(db->records[id1].data.size() - 2);
 
