@@ -138,6 +138,17 @@ inline std::vector<std::string> loss_reports(const test_support::ReportCapture &
 	return found;
 }
 
+// Polls the service client until its request is no longer in progress;
+// whether it is ready.
+inline bool wait_for_reply(Quorvel::MapServer &p_server) {
+	long long deadline = net_test::now_msec() + net_test::WAIT_MSEC;
+	while (p_server.get_status() == Quorvel::MapServer::STATUS_IN_PROGRESS && net_test::now_msec() < deadline) {
+		p_server.poll();
+		net_test::nap();
+	}
+	return p_server.get_status() == Quorvel::MapServer::STATUS_READY;
+}
+
 // The cell at the place holds the floor of that number of the stored pack
 // (the pack registered by the run), with that turn and those flags.
 inline void expect_pack_cell(GameRun &p_run, const Quorvel::Map &p_map, const char *p_pack, int p_floor, int p_column,

@@ -24,6 +24,7 @@ using map_test::BlockWriter;
 using map_test::count_text;
 using map_test::expect_pack_cell;
 using map_test::GameRun;
+using map_test::wait_for_reply;
 using map_test::loss_reports;
 using map_test::place;
 using Quorvel::Cell;
@@ -335,15 +336,6 @@ protected:
 
 	Quorvel::MapServer server() { return Quorvel::MapServer("127.0.0.1", peer.port(), "alice", "open sesame"); }
 
-	// Polls until the request is no longer in progress; whether it is ready.
-	bool wait(Quorvel::MapServer &p_server) {
-		long long deadline = net_test::now_msec() + net_test::WAIT_MSEC;
-		while (p_server.get_status() == Quorvel::MapServer::STATUS_IN_PROGRESS && net_test::now_msec() < deadline) {
-			p_server.poll();
-			net_test::nap();
-		}
-		return p_server.get_status() == Quorvel::MapServer::STATUS_READY;
-	}
 
 	// The three readers of a stored level, each given the run's folder, where
 	// the level file is "level.map" and the local store holds it as map 7,
@@ -370,7 +362,7 @@ protected:
 						p_test.vars->set("http_base_path", "");
 						EXPECT_EQ(server.request_get(map_test::str("/reply?" + map_test::hex_of(p_bytes))), OK);
 						p_test.vars->set("http_base_path", "/maps");
-						EXPECT_TRUE(p_test.wait(server)) << "the reply did not come";
+						EXPECT_TRUE(wait_for_reply(server)) << "the reply did not come";
 						return server.load_map_response(p_map);
 					} },
 		};
@@ -552,7 +544,7 @@ TEST_F(MapLoadsLeftOut, ALevelWhosePackWasRenamedIsNotLostToTheNextSave) {
 		Table<String, Variant> extra;
 		extra["name"] = "Hopper's walk";
 		ASSERT_EQ(service.request_upload_map(map, extra), OK);
-		ASSERT_TRUE(wait(service));
+		ASSERT_TRUE(wait_for_reply(service));
 		uploaded = service.get_last_upload_id();
 		ASSERT_NE(uploaded, -1);
 		saved = folder.read("level.map");
@@ -572,7 +564,7 @@ TEST_F(MapLoadsLeftOut, ALevelWhosePackWasRenamedIsNotLostToTheNextSave) {
 					[&](const MapRef &p_map) {
 						Quorvel::MapServer service = server();
 						EXPECT_EQ(service.request_map(uploaded), OK);
-						EXPECT_TRUE(wait(service)) << "the download did not come";
+						EXPECT_TRUE(wait_for_reply(service)) << "the download did not come";
 						return service.load_map_response(p_map);
 					} },
 		};

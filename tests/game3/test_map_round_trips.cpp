@@ -20,6 +20,7 @@
 using map_test::Database;
 using map_test::expect_pack_cell;
 using map_test::GameRun;
+using map_test::wait_for_reply;
 using map_test::loss_reports;
 using map_test::place;
 using map_test::str;
@@ -172,14 +173,6 @@ protected:
 
 	Quorvel::MapServer server() { return Quorvel::MapServer("127.0.0.1", peer.port(), "alice", "open sesame"); }
 
-	bool wait(Quorvel::MapServer &p_server) {
-		long long deadline = net_test::now_msec() + net_test::WAIT_MSEC;
-		while (p_server.get_status() == Quorvel::MapServer::STATUS_IN_PROGRESS && net_test::now_msec() < deadline) {
-			p_server.poll();
-			net_test::nap();
-		}
-		return p_server.get_status() == Quorvel::MapServer::STATUS_READY;
-	}
 
 	// The hopper's content, its sky and its game script, stored in the run's database.
 	void store_hopper(GameRun &p_run) {
@@ -217,10 +210,10 @@ protected:
 						Table<String, Variant> extra;
 						extra["name"] = "Hopper's edge";
 						EXPECT_EQ(up.request_upload_map(p_map, extra), OK);
-						EXPECT_TRUE(p_test.wait(up)) << "the upload did not end";
+						EXPECT_TRUE(wait_for_reply(up)) << "the upload did not end";
 						Quorvel::MapServer down = p_test.server();
 						EXPECT_EQ(down.request_map(up.get_last_upload_id()), OK);
-						EXPECT_TRUE(p_test.wait(down)) << "the download did not come";
+						EXPECT_TRUE(wait_for_reply(down)) << "the download did not come";
 						return down.load_map_response(p_read);
 					} },
 		};
