@@ -194,6 +194,20 @@ protected:
 			}
 		}
 	}
+	// The first run: the case's store gets the lamp and the file of values
+	// that refer to it; then the lamp is lost as the case says.
+	void store_then_lose(const LostLampCase &p_case, const std::string &p_place, const std::string &p_file) {
+		lua(lua_fixture("lua/stored_references/lost_lamp.lua"));
+		int id;
+		{
+			RunStore run(p_case.kind, p_place);
+			id = store_lamp(p_case.loss == UNKNOWN_CLASS);
+			ASSERT_EQ(eval("first_run('" + p_file + "')"), "0 0");
+			lua("lamp = nil");
+			collect();
+		}
+		lose(p_case, p_place, id);
+	}
 };
 
 } // namespace
@@ -206,16 +220,8 @@ TEST_P(LostLamp, AVariantFileValueWhoseStoredObjectCannotBeLoadedIsPlacedWithout
 	const LostLampCase &c = GetParam();
 	std::string place = store_place(c.kind, resources.path());
 	std::string file = resources.path() + "/values.bin";
-	lua(lua_fixture("lua/stored_references/lost_lamp.lua"));
-	int id;
-	{
-		RunStore run(c.kind, place);
-		id = store_lamp(c.loss == UNKNOWN_CLASS);
-		ASSERT_EQ(eval("first_run('" + file + "')"), "0 0");
-		lua("lamp = nil");
-		collect();
-	}
-	lose(c, place, id);
+	store_then_lose(c, place, file);
+	ASSERT_FALSE(HasFatalFailure());
 
 	RunStore run(c.kind, place);
 	std::string answers;
@@ -248,16 +254,8 @@ TEST_P(LostLamp, TheRefusedSaveBackLeavesTheFileAsItWas) {
 	const LostLampCase &c = GetParam();
 	std::string place = store_place(c.kind, resources.path());
 	std::string file = resources.path() + "/values.bin";
-	lua(lua_fixture("lua/stored_references/lost_lamp.lua"));
-	int id;
-	{
-		RunStore run(c.kind, place);
-		id = store_lamp(c.loss == UNKNOWN_CLASS);
-		ASSERT_EQ(eval("first_run('" + file + "')"), "0 0");
-		lua("lamp = nil");
-		collect();
-	}
-	lose(c, place, id);
+	store_then_lose(c, place, file);
+	ASSERT_FALSE(HasFatalFailure());
 	std::string written = read_file(file);
 
 	RunStore run(c.kind, place);
