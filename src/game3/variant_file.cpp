@@ -179,9 +179,8 @@ Error VariantFile::load_var(String p_name) {
 	file->seek((uint32_t)node->offset);
 	Deserializer_File reader(file);
 	Variant value;
-	// The read's own load, which counts the stored objects that its value
-	// refers to and that cannot be loaded: this read answers for them.
-	IAPI_LoadSession session;
+	// The stored objects that the value refers to and that cannot be loaded,
+	// counted as it is read: this read answers for them.
 	int lost_before = IAPI_LoadSession::get_lost_count();
 	Error err = value.deserialize(&reader);
 	int lost = IAPI_LoadSession::get_lost_count() - lost_before;

@@ -29,7 +29,6 @@ typedef IAPIRef (*IAPI_InstanceFunc)(const String &p_type, const Table<String, V
 class IAPI_LoadSession {
 	Table<int, IAPIRef> loaded; // ids this load has loaded, kept alive to its end
 	int created = 0;
-	int lost = 0;
 	bool refused = false;
 	IAPI_LoadSession *outermost;
 	int logged = -1; // the outermost's entry in the UnwindLog
