@@ -103,10 +103,58 @@ Frame::Watch::~Watch() {
 // The withdrawn frames, oldest first.
 static WithdrawnQueue<Frame> withdrawn_frames;
 
+// What free_when_idle keeps, oldest first.
+struct QueuedFree {
+	void (*free)(void *);
+	void *object;
+	QueuedFree *next;
+};
+static QueuedFree *queued_first = nullptr;
+static QueuedFree *queued_last = nullptr;
+
+void HandlerScope::free_when_idle(void (*p_free)(void *), void *p_object) {
+	if (!p_free || !p_object) {
+		return;
+	}
+	if (!active()) {
+		p_free(p_object);
+		return;
+	}
+	QueuedFree *q = memnew(QueuedFree);
+	if (!q) {
+		return; // no memory: kept for good rather than freed under a walk
+	}
+	q->free = p_free;
+	q->object = p_object;
+	q->next = nullptr;
+	if (queued_last) {
+		queued_last->next = q;
+	} else {
+		queued_first = q;
+	}
+	queued_last = q;
+}
+
+bool HandlerScope::free_one_queued() {
+	QueuedFree *q = queued_first;
+	if (!q) {
+		return false;
+	}
+	queued_first = q->next;
+	if (!queued_first) {
+		queued_last = nullptr;
+	}
+	void (*f)(void *) = q->free;
+	void *object = q->object;
+	memdelete(q);
+	f(object);
+	return true;
+}
+
 void HandlerScope::end_outermost() {
 	// Freed at depth 1: a deleted_signal slot that deletes more frames or
 	// windows then queues them here too, instead of re-entering this loop.
-	while (Frame::free_one_withdrawn() || Window::free_one_withdrawn() || Container::free_one_gone()) {
+	while (Frame::free_one_withdrawn() || Window::free_one_withdrawn() || Container::free_one_gone() || free_one_queued()) {
 	}
 	depth--;
 }

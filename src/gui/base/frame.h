@@ -185,6 +185,8 @@ class HandlerScope {
 	int logged;
 	// Frees what waits, as the outermost scope ends.
 	static void end_outermost();
+	// Frees the oldest object given to free_when_idle; false when none waits.
+	static bool free_one_queued();
 
 public:
 	// Inline: every walk of a container's children holds one.
@@ -200,6 +202,11 @@ public:
 	}
 	// True while a scope is on the stack.
 	static bool active() { return depth > 0; }
+	// Frees p_object through p_free as the outermost scope ends, or at once
+	// outside every scope: for what a widget's own walk over its items stands
+	// on (a tree's items, a group's records) when a slot or an override takes
+	// it away meanwhile. What waits is freed oldest first.
+	static void free_when_idle(void (*p_free)(void *), void *p_object);
 	HandlerScope(const HandlerScope &) = delete;
 	HandlerScope &operator=(const HandlerScope &) = delete;
 };

@@ -7,6 +7,7 @@
 #include "gui/containers/scroll_container.h"
 #include "gui/widgets/line_edit.h"
 #include "gui/widgets/popup_menu.h"
+#include "gui/widgets/range_owner.h"
 #include "gui/widgets/slider.h"
 #include "gui/widgets/tree_private.h"
 #include "os/memory.h"
@@ -118,12 +119,22 @@ TreeItem *Tree::create_item(TreeItem *p_parent) {
 	item->changed_signal.connect(Method1<int>(Method2<int, TreeItem *>(this, &Tree::item_changed), item));
 	item->selected_signal.connect(Method1<int>(Method2<int, TreeItem *>(this, &Tree::item_selected), item));
 	item->deselected_signal.connect(Method1<int>(Method2<int, TreeItem *>(this, &Tree::item_deselected), item));
-	check_minimum_size();
+	{
+		// A script's override may clear the tree: the new item then stays until the call is over.
+		HandlerScope scope;
+		check_minimum_size();
+	}
 	return item;
 }
 
 void Tree::clear() {
-	if (root) {
+	if (root && HandlerScope::active()) {
+		// A walk (of this tree, or a handler that holds one of its items) may
+		// stand on the items: they leave now and are freed when it is over.
+		TreeItem *top = root;
+		root = nullptr;
+		withdraw_items(top);
+	} else if (root) {
 		memdelete(root);
 	}
 	root = nullptr;
@@ -195,54 +206,120 @@ bool Tree::get_selected(TreeItem **p_item, int *p_column) const {
 	return false;
 }
 
-static void select_walk(Tree *p_tree, TreeItem *p_item, TreeItem *p_from, int p_column, Tree::SelectMode p_mode) {
-	int columns = p_tree->get_column_count();
-	for (int i = 0; i < columns; i++) {
-		const TreeItem::Cell *cell = p_from->get_cell(i);
-		if (!cell) {
-			return;
+static void free_items(void *p_top) {
+	memdelete(static_cast<TreeItem *>(p_top));
+}
+
+void Tree::withdraw_items(TreeItem *p_top) {
+	forget_subtree(p_top, true);
+	for (TreeItem *i = p_top; i; i = i->get_next_in_tree(false)) {
+		// No script value names the item or its own ranges any more, and no
+		// editor edits them.
+		if (TreeItem::destroy_hook) {
+			TreeItem::destroy_hook(i);
 		}
-		if (p_mode == Tree::SELECT_SINGLE) {
+		for (int c = 0; c < column_count; c++) {
+			TreeItem::Cell &cell = i->cells[c];
+			if (cell.mode != CELL_MODE_RANGE || !cell.range) {
+				continue;
+			}
+			slider_let_go(cell.range);
+			if (cell.own_range && RangeOwner::range_destroy_hook) {
+				RangeOwner::range_destroy_hook(cell.range);
+			}
+		}
+	}
+	// Unlinked from the tree last: each item's cells were counted by its columns.
+	for (TreeItem *i = p_top; i; i = i->get_next_in_tree(false)) {
+		i->tree = nullptr;
+	}
+	HandlerScope::free_when_idle(&free_items, p_top);
+}
+
+bool Tree::holds(const TreeItem *p_item) const {
+	if (!p_item || p_item->tree != this) {
+		return false;
+	}
+	const TreeItem *top = p_item;
+	while (top->parent) {
+		top = top->parent;
+	}
+	return top == root;
+}
+
+bool Tree::select_walk(TreeItem *p_item, TreeItem *p_from, int p_column) {
+	for (int i = 0; i < column_count; i++) {
+		TreeItem::Cell &cell = p_from->cells[i];
+		// Each signal below may run script code that changes the tree: the
+		// items stay allocated until the walk ends (TreeBusy), and the walk
+		// stops once the item it stands on is no longer in the tree.
+		if (select_mode == SELECT_SINGLE) {
 			if (p_from == p_item && i == p_column) {
-				if (!cell->selected) {
-					const_cast<TreeItem::Cell *>(cell)->selected = true;
+				if (!cell.selected) {
+					cell.selected = true;
 					p_item->selected_signal.call(p_column);
-					if (p_item->get_parent()) {
-						p_item->get_parent()->set_collapsed(false);
+					if (!holds(p_item)) {
+						return false;
+					}
+					if (p_item->parent) {
+						p_item->parent->set_collapsed(false);
+						if (!holds(p_from)) {
+							return false;
+						}
 					}
 				}
 			} else {
-				const_cast<TreeItem::Cell *>(cell)->selected = false;
+				cell.selected = false;
 				p_from->deselected_signal.call(p_column);
+				if (!holds(p_from)) {
+					return false;
+				}
 			}
-		} else if (p_mode == Tree::SELECT_ROW) {
+		} else if (select_mode == SELECT_ROW) {
 			if (p_from == p_item) {
-				if (!cell->selected) {
-					const_cast<TreeItem::Cell *>(cell)->selected = true;
-					if (p_item->get_parent()) {
-						p_item->get_parent()->set_collapsed(false);
+				if (!cell.selected) {
+					cell.selected = true;
+					if (p_item->parent) {
+						p_item->parent->set_collapsed(false);
+						if (!holds(p_from)) {
+							return false;
+						}
 					}
 				}
 				if (i == p_column) {
 					p_item->selected_signal.call(p_column);
+					if (!holds(p_from)) {
+						return false;
+					}
 				}
-			} else if (cell->selected) {
-				const_cast<TreeItem::Cell *>(cell)->selected = false;
+			} else if (cell.selected) {
+				cell.selected = false;
 				p_from->deselected_signal.call(p_column);
+				if (!holds(p_from)) {
+					return false;
+				}
 			}
 		}
 	}
-	for (TreeItem *c = p_from->get_childs(); c; c = c->get_next(false)) {
-		select_walk(p_tree, p_item, c, p_column, p_mode);
+	for (TreeItem *c = p_from->childs; c; c = c->next) {
+		if (!select_walk(p_item, c, p_column)) {
+			return false;
+		}
+		// A child removed by a slot no longer leads to its old siblings.
+		if (c->parent != p_from || !holds(p_from)) {
+			return false;
+		}
 	}
+	return true;
 }
 
 void Tree::select_single_item(TreeItem *p_item, TreeItem *p_from, int p_column) {
-	if (!p_item || !p_from || select_mode == SELECT_MULTI) {
+	// The walk reads each item's cells by this tree's columns.
+	if (!p_item || !p_from || select_mode == SELECT_MULTI || p_from->tree != this) {
 		return;
 	}
 	TreeBusy guard(this);
-	select_walk(this, p_item, p_from, p_column, select_mode);
+	select_walk(p_item, p_from, p_column);
 }
 
 void Tree::item_changed(int p_column, TreeItem *p_item) {

@@ -135,7 +135,10 @@ public:
 // the wrong tree's columns. A subtree removed with remove_child may outlive
 // the tree. From scripts, items belong to the tree (the collector never frees
 // one); deleting an item while the tree walks its items (from one of their
-// slots) is a script error, and a cell's set_range takes only a range the
+// slots) is a script error, while a clear then takes the items out of the
+// tree at once (no script value names them any more) and frees them once
+// the walk is over; a walk stops where its items left the tree. A cell's
+// set_range takes only a range the
 // script made, which the item keeps alive. A choice cell (a range cell whose
 // text lists choices between commas) opens a popup menu of the choices below
 // the row; the chosen index becomes its value.
@@ -205,6 +208,14 @@ private:
 	void popup_menu_deleted();
 	// The item (with its subtree) leaves the tree: nothing of the tree may keep naming it.
 	void forget_subtree(TreeItem *p_item, bool p_deleting);
+	// True while the item is in the tree under its root (not removed, not cleared).
+	bool holds(const TreeItem *p_item) const;
+	// The selection rule over p_from's subtree; false once the walk must stop
+	// because a slot took the item it stands on out of the tree.
+	bool select_walk(TreeItem *p_item, TreeItem *p_from, int p_column);
+	// A clear during a walk: the items leave the tree now, as a delete would
+	// leave it, and are freed as the outermost handler scope ends.
+	void withdraw_items(TreeItem *p_top);
 	void slider_let_go(RangeBase *p_range);
 
 public:

@@ -126,6 +126,10 @@ void Tree::popup_select_slot(int p_id) {
 
 void Tree::item_range_changed(double p_value, TreeItem *p_item, int p_column) {
 	(void)p_value;
+	// The range of an item that a clear took out (and keeps until a walk is over) edits nothing.
+	if (p_item->tree != this) {
+		return;
+	}
 	TreeBusy guard(this);
 	p_item->edited_signal.call(p_column);
 }

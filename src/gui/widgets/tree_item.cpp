@@ -1,6 +1,7 @@
 // Tree items: the cells and their modes, the links between items, and what an item does to its tree when it changes or goes.
 #include "gui/widgets/tree.h"
 
+#include "gui/base/frame.h"
 #include "gui/widgets/range_owner.h"
 #include "os/memory.h"
 
@@ -218,9 +219,13 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 	}
 	collapsed = p_collapsed;
 	// A slot may delete this item: only the tree is used after the emission.
+	// The scope keeps the tree (and the items of a clear) until the call is
+	// over, and the watch tells whether a slot deleted the tree meanwhile.
 	Tree *t = tree;
+	HandlerScope scope;
+	Frame::Watch watch(t);
 	collapsed_signal.call();
-	if (t) {
+	if (t && !watch.gone()) {
 		t->check_minimum_size();
 		t->update();
 	}
@@ -228,9 +233,12 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 
 void TreeItem::set_hiden(bool p_hiden) {
 	hiden = p_hiden;
-	if (tree) {
-		tree->check_minimum_size();
-		tree->update();
+	// A script's override of the tree's calls may clear the tree: this item is then no longer its.
+	Tree *t = tree;
+	if (t) {
+		HandlerScope scope;
+		t->check_minimum_size();
+		t->update();
 	}
 }
 
@@ -271,8 +279,12 @@ void TreeItem::remove_child(TreeItem *p_child) {
 	p_child->next = nullptr;
 	p_child->parent = nullptr;
 	if (tree) {
-		tree->forget_subtree(p_child, false);
-		tree->detached.push_back(p_child);
+		// Listed first: the tree's calls in forget_subtree may be a script's
+		// overrides, which may clear the tree (this item then leaves it).
+		Tree *t = tree;
+		t->detached.push_back(p_child);
+		HandlerScope scope;
+		t->forget_subtree(p_child, false);
 	}
 }
 

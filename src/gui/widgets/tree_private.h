@@ -8,12 +8,23 @@ namespace GUI {
 
 static const char *const TREE_FILE = "gui/widgets/tree";
 
-// Marks the tree busy while it walks items and emits their signals.
+// Marks the tree busy while it walks items and emits their signals. Its
+// handler scope keeps the items that a slot or an override clears meanwhile
+// until the walk is over (Tree::clear), and the tree too, which a script
+// cannot delete while it is busy. The count comes back where a Lua error
+// that skips the guard is caught (the unwind log); the tree is still there
+// then, since what the scope keeps is freed only as the next outermost scope
+// ends.
 struct TreeBusy {
+	HandlerScope scope;
 	Tree *tree;
+	int logged;
 	explicit TreeBusy(Tree *p_tree) :
-			tree(p_tree) { tree->busy++; }
-	~TreeBusy() { tree->busy--; }
+			tree(p_tree), logged(UnwindLog::push(UnwindLog::restore<int>, &p_tree->busy, p_tree->busy)) { tree->busy++; }
+	~TreeBusy() {
+		UnwindLog::pop(logged, this);
+		tree->busy--;
+	}
 	TreeBusy(const TreeBusy &) = delete;
 	TreeBusy &operator=(const TreeBusy &) = delete;
 };
