@@ -1,7 +1,9 @@
 // ButtonGroup: the member list, the relay of presses and the exclusive pressed state.
 #include "gui/widgets/button_group.h"
 
+#include "gui/base/frame.h"
 #include "os/memory.h"
+#include "types/unwind_log.h"
 
 namespace GUI {
 
@@ -18,22 +20,69 @@ void ButtonGroup::ButtonList::button_deleted() {
 	button = nullptr;
 }
 
+// The running set_current calls, innermost first (the GUI runs on one
+// thread). The head comes back where a Lua error that skips a call is caught
+// (the unwind log), so no group is left updating and no entry names a frame
+// that is gone.
+struct ButtonGroup::Walk {
+	ButtonGroup *group;
+	bool alive;
+	Walk *outer;
+	int logged;
+	explicit Walk(ButtonGroup *p_group);
+	~Walk();
+	Walk(const Walk &) = delete;
+	Walk &operator=(const Walk &) = delete;
+};
+
+static ButtonGroup::Walk *running_walks = nullptr;
+
+ButtonGroup::Walk::Walk(ButtonGroup *p_group) :
+		group(p_group), alive(true), outer(running_walks),
+		logged(UnwindLog::push(UnwindLog::restore<ButtonGroup::Walk *>, &running_walks, reinterpret_cast<intptr_t>(outer))) {
+	running_walks = this;
+}
+
+ButtonGroup::Walk::~Walk() {
+	UnwindLog::pop(logged, this);
+	running_walks = outer;
+}
+
+bool ButtonGroup::updating() const {
+	for (const Walk *w = running_walks; w; w = w->outer) {
+		if (w->alive && w->group == this) {
+			return true;
+		}
+	}
+	return false;
+}
+
 ButtonGroup::ButtonGroup() :
-		list(nullptr),
-		updating(false),
-		alive_flag(nullptr) {
+		list(nullptr) {
 }
 
 ButtonGroup::~ButtonGroup() {
-	if (alive_flag) {
-		*alive_flag = false;
+	for (Walk *w = running_walks; w; w = w->outer) {
+		if (w->group == this) {
+			w->alive = false;
+		}
 	}
 	clear();
 }
 
+static void free_record(void *p_record) {
+	memdelete(static_cast<ButtonGroup::ButtonList *>(p_record));
+}
+
 void ButtonGroup::destroy_record(ButtonList *p_record) {
 	p_record->activated_signal.clear();
-	memdelete(p_record); // as a SignalTarget it leaves the button's signals too
+	if (!HandlerScope::active()) {
+		memdelete(p_record); // as a SignalTarget it leaves the button's signals too
+		return;
+	}
+	p_record->clear_connections();
+	p_record->button = nullptr;
+	HandlerScope::free_when_idle(&free_record, p_record);
 }
 
 void ButtonGroup::add_button(BaseButton *p_button) {
@@ -97,6 +146,11 @@ void ButtonGroup::clear() {
 }
 
 void ButtonGroup::apply(BaseButton *p_target) {
+	// A member's update may be a script's override, which may clear or delete
+	// the group: the records it takes away stay until the scope ends, with no
+	// button, and the walk goes on through the links they keep. A button that
+	// a script deletes meanwhile waits for the scope too.
+	HandlerScope scope;
 	for (ButtonList *r = list; r; r = r->next) {
 		if (r->button) {
 			r->button->set_pressed(p_target && r->button == p_target);
@@ -105,10 +159,10 @@ void ButtonGroup::apply(BaseButton *p_target) {
 }
 
 void ButtonGroup::set_current(int p_index) {
-	if (updating) {
+	if (updating()) {
 		return;
 	}
-	updating = true;
+	Walk walk(this);
 	ButtonList *target = nullptr;
 	int i = 0;
 	for (ButtonList *r = list; r; r = r->next, i++) {
@@ -119,22 +173,16 @@ void ButtonGroup::set_current(int p_index) {
 	// Compared by address only afterwards: a slot may destroy it.
 	BaseButton *target_button = target ? target->button : nullptr;
 	apply(target_button);
-
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
-	current_button_changed_signal.call(p_index);
-	if (!alive) {
-		if (outer) {
-			*outer = false;
-		}
+	if (!walk.alive) {
 		return;
 	}
-	alive_flag = outer;
+	current_button_changed_signal.call(p_index);
+	if (!walk.alive) {
+		return;
+	}
 	// A member clicked from a slot of the signal has flipped itself on while the
 	// group ignored it, and members may have gone: the state is set again.
 	apply(target_button);
-	updating = false;
 }
 
 int ButtonGroup::get_current() const {
@@ -148,7 +196,7 @@ int ButtonGroup::get_current() const {
 }
 
 void ButtonGroup::activated(ButtonList *p_record) {
-	if (updating) {
+	if (updating()) {
 		return;
 	}
 	int i = 0;

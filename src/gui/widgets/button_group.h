@@ -24,16 +24,23 @@ public:
 		ButtonList();
 	};
 
+	// A running set_current of a group, on its stack; the destructor marks the
+	// group's, so that a slot or an override that deletes the group ends the
+	// call safely.
+	struct Walk;
+
 private:
 	ButtonList *list; // in the order the buttons were added; owned
-	bool updating; // set while set_current runs
-	// Points at a flag of the running set_current, which the destructor clears,
-	// so a slot that deletes the group ends the call safely.
-	bool *alive_flag;
 
+	// A record that goes while a handler scope lives (a member's override or
+	// a slot may clear the group under apply) leaves the list and every
+	// signal at once, and is freed as the outermost scope ends: the walk
+	// standing on it still reaches the records after it.
 	void destroy_record(ButtonList *p_record);
 	// Presses the members holding that button and releases every other one.
 	void apply(BaseButton *p_target);
+	// True while set_current runs for this group.
+	bool updating() const;
 
 public:
 	Signal<Method1<int> > current_button_changed_signal; // the index made current, or -1

@@ -1,9 +1,11 @@
-// Widgets that walk their own items while they call out to script code: a tree cleared (and filled again) from a row's signal during a click, a key or a script's select, and a Lua error that unwinds the walk.
+// Widgets that walk their own items while they call out to script code: a tree cleared (and filled again) from a row's signal during a click, a key or a script's select, a button group cleared or deleted from a member's update, and a Lua error that unwinds either walk.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gui/base/skin_indices.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/button_group.h"
 #include "gui/widgets/tree.h"
 #include "lua/bindings/script_gui_test.h"
 #include "os/keyboard.h"
@@ -15,6 +17,7 @@ using test_support::lua_fixture;
 using GUI::Point;
 
 const char *const QUEST_LOG = "lua/bindings/script_api_gui_item_walks/a_quest_log_cleared_from_its_rows_slots.lua";
+const char *const GROUP = "lua/bindings/script_api_gui_item_walks/a_button_group_cleared_from_a_members_update.lua";
 
 // The items a tree frees, counted (the script bridge's own hook still runs).
 int items_freed = 0;
@@ -209,6 +212,105 @@ TEST_F(ScriptItemWalks, ALuaErrorThatUnwindsTheTreesWalkLeavesItWhole) {
 	EXPECT_EQ(eval("t:get_selected() == rows[1]"), "true");
 	lua("ok, err = pcall(function() rows[1]:delete() end)");
 	EXPECT_EQ(eval("ok"), "true") << "an item of a tree that is not busy can be deleted: " << global("err");
+}
+
+// What a member's update does while the group presses and releases it.
+struct GroupWalkCase {
+	const char *name;
+	const char *on_update; // the body of the member's on_update(i)
+	const char *action; // "click N" (member N from 1) or Lua
+	const char *heard;
+	const char *current; // the group's current index afterwards, or "deleted"
+};
+
+void PrintTo(const GroupWalkCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+std::string group_case_name(const testing::TestParamInfo<GroupWalkCase> &p_info) {
+	return p_info.param.name;
+}
+
+// The group's walk reaches member 1 first: its update changes the group while
+// members 2 and 3 are still to be walked.
+const GroupWalkCase group_cases[] = {
+	{ "ClearsTheGroupInASetCurrent", "g:clear()", "g:set_current(2)", "update 1 current 2 ", "-1" },
+	{ "ClearsTheGroupInAClick", "g:clear()", "click 3", "update 1 current 2 ", "-1" },
+	{ "DeletesTheGroupInASetCurrent", "g:delete() g = nil", "g:set_current(2)", "update 1 ", "deleted" },
+	{ "DeletesTheGroupInAClick", "g:delete() g = nil", "click 3", "update 1 ", "deleted" },
+	{ "RemovesTheNextMember", "g:remove(buttons[2])", "g:set_current(2)", "update 1 current 2 ", "1" },
+	{ "ClearsAndRefillsTheGroup", "g:clear() g:add_button(buttons[3]) g:add_button(buttons[1])", "g:set_current(2)",
+			"update 1 current 2 ", "0" },
+	// The deleted member's record stays in the list (with no button once the member is freed).
+	{ "DeletesAnotherMember", "buttons[2]:delete() buttons[2] = nil", "g:set_current(2)", "update 1 current 2 ", "2" },
+};
+
+class GroupWalks : public ScriptItemWalks, public testing::WithParamInterface<GroupWalkCase> {};
+
+TEST_P(GroupWalks, TheWalkGoesOnOverTheRecordsItStandsOn) {
+	const GroupWalkCase &c = GetParam();
+	lua(lua_fixture(GROUP));
+	std::string arm = std::string("heard = '' on_update = function(i) ") + c.on_update + " end";
+	std::string action = c.action;
+	if (action.rfind("click ", 0) == 0) {
+		// Armed between the press and the release: the release makes the member current.
+		lua("b = buttons[" + action.substr(6) + "]");
+		GUI::Frame *b = global_frame("b");
+		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, true, 0);
+		lua(arm);
+		b->mouse_button(Point(1, 1), GUI::BUTTON_LEFT, false, 0);
+	} else {
+		lua(arm);
+		lua(action);
+	}
+	EXPECT_EQ(global("heard"), c.heard);
+	EXPECT_FALSE(GUI::HandlerScope::active());
+	if (std::string(c.current) == "deleted") {
+		EXPECT_EQ(eval("g"), "nil");
+	} else {
+		EXPECT_EQ(eval("g:get_current()"), c.current);
+		// The group still works: a member made current is the only one pressed.
+		lua("g:clear() g:add_button(buttons[1]) g:add_button(buttons[3]) g:set_current(1)");
+		EXPECT_EQ(eval("g:get_current() .. tostring(buttons[1]:is_pressed()) .. tostring(buttons[3]:is_pressed())"), "1falsetrue");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, GroupWalks, testing::ValuesIn(group_cases), group_case_name);
+
+// A member whose update raises a Lua error once armed, as engine code calling into Lua may.
+class RaisingButton : public GUI::Button {
+public:
+	lua_State *raise_in = nullptr;
+	RaisingButton() :
+			GUI::Button(String("raising")) {}
+	void update() override {
+		if (raise_in) {
+			lua_State *L = raise_in;
+			raise_in = nullptr;
+			luaL_error(L, "the member's update failed");
+		}
+		GUI::Button::update();
+	}
+};
+
+TEST_F(ScriptItemWalks, ALuaErrorThatUnwindsTheGroupsWalkLeavesItWhole) {
+	RaisingButton *member = memnew(RaisingButton);
+	root->add(member);
+	tolua_pushusertype(L, (GUI::Button *)member, "GUI::Button");
+	lua_setglobal(L, "b");
+	lua(lua_fixture(GROUP));
+	lua("g:clear() g:add_button(b) g:add_button(buttons[1]) g:add_button(buttons[2])");
+	ASSERT_EQ(eval("g:get_current()"), "0");
+	member->raise_in = L;
+	lua("ok, err = pcall(function() g:set_current(1) end)");
+	EXPECT_EQ(eval("ok"), "false");
+	EXPECT_NE(global("err").find("the member's update failed"), std::string::npos) << global("err");
+	EXPECT_FALSE(GUI::HandlerScope::active());
+	// The group is not left setting its current member.
+	lua("heard = '' g:set_current(2)");
+	EXPECT_EQ(global("heard"), "current 2 ");
+	EXPECT_EQ(eval("g:get_current()"), "2");
+	lua("g:delete() g = nil");
 }
 
 } // namespace
