@@ -104,6 +104,9 @@ void GUI_Timer::poll() {
 	if (elapsed == 0) {
 		return;
 	}
+	// Handed out before any callback runs: a poll made from a callback then
+	// hands out only the time that passed since this one started.
+	last_tick = now;
 	// The count is read again at every step: callbacks add and remove timers.
 	for (int i = 0; i < active_count; i++) {
 		int idx = active_list[i];
@@ -113,5 +116,4 @@ void GUI_Timer::poll() {
 		ERR_CONTINUE(!t.active);
 		fire_due(idx, elapsed);
 	}
-	last_tick = now;
 }

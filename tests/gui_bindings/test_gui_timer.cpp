@@ -280,4 +280,72 @@ TEST(GuiTimer, ASlotReusedByTheFiringCallbackFiresNoMoreInThatPoll) {
 	EXPECT_EQ(log, (std::vector<std::string>{ "a", "fresh" }));
 }
 
+// A callback that polls the service again from inside the poll that fires it
+// (a script's slot may), moving the clock first by its step; with once, only
+// a firing that is not itself inside such a poll polls.
+struct NestedPoller : public SignalTarget {
+	GUI_Timer *timers = nullptr;
+	FixedClock *clock = nullptr;
+	uint64_t step_ms = 0;
+	bool once = false;
+	int *depth = nullptr; // the callbacks' polls running, shared by the timers
+	int fired = 0;
+	void fire() {
+		fired++;
+		clock->ticks += step_ms * 1000;
+		if (once && *depth > 0) {
+			return;
+		}
+		(*depth)++;
+		timers->poll();
+		(*depth)--;
+	}
+};
+
+struct NestedPollCase {
+	const char *name;
+	uint64_t step_ms; // how far the clock moves at each firing, before the callback's own poll
+	bool once;
+};
+
+TEST(GuiTimer, APollFromACallbackHandsOutOnlyTheTimeSinceThePollThatRuns) {
+	const NestedPollCase cases[] = {
+		{ "the clock stands still; the outer firings poll", 0, true },
+		{ "the clock stands still; every firing polls", 0, false },
+		{ "the clock moves a millisecond at each firing; the outer firings poll", 1, true },
+		{ "the clock moves a millisecond at each firing; every firing polls", 1, false },
+		{ "the clock moves three milliseconds at each firing; every firing polls", 3, false },
+	};
+	for (const NestedPollCase &c : cases) {
+		FixedClock clock;
+		GUI_Timer timers;
+		NestedPoller a, b;
+		int depth = 0;
+		for (NestedPoller *p : { &a, &b }) {
+			p->timers = &timers;
+			p->clock = &clock;
+			p->step_ms = c.step_ms;
+			p->once = c.once;
+			p->depth = &depth;
+		}
+		timers.create_timer(Method(&a, &NestedPoller::fire), 10);
+		timers.create_timer(Method(&b, &NestedPoller::fire), 10);
+		uint64_t now = 0;
+		for (int poll = 0; poll < 3; poll++) {
+			// 35 ms after the previous poll's end.
+			now = clock.ticks / 1000 + 35;
+			clock.set_ms(now);
+			timers.poll();
+		}
+		// Every millisecond that passed is handed out once: each 10 ms timer
+		// has fired once for every 10 ms up to the clock's last value.
+		int due = (int)((clock.ticks / 1000) / 10);
+		EXPECT_EQ(a.fired, due) << c.name;
+		EXPECT_EQ(b.fired, due) << c.name;
+		if (c.step_ms == 0) {
+			EXPECT_EQ(due, 10) << c.name;
+		}
+	}
+}
+
 } // namespace
