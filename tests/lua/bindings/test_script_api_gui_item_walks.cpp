@@ -170,6 +170,24 @@ TEST_P(TreeWalks, TheWalkStopsAndTheClearedRowsGoWhenItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TreeWalks, testing::ValuesIn(tree_cases), case_name);
 
+// A script's own tree whose update override (which the tree calls as it
+// tells a row of a pick) clears it, once armed.
+TEST_F(ScriptItemWalks, AScriptTreesOverrideThatClearsItDuringTheWalk) {
+	lua("armed = false t = GUI.Lua__Tree() "
+		"function t:update() if armed then armed = false heard = heard .. 'update ' t:clear() end end "
+		"t:tolua__set_instance(t)");
+	lua(lua_fixture(QUEST_LOG));
+	GUI::Tree *tree = show_tree();
+	lua("rows[3].deselected_signal:connect(receiver, 'deselected') heard = '' armed = true rows[2]:select(0)");
+	EXPECT_EQ(global("heard"), "update ");
+	EXPECT_FALSE(tree->is_busy());
+	EXPECT_EQ(items_freed, 5);
+	EXPECT_EQ(eval("t:get_root_item()"), "nil");
+	lua("fill(1) rows[1]:select(0)");
+	EXPECT_EQ(eval("t:get_selected() == rows[1]"), "true");
+	lua("armed = nil");
+}
+
 // A tree whose layout call raises a Lua error once armed, as engine code
 // calling into Lua may: the error unwinds the walk without its destructors.
 class RaisingTree : public GUI::Tree {
