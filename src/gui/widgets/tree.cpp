@@ -247,13 +247,13 @@ bool Tree::holds(const TreeItem *p_item) const {
 	return top == root;
 }
 
-bool Tree::select_walk(TreeItem *p_item, TreeItem *p_from, int p_column) {
+bool Tree::select_walk(TreeItem *p_item, TreeItem *p_from, int p_column, SelectMode p_mode) {
 	for (int i = 0; i < column_count; i++) {
 		TreeItem::Cell &cell = p_from->cells[i];
 		// Each signal below may run script code that changes the tree: the
 		// items stay allocated until the walk ends (TreeBusy), and the walk
 		// stops once the item it stands on is no longer in the tree.
-		if (select_mode == SELECT_SINGLE) {
+		if (p_mode == SELECT_SINGLE) {
 			if (p_from == p_item && i == p_column) {
 				if (!cell.selected) {
 					cell.selected = true;
@@ -275,7 +275,7 @@ bool Tree::select_walk(TreeItem *p_item, TreeItem *p_from, int p_column) {
 					return false;
 				}
 			}
-		} else if (select_mode == SELECT_ROW) {
+		} else if (p_mode == SELECT_ROW) {
 			if (p_from == p_item) {
 				if (!cell.selected) {
 					cell.selected = true;
@@ -302,7 +302,7 @@ bool Tree::select_walk(TreeItem *p_item, TreeItem *p_from, int p_column) {
 		}
 	}
 	for (TreeItem *c = p_from->childs; c; c = c->next) {
-		if (!select_walk(p_item, c, p_column)) {
+		if (!select_walk(p_item, c, p_column, p_mode)) {
 			return false;
 		}
 		// A child removed by a slot no longer leads to its old siblings.
@@ -319,7 +319,8 @@ void Tree::select_single_item(TreeItem *p_item, TreeItem *p_from, int p_column) 
 		return;
 	}
 	TreeBusy guard(this);
-	select_walk(p_item, p_from, p_column);
+	// The mode as the walk starts: a slot that changes it leaves this walk as it began.
+	select_walk(p_item, p_from, p_column, select_mode);
 }
 
 void Tree::item_changed(int p_column, TreeItem *p_item) {

@@ -212,7 +212,7 @@ private:
 	bool holds(const TreeItem *p_item) const;
 	// The selection rule over p_from's subtree; false once the walk must stop
 	// because a slot took the item it stands on out of the tree.
-	bool select_walk(TreeItem *p_item, TreeItem *p_from, int p_column);
+	bool select_walk(TreeItem *p_item, TreeItem *p_from, int p_column, SelectMode p_mode);
 	// A clear during a walk: the items leave the tree now, as a delete would
 	// leave it, and are freed as the outermost handler scope ends.
 	void withdraw_items(TreeItem *p_top);
