@@ -2,6 +2,7 @@
 #include "gui/widgets/base_button.h"
 
 #include "gui/base/keyboard.h"
+#include "gui/base/object_watch.h"
 
 namespace GUI {
 
@@ -11,50 +12,39 @@ BaseButton::BaseButton() :
 		hover(false),
 		press_held(false),
 		pointer_inside(false),
-		disabled(false),
-		alive_flag(nullptr) {
+		disabled(false) {
 	set_focus_mode(FOCUS_ALL);
 }
 
 BaseButton::~BaseButton() {
-	if (alive_flag) {
-		*alive_flag = false;
-	}
+	ObjectWatch::object_destroyed(this);
 }
 
 bool BaseButton::activate() {
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
+	// Each hook and signal may run script code that deletes this button: an
+	// activation whose slot deletes it touches nothing after it.
+	ObjectWatch watch(this);
 	press_held = false;
-	// Each hook and signal may run script code that deletes this button.
 	if (toggle_mode) {
 		pressed_state = !pressed_state;
 		pressed();
-		if (alive) {
+		if (!watch.gone()) {
 			pressed_signal.call();
 		}
 		// The state is read again after each step: a slot (a button group) may have set it.
-		if (alive) {
+		if (!watch.gone()) {
 			toggled(pressed_state);
 		}
-		if (alive) {
+		if (!watch.gone()) {
 			toggled_signal.call(pressed_state);
 		}
 	} else {
 		pressed();
-		if (alive) {
+		if (!watch.gone()) {
 			pressed_signal.call();
 		}
 	}
-	if (!alive) {
-		if (outer) {
-			*outer = false;
-		}
-		return false;
-	}
-	alive_flag = outer;
-	return true;
+	return !watch.gone();
 }
 
 int BaseButton::get_draw_mode() const {

@@ -14,10 +14,6 @@ class BaseButton : public Widget {
 	bool press_held; // a mouse or key press began here and has not ended
 	bool pointer_inside; // during a held mouse press
 	bool disabled;
-	// Points at a flag of the running activation, which the destructor clears,
-	// so an activation whose slot deletes the button touches nothing after it.
-	bool *alive_flag;
-
 	// Ends a held press as an activation. False when the button was destroyed meanwhile.
 	bool activate();
 

@@ -2,8 +2,8 @@
 #include "gui/widgets/button_group.h"
 
 #include "gui/base/frame.h"
+#include "gui/base/object_watch.h"
 #include "os/memory.h"
-#include "types/unwind_log.h"
 
 namespace GUI {
 
@@ -20,53 +20,12 @@ void ButtonGroup::ButtonList::button_deleted() {
 	button = nullptr;
 }
 
-// The running set_current calls, innermost first (the GUI runs on one
-// thread). The head comes back where a Lua error that skips a call is caught
-// (the unwind log), so no group is left updating and no entry names a frame
-// that is gone.
-struct ButtonGroup::Walk {
-	ButtonGroup *group;
-	bool alive;
-	Walk *outer;
-	int logged;
-	explicit Walk(ButtonGroup *p_group);
-	~Walk();
-	Walk(const Walk &) = delete;
-	Walk &operator=(const Walk &) = delete;
-};
-
-static ButtonGroup::Walk *running_walks = nullptr;
-
-ButtonGroup::Walk::Walk(ButtonGroup *p_group) :
-		group(p_group), alive(true), outer(running_walks),
-		logged(UnwindLog::push(UnwindLog::restore<ButtonGroup::Walk *>, &running_walks, reinterpret_cast<intptr_t>(outer))) {
-	running_walks = this;
-}
-
-ButtonGroup::Walk::~Walk() {
-	UnwindLog::pop(logged, this);
-	running_walks = outer;
-}
-
-bool ButtonGroup::updating() const {
-	for (const Walk *w = running_walks; w; w = w->outer) {
-		if (w->alive && w->group == this) {
-			return true;
-		}
-	}
-	return false;
-}
-
 ButtonGroup::ButtonGroup() :
 		list(nullptr) {
 }
 
 ButtonGroup::~ButtonGroup() {
-	for (Walk *w = running_walks; w; w = w->outer) {
-		if (w->group == this) {
-			w->alive = false;
-		}
-	}
+	ObjectWatch::object_destroyed(this);
 	clear();
 }
 
@@ -145,6 +104,10 @@ void ButtonGroup::clear() {
 	}
 }
 
+bool ButtonGroup::updating() const {
+	return ObjectWatch::watched(this);
+}
+
 void ButtonGroup::apply(BaseButton *p_target) {
 	// A member's update may be a script's override, which may clear or delete
 	// the group: the records it takes away stay until the scope ends, with no
@@ -162,7 +125,9 @@ void ButtonGroup::set_current(int p_index) {
 	if (updating()) {
 		return;
 	}
-	Walk walk(this);
+	// Its watch of the group is what updating() finds; it comes back where a
+	// Lua error that skips this call is caught, so no group is left updating.
+	ObjectWatch walk(this);
 	ButtonList *target = nullptr;
 	int i = 0;
 	for (ButtonList *r = list; r; r = r->next, i++) {
@@ -173,11 +138,11 @@ void ButtonGroup::set_current(int p_index) {
 	// Compared by address only afterwards: a slot may destroy it.
 	BaseButton *target_button = target ? target->button : nullptr;
 	apply(target_button);
-	if (!walk.alive) {
+	if (walk.gone()) {
 		return;
 	}
 	current_button_changed_signal.call(p_index);
-	if (!walk.alive) {
+	if (walk.gone()) {
 		return;
 	}
 	// A member clicked from a slot of the signal has flipped itself on while the

@@ -24,11 +24,6 @@ public:
 		ButtonList();
 	};
 
-	// A running set_current of a group, on its stack; the destructor marks the
-	// group's, so that a slot or an override that deletes the group ends the
-	// call safely.
-	struct Walk;
-
 private:
 	ButtonList *list; // in the order the buttons were added; owned
 

@@ -1,6 +1,7 @@
 // ComboBox: the field and the arrow, the popup list built per window, and picking, renaming and adding strings.
 #include "gui/widgets/combo_box.h"
 
+#include "gui/base/object_watch.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin_indices.h"
 #include "gui/base/window.h"
@@ -11,32 +12,6 @@
 #include "os/memory.h"
 
 namespace GUI {
-
-namespace {
-
-// Marks the box dead for the code that emitted a signal, so that code stops
-// touching it when a slot deleted it.
-struct AliveScope {
-	bool alive = true;
-	bool *outer;
-	bool **slot;
-	explicit AliveScope(bool **p_slot) :
-			outer(*p_slot),
-			slot(p_slot) {
-		*slot = &alive;
-	}
-	~AliveScope() {
-		if (alive) {
-			*slot = outer;
-		} else if (outer) {
-			*outer = false;
-		}
-	}
-	AliveScope(const AliveScope &) = delete;
-	AliveScope &operator=(const AliveScope &) = delete;
-};
-
-} // namespace
 
 ComboBox::HBCCombo::HBCCombo(ComboBox *p_combo) :
 		combo(p_combo) {
@@ -57,8 +32,7 @@ ComboBox::ComboBox(Mode p_mode) :
 		mode(p_mode),
 		size(0, 0),
 		popup(nullptr),
-		list_connected(false),
-		alive_flag(nullptr) {
+		list_connected(false) {
 	list = memnew(List);
 	line_edit = memnew(LineEdit(""));
 	add_frame(line_edit, 1);
@@ -77,9 +51,8 @@ ComboBox::ComboBox(Mode p_mode) :
 }
 
 ComboBox::~ComboBox() {
-	if (alive_flag) {
-		*alive_flag = false;
-	}
+	// A slot of a signal emitted here may delete the box.
+	ObjectWatch::object_destroyed(this);
 	destroy_popup();
 	memdelete(list);
 	list = nullptr;
@@ -210,9 +183,9 @@ void ComboBox::select(int p_index) {
 	if (p_index < 0 || p_index >= list->get_size()) {
 		return;
 	}
-	AliveScope scope(&alive_flag);
+	ObjectWatch scope(this);
 	list->select(p_index, false);
-	if (!scope.alive) {
+	if (scope.gone()) {
 		return;
 	}
 	show_selected();
@@ -237,10 +210,10 @@ void ComboBox::button_clicked() {
 	if (height > max_height) {
 		height = max_height;
 	}
-	AliveScope scope(&alive_flag);
+	ObjectWatch scope(this);
 	popup->set_size(Point(size.x, (int)height), false);
 	popup->show();
-	if (!scope.alive || !popup) {
+	if (scope.gone() || !popup) {
 		return;
 	}
 	list->get_focus();
@@ -256,15 +229,15 @@ void ComboBox::line_edit_enter_pressed(String p_text) {
 }
 
 void ComboBox::list_selection_changed_slot(int p_index) {
-	AliveScope scope(&alive_flag);
+	ObjectWatch scope(this);
 	if (popup) {
 		popup->hide();
-		if (!scope.alive) {
+		if (scope.gone()) {
 			return;
 		}
 	}
 	show_selected();
-	if (!scope.alive) {
+	if (scope.gone()) {
 		return;
 	}
 	selected_signal.call(p_index);

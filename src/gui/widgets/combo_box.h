@@ -42,9 +42,6 @@ private:
 	Window *popup; // a child of the box's window; null outside a window
 	List *list; // the popup's while it has one, otherwise the box's own
 	bool list_connected;
-	// Cleared by the destructor: a slot of a signal emitted here may delete the box.
-	bool *alive_flag;
-
 	void build_popup();
 	void destroy_popup();
 	void popup_container_destroyed();

@@ -1,6 +1,7 @@
 // Input dialogs: their frame trees, their confirmations and the question dialog's replaceable button row.
 #include "gui/widgets/input_dialogs.h"
 
+#include "gui/base/object_watch.h"
 #include "gui/base/range.h"
 #include "gui/containers/box_container.h"
 #include "gui/containers/center_container.h"
@@ -130,8 +131,7 @@ void NumericInputDialog::ok_pressed_text(String p_text) {
 /* OptionInputDialog */
 
 OptionInputDialog::OptionInputDialog(Window *p_parent) :
-		Window(p_parent, MODE_POPUP, SIZE_CENTER),
-		alive_flag(nullptr) {
+		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
 	group = memnew(MarginGroup("Choose:"));
 	set_root_frame(group);
 	options = memnew(ComboBox(ComboBox::MODE_SELECT));
@@ -143,9 +143,8 @@ OptionInputDialog::OptionInputDialog(Window *p_parent) :
 }
 
 OptionInputDialog::~OptionInputDialog() {
-	if (alive_flag) {
-		*alive_flag = false;
-	}
+	// A receiver of the report may delete the dialog.
+	ObjectWatch::object_destroyed(this);
 }
 
 void OptionInputDialog::clear() {
@@ -167,18 +166,11 @@ void OptionInputDialog::option_select_callback() {
 		return;
 	}
 	String text = options->get_string(index);
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
+	ObjectWatch watch(this);
 	option_selected_signal.call(index, text);
-	if (!alive) {
-		// A receiver deleted the dialog (with its parent window).
-		if (outer) {
-			*outer = false;
-		}
-		return;
+	if (watch.gone()) {
+		return; // a receiver deleted the dialog (with its parent window)
 	}
-	alive_flag = outer;
 	hide();
 }
 
@@ -188,8 +180,7 @@ QuestionInputDialog::QuestionInputDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_CENTER),
 		buttons_hb(nullptr),
 		buttons_center(nullptr),
-		reporting(0),
-		alive_flag(nullptr) {
+		reporting(0) {
 	window_box = memnew(WindowBox("", true, false));
 	set_root_frame(window_box);
 	question_label = memnew(Label("Question", Label::ALIGN_LEFT));
@@ -198,9 +189,8 @@ QuestionInputDialog::QuestionInputDialog(Window *p_parent) :
 }
 
 QuestionInputDialog::~QuestionInputDialog() {
-	if (alive_flag) {
-		*alive_flag = false;
-	}
+	// A receiver of the report may delete the dialog.
+	ObjectWatch::object_destroyed(this);
 	// The retired rows are hidden frames of the tree and go with it.
 }
 
@@ -255,23 +245,16 @@ WindowBox *QuestionInputDialog::get_vb() {
 
 void QuestionInputDialog::button_pressed(int p_id) {
 	drop_retired();
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
+	ObjectWatch watch(this);
 	reporting++;
 	hide();
-	if (alive) {
+	if (!watch.gone()) {
 		button_pressed_signal.call(p_id);
 	}
-	if (!alive) {
-		// A receiver deleted the dialog (with its parent window).
-		if (outer) {
-			*outer = false;
-		}
-		return;
+	if (watch.gone()) {
+		return; // a receiver deleted the dialog (with its parent window)
 	}
 	reporting--;
-	alive_flag = outer;
 }
 
 } // namespace GUI

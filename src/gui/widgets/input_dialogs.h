@@ -64,7 +64,6 @@ public:
 class OptionInputDialog : public Window {
 	MarginGroup *group;
 	ComboBox *options;
-	bool *alive_flag; // the innermost running report's, cleared by the destructor
 
 public:
 	Signal<Method2<int, String> > option_selected_signal;
@@ -93,7 +92,6 @@ class QuestionInputDialog : public Window {
 	// once no report runs, so that no button is deleted inside its own signal.
 	std::vector<CenterContainer *> retired;
 	int reporting; // button reports running
-	bool *alive_flag; // the innermost running report's, cleared by the destructor
 
 	void make_row();
 	void drop_retired();

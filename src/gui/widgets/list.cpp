@@ -55,8 +55,7 @@ List::List() :
 		edit_line(-1),
 		incremental_search(true),
 		isearch_timer(-1),
-		isearch_timer_service(nullptr),
-		alive_flag(nullptr) {
+		isearch_timer_service(nullptr) {
 	set_focus_mode(FOCUS_ALL);
 	RangeBase *r = get_range();
 	if (r) {
@@ -68,9 +67,8 @@ List::List() :
 }
 
 List::~List() {
-	if (alive_flag) {
-		*alive_flag = false;
-	}
+	// A signal handler may delete the list.
+	ObjectWatch::object_destroyed(this);
 	free_elements();
 	remove_isearch_timer();
 	destroy_editor();
@@ -272,13 +270,13 @@ void List::select(int p_index, bool p_exclusive) {
 	AliveGuard guard(this);
 	if (exists) {
 		selected_signal.call(p_index);
-		if (!guard.alive) {
+		if (!guard.alive()) {
 			return;
 		}
 	}
 	if (multi_mode) {
 		selection_changed_signal.call();
-		if (!guard.alive) {
+		if (!guard.alive()) {
 			return;
 		}
 	}
@@ -471,7 +469,7 @@ void List::set_cursor_pos(int p_pos) {
 	if (!multi_mode) {
 		AliveGuard guard(this);
 		select(p_pos, false);
-		if (guard.alive) {
+		if (guard.alive()) {
 			update();
 		}
 		return;
@@ -609,7 +607,7 @@ List::KeyResult List::key_multi(unsigned long p_scancode) {
 			if (get_selection_size() == 0) {
 				AliveGuard guard(this);
 				select(cursor, false);
-				if (!guard.alive) {
+				if (!guard.alive()) {
 					return KEY_DONE;
 				}
 			}
@@ -626,7 +624,7 @@ List::KeyResult List::key_multi(unsigned long p_scancode) {
 void List::activate_line(int p_line) {
 	AliveGuard guard(this);
 	enter_pressed.call();
-	if (guard.alive) {
+	if (guard.alive()) {
 		activated_signal.call(p_line);
 	}
 }
@@ -642,7 +640,7 @@ bool List::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed
 	if (done == KEY_UNBOUND) {
 		return isearch(p_unicode);
 	}
-	if (done == KEY_REDRAW && guard.alive) {
+	if (done == KEY_REDRAW && guard.alive()) {
 		update();
 	}
 	return true;
@@ -691,7 +689,7 @@ void List::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_
 	} else {
 		select(i, true);
 	}
-	if (!guard.alive) {
+	if (!guard.alive()) {
 		return;
 	}
 	cursor = i;

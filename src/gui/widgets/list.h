@@ -2,6 +2,7 @@
 #ifndef GUI_LIST_H
 #define GUI_LIST_H
 
+#include "gui/base/object_watch.h"
 #include "gui/containers/box_container.h"
 #include "gui/widgets/range_owner.h"
 #include "types/signals/signals.h"
@@ -60,37 +61,13 @@ private:
 	int isearch_timer;
 	Timer *isearch_timer_service; // the service isearch_timer runs on, so it is removed there even after a detach
 	String isearch_string;
-	// Cleared by the destructor: a signal handler may delete the list.
-	bool *alive_flag;
-
-	// Marks the list dead for the code that emitted a signal, so that code stops
-	// touching it when a handler deleted it.
+	// Tells the code that emitted a signal that a handler deleted the list
+	// (the destructor marks it), so that the code stops touching it.
 	struct AliveGuard {
-		List *list;
-		bool alive = true;
-		bool *outer;
-		// The flag's address is taken back in the destructor, or cleared with the list.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
+		ObjectWatch watch;
 		explicit AliveGuard(List *p_list) :
-				list(p_list),
-				outer(p_list->alive_flag) {
-			list->alive_flag = &alive;
-		}
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic pop
-#endif
-		~AliveGuard() {
-			if (alive) {
-				list->alive_flag = outer;
-			} else if (outer) {
-				*outer = false;
-			}
-		}
-		AliveGuard(const AliveGuard &) = delete;
-		AliveGuard &operator=(const AliveGuard &) = delete;
+				watch(p_list) {}
+		bool alive() const { return !watch.gone(); }
 	};
 
 	Element *element_at(int p_index) const;

@@ -142,7 +142,7 @@ bool List::isearch(unsigned long p_unicode) {
 	} else {
 		AliveGuard guard(this);
 		select(i, false);
-		if (!guard.alive) {
+		if (!guard.alive()) {
 			return false;
 		}
 	}

@@ -11,32 +11,13 @@ PopupBoxMenu::PopupBoxMenu() :
 		popup(nullptr),
 		popup_parent(nullptr),
 		deferred_list(nullptr),
-		deferred_tail(nullptr),
-		alive_flag(nullptr) {
+		deferred_tail(nullptr) {
 }
 
 PopupBoxMenu::~PopupBoxMenu() {
-	if (alive_flag) {
-		*alive_flag = false;
-	}
+	ObjectWatch::object_destroyed(this);
 	drop_popup();
 	clear_deferred_list();
-}
-
-PopupBoxMenu::LifeWatch::LifeWatch(PopupBoxMenu *p_menu) :
-		menu(p_menu),
-		alive(true),
-		outer(p_menu->alive_flag) {
-	menu->alive_flag = &alive;
-}
-
-PopupBoxMenu::LifeWatch::~LifeWatch() {
-	if (alive) {
-		menu->alive_flag = outer;
-	} else if (outer) {
-		// An outer watch of the same box learns it too.
-		*outer = false;
-	}
 }
 
 void PopupBoxMenu::drop_popup() {

@@ -4,6 +4,7 @@
 
 #include "gui/base/frame.h"
 #include "gui/base/gui_types.h"
+#include "gui/base/object_watch.h"
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
 
@@ -32,7 +33,6 @@ class PopupBoxMenu : public SignalTarget {
 	PopupBoxDeferredAdd *deferred_list;
 	PopupBoxDeferredAdd *deferred_tail; // the last record, so that appending does not walk the list
 	Method1<int> chosen; // the box's slot for a chosen id
-	bool *alive_flag; // the innermost running watch's, cleared by the destructor
 
 	void add_to_defered_list(PopupBoxDeferredAdd *p_record);
 	void clear_deferred_list();
@@ -43,16 +43,12 @@ class PopupBoxMenu : public SignalTarget {
 public:
 	// Watches a box (through its menu) while handlers run that may delete it.
 	class LifeWatch {
-		PopupBoxMenu *menu;
-		bool alive;
-		bool *outer;
+		ObjectWatch watch;
 
 	public:
-		explicit LifeWatch(PopupBoxMenu *p_menu);
-		~LifeWatch();
-		bool gone() const { return !alive; }
-		LifeWatch(const LifeWatch &) = delete;
-		LifeWatch &operator=(const LifeWatch &) = delete;
+		explicit LifeWatch(PopupBoxMenu *p_menu) :
+				watch(p_menu) {}
+		bool gone() const { return watch.gone(); }
 	};
 
 	// With p_icon < 0 the entry has no icon; p_id -1 lets the popup number it.

@@ -1,6 +1,7 @@
 // PopUpMenu: entries are menu buttons in a vertical box; lookups walk that box, and choosing an entry hides the menu before any signal runs.
 #include "gui/widgets/popup_menu.h"
 
+#include "gui/base/object_watch.h"
 #include "gui/base/skin.h"
 #include "gui/base/skin_indices.h"
 #include "gui/containers/box_container.h"
@@ -15,8 +16,7 @@ PopUpMenu::PopUpMenu(Window *p_parent) :
 		item_vb(nullptr),
 		root_vb(nullptr),
 		next_id(0),
-		generation(0),
-		alive_flag(nullptr) {
+		generation(0) {
 	root_vb = memnew(VBoxContainer);
 	set_root_frame(root_vb);
 	item_vb = memnew(VBoxContainer);
@@ -26,9 +26,8 @@ PopUpMenu::PopUpMenu(Window *p_parent) :
 }
 
 PopUpMenu::~PopUpMenu() {
-	if (alive_flag) {
-		*alive_flag = false;
-	}
+	// A slot of a signal emitted here may delete the menu.
+	ObjectWatch::object_destroyed(this);
 }
 
 void PopUpMenu::apply_background() {
@@ -207,18 +206,9 @@ void *PopUpMenu::get_item_userdata(int p_id) {
 }
 
 bool PopUpMenu::run_pre_show() {
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
+	ObjectWatch watch(this);
 	pre_show_signal.call();
-	if (!alive) {
-		if (outer) {
-			*outer = false;
-		}
-		return false;
-	}
-	alive_flag = outer;
-	return true;
+	return !watch.gone();
 }
 
 void PopUpMenu::open() {
@@ -249,44 +239,26 @@ void PopUpMenu::menu_button_selected(MenuButton *p_entry) {
 	unsigned int gen = generation;
 	void *userdata = p_entry->get_userdata();
 	int id = p_entry->get_id();
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
+	ObjectWatch watch(this);
 	selected_id_userdata_signal.call(id, userdata);
-	if (alive) {
+	if (!watch.gone()) {
 		// Read again: a handler may have renumbered the entry; after a rebuild the old entry is gone.
 		if (generation == gen && item_vb->is_child(p_entry)) {
 			id = p_entry->get_id();
 		}
 		selected_id_signal.call(id);
 	}
-	if (!alive) {
-		if (outer) {
-			*outer = false;
-		}
-		return;
-	}
-	alive_flag = outer;
 }
 
 void PopUpMenu::menu_button_toggled(MenuButton *p_entry, bool p_checked) {
 	hide();
 	void *userdata = p_entry->get_userdata();
 	int id = p_entry->get_id();
-	bool alive = true;
-	bool *outer = alive_flag;
-	alive_flag = &alive;
+	ObjectWatch watch(this);
 	checked_id_userdata_signal.call(id, p_checked, userdata);
-	if (alive) {
+	if (!watch.gone()) {
 		checked_id_signal.call(id, p_checked);
 	}
-	if (!alive) {
-		if (outer) {
-			*outer = false;
-		}
-		return;
-	}
-	alive_flag = outer;
 }
 
 } // namespace GUI

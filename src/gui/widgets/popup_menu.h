@@ -17,7 +17,6 @@ class PopUpMenu : public Window {
 	int next_id;
 	// Raised by every clear: an entry's activation that outlives a rebuild reads nothing from the old entry again.
 	unsigned int generation;
-	bool *alive_flag; // the innermost running slot's, cleared by the destructor
 
 	void add_entry(MenuButton *p_entry, bool p_has_id, int p_id);
 	MenuButton *find_entry(int p_id);

@@ -1,4 +1,4 @@
-// Widgets that walk their own items while they call out to script code: a tree cleared (and filled again) from a row's signal during a click, a key or a script's select, a button group cleared or deleted from a member's update, and a Lua error that unwinds either walk.
+// Widgets that walk their own items while they call out to script code: a tree cleared (and filled again) from a row's signal during a click, a key or a script's select, a button group cleared or deleted from a member's update, and a Lua error that unwinds either walk or a button's activation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -329,6 +329,49 @@ TEST_F(ScriptItemWalks, ALuaErrorThatUnwindsTheGroupsWalkLeavesItWhole) {
 	EXPECT_EQ(global("heard"), "current 2 ");
 	EXPECT_EQ(eval("g:get_current()"), "2");
 	lua("g:delete() g = nil");
+}
+
+// A button whose press hook raises a Lua error once armed, as engine code
+// calling into Lua may: the error unwinds the activation.
+class RaisingPressButton : public GUI::Button {
+public:
+	lua_State *raise_in = nullptr;
+	RaisingPressButton() :
+			GUI::Button(String("press")) {}
+	void pressed() override {
+		if (raise_in) {
+			lua_State *L = raise_in;
+			raise_in = nullptr;
+			luaL_error(L, "the press failed");
+		}
+	}
+};
+
+// The activation's watch of the button leaves no trace of its frame behind:
+// the button, deleted afterwards from a slot of a later activation or at
+// once, names nothing of a call that is gone.
+TEST_F(ScriptItemWalks, ALuaErrorThatUnwindsAButtonsActivationLeavesNothingOfItBehind) {
+	for (int later_slot = 0; later_slot < 2; later_slot++) {
+		RaisingPressButton *button = memnew(RaisingPressButton);
+		tolua_pushusertype(L, (GUI::Button *)button, "GUI::Button");
+		lua_setglobal(L, "b");
+		button->raise_in = L;
+		lua("ok, err = pcall(function() b:mouse_button(GUI.Point(1, 1), GUI.BUTTON_LEFT, true, 0) "
+			"b:mouse_button(GUI.Point(1, 1), GUI.BUTTON_LEFT, false, 0) end)");
+		EXPECT_EQ(eval("ok"), "false");
+		EXPECT_NE(global("err").find("the press failed"), std::string::npos) << global("err");
+		if (later_slot) {
+			lua("heard = '' gone = {} function gone:now() heard = 'pressed ' b:delete() end "
+				"b.pressed_signal:connect(gone, 'now') "
+				"b:mouse_button(GUI.Point(1, 1), GUI.BUTTON_LEFT, true, 0) "
+				"b:mouse_button(GUI.Point(1, 1), GUI.BUTTON_LEFT, false, 0)");
+			EXPECT_EQ(global("heard"), "pressed ");
+		} else {
+			lua("b = nil");
+			memdelete(button);
+		}
+		lua("b = nil gone = nil");
+	}
 }
 
 } // namespace
