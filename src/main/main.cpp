@@ -2,6 +2,7 @@
 #include "main/main.h"
 
 #include "main/register_types.h"
+#include "types/singleton_chain.h"
 
 Main *Main::singleton = nullptr;
 bool Main::stop_requested = false;
@@ -55,11 +56,9 @@ void Main::clear_stop_request() {
 
 Main::Main() {
 	register_engine_types();
-	singleton = this;
+	singleton_chain_enter(singleton, this, &Main::previous);
 }
 
 Main::~Main() {
-	if (singleton == this) {
-		singleton = nullptr;
-	}
+	singleton_chain_leave(singleton, this, &Main::previous);
 }

@@ -15,6 +15,7 @@ public:
 
 private:
 	static Main *singleton;
+	Main *previous = nullptr; // the singleton again when this one goes
 	static bool stop_requested;
 	static ScriptErrorCheck script_error_check;
 	static unsigned int (*script_entry_query)();
@@ -30,7 +31,9 @@ public:
 	// A new application object of the installed driver, or null (with a report)
 	// when no driver is installed.
 	static Main *create(const VideoMode &p_mode = VideoMode());
-	// The most recently constructed application object, null when none lives.
+	// The most recently constructed application object that still lives, null
+	// when none does. When it goes (a script's, collected), the one it took
+	// over from is the singleton again.
 	static Main *get_singleton();
 
 	virtual void set_mouse_show(bool p_show) = 0;
@@ -104,7 +107,8 @@ protected:
 	static void clear_stop_request();
 
 	// Registers the engine's persistent types (a second application object's
-	// registrations are refused by the store) and becomes the singleton.
+	// registrations are refused by the store) and becomes the singleton
+	// until it goes.
 	Main();
 };
 

@@ -1,6 +1,8 @@
 // The shell service's singleton and its harmless clipboard defaults.
 #include "os/shell.h"
 
+#include "types/singleton_chain.h"
+
 Shell *Shell::singleton = nullptr;
 
 Shell *Shell::get_singleton() {
@@ -20,12 +22,10 @@ void Shell::print_clip() {
 }
 
 Shell::Shell() {
-	singleton = this;
+	singleton_chain_enter(singleton, this, &Shell::previous);
 }
 
 Shell::~Shell() {
-	// Leave no dangling singleton behind a destroyed service.
-	if (singleton == this) {
-		singleton = nullptr;
-	}
+	// Neither a dangling singleton nor none while the program's own still lives.
+	singleton_chain_leave(singleton, this, &Shell::previous);
 }

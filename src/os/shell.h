@@ -7,9 +7,12 @@
 // One instance, made at start-up. Every operation runs to its end on the calling thread.
 class Shell {
 	static Shell *singleton;
+	Shell *previous = nullptr; // the singleton again when this one goes
 
 public:
-	// The most recently constructed shell, or null before start-up makes one.
+	// The most recently constructed shell that still lives, or null before
+	// start-up makes one. When it goes (a script's, collected), the one it
+	// took over from is the singleton again.
 	static Shell *get_singleton();
 
 	// Passes a URL, file or folder to the desktop's default application.

@@ -73,6 +73,22 @@ TEST(Main, SingletonLivesWithTheLatestObject) {
 	Main::create_func = nullptr;
 }
 
+// The newest object that goes gives the singleton back to the one it took over
+// from (as a script's application object, collected, gives back the program's).
+TEST(Main, TheObjectTakenOverFromIsTheSingletonAgain) {
+	test_support::ensure_memory_pools();
+	Main::create_func = make_stub;
+	Main *first = Main::create();
+	Main *second = Main::create();
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	memdelete(second);
+	EXPECT_EQ(Main::get_singleton(), first);
+	memdelete(first);
+	EXPECT_EQ(Main::get_singleton(), nullptr);
+	Main::create_func = nullptr;
+}
+
 TEST(MainLoop, BaseIgnoresAnotherLoop) {
 	NullLoop loop;
 	NullLoop other;

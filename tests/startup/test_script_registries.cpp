@@ -1,4 +1,4 @@
-// Singletons a script makes and drops, through the real program: the one each took over from comes back (the configuration registry, and with it the "res://" paths; the physics world, the object database, the script manager).
+// Singletons a script makes and drops, through the real program: the one each took over from comes back (the configuration registry, and with it the "res://" paths; the physics world, the object database, the script manager, the shell and the application object).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,4 +51,19 @@ TEST(ScriptRegistries, OtherSingletonsMadeAndDroppedGiveBackTheOnesTheyTookOverF
 			"IAPI_DB\ttrue\ttrue\ttrue\ttrue\n"
 			"LuaManager\ttrue\ttrue\ttrue\ttrue\n"
 			"saved\t0\ttrue\n");
+}
+
+TEST(ScriptRegistries, AShellOrApplicationObjectMadeAndDroppedGivesBackTheOneItTookOverFrom) {
+	TempFolder base, elsewhere;
+	base.write("main.lua", lua_fixture("startup/script_registries/services_made_and_dropped.lua"));
+	ProgramRun r = run_program(KESTRIN_EXECUTABLE, { KESTRIN_EXECUTABLE, base.path() }, elsewhere.path(),
+			test_support::dummy_sdl_drivers());
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out,
+			"Shell\ttrue\ttrue\ttrue\ttrue\n"
+			"Main\ttrue\ttrue\ttrue\ttrue\n"
+			"after pcall\ttrue\ttrue\n"
+			"clipboard\ttrue\twritten\n"
+			"line editor\tlantern\n"
+			"text editor\toil\n");
 }

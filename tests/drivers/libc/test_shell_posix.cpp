@@ -60,13 +60,27 @@ public:
 
 } // namespace
 
+// The newest shell that lives is the singleton: one that goes gives it back to
+// the one it took over from, in whatever order they go.
 TEST(Shell, TheNewestShellIsTheSingleton) {
-	PlainShell first;
-	EXPECT_EQ(Shell::get_singleton(), &first);
 	{
-		ShellPosix second;
-		EXPECT_EQ(Shell::get_singleton(), &second);
+		PlainShell first;
+		EXPECT_EQ(Shell::get_singleton(), &first);
+		{
+			ShellPosix second;
+			EXPECT_EQ(Shell::get_singleton(), &second);
+		}
+		EXPECT_EQ(Shell::get_singleton(), &first);
 	}
+	EXPECT_EQ(Shell::get_singleton(), nullptr);
+	PlainShell *first = new PlainShell;
+	PlainShell *second = new PlainShell;
+	PlainShell *third = new PlainShell;
+	delete second;
+	EXPECT_EQ(Shell::get_singleton(), third);
+	delete third;
+	EXPECT_EQ(Shell::get_singleton(), first);
+	delete first;
 	EXPECT_EQ(Shell::get_singleton(), nullptr);
 }
 
