@@ -7,6 +7,7 @@
 
 #include "lua/bindings/store_reclaim.h"
 #include "lua/lua_error_text.h"
+#include "lua/lua_file_chunks.h"
 #include "lua/lua_pending_error.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
@@ -231,6 +232,7 @@ lua_State *LuaManager::create_lua_state() {
 		lua_pushcfunction(L, opener);
 		lua_call(L, 0, 0);
 	}
+	lua_open_file_chunks(L);
 	LuaPendingError::open_protected_calls(L);
 
 	// Registration only adds what stays reachable from the registry and the

@@ -32,6 +32,7 @@ struct ProgramLimits {
 	long long time_msec = 30000; // ended (SIGKILL) past this
 	unsigned long long address_space = 0; // bytes of address space (RLIMIT_AS); 0: no limit
 	bool error_output_too = false; // its error output is read with its standard output
+	std::string input_path; // a file its standard input reads; "" for this process's own
 };
 
 // The rest of the first output line holding the label, after it; "" when no line holds it.
@@ -83,6 +84,13 @@ inline pid_t start_program(const std::string &p_file, const std::vector<std::str
 		}
 		close(fds[0]);
 		close(fds[1]);
+		if (!p_limits.input_path.empty()) {
+			int in = open(p_limits.input_path.c_str(), O_RDONLY);
+			if (in < 0 || dup2(in, 0) < 0) {
+				_exit(126);
+			}
+			close(in);
+		}
 		if (chdir(p_cwd.c_str()) != 0) {
 			_exit(126);
 		}
