@@ -134,9 +134,9 @@ bool runs_now(lua_State *L, int p_userdata) {
 // The collector of a hook class whose objects bind their own userdata runs
 // this first (the class's own collector is its upvalue). Lua is letting go of
 // a weakly held instance: unless the engine has taken the object meanwhile,
-// the instance is finalised while it is whole, and the object let go while
-// the instance is still bound, so that its predelete override runs (the
-// destructor then only unbinds it). Any other userdata of the class lets its
+// the object is let go while the instance is still bound, so that its
+// predelete override runs, and the destructor then finalises the instance
+// (the order of delete). Any other userdata of the class lets its
 // object go as well: its collection is the cycle that finds it dropped, and
 // Lua frees it only a cycle later. The collection is an entry of its own: an
 // override's error in it belongs to no script call (it is printed there).
@@ -157,12 +157,13 @@ int ToluaBase::own_collected(lua_State *L) {
 			LuaManager::finalize(L, 1);
 			owner->unbind(L, 1);
 		} else {
-			LuaManager::finalize(L, 1);
-			owner->finalised = true;
 			// (held where its hooks find it until the destructor unbinds it)
 			owner->set_own_hold(L, 1, HOLD_OWN_STRONG);
 			lua_settop(L, 1);
-			tolua_kestrin_release_iobj(L, 1); // destroys the object
+			// Destroys the object as delete does: its predelete first, while
+			// what it says still reaches the instance's connections, then
+			// the instance's finalisers as the destructor unbinds it.
+			tolua_kestrin_release_iobj(L, 1);
 		}
 	} else if (!owner) {
 		tolua_kestrin_release_iobj(L, 1); // may destroy the object (unless it is running)
@@ -285,7 +286,6 @@ void ToluaBase::tolua__set_instance(lua_State *L, int p_index, IObj *p_object) {
 	}
 	lua_State *main = LuaManager::get_main_thread(L);
 	lua_state = main;
-	finalised = false;
 	if (!is_own_userdata(L, p_index, p_object)) {
 		lua_pushvalue(L, p_index);
 		instance_ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -425,7 +425,7 @@ void ToluaBase::tolua_release_instance() {
 	int top = lua_gettop(L);
 	if (lua_checkstack(L, 8)) {
 		push_instance(L);
-		if (!lua_isnil(L, -1) && !finalised) {
+		if (!lua_isnil(L, -1)) {
 			LuaManager::finalize(L, -1); // protected: a failing finaliser cannot unwind the destructor
 		}
 		lua_settop(L, top);

@@ -21,13 +21,13 @@ class IObj;
 // (LuaPendingError).
 //
 // A counted object bound to its own userdata (what the script class library
-// does) would keep that userdata, and the userdata's keep-alive box the
-// object, for ever. Such an instance is held strongly only while something
-// besides Lua's box holds the object; while Lua alone does, it is held weakly,
-// and when Lua collects the userdata the instance is finalised and the object
-// let go. The hold turns strong wherever the engine may take the object from
-// a script (tolua_toiobj, the wrappers of functions given objects, a hook the
-// engine calls) and weak again, once the engine has let go, at the next
+// does) would keep that userdata, and the userdata's keep-alive box the object,
+// for ever. Such an instance is held strongly only while something besides
+// Lua's box holds the object; while Lua alone does, it is held weakly, and when
+// Lua collects the userdata the object goes as delete ends it: predelete, then
+// the finalisers. The hold turns strong wherever the engine may take the object
+// from a script (tolua_toiobj, the wrappers of functions given objects, a hook
+// the engine calls) and weak again, once the engine has let go, at the next
 // collection.
 class ToluaBase {
 	enum Hold {
@@ -41,7 +41,6 @@ class ToluaBase {
 	int instance_ref = LUA_NOREF; // registry reference to the bound instance (HOLD_REF)
 	lua_State *lua_state = nullptr; // null until bound
 	Hold hold = HOLD_NONE;
-	bool finalised = false; // the instance was finalised when Lua collected it: the destructor only unbinds
 
 	mutable int in_use = 0; // hooks of this object running right now
 	static int weak_count; // objects of any state held weakly now

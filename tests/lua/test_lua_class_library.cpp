@@ -91,6 +91,17 @@ TEST_F(ClassLibraryTest, FinalizersRunFromTheClassUpToTheBase) {
 	EXPECT_EQ(log(), "B; A; Base");
 }
 
+// Collected, an object of a class derived from a hook class is let go as
+// delete lets it go: its predelete, whose signal still reaches the object's
+// own connections, and then its finalisers, from its class up to the base.
+TEST_F(ClassLibraryTest, ACollectedObjectSaysItIsGoingBeforeItsFinalizersRun) {
+	lua(lua_fixture("lua/lua_class_library/a_collected_object_says_it_is_going_before_its_finalizers_run.lua"));
+	EXPECT_EQ(log(),
+			"deleted predelete; deleted heard going; deleted finalize; "
+			"collected predelete; collected heard going; collected finalize; "
+			"lantern predelete; lantern heard going; lantern lantern finalize; lantern finalize");
+}
+
 TEST_F(ClassLibraryTest, FinalizingAUserdataWithoutAPeerDoesNothing) {
 	IAPIRef obj(memnew(IAPIData));
 	tolua_pushiobj(L, obj, "");
