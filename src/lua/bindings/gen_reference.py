@@ -140,7 +140,9 @@ def base_path(t, tables):
 
 def add_properties(tables, properties):
     """Each class's properties, less those that its nearest base with
-    properties lists by the same name (that base's section shows them)."""
+    properties lists the same: by name, with the same type, hint and value
+    (that base's section shows them). A property whose fresh value differs
+    from the base's (a rigid body's process flags) is listed again."""
     for path, rows in properties.items():
         if path in tables:
             tables[path].properties = list(rows)
@@ -158,8 +160,8 @@ def add_properties(tables, properties):
                 break
             base = base_path(tables[base], tables)
         if t.inherited_from:
-            names = set(r[0] for r in properties[t.inherited_from])
-            t.properties = [r for r in t.properties if r[0] not in names]
+            same = set(properties[t.inherited_from])
+            t.properties = [r for r in t.properties if r not in same]
 
 
 def parse_package(tolua, package, hook_package, records):
@@ -291,9 +293,10 @@ def cell(text):
 
 def write_properties(w, t):
     base = t.inherited_from
-    also = '; those of %s too' % ('[%s](#%s)' % (code(base), anchor(base))) if base else ''
+    link = '[%s](#%s)' % (code(base), anchor(base)) if base else ''
+    also = '; the others are those of %s, with the values listed there' % link if base else ''
     if not t.properties:
-        w('Properties: those of %s.' % ('[%s](#%s)' % (code(base), anchor(base))))
+        w('Properties: those of %s, with the values listed there.' % link)
         w('')
         return
     w('Properties (by name, through `set` and `get`), as a fresh object lists them, with the value it answers%s:' % also)
@@ -333,9 +336,10 @@ def reference(tables, order, values):
       'read with `get(name)` and written with `set(name, value)`: each such class lists those a fresh object '
       'has, with their `Variant` type, the hint the object gives (`HINT_RANGE` "min,max,step", `HINT_ENUM` '
       'and `HINT_FLAGS` their names in order, `HINT_IOBJ_TYPE` the class of object it takes) and the value it '
-      'answers. A list that follows the object\'s settings shows a fresh object\'s: a particle system lists '
-      '`systems/N/...` for each of its `descriptors_number` descriptors, numbered from 0. A name the object does '
-      'not have reads as nil.')
+      'answers. A class lists the properties of its base again where its own fresh object answers another '
+      'value (or gives another type or hint). A list that follows the object\'s settings shows a fresh '
+      'object\'s: a particle system lists `systems/N/...` for each of its `descriptors_number` descriptors, '
+      'numbered from 0. A name the object does not have reads as nil.')
     w('')
     glob = tables['']
     errors = [(n, values.get(('', n), '?')) for n, e in glob.constants if e == 'Error']

@@ -43,9 +43,12 @@ const char *const HOOKS = "hook Counter\n"
 // What a program prints of the registered values and functions.
 const char *const REGISTERED = "value\t\tOK\t0\nvalue\t\tFAILED\t1\nvalue\tCounter\tSLOW\t0\nvalue\tCounter\tFAST\t1\n"
 							   "value\t\tEXTRA_LIMIT\t64\nfunction\t\tprint\nfunction\t\tsay_hello\nfunction\tCounter\tget_name\n"
-							   // The properties of fresh objects: a counter lists its base's as well.
+							   // The properties of fresh objects: a counter lists its base's as well,
+							   // one of them with a value of its own.
 							   "property\tBase\tname\tSTRING\tHINT_NONE\t\t\"\"\n"
+							   "property\tBase\tstep\tINT\tHINT_NONE\t\t1\n"
 							   "property\tCounter\tname\tSTRING\tHINT_NONE\t\t\"\"\n"
+							   "property\tCounter\tstep\tINT\tHINT_NONE\t\t33\n"
 							   "property\tCounter\tlimits/top\tINT\tHINT_RANGE\t0,16,1\t4\n"
 							   "property\tCounter\tmode\tINT\tHINT_ENUM\tSlow|Fast\t0\n";
 
@@ -188,14 +191,17 @@ TEST_F(GenReferenceTest, AFailedStepLeavesNoFile) {
 	EXPECT_FALSE(folder.exists("doc/api.md"));
 }
 
-// Each class lists the properties its fresh object has beyond its base's, with
-// their type, hint and first value; a hook class points to its engine class's.
+// Each class lists the properties its fresh object has beyond its base's, and
+// those of its base that it answers otherwise, with their type, hint and first
+// value; a hook class points to its engine class's.
 TEST_F(GenReferenceTest, AClassListsThePropertiesItsObjectHasBeyondItsBase) {
 	std::string text = reference();
 	std::string counter = section(text, "### `Counter`");
 	const char *const lines[] = {
-		"as a fresh object lists them, with the value it answers; those of [`Base`](#table-base) too:",
+		"as a fresh object lists them, with the value it answers; the others are those of [`Base`](#table-base), "
+		"with the values listed there:",
 		"| `limits/top` | `INT` | `HINT_RANGE` `0,16,1` | 4 |",
+		"| `step` | `INT` |  | 33 |",
 		// A "|" inside a cell would end it.
 		"| `mode` | `INT` | `HINT_ENUM` `Slow\\|Fast` | 0 |",
 	};
@@ -205,8 +211,10 @@ TEST_F(GenReferenceTest, AClassListsThePropertiesItsObjectHasBeyondItsBase) {
 	EXPECT_EQ(counter.find("| `name` |"), std::string::npos) << "the base's property is listed under the base\n" << counter;
 	std::string base = section(text, "### `Base`");
 	EXPECT_NE(base.find("| `name` | `STRING` |  | \"\" |"), std::string::npos) << base;
+	EXPECT_NE(base.find("| `step` | `INT` |  | 1 |"), std::string::npos) << base;
 	std::string hook = section(text, "### `Lua__Counter`");
-	EXPECT_NE(hook.find("Properties: those of [`Counter`](#table-counter)."), std::string::npos) << hook;
+	EXPECT_NE(hook.find("Properties: those of [`Counter`](#table-counter), with the values listed there."),
+			std::string::npos) << hook;
 	// The rule above the tables says what a list shows.
 	std::string rule = text.substr(0, text.find("## Contents"));
 	EXPECT_NE(rule.find("`get(name)`"), std::string::npos) << rule;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "lua/bindings/program_registration.h"
+#include "lua/bindings/program_run.h"
 #include "lua/bindings/registration_recorder.h"
 #include "lua/lua_test_support.h"
 #include "scene/nodes/animation_node.h"
 #include "scene/nodes/particle_system_node.h"
+#include "support/lua_fixture.h"
 #include "types/iapi/iref.h"
 
 namespace {
@@ -165,10 +168,15 @@ std::vector<std::string> property_paths(const IRef<IAPI> &p_object) {
 	return paths;
 }
 
+// Of the same type, and the same as text (which is what the reference shows).
+bool same_answer(const Variant &p_a, const Variant &p_b) {
+	return p_a.get_type() == p_b.get_type() && p_a.get_string() == p_b.get_string();
+}
+
 } // namespace
 
 // A class's properties are those a fresh object lists, each in its own section
-// or, when a fresh Node has it as well, in Node's.
+// or, when a fresh Node has it as well with the same value, in Node's.
 TEST(ScriptApiReference, PropertyBearingClassesListTheirProperties) {
 	lua_test::ensure_services(); // the object store that gives objects their slots
 	IRef<IAPI> node = iref_from_new<IAPI>(memnew(Node));
@@ -188,9 +196,11 @@ TEST(ScriptApiReference, PropertyBearingClassesListTheirProperties) {
 	for (const Case &c : cases) {
 		ASSERT_FALSE(c.object.is_null()) << c.table;
 		std::string text = section(c.table);
-		EXPECT_NE(text.find("those of [`Node`](#table-node) too"), std::string::npos) << c.table << "\n" << text;
+		EXPECT_NE(text.find("the others are those of [`Node`](#table-node)"), std::string::npos) << c.table << "\n"
+																								 << text;
 		for (const std::string &path : property_paths(c.object)) {
-			bool inherited = std::find(of_node.begin(), of_node.end(), path) != of_node.end();
+			bool inherited = std::find(of_node.begin(), of_node.end(), path) != of_node.end() &&
+					same_answer(c.object->get(String(path.c_str())), node->get(String(path.c_str())));
 			EXPECT_EQ(text.find("| `" + path + "` |") != std::string::npos, !inherited) << c.table << ": " << path;
 		}
 	}
@@ -202,4 +212,97 @@ TEST(ScriptApiReference, PropertyBearingClassesListTheirProperties) {
 							 std::to_string((int)ParticleSystemNode::MAX_DESCRIPTORS) + ",1` | 1 |"),
 			std::string::npos) << particles;
 	EXPECT_NE(particles.find("| `systems/0/emission_rate` | `REAL` |"), std::string::npos) << particles;
+}
+
+namespace {
+
+// The value the reference gives the property in the class's section, or in the
+// section of the base it names for the others; "(not listed)" when none has it.
+std::string listed_value(const std::string &p_class, const std::string &p_name) {
+	std::string at = p_class;
+	for (int depth = 0; depth < 16 && !at.empty(); depth++) {
+		std::string text = section(at);
+		std::string escaped;
+		for (char c : p_name) {
+			escaped += c == '|' ? std::string("\\|") : std::string(1, c);
+		}
+		std::string row = "\n| `" + escaped + "` | ";
+		size_t found = text.find(row);
+		if (found != std::string::npos) {
+			size_t end = text.find('\n', found + 1);
+			std::string line = text.substr(found + 1, end - found - 1); // "| name | type | hint | value |"
+			// The value is the last cell: between the last two bars that no backslash escapes.
+			std::vector<size_t> bars;
+			for (size_t i = 0; i < line.size(); i++) {
+				if (line[i] == '|' && (i == 0 || line[i - 1] != '\\')) {
+					bars.push_back(i);
+				}
+			}
+			if (bars.size() < 2) {
+				break;
+			}
+			std::string cell = line.substr(bars[bars.size() - 2] + 2, bars.back() - bars[bars.size() - 2] - 3);
+			std::string value;
+			for (size_t i = 0; i < cell.size(); i++) {
+				if (!(cell[i] == '\\' && i + 1 < cell.size() && cell[i + 1] == '|')) {
+					value += cell[i];
+				}
+			}
+			return value;
+		}
+		// "those of [`Node`](#table-node)": the base that lists the others.
+		size_t link = text.find("those of [`");
+		if (link == std::string::npos) {
+			break;
+		}
+		link += strlen("those of [`");
+		at = text.substr(link, text.find('`', link) - link);
+	}
+	return "(not listed)";
+}
+
+} // namespace
+
+// The value each property has in the reference, in the class's own section or
+// its base's, is what a fresh object of that class answers in a run of the
+// program: a rigid body's process flags and global mode, an animation's flags,
+// not the values of a fresh Node.
+TEST(ScriptApiReference, EachClassShowsTheValuesItsOwnFreshObjectAnswers) {
+	// Every class whose section has properties.
+	std::vector<std::string> classes;
+	for (const auto &s : sections()) {
+		if (!s.first.empty() && s.first.find("Lua__") == std::string::npos &&
+				(s.second.find("| name | type | hint | fresh value |") != std::string::npos ||
+						s.second.find("\nProperties: those of") != std::string::npos)) {
+			classes.push_back(s.first);
+		}
+	}
+	ASSERT_GT(classes.size(), 10u);
+	TempFolder base;
+	base.write("main.lua", test_support::lua_fixture("lua/bindings/script_api_reference/fresh_values.lua"));
+	test_support::ProgramRun run = program_run::run_program(base.path(), classes);
+	ASSERT_EQ(run.status, 0) << run.out;
+	std::map<std::string, int> checked;
+	std::vector<std::string> wrong;
+	size_t start = 0;
+	while (start < run.out.size()) {
+		size_t end = run.out.find('\n', start);
+		std::string line = run.out.substr(start, end - start);
+		start = end == std::string::npos ? run.out.size() : end + 1;
+		size_t tab = line.find('\t');
+		size_t tab2 = line.find('\t', tab + 1);
+		if (tab == std::string::npos || tab2 == std::string::npos) {
+			continue; // "(not made)"
+		}
+		std::string cls = line.substr(0, tab), name = line.substr(tab + 1, tab2 - tab - 1), value = line.substr(tab2 + 1);
+		std::string listed = listed_value(cls, name);
+		if (listed != value) {
+			wrong.push_back(cls + " " + name + ": answers " + value + ", listed " + listed);
+		}
+		checked[cls]++;
+	}
+	EXPECT_TRUE(wrong.empty()) << "properties listed with another value than a fresh object's:" << listing(wrong);
+	for (const char *cls : { "Node", "RigidBodyNode", "AnimationNode", "ParticleSystemNode", "SceneNode", "Material" }) {
+		EXPECT_GT(checked[cls], 0) << cls << " was not made";
+	}
 }
