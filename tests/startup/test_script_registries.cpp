@@ -53,6 +53,7 @@ TEST(ScriptRegistries, OtherSingletonsMadeAndDroppedGiveBackTheOnesTheyTookOverF
 			"saved\t0\ttrue\n");
 }
 
+// The other services a script can make refuse to take over.
 TEST(ScriptRegistries, AShellOrApplicationObjectMadeAndDroppedGivesBackTheOneItTookOverFrom) {
 	TempFolder base, elsewhere;
 	base.write("main.lua", lua_fixture("startup/script_registries/services_made_and_dropped.lua"));
@@ -62,6 +63,14 @@ TEST(ScriptRegistries, AShellOrApplicationObjectMadeAndDroppedGivesBackTheOneItT
 	EXPECT_EQ(r.out,
 			"Shell\ttrue\ttrue\ttrue\ttrue\n"
 			"Main\ttrue\ttrue\ttrue\ttrue\n"
+			"Renderer\ttrue\ttrue\ttrue\n"
+			"SceneMainLoop\ttrue\ttrue\ttrue\n"
+			"Lua__SceneMainLoop\ttrue\ttrue\ttrue\n"
+			"MapData\ttrue\ttrue\ttrue\n"
+			"LuaIAPIFactory\ttrue\ttrue\ttrue\n"
+			"IAPI_Persist\ttrue\ttrue\ttrue\n"
+			// (refused at its construction: it would allocate for the whole program)
+			"MemoryPoolStatic\ttrue\tfalse\ttrue\n"
 			"after pcall\ttrue\ttrue\n"
 			"clipboard\ttrue\twritten\n"
 			"line editor\tlantern\n"

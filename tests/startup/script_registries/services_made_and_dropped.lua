@@ -1,7 +1,8 @@
 -- The services a script can make that become the program's own while they live (the shell,
 -- the application object): once the script's is collected, the one it took over from is
 -- the singleton again, also when several are dropped out of order, and the clipboard and
--- the editors' copy and paste work through it. Prints one line per step.
+-- the editors' copy and paste work through it; the other services refuse to take over.
+-- Prints one line per step.
 
 local function collect()
 	collectgarbage()
@@ -34,6 +35,29 @@ local function script_main()
 end
 check("Shell", Shell, script_shell)
 check("Main", Main, script_main)
+
+-- The other services a script can make refuse to take over from the one there
+-- is: it stays the singleton while theirs live and after they go.
+local function kept(name, class, make)
+	local start = class:get_singleton()
+	local made = pcall(function() local a = make() local b = make() collect() end)
+	collect()
+	print(name, start ~= nil, made, class:get_singleton() == start)
+end
+local loop = SceneMainLoop()
+local map_data = Quorvel.MapData()
+local function script_object(class, ...)
+	local o = class(...)
+	o:tolua__set_instance({})
+	return o
+end
+kept("Renderer", Renderer, function() return script_object(Lua__Renderer) end)
+kept("SceneMainLoop", SceneMainLoop, function() return SceneMainLoop() end)
+kept("Lua__SceneMainLoop", SceneMainLoop, function() return script_object(Lua__SceneMainLoop) end)
+kept("MapData", Quorvel.MapData, function() return Quorvel.MapData() end)
+kept("LuaIAPIFactory", LuaIAPIFactory, function() return LuaIAPIFactory() end)
+kept("IAPI_Persist", IAPI_Persist, function() return script_object(Lua__IAPI_Persist, IAPI_DB:get_singleton()) end)
+kept("MemoryPoolStatic", MemoryPoolStatic, function() return Lua__MemoryPoolStatic() end)
 
 -- Made, dropped inside a protected call that raises, and collected.
 pcall(function() local o = Lua__Shell() o:tolua__set_instance({}) error("dropped") end)
