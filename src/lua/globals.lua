@@ -196,6 +196,9 @@ function LuaSlot:call(...)
 	end
 	local receiver = self.instance.p
 	local method = self.instance.m
+	if receiver == nil and self.collected then
+		receiver = next(self.collected)
+	end
 	if receiver ~= nil then
 		if type(method) ~= "function" then
 			method = receiver[method]
@@ -210,6 +213,17 @@ function LuaSlot:call(...)
 end
 
 LuaSlot.__call = LuaSlot.call
+
+-- For a receiver whose finalisers end the connection (its own signal handler
+-- holds it): Lua drops a weak value that names a userdata as soon as it is to
+-- be finalised, but keeps a weak key until it is freed, so the receiver still
+-- hears what its predelete says before those finalisers run.
+function LuaSlot:hear_while_collected()
+	local receiver = self.instance and self.instance.p
+	if receiver ~= nil then
+		self.collected = setmetatable({ [receiver] = true }, weak_key_mt)
+	end
+end
 
 function LuaSlot:set_connection_collector(value)
 	if self.static then
@@ -263,7 +277,11 @@ function global_connect_signal(signal, instance, method, ...)
 	if handler == nil then
 		return -1
 	end
-	return handler:connect_signal(signal, tolua.type(signal), LuaSlot(instance, method, ...))
+	local slot = LuaSlot(instance, method, ...)
+	if handler ~= _global_signal_handler then
+		slot:hear_while_collected()
+	end
+	return handler:connect_signal(signal, tolua.type(signal), slot)
 end
 
 -- Gives every registered signal type its connect and disconnect.
