@@ -91,13 +91,6 @@ bool is_map_content(int p_id) {
 	return db && db->get_type(p_id, type) == OK && type == "SceneNode";
 }
 
-// The name a content pack is asked about: the stored path with a leading
-// "/", the form the SQL database gives every path. The file database keeps a
-// path as it was given, and a pack answers one form in either database.
-Variant pack_asked_name(const String &p_name) {
-	return Variant(p_name.length() > 0 && p_name[0] == '/' ? p_name : "/" + p_name);
-}
-
 String string_of(const Variant &p_value) {
 	return p_value.get_type() == Variant::STRING ? p_value.get_string() : String();
 }
@@ -879,7 +872,9 @@ bool Map::unpack_cell_at(Cell &r_cell, uint32_t p_word, int p_floor, int p_row) 
 		return false;
 	}
 	List<Variant> args;
-	args.push_back(pack_asked_name(record.name));
+	// Asked by the name the record holds: the stored path as the object
+	// database gave it to the writer, which is also what its get_path answers.
+	args.push_back(Variant(record.name));
 	Variant answer = cp->call("get_floor_index", args);
 	// Asked after the pack answered: its script may register it meanwhile.
 	MapData *data = get_map_data();
@@ -1191,7 +1186,9 @@ void Map::place_stored_item(ItemMapPosition p_key, const Variant &p_value) {
 		return;
 	}
 	List<Variant> args;
-	args.push_back(pack_asked_name(record.name));
+	// Asked by the name the record holds: the stored path as the object
+	// database gave it to the writer, which is also what its get_path answers.
+	args.push_back(Variant(record.name));
 	Variant answer = record.content_pack->call("get_item_index", args);
 	int item_index = 0;
 	if (!own_number(answer, -1, item_index)) {

@@ -1,6 +1,7 @@
-// Every map the program writes reads back whole, with OK, through every writer and reader (its file, the local store, an upload then a download) and with either object database: maps without floors, items, packs, script or sky, items and cells at the far edge, and maps resized down and up; and the script guide's own content pack places every cell in either database.
+// Every map the program writes reads back whole, with OK, through every writer and reader (its file, the local store, an upload then a download) and with either object database: maps without floors, items, packs, script or sky, items and cells at the far edge, and maps resized down and up; and each form of content pack (the script guide's own, and one that knows its scenes by the database's own path of each) places every cell and item in either database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -378,48 +379,82 @@ std::string guide_pack_script() {
 
 } // namespace
 
-// The guide's pack, stored as the guide stores it ("packs/stone" and its
-// floors "packs/stone/block" and "packs/stone/slab"), gives back both of its
-// floors through every writer whichever database holds it.
-TEST_F(MapRoundTrips, TheGuidesContentPackPlacesEveryCellInEitherDatabase) {
-	std::string script = guide_pack_script();
-	ASSERT_NE(script.find("get_floor_index"), std::string::npos) << "the guide shows its pack";
+// Each form of content pack, stored as the guide stores its pack
+// ("packs/stone" and its floors "packs/stone/block" and "packs/stone/slab",
+// and an item "packs/stone/lamp"), gives back both of its floors (and the item,
+// for a pack that holds one) through every writer whichever database holds it.
+TEST_F(MapRoundTrips, EachFormOfContentPackPlacesEveryCellInEitherDatabase) {
+	struct PackForm {
+		const char *what;
+		std::string script;
+		bool has_item;
+	};
+	const PackForm packs[] = {
+		{ "the guide's pack", guide_pack_script(), false },
+		{ "a pack that knows its scenes by the database's own path of each",
+				test_support::lua_fixture("game3/map_round_trips/stored_path_pack.lua"), true },
+	};
+	ASSERT_NE(packs[0].script.find("get_floor_index"), std::string::npos) << "the guide shows its pack";
 	folder.make_dir("scripts");
-	folder.write("scripts/pack.lua", script);
 	const PlacedCell cells[] = { { 0, 1, 1, 0, 0, 0 }, { 0, 2, 1, 1, 0, 0 } };
-	for (const Database_ &d : DATABASES) {
-		SCOPED_TRACE(d.name);
-		GameRun run(folder.path(), d.database);
-		run.store_scene("packs/stone/block");
-		run.store_scene("packs/stone/slab");
-		run.store_scene("packs/stone", "scripts/pack.lua");
-		IAPIRef pack = run.store->load("packs/stone");
-		ASSERT_FALSE(pack.is_null());
-		pack->call("load_map_data", List<Variant>());
-		int first = run.data->get_pack_index(pack);
-		ASSERT_GE(first, 0);
-		MapRef map = iref_from_new<Map>(memnew(Map(2, 2, 1, 3, 3)));
-		map->set_map_data(run.data);
-		map->set_id(7);
-		for (const PlacedCell &c : cells) {
-			Cell cell;
-			cell.floor_theme = (uint16_t)(first + c.floor_number);
-			map->set_cell(c.floor, c.column, c.row, &cell);
-		}
-		for (const Trip &trip : trips()) {
-			SCOPED_TRACE(trip.name);
-			MapRef read = iref_from_new<Map>(memnew(Map(2, 2, 1, 1, 1)));
-			read->set_map_data(run.data);
-			ReportCapture reports; // the empty skybox path is reported
-			EXPECT_EQ(trip.go(*this, map, read), OK);
-			EXPECT_EQ(loss_reports(reports), std::vector<std::string>{});
-			ASSERT_EQ(read->get_row_count(), 3);
+	for (const PackForm &form : packs) {
+		SCOPED_TRACE(form.what);
+		folder.write("scripts/pack.lua", form.script);
+		for (const Database_ &d : DATABASES) {
+			SCOPED_TRACE(d.name);
+			// Each pack form in a database of its own.
+			std::filesystem::remove(folder / "objects.db");
+			std::filesystem::remove_all(folder / "objects");
+			GameRun run(folder.path(), d.database);
+			run.store_scene("packs/stone/block");
+			run.store_scene("packs/stone/slab");
+			run.store_scene("packs/stone/lamp");
+			run.store_scene("packs/stone", "scripts/pack.lua");
+			IAPIRef pack = run.store->load("packs/stone");
+			ASSERT_FALSE(pack.is_null());
+			pack->call("load_map_data", List<Variant>());
+			int first = run.data->get_pack_index(pack);
+			ASSERT_GE(first, 0);
+			MapRef map = iref_from_new<Map>(memnew(Map(2, 2, 1, 3, 3)));
+			map->set_map_data(run.data);
+			map->set_id(7);
 			for (const PlacedCell &c : cells) {
-				Cell got = read->get_cell(c.floor, c.column, c.row);
-				ASSERT_LT((int)got.floor_theme, run.data->get_floor_count()) << "the cell at column " << c.column;
-				EXPECT_EQ(run.data->get_floor(got.floor_theme).floor_index, c.floor_number) << "the cell at column " << c.column;
+				Cell cell;
+				cell.floor_theme = (uint16_t)(first + c.floor_number);
+				map->set_cell(c.floor, c.column, c.row, &cell);
 			}
-			read->clear();
+			if (form.has_item) {
+				IRef<Quorvel::MapItemScene> node = iref_from_new<Quorvel::MapItemScene>(memnew(Quorvel::MapItemScene));
+				ASSERT_FALSE(run.store->load(run.store->get_db()->get_ID("packs/stone/lamp"), IAPIRef(node)).is_null());
+				Quorvel::Item item;
+				item.node = node;
+				item.content_pack = pack;
+				item.points = 4;
+				map->add_item(0, 0, 2, item);
+			}
+			for (const Trip &trip : trips()) {
+				SCOPED_TRACE(trip.name);
+				MapRef read = iref_from_new<Map>(memnew(Map(2, 2, 1, 1, 1)));
+				read->set_map_data(run.data);
+				ReportCapture reports; // the empty skybox path is reported
+				EXPECT_EQ(trip.go(*this, map, read), OK);
+				EXPECT_EQ(loss_reports(reports), std::vector<std::string>{});
+				ASSERT_EQ(read->get_row_count(), 3);
+				for (const PlacedCell &c : cells) {
+					Cell got = read->get_cell(c.floor, c.column, c.row);
+					ASSERT_LT((int)got.floor_theme, run.data->get_floor_count()) << "the cell at column " << c.column;
+					EXPECT_EQ(run.data->get_floor(got.floor_theme).floor_index, c.floor_number) << "the cell at column " << c.column;
+				}
+				EXPECT_EQ(read->get_item_map().size(), form.has_item ? 1u : 0u);
+				if (form.has_item && read->has_item(0, 0, 2)) {
+					Quorvel::Item got = read->get_item(0, 0, 2);
+					EXPECT_EQ(got.points, 4);
+					ASSERT_FALSE(got.node.is_null());
+					EXPECT_EQ(got.node->get_ID(), run.store->get_db()->get_ID("packs/stone/lamp"));
+				}
+				read->clear();
+			}
+			map->clear();
 		}
 	}
 }

@@ -1,9 +1,12 @@
 -- A content pack of two floors, the stored scenes "packs/hopper/stone" (0) and "packs/hopper/slab" (1), and of the items "packs/hopper/spring" (0) and "packs/hopper/bell" (1); it also claims "packs/hopper/puddle", which was never stored, and "scripts/hopper.lua", which is no scene.
 class('HopperPack')
-local FLOORS = { '/packs/hopper/stone', '/packs/hopper/slab' }
-local ITEMS = { '/packs/hopper/spring', '/packs/hopper/bell', '/packs/hopper/puddle', '/scripts/hopper.lua' }
+local FLOORS = { 'packs/hopper/stone', 'packs/hopper/slab' }
+local ITEMS = { 'packs/hopper/spring', 'packs/hopper/bell', 'packs/hopper/puddle', 'scripts/hopper.lua' }
 local POINTS = { 2, 5, 1, 1 }
+-- The name asked is the stored path as the object database gives it: with a
+-- leading "/" from SQLite, as it was saved from the file database.
 local function number_of(list, path)
+  path = string.gsub(path, '^/', '')
   for i, listed in ipairs(list) do
     if listed == path then return i - 1 end
   end
@@ -31,7 +34,7 @@ local scenes = {}
 function HopperPack:_get(name)
   local floor = tonumber(string.match(name, '^floors/(%d+)/scene$'))
   if floor and FLOORS[floor + 1] then
-    scenes[floor] = scenes[floor] or IAPI_Persist:get_singleton():load(string.sub(FLOORS[floor + 1], 2))
+    scenes[floor] = scenes[floor] or IAPI_Persist:get_singleton():load(FLOORS[floor + 1])
     return scenes[floor]
   end
   local item = tonumber(string.match(name, '^items/(%d+)/points$'))
