@@ -41,6 +41,7 @@ private:
 
 	// False when the heap has no room for more entries.
 	static bool grow();
+	static void undo_nothing(void *, intptr_t) {}
 	// Undoes the entries from the newest down to p_mark, those of targets in
 	// frames below p_frame excepted.
 	static void undo_down_to(int p_mark, const void *p_frame);
@@ -74,6 +75,15 @@ public:
 		}
 		if (count > p_index) {
 			count = p_index;
+		}
+	}
+
+	// The scope at p_index can no longer be undone (what it would put back
+	// is gone, as a signal destroyed while it emits): its entry stays until
+	// the scope ends, and an undo that reaches it does nothing.
+	static void cancel(int p_index) {
+		if (p_index >= 0 && p_index < count) {
+			entries[p_index].undo = &undo_nothing;
 		}
 	}
 

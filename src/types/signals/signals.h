@@ -6,6 +6,7 @@
 #include "types/signals/method.h"
 #include "types/signals/signal_target.h"
 #include "types/typedefs.h"
+#include "types/unwind_log.h"
 
 // The untyped side of every Signal, as the targets' registries see it.
 class SignalBase {
@@ -72,9 +73,13 @@ private:
 
 	// One per running emission, innermost first: a signal destroyed by a
 	// connected method tells every running emission to stop touching it.
+	// An emission is a scope of the thread's UnwindLog: a Lua error that
+	// longjmps over it (from a script slot's call) ends it where the error is
+	// caught, so the list never points into a frame that is gone.
 	struct Emission {
 		Emission *outer;
 		bool signal_gone;
+		int logged;
 	};
 
 	Connection *connections = nullptr; // in connection order
@@ -154,6 +159,27 @@ private:
 			c->added = false;
 		}
 		additions_pending = false;
+	}
+
+	// An emission of this signal has ended (its record is off the list).
+	void end_emission() {
+		call_depth--;
+		if (call_depth == 0) {
+			if (removals_pending) {
+				purge();
+			}
+			if (additions_pending) {
+				end_additions();
+			}
+		}
+	}
+
+	// Where an error that skipped an emission is caught: it ends as if it
+	// had returned.
+	static void undo_emission(void *p_signal, intptr_t p_outer) {
+		Signal *signal = static_cast<Signal *>(p_signal);
+		signal->emissions = reinterpret_cast<Emission *>(p_outer);
+		signal->end_emission();
 	}
 
 public:
@@ -262,29 +288,23 @@ public:
 	// Emits: calls every live connection with the arguments, each connection with
 	// its own copy of every argument passed by value. Allocates nothing.
 	void call(P... p_args) {
-		Emission emission = { emissions, false };
+		Emission emission = { emissions, false, UnwindLog::push(&undo_emission, this, reinterpret_cast<intptr_t>(emissions)) };
 		emissions = &emission;
 		call_depth++;
 		for (Connection *c = connections; c;) {
 			if (!c->removed && !c->added) {
 				c->method.call(p_args...);
 				if (emission.signal_gone) {
+					UnwindLog::pop(emission.logged, &emission);
 					return; // the signal and its connections are freed
 				}
 			}
 			// Looked up after the call: the method may have disconnected or connected others.
 			c = c->next;
 		}
+		UnwindLog::pop(emission.logged, &emission);
 		emissions = emission.outer;
-		call_depth--;
-		if (call_depth == 0) {
-			if (removals_pending) {
-				purge();
-			}
-			if (additions_pending) {
-				end_additions();
-			}
-		}
+		end_emission();
 	}
 
 	// Removes every connection. During an emission of this signal that is a
@@ -335,6 +355,7 @@ public:
 		clear();
 		for (Emission *e = emissions; e; e = e->outer) {
 			e->signal_gone = true;
+			UnwindLog::cancel(e->logged);
 		}
 		purge();
 	}
