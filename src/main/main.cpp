@@ -10,6 +10,8 @@ Main::ScriptErrorCheck Main::script_error_check = nullptr;
 unsigned int (*Main::script_entry_query)() = nullptr;
 bool Main::run_going_on = false;
 unsigned int Main::run_entry = 0;
+unsigned int Main::refused_runs = 0;
+const Main *Main::last_refused_run = nullptr;
 Main::CreateFunc Main::create_func = nullptr;
 
 Main *Main::create(const VideoMode &p_mode) {
@@ -52,6 +54,18 @@ Main::RunScope::RunScope() :
 
 void Main::clear_stop_request() {
 	stop_requested = false;
+}
+
+bool Main::refuse_nested_run(const Main *p_main) {
+	// The running run's mark is RunScope's, which a Lua error that skips
+	// the run gives back where it is caught: a later run is not refused.
+	if (!run_going_on) {
+		return false;
+	}
+	refused_runs++;
+	last_refused_run = p_main;
+	ERR_PRINT("A run was called while a run goes on: runs do not nest, and this one is refused.");
+	return true;
 }
 
 Main::Main() {

@@ -22,6 +22,8 @@ private:
 	// The script code that started the innermost run going on (see RunScope).
 	static bool run_going_on;
 	static unsigned int run_entry;
+	static unsigned int refused_runs;
+	static const Main *last_refused_run;
 
 public:
 	typedef Main *(*CreateFunc)(const VideoMode &p_mode);
@@ -54,7 +56,10 @@ public:
 	virtual void set_main_loop(MainLoop *p_loop) = 0;
 	virtual MainLoop *get_main_loop() = 0;
 	// Runs the installed loop until its iteration returns true, or until a stop
-	// is requested.
+	// is requested. Runs do not nest: the process has one window, one event
+	// queue and one set of quit signals, so a run called while a run goes on
+	// (from a slot, an override or the loop's own init, frame or finish),
+	// whichever application object's, is refused (see refuse_nested_run).
 	virtual void run() = 0;
 
 	// Asks the running loop to end right after the call in progress, without
@@ -83,6 +88,16 @@ public:
 	// call it is in returns.
 	static bool running_script_waits_for_run();
 
+	// True while a run goes on (from its RunScope on).
+	static bool is_run_going_on() { return run_going_on; }
+	// How many runs have been refused as nested in a running one, and the
+	// application object of the last one refused. A caller that saw a run
+	// going on before its call of run, and after it a count grown and its
+	// own object refused, learns that its run was refused (a script's
+	// main:run() raises it).
+	static unsigned int get_refused_run_count() { return refused_runs; }
+	static const Main *get_last_refused_run() { return last_refused_run; }
+
 	// Kept by run for the whole of it: the run forgets an earlier stop
 	// request as it starts, and knows the script code that started it. A run
 	// that a Lua error's unwinding leaves gives back the outer run's state
@@ -105,6 +120,10 @@ public:
 protected:
 	// For run, as it starts (RunScope does it).
 	static void clear_stop_request();
+	// For run, before anything else: true, with a report and counted, when a
+	// run goes on already; the refused run then returns at once, touching
+	// neither the loop nor the running run's state.
+	static bool refuse_nested_run(const Main *p_main);
 
 	// Registers the engine's persistent types (a second application object's
 	// registrations are refused by the store) and becomes the singleton

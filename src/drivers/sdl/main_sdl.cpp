@@ -10,6 +10,7 @@
 #include "render/renderer.h"
 #include "types/running_operation.h"
 #include "types/typedefs.h"
+#include "types/unwind_log.h"
 
 namespace {
 
@@ -201,17 +202,32 @@ bool Main_SDL::loop_must_end() {
 
 namespace {
 
-// However a run ends, a quit signal after it asks anew.
+// However a run ends, a quit signal after it asks anew: a run that a Lua
+// error longjmps over (from an engine call into Lua inside it) ends where
+// the error is caught.
 struct RunEnd {
-	RunEnd() = default;
+	// What the log's entry names: the quit signals' state, which lies in no frame.
+	static inline char quit_signals = 0;
+	int logged;
+
+	static void end_run(void *, intptr_t) { QuitSignals_SDL::run_ended(); }
+
+	RunEnd() :
+			logged(UnwindLog::push(&RunEnd::end_run, &quit_signals, 0)) {}
 	RunEnd(const RunEnd &) = delete;
 	RunEnd &operator=(const RunEnd &) = delete;
-	~RunEnd() { QuitSignals_SDL::run_ended(); }
+	~RunEnd() {
+		UnwindLog::pop(logged, this);
+		QuitSignals_SDL::run_ended();
+	}
 };
 
 } // namespace
 
 void Main_SDL::run() {
+	if (refuse_nested_run(this)) {
+		return;
+	}
 	ERR_FAIL_COND(!main_loop);
 	const Time *time = Time::get_singleton();
 	ERR_FAIL_COND(!time);

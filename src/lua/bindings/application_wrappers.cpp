@@ -1,4 +1,4 @@
-// The application script functions written by hand: an installed main loop is kept alive by the state, and the application's own loop cannot be deleted.
+// The application script functions written by hand: a run nested in a running one raises its refusal, an installed main loop is kept alive by the state, and the application's own loop cannot be deleted.
 #include "lua/bindings/application_wrappers.h"
 
 #include "hook_classes.h"
@@ -38,6 +38,26 @@ int delete_loop(lua_State *L, const char *p_type) {
 }
 
 } // namespace
+
+int tolua_kestrin_Main_run00(lua_State *L) {
+	tolua_Error err;
+	if (!tolua_kestrin_isobject(L, 1, "Main", TOLUA_KESTRIN_NIL_OK, &err) || !tolua_isnoobj(L, 2, &err)) {
+		return tolua_kestrin_argument_error(L, "run", &err);
+	}
+	Main *self = tolua_kestrin_self<Main>(L, "run");
+	tolua_kestrin_changing(L, 1);
+	// Refused when a run went on already and this object's run is the one
+	// refused since (a nested run refused inside a script's own run of a
+	// Lua__Main is that run's, not this call's).
+	bool going_on = Main::is_run_going_on();
+	unsigned int refusals = Main::get_refused_run_count();
+	self->run();
+	if (going_on && Main::get_refused_run_count() != refusals && Main::get_last_refused_run() == self) {
+		tolua_error(L, "main:run() was called while a run goes on: runs do not nest", nullptr);
+		return 0;
+	}
+	return tolua_kestrin_return(L, 0);
+}
 
 int tolua_kestrin_Main_set_main_loop00(lua_State *L) {
 	tolua_Error err;

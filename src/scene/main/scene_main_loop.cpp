@@ -8,6 +8,7 @@
 #include "scene/nodes/scene_node.h"
 #include "types/typedefs.h"
 #include "types/performance_metrics.h"
+#include "types/unwind_log.h"
 
 SceneMainLoop *SceneMainLoop::singleton = nullptr;
 
@@ -69,14 +70,16 @@ void SceneMainLoop::finish() {
 
 namespace {
 
-// Counts a running iteration or draw for as long as it lasts.
+// Counts a running iteration or draw for as long as it lasts. A Lua error
+// that longjmps over the frame (from an engine call into Lua inside it) takes
+// the count back where it is caught, so that the loop is no longer taken for
+// running and can be deleted.
 class Running {
-	int &count;
+	UnwindSet<int> count;
 
 public:
 	explicit Running(int &p_count) :
-			count(p_count) { count++; }
-	~Running() { count--; }
+			count(p_count, p_count + 1) {}
 };
 
 } // namespace
