@@ -46,6 +46,8 @@ struct Content {
 		FileAccessPosix::set_as_default();
 		DirAccessDirent::set_as_default();
 		IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
+		// The store saves only what it can make again, as the program's does.
+		store->register_type("IAPIData", IAPIData::instance_func);
 		db = memnew(IAPI_DB_File(String(folder.path().c_str())));
 		store->set_db(db);
 		data = memnew(MapData);

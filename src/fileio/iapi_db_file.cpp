@@ -12,8 +12,10 @@
 #include "fileio/deserializer_file.h"
 #include "fileio/file_replacement.h"
 #include "fileio/serializer_file.h"
+#include "fileio/variant_serialize.h"
 #include "os/access_owner.h"
 #include "os/memory.h"
+#include "types/iapi/iapi_persist.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
 #include "types/vector.h"
@@ -311,8 +313,17 @@ int IAPI_DB_File::get_new_id() {
 /* Saving */
 
 Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path, ScriptErrors::Watch p_since) {
+	// A reference back to a new object met inside its own block is the id
+	// it is given here; a block that would load a scene inside itself is
+	// refused before anything is written.
+	VariantSerialize::SavedObject saved(p_object.ptr(), p_id, nullptr, nullptr);
+	IAPI_InstancingCheck instancing;
 	ObjectFileBuffer buf;
 	Error err = build_object_file(p_object, p_path, buf);
+	if (err != OK) {
+		return err;
+	}
+	err = instancing.check(p_id, this);
 	if (err != OK) {
 		return err;
 	}
@@ -326,6 +337,8 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	// delete the database under the save, and one that fails fails the save.
 	RunningOperation running(this);
 	ScriptErrors::Save script_errors;
+	// An object of a type the store cannot make would never load again.
+	ERR_FAIL_COND_V(!IAPI_Persist::can_make(p_object->persist_as()), ERR_INVALID_PARAMETER);
 	int id = p_object->get_ID();
 	if (id == OBJ_INVALID_ID) {
 		id = get_new_id();

@@ -4,6 +4,8 @@
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 #include "fileio/sql_client.h"
+#include "fileio/variant_serialize.h"
+#include "types/iapi/iapi_persist.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
 #include "types/vector.h"
@@ -161,6 +163,20 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	// transaction begins.
 	String type = p_iapi->persist_as();
 	ERR_FAIL_COND_V(!p_iapi->is_type( type ), ERR_INVALID_PARAMETER);
+	// An object of a type the store cannot make would never load again.
+	ERR_FAIL_COND_V(!IAPI_Persist::can_make(type), ERR_INVALID_PARAMETER);
+	// A reference back to a new object met inside its own block is the id its
+	// row will take; the scenes the block instances are checked before the
+	// rows are written.
+	VariantSerialize::SavedObject saved(p_iapi.ptr(), OBJ_INVALID_ID,
+			[](void *p_db) { return static_cast<IAPI_DB_SQL *>(p_db)->next_row_id(); }, this);
+	// (An error that skips the save leaves a later id reserved: a gap, no more.)
+	struct KeepReserved {
+		int &row;
+		int outer;
+		~KeepReserved() { row = outer; }
+	} keep_reserved{ reserved_row, reserved_row };
+	IAPI_InstancingCheck instancing;
 	SerializerArray out;
 	Error err = p_iapi->serialize_creation_params(&out);
 	ERR_FAIL_COND_V(err!=OK, err);
@@ -173,11 +189,15 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	List<int> dependencies;
 	p_iapi->get_dependency_list(&dependencies);
 	ERR_FAIL_COND_V(script_errors.seen(), ERR_FILE_CANT_WRITE);
+	err = instancing.check(id, this);
+	if (err != OK) {
+		return err;
+	}
 
 	err = sql_client->transaction_begin();
 	ERR_FAIL_COND_V(err!=OK, err);
 	int saved_id = id;
-	err = save_rows(id, p_path, type, params, data, dependencies, saved_id);
+	err = save_rows(id, p_path, type, params, data, dependencies, saved.is_used() ? saved.get_id() : OBJ_INVALID_ID, saved_id);
 	if (err == OK && script_errors.seen()) {
 		err = ERR_FILE_CANT_WRITE; // a script's client failed in a statement
 	}
@@ -195,8 +215,23 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	return script_errors.answer(OK);
 }
 
+int IAPI_DB_SQL::next_row_id() {
+	Variant largest;
+	bool found;
+	Error err = select_one(sql_client, "SELECT MAX(id) FROM objects", Vector<Variant>(), largest, found);
+	ERR_FAIL_COND_V(err!=OK, OBJ_INVALID_ID);
+	// (An empty table answers NULL, which reads as 0.)
+	int id = found ? largest.get_int() : 0;
+	if (id < reserved_row) {
+		id = reserved_row;
+	}
+	ERR_FAIL_COND_V(id<0 || id>=0x7FFFFFFF, OBJ_INVALID_ID);
+	reserved_row = id + 1;
+	return reserved_row;
+}
+
 Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, const Variant &p_params,
-		const Variant &p_data, const List<int> &p_dependencies, int &r_id) {
+		const Variant &p_data, const List<int> &p_dependencies, int p_new_id, int &r_id) {
 	Error err;
 	if (p_id != OBJ_INVALID_ID) {
 		err = sql_client->query("SELECT id FROM objects WHERE id=?", bound(p_id));
@@ -225,6 +260,25 @@ Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, cons
 		err = sql_client->query("DELETE FROM dependencies WHERE id=?", bound(p_id));
 		ERR_FAIL_COND_V(err!=OK, err);
 		r_id = p_id;
+	} else if (p_new_id != OBJ_INVALID_ID) {
+		// Another writer may have taken the id since the block was written.
+		Variant holder;
+		bool taken;
+		err = select_one(sql_client, "SELECT id FROM objects WHERE id=?", bound(p_new_id), holder, taken);
+		ERR_FAIL_COND_V(err!=OK, err);
+		ERR_FAIL_COND_V(taken, ERR_ALREADY_IN_USE);
+		err = sql_client->query("INSERT INTO objects (id, path, type, creation_params, data) VALUES (?, ?, ?, ?, ?)",
+				bound(p_new_id, p_path, p_type, p_params, p_data));
+		ERR_FAIL_COND_V(err!=OK, err);
+		r_id = p_new_id;
+	} else if (reserved_row != OBJ_INVALID_ID) {
+		// A save around this one holds an id for its row: this row goes past it.
+		int id = next_row_id();
+		ERR_FAIL_COND_V(id==OBJ_INVALID_ID, ERR_DATABASE_CANT_READ);
+		err = sql_client->query("INSERT INTO objects (id, path, type, creation_params, data) VALUES (?, ?, ?, ?, ?)",
+				bound(id, p_path, p_type, p_params, p_data));
+		ERR_FAIL_COND_V(err!=OK, err);
+		r_id = id;
 	} else {
 		err = sql_client->query("INSERT INTO objects (path, type, creation_params, data) VALUES (?, ?, ?, ?)",
 				bound(p_path, p_type, p_params, p_data));

@@ -23,8 +23,17 @@ class IAPI_DB_SQL : public IAPI_DB {
 	// validate_insert_path, telling a failed query (r_err) from a taken path.
 	String find_insert_path(int p_id, const String &p_path, Error &r_err);
 	// The statements of one save, inside its transaction; r_id is the row's id.
+	// A new object's row takes p_new_id when it is not -1 (its block refers
+	// to it by that id), or fails when that id is taken meanwhile.
 	Error save_rows(int p_id, String p_path, const String &p_type, const Variant &p_params,
-			const Variant &p_data, const List<int> &p_dependencies, int &r_id);
+			const Variant &p_data, const List<int> &p_dependencies, int p_new_id, int &r_id);
+	// An id a running save has given its new object before its row is
+	// written, -1 for none: rows that saves made meanwhile (by script code
+	// the save called) take ids past it.
+	int reserved_row = -1;
+	// The id the next new row takes, past reserved_row, which it becomes;
+	// -1 when the query fails.
+	int next_row_id();
 
 public:
 	// Keeps the client, which must outlive the database. Reads nothing.

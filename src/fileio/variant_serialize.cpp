@@ -364,7 +364,25 @@ void write_object(Sink &p_sink, const IObjRef &p_ref) {
 	}
 	const IAPI *obj = api.ptr();
 	if (VariantSerialize::ObjectScope::is_entered(obj)) {
+		// The object a database save writes is met again inside its own
+		// block: it is stored with the id the save gives it.
+		int id = VariantSerialize::SavedObject::id_for(obj);
+		if (id != OBJ_INVALID_ID) {
+			s->add_uint8(IOBJ_MODE_ID);
+			s->add_uint32((uint32_t)id);
+			return;
+		}
 		ERR_PRINT("Object holds itself: written as a null reference where it recurs.");
+		VariantSerialize::count_write_refusal();
+		s->add_uint8(IOBJ_MODE_NULL);
+		return;
+	}
+	// An object of a class that the store cannot make would make the whole
+	// value unreadable (the reader stops inside it): a script's own class
+	// that names itself in get_type is one.
+	String type = obj->persist_as();
+	if (!IAPI_Persist::can_make(type)) {
+		ERR_PRINT("Object of a type the store cannot make: written as a null reference.");
 		VariantSerialize::count_write_refusal();
 		s->add_uint8(IOBJ_MODE_NULL);
 		return;
@@ -372,7 +390,7 @@ void write_object(Sink &p_sink, const IObjRef &p_ref) {
 	// Also entered here for classes whose own serialize does not enter itself.
 	VariantSerialize::ObjectScope scope(obj);
 	s->add_uint8(IOBJ_MODE_INLINE);
-	s->add_string(obj->persist_as());
+	s->add_string(type);
 	obj->serialize_creation_params(s);
 	if (obj->serialize(s, IAPI::PropertyInfo::USAGE_SERIALIZE) != OK) {
 		VariantSerialize::count_write_refusal(); // a block its class could not write whole
@@ -580,10 +598,46 @@ Error read_inline_object(Deserializer *p_deserializer, Variant &r_variant) {
 	return OK;
 }
 
+// The scan of a stored block for the scenes it instances: an inline object
+// is read for its creation parameters and its block passed over, and a
+// reference by id is not followed (IAPI_InstancingCheck).
+Error scan_object(Deserializer *p_deserializer, uint8_t p_mode, List<int> *p_instanced, Variant &r_variant) {
+	r_variant = Variant();
+	if (p_mode == IOBJ_MODE_NULL) {
+		return OK;
+	}
+	if (p_mode == IOBJ_MODE_ID || p_mode == IOBJ_MODE_ON_DEMAND) {
+		p_deserializer->get_uint32();
+		return p_deserializer->get_error();
+	}
+	if (p_mode != IOBJ_MODE_INLINE) {
+		return ERR_INVALID_DATA;
+	}
+	p_deserializer->get_string();
+	Table<String, Variant> params;
+	IAPI::deserialize_creation_params(p_deserializer, params);
+	const Variant *from = params.getptr(IAPI_InstancingCheck::INSTANCING_PARAM);
+	if (from) {
+		p_instanced->push_back(from->get_int());
+	}
+	// The property block as IAPI::deserialize reads it, without an object.
+	p_deserializer->get_string();
+	String name = p_deserializer->get_string();
+	while (p_deserializer->get_error() == OK && !name.empty()) {
+		Variant value;
+		p_deserializer->get_variant(value);
+		name = p_deserializer->get_string();
+	}
+	return p_deserializer->get_error();
+}
+
 Error read_object(Deserializer *p_deserializer, Variant &r_variant, bool p_on_demand) {
 	uint8_t mode = p_deserializer->get_uint8();
 	if (p_deserializer->get_error() != OK) {
 		return p_deserializer->get_error();
+	}
+	if (List<int> *instanced = SaveLoadState::current().instancing_scan) {
+		return scan_object(p_deserializer, mode, instanced, r_variant);
 	}
 	if (mode == IOBJ_MODE_NULL) {
 		if (p_on_demand) {
@@ -839,4 +893,16 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 	}
 	p_deserializer->set_error(err);
 	return err;
+}
+
+int VariantSerialize::SavedObject::id_for(const void *p_obj) {
+	VariantSerialize_SavedObject *saved = SaveLoadState::current().saved_object;
+	if (!saved || saved->object != p_obj) {
+		return OBJ_INVALID_ID;
+	}
+	if (saved->id == OBJ_INVALID_ID && saved->reserve) {
+		saved->id = saved->reserve(saved->context);
+	}
+	saved->used = saved->used || saved->id != OBJ_INVALID_ID;
+	return saved->id;
 }

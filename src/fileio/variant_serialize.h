@@ -6,6 +6,19 @@
 
 #include "types/reentry_guard.h"
 #include "types/save_load_state.h"
+#include "types/unwind_log.h"
+
+// The object a database save writes while it has no id yet, and the id the
+// save gives it, asked of the database the first time a reference back to
+// the object needs it (VariantSerialize::SavedObject).
+struct VariantSerialize_SavedObject {
+	const void *object = nullptr;
+	int id = -1;
+	bool used = false; // a reference back to the object was written as the id
+	// The id the save will give the object; -1 when the database can give none.
+	int (*reserve)(void *p_context) = nullptr;
+	void *context = nullptr;
+};
 
 // Variant::serialize and Variant::deserialize nest: a VARIANT_ARRAY holds
 // Variants, an inline object holds a property block of Variants, and a
@@ -49,6 +62,32 @@ public:
 		explicit ObjectScope(const void *p_obj) :
 				ReentryGuard<const void *>(SaveLoadState::current().objects, p_obj) {}
 		static bool is_entered(const void *p_obj) { return SaveLoadState::current().objects.has(p_obj); }
+	};
+
+	// Names the object that a database save writes, for the life of the
+	// scope, when it has no id yet. A reference back to it met inside its
+	// own block (a new quest held by a new giver that the quest holds) is
+	// written as the id the save gives it, not refused, so that both are
+	// stored, the giver inline in the quest, and come back linked. A save
+	// that script code makes meanwhile has its own state and no such object.
+	class SavedObject {
+		VariantSerialize_SavedObject entry;
+		UnwindSet<VariantSerialize_SavedObject *> set;
+
+	public:
+		// p_id is the id the save gives the object when the database knows
+		// it already; else p_reserve gives it when first asked.
+		SavedObject(const void *p_obj, int p_id, int (*p_reserve)(void *), void *p_context) :
+				entry{ p_obj, p_id, false, p_reserve, p_context }, set(SaveLoadState::current().saved_object, &entry) {}
+		SavedObject(const SavedObject &) = delete;
+		SavedObject &operator=(const SavedObject &) = delete;
+		// Whether a reference back to the object was written as its id.
+		bool is_used() const { return entry.used; }
+		// The id written for it (-1 while none was asked for).
+		int get_id() const { return entry.id; }
+		// The id to write for a reference back to p_obj, or -1 when p_obj is
+		// not the saved object or no id can be given.
+		static int id_for(const void *p_obj);
 	};
 };
 

@@ -346,9 +346,17 @@ Error VariantFile::save(String p_path) {
 
 	std::vector<String> order = names();
 	std::vector<int32_t> offsets;
+	// A value holding a scene's instance whose stored scenes lead back into
+	// themselves would not read again.
+	IAPI_InstancingCheck instancing;
 	err = write_all(replacement.get_file(), order, offsets);
 	if (err != OK) {
 		return err; // the temporary goes with the replacement
+	}
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	err = instancing.check(OBJ_INVALID_ID, store ? store->get_db() : nullptr);
+	if (err != OK) {
+		return err;
 	}
 	err = replacement.commit();
 	ERR_FAIL_COND_V(err != OK, ERR_FILE_CANT_WRITE);

@@ -12,6 +12,9 @@
 
 class IAPI;
 class IAPI_LoadSession;
+struct VariantSerialize_SavedObject;
+template <class T>
+class List;
 
 // One state per thread, read by the byte form's writers and readers, the
 // property block, the object store's loads and the walk of dependencies.
@@ -57,6 +60,15 @@ public:
 		// Stored references that values read so far met and read as null,
 		// their objects not loaded (IAPI_LoadSession::get_lost_count).
 		int lost_references = 0;
+		// The object a database save writes before it has an id, and the id
+		// the save gives it (VariantSerialize::SavedObject).
+		VariantSerialize_SavedObject *saved_object = nullptr;
+		// The stored scenes the running database save's block instances
+		// (IAPI_InstancingCheck), null while no save watches them.
+		List<int> *instanced = nullptr;
+		// The stored scenes that the block being scanned instances: the read
+		// then makes no object and loads none (IAPI_InstancingCheck).
+		List<int> *instancing_scan = nullptr;
 	};
 
 	// The running state of this thread.

@@ -10,8 +10,10 @@
 
 #include "drivers/libc/dir_access_dirent.h"
 #include "drivers/libc/file_access_posix.h"
+#include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
 #include "game3/map.h"
+#include "game3/map_item_scene.h"
 #include "game3/map_server.h"
 #include "os/memory.h"
 #include "support/temp_folder.h"
@@ -68,7 +70,23 @@ inline IRef<Quorvel::Map> fresh_map() {
 	return iref_from_new<Quorvel::Map>(memnew(Quorvel::Map(2.0f, 2.0f, 2, 4, 4)));
 }
 
-// Maps are counted objects: each case has its own object store.
+// Makes a map of the small map's size for the store, which saves and loads
+// objects only of the types it can make.
+inline IAPIRef make_stored_map(const String &, const Table<String, Variant> &) {
+	return IAPIRef(fresh_map());
+}
+
+// Registers T under its own name, made as a new T: a case's store saves an
+// object only when it can make one of its type again.
+template <class T>
+void register_stored_type(IAPI_Persist *p_store) {
+	if (!p_store->is_type_registered(T::get_type_static())) {
+		p_store->register_type(T::get_type_static(), IAPI_Persist::instance_default<T>);
+	}
+}
+
+// Maps are counted objects: each case has its own object store, which can
+// make the records, maps and item scenes that the cases store.
 class MapServerFixture : public iapi_test::StoreTest {
 protected:
 	test_support::TempFolder folder;
@@ -79,6 +97,9 @@ protected:
 	void SetUp() override {
 		test_support::ensure_memory_pools();
 		iapi_test::StoreTest::SetUp();
+		store->register_type("IAPIData", IAPIData::instance_func);
+		store->register_type(Quorvel::Map::get_type_static(), make_stored_map);
+		register_stored_type<Quorvel::MapItemScene>(store);
 		FileAccessPosix::set_as_default();
 		DirAccessDirent::set_as_default();
 		vars = memnew(GlobalVars);

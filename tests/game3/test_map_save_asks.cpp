@@ -80,6 +80,8 @@ protected:
 
 	void SetUp() override {
 		map_test::MapServerFixture::SetUp();
+		map_test::register_stored_type<CountingPack>(store);
+		map_test::register_stored_type<LinkedScene>(store);
 		net_test::ensure_process_clock(); // the item scenes' timed areas read it
 		data = memnew(MapData);
 	}

@@ -96,6 +96,7 @@ protected:
 
 	void SetUp() override {
 		map_test::MapServerFixture::SetUp();
+		map_test::register_stored_type<FicklePack>(store);
 		net_test::ensure_process_clock(); // the item scenes' timed areas read it
 		std::string objects = folder / "objects";
 		ASSERT_EQ(mkdir(objects.c_str(), 0700), 0);

@@ -214,6 +214,7 @@ TEST_F(SavesOfOnePath, AVariantFileClearedInsideItsOwnSaveIsClearedOnceTheSaveHa
 		ReportCapture capture; // no file held yet
 		ASSERT_EQ(vf.save(str(path)), OK);
 	}
+	store->register_type("CallingObject", create_calling);
 	IRef<CallingObject> object = iref_from_new<CallingObject>(memnew(CallingObject));
 	std::vector<Error> nested;
 	bool kept_while_saving = false;

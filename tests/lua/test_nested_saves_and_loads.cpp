@@ -8,6 +8,7 @@
 
 #include "fileio/variant_serialize.h"
 #include "fileio/iapi_data.h"
+#include "game3/map.h"
 #include "game3/map_data.h"
 #include "lua/script_lua_test_support.h"
 #include "os/http_peer.h"
@@ -77,6 +78,10 @@ protected:
 		store = IAPI_Persist::get_singleton();
 		register_once("SceneNode", SceneNode::_iapi_default_instance_func);
 		register_once("IAPIData", IAPIData::instance_func);
+		// A map is saved to a database only when the store can make one again.
+		register_once("Quorvel::Map", [](const String &, const Table<String, Variant> &) {
+			return IAPIRef(iref_from_new<Quorvel::Map>(memnew(Quorvel::Map(2.0f, 2.0f, 2, 4, 4))));
+		});
 		// The store's database holds the content pack, its floor's scene and
 		// the scene script.
 		database = new SQLiteStore(resources / "objects.db");
@@ -220,17 +225,17 @@ TEST_F(NestedSavesAndLoads, AValueReadInsideAnotherReadHasTheWholeNestingOfItsOw
 		local alone = VariantFile()
 		alone:set('deep', nested(7, 80))
 		assert(alone:save(path_of('alone.vf')) == 0)
-		local made = Lua__IAPIData()
-		made:tolua__set_instance({ persist_as = function() return 'DeepReader' end })
-		local vf = VariantFile()
-		vf:set('nested', nested(made, 59))
-		assert(vf:save(path_of('outer.vf')) == 0)
 		LuaIAPIFactory:get_singleton():register_type('DeepReader', function()
 		  local inner = VariantFile()
 		  inner:load(path_of('alone.vf'))
 		  inner_read = depth_of(inner:get('deep'))
 		  return IAPIData()
 		end)
+		local made = Lua__IAPIData()
+		made:tolua__set_instance({ persist_as = function() return 'DeepReader' end })
+		local vf = VariantFile()
+		vf:set('nested', nested(made, 59))
+		assert(vf:save(path_of('outer.vf')) == 0)
 		local back = VariantFile()
 		back:load(path_of('outer.vf'))
 		outer_read = depth_of(back:get('nested')))");
@@ -350,11 +355,6 @@ TEST_F(NestedSavesAndLoads, ReadsMadeInsideOneAnotherStopAtTheThreadsBound) {
 	lua(R"(
 		reads = {}
 		local level = 0
-		local made = Lua__IAPIData()
-		made:tolua__set_instance({ persist_as = function() return 'Again' end })
-		local vf = VariantFile()
-		vf:set('v', nested(made, 100))
-		assert(vf:save(path_of('again.vf')) == 0)
 		local function read_again()
 		  local r = VariantFile()
 		  r:load(path_of('again.vf'))
@@ -366,6 +366,11 @@ TEST_F(NestedSavesAndLoads, ReadsMadeInsideOneAnotherStopAtTheThreadsBound) {
 		  level = level - 1
 		  return IAPIData()
 		end)
+		local made = Lua__IAPIData()
+		made:tolua__set_instance({ persist_as = function() return 'Again' end })
+		local vf = VariantFile()
+		vf:set('v', nested(made, 100))
+		assert(vf:save(path_of('again.vf')) == 0)
 		outer_read = read_again()
 		innermost = reads[#reads]
 		levels = #reads)");

@@ -58,6 +58,12 @@ TEST(RenderResourcesProgram, EveryBoneAScriptSavesComesBackInTheNextRun) {
 	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
 	{
 		lua_test::ensure_services();
+		// The store saves only what it can make again: the renderer's type, as
+		// the program registers it.
+		IAPI_Persist *store = IAPI_Persist::get_singleton();
+		if (!store->is_type_registered(Skeleton_GL::get_type_static())) {
+			store->register_type(Skeleton_GL::get_type_static(), IAPI_Persist::instance_default<Skeleton_GL>, true);
+		}
 		SQL_Client_SQLite client(String::utf8((base / "sqlite.db").c_str()));
 		IAPI_DB_SQL db(&client);
 		IAPIRef seed = iref_from_new<IAPI>(memnew(Skeleton_GL));

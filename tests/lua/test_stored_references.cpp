@@ -126,15 +126,24 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoredLinksOfEachStore, testing::Values("sqlite
 
 namespace {
 
-// A class that a newer program stores and this one never registers.
+// A class that a newer program stores and this one cannot make. The store
+// saves only what it can make again, so the first run, the newer program,
+// makes it; the later run's creation function makes none.
 class Lantern : public IAPIData {
 	IOBJ_TYPE(Lantern, IAPIData);
+
+public:
+	static bool known; // whether the running program is the newer one
+	static IAPIRef instance_func(const String &, const Table<String, Variant> &) {
+		return known ? iref_from_new<IAPI>(memnew(Lantern)) : IAPIRef();
+	}
 };
+bool Lantern::known = false;
 
 // Why the stored lamp cannot be loaded in the later run.
 enum Loss {
 	GONE, // its row or its object file was removed
-	UNKNOWN_CLASS, // stored as a class this program lacks
+	UNKNOWN_CLASS, // stored as a class this program cannot make
 	DAMAGED, // its stored properties are cut short
 };
 
@@ -169,6 +178,8 @@ protected:
 	// Stores the lamp, of its own class or of Lantern, and gives it to the
 	// script as the global lamp; its id.
 	int store_lamp(bool p_unknown_class) {
+		register_once("Lantern", Lantern::instance_func);
+		Lantern::known = p_unknown_class;
 		IAPIRef lamp(p_unknown_class ? memnew(Lantern) : memnew(IAPIData));
 		lamp->set("light", 5);
 		EXPECT_EQ(IAPI_Persist::get_singleton()->save(lamp, "obj/lamp"), OK);
@@ -206,6 +217,7 @@ protected:
 			lua("lamp = nil");
 			collect();
 		}
+		Lantern::known = false;
 		lose(p_case, p_place, id);
 	}
 };

@@ -4,6 +4,7 @@
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
 #include "types/iapi/dependency_walk.h"
+#include "types/iapi/iapi_persist.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 #include "types/save_load_state.h"
@@ -116,7 +117,11 @@ Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
 			break;
 		}
 		p_serializer->add_string(info.path);
-		p_serializer->add_variant(get(info.path));
+		Variant value = get(info.path);
+		if (info.path == IAPI_InstancingCheck::INSTANCING_PARAM) {
+			IAPI_InstancingCheck::note(value);
+		}
+		p_serializer->add_variant(value);
 	}
 	p_serializer->add_string("");
 	return OK;

@@ -9,6 +9,7 @@
 #include "types/iapi/iref.h"
 #include "types/list.h"
 #include "types/table.h"
+#include "types/unwind_log.h"
 #include "types/variant.h"
 
 class IAPI_DB;
@@ -59,6 +60,42 @@ public:
 	static void set_lost_count(int p_count);
 	// The value reader met a stored reference whose object did not load.
 	static void count_lost();
+};
+
+// Watches a database save, for the life of the scope, for the stored scenes
+// that the object's block instances (inline objects made with the creation
+// parameter INSTANCING_PARAM, a scene's instances). A load of the object
+// loads each of them into its instance while it runs, and theirs in turn; a
+// scene met again inside itself that way is refused, and with it the whole
+// object, which would never load again. The database asks check before it
+// writes anything, and fails the save with its answer.
+class IAPI_InstancingCheck {
+	List<int> instanced;
+	UnwindSet<List<int> *> set;
+
+public:
+	// The creation parameter that loads a stored object into the new one.
+	static const char *const INSTANCING_PARAM;
+	enum {
+		// Stored scenes one check reads at most; past them it answers OK.
+		MAX_SCANNED = 4096,
+	};
+
+	IAPI_InstancingCheck();
+	IAPI_InstancingCheck(const IAPI_InstancingCheck &) = delete;
+	IAPI_InstancingCheck &operator=(const IAPI_InstancingCheck &) = delete;
+	// Called by IAPI::serialize_creation_params for each value of the
+	// parameter that the running save writes.
+	static void note(const Variant &p_value);
+	// OK, or ERR_LINK_FAILED (after a report) when the object that the block
+	// written is stored as (p_id, -1 for a new one) would instance, through
+	// the stored scenes it instances, a scene inside itself, or instances one
+	// that cannot be read.
+	Error check(int p_id, IAPI_DB *p_db);
+	// The scenes that the stored block of p_id instances, read through the
+	// database without making or loading any object; the database's error
+	// when p_id is not stored. A block of a class's own form gives none.
+	static Error scan(int p_id, IAPI_DB *p_db, List<int> *r_instanced);
 };
 
 // Created once at start-up, before any object gets a handle; every IAPI object
@@ -147,6 +184,10 @@ public:
 	// Replaces the list with every registered name, sorted ascending.
 	void get_registered_types(List<String> *p_list);
 	bool is_type_registered(String p_type) const { return type_info_table.has(p_type); }
+	// Whether the store can make an object stored as p_type again: an object
+	// of any other type would be stored and never load (a script's own
+	// class that names itself in get_type). False without a store.
+	static bool can_make(const String &p_type) { return singleton && singleton->type_info_table.has(p_type); }
 	bool is_type_cached(String p_type) const;
 
 	// The object database; the store never destroys one.

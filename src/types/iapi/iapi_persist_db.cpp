@@ -1,4 +1,6 @@
 // IAPI_Persist: saving and loading through the object database, the instance cache of the shared types, and the loads set aside while the reclaim hook runs.
+#include "fileio/deserializer.h"
+#include "fileio/variant_serialize.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/slot_reclaim.h"
@@ -112,6 +114,127 @@ void IAPI_LoadSession::set_lost_count(int p_count) {
 
 void IAPI_LoadSession::count_lost() {
 	SaveLoadState::current().lost_references++;
+}
+
+const char *const IAPI_InstancingCheck::INSTANCING_PARAM = "instance_from";
+
+IAPI_InstancingCheck::IAPI_InstancingCheck() :
+		set(SaveLoadState::current().instanced, &instanced) {
+}
+
+void IAPI_InstancingCheck::note(const Variant &p_value) {
+	List<int> *instanced = SaveLoadState::current().instanced;
+	if (instanced) {
+		instanced->push_back(p_value.get_int());
+	}
+}
+
+namespace {
+
+// Stands for a stored object while its block is scanned: the database reads
+// the block into it, and it reads the block without setting anything.
+class InstancingScan : public IAPI {
+	IOBJ_TYPE(InstancingScan, IAPI);
+
+public:
+	List<int> *instanced = nullptr;
+	Error scanned = OK;
+
+	void set(String, const Variant &) override {}
+	Variant get(String) const override { return Variant(); }
+	void get_property_list(List<PropertyInfo> *) const override {}
+	Error deserialize(Deserializer *p_deserializer) override {
+		UnwindSet<List<int> *> scanning(SaveLoadState::current().instancing_scan, instanced);
+		p_deserializer->get_string();
+		String name = p_deserializer->get_string();
+		while (p_deserializer->get_error() == OK && !name.empty()) {
+			Variant value;
+			p_deserializer->get_variant(value);
+			name = p_deserializer->get_string();
+		}
+		scanned = p_deserializer->get_error();
+		return scanned;
+	}
+};
+
+// The depth-first walk of check: p_path holds the scenes whose loads would
+// run around the next one. ERR_LINK_FAILED when one of p_scenes is on it.
+Error walk_instancing(const List<int> &p_scenes, List<int> &p_path, Table<int, bool> &p_done, IAPI_DB *p_db, int &r_budget) {
+	for (const List<int>::Iterator *it = p_scenes.begin(); it; it = it->next()) {
+		int id = it->get();
+		for (const List<int>::Iterator *on = p_path.begin(); on; on = on->next()) {
+			if (on->get() == id) {
+				ERR_PRINT("A scene's instances lead back to a scene that would be loading: the save is refused.");
+				return ERR_LINK_FAILED;
+			}
+		}
+		if (p_done.has(id) || r_budget <= 0 || p_path.size() >= VariantSerialize::MAX_NESTING) {
+			continue; // (past the bounds: a load would refuse its depth itself)
+		}
+		r_budget--;
+		List<int> next;
+		if (IAPI_InstancingCheck::scan(id, p_db, &next) != OK) {
+			// The instance's creation would fail, and the whole object with it.
+			ERR_PRINT("A scene's instance is of a stored scene that cannot be read: the save is refused.");
+			return ERR_LINK_FAILED;
+		}
+		if (!next.empty()) {
+			p_path.push_back(id);
+			Error err = walk_instancing(next, p_path, p_done, p_db, r_budget);
+			p_path.erase(p_path.back());
+			if (err != OK) {
+				return err;
+			}
+		}
+		p_done.set(id, true);
+	}
+	return OK;
+}
+
+} // namespace
+
+Error IAPI_InstancingCheck::scan(int p_id, IAPI_DB *p_db, List<int> *r_instanced) {
+	ERR_FAIL_COND_V(!p_db, ERR_UNCONFIGURED);
+	// Read on a state of its own: the scan is no part of the save around it.
+	SaveLoadState::Aside aside;
+	aside.log();
+	String type;
+	Error err = p_db->get_type(p_id, type);
+	if (err != OK) {
+		return err;
+	}
+	Table<String, Variant> params;
+	if (p_db->get_creation_params(p_id, params) == OK) {
+		const Variant *from = params.getptr(INSTANCING_PARAM);
+		if (from) {
+			r_instanced->push_back(from->get_int());
+		}
+	}
+	IRef<InstancingScan> scanner = iref_from_new<InstancingScan>(memnew(InstancingScan));
+	ERR_FAIL_COND_V(scanner.is_null(), ERR_OUT_OF_MEMORY);
+	List<int> found;
+	scanner->instanced = &found;
+	// A block that does not read as the plain property block (a class's own
+	// form) tells nothing: the scenes met in it before are dropped too.
+	if (p_db->load(IAPIRef(scanner), p_id) == OK && scanner->scanned == OK) {
+		for (const List<int>::Iterator *it = found.begin(); it; it = it->next()) {
+			r_instanced->push_back(it->get());
+		}
+	}
+	return OK;
+}
+
+Error IAPI_InstancingCheck::check(int p_id, IAPI_DB *p_db) {
+	if (instanced.empty() || !p_db) {
+		return OK;
+	}
+	List<int> path;
+	if (p_id != OBJ_INVALID_ID) {
+		path.push_back(p_id);
+	}
+	Table<int, bool> done;
+	int budget = MAX_SCANNED;
+	return walk_instancing(instanced, path, done, p_db, budget);
 }
 
 Error IAPI_Persist::save(IAPIRef p_obj, String p_path) {

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "drivers/libc/temp_folder.h"
+#include "fileio/iapi_data.h"
 #include "lua/lua_test_support.h"
 #include "support/lua_fixture.h"
+#include "types/iapi/iapi_persist.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ protected:
 
 	void SetUp() override {
 		LuaTest::SetUp();
+		// The store saves only what it can make again, as the program's does.
+		IAPI_Persist *store = IAPI_Persist::get_singleton();
+		if (!store->is_type_registered("IAPIData")) {
+			store->register_type("IAPIData", IAPIData::instance_func);
+		}
 		lua_pushstring(L, (folder / "test.db").c_str());
 		lua_setglobal(L, "db_path");
 	}

@@ -159,7 +159,7 @@ TEST(ScriptApiProgram, TheObjectStoreSavesWhatAScriptSubclassAnswers) {
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "0\n");
 	std::string row = stored_row(base / "sqlite.db", "/box");
-	EXPECT_EQ(row.substr(0, 5), "IAPI|") << row;
+	EXPECT_EQ(row.substr(0, 4), "Box|") << row;
 	EXPECT_NE(row.find("size"), std::string::npos);
 	EXPECT_NE(row.find("name"), std::string::npos);
 	EXPECT_NE(row.find("box"), std::string::npos);

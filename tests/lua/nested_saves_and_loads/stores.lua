@@ -266,6 +266,10 @@ function store_locally(m, path)
 end
 
 function prepare_failing_loads(port)
+  -- Registered before anything is stored: the store saves only what it can make.
+  LuaIAPIFactory:get_singleton():register_type('Raising', function()
+    error('the creation function raised', 0)
+  end)
   prepared.map_file = path_of('raising.map')
   local a = pack_map():serialize_to_file(prepared.map_file) assert(a == 0, "map " .. a)
   prepared.local_map = path_of('raising_local')
@@ -284,9 +288,6 @@ function prepare_failing_loads(port)
   assert(IAPI_DB_SQL(c):save(holder_of(raising_object()), '/raising') == 0)
   assert(store:save(holder_of(raising_object()), 'objects/raising') == 0)
 
-  LuaIAPIFactory:get_singleton():register_type('Raising', function()
-    error('the creation function raised', 0)
-  end)
   pack_hooks.floor_index = function()
     error('the pack raised', 0)
   end

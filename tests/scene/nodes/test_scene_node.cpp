@@ -338,16 +338,36 @@ TEST_F(SceneNodeTest, AFailedInstancingGivesNothing) {
 // end: the inner load is refused, and so is the stored form that needs it.
 TEST_F(SceneNodeTest, AStoredSceneThatInstancesItselfIsRefused) {
 	open_database();
+	std::string stored;
 	{
 		SceneRef root = make_scene("loop");
 		add(root, make_node("a"), root);
 		ASSERT_EQ(store->save(IAPIRef(root), "scenes/loop"), OK);
+		stored = sql("SELECT hex(data) FROM objects WHERE path='/scenes/loop'");
 		SceneRef self = make_scene("self");
 		self->set_ID(root->get_ID());
 		self->set_scene_instance(true);
 		add(root, self, root);
-		ASSERT_EQ(store->save(IAPIRef(root), ""), OK);
+		// No load could read it back: the save is refused, the stored scene kept.
+		ASSERT_EQ(store->save(IAPIRef(root), ""), ERR_LINK_FAILED);
 	}
+	EXPECT_EQ(sql("SELECT hex(data) FROM objects WHERE path='/scenes/loop'"), stored);
+	{
+		IAPIRef back = store->load("scenes/loop");
+		ASSERT_FALSE(back.is_null());
+		EXPECT_EQ(static_cast<SceneNode *>(back.ptr())->get_child_count(), 1);
+	}
+	// The same loop written by an older program: the block of a scene that
+	// instances "loop", put in place of loop's own.
+	{
+		SceneRef other = make_scene("other");
+		SceneRef copy = make_scene("copy");
+		copy->set_ID(std::stoi(sql("SELECT id FROM objects WHERE path='/scenes/loop'")));
+		copy->set_scene_instance(true);
+		add(other, copy, other);
+		ASSERT_EQ(store->save(IAPIRef(other), "scenes/other"), OK);
+	}
+	sql("UPDATE objects SET data=(SELECT data FROM objects WHERE path='/scenes/other') WHERE path='/scenes/loop'");
 	ReportCapture capture;
 	EXPECT_TRUE(store->load("scenes/loop").is_null());
 	EXPECT_TRUE(has_report(capture, "Condition ' is_loading(p_id) ' failed. returned: IAPIRef()"));
@@ -355,7 +375,7 @@ TEST_F(SceneNodeTest, AStoredSceneThatInstancesItselfIsRefused) {
 	// Instancing it from outside meets the same refusal one level down.
 	capture.clear();
 	Table<String, Variant> params;
-	params.set("instance_from", Variant(std::stoi(sql("SELECT id FROM objects"))));
+	params.set("instance_from", Variant(std::stoi(sql("SELECT id FROM objects WHERE path='/scenes/loop'"))));
 	EXPECT_TRUE(store->instance_type("SceneNode", params).is_null());
 }
 

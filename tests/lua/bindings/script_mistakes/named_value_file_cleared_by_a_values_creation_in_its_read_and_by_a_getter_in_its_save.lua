@@ -1,4 +1,11 @@
 -- A named-value file cleared by its value's creation function while it reads the value on demand, and by an object's getter (which then sets a name) while it saves: each clear takes effect once the read or the save has ended.
+local vf = VariantFile()
+local during_read
+LuaIAPIFactory:get_singleton():register_type('Cleared', function()
+	vf:clear()
+	during_read = tostring(vf:has_var('other'))
+	return IAPIData()
+end)
 local o = Lua__IAPIData()
 o:IAPIData__set('a', 1)
 o:tolua__set_instance({ persist_as = function() return 'Cleared' end })
@@ -7,13 +14,6 @@ out:set('made', o)
 out:set('other', 2)
 out:save('values.bin')
 
-local vf = VariantFile()
-local during_read
-LuaIAPIFactory:get_singleton():register_type('Cleared', function()
-	vf:clear()
-	during_read = tostring(vf:has_var('other'))
-	return IAPIData()
-end)
 vf:load('values.bin')
 local made = vf:get('made')
 local read = 'read ' .. tostring(made ~= nil) .. ', kept while reading ' .. during_read ..

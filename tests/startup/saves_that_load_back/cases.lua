@@ -1,0 +1,261 @@
+-- Saves that answer OK and are read back in a later run, on the object database the settings name: a scene that
+-- instances itself or another that instances it, a script's own record class, and two new objects that refer to
+-- each other. The test sets RUN ("first" or "next") in front of this file; each run prints one line a case, each
+-- case's objects under paths of its own.
+-- The application registers the engine's stored types (scenes among them).
+local main = Main:create(VideoMode(64, 48, false, true))
+local persist = IAPI_Persist:get_singleton()
+local vars = GlobalVars:get_singleton()
+
+local sql
+if vars:get("iapi_db_type") == "sqlite" then
+  sql = SQL_Client_SQLite(vars:translate_path("res://" .. vars:get("sqlite_db_file")))
+  sql:query("CREATE TABLE IF NOT EXISTS objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, creation_params BLOB, data BLOB)", {})
+  sql:query("CREATE TABLE IF NOT EXISTS dependencies (id INTEGER, depends_id INTEGER)", {})
+end
+
+local function scene(name)
+  local root = SceneNode() root:set("name", name)
+  local kid = Node() kid:set("name", "kid") root:add_child(kid) kid:set_owner(root)
+  return root
+end
+
+local function instance_of(stored, name, into)
+  local p = Table_String_Variant_() p:set("instance_from", Variant(stored:get_ID()))
+  local inst = tolua.cast(SceneNode:IAPI_DEFAULT_INSTANCE_FUNC("SceneNode", p), "SceneNode")
+  inst:set("name", name) into:add_child(inst) inst:set_owner(into)
+  return inst
+end
+
+-- The names of a loaded scene's children, or "nil".
+local function children(path)
+  local s = persist:load(path)
+  if not s then
+    return "nil"
+  end
+  s = tolua.cast(s, "SceneNode")
+  local names = {}
+  for i = 0, s:get_child_count() - 1 do
+    names[#names + 1] = s:get_child_by_index(i):get("name")
+  end
+  return table.concat(names, ",")
+end
+
+local cases = {}
+
+cases.scene_instances_itself = {
+  first = function()
+    local root = scene("s")
+    local a = persist:save(root, CASE .. "/s")
+    instance_of(root, "copy", root)
+    return a .. " " .. persist:save(root, CASE .. "/s")
+  end,
+  next = function() return children(CASE .. "/s") end,
+}
+
+-- The later of the two saves closes the loop, whichever it is.
+cases.scenes_instance_each_other = {
+  first = function()
+    local a, b = scene("a"), scene("b")
+    local r = { persist:save(a, CASE .. "/a"), persist:save(b, CASE .. "/b") }
+    instance_of(a, "copy_of_a", b)
+    r[#r + 1] = persist:save(b, CASE .. "/b")
+    instance_of(b, "copy_of_b", a)
+    r[#r + 1] = persist:save(a, CASE .. "/a")
+    return table.concat(r, " ")
+  end,
+  next = function() return children(CASE .. "/a") .. " " .. children(CASE .. "/b") end,
+}
+
+-- The loop closed by a save whose own scene held no instance when the other was instanced.
+cases.scenes_instance_each_other_late = {
+  first = function()
+    local a, b = scene("a"), scene("b")
+    local r = { persist:save(a, CASE .. "/a"), persist:save(b, CASE .. "/b") }
+    instance_of(b, "copy_of_b", a)
+    r[#r + 1] = persist:save(a, CASE .. "/a")
+    instance_of(a, "copy_of_a", b)
+    r[#r + 1] = persist:save(b, CASE .. "/b")
+    return table.concat(r, " ")
+  end,
+  next = function() return children(CASE .. "/a") .. " " .. children(CASE .. "/b") end,
+}
+
+-- An instance of another scene, no loop: saved and read back as before.
+cases.scene_instances_another = {
+  first = function()
+    local a, b = scene("a"), scene("b")
+    local r = { persist:save(a, CASE .. "/a") }
+    instance_of(a, "copy_of_a", b)
+    r[#r + 1] = persist:save(b, CASE .. "/b")
+    return table.concat(r, " ")
+  end,
+  next = function() return children(CASE .. "/b") end,
+}
+
+-- Takes the stored object out of the database behind the program's back.
+local function remove_stored(id)
+  if sql then
+    sql:query("DELETE FROM objects WHERE id=?", { id })
+  else
+    os.remove(vars:translate_path("res://db/" .. id))
+  end
+end
+
+-- An instance of a scene that is no longer stored.
+cases.instance_of_gone_scene = {
+  first = function()
+    local a, b = scene("a"), scene("b")
+    local r = { persist:save(b, CASE .. "/b"), persist:save(a, CASE .. "/a") }
+    instance_of(a, "copy_of_a", b)
+    remove_stored(a:get_ID())
+    r[#r + 1] = persist:save(b, CASE .. "/b")
+    return table.concat(r, " ")
+  end,
+  next = function() return children(CASE .. "/b") end,
+}
+
+-- The same in a variant file, which keeps no file that would not read.
+cases.variant_file_instance_of_gone_scene = {
+  first = function()
+    local a, r = scene("a"), scene("r")
+    local saved = persist:save(a, CASE .. "/a")
+    instance_of(a, "copy_of_a", r)
+    remove_stored(a:get_ID())
+    local vf = VariantFile() vf:set("room", r)
+    return saved .. " " .. vf:save("res://" .. CASE .. ".var")
+  end,
+  next = function()
+    local f = io.open(vars:translate_path("res://" .. CASE .. ".var"))
+    if f then f:close() end
+    return tostring(f ~= nil)
+  end,
+}
+
+class("Quest", Lua__IAPIData)
+function Quest:get_type() return "Quest" end
+
+cases.script_record_class = {
+  first = function()
+    local q = Quest:new() q:tolua__set_instance(q) q:IAPIData__set("title", "Lantern")
+    local a = persist:save(q, CASE .. "/quest")
+    local player = IAPIData() player:set("name", "Ada") player:set("quest", q)
+    local b = persist:save(player, CASE .. "/player")
+    local vf = VariantFile() vf:set("quest", q)
+    return a .. " " .. b .. " " .. vf:save("res://" .. CASE .. ".var")
+  end,
+  next = function()
+    local player = persist:load(CASE .. "/player")
+    return player and player:get("name") or "nil"
+  end,
+}
+
+cases.new_pair = {
+  first = function()
+    local quest = IAPIData() quest:set("title", "Lantern")
+    local giver = IAPIData() giver:set("name", "Ada")
+    quest:set("giver", giver) giver:set("quest", quest)
+    -- A variant file holds no ids: the pair is refused there.
+    local vf = VariantFile() vf:set("quest", quest)
+    local r = vf:save("res://" .. CASE .. ".var") .. " " .. persist:save(quest, CASE .. "/quest")
+    quest:set("giver", nil)
+    return r
+  end,
+  next = function()
+    local quest = persist:load(CASE .. "/quest")
+    if not quest then
+      return "nil"
+    end
+    local giver = quest:get("giver")
+    local back = giver and giver:get("quest")
+    local text = quest:get("title") .. " " .. (giver and giver:get("name") or "nil") .. " " ..
+        (back == quest and "linked" or tostring(back))
+    -- Saved back, the stored pair still comes back linked.
+    text = text .. " " .. persist:save(quest, CASE .. "/quest")
+    giver:set("quest", nil)
+    return text
+  end,
+}
+
+-- A script's record class that the script registers by the name its get_type answers, in every run.
+class("Journal", Lua__IAPIData)
+function Journal:get_type() return "Journal" end
+function Journal:is_type(t) return t == "Journal" or self:IAPIData__is_type(t) end
+function Journal:describe() return "journal " .. self:IAPIData__get("title") end
+LuaIAPIFactory:get_singleton():register_type("Journal", function(name, params)
+  local j = Journal:new() j:tolua__set_instance(j)
+  return j
+end)
+
+cases.registered_record_class = {
+  first = function()
+    local stored = Journal:new() stored:tolua__set_instance(stored) stored:IAPIData__set("title", "Lantern")
+    local held = Journal:new() held:tolua__set_instance(held) held:IAPIData__set("title", "Mill")
+    local r = persist:save(stored, CASE .. "/journal")
+    local player = IAPIData() player:set("journal", stored) player:set("notes", held)
+    return r .. " " .. persist:save(player, CASE .. "/player")
+  end,
+  next = function()
+    local player = persist:load(CASE .. "/player")
+    if not player then
+      return "nil"
+    end
+    return player:get("journal"):describe() .. ", " .. player:get("notes"):describe()
+  end,
+}
+
+-- A pair whose save runs a getter that saves a new object of its own meanwhile.
+class("Busy", Lua__IAPIData)
+function Busy:get(path)
+  if path == "note" and not self.saved_other then
+    self.saved_other = persist:save(IAPIData(), CASE .. "/other")
+  end
+  return self:IAPIData__get(path)
+end
+
+cases.pair_saved_while_another_is = {
+  first = function()
+    local quest = Busy:new() quest:tolua__set_instance(quest)
+    local giver = IAPIData() giver:set("name", "Ada")
+    quest:IAPIData__set("giver", giver) quest:IAPIData__set("note", "busy") giver:set("quest", quest)
+    local r = persist:save(quest, CASE .. "/quest")
+    quest:IAPIData__set("giver", nil)
+    return tostring(quest.saved_other) .. " " .. r
+  end,
+  next = function()
+    local quest, other = persist:load(CASE .. "/quest"), persist:load(CASE .. "/other")
+    if not quest or not other then
+      return tostring(quest) .. " " .. tostring(other)
+    end
+    local back = quest:get("giver"):get("quest")
+    local text = quest:get("note") .. " " .. (back == quest and "linked" or tostring(back))
+    quest:get("giver"):set("quest", nil)
+    return text
+  end,
+}
+
+-- A new object that refers to itself.
+cases.holds_itself = {
+  first = function()
+    local o = IAPIData() o:set("name", "loop") o:set("self", o) o:set("list", { o, 1 })
+    local r = persist:save(o, CASE .. "/loop")
+    o:set("self", nil) o:set("list", nil)
+    return r
+  end,
+  next = function()
+    local o = persist:load(CASE .. "/loop")
+    if not o then
+      return "nil"
+    end
+    return o:get("name") .. " " .. tostring(o:get("self") == o) .. " " .. tostring(o:get("list"):array_get(0) == o)
+  end,
+}
+
+local order = { "scene_instances_itself", "scenes_instance_each_other", "scenes_instance_each_other_late",
+  "scene_instances_another", "instance_of_gone_scene",
+  "variant_file_instance_of_gone_scene", "script_record_class",
+  "registered_record_class", "new_pair", "pair_saved_while_another_is", "holds_itself" }
+for _, name in ipairs(order) do
+  CASE = name
+  print(name .. ": " .. cases[name][RUN]())
+end
