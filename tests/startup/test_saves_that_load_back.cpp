@@ -1,4 +1,4 @@
-// Every save that answers OK loads back in a later run of the real program, on either object database: a scene whose instances lead back to itself is refused and the stored scene kept, a record of a class the store cannot make is refused and so is its holder's save, and two new objects that refer to each other are stored together, linked.
+// Every save that answers OK loads back in a later run of the real program, on either object database: a scene whose instances lead back into it, or to a scene no longer stored, is refused and the stored scene kept (a variant file too); an object of a class the store cannot make is refused, and so is the save of what holds it, while a script class registered by its name comes back as itself; two new objects that refer to each other are stored together, linked, also when a getter saves another object meanwhile.
 #include <gtest/gtest.h>
 
 #include <sstream>
