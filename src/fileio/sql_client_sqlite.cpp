@@ -98,6 +98,7 @@ Error SQL_Client_SQLite::open_connection() {
 	// Every statement on this connection waits for another's lock, as SQLite
 	// clients do, rather than taking a locked database for an empty one.
 	sqlite3_busy_handler(db, on_busy, this);
+	sqlite3_set_authorizer(db, on_authorize, this);
 	return OK;
 }
 
@@ -134,6 +135,18 @@ int SQL_Client_SQLite::on_busy(void *p_client, int p_waits_before) {
 	int ms = busy_wait_ms(p_waits_before);
 	static_cast<SQL_Client_SQLite *>(p_client)->wait_busy(ms < BUSY_TIMEOUT_MS - waited ? ms : BUSY_TIMEOUT_MS - waited);
 	return 1;
+}
+
+int SQL_Client_SQLite::on_authorize(void *p_client, int p_action, const char *, const char *, const char *, const char *) {
+	if (p_action != SQLITE_TRANSACTION && p_action != SQLITE_SAVEPOINT) {
+		return SQLITE_OK;
+	}
+	SQL_Client_SQLite *client = static_cast<SQL_Client_SQLite *>(p_client);
+	if (client->control_allowed) {
+		return SQLITE_OK;
+	}
+	client->control_refused = true;
+	return SQLITE_DENY;
 }
 
 void SQL_Client_SQLite::wait_busy(int p_ms) {
@@ -190,14 +203,22 @@ Error SQL_Client_SQLite::query(String p_statement, const Vector<Variant> &p_valu
 		return err;
 	}
 	String text = p_statement.strip_edges();
+	control_refused = false;
 	if (begins_with_word(text, "select")) {
-		return run_select(p_statement, p_values);
+		err = run_select(p_statement, p_values);
+	} else {
+		err = run_command(p_statement, p_values);
+		if (err == OK && begins_with_word(text, "insert")) {
+			last_insert_id = (int)sqlite3_last_insert_rowid(db);
+		}
+		release_connection();
 	}
-	err = run_command(p_statement, p_values);
-	if (err == OK && begins_with_word(text, "insert")) {
-		last_insert_id = (int)sqlite3_last_insert_rowid(db);
+	if (control_refused) {
+		// The connection ends with the query: a transaction begun here would
+		// be rolled back unseen, and one ended here is the client's own.
+		ERR_PRINT("A query cannot begin or end a transaction: use transaction_begin, transaction_end and transaction_cancel.");
+		return ERR_UNAVAILABLE;
 	}
-	release_connection();
 	return err;
 }
 
@@ -382,7 +403,9 @@ String SQL_Client_SQLite::make_blob(const uint8_t *p_data, int p_length) {
 /* Transactions */
 
 Error SQL_Client_SQLite::run_control(const char *p_sql) {
+	control_allowed = true;
 	int rc = sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr);
+	control_allowed = false;
 	if (rc != SQLITE_OK) {
 		ERR_PRINT(sqlite3_errmsg(db));
 	}

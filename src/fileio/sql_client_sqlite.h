@@ -13,6 +13,8 @@ struct sqlite3_stmt;
 // statement, and the begin and commit of a transaction, waits out a busy
 // database for up to BUSY_TIMEOUT_MS, and fails with ERROR_QUERY_FAILED
 // (never as an empty result) when it is held longer. Used from one thread.
+// A query cannot begin, end or cancel a transaction (its connection would end
+// with it): transaction_begin, transaction_end and transaction_cancel do.
 class SQL_Client_SQLite : public SQL_Client {
 public:
 	// How long a statement waits for another connection's lock, in all.
@@ -25,6 +27,10 @@ private:
 	int last_insert_id = -1;
 	bool in_transaction = false;
 	Error cursor_error = OK;
+	// Transaction statements are the client's own: run_control allows them,
+	// and a query that holds one is refused (control_refused tells it).
+	bool control_allowed = false;
+	bool control_refused = false;
 
 	Error open_connection();
 	void end_statement();
@@ -34,6 +40,9 @@ private:
 	void close_connection();
 	// SQLite's busy handler: waits once more while the time allowed lasts.
 	static int on_busy(void *p_client, int p_waits_before);
+	// SQLite's authorizer: denies BEGIN, COMMIT, ROLLBACK, SAVEPOINT and
+	// RELEASE outside run_control.
+	static int on_authorize(void *p_client, int p_action, const char *, const char *, const char *, const char *);
 	Error run_command(const String &p_statement, const Vector<Variant> &p_values);
 	Error run_select(const String &p_statement, const Vector<Variant> &p_values);
 	Error bind_values(sqlite3_stmt *p_statement, const Vector<Variant> &p_values);
@@ -54,6 +63,9 @@ public:
 	// database. SQLite creates a missing file where it can.
 	static bool test(String p_path);
 
+	// A statement text holding a transaction statement (BEGIN, COMMIT, END,
+	// ROLLBACK, SAVEPOINT, RELEASE) is refused with ERR_UNAVAILABLE after a
+	// report; statements of the text before it have run.
 	Error query(String p_statement, const Vector<Variant> &p_values = Vector<Variant>()) override;
 	int get_last_insert_ID(String p_table, String p_column) const override;
 	bool cursor_next() override;

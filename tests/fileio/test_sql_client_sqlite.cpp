@@ -473,6 +473,69 @@ TEST_F(SQLClientTest, TransactionsDoNotNest) {
 	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "1\n");
 }
 
+// A query's connection ends with it: a transaction it began would be rolled
+// back unseen, and one it ended would be the client's own. Each text is
+// refused whole or after the statements before the transaction statement.
+TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
+	struct Case {
+		const char *name;
+		const char *text;
+		const char *rows; // what the tool reads afterwards
+	} cases[] = {
+		{ "begin", "BEGIN", "" },
+		{ "begin_in_lower_case_after_blanks", "  \n begin;", "" },
+		{ "begin_immediate", "BEGIN IMMEDIATE", "" },
+		{ "begin_exclusive_transaction", "BEGIN EXCLUSIVE TRANSACTION", "" },
+		{ "commit", "COMMIT", "" },
+		{ "end", "END TRANSACTION", "" },
+		{ "rollback", "ROLLBACK", "" },
+		{ "savepoint", "SAVEPOINT s", "" },
+		{ "release", "RELEASE s", "" },
+		{ "rollback_to", "ROLLBACK TO s", "" },
+		{ "after_an_insert", "INSERT INTO t (i) VALUES (1); BEGIN; INSERT INTO t (i) VALUES (2)", "1\n" },
+		{ "a_whole_transaction_in_one_text", "BEGIN; INSERT INTO t (i) VALUES (3); COMMIT", "" },
+	};
+	for (const Case &c : cases) {
+		SQL_Client_SQLite client(path());
+		ReportCapture reports;
+		EXPECT_EQ(client.query(c.text), ERR_UNAVAILABLE) << c.name;
+		EXPECT_EQ(reports.texts().back(),
+				"A query cannot begin or end a transaction: use transaction_begin, transaction_end and transaction_cancel.")
+				<< c.name;
+		EXPECT_EQ(open_handles(db_path), 0) << c.name << ": no connection is left open";
+		// The rows, then a write of the tool's own (nothing is held), then none left for the next case.
+		EXPECT_EQ(tool("SELECT i FROM t ORDER BY i; INSERT INTO t (i) VALUES (9); SELECT count(*) FROM t WHERE i = 9; DELETE FROM t;"),
+				std::string(c.rows) + "1\n")
+				<< c.name;
+	}
+}
+
+TEST_F(SQLClientTest, ATransactionIsHeldByTheClientsOwnCallsOnly) {
+	SQL_Client_SQLite client(path());
+	{
+		// What a script that writes BEGIN and ROLLBACK itself is told.
+		ReportCapture reports;
+		EXPECT_EQ(client.query("BEGIN", values({})), ERR_UNAVAILABLE);
+		EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(1) })), OK);
+		EXPECT_EQ(client.query("ROLLBACK", values({})), ERR_UNAVAILABLE);
+	}
+	EXPECT_EQ(tool("SELECT i FROM t;"), "1\n") << "no transaction was held, and the answers said so";
+	ASSERT_EQ(client.transaction_begin(), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(2) })), OK);
+	{
+		ReportCapture reports;
+		EXPECT_EQ(client.query("COMMIT"), ERR_UNAVAILABLE) << "the client's transaction is not ended behind it";
+		EXPECT_EQ(client.query("SAVEPOINT inner"), ERR_UNAVAILABLE);
+	}
+	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "1\n") << "the transaction still holds its row";
+	EXPECT_EQ(client.transaction_cancel(), OK);
+	EXPECT_EQ(tool("SELECT i FROM t;"), "1\n");
+	ASSERT_EQ(client.transaction_begin(), OK);
+	ASSERT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(3) })), OK);
+	EXPECT_EQ(client.transaction_end(), OK);
+	EXPECT_EQ(tool("SELECT i FROM t ORDER BY i;"), "1\n3\n");
+}
+
 TEST_F(SQLClientTest, ACommitThatCannotBeMadeIsRolledBack) {
 	tool("INSERT INTO t (i) VALUES (1);");
 	OtherConnection other(db_path);
