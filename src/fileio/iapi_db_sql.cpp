@@ -6,6 +6,7 @@
 #include "fileio/sql_client.h"
 #include "fileio/variant_serialize.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/lock_wait.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
 #include "types/vector.h"
@@ -143,6 +144,7 @@ String IAPI_DB_SQL::validate_insert_path(int p_id, String p_path) {
 	// Every operation calls the client, and a save or a load the object too, any
 	// of them a script perhaps: none may delete the database under the operation.
 	RunningOperation running(this);
+	LockWait wait; // the operation's statements wait for another's lock once, together
 	Error err;
 	return find_insert_path(p_id, p_path, err);
 }
@@ -151,6 +153,7 @@ String IAPI_DB_SQL::validate_insert_path(int p_id, String p_path) {
 
 Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	RunningOperation running(this);
+	LockWait wait;
 	ERR_FAIL_COND_V(p_iapi.is_null(), ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);
 	// Script code that the save calls (the object's hooks, a script's client)
@@ -297,6 +300,7 @@ Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, cons
 
 Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
 	RunningOperation running(this);
+	LockWait wait;
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
 	// A script's client and the object's setters may be script code.
 	ScriptErrors::Load script_errors;
@@ -318,6 +322,7 @@ Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
 
 Error IAPI_DB_SQL::get_type(int p_id, String &r_type) {
 	RunningOperation running(this);
+	LockWait wait;
 	Variant type;
 	bool found;
 	Error err = select_one(sql_client, "SELECT type FROM objects WHERE id=?", bound(p_id), type, found);
@@ -331,23 +336,29 @@ Error IAPI_DB_SQL::get_type(int p_id, String &r_type) {
 
 String IAPI_DB_SQL::get_path(int p_id) {
 	RunningOperation running(this);
+	LockWait wait;
 	Variant path;
 	bool found;
 	Error err = select_one(sql_client, "SELECT path FROM objects WHERE id=?", bound(p_id), path, found);
+	lookup_error = err != OK ? err : (found ? OK : ERR_DOES_NOT_EXIST);
 	ERR_FAIL_COND_V(err!=OK, "");
 	return found ? path.get_string() : String();
 }
 
 int IAPI_DB_SQL::get_ID(String p_path) {
 	RunningOperation running(this);
+	LockWait wait;
 	int id;
 	Error err = find_path(validate_path_syntax(p_path), id);
+	// A failed query answers -1 too: the lookup's error tells it from a free path.
+	lookup_error = err != OK ? err : (id == OBJ_INVALID_ID ? ERR_DOES_NOT_EXIST : OK);
 	ERR_FAIL_COND_V(err!=OK, -1);
 	return id;
 }
 
 Error IAPI_DB_SQL::set_path(int p_id, String p_path) {
 	RunningOperation running(this);
+	LockWait wait;
 	String path = validate_path_syntax(p_path);
 	int holder;
 	Error err = find_path(path, holder);
@@ -364,6 +375,7 @@ Error IAPI_DB_SQL::set_path(int p_id, String p_path) {
 
 Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_params) {
 	RunningOperation running(this);
+	LockWait wait;
 	r_params.clear();
 	Variant params;
 	bool found;
@@ -450,6 +462,7 @@ Error read_listing_rows(SQL_Client *p_client, List<IAPI_DB::ListingElement> *p_l
 
 Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) {
 	RunningOperation running(this);
+	LockWait wait;
 	ERR_FAIL_COND_V(!p_list, ERR_INVALID_PARAMETER);
 	p_list->clear();
 	ERR_FAIL_COND_V(!sql_client, ERR_UNCONFIGURED);

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "os/resource_path.h"
+#include "types/lock_wait.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -128,12 +129,21 @@ void SQL_Client_SQLite::close_connection() {
 }
 
 int SQL_Client_SQLite::on_busy(void *p_client, int p_waits_before) {
-	int waited = busy_waited_ms(p_waits_before);
+	// Inside an operation (a load by path, a save) the time allowed is the
+	// operation's, whatever number of statements it makes; else the statement's.
+	int *operation = LockWait::operation_waited_ms();
+	int waited = operation ? *operation : busy_waited_ms(p_waits_before);
 	if (waited >= BUSY_TIMEOUT_MS) {
 		return 0; // SQLite then answers busy
 	}
 	int ms = busy_wait_ms(p_waits_before);
-	static_cast<SQL_Client_SQLite *>(p_client)->wait_busy(ms < BUSY_TIMEOUT_MS - waited ? ms : BUSY_TIMEOUT_MS - waited);
+	if (ms > BUSY_TIMEOUT_MS - waited) {
+		ms = BUSY_TIMEOUT_MS - waited;
+	}
+	static_cast<SQL_Client_SQLite *>(p_client)->wait_busy(ms);
+	if (operation) {
+		*operation += ms;
+	}
 	return 1;
 }
 

@@ -12,12 +12,14 @@ struct sqlite3_stmt;
 // may use the same file (another copy of the game, a backup tool): every
 // statement, and the begin and commit of a transaction, waits out a busy
 // database for up to BUSY_TIMEOUT_MS, and fails with ERROR_QUERY_FAILED
-// (never as an empty result) when it is held longer. Used from one thread.
+// (never as an empty result) when it is held longer. Within an operation
+// (LockWait) the statements share that time: the operation waits it once. Used from one thread.
 // A query cannot begin, end or cancel a transaction (its connection would end
 // with it): transaction_begin, transaction_end and transaction_cancel do.
 class SQL_Client_SQLite : public SQL_Client {
 public:
-	// How long a statement waits for another connection's lock, in all.
+	// How long a statement, or an operation (LockWait) with all its
+	// statements, waits for another connection's lock, in all.
 	static constexpr int BUSY_TIMEOUT_MS = 5000;
 
 private:

@@ -16,6 +16,7 @@
 #include "fileio/serializer_array.h"
 #include "types/iapi/iapi.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/lock_wait.h"
 #include "types/locked_read.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
@@ -885,6 +886,8 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 	// A value read outside any load is a load of its own: references in it to
 	// one stored id share one instance, and what it may create is bounded.
 	IAPI_LoadSession session;
+	// Its loads wait for another program's lock on the database once, together.
+	LockWait wait;
 
 	uint8_t type = p_deserializer->get_uint8();
 	err = p_deserializer->get_error();

@@ -19,6 +19,7 @@
 #include "types/iapi/dependency_walk.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/lock_wait.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
 #include "types/typedefs.h"
@@ -366,6 +367,8 @@ void Map::refuse_changed(const String &p_what) const {
 }
 
 Error Map::serialize(Serializer *p_serializer, unsigned int p_usage) const {
+	// The lookups of every name wait for another program's lock once, together.
+	LockWait wait;
 	// A write nested in this one (a pack's script writing the map) asks anew.
 	FloorNames names;
 	FloorNames *outer = write_floor_names;
@@ -815,6 +818,7 @@ private:
 };
 
 Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
+	LockWait wait; // the lookups and loads of every name, as in serialize
 	// A pack's script may read another map, or this one, meanwhile: each read
 	// counts its own losses.
 	ReadLosses losses;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
@@ -460,6 +461,77 @@ TEST_F(SqlDB, ALookupOnADatabaseHeldTooLongIsAFailureNotAnAbsence) {
 	EXPECT_EQ(db->get_ID("  progress/main"), 1);
 	EXPECT_EQ(db->get_ID("progress/other"), -1);
 	EXPECT_TRUE(reports.texts().empty());
+}
+
+// The sqlite3 tool holding the database for each operation in turn, longer
+// than any wait: the operation as a whole waits the time allowed once, then
+// answers a failure that the store and the lookups tell from an absence.
+TEST_F(SqlDB, AnOperationWaitsForAHeldDatabaseOnceWhateverItsStatements) {
+	IAPIRef quest = data_object({ { "title", Variant("Lantern") } });
+	ASSERT_EQ(store->save(quest, "slot1/quest"), OK);
+	int stored = quest->get_ID();
+	IAPIRef holder = data_object({ { "quest", Variant(quest) } });
+	ASSERT_EQ(store->save(holder, "slot1/player"), OK);
+	int holder_id = holder->get_ID();
+	quest = IAPIRef();
+	holder = IAPIRef();
+	IAPIRef saved_before = data_object({ { "v", Variant(1) } });
+	ASSERT_EQ(store->save(saved_before, "slot1/other"), OK);
+	// A value in the memory form holding three references to stored objects
+	// (an array of three), as a variant file or a map holds them.
+	std::vector<uint8_t> value = { 0x18, 3, 0, 0, 0 };
+	for (int id : { stored, holder_id, saved_before->get_ID() }) {
+		std::vector<uint8_t> reference = { 0x64, 0x01, (uint8_t)id, (uint8_t)(id >> 8), (uint8_t)(id >> 16), (uint8_t)(id >> 24) };
+		value.insert(value.end(), reference.begin(), reference.end());
+	}
+
+	struct Case {
+		const char *name;
+		std::function<Error()> run; // the operation's answer
+	} cases[] = {
+		{ "load_by_path", [&]() { return store->load("slot1/quest").is_null() ? store->get_load_error() : OK; } },
+		{ "load_by_id", [&]() { return store->load(stored).is_null() ? store->get_load_error() : OK; } },
+		{ "load_of_a_holder", [&]() { return store->load("slot1/player").is_null() ? store->get_load_error() : OK; } },
+		{ "lookup", [&]() { return db->get_ID("slot1/quest") == -1 ? db->get_lookup_error() : OK; } },
+		{ "path_lookup", [&]() { return db->get_path(stored) == "" ? db->get_lookup_error() : OK; } },
+		{ "save_of_a_new_object", [&]() { return store->save(data_object({}), "slot1/new"); } },
+		{ "save_of_a_stored_object", [&]() { return store->save(saved_before, "slot1/other"); } },
+		{ "read_of_a_value_that_refers_to_three", [&]() {
+			 Variant read;
+			 DeserializerBuffer in(value.data(), (int)value.size());
+			 read.deserialize(&in);
+			 return store->get_load_error();
+		 } },
+	};
+	for (const Case &c : cases) {
+		sqlite_test::ToolHoldingLock tool_holding(db_file);
+		ASSERT_TRUE(tool_holding.is_holding()) << c.name;
+		client->waited_ms = 0;
+		ReportCapture reports;
+		EXPECT_EQ(c.run(), ERROR_QUERY_FAILED) << c.name;
+		EXPECT_EQ(client->waited_ms, SQL_Client_SQLite::BUSY_TIMEOUT_MS) << c.name << ": one wait for the whole operation";
+	}
+	EXPECT_EQ(tool("SELECT id, path FROM objects ORDER BY id"),
+			std::to_string(stored) + "|/slot1/quest\n" + std::to_string(holder_id) + "|/slot1/player\n" +
+					std::to_string(saved_before->get_ID()) + "|/slot1/other\n")
+			<< "nothing was stored beside them";
+
+	// Once the database is free: a stored object and an absent one.
+	client->waited_ms = 0;
+	ReportCapture reports;
+	EXPECT_FALSE(store->load("slot1/quest").is_null());
+	EXPECT_EQ(store->get_load_error(), OK);
+	EXPECT_TRUE(store->load("slot1/none").is_null());
+	EXPECT_EQ(store->get_load_error(), ERR_DOES_NOT_EXIST);
+	EXPECT_TRUE(store->load(9999).is_null());
+	EXPECT_EQ(store->get_load_error(), ERR_DOES_NOT_EXIST);
+	EXPECT_EQ(db->get_ID("slot1/none"), -1);
+	EXPECT_EQ(db->get_lookup_error(), ERR_DOES_NOT_EXIST);
+	EXPECT_EQ(db->get_ID("slot1/quest"), stored);
+	EXPECT_EQ(db->get_lookup_error(), OK);
+	EXPECT_EQ(db->get_path(9999), "");
+	EXPECT_EQ(db->get_lookup_error(), ERR_DOES_NOT_EXIST);
+	EXPECT_EQ(client->waited_ms, 0);
 }
 
 TEST_F(SqlDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) {

@@ -20,6 +20,9 @@ class IAPI_DB {
 	static IAPI_DB *singleton;
 	IAPI_DB *previous = nullptr; // the singleton again when this one goes
 
+protected:
+	Error lookup_error = OK; // set by the back ends' get_ID and get_path
+
 public:
 	// One entry of a listing.
 	struct ListingElement {
@@ -50,6 +53,14 @@ public:
 	virtual Error get_creation_params(int p_id, Table<String, Variant> &r_params) = 0;
 	// Replaces the list's contents with the stored objects that match.
 	virtual Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter = "", bool p_exact = true) = 0;
+
+	// Why the last get_ID or get_path of this database answered -1 or "":
+	// ERR_DOES_NOT_EXIST when nothing is stored under the path or id; any
+	// other error when the database could not answer (busy past its wait,
+	// held by another program), so that the answer tells nothing. OK after
+	// a lookup that found its object, and always in a back end that does not
+	// say (one written in script code).
+	Error get_lookup_error() const { return lookup_error; }
 
 	// The back end constructed last that still lives (when it goes, the one
 	// it took over from is again); null before the first and after the last.

@@ -144,6 +144,7 @@ private:
 	unsigned long long released_slots = 0;
 	Table<String, TypeInfo> type_info_table;
 	IAPI_DB *db = nullptr; // not owned
+	Error load_error = OK; // the answer of the last load, for get_load_error
 
 protected:
 	// Live objects of cached types by cache_str(type, id); entries hold no
@@ -206,6 +207,12 @@ public:
 	// the script code it ran (ScriptErrors::Load).
 	IAPIRef load(String p_path, IAPIRef p_instance = IAPIRef());
 	IAPIRef load(int p_id, IAPIRef p_instance = IAPIRef());
+	// Why the last load answered a null handle: ERR_DOES_NOT_EXIST when
+	// nothing is stored under the path or id; any other error when the load
+	// failed (the database busy past its wait or held by another program, a
+	// stored form that does not read), so that something may be stored there
+	// still. OK after a load that gave its object.
+	Error get_load_error() const { return load_error; }
 
 	// A creation function for classes that need no creation parameters. An
 	// object that gets no slot is destroyed again: a null handle leaks nothing.

@@ -4,6 +4,7 @@
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/slot_reclaim.h"
+#include "types/lock_wait.h"
 #include "types/reentry_guard.h"
 #include "types/save_load_state.h"
 #include "types/script_errors.h"
@@ -241,24 +242,43 @@ Error IAPI_Persist::save(IAPIRef p_obj, String p_path) {
 	ERR_FAIL_COND_V(!db, ERR_UNCONFIGURED);
 	// Every database reads the object at once: an empty handle would be used.
 	ERR_FAIL_COND_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
+	LockWait wait; // with the saves of what it refers to
 	return db->save(p_obj, p_path);
 }
 
 IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
+	load_error = ERR_UNCONFIGURED;
 	ERR_FAIL_COND_V(!db, IAPIRef());
+	// The lookup and the load wait for another program's lock once, together.
+	LockWait wait;
 	// A script's database client may run already.
 	ScriptErrors::Load script_errors;
 	StoreLock lock(this);
 	int id = db->get_ID(p_path);
+	Error lookup = id == OBJ_INVALID_ID ? db->get_lookup_error() : OK;
+	if (lookup != OK && lookup != ERR_DOES_NOT_EXIST) {
+		// The database could not tell: nothing is known of the path.
+		load_error = lookup;
+		script_errors.answer(FAILED);
+		return IAPIRef();
+	}
 	IAPIRef res = load(id, p_instance);
+	if (id == OBJ_INVALID_ID) {
+		load_error = ERR_DOES_NOT_EXIST;
+	}
 	script_errors.answer(res.is_null() ? FAILED : OK);
 	return res;
 }
 
 IAPIRef IAPI_Persist::load(int p_id, IAPIRef p_instance) {
+	LockWait wait;
 	// Creation functions and setters may be script code.
 	ScriptErrors::Load script_errors;
+	load_error = OK;
 	IAPIRef res = load_stored(p_id, p_instance);
+	// The failure noted last is this load's own (those of the loads inside
+	// it come before); one that noted none failed in the store.
+	load_error = !res.is_null() ? OK : (load_error != OK ? load_error : FAILED);
 	script_errors.answer(res.is_null() ? FAILED : OK);
 	return res;
 }
@@ -287,6 +307,7 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 
 	String type;
 	Error err = db->get_type(p_id, type);
+	load_error = err != OK ? err : load_error;
 	ERR_FAIL_COND_V(err!=OK, res);
 	ERR_FAIL_COND_V(!type_info_table.has(type), res);
 	// Copied out: a creation function may register further types.
@@ -306,6 +327,7 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 		}
 		Table<String, Variant> params;
 		err = db->get_creation_params(p_id, params);
+		load_error = err != OK ? err : load_error;
 		ERR_FAIL_COND_V(err!=OK, res);
 		if (!IAPI_LoadSession::admit_object()) {
 			return IAPIRef();
@@ -329,6 +351,7 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	int lost = IAPI_LoadSession::get_lost_count();
 	err = db->load(res, p_id);
 	IAPI_LoadSession::set_lost_count(lost);
+	load_error = err != OK ? err : load_error;
 
 	if (err != OK || !p_instance.is_null()) {
 		IAPI_LoadSession::restore(p_id, previous);

@@ -172,8 +172,8 @@ TEST(ScriptApiRegistration, TheExpectedListsAddUpToTheWholeAPI) {
 	usertypes.insert(e.usertypes.begin(), e.usertypes.end());
 	EXPECT_EQ(e.classes.size(), 376u);
 	EXPECT_EQ(hooks, 113);
-	EXPECT_EQ(registrations, 4418);
-	EXPECT_EQ(names.size(), 3964u);
+	EXPECT_EQ(registrations, 4420);
+	EXPECT_EQ(names.size(), 3966u);
 	EXPECT_EQ(variables, 370);
 	EXPECT_EQ(arrays, 7);
 	EXPECT_EQ(constants, 853);
