@@ -7,7 +7,12 @@
 //   Paths, creation parameters and the listing
 #include "fileio/iapi_db_file.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fileio/deserializer_file.h"
 #include "fileio/file_replacement.h"
@@ -233,24 +238,148 @@ Error replace_file(const String &p_final_name, ObjectFileBuffer &buf, ScriptErro
 
 /* Opening */
 
+// One folder as this program knows it: the tables that every database of the
+// program open on it shares, and the lock that keeps other programs' saves
+// out while any of them is open. The lock is an flock on the directory
+// itself, so that nothing is added to the folder; a killed program's lock
+// goes with it. Close-on-exec: a program this one starts does not hold it.
+struct IAPI_DB_File::Folder {
+	dev_t device = 0;
+	ino_t inode = 0;
+	int descriptor = -1; // the directory, open for the lock
+	bool refused = false; // another program holds the folder
+	int users = 0;
+	Folder *next = nullptr;
+	Table<String, int> path_to_id;
+	Table<int, String> id_to_path;
+	int largest_id = -1;
+
+	// Asks for the lock; false while another program holds it. A file system
+	// that cannot lock at all is used as it is, unlocked.
+	bool take() {
+		if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+			refused = false;
+			return true;
+		}
+		refused = true;
+		return false;
+	}
+};
+
+IAPI_DB_File::Folder *IAPI_DB_File::open_folders = nullptr;
+
 IAPI_DB_File::IAPI_DB_File(String p_directory) :
 		directory(p_directory) {
-	scan_directory();
+	if (!attach()) {
+		// Tables of its own, unshared and unlocked, until the directory can be entered.
+		folder = memnew(Folder);
+		folder->users = 1;
+		scan_directory(); // reports why the directory cannot be entered
+	}
 }
 
 IAPI_DB_File::~IAPI_DB_File() {
+	if (folder->descriptor < 0) {
+		memdelete(folder);
+		return;
+	}
+	if (--folder->users > 0) {
+		return;
+	}
+	for (Folder **link = &open_folders; *link; link = &(*link)->next) {
+		if (*link == folder) {
+			*link = folder->next;
+			break;
+		}
+	}
+	close(folder->descriptor); // and with it the lock
+	memdelete(folder);
 }
 
 String IAPI_DB_File::object_file(int p_id) const {
 	return directory + "/" + String::num(p_id, 0);
 }
 
+bool IAPI_DB_File::attach() {
+	folder = nullptr;
+	DirAccessRef d(DirAccess::create());
+	if (!d || d->change_dir(directory)) {
+		return false;
+	}
+	int descriptor = open(d->get_current_dir().utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (descriptor < 0) {
+		return false;
+	}
+	struct stat st;
+	if (fstat(descriptor, &st) != 0) {
+		close(descriptor);
+		return false;
+	}
+	// Another name of a folder already open ("res://objects" and the path it stands for) is the same folder.
+	for (Folder *f = open_folders; f; f = f->next) {
+		if (f->device == st.st_dev && f->inode == st.st_ino) {
+			folder = f;
+			break;
+		}
+	}
+	if (folder) {
+		close(descriptor);
+	} else {
+		folder = memnew(Folder);
+		folder->device = st.st_dev;
+		folder->inode = st.st_ino;
+		folder->descriptor = descriptor;
+		folder->next = open_folders;
+		open_folders = folder;
+		if (!folder->take()) {
+			ERR_PRINT("Another program holds the folder of this object database: it answers ERR_ALREADY_IN_USE until that program lets go.");
+		}
+	}
+	folder->users++;
+	if (!folder->refused) {
+		// Opening reads the directory, also when another database of this
+		// program has the folder open: files put there meanwhile count.
+		scan_directory();
+	}
+	return true;
+}
+
+Error IAPI_DB_File::check_writer() {
+	if (folder->descriptor < 0) {
+		// A directory that could not be entered at first may be there now:
+		// it is then read as at opening, the ids given meanwhile kept.
+		Folder *own = folder;
+		folder = nullptr;
+		if (!attach()) {
+			folder = own;
+			return OK;
+		}
+		if (own->largest_id > folder->largest_id) {
+			folder->largest_id = own->largest_id;
+		}
+		memdelete(own);
+	}
+	if (!folder->refused) {
+		return OK;
+	}
+	if (!folder->take()) {
+		return ERR_ALREADY_IN_USE;
+	}
+	// The program that held the folder let go: what it saved counts now.
+	scan_directory();
+	return OK;
+}
+
 void IAPI_DB_File::scan_directory() {
-	largest_id = -1;
 	DirAccessRef d(DirAccess::create());
 	ERR_FAIL_COND(!d);
 	bool err = d->change_dir(directory);
 	ERR_FAIL_COND(err);
+	// Read anew; ids once known stay counted (a save that runs may hold one
+	// whose file is not there yet).
+	folder->path_to_id.clear();
+	folder->id_to_path.clear();
+	int &largest_id = folder->largest_id;
 	ERR_FAIL_COND(d->list_dir_begin());
 	const String dir_prefix = d->get_current_dir() + "/";
 	// One file access and one name buffer serve every entry in turn.
@@ -290,12 +419,12 @@ void IAPI_DB_File::scan_directory() {
 		ERR_CONTINUE(tmpbuf[len-1]!=0);
 		String path = String::utf8((const char *)&tmpbuf[0]);
 
-		id_to_path.set(id, path);
+		folder->id_to_path.set(id, path);
 		// Two files claiming one path: the larger id holds it, whatever order
 		// the directory lists them in.
-		int *holder = path_to_id.getptr(path);
+		int *holder = folder->path_to_id.getptr(path);
 		if (!holder || *holder < id) {
-			path_to_id.set(path, id);
+			folder->path_to_id.set(path, id);
 		}
 	}
 	if (f) {
@@ -305,9 +434,9 @@ void IAPI_DB_File::scan_directory() {
 }
 
 int IAPI_DB_File::get_new_id() {
-	ERR_FAIL_COND_V(largest_id>=0x7FFFFFFF, -1);
-	largest_id++;
-	return largest_id;
+	ERR_FAIL_COND_V(folder->largest_id>=0x7FFFFFFF, -1);
+	folder->largest_id++;
+	return folder->largest_id;
 }
 
 /* Saving */
@@ -337,6 +466,8 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	// delete the database under the save, and one that fails fails the save.
 	RunningOperation running(this);
 	ScriptErrors::Save script_errors;
+	// Another program's saves would take the same ids and files.
+	ERR_FAIL_COND_V(check_writer() != OK, ERR_ALREADY_IN_USE);
 	// An object of a type the store cannot make would never load again.
 	ERR_FAIL_COND_V(!IAPI_Persist::can_make(p_object->persist_as()), ERR_INVALID_PARAMETER);
 	int id = p_object->get_ID();
@@ -345,9 +476,9 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 		if (id < 0) {
 			return ERR_OUT_OF_MEMORY; // the ids have run out; get_new_id reported it
 		}
-	} else if (id > largest_id) {
+	} else if (id > folder->largest_id) {
 		// An id given elsewhere (another database): new ids must pass it by.
-		largest_id = id;
+		folder->largest_id = id;
 	}
 	ERR_FAIL_COND_V(id < 0, ERR_INVALID_PARAMETER);
 
@@ -355,8 +486,8 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	if (err != OK) {
 		return err;
 	}
-	path_to_id.set(p_path, id);
-	id_to_path.set(id, p_path);
+	folder->path_to_id.set(p_path, id);
+	folder->id_to_path.set(id, p_path);
 	IAPI_DB::iapi_set_objid(p_object, id);
 	return script_errors.answer(OK);
 }
@@ -367,6 +498,10 @@ Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(p_object.is_null(), ERR_INVALID_PARAMETER);
 	RunningOperation running(this); // as in save, for the setters
 	ScriptErrors::Load script_errors;
+	Error writer = check_writer();
+	if (writer != OK) {
+		return writer;
+	}
 	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));
@@ -388,8 +523,15 @@ Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 }
 
 Error IAPI_DB_File::get_type(int p_id, String &r_type) {
+	Error writer = check_writer();
+	if (writer != OK) {
+		return writer;
+	}
 	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
+	if (!folder->id_to_path.has(p_id) && !f->file_exists(object_file(p_id))) {
+		return ERR_DOES_NOT_EXIST; // no object has the id, as the SQL database answers
+	}
 	Error err = open_object_file(f.get(), object_file(p_id));
 	if (err != OK) {
 		return err;
@@ -409,12 +551,22 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 /* Paths, creation parameters and the listing */
 
 int IAPI_DB_File::get_ID(String p_path) {
-	const int *id = path_to_id.getptr(p_path);
+	lookup_error = check_writer();
+	if (lookup_error != OK) {
+		return OBJ_INVALID_ID; // the tables may miss what the other program saved
+	}
+	const int *id = folder->path_to_id.getptr(p_path);
+	lookup_error = id ? OK : ERR_DOES_NOT_EXIST;
 	return id ? *id : OBJ_INVALID_ID;
 }
 
 String IAPI_DB_File::get_path(int p_id) {
-	const String *path = id_to_path.getptr(p_id);
+	lookup_error = check_writer();
+	if (lookup_error != OK) {
+		return String();
+	}
+	const String *path = folder->id_to_path.getptr(p_id);
+	lookup_error = path ? OK : ERR_DOES_NOT_EXIST;
 	return path ? *path : String();
 }
 
@@ -425,6 +577,10 @@ Error IAPI_DB_File::set_path(int p_id, String p_path) {
 }
 
 Error IAPI_DB_File::get_creation_params(int p_id, Table<String, Variant> &r_params) {
+	Error writer = check_writer();
+	if (writer != OK) {
+		return writer;
+	}
 	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
 	Error err = open_at_creation_params(f.get(), object_file(p_id));

@@ -16,15 +16,31 @@ class FileAccess;
 // Paths are kept exactly as given (no normal form), and are only keys: no
 // file is ever named after a stored path. The database cannot list its
 // contents or rename an object. While a save or a load runs, a script (an
-// object's getter or setter) cannot delete the database. Main thread only; no locks.
+// object's getter or setter) cannot delete the database. Main thread only.
+//
+// One folder has one writer. The databases of this program open on one
+// folder share its tables, so each sees what the others save, and the
+// program holds the folder locked while any of them is open. A database
+// opened on a folder that another program holds is refused: after one
+// report, every save, load and lookup answers ERR_ALREADY_IN_USE (get_ID -1
+// and get_path "", get_lookup_error telling why) until that program lets go,
+// when the database reads the folder anew and goes on.
 class IAPI_DB_File : public IAPI_DB {
+	struct Folder;
+	static Folder *open_folders; // the folders this program has open, newest first
+
 	String directory;
-	Table<String, int> path_to_id;
-	Table<int, String> id_to_path;
-	int largest_id = -1;
+	Folder *folder = nullptr; // null while the directory cannot be opened
 
 	String object_file(int p_id) const;
+	// Joins the folder's tables (reading the directory into them) when the
+	// directory can be opened; false when it cannot.
+	bool attach();
 	void scan_directory();
+	// OK when the tables are the folder's whole truth: the folder is this
+	// program's (taken now if the program that held it let go), or it cannot
+	// be locked at all. ERR_ALREADY_IN_USE while another program holds it.
+	Error check_writer();
 	// Writes the object's complete file under a temporary name and renames it
 	// over the id's file; the old file stays whole on every failure, script
 	// code that failed from p_since on among them (ERR_FILE_CANT_WRITE).

@@ -1,5 +1,12 @@
-// The file object database on real folders: ids from file names, the scrambled layout, round trips in a fresh store, limits, broken files and the instance cache.
+// The file object database on real folders: ids from file names, the scrambled layout, round trips in a fresh store, limits, broken files, the instance cache and one writer per folder.
 #include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +18,8 @@
 using namespace iapi_db_test;
 using test_files::fstr;
 using test_support::ReportCapture;
+
+extern char **environ;
 
 namespace {
 
@@ -578,3 +587,156 @@ TEST_F(FileDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) 
 }
 
 } // namespace
+
+/* One folder, one writer */
+
+namespace {
+
+// The util-linux flock tool in a process of its own, holding the folder as
+// another copy of the program does, until release ends it.
+class ToolHoldingFolder {
+	pid_t pid = -1;
+	int to_tool = -1;
+
+	// True while a lock on the folder cannot be had.
+	static bool held_elsewhere(const std::string &p_folder) {
+		int fd = open(p_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+		close(fd);
+		return held;
+	}
+
+public:
+	explicit ToolHoldingFolder(const std::string &p_folder) {
+		int in[2];
+		if (pipe2(in, O_CLOEXEC) != 0) {
+			return;
+		}
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+		std::string folder = p_folder;
+		char tool[] = "flock", exclusive[] = "-x", cat[] = "cat";
+		char *argv[] = { tool, exclusive, &folder[0], cat, nullptr };
+		if (posix_spawnp(&pid, tool, &actions, nullptr, argv, environ) != 0) {
+			pid = -1;
+		}
+		posix_spawn_file_actions_destroy(&actions);
+		close(in[0]);
+		to_tool = in[1];
+		for (int i = 0; i < 500 && pid > 0 && !held_elsewhere(p_folder); i++) {
+			usleep(10000);
+		}
+	}
+	~ToolHoldingFolder() { release(); }
+	bool is_holding(const std::string &p_folder) const { return pid > 0 && held_elsewhere(p_folder); }
+	void release() {
+		if (to_tool >= 0) {
+			close(to_tool); // cat ends, and the tool with it
+			to_tool = -1;
+		}
+		if (pid > 0) {
+			int status;
+			waitpid(pid, &status, 0);
+			pid = -1;
+		}
+	}
+};
+
+} // namespace
+
+// Each database of the program open on the folder sees what the others save,
+// whatever name it was opened by, and no two objects get one id.
+TEST_F(FileDB, TheDatabasesOfOneProgramOnOneFolderShareIt) {
+	ASSERT_EQ(symlink(folder.path().c_str(), (folder.path() + ".link").c_str()), 0);
+	struct Case {
+		const char *name;
+		std::string second; // the folder's name for the second database
+	} cases[] = {
+		{ "same_name", folder.path() },
+		{ "name_with_a_dot", folder.path() + "/." },
+		{ "link_to_the_folder", folder.path() + ".link" },
+	};
+	for (const Case &c : cases) {
+		for (const std::string &name : folder_names(folder.path())) {
+			unlink((folder / name).c_str());
+		}
+		new_store();
+		IAPI_DB_File store_db(dir());
+		store->set_db(&store_db);
+		IAPI_DB_File beside(ustr(c.second));
+		IAPIRef a = data_object({ { "n", Variant(1) } });
+		IAPIRef b = data_object({ { "n", Variant(2) } });
+		EXPECT_EQ(store->save(a, "obj/a"), OK) << c.name;
+		EXPECT_EQ(beside.save(b, "obj/b"), OK) << c.name;
+		EXPECT_EQ(a->get_ID(), 0) << c.name;
+		EXPECT_EQ(b->get_ID(), 1) << c.name;
+		EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0", "1" })) << c.name;
+		EXPECT_EQ(store_db.get_ID("obj/b"), 1) << c.name;
+		EXPECT_EQ(beside.get_ID("obj/a"), 0) << c.name;
+		{
+			// A third one opened meanwhile, and dropped again, leaves the others as they were.
+			IAPI_DB_File third(ustr(c.second));
+			EXPECT_EQ(third.get_path(0), "obj/a") << c.name;
+		}
+		a = IAPIRef();
+		b = IAPIRef();
+		IAPIRef back_a = store->load("obj/a");
+		IAPIRef back_b = store->load("obj/b");
+		ASSERT_FALSE(back_a.is_null()) << c.name;
+		ASSERT_FALSE(back_b.is_null()) << c.name;
+		EXPECT_EQ(back_a->get("n").get_int(), 1) << c.name;
+		EXPECT_EQ(back_b->get("n").get_int(), 2) << c.name;
+		store->set_db(nullptr);
+	}
+	unlink((folder.path() + ".link").c_str());
+}
+
+// Another program holding the folder: every operation is refused with
+// ERR_ALREADY_IN_USE, nothing is written, and once it lets go the database
+// reads the folder anew and goes on from what that program saved.
+TEST_F(FileDB, AFolderThatAnotherProgramHoldsIsRefusedUntilItLetsGo) {
+	put("0", plain_object("obj/a"));
+	ToolHoldingFolder holder(folder.path());
+	ASSERT_TRUE(holder.is_holding(folder.path()));
+	Error answer = OK;
+	{
+		ReportCapture reports;
+		IAPI_DB_File db(dir());
+		EXPECT_EQ(reports.single(),
+				"Another program holds the folder of this object database: it answers ERR_ALREADY_IN_USE until that program lets go.");
+		store->set_db(&db);
+		ReportCapture later;
+		IAPIRef fresh = data_object({});
+		EXPECT_EQ(store->save(fresh, "obj/b"), ERR_ALREADY_IN_USE);
+		EXPECT_EQ(fresh->get_ID(), -1);
+		EXPECT_EQ(db.get_ID("obj/a"), -1);
+		EXPECT_EQ(db.get_lookup_error(), ERR_ALREADY_IN_USE) << "not an absent path";
+		EXPECT_EQ(db.get_path(0), "");
+		EXPECT_EQ(db.get_lookup_error(), ERR_ALREADY_IN_USE);
+		EXPECT_TRUE(store->load("obj/a").is_null());
+		EXPECT_EQ(store->get_load_error(), ERR_ALREADY_IN_USE);
+		EXPECT_TRUE(store->load(0).is_null());
+		EXPECT_EQ(store->get_load_error(), ERR_ALREADY_IN_USE);
+		String type;
+		EXPECT_EQ(db.get_type(0, type), ERR_ALREADY_IN_USE);
+		Table<String, Variant> params;
+		EXPECT_EQ(db.get_creation_params(0, params), ERR_ALREADY_IN_USE);
+		EXPECT_EQ(db.load(data_object({}), 0), ERR_ALREADY_IN_USE);
+		EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0" })) << "nothing written";
+
+		// What the other program saved before it let go counts.
+		put("1", plain_object("obj/b"));
+		holder.release();
+		EXPECT_EQ(db.get_ID("obj/b"), 1);
+		EXPECT_EQ(db.get_lookup_error(), OK);
+		EXPECT_EQ(store->save(fresh, "obj/c"), OK);
+		answer = fresh->get_ID() == 2 ? OK : FAILED;
+		EXPECT_FALSE(store->load("obj/a").is_null());
+		EXPECT_EQ(db.get_ID("obj/none"), -1);
+		EXPECT_EQ(db.get_lookup_error(), ERR_DOES_NOT_EXIST);
+		store->set_db(nullptr);
+	}
+	EXPECT_EQ(answer, OK) << "a new id passes the other program's";
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0", "1", "2" }));
+}

@@ -1,0 +1,15 @@
+-- A file database that the script opens on the folder of the store's own.
+local persist = IAPI_Persist:get_singleton()
+local store_db = persist:get_db()
+local beside = IAPI_DB_File("res://" .. GlobalVars:get_singleton():get("local_db_path"))
+local c = IAPIData()
+c:set("name", "c")
+print("beside saved", beside:save(c, "obj/c"), c:get_ID())
+print("the store finds", store_db:get_ID("obj/c"))
+local d = IAPIData()
+d:set("name", "d")
+print("the store saved", persist:save(d, "obj/d"), d:get_ID())
+print("beside finds", beside:get_ID("obj/d"))
+c = nil
+collectgarbage()
+print("loads", persist:load("obj/c"):get("name"), persist:load("obj/d"):get("name"))

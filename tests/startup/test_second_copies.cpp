@@ -1,0 +1,107 @@
+// Two copies of the real program on one object database: a file database that the first one holds, and an SQLite file that the sqlite3 tool holds past the wait.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fileio/sqlite_test_helpers.h"
+#include "support/file_size_limit.h"
+#include "support/lua_fixture.h"
+#include "support/object_tables.h"
+#include "support/run_program.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+using test_support::LiveProgram;
+using test_support::lua_fixture;
+using test_support::ProgramRun;
+using test_support::run_engine;
+using test_support::TempFolder;
+
+namespace {
+
+const char *const LOCAL_DATABASE = "iapi_db_type=\"local\"\nlocal_db_path=\"db\"\n";
+
+// A game folder holding the script and the configuration.
+void prepare(TempFolder &p_base, const std::string &p_script, const char *p_config) {
+	p_base.write("main.lua", lua_fixture("startup/second_copies/" + p_script));
+	p_base.write("game.cfg", p_config);
+}
+
+} // namespace
+
+// The second copy is refused while the first holds the folder: it writes
+// nothing, and its lookups and loads say that they failed rather than that
+// nothing is stored. Once the first has quit, a copy reads what it saved.
+TEST(SecondCopies, ASecondCopyOfAFileDatabaseIsRefusedUntilTheFirstQuits) {
+	TempFolder first_base, second_base;
+	first_base.make_dir("db");
+	prepare(first_base, "first_copy_that_waits.lua", LOCAL_DATABASE);
+	// The second copy's game folder names the same object folder.
+	prepare(second_base, "second_copy.lua", ("iapi_db_type=\"local\"\nlocal_db_path=\"../" +
+			first_base.path().substr(first_base.path().rfind('/') + 1) + "/db\"\n").c_str());
+	std::unique_ptr<LiveProgram> first = test_support::start_engine(KESTRIN_EXECUTABLE, first_base.path(), {}, false);
+	std::string saved;
+	ASSERT_TRUE(first->wait_line("first saved\t", &saved)) << first->output();
+	EXPECT_EQ(saved, "0\t0");
+
+	ProgramRun second = run_engine(KESTRIN_EXECUTABLE, second_base.path(), {}, false);
+	EXPECT_EQ(second.status, 0) << second.out;
+	EXPECT_EQ(second.out,
+			"save\t20\t-1\n"
+			"get_ID\t-1\t20\n"
+			"load\tnil\t20\n")
+			<< "ERR_ALREADY_IN_USE (20) from each, never the -1 of an absent path";
+	EXPECT_EQ(test_support::names_in_folder(first_base / "db"), (std::vector<std::string>{ "0" })) << "nothing written";
+
+	first_base.write("go", "");
+	ProgramRun first_end = first->finish();
+	EXPECT_EQ(first_end.status, 0) << first_end.out;
+	ProgramRun third = run_engine(KESTRIN_EXECUTABLE, second_base.path(), {}, false);
+	EXPECT_EQ(third.status, 0) << third.out;
+	EXPECT_EQ(third.out,
+			"save\t0\t1\n"
+			"get_ID\t0\t0\n"
+			"load\ta\t0\n");
+	EXPECT_EQ(test_support::names_in_folder(first_base / "db"), (std::vector<std::string>{ "0", "1" }));
+}
+
+// In one program, a file database opened on the folder of the store's own
+// shares it: each finds what the other saved, under ids of their own.
+TEST(SecondCopies, AFileDatabaseBesideTheStoresSharesItsFolder) {
+	TempFolder base;
+	base.make_dir("db");
+	prepare(base, "database_beside_the_stores.lua", LOCAL_DATABASE);
+	ProgramRun run = run_engine(KESTRIN_EXECUTABLE, base.path(), {}, false);
+	EXPECT_EQ(run.status, 0) << run.out;
+	EXPECT_EQ(run.out,
+			"beside saved\t0\t0\n"
+			"the store finds\t0\n"
+			"the store saved\t0\t1\n"
+			"beside finds\t1\n"
+			"loads\tc\td\n");
+	EXPECT_EQ(test_support::names_in_folder(base / "db"), (std::vector<std::string>{ "0", "1" }));
+}
+
+// The sqlite3 tool holds the store's SQLite file past the wait: the slot's
+// load fails, the script tells it from an empty slot, and no second quest is
+// stored. Once the tool lets go the slot goes on from the stored quest.
+TEST(SecondCopies, ASlotHeldPastTheWaitIsNotTakenForAnEmptyOne) {
+	TempFolder base;
+	prepare(base, "quest_slot.lua", "");
+	ASSERT_TRUE(test_support::make_object_database(base / "sqlite.db"));
+	ProgramRun first = run_engine(KESTRIN_EXECUTABLE, base.path(), {}, false);
+	EXPECT_EQ(first.status, 0) << first.out;
+	EXPECT_EQ(first.out, "saved\t0\t1\n");
+	{
+		sqlite_test::ToolHoldingLock holder(base / "sqlite.db");
+		ASSERT_TRUE(holder.is_holding());
+		ProgramRun held = run_engine(KESTRIN_EXECUTABLE, base.path(), {}, false);
+		EXPECT_EQ(held.status, 0) << held.out;
+		EXPECT_EQ(held.out, "the slot could not be read\t19\n") << "ERROR_QUERY_FAILED, not ERR_DOES_NOT_EXIST";
+	}
+	ProgramRun after = run_engine(KESTRIN_EXECUTABLE, base.path(), {}, false);
+	EXPECT_EQ(after.out, "saved\t0\t2\n");
+	EXPECT_EQ(test_support::sqlite3_tool(base / "sqlite.db", "SELECT path FROM objects;"), "/slot1/quest\n");
+}
