@@ -51,6 +51,9 @@ public:
 	// whose largest id is -1. Becomes the IAPI_DB singleton.
 	explicit IAPI_DB_File(String p_directory);
 	~IAPI_DB_File() override;
+	// A copy would leave the folder's tables one user short.
+	IAPI_DB_File(const IAPI_DB_File &) = delete;
+	IAPI_DB_File &operator=(const IAPI_DB_File &) = delete;
 
 	// The largest id known plus 1, which then counts as known. -1, after a
 	// report, once the ids have run out.
