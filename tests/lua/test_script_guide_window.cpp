@@ -156,6 +156,11 @@ TEST(ScriptGuide, EveryExamplePrintsWhatThePageShows) {
 	// One for each rule the page teaches.
 	ASSERT_GE(examples.size(), 15u) << page;
 	const std::string exe = KESTRIN_EXECUTABLE;
+	// The pictures the page's image example names, made by another program
+	// once and copied beside every example as made (starting the maker costs
+	// more than most examples).
+	TempFolder made;
+	test_support::run_tool_checked({ "python3", PICTURE_MAKER, made.path() });
 	for (const Example &e : examples) {
 		SCOPED_TRACE("the example at line " + std::to_string(e.line) + " of doc/script_guide.md");
 		ASSERT_TRUE(e.has_printed) << "no text block shows what it prints";
@@ -171,8 +176,8 @@ TEST(ScriptGuide, EveryExamplePrintsWhatThePageShows) {
 			std::ofstream out(work / file.first, std::ios::binary);
 			out << file.second;
 		}
-		// The pictures the page's image example names, made by another program.
-		test_support::run_tool_checked({ "python3", PICTURE_MAKER, work.path() });
+		std::filesystem::copy(made.path(), work.path(),
+				std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 		ProgramRun r = test_support::run_program(exe, { exe, "scripts/example.lua" }, work.path(),
 				{ { "SDL_VIDEODRIVER", "x11" }, { "SDL_AUDIODRIVER", "dummy" } });
 		EXPECT_EQ(r.status, 0) << r.out;
