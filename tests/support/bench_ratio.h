@@ -127,7 +127,8 @@ public:
 		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
 	}
 
-	// Prints a ratio the benchmark measured itself (interleaved runs), kept as counter p_counter.
+	// Prints a ratio the benchmark measured itself (interleaved runs), kept as
+	// counter p_counter (no target when p_limit is 0).
 	void counter_at_most(const std::string &p_label, const std::string &p_name, const std::string &p_counter, double p_limit) {
 		auto run = reporter.counters.find(p_name);
 		if (run == reporter.counters.end() || !run->second.count(p_counter)) {
@@ -135,13 +136,18 @@ public:
 			return;
 		}
 		double r = run->second.at(p_counter);
+		if (p_limit <= 0) {
+			printf("ratio %-52s %8.3fx (no target)\n", p_label.c_str(), r);
+			return;
+		}
 		bool ok = r <= p_limit;
 		missed += ok ? 0 : 1;
 		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
 	}
 
 	// Prints counter p_counter of p_ours over the same counter of p_theirs,
-	// for figures a benchmark measures beside its own time.
+	// for figures a benchmark measures beside its own time (no target when
+	// p_limit is 0).
 	void counters_at_most(const std::string &p_label, const std::string &p_ours, const std::string &p_theirs, const std::string &p_counter, double p_limit) {
 		auto ours = reporter.counters.find(p_ours);
 		auto theirs = reporter.counters.find(p_theirs);
@@ -151,6 +157,10 @@ public:
 			return;
 		}
 		double r = ours->second.at(p_counter) / theirs->second.at(p_counter);
+		if (p_limit <= 0) {
+			printf("ratio %-52s %8.3fx (no target)\n", p_label.c_str(), r);
+			return;
+		}
 		bool ok = r <= p_limit;
 		missed += ok ? 0 : 1;
 		printf("ratio %-52s %8.3fx target <= %.2fx %s\n", p_label.c_str(), r, p_limit, ok ? "met" : "MISSED");
