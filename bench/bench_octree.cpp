@@ -265,9 +265,9 @@ PerformanceMetrics::AreaTimer &scan_update_timer() {
 // targets with all moving stand against the timed scan, which pays the same
 // timing per box and differs from the octree by the index alone. With 1 %
 // moving the timing is a small part and the target stays against the plain
-// scan. The targets were set from the figures measured then (1.7 at 10k,
-// 2.5 to 2.6 at 100k) with room for a loaded machine, so that a move or cull
-// grown slower is seen. At 100k the octree's own records (each element's
+// scan. The targets were set from the figures measured then on a loaded
+// machine (1.6 to 1.9 at 10k, 2.5 to 2.6 at 100k) with room for the load, so
+// that a move or cull grown slower is seen. At 100k the octree's own records (each element's
 // cell entries, filing range and hints, some 330 bytes) no longer fit in the
 // processor's cache while the scan's boxes (24 bytes each) still do, and
 // about one move in twenty-five crosses a cell side and walks cells far
@@ -372,7 +372,7 @@ int main(int argc, char **argv) {
 		checks.counter_at_most("octree move + cull / brute force, 10k, 1 % moving", ratio_run(ELEMENTS, ELEMENTS / 100), "ratio", 1.0);
 		// All moving: beside the scan whose updates are timed as moves are
 		// (see BM_Octree_MoveAndCullRatio), the plain scan's ratio as a scale.
-		checks.counter_at_most("octree move + cull / timed scan, 10k all moving", ratio_run(ELEMENTS, ELEMENTS), "timed_ratio", 2.0);
+		checks.counter_at_most("octree move + cull / timed scan, 10k all moving", ratio_run(ELEMENTS, ELEMENTS), "timed_ratio", 2.25);
 		checks.counter_at_most("octree move + cull / timed scan, 100k all moving", ratio_run(MANY_ELEMENTS, MANY_ELEMENTS), "timed_ratio", 3.0);
 		checks.counter_at_most("octree move + cull / brute force, 10k all moving", ratio_run(ELEMENTS, ELEMENTS), "ratio", 0);
 		checks.counter_at_most("octree move + cull / brute force, 100k all moving", ratio_run(MANY_ELEMENTS, MANY_ELEMENTS), "ratio", 0);
