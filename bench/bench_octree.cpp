@@ -267,11 +267,11 @@ PerformanceMetrics::AreaTimer &scan_update_timer() {
 // moving the timing is a small part and the target stays against the plain
 // scan. The targets were set from the figures measured then on a loaded
 // machine (1.6 to 1.9 at 10k, 2.5 to 2.6 at 100k) with room for the load, so
-// that a move or cull grown slower is seen. At 100k the octree's own records (each element's
-// cell entries, filing range and hints, some 330 bytes) no longer fit in the
-// processor's cache while the scan's boxes (24 bytes each) still do, and
-// about one move in twenty-five crosses a cell side and walks cells far
-// apart in memory: its target stands higher for that.
+// that a move or cull grown slower is seen. At 100k the octree's own records
+// (each element's cell entries, filing range and hints, some 330 bytes) no
+// longer fit in the processor's cache while the scan's boxes (24 bytes each)
+// still do, and about one move in twenty crosses a cell side and walks cells
+// far apart in memory: its target stands higher for that.
 //
 // The per-frame figures are means: "move_us" and "cull_us" make up
 // "octree_us"; "brute_us" is the plain scan's frame and "timed_brute_us" the
