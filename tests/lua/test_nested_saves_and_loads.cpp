@@ -67,6 +67,15 @@ const char *const TOO_DEEP_ACROSS_SAVES =
 // The maps' three readers.
 const char *const map_readers[] = { "map_file", "local_map", "map_response" };
 
+// The port of the program's one HTTP peer, started by the first case that
+// asks (starting Python costs more than a case); 0 when it did not start.
+// It ends with the process.
+int peer_port() {
+	static net_test::HttpPeer peer;
+	static const bool started = peer.start();
+	return started ? peer.port() : 0;
+}
+
 class NestedSavesAndLoads : public ScriptTest {
 protected:
 	IAPI_Persist *store = nullptr;
@@ -145,9 +154,9 @@ TEST_P(NestedFailedLoad, ALoadThatFailedThroughItsScriptCodeFailsNoSaveAroundIt)
 	const Named &outer = std::get<0>(GetParam());
 	const Named &load = std::get<1>(GetParam());
 	net_test::ensure_network_services();
-	net_test::HttpPeer peer;
-	ASSERT_TRUE(peer.start());
-	lua("prepare_failing_loads(" + std::to_string(peer.port()) + ")");
+	const int port = peer_port();
+	ASSERT_NE(port, 0) << "the HTTP peer started";
+	lua("prepare_failing_loads(" + std::to_string(port) + ")");
 	lua_test::StdoutCapture out; // the failing script code's tracebacks
 	ReportCapture reports;
 	std::string answers = save_around(outer.name, std::string("failing_loads.") + load.name);
@@ -168,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, NestedFailedLoad,
 // cell, answers 0.
 TEST_P(MapReadWhosePackReadsAMap, AnswersForItsOwnCellsOnly) {
 	net_test::ensure_network_services();
-	net_test::HttpPeer peer;
-	ASSERT_TRUE(peer.start());
-	lua("prepare_failing_loads(" + std::to_string(peer.port()) + ")");
+	const int port = peer_port();
+	ASSERT_NE(port, 0) << "the HTTP peer started";
+	lua("prepare_failing_loads(" + std::to_string(port) + ")");
 	lua_test::StdoutCapture out;
 	ReportCapture reports;
 	lua(std::string(R"(
