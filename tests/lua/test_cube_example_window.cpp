@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,13 +167,25 @@ int brightest_channel(const Rgb &p) {
 	return std::max(p.r, std::max(p.g, p.b));
 }
 
-// The example, started in its own folder with the arguments.
+// The example's frame, started in its own folder with the arguments. The
+// same arguments draw the same frame: a run that gave one keeps it for the
+// other cases of the process (each run costs a second or more), and a run
+// that failed is made again by the next case that asks, which fails as well.
 Frame run_example(const std::vector<std::string> &p_args) {
+	static std::map<std::vector<std::string>, Frame> drawn;
+	auto found = drawn.find(p_args);
+	if (found != drawn.end()) {
+		return found->second;
+	}
 	test_support::ProgramRun run =
 			test_support::run_engine(KESTRIN_EXECUTABLE, std::string(KESTRIN_SOURCE_DIR) + "/examples/cube", p_args, true);
 	EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000);
 	Frame frame;
-	EXPECT_TRUE(parse_frame(run.out, frame)) << run.out.substr(0, 2000);
+	const bool parsed = parse_frame(run.out, frame);
+	EXPECT_TRUE(parsed) << run.out.substr(0, 2000);
+	if (run.status == 0 && parsed) {
+		drawn[p_args] = frame;
+	}
 	return frame;
 }
 
