@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -161,11 +163,16 @@ TEST(ScriptGuide, EveryExamplePrintsWhatThePageShows) {
 	// more than most examples).
 	TempFolder made;
 	test_support::run_tool_checked({ "python3", PICTURE_MAKER, made.path() });
+	// Each example in a folder of its own: they share nothing, so several
+	// run at once, and each is checked once all have ended.
+	std::vector<std::unique_ptr<TempFolder> > folders;
+	std::vector<test_support::ProgramJob> jobs;
 	for (const Example &e : examples) {
 		SCOPED_TRACE("the example at line " + std::to_string(e.line) + " of doc/script_guide.md");
 		ASSERT_TRUE(e.has_printed) << "no text block shows what it prints";
 		// As the page starts them: a script in scripts/ under the working directory.
-		TempFolder work;
+		folders.push_back(std::make_unique<TempFolder>());
+		TempFolder &work = *folders.back();
 		ASSERT_EQ(mkdir((work / "scripts").c_str(), 0755), 0);
 		{
 			std::ofstream script(work / "scripts/example.lua", std::ios::binary);
@@ -178,10 +185,19 @@ TEST(ScriptGuide, EveryExamplePrintsWhatThePageShows) {
 		}
 		std::filesystem::copy(made.path(), work.path(),
 				std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-		ProgramRun r = test_support::run_program(exe, { exe, "scripts/example.lua" }, work.path(),
-				{ { "SDL_VIDEODRIVER", "x11" }, { "SDL_AUDIODRIVER", "dummy" } });
-		EXPECT_EQ(r.status, 0) << r.out;
-		EXPECT_EQ(r.out, e.printed);
+		test_support::ProgramJob job;
+		job.file = exe;
+		job.args = { exe, "scripts/example.lua" };
+		job.cwd = work.path();
+		job.env = { { "SDL_VIDEODRIVER", "x11" }, { "SDL_AUDIODRIVER", "dummy" } };
+		jobs.push_back(job);
+	}
+	const unsigned cores = std::thread::hardware_concurrency();
+	const std::vector<ProgramRun> runs = test_support::run_programs(jobs, cores > 1 ? cores : 2);
+	for (size_t i = 0; i < examples.size(); i++) {
+		SCOPED_TRACE("the example at line " + std::to_string(examples[i].line) + " of doc/script_guide.md");
+		EXPECT_EQ(runs[i].status, 0) << runs[i].out;
+		EXPECT_EQ(runs[i].out, examples[i].printed);
 	}
 }
 
