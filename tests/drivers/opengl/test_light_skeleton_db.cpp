@@ -191,6 +191,8 @@ TEST_F(RenderDB, ASkeletonWithoutBonesComesBackWithoutBones) {
 // Inside another object's property they are written whole, under their
 // persist_as names, and made again through those names.
 TEST_F(RenderDB, LightsAndSkeletonsInsideAnotherObjectComeBack) {
+	// Start-up registers the property bag before any renderer exists.
+	store->register_type("IAPIData", IAPIData::instance_func);
 	{
 		IAPIRef holder = iref_from_new<IAPI>(memnew(IAPIData));
 		IAPIRef light = iref_from_new<IAPI>(memnew(Light_GL));

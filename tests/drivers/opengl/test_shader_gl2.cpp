@@ -134,6 +134,18 @@ TEST_F(ShaderGL2Stored, IsStoredAsItsClassNameAndAnEmptyPropertyBlock) {
 		ReportCapture quiet;
 		shader->parse_code("void main() {}", Shader::TYPE_VERTEX);
 	}
+	// The renderer registers no shader type, so no load could make one again:
+	// the save is refused and writes no row.
+	EXPECT_FALSE(store->is_type_registered("Shader"));
+	EXPECT_FALSE(store->is_type_registered("Shader_GL2"));
+	{
+		ReportCapture refused;
+		EXPECT_EQ(store->save(ref, "/shaders/plain"), ERR_INVALID_PARAMETER);
+	}
+	EXPECT_EQ(test_support::sqlite3_tool(db_file, "SELECT count(*) FROM objects WHERE path='/shaders/plain'"), "0\n");
+	// A game that makes shaders itself registers the type, and then it is stored.
+	store->register_type("Shader_GL2", IAPIData::instance_func);
+	store->register_type("IAPIData", IAPIData::instance_func);
 	ASSERT_EQ(store->save(ref, "/shaders/plain"), OK);
 	ASSERT_EQ(store->save(IAPIRef(memnew(IAPIData)), "/empty"), OK);
 	EXPECT_EQ(test_support::sqlite3_tool(db_file, "SELECT type FROM objects WHERE path='/shaders/plain'"), "Shader_GL2\n");
@@ -144,6 +156,4 @@ TEST_F(ShaderGL2Stored, IsStoredAsItsClassNameAndAnEmptyPropertyBlock) {
 	std::string expected = "0B000000" + iapi_db_test::hex(test_support::Bytes(std::begin("Shader_GL2"), std::end("Shader_GL2"))) +
 			empty.substr(empty_name.size());
 	EXPECT_EQ(test_support::sqlite3_tool(db_file, "SELECT hex(data) FROM objects WHERE path='/shaders/plain'"), expected);
-	EXPECT_FALSE(store->is_type_registered("Shader"));
-	EXPECT_FALSE(store->is_type_registered("Shader_GL2"));
 }
