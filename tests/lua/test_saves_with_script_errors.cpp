@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "fileio/iapi_data.h"
 #include "game3/map.h"
 #include "game3/map_server.h"
 #include "game3/variant_file.h"
@@ -116,6 +117,8 @@ class SaveWithScriptErrors : public script_lua_test::ScriptTest {
 protected:
 	void SetUp() override {
 		ScriptTest::SetUp();
+		// As the start-up does: the objects the stores hold are property bags.
+		register_once("IAPIData", IAPIData::instance_func);
 		lua("folder = '" + resources.path() + "'");
 	}
 	void TearDown() override {
