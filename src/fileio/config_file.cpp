@@ -39,8 +39,8 @@ class RunningSaveScope {
 
 public:
 	explicit RunningSaveScope(const FileAccess *p_file) :
-			save{ p_file, running_saves },
-			logged(UnwindLog::push(UnwindLog::restore<RunningSave *>, &running_saves, reinterpret_cast<intptr_t>(running_saves))) {
+			save{ (UnwindLog::enter(this), p_file), running_saves },
+			logged(UnwindLog::push(UnwindLog::restore<RunningSave *>, &running_saves, reinterpret_cast<intptr_t>(running_saves), this)) {
 		running_saves = &save;
 	}
 	~RunningSaveScope() {
@@ -56,6 +56,7 @@ public:
 // at a time, so at most one save writes through it: the text that another
 // ConfigFile over the same access writes goes into that save's file.
 RunningSave *save_through(const FileAccess *p_file) {
+	UnwindLog::settle();
 	for (RunningSave *s = running_saves; s; s = s->outer) {
 		if (s->file == p_file) {
 			return s;

@@ -64,7 +64,7 @@ class DepthScope {
 
 public:
 	DepthScope(SaveLoadState::Walks &p_state, int &p_depth) :
-			depth(p_depth), total(p_state.total_depth), logged(UnwindLog::push(undo, &p_state, packed(p_state, p_depth))) {
+			depth((UnwindLog::enter(this), p_depth)), total(p_state.total_depth), logged(UnwindLog::push(undo, &p_state, packed(p_state, p_depth), this)) {
 		depth++;
 		total++;
 	}
@@ -251,7 +251,7 @@ public:
 
 	// (Where a Lua error skips the sink, the room it took comes back.)
 	explicit GatherSink(SerializerArray *p_out) :
-			out(p_out), base(top()), logged(UnwindLog::push(UnwindLog::restore<int>, &top(), top())) {}
+			out((UnwindLog::enter(this), p_out)), base(top()), logged(UnwindLog::push(UnwindLog::restore<int>, &top(), top(), this)) {}
 	~GatherSink() {
 		UnwindLog::pop(logged, this);
 		flush();

@@ -975,6 +975,7 @@ const Map::StoredSetter Map::stored_setters[] = {
 };
 
 void Map::set(String p_path, const Variant &p_value) {
+	UnwindLog::settle(); // (a read that an error skipped leaves none)
 	if (read_losses) {
 		set_stored(p_path, p_value);
 		return;

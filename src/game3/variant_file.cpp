@@ -91,7 +91,7 @@ class VariantFile::Use {
 
 public:
 	explicit Use(VariantFile *p_owner) :
-			owner(p_owner), logged(UnwindLog::push(UnwindLog::restore<int>, &p_owner->uses, p_owner->uses)) {
+			owner((UnwindLog::enter(this), p_owner)), logged(UnwindLog::push(UnwindLog::restore<int>, &p_owner->uses, p_owner->uses, this)) {
 		owner->uses++;
 	}
 	~Use() {

@@ -5,6 +5,7 @@
 
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_running_thread.h"
 #include "lua/lua_value_bridge.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -63,7 +64,8 @@ IAPIRef LuaIAPIFactory::instance_func(const String &p_type, const Table<String, 
 	ERR_FAIL_COND_V(!instance, IRef<IAPI>());
 	ERR_FAIL_COND_V(!instance->type_info_table.has(p_type), IRef<IAPI>());
 	const TypeInfo &info = instance->type_info_table.get(p_type);
-	lua_State *ls = info.ls;
+	// (on the thread that runs now: see LuaRunningThread)
+	lua_State *ls = LuaRunningThread::of(info.ls);
 	int ref = info.slot;
 	ERR_FAIL_COND_V(!ls, IRef<IAPI>());
 	ERR_FAIL_COND_V(ref == (-2), IRef<IAPI>());

@@ -66,7 +66,7 @@ public:
 
 	public:
 		Collection() :
-				entry(Entry::SKIPPABLE), logged(UnwindLog::push(UnwindLog::restore<int>, &depth, depth)) { depth++; }
+				entry(Entry::SKIPPABLE), logged(UnwindLog::push(UnwindLog::restore<int>, &depth, depth, this)) { depth++; }
 		~Collection() {
 			UnwindLog::pop(logged, this);
 			depth--;
@@ -102,10 +102,14 @@ public:
 	// printed with its traceback by print_traceback, unless it is one being
 	// raised again, and kept for record_failure. Pushes it (made once per state).
 	static void push_override_handler(lua_State *L);
-	// Gives the state's scripts pcall, xpcall and coroutine.resume that,
-	// where they catch an error that longjmped over engine frames, put back
-	// what those frames' scopes changed (UnwindLog), as the engine's own
-	// calls into Lua do.
+	// Gives the state's scripts pcall, xpcall, coroutine.resume and
+	// coroutine.wrap, load, loadstring and loadfile that, where they (or the
+	// parser's protected call) catch an error that longjmped over engine
+	// frames, put back what those frames' scopes changed (UnwindLog), as the
+	// engine's own calls into Lua do. To a script each is the library's own,
+	// messages, results and C levels taken alike; a coroutine they run is the
+	// running thread meanwhile (LuaRunningThread). Called after the base and
+	// coroutine libraries are opened.
 	static void open_protected_calls(lua_State *L);
 
 	// For print_traceback, as a Lua function: true when its argument is the

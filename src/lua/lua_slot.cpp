@@ -70,5 +70,5 @@ void LuaSlot::unreference() {
 
 void LuaSlot::push_call() const {
 	ERR_FAIL_COND(!state);
-	lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
+	lua_rawgeti(get_state(), LUA_REGISTRYINDEX, ref);
 }

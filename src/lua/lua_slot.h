@@ -6,6 +6,8 @@
 
 #include <lua.hpp>
 
+#include "lua/lua_running_thread.h"
+
 // A value: copies share one registry reference and one holder count; the
 // registry entry goes when the last holder lets go. Main thread only.
 class LuaSlot {
@@ -33,12 +35,14 @@ public:
 	// Lets go of the shared reference; the slot is empty afterwards.
 	void unreference();
 
-	// Pushes the referenced value onto the slot's state. Only for a slot that
-	// is not empty.
+	// Pushes the referenced value onto the thread get_state answers. Only for
+	// a slot that is not empty.
 	void push_call() const;
 
 	bool is_empty() const { return state == nullptr; }
-	lua_State *get_state() const { return state; }
+	// The thread a call through the slot goes to: the one of the slot's state
+	// that runs now (LuaRunningThread), null for an empty slot.
+	lua_State *get_state() const { return LuaRunningThread::of(state); }
 	// The registry reference; LUA_NOREF for an empty slot.
 	int get_reference() const { return state ? ref : LUA_NOREF; }
 };

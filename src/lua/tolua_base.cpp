@@ -7,6 +7,7 @@
 #include "lua/bindings/binding_support.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_pending_error.h"
+#include "lua/lua_running_thread.h"
 #include "lua/lua_value_bridge.h"
 #include "main/main.h"
 
@@ -282,7 +283,7 @@ void ToluaBase::note_engine_holders(lua_State *L, int p_last) {
 void ToluaBase::tolua__set_instance(lua_State *L, int p_index, IObj *p_object) {
 	p_index = absolute_index(L, p_index);
 	if (lua_state) {
-		unbind(lua_state);
+		unbind(LuaRunningThread::of(lua_state));
 	}
 	lua_State *main = LuaManager::get_main_thread(L);
 	lua_state = main;
@@ -330,7 +331,7 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	if (!lua_state) {
 		return false;
 	}
-	lua_State *L = lua_state;
+	lua_State *L = tolua_hook_state();
 	*r_top = lua_gettop(L);
 	if (!lua_checkstack(L, 8)) {
 		return false;
@@ -369,7 +370,7 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 }
 
 bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
-	lua_State *L = lua_state;
+	lua_State *L = tolua_hook_state();
 	// The handler goes below the override (the instance is its first argument).
 	int handler = 0;
 	if (lua_checkstack(L, 4)) {
@@ -398,7 +399,7 @@ bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 }
 
 void ToluaBase::end_method(int p_top) const {
-	lua_settop(lua_state, p_top);
+	lua_settop(tolua_hook_state(), p_top);
 }
 
 void ToluaBase::pure_method(const char *p_class, const char *p_method) const {
@@ -421,7 +422,7 @@ void ToluaBase::tolua_release_instance() {
 	if (!lua_state) {
 		return;
 	}
-	lua_State *L = lua_state;
+	lua_State *L = tolua_hook_state();
 	int top = lua_gettop(L);
 	if (lua_checkstack(L, 8)) {
 		push_instance(L);
@@ -439,6 +440,6 @@ int ToluaBase::raise_deferred(lua_State *L, int p_results) {
 
 ToluaBase::~ToluaBase() {
 	if (lua_state) {
-		unbind(lua_state);
+		unbind(LuaRunningThread::of(lua_state));
 	}
 }

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "lua/lua_running_thread.h"
 #include "types/unwind_log.h"
 
 class IObj;
@@ -61,7 +62,10 @@ public:
 	// p_object is the hook object as a counted object, null for other classes.
 	void tolua__set_instance(lua_State *L, int p_index, IObj *p_object = nullptr);
 	bool tolua_is_bound() const { return lua_state != nullptr; }
-	lua_State *tolua_hook_state() const { return lua_state; }
+	// The thread a hook's Lua calls go to: the one of the bound state that
+	// runs now (a coroutine's, while a script's resume runs it), so that an
+	// error raised on the way reaches the running code's own pcall.
+	lua_State *tolua_hook_state() const { return LuaRunningThread::of(lua_state); }
 	// True while the engine runs a hook of this object: a script may not
 	// delete it then, nor the collector free it (the engine is still inside it).
 	bool tolua_in_use() const { return in_use > 0; }
@@ -77,7 +81,7 @@ public:
 
 	public:
 		explicit HookScope(const ToluaBase *p_object) :
-				object(p_object), logged(UnwindLog::push(UnwindLog::restore<int>, &p_object->in_use, p_object->in_use)) {
+				object((UnwindLog::enter(this), p_object)), logged(UnwindLog::push(UnwindLog::restore<int>, &p_object->in_use, p_object->in_use, this)) {
 			object->in_use++;
 		}
 		~HookScope() {

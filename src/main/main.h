@@ -89,7 +89,10 @@ public:
 	static bool running_script_waits_for_run();
 
 	// True while a run goes on (from its RunScope on).
-	static bool is_run_going_on() { return run_going_on; }
+	static bool is_run_going_on() {
+		UnwindLog::settle(); // (a run that an error skipped goes on no more)
+		return run_going_on;
+	}
 	// How many runs have been refused as nested in a running one, and the
 	// application object of the last one refused. A caller that saw a run
 	// going on before its call of run, and after it a count grown and its

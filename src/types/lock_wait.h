@@ -31,6 +31,7 @@ class LockWait {
 	// True while the outermost scope's frame stands, as a frame below the
 	// caller's sees it: a scope whose frame lies below that one is gone.
 	__attribute__((noinline)) static bool running() {
+		UnwindLog::settle();
 		volatile char here = 0;
 		if (outermost != 0 && outermost < (uintptr_t)&here) {
 			outermost = 0; // skipped by an error that nothing undid
@@ -40,9 +41,9 @@ class LockWait {
 
 public:
 	LockWait() :
-			owns(!running()) {
+			owns((UnwindLog::enter(this), !running())) {
 		if (owns) {
-			logged = UnwindLog::push(UnwindLog::restore<uintptr_t>, &outermost, 0);
+			logged = UnwindLog::push(UnwindLog::restore<uintptr_t>, &outermost, 0, this);
 			outermost = (uintptr_t)this;
 			waited = 0;
 		}

@@ -27,10 +27,11 @@ class LockedRead {
 public:
 	explicit LockedRead(const V &p_vector) :
 			vector(p_vector), logged(-1) {
+		UnwindLog::enter(this);
 		MID mid = vector.get_mid();
 		vector.read_lock();
 		if (!mid.is_null()) {
-			logged = UnwindLog::push(undo, mid._item, rest_of(mid));
+			logged = UnwindLog::push(undo, mid._item, rest_of(mid), this);
 		}
 	}
 	~LockedRead() {

@@ -52,8 +52,8 @@ public:
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 	ReentryGuard(ReentryStack<Key> &p_stack, const Key &p_key) :
-			stack(p_stack), key(p_key), outer(p_stack.innermost), entered(outer ? outer->entered + 1 : 1),
-			logged(UnwindLog::push(ReentryStack<Key>::undo, &p_stack, reinterpret_cast<intptr_t>(outer))) {
+			stack((UnwindLog::enter(this), p_stack)), key(p_key), outer(p_stack.innermost), entered(outer ? outer->entered + 1 : 1),
+			logged(UnwindLog::push(ReentryStack<Key>::undo, &p_stack, reinterpret_cast<intptr_t>(outer), this)) {
 		stack.innermost = this;
 	}
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
@@ -70,6 +70,7 @@ public:
 
 template <class Key>
 bool ReentryStack<Key>::has(const Key &p_key) const {
+	UnwindLog::settle();
 	for (const ReentryGuard<Key> *g = innermost; g; g = g->outer) {
 		if (g->key == p_key) {
 			return true;
@@ -80,6 +81,7 @@ bool ReentryStack<Key>::has(const Key &p_key) const {
 
 template <class Key>
 int ReentryStack<Key>::depth() const {
+	UnwindLog::settle();
 	return innermost ? innermost->entered : 0;
 }
 

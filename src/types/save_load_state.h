@@ -78,11 +78,13 @@ public:
 	// when it is the state's outermost one: no other save or load of the
 	// state is under way (a load inside a save, or one the read of a stored
 	// reference starts, is part of the one around it). r_logged is the
-	// operation's entry in the UnwindLog, for end_operation.
-	static bool begin_operation(int &r_logged) {
+	// operation's entry in the UnwindLog, for end_operation; p_scope the
+	// object of the scope that holds the operation.
+	static bool begin_operation(int &r_logged, const void *p_scope) {
+		UnwindLog::enter(p_scope);
 		Walks &s = current();
 		bool outermost = s.operations == 0 && s.streams.depth() == 0 && !s.load_session;
-		r_logged = UnwindLog::push(UnwindLog::restore<int>, &s.operations, s.operations);
+		r_logged = UnwindLog::push(UnwindLog::restore<int>, &s.operations, s.operations, p_scope);
 		s.operations++;
 		return outermost;
 	}
@@ -133,7 +135,7 @@ class SaveLoadState::Aside {
 
 public:
 	Aside() :
-			outer(running) { running = this; }
+			outer((UnwindLog::enter(this), running)) { running = this; }
 	~Aside() {
 		if (logged >= 0) {
 			UnwindLog::pop(logged, this);
@@ -142,7 +144,7 @@ public:
 	}
 	// For a scope that a Lua error may skip (one that is not only a protected
 	// call): the state set aside runs again where the error is caught.
-	void log() { logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(outer)); }
+	void log() { logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(outer), this); }
 };
 
 inline SaveLoadState::Walks &SaveLoadState::state_of(Aside *p_scope) {
@@ -150,6 +152,7 @@ inline SaveLoadState::Walks &SaveLoadState::state_of(Aside *p_scope) {
 }
 
 inline SaveLoadState::Walks &SaveLoadState::current() {
+	UnwindLog::settle();
 	return state_of(running);
 }
 
@@ -166,11 +169,12 @@ class SaveLoadState::Continuation {
 
 public:
 	explicit Continuation(const void *p_stream) {
+		UnwindLog::enter(this);
 		Aside *scope = running;
 		if (scope && (!scope->made || scope->made->streams.depth() == 0) &&
 				state_of(scope->outer).streams.has(p_stream)) {
 			resumed = scope;
-			logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(scope));
+			logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(scope), this);
 			running = scope->outer;
 		}
 	}

@@ -85,7 +85,7 @@ public:
 
 	public:
 		Save() :
-				outermost(SaveLoadState::begin_operation(logged)) {
+				outermost(SaveLoadState::begin_operation(logged, this)) {
 			SaveLoadState::Walks &state = SaveLoadState::current();
 			if (state.operations == 1) {
 				state.errors_at_start = start;

@@ -37,6 +37,15 @@ const StackBounds &thread_stack() {
 	return bounds;
 }
 
+// The lowest address of the stack that holds p_frame: the thread's stack's
+// low end, or as far below p_frame as a stack reaches.
+uintptr_t stack_low(uintptr_t p_frame) {
+	const StackBounds &stack = thread_stack();
+	// (Without known bounds: a stack is never larger than this below a
+	// running frame, and the thread's other memory lies elsewhere.)
+	return stack.known ? stack.low : (p_frame > UNKNOWN_DEPTH ? p_frame - UNKNOWN_DEPTH : 0);
+}
+
 // Frees the thread's entries when it ends (made only once the log grows).
 struct Release {
 	void **block = nullptr;
@@ -64,17 +73,14 @@ bool UnwindLog::grow() {
 }
 
 void UnwindLog::undo_down_to(int p_mark, const void *p_frame) {
-	const StackBounds &stack = thread_stack();
 	uintptr_t frame = (uintptr_t)p_frame;
+	uintptr_t low = stack_low(frame);
 	// (An undo may enter scopes of its own, a protected call into Lua: they
 	// go above the entries still to undo.)
 	for (int i = count - 1; i >= p_mark && i >= 0; i--) {
 		const Entry e = entries[i];
 		count = i;
 		uintptr_t target = (uintptr_t)e.target;
-		// (Without known bounds: a stack is never larger than this below a
-		// running frame, and the thread's other memory lies elsewhere.)
-		uintptr_t low = stack.known ? stack.low : (frame > UNKNOWN_DEPTH ? frame - UNKNOWN_DEPTH : 0);
 		bool gone = target >= low && target < frame;
 		if (!gone) {
 			e.undo(e.target, e.value);
@@ -82,5 +88,25 @@ void UnwindLog::undo_down_to(int p_mark, const void *p_frame) {
 	}
 	if (count > p_mark) {
 		count = p_mark < 0 ? 0 : p_mark;
+	}
+}
+
+// Not inlined: its own frame lies below every frame still running, the one
+// that makes the new scope included.
+__attribute__((noinline)) void UnwindLog::undo_gone(uintptr_t p_scope) {
+	uintptr_t below = (uintptr_t)__builtin_frame_address(0);
+	uintptr_t low = stack_low(below);
+	int mark = count;
+	while (mark > 0) {
+		uintptr_t scope = (uintptr_t)entries[mark - 1].scope;
+		bool gone = (scope >= low && scope < below) || scope == p_scope;
+		if (!gone) {
+			break;
+		}
+		mark--;
+	}
+	if (mark < count) {
+		// (Their targets below this frame were in frames that are gone too.)
+		undo_down_to(mark, (const void *)below);
 	}
 }

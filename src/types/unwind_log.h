@@ -10,12 +10,24 @@
 // Lua API call that engine code makes unwinds by longjmp to the nearest
 // protected call and runs no destructor: the scopes it skipped leave their
 // entries behind. Every protected call through which engine frames can run
-// (the engine's calls into Lua, a script's pcall, xpcall and coroutine
-// resume) takes the log's size before the call and, when the call failed,
-// undoes what was entered after it, newest first, so the state is as it was
-// before the call. A scope that ends normally does the same for entries
-// left above its own (a protected call that did not undo, such as one of a
-// library's own): state comes back at the latest when an outer scope ends.
+// (the engine's calls into Lua and loads, a script's pcall, xpcall, coroutine
+// resume and wrap, load, loadstring and loadfile, whose parser catches too)
+// takes the log's size before the call and, once it returns, undoes what was
+// entered after it, newest first, so the state is as it was before the call.
+// A scope that ends normally does the same for entries left above its own.
+//
+// A protected call that is not ours undoes nothing (one the host program
+// makes itself): so a scope that starts first undoes the entries of scopes
+// that are gone, as no scope may start on top of them, and so does code that
+// reads what scopes change without a scope of its own (a guard stack's has,
+// the running save's state). A scope is known to be gone when its object lies
+// deeper in the C stack than the frame that starts the new one or reads (the
+// catcher took the frames below it; every coroutine runs on the one C stack),
+// or where the new scope's object now is (two scopes alive at once never
+// share an address). Each entry names its scope's object for this, and each
+// scope calls enter before it reads what it changes. (A catcher whose code
+// goes on deeper than the frames it took, before any scope starts or reads,
+// would meet them unknown: hence every catcher that scripts reach is ours.)
 //
 // Entries whose target lay in a frame that is gone (a stack kept on a
 // frame, the state of a scope inside the call) are dropped, not undone.
@@ -33,6 +45,7 @@ private:
 		Undo undo;
 		void *target;
 		intptr_t value;
+		const void *scope; // the object of the scope that entered it
 	};
 
 	static inline thread_local Entry *entries = nullptr;
@@ -45,14 +58,39 @@ private:
 	// Undoes the entries from the newest down to p_mark, those of targets in
 	// frames below p_frame excepted.
 	static void undo_down_to(int p_mark, const void *p_frame);
+	// Undoes the newest entries whose scopes are gone, before the scope whose
+	// object is p_scope enters its own.
+	static void undo_gone(uintptr_t p_scope);
 
 public:
 	// How many entries the log holds: a protected call's mark.
 	static int size() { return count; }
 
+	// The scope whose object is p_scope starts: called first, before it reads
+	// the state it will change. Entries of scopes that are gone are undone.
+	// Cheap where the newest entry is a live scope's (one compare).
+	static void enter(const void *p_scope) {
+		// (A live scope entered before lies above the new one in the C stack,
+		// or in its frame: only a newest entry at or below its object may be
+		// a gone scope's.)
+		if (count > 0 && (uintptr_t)entries[count - 1].scope <= (uintptr_t)p_scope) {
+			undo_gone((uintptr_t)p_scope);
+		}
+	}
+
+	// For code that reads what scopes change (a guard stack's head, a
+	// running state) without starting a scope: the entries of scopes that
+	// are gone are undone first, as enter does.
+	static void settle() {
+		char here = 0;
+		enter(&here);
+	}
+
 	// Enters the value that p_target held before the scope changed it; the
-	// answer is the scope's index, for pop.
-	static int push(Undo p_undo, void *p_target, intptr_t p_value) {
+	// answer is the scope's index, for pop. p_scope is the scope's object
+	// (what it passes to pop and gave enter), on the frame of the function
+	// that makes it; no other entry of the log may name it while this one is in.
+	static int push(Undo p_undo, void *p_target, intptr_t p_value, const void *p_scope) {
 		if (count == capacity && !grow()) {
 			return -1; // (no memory: the scope still restores its state when it ends)
 		}
@@ -60,6 +98,7 @@ public:
 		e.undo = p_undo;
 		e.target = p_target;
 		e.value = p_value;
+		e.scope = p_scope;
 		return count++;
 	}
 
@@ -113,7 +152,7 @@ class UnwindSet {
 
 public:
 	UnwindSet(T &p_target, T p_value) :
-			target(p_target), old(p_target), index(UnwindLog::push(UnwindLog::restore<T>, &p_target, (intptr_t)p_target)) {
+			target((UnwindLog::enter(this), p_target)), old(p_target), index(UnwindLog::push(UnwindLog::restore<T>, &p_target, (intptr_t)old, this)) {
 		target = p_value;
 	}
 	~UnwindSet() {

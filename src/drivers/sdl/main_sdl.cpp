@@ -213,7 +213,7 @@ struct RunEnd {
 	static void end_run(void *, intptr_t) { QuitSignals_SDL::run_ended(); }
 
 	RunEnd() :
-			logged(UnwindLog::push(&RunEnd::end_run, &quit_signals, 0)) {}
+			logged((UnwindLog::enter(this), UnwindLog::push(&RunEnd::end_run, &quit_signals, 0, this))) {}
 	RunEnd(const RunEnd &) = delete;
 	RunEnd &operator=(const RunEnd &) = delete;
 	~RunEnd() {

@@ -90,8 +90,8 @@ static Frame::Watch *frame_watches = nullptr;
 
 // The head comes back where a Lua error that skips a watch is caught.
 Frame::Watch::Watch(const Frame *p_frame) :
-		frame(p_frame), destroyed(false), outer(frame_watches),
-		logged(UnwindLog::push(UnwindLog::restore<Frame::Watch *>, &frame_watches, reinterpret_cast<intptr_t>(outer))) {
+		frame((UnwindLog::enter(this), p_frame)), destroyed(false), outer(frame_watches),
+		logged(UnwindLog::push(UnwindLog::restore<Frame::Watch *>, &frame_watches, reinterpret_cast<intptr_t>(outer), this)) {
 	frame_watches = this;
 }
 
@@ -180,6 +180,7 @@ void Frame::withdraw() {
 	// What is inside goes with it: code watching a child (focus moving to it,
 	// an event bubbling through it) stops as it would if the child were freed.
 	// (A watch not yet marked names a frame that exists.)
+	UnwindLog::settle();
 	for (Watch *w = frame_watches; w; w = w->outer) {
 		if (!w->destroyed && w->frame && is_far_parent_of(const_cast<Frame *>(w->frame))) {
 			w->destroyed = true;

@@ -191,7 +191,7 @@ class HandlerScope {
 public:
 	// Inline: every walk of a container's children holds one.
 	HandlerScope() :
-			logged(UnwindLog::push(UnwindLog::restore<int>, &depth, depth)) { depth++; }
+			logged((UnwindLog::enter(this), UnwindLog::push(UnwindLog::restore<int>, &depth, depth, this))) { depth++; }
 	~HandlerScope() {
 		UnwindLog::pop(logged, this);
 		if (depth > 1) {
@@ -201,7 +201,10 @@ public:
 		end_outermost();
 	}
 	// True while a scope is on the stack.
-	static bool active() { return depth > 0; }
+	static bool active() {
+		UnwindLog::settle(); // (a scope that an error skipped counts no more)
+		return depth > 0;
+	}
 	// Frees p_object through p_free as the outermost scope ends, or at once
 	// outside every scope: for what a widget's own walk over its items stands
 	// on (a tree's items, a group's records) when a slot or an override takes

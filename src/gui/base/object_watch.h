@@ -24,10 +24,10 @@ class ObjectWatch {
 
 public:
 	explicit ObjectWatch(const void *p_object) :
-			object(p_object),
+			object((UnwindLog::enter(this), p_object)),
 			destroyed(false),
 			outer(innermost),
-			logged(UnwindLog::push(UnwindLog::restore<ObjectWatch *>, &innermost, reinterpret_cast<intptr_t>(outer))) {
+			logged(UnwindLog::push(UnwindLog::restore<ObjectWatch *>, &innermost, reinterpret_cast<intptr_t>(outer), this)) {
 		innermost = this;
 	}
 	~ObjectWatch() {
@@ -38,6 +38,7 @@ public:
 	bool gone() const { return destroyed; }
 	// Called by the watched class's destructor.
 	static void object_destroyed(const void *p_object) {
+		UnwindLog::settle(); // (the list holds no watch that is gone)
 		for (ObjectWatch *w = innermost; w; w = w->outer) {
 			if (w->object == p_object) {
 				w->destroyed = true;
@@ -46,6 +47,7 @@ public:
 	}
 	// True while a watch of the object runs (and the object was not destroyed).
 	static bool watched(const void *p_object) {
+		UnwindLog::settle();
 		for (const ObjectWatch *w = innermost; w; w = w->outer) {
 			if (w->object == p_object && !w->destroyed) {
 				return true;

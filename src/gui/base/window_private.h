@@ -32,10 +32,11 @@ class WatchWindow {
 public:
 	WindowWatch w;
 	explicit WatchWindow(const Window *p_window) {
+		UnwindLog::enter(this);
 		w.window = p_window;
 		w.gone = false;
 		w.outer = window_watches;
-		logged = UnwindLog::push(UnwindLog::restore<WindowWatch *>, &window_watches, reinterpret_cast<intptr_t>(w.outer));
+		logged = UnwindLog::push(UnwindLog::restore<WindowWatch *>, &window_watches, reinterpret_cast<intptr_t>(w.outer), this);
 		window_watches = &w;
 	}
 	~WatchWindow() {

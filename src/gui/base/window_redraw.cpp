@@ -229,7 +229,9 @@ void Window::check_for_updates() {
 	// Unlocked again where a Lua error that skips this frame is caught: a
 	// list left locked would never be drawn again. (A deleted window waits
 	// to be freed until the outermost handler scope ends.)
-	int logged = UnwindLog::push(UnwindLog::restore<bool>, &root_data->update_list_locked, false);
+	int logged;
+	UnwindLog::enter(&logged);
+	logged = UnwindLog::push(UnwindLog::restore<bool>, &root_data->update_list_locked, false, &logged);
 	root_data->update_list_locked = true;
 	if (painter) {
 		painter->reset_clip_rect_stack();

@@ -7,6 +7,7 @@
 #include "gui/base/range.h"
 #include "gui/base/widget.h"
 #include "types/signals/signals.h"
+#include "types/unwind_log.h"
 
 namespace GUI {
 
@@ -241,7 +242,10 @@ public:
 	int get_item_height(TreeItem *p_item);
 
 	// True while the tree walks its items and emits their signals: deleting an item then would pull it from under the walk.
-	bool is_busy() const { return busy > 0; }
+	bool is_busy() const {
+		UnwindLog::settle(); // (a walk that an error skipped counts no more)
+		return busy > 0;
+	}
 	TreeItem *get_edited_item() const { return edited_item; }
 	int get_edited_column() const { return edited_column; }
 	int get_cursor_y() const { return cursor_y; }

@@ -19,10 +19,12 @@ struct TreeBusy {
 	HandlerScope scope;
 	Tree *tree;
 	int logged;
+	// (The scope's object in the log is its logged: the guard's own address
+	// is its handler scope's.)
 	explicit TreeBusy(Tree *p_tree) :
-			tree(p_tree), logged(UnwindLog::push(UnwindLog::restore<int>, &p_tree->busy, p_tree->busy)) { tree->busy++; }
+			tree((UnwindLog::enter(&logged), p_tree)), logged(UnwindLog::push(UnwindLog::restore<int>, &p_tree->busy, p_tree->busy, &logged)) { tree->busy++; }
 	~TreeBusy() {
-		UnwindLog::pop(logged, this);
+		UnwindLog::pop(logged, &logged);
 		tree->busy--;
 	}
 	TreeBusy(const TreeBusy &) = delete;

@@ -13,7 +13,50 @@ namespace object_life_detail {
 // upvalue of the guard would hand it to debug.getupvalue).
 char original_setmetatable_key;
 
+namespace {
+
+// The originals that are C functions without upvalues, by their keys: one
+// is called as C code in the guard's own call, as the library calls its
+// functions, so that its argument errors name the function the script
+// called, at the script's line, and it takes no C level of its own.
+struct PlainOriginal {
+	const char *key;
+	lua_CFunction function;
+};
+PlainOriginal plain_originals[8];
+int plain_original_count = 0;
+
+lua_CFunction plain_original(const char *p_key) {
+	for (int i = 0; i < plain_original_count; i++) {
+		if (plain_originals[i].key == p_key) {
+			return plain_originals[i].function;
+		}
+	}
+	return nullptr;
+}
+
+// Notes the original on top of the stack under its key when it is a C
+// function without upvalues.
+void note_original(lua_State *L, const char *p_key) {
+	lua_CFunction f = lua_tocfunction(L, -1);
+	if (!f || plain_original(p_key)) {
+		return;
+	}
+	lua_Debug ar;
+	lua_pushvalue(L, -1);
+	if (lua_getinfo(L, ">u", &ar) && ar.nups == 0 &&
+			plain_original_count < (int)(sizeof(plain_originals) / sizeof(plain_originals[0]))) {
+		plain_originals[plain_original_count++] = { p_key, f };
+	}
+}
+
+} // namespace
+
 int call_original(lua_State *L, char *p_key) {
+	lua_CFunction plain = plain_original(p_key);
+	if (plain) {
+		return plain(L);
+	}
 	lua_pushlightuserdata(L, p_key);
 	lua_rawget(L, LUA_REGISTRYINDEX);
 	lua_insert(L, 1);
@@ -43,6 +86,7 @@ void guard(lua_State *L, const char *p_library, const char *p_name, lua_CFunctio
 	if (lua_istable(L, -1)) {
 		lua_getfield(L, -1, p_name);
 		if (lua_isfunction(L, -1)) {
+			note_original(L, p_key);
 			lua_pushlightuserdata(L, p_key);
 			lua_insert(L, -2);
 			lua_rawset(L, LUA_REGISTRYINDEX);

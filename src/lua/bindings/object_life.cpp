@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "lua/lua_manager.h"
+#include "lua/lua_running_thread.h"
 #include "types/unwind_log.h"
 
 using namespace object_life_detail;
@@ -313,19 +315,23 @@ void end_loans(lua_State *L, int p_mark) {
 	lua_settop(L, top);
 }
 
+// (p_state is the lending thread's main thread: the thread that lent may be
+// a coroutine that the error ended, so the loans end on the one that runs
+// where the error is caught.)
 void undo_loans(void *p_state, intptr_t p_mark) {
-	end_loans(static_cast<lua_State *>(p_state), (int)p_mark);
+	end_loans(LuaRunningThread::of(static_cast<lua_State *>(p_state)), (int)p_mark);
 }
 
 } // namespace
 
 ToluaKestrinLoans::ToluaKestrinLoans(lua_State *L) :
 		state(L), mark(0) {
+	UnwindLog::enter(this);
 	if (call_life(L, "loan_mark", 0, 1)) {
 		mark = (int)lua_tointeger(L, -1);
 		lua_pop(L, 1);
 	}
-	logged = UnwindLog::push(undo_loans, L, mark);
+	logged = UnwindLog::push(undo_loans, LuaRunningThread::main_of_running(L, LuaManager::get_main_thread), mark, this);
 }
 
 ToluaKestrinLoans::~ToluaKestrinLoans() {

@@ -103,7 +103,10 @@ extern char original_cast_key;
 
 // The guards of library functions (metatable_guards.cpp) ----------------------
 
-// Calls the original stored under the key with the arguments of this call.
+// Calls the original stored under the key with the arguments of this call:
+// in this call, as C code, where it is a C function without upvalues (its
+// errors then name the function and line the script called it by, as the
+// library's own), else through Lua.
 int call_original(lua_State *L, char *p_key);
 // Replaces p_library.p_name by the guard, keeping the original under the key.
 void guard(lua_State *L, const char *p_library, const char *p_name, lua_CFunction p_guard, char *p_key);

@@ -8,6 +8,7 @@
 
 #include "lua/lua_error_text.h"
 #include "lua/lua_pending_error.h"
+#include "lua/lua_running_thread.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/tolua_base.h"
 #include "os/time.h"
@@ -312,7 +313,8 @@ void collect_for_room(lua_State *L, IAPI_Persist *p_store, bool (*p_run)(lua_Sta
 // The collection is a call into Lua that no script call or operation made.
 void reclaim_store_slots() {
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
-	lua_State *L = store_state;
+	// (protected, on the thread that runs now: see LuaRunningThread)
+	lua_State *L = LuaRunningThread::of(store_state);
 	if (!store || !L || collecting_for_room || LuaPendingError::Collection::is_running() ||
 			std::this_thread::get_id() != store_thread || store->get_free_slot_count() >= ROOM) {
 		return;

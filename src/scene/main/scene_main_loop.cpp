@@ -78,8 +78,9 @@ class Running {
 	UnwindSet<int> count;
 
 public:
+	// (The count is read once the log holds no walk that is gone.)
 	explicit Running(int &p_count) :
-			count(p_count, p_count + 1) {}
+			count(p_count, (UnwindLog::enter(this), p_count + 1)) {}
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "os/input_event.h"
 #include "types/iapi/iref.h"
 #include "types/signals/signals.h"
+#include "types/unwind_log.h"
 
 class CameraNode;
 class Node;
@@ -89,7 +90,10 @@ public:
 	int get_queued_event_count() const { return queued_count; }
 	// True while an iteration or a draw of this loop runs: destroying the loop
 	// then would pull it from under the frame.
-	bool is_running() const { return running > 0; }
+	bool is_running() const {
+		UnwindLog::settle(); // (a frame that an error skipped counts no more)
+		return running > 0;
+	}
 
 	SceneMainLoop();
 	~SceneMainLoop() override;

@@ -23,12 +23,12 @@ static_assert(IAPI_Persist::MAX_LOAD_OBJECTS == 16384, "the refusal's report nam
 } // namespace
 
 IAPI_LoadSession::IAPI_LoadSession() :
-		outermost(SaveLoadState::current().load_session) {
+		outermost((UnwindLog::enter(this), SaveLoadState::current().load_session)) {
 	if (!outermost) {
 		outermost = this;
 		IAPI_LoadSession *&session = SaveLoadState::current().load_session;
 		// (A Lua error that skips the load gives the state no session again.)
-		logged = UnwindLog::push(UnwindLog::restore<IAPI_LoadSession *>, &session, 0);
+		logged = UnwindLog::push(UnwindLog::restore<IAPI_LoadSession *>, &session, 0, this);
 		session = this;
 	}
 }

@@ -121,6 +121,7 @@ private:
 	}
 
 	void purge_or_defer() {
+		UnwindLog::settle(); // (an emission that an error skipped is over)
 		if (call_depth > 0) {
 			removals_pending = true;
 		} else {
@@ -194,6 +195,7 @@ public:
 	// same member function) is already connected. Methods holding a binder are
 	// never duplicates.
 	int connect(const MethodType &p_method) {
+		UnwindLog::settle(); // (as in purge_or_defer)
 		bool plain = !p_method.get_binder();
 		SignalTarget *target = p_method.get_instance();
 		// Whether the target's registry can hold an entry for this signal: only
@@ -288,7 +290,7 @@ public:
 	// Emits: calls every live connection with the arguments, each connection with
 	// its own copy of every argument passed by value. Allocates nothing.
 	void call(P... p_args) {
-		Emission emission = { emissions, false, UnwindLog::push(&undo_emission, this, reinterpret_cast<intptr_t>(emissions)) };
+		Emission emission = { (UnwindLog::enter(&emission), emissions), false, UnwindLog::push(&undo_emission, this, reinterpret_cast<intptr_t>(emissions), &emission) };
 		emissions = &emission;
 		call_depth++;
 		for (Connection *c = connections; c;) {
@@ -310,6 +312,7 @@ public:
 	// Removes every connection. During an emission of this signal that is a
 	// misuse (reported); the connections are then freed when it ends.
 	void clear() {
+		UnwindLog::settle();
 		if (call_depth > 0) {
 			ERR_PRINT(" DO NOT CLEAR A SIGNAL IN THE MIDDLE OF A CALL() ");
 		}
@@ -349,6 +352,7 @@ public:
 	// Destroying a signal while it emits is a misuse (reported); the emissions
 	// stop at once and every connection is released.
 	~Signal() override {
+		UnwindLog::settle(); // (no emission that is gone is marked)
 		if (call_depth > 0) {
 			ERR_PRINT(" DO NOT DELETE A SIGNAL IN THE MIDDLE OF A CALL() ");
 		}

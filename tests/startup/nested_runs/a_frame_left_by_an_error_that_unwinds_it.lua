@@ -10,7 +10,10 @@ local function litter(n)
 	for i = 1, n do
 		local p = newproxy(true)
 		getmetatable(p).__gc = function()
-			if not INSIDE and not slipped then
+			-- (Only where the collector runs in the engine's code, a C
+			-- function's: a slot's own Lua code on its way out catches it.)
+			local at = debug.getinfo(2, "S")
+			if not INSIDE and not slipped and at and at.what == "C" then
 				INSIDE, slipped = true, true
 				error("finaliser slip")
 			end

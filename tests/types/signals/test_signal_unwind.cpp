@@ -132,4 +132,67 @@ TEST_F(SignalUnwind, ASignalDestroyedByItsSlotAfterALeftEmissionStopsOnlyTheRunn
 	EXPECT_EQ(calls, (std::vector<std::string>{ "a", "a" }));
 }
 
+// The emission below frames of the engine's, as where a Lua error leaves it:
+// deeper than the frames of the code that uses the signal next.
+__attribute__((noinline)) void emit_below_engine_frames(Signal<> &p_signal) {
+	volatile char engine_frames[512];
+	engine_frames[0] = 0;
+	p_signal.call();
+	engine_frames[1] = engine_frames[0];
+}
+
+// Emits as a library's protected call does around a C function: the jump is
+// caught and nothing of the log undone. True when the emission was left.
+bool emit_escaped(Signal<> &p_signal) {
+	if (setjmp(catcher) == 0) {
+		emit_below_engine_frames(p_signal);
+		return false;
+	}
+	return true;
+}
+
+// Left to a catcher that undoes nothing, the emission is over as soon as the
+// signal is next used: a connection made then is called by the next
+// emission, and a clear and the signal's end are no misuse.
+TEST_F(SignalUnwind, AnEmissionLeftToACatcherNotOursIsOverWhenTheSignalIsNextUsed) {
+	std::vector<std::string> calls;
+	long before = blocks();
+	{
+		Signal<> s;
+		Jumper a("a", &calls), b("b", &calls);
+		s.connect(Method(&a, &Jumper::on));
+		a.jump = true;
+		const int size = UnwindLog::size();
+		ASSERT_TRUE(emit_escaped(s));
+		EXPECT_EQ(UnwindLog::size(), size + 1) << "nothing undid the emission's entry";
+		s.connect(Method(&b, &Jumper::on));
+		EXPECT_EQ(UnwindLog::size(), size) << "the connect ended it";
+		calls.clear();
+		EXPECT_FALSE(emit_caught(s));
+		EXPECT_EQ(calls, (std::vector<std::string>{ "a", "b" }));
+		a.jump = true;
+		ASSERT_TRUE(emit_escaped(s));
+		ReportCapture reports;
+		s.clear();
+		EXPECT_EQ(reports.texts(), std::vector<std::string>{}) << "the clear";
+	}
+	EXPECT_EQ(blocks(), before) << "every connection freed";
+}
+
+// A signal destroyed after an emission of it was left to a catcher not
+// ours: no misuse, and nothing written into the frame that is gone.
+TEST_F(SignalUnwind, ASignalDestroyedAfterAnEmissionLeftToACatcherNotOursIsNoMisuse) {
+	std::vector<std::string> calls;
+	const int size = UnwindLog::size();
+	std::unique_ptr<Signal<> > s(new Signal<>);
+	Jumper a("a", &calls);
+	s->connect(Method(&a, &Jumper::on));
+	a.jump = true;
+	ASSERT_TRUE(emit_escaped(*s));
+	ReportCapture reports;
+	s.reset();
+	EXPECT_EQ(reports.texts(), std::vector<std::string>{});
+	EXPECT_EQ(UnwindLog::size(), size);
+}
+
 } // namespace
