@@ -621,15 +621,7 @@ Error scan_object(Deserializer *p_deserializer, uint8_t p_mode, List<int> *p_ins
 	if (from) {
 		p_instanced->push_back(from->get_int());
 	}
-	// The property block as IAPI::deserialize reads it, without an object.
-	p_deserializer->get_string();
-	String name = p_deserializer->get_string();
-	while (p_deserializer->get_error() == OK && !name.empty()) {
-		Variant value;
-		p_deserializer->get_variant(value);
-		name = p_deserializer->get_string();
-	}
-	return p_deserializer->get_error();
+	return IAPI_InstancingCheck::skip_property_block(p_deserializer);
 }
 
 Error read_object(Deserializer *p_deserializer, Variant &r_variant, bool p_on_demand) {

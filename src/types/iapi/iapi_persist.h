@@ -96,6 +96,9 @@ public:
 	// database without making or loading any object; the database's error
 	// when p_id is not stored. A block of a class's own form gives none.
 	static Error scan(int p_id, IAPI_DB *p_db, List<int> *r_instanced);
+	// Reads over a property block as IAPI::deserialize reads it, making no
+	// object; the deserializer's error.
+	static Error skip_property_block(Deserializer *p_deserializer);
 };
 
 // Created once at start-up, before any object gets a handle; every IAPI object

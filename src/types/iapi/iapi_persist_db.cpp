@@ -146,14 +146,7 @@ public:
 	void get_property_list(List<PropertyInfo> *) const override {}
 	Error deserialize(Deserializer *p_deserializer) override {
 		UnwindSet<List<int> *> scanning(SaveLoadState::current().instancing_scan, instanced);
-		p_deserializer->get_string();
-		String name = p_deserializer->get_string();
-		while (p_deserializer->get_error() == OK && !name.empty()) {
-			Variant value;
-			p_deserializer->get_variant(value);
-			name = p_deserializer->get_string();
-		}
-		scanned = p_deserializer->get_error();
+		scanned = IAPI_InstancingCheck::skip_property_block(p_deserializer);
 		return scanned;
 	}
 };
@@ -193,6 +186,17 @@ Error walk_instancing(const List<int> &p_scenes, List<int> &p_path, Table<int, b
 }
 
 } // namespace
+
+Error IAPI_InstancingCheck::skip_property_block(Deserializer *p_deserializer) {
+	p_deserializer->get_string();
+	String name = p_deserializer->get_string();
+	while (p_deserializer->get_error() == OK && !name.empty()) {
+		Variant value;
+		p_deserializer->get_variant(value);
+		name = p_deserializer->get_string();
+	}
+	return p_deserializer->get_error();
+}
 
 Error IAPI_InstancingCheck::scan(int p_id, IAPI_DB *p_db, List<int> *r_instanced) {
 	ERR_FAIL_COND_V(!p_db, ERR_UNCONFIGURED);
