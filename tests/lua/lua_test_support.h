@@ -121,6 +121,15 @@ protected:
 		}
 	}
 
+	// Registers the type with the store, which outlives the case, unless an
+	// earlier case did.
+	static void register_once(const char *p_type, IAPI_InstanceFunc p_func) {
+		IAPI_Persist *store = IAPI_Persist::get_singleton();
+		if (!store->is_type_registered(p_type)) {
+			store->register_type(p_type, p_func);
+		}
+	}
+
 	// Hands the engine object to the script under the global name, as the
 	// class named (the class the engine's creation functions give it as).
 	template <class T>

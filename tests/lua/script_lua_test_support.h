@@ -74,14 +74,6 @@ protected:
 		ASSERT_EQ(IAPI_Persist::get_singleton()->save(IAPIRef(scene), p_path), OK);
 	}
 
-	// Registers the type with the store, which outlives the case, unless an
-	// earlier case did.
-	static void register_once(const char *p_type, IAPI_InstanceFunc p_func) {
-		IAPI_Persist *store = IAPI_Persist::get_singleton();
-		if (!store->is_type_registered(p_type)) {
-			store->register_type(p_type, p_func);
-		}
-	}
 };
 
 // An SQLite file with the object tables, installed as the store's database

@@ -19,10 +19,7 @@ protected:
 	void SetUp() override {
 		ScriptTest::SetUp();
 		// As start-up registers it: stored script code is kept in a property bag.
-		IAPI_Persist *store = IAPI_Persist::get_singleton();
-		if (!store->is_type_registered("IAPIData")) {
-			store->register_type("IAPIData", IAPIData::instance_func);
-		}
+		register_once("IAPIData", IAPIData::instance_func);
 	}
 };
 

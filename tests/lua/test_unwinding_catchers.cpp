@@ -95,10 +95,7 @@ protected:
 	void SetUp() override {
 		LuaTest::SetUp();
 		// As the start-up does: the saved objects are property bags.
-		IAPI_Persist *store = IAPI_Persist::get_singleton();
-		if (!store->is_type_registered("IAPIData")) {
-			store->register_type("IAPIData", IAPIData::instance_func);
-		}
+		register_once("IAPIData", IAPIData::instance_func);
 		allocator.next = lua_getallocf(L, &allocator.next_data);
 		allocator.countdown = -1;
 		allocator.failed = 0;

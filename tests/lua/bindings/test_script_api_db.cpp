@@ -29,10 +29,7 @@ protected:
 	void SetUp() override {
 		LuaTest::SetUp();
 		// The store saves only what it can make again, as the program's does.
-		IAPI_Persist *store = IAPI_Persist::get_singleton();
-		if (!store->is_type_registered("IAPIData")) {
-			store->register_type("IAPIData", IAPIData::instance_func);
-		}
+		register_once("IAPIData", IAPIData::instance_func);
 		lua_pushstring(L, (folder / "test.db").c_str());
 		lua_setglobal(L, "db_path");
 	}

@@ -493,10 +493,8 @@ protected:
 
 	void SetUp() override {
 		ScriptObjectSlots::SetUp();
+		register_once("IAPIData", IAPIData::instance_func);
 		IAPI_Persist *store = IAPI_Persist::get_singleton();
-		if (!store->is_type_registered("IAPIData")) {
-			store->register_type("IAPIData", IAPIData::instance_func);
-		}
 		db = memnew(IAPI_DB_File(String(folder.path().c_str())));
 		store->set_db(db);
 		ASSERT_EQ(store->save(IAPIRef(memnew(IAPIData)), "stored"), OK);
