@@ -53,6 +53,7 @@ size_t count_of(const std::string &p_text, const std::string &p_line) {
 // The program run on a folder holding the fixture as its main.lua.
 ProgramRun run_fixture(const TempFolder &p_base, const std::string &p_fixture,
 		const std::vector<std::pair<std::string, std::string> > &p_values = {}) {
+	p_base.write("slip.lua", test_support::lua_fixture("startup/nested_runs/slip.lua"));
 	p_base.write("main.lua", p_values.empty() ? test_support::lua_fixture(p_fixture) : test_support::lua_fixture(p_fixture, p_values));
 	const std::string exe = KESTRIN_EXECUTABLE;
 	test_support::ProgramLimits limits;
@@ -107,6 +108,7 @@ TEST(NestedRuns, ARunLeftByAnUnwindingErrorLetsTheNextRunGoWhole) {
 // rather than ending the program as a second signal does.
 TEST(NestedRuns, AQuitSignalAfterARunLeftByAnUnwindingErrorAsksTheNextRun) {
 	TempFolder base;
+	base.write("slip.lua", test_support::lua_fixture("startup/nested_runs/slip.lua"));
 	base.write("main.lua", test_support::lua_fixture("startup/nested_runs/a_run_asked_to_quit_then_left_by_an_error.lua"));
 	// With the signals' default actions, as from a terminal.
 	void (*term_before)(int) = signal(SIGTERM, SIG_DFL);

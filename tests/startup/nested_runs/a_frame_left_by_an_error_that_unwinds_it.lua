@@ -4,28 +4,13 @@
 -- two signals. Where the script's pcall catches the error the frame has
 -- ended, so the loop can be deleted.
 local main = Main:create()
-INSIDE = true
-local slipped = false
-local function litter(n)
-	for i = 1, n do
-		local p = newproxy(true)
-		getmetatable(p).__gc = function()
-			-- (Only where the collector runs in the engine's code, a C
-			-- function's: a slot's own Lua code on its way out catches it.)
-			local at = debug.getinfo(2, "S")
-			if not INSIDE and not slipped and at and at.what == "C" then
-				INSIDE, slipped = true, true
-				error("finaliser slip")
-			end
-		end
-	end
-end
+dofile("slip.lua")
 
 local loop = SceneMainLoop()
 local receiver = {}
 function receiver:frame(time)
 	INSIDE = true
-	litter(50)
+	litter(50, true)
 	INSIDE = false
 end
 function receiver:post(time)

@@ -7,19 +7,7 @@
 -- again.) The script then runs the loop again: a quit request asks that run
 -- to quit too, and it ends by itself.
 local main = Main:create()
-INSIDE = true
-local slipped = false
-local function litter(n)
-	for i = 1, n do
-		local p = newproxy(true)
-		getmetatable(p).__gc = function()
-			if not INSIDE and not slipped then
-				INSIDE, slipped = true, true
-				error("finaliser slip")
-			end
-		end
-	end
-end
+dofile("slip.lua")
 
 local attempting, asked, finished = true, false, false
 local loop = Lua__SceneMainLoop()
@@ -58,21 +46,7 @@ loop:tolua__set_instance({
 })
 main:set_main_loop(loop)
 
-for attempt = 1, 50 do
-	slipped, finished = false, false
-	collectgarbage("setpause", 0)
-	collectgarbage("setstepmul", 100000)
-	collectgarbage("collect")
-	local ok, err = pcall(function() main:run() end)
-	INSIDE = true
-	collectgarbage("setpause", 200)
-	collectgarbage("setstepmul", 200)
-	if not ok and not finished then
-		print("run left by: " .. tostring(err))
-		io.stdout:flush()
-		break
-	end
-end
+run_until_left(main, function() finished = false end, function() return finished end)
 attempting = false
 main:run()
 print("after the next run")

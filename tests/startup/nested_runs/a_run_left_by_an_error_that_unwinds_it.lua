@@ -6,21 +6,7 @@
 -- tries again.) The script then runs the loop again: that run goes whole,
 -- and a run nested in it at its frame 2 is refused.
 local main = Main:create()
--- True while the script's own code runs: a finaliser raises (once an
--- attempt) only where engine code runs.
-INSIDE = true
-local slipped = false
-local function litter(n)
-	for i = 1, n do
-		local p = newproxy(true)
-		getmetatable(p).__gc = function()
-			if not INSIDE and not slipped then
-				INSIDE, slipped = true, true
-				error("finaliser slip")
-			end
-		end
-	end
-end
+dofile("slip.lua")
 
 local attempting, finished, frames = true, false, 0
 local loop = Lua__SceneMainLoop()
@@ -61,20 +47,7 @@ loop:tolua__set_instance({
 })
 main:set_main_loop(loop)
 
-for attempt = 1, 50 do
-	slipped, finished = false, false
-	collectgarbage("setpause", 0)
-	collectgarbage("setstepmul", 100000)
-	collectgarbage("collect")
-	local ok, err = pcall(function() main:run() end)
-	INSIDE = true
-	collectgarbage("setpause", 200)
-	collectgarbage("setstepmul", 200)
-	if not ok and not finished then
-		print("run left by: " .. tostring(err))
-		break
-	end
-end
+run_until_left(main, function() finished = false end, function() return finished end)
 attempting = false
 main:run()
 print("after the next run")
