@@ -333,13 +333,22 @@ void Node::_set_inside_scene(bool p_inside) {
 	}
 	KeepAlive keep(this);
 	inside_scene_tree = p_inside;
+	const uint32_t walk = ++scene_walks;
 	for (const IRef<Node> &child : children_snapshot(children)) {
 		// A handler may have moved the child elsewhere meanwhile.
 		if (child->parent_ptr() == this) {
 			child->_set_inside_scene(p_inside);
 		}
+		// A handler took this node out (or in) again: that walk has visited
+		// the whole subtree, and going on would enter what it left.
+		if (scene_walks != walk) {
+			return;
+		}
 	}
 	event_signal.call(p_inside ? EVENT_ENTER_SCENE : EVENT_EXIT_SCENE);
+	if (scene_walks != walk) {
+		return;
+	}
 	SceneMainLoop *loop = SceneMainLoop::get_singleton();
 	if (loop) {
 		if (p_inside) {

@@ -55,6 +55,9 @@ private:
 	bool has_pose = false;
 	bool deleting = false;
 	bool inside_scene_tree = false;
+	// Counts this node's entries and exits: a walk that finds it changed
+	// after a handler ran was overtaken by a later entry or exit.
+	uint32_t scene_walks = 0;
 	List<IRef<Node> > children;
 	// How this node is known in its parent's name index.
 	enum NameListing {
@@ -152,7 +155,9 @@ public:
 	bool inside_owner_scene() const;
 
 	bool is_inside_scene_tree() const { return inside_scene_tree; }
-	// Enters or leaves the scene with the whole subtree, bottom-up.
+	// Enters or leaves the scene with the whole subtree, bottom-up. A handler
+	// that takes the node out again (or back in) ends this walk there: what
+	// is left of it belongs to the later one.
 	void _set_inside_scene(bool p_inside);
 	// Emits the event on this node, then on every descendant, top-down.
 	void event_call_tree(Node::EventType p_type);

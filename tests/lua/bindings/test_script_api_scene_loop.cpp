@@ -1,6 +1,7 @@
 // The scene main loop seen from main scripts run by the real program: a script subclass receives its hooks and the loop's signals in the frame's order, and nodes' processing callbacks reach their scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,50 @@ TEST(ScriptSceneLoop, ALoopOfferedLaterReachesTheScriptsOverride) {
 	ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_scene_loop/a_loop_offered_later_reaches_the_scripts_override.lua"));
 	EXPECT_EQ(r.status, 0) << r.out;
 	EXPECT_EQ(r.out, "offered\tLua__MainLoop\ntrue\n");
+}
+
+// A level switched from the enter handler of one of its nodes: the walk that
+// entered the old level ends there. The expectation follows the entering
+// order (each child's subtree before the node, children in list order):
+// the nodes up to the switcher entered once and left again, the rest never
+// entered; no node of the old level is inside or processed afterwards, and
+// the new level's node is, every frame.
+struct LevelSwitch {
+	const char *switcher;
+	const char *next; // "level2" or "nil"
+};
+
+std::string expected_switch_output(const LevelSwitch &p_case) {
+	const std::vector<std::string> entering_order = { "a", "e", "b", "c" };
+	std::vector<std::string> entered;
+	for (const std::string &k : entering_order) {
+		entered.push_back(k);
+		if (k == p_case.switcher) {
+			break;
+		}
+	}
+	bool to_level2 = std::string(p_case.next) == "level2";
+	auto line = [&](const std::string &p_label, int p_frames) {
+		std::string out = p_label;
+		for (const std::string k : { "a", "b", "c", "e" }) {
+			bool did_enter = std::find(entered.begin(), entered.end(), k) != entered.end();
+			out += " " + k + "=false/0/" + (did_enter ? "1" : "0");
+		}
+		out += to_level2 ? " d=true/" + std::to_string(p_frames) + "/1" : std::string(" d=false/0/0");
+		return out + "\n";
+	};
+	return "level1\tfalse\n" + line("switched", 3) + line("deleted", 6);
+}
+
+TEST(ScriptSceneLoop, ALevelSwitchedFromAnEnterHandlerLeavesNothingOfTheOldLevelInside) {
+	const LevelSwitch cases[] = { { "a", "level2" }, { "a", "nil" }, { "e", "level2" }, { "e", "nil" } };
+	for (const LevelSwitch &c : cases) {
+		SCOPED_TRACE(std::string("switched from ") + c.switcher + " to " + c.next);
+		ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_scene_loop/a_level_switched_from_an_enter_handler.lua",
+				{ { "switcher", c.switcher }, { "next", c.next } }));
+		EXPECT_EQ(r.status, 0) << r.out;
+		EXPECT_EQ(r.out, expected_switch_output(c));
+	}
 }
 
 } // namespace
