@@ -300,7 +300,8 @@ void NarrowPair::prepare_contacts() {
 		return;
 	}
 	const BodyMass mass_B = mass_of(B);
-	// detach() empties the contacts, so the loop ends once a body has gone.
+	// detach() and drop_contacts() empty the contacts, so the loop ends once a
+	// body has gone or is leaving, also between the two bodies' calls.
 	for (int i = 0; i < contact_count && attached(); i++) {
 		ContactData &c = contacts[i];
 		const Vector3 rA = c.point_A - origin_A, rB = c.point_B - origin_B;
@@ -308,11 +309,11 @@ void NarrowPair::prepare_contacts() {
 		c.normal_mass_inv = effective_mass_inv(mass_A, mass_B, rA, rB, c.normal);
 		const Vector3 normal = c.normal;
 		A->notify_contact(*B, rB, normal);
-		if (!attached()) {
+		if (!attached() || i >= contact_count) {
 			break;
 		}
 		B->notify_contact(*A, rA, -normal);
-		if (!attached()) {
+		if (!attached() || i >= contact_count) {
 			break;
 		}
 		if (owner_present(A) || (attached() && owner_present(B))) {

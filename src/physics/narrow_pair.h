@@ -72,6 +72,9 @@ public:
 	void set_collision_callback(const Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> &p_callback) { collision_callback = p_callback; }
 	// Forgets both bodies and every contact: a pair whose body went away stays inert until it is freed.
 	void detach();
+	// Forgets the step's contacts and keeps the bodies: a body that leaves the
+	// world during a step takes part in no further contact of it.
+	void drop_contacts() { contact_count = 0; }
 
 	void process(float p_dt);
 	void add_contact(const VolumeContact &p_contact, bool p_valid) override;

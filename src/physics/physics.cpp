@@ -93,6 +93,24 @@ void Physics::drop_collisions_of(const PhysicsBody *p_body) {
 	}
 }
 
+void Physics::drop_contacts_of(const PhysicsBody *p_body) {
+	List<NarrowPair *> *pairs = broad_phase ? broad_phase->get_narrow_pair_list() : nullptr;
+	if (!pairs) {
+		return;
+	}
+	for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
+		NarrowPair *pair = it->get();
+		if (pair && (pair->get_A() == p_body || pair->get_B() == p_body)) {
+			pair->drop_contacts();
+		}
+	}
+}
+
+bool Physics::pair_is_leaving(const NarrowPair *p_pair) const {
+	// Nearly every step has nothing leaving: one test of the list then.
+	return !pending_removal.empty() && (is_pending_removal(p_pair->get_A()) || is_pending_removal(p_pair->get_B()));
+}
+
 void Physics::remove_now(PhysicsBody *p_body) {
 	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 		if (it->get() == p_body) {
@@ -117,12 +135,15 @@ void Physics::remove_body(PhysicsBody *p_body) {
 	}
 	// Only the world that holds the body may let it go.
 	ERR_FAIL_COND(p_body->_ps != this);
-	// Reports still to come must not name a body that is leaving.
+	// Reports still to come must not name a body that is leaving: neither
+	// the collisions gathered nor the contacts its pairs have yet to tell,
+	// solve or report in this step.
 	drop_collisions_of(p_body);
 	if (stepping) {
 		if (!is_pending_removal(p_body)) {
 			pending_removal.push_back(p_body);
 		}
+		drop_contacts_of(p_body);
 		return;
 	}
 	remove_now(p_body);
@@ -268,6 +289,11 @@ void Physics::process_pairs(List<NarrowPair *> *p_pairs, float p_dt) {
 			if (next->next() && next->next()->get()) {
 				__builtin_prefetch(next->next()->get());
 			}
+		}
+		// A pair of a body that is leaving gathers no contacts of this step.
+		if (pair_is_leaving(pair)) {
+			pair->drop_contacts();
+			continue;
 		}
 		pair->process(p_dt);
 		if (pair->get_contact_count() > 0) {

@@ -62,6 +62,9 @@ private:
 
 	bool is_pending_removal(const PhysicsBody *p_body) const;
 	void drop_collisions_of(const PhysicsBody *p_body);
+	// Empties the contacts of every pair of the body (see NarrowPair::drop_contacts).
+	void drop_contacts_of(const PhysicsBody *p_body);
+	bool pair_is_leaving(const NarrowPair *p_pair) const;
 	void remove_now(PhysicsBody *p_body);
 	void notify(const CollisionData &p_collision);
 	void erase_body_holes();
