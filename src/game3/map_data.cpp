@@ -18,6 +18,21 @@ const FloorThemeModel &error_model() {
 	return errmodel;
 }
 
+// A stored pack is known by its stored id: every load of it from the object
+// database makes a new object, and a level read again must find the floors
+// that the pack registered when it was first met. A pack that is not stored
+// is known only as the same object; two null references match.
+bool same_pack(const IRef<IAPI> &p_a, const IRef<IAPI> &p_b) {
+	if (p_a == p_b) {
+		return true;
+	}
+	if (p_a.is_null() || p_b.is_null()) {
+		return false;
+	}
+	int id = p_a->get_ID();
+	return id != OBJ_INVALID_ID && id == p_b->get_ID();
+}
+
 } // namespace
 
 MapData *MapData::get_singleton() {
@@ -92,7 +107,7 @@ int MapData::get_pack_index(IRef<IAPI> p_pack) const {
 	int count = packs.size();
 	for (int i = 0; i < count; i++) {
 		ContentPack entry = packs.get(i);
-		if (entry.pack == p_pack) {
+		if (same_pack(entry.pack, p_pack)) {
 			return entry.floor_index;
 		}
 	}
@@ -123,7 +138,7 @@ int MapData::get_pack_floor_count(IRef<IAPI> p_pack) const {
 	}
 	int count = 0;
 	// A pack registered twice has two entries; its themes may name either.
-	while (first + count <= last_floor && find_content_pack(floors[first + count].content_pack) == p_pack) {
+	while (first + count <= last_floor && same_pack(find_content_pack(floors[first + count].content_pack), p_pack)) {
 		count++;
 	}
 	return count;

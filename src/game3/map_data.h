@@ -72,7 +72,9 @@ public:
 	// Registers a pack whose floors start at the next free slot. A pack given
 	// twice gets a second entry; lookups find the first.
 	void add_content_pack(IRef<IAPI> p_pack);
-	// The first theme slot of the pack's first entry, or -1.
+	// The first theme slot of the pack's first entry, or -1. A stored pack is
+	// known by its stored id, so the object that a later load of it makes
+	// finds the entry of the one registered first.
 	int get_pack_index(IRef<IAPI> p_pack) const;
 	// The pack of entry p_which, or null after a report.
 	IRef<IAPI> get_content_pack(int p_which) const;
@@ -84,8 +86,8 @@ public:
 	// -1 after a report for an unknown entry.
 	int get_floor_index(int p_pack, int p_floor) const;
 	// How many floors the pack has: the slots from its first one on whose themes
-	// name an entry of that pack, up to the first that does not. 0 for a pack
-	// that is not registered.
+	// name an entry of that pack (known as get_pack_index knows it), up to the
+	// first that does not. 0 for a pack that is not registered.
 	int get_pack_floor_count(IRef<IAPI> p_pack) const;
 
 	// The texture every bundle takes its distant colours from; null when no
