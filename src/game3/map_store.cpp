@@ -40,12 +40,48 @@ IAPI_DB *object_db() {
 	return db ? db : IAPI_DB::get_singleton();
 }
 
+// What the running save or read of a map met of an object database that
+// could not answer (locked by another program past the operation's wait, or
+// held by one): a name it could not look up tells nothing of the map, so the
+// operation answers the database's error, as the object saves do, and not
+// the ERR_INVALID_DATA of a map that lost what it held. Each save or read has
+// its own; one nested in it (a pack's script reading a map) answers alone.
+class UnansweredLookups {
+	static thread_local UnansweredLookups *running;
+	UnansweredLookups *outer;
+	Error first = OK;
+
+	UnansweredLookups(const UnansweredLookups &) = delete;
+	UnansweredLookups &operator=(const UnansweredLookups &) = delete;
+
+public:
+	UnansweredLookups() :
+			outer(running) { running = this; }
+	~UnansweredLookups() { running = outer; }
+
+	// A lookup's or a query's error; nothing for a found object (OK) or an
+	// absent one (ERR_DOES_NOT_EXIST), which are answers.
+	static void note(Error p_error) {
+		if (running && running->first == OK && p_error != OK && p_error != ERR_DOES_NOT_EXIST) {
+			running->first = p_error;
+		}
+	}
+	// The database's error when the operation met one, else OK.
+	Error refusal() const { return first; }
+};
+
+thread_local UnansweredLookups *UnansweredLookups::running = nullptr;
+
 String object_path(const IRef<IAPI> &p_object) {
 	IAPI_DB *db = object_db();
 	if (p_object.is_null() || !db || p_object->get_ID() == OBJ_INVALID_ID) {
 		return "";
 	}
-	return db->get_path(p_object->get_ID());
+	String path = db->get_path(p_object->get_ID());
+	if (path.empty()) {
+		UnansweredLookups::note(db->get_lookup_error());
+	}
+	return path;
 }
 
 // A stored name is only ever a database key: it is looked up, never opened.
@@ -54,7 +90,11 @@ int object_id(const String &p_path) {
 	if (!db || p_path.empty()) {
 		return -1;
 	}
-	return db->get_ID(p_path);
+	int id = db->get_ID(p_path);
+	if (id == OBJ_INVALID_ID) {
+		UnansweredLookups::note(db->get_lookup_error());
+	}
+	return id;
 }
 
 // Element p_index of any array kind; nil for other kinds or past the end.
@@ -89,7 +129,11 @@ bool plain_number(const String &p_text, int &r_value) {
 bool is_map_content(int p_id) {
 	IAPI_DB *db = object_db();
 	String type;
-	return db && db->get_type(p_id, type) == OK && type == "SceneNode";
+	Error err = db ? db->get_type(p_id, type) : ERR_UNCONFIGURED;
+	if (db) {
+		UnansweredLookups::note(err);
+	}
+	return err == OK && type == "SceneNode";
 }
 
 String string_of(const Variant &p_value) {
@@ -259,10 +303,14 @@ void Map::index_floors() {
 				IRef<IAPI> pack;
 				String why; // said of the first cell without a name only
 				String name = names.name_of(data, cell, pack, unnamed.cells ? nullptr : &why);
-				bool pack_stored = name.empty() || stored_packs.has(pack);
+				// Asked also of a pack that named no floor: its script's own
+				// loads fail unseen on a database that cannot answer, and
+				// this lookup then tells the save so.
+				bool pack_stored = pack.is_null() || stored_packs.has(pack);
 				if (name.empty() || !pack_stored) {
 					if (unnamed.cells++ == 0) {
-						if (!pack_stored) {
+						// A floor without a name says why already.
+						if (!name.empty()) {
 							why = "floor theme " + String::num(cell.floor_theme, 0) +
 									", whose content pack is not stored in the object database";
 						}
@@ -369,13 +417,15 @@ void Map::refuse_changed(const String &p_what) const {
 Error Map::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	// The lookups of every name wait for another program's lock once, together.
 	LockWait wait;
+	UnansweredLookups lookups;
 	// A write nested in this one (a pack's script writing the map) asks anew.
 	FloorNames names;
 	FloorNames *outer = write_floor_names;
 	write_floor_names = &names;
 	Error err = IAPI::serialize(p_serializer, p_usage);
 	write_floor_names = outer;
-	return err;
+	Error refused = err != OK ? lookups.refusal() : OK;
+	return refused != OK ? refused : err;
 }
 
 namespace {
@@ -819,6 +869,7 @@ private:
 
 Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
 	LockWait wait; // the lookups and loads of every name, as in serialize
+	UnansweredLookups lookups;
 	// A pack's script may read another map, or this one, meanwhile: each read
 	// counts its own losses.
 	ReadLosses losses;
@@ -830,7 +881,9 @@ Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
 	}
 	IAPI_LoadSession::set_lost_count(losses.lost_at_start);
 	r_whole = losses.finish();
-	return err;
+	// What was left out may only be out of the database's reach for now.
+	Error refused = err != OK || !r_whole ? lookups.refusal() : OK;
+	return refused != OK ? refused : err;
 }
 
 Error Map::deserialize(Deserializer *p_deserializer) {

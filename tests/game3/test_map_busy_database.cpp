@@ -1,0 +1,159 @@
+// A level stored, written or read while another program (the sqlite3 tool, in a process of its own) holds the object database locked: past the operation's wait each answers ERROR_QUERY_FAILED, as the object saves do, writes nothing, and answers OK again once the lock is gone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sqlite_test_helpers.h"
+#include "game3/map.h"
+#include "game3/map_data.h"
+#include "game3/map_game_run.h"
+#include "game3/map_server.h"
+#include "support/lua_fixture.h"
+#include "support/temp_folder.h"
+#include "support/test_support.h"
+
+using Quorvel::Cell;
+using Quorvel::Map;
+using map_test::GameRun;
+using map_test::str;
+using test_support::ReportCapture;
+using test_support::TempFolder;
+
+namespace {
+
+typedef IRef<Map> MapRef;
+
+// The number that the error table gives ERROR_QUERY_FAILED, which the
+// object store's saves and loads answer for a database locked past their wait.
+const int QUERY_FAILED_NUMBER = 19;
+const int FLOORS = 7;
+
+struct PlacedCell {
+	int floor, column, row;
+	int number; // the floor's number in the pack, and its theme slot
+};
+const std::vector<PlacedCell> CELLS = { { 0, 0, 0, 0 }, { 0, 1, 2, 1 }, { 1, 3, 1, 2 }, { 1, 2, 3, 0 } };
+
+// The object store over the run's database file through a client whose
+// waits on a busy database count against the operation's 5 s as usual but
+// do not sleep them: the answers are those of a real wait, in no time.
+class NonSleepingStore {
+	sqlite_test::WaitCountingClient *client;
+	IAPI_DB_SQL *db;
+	IAPI_Persist *store;
+	IAPI_DB *before;
+
+public:
+	NonSleepingStore(IAPI_Persist *p_store, const std::string &p_file) :
+			client(memnew(sqlite_test::WaitCountingClient(str(p_file)))), db(memnew(IAPI_DB_SQL(client))), store(p_store),
+			before(p_store->get_db()) {
+		store->set_db(db);
+	}
+	~NonSleepingStore() {
+		store->set_db(before);
+		memdelete(db);
+		memdelete(client);
+	}
+	int waited_ms() const { return client->waited_ms; }
+};
+
+// One operation on the level, given the run's folder and a map that holds the level.
+struct Operation {
+	const char *what;
+	std::function<Error(const TempFolder &, const MapRef &)> run;
+};
+
+const std::vector<Operation> OPERATIONS = {
+	{ "serialize_to_file", [](const TempFolder &p_folder, const MapRef &p_map) {
+		 return p_map->serialize_to_file(str(p_folder / "level.map"));
+	 } },
+	{ "store_local_map", [](const TempFolder &, const MapRef &p_map) {
+		 Quorvel::MapServer server("127.0.0.1", 80);
+		 Table<String, Variant> t;
+		 t["map"] = Variant(IRef<IObj>(p_map));
+		 return server.store_local_map(t);
+	 } },
+	{ "load_from_file", [](const TempFolder &p_folder, const MapRef &p_map) {
+		 MapRef read(memnew(Map(2, 2, 1, 1, 1)));
+		 read->set_map_data(p_map->get_map_data());
+		 Error err = read->load_from_file(str(p_folder / "level.map"));
+		 read->clear();
+		 return err;
+	 } },
+	{ "load_local_map", [](const TempFolder &, const MapRef &p_map) {
+		 MapRef read(memnew(Map(2, 2, 1, 1, 1)));
+		 read->set_map_data(p_map->get_map_data());
+		 Quorvel::MapServer server("127.0.0.1", 80);
+		 Error err = server.load_local_map(7, read);
+		 read->clear();
+		 return err;
+	 } },
+};
+
+TEST(MapBusyDatabase, EveryStoreAndReadOfALevelAnswersTheLockedDatabase) {
+	TempFolder folder;
+	folder.write("many_floors.lua", test_support::lua_fixture("game3/map_read_again/many_floors.lua", { { "count", std::to_string(FLOORS) } }));
+	folder.make_dir("local");
+	GameRun run(folder.path());
+	for (int number = 0; number < 3; number++) {
+		run.store_scene(("packs/many/floor" + std::to_string(number)).c_str());
+	}
+	run.store_scene("packs/many", "many_floors.lua");
+	NonSleepingStore store(run.store, folder / "objects.db");
+	IAPIRef pack = run.store->load("packs/many");
+	ASSERT_FALSE(pack.is_null());
+	pack->call("load_map_data", List<Variant>());
+	MapRef map(memnew(Map(2, 2, 2, 4, 4)));
+	map->set_map_data(run.data);
+	map->set_id(7);
+	for (const PlacedCell &c : CELLS) {
+		Cell cell;
+		cell.floor_theme = (uint16_t)c.number;
+		map->set_cell(c.floor, c.column, c.row, &cell);
+	}
+	ReportCapture reports; // the bundles are built without a renderer
+	// The level as the free database lets it be written, in both places.
+	for (int i = 0; i < 2; i++) {
+		ASSERT_EQ(OPERATIONS[i].run(folder, map), OK) << OPERATIONS[i].what;
+	}
+	const std::string level = folder.read("level.map"), stored = folder.read("local/map_7");
+	ASSERT_FALSE(level.empty());
+	ASSERT_FALSE(stored.empty());
+
+	{
+		// One lock for every operation: each waits its own 5 s (counted, not
+		// slept), and gives up.
+		sqlite_test::ToolHoldingLock held(folder / "objects.db");
+		ASSERT_TRUE(held.is_holding());
+		for (const Operation &op : OPERATIONS) {
+			SCOPED_TRACE(op.what);
+			int waited_before = store.waited_ms();
+			Error err = op.run(folder, map);
+			EXPECT_EQ((int)err, QUERY_FAILED_NUMBER);
+			// One wait for the whole operation, however many names it looks up.
+			EXPECT_EQ(store.waited_ms() - waited_before, SQL_Client_SQLite::BUSY_TIMEOUT_MS) << "the operation's wait";
+		}
+		// The stores wrote nothing: the files are the level as it was.
+		EXPECT_EQ(folder.read("level.map"), level);
+		EXPECT_EQ(folder.read("local/map_7"), stored);
+	}
+
+	// Once the other program lets go, the same calls succeed: the level was never lost.
+	for (const Operation &op : OPERATIONS) {
+		EXPECT_EQ(op.run(folder, map), OK) << op.what;
+	}
+	MapRef read(memnew(Map(2, 2, 1, 1, 1)));
+	read->set_map_data(run.data);
+	ASSERT_EQ(read->load_from_file(str(folder / "level.map")), OK);
+	for (const PlacedCell &c : CELLS) {
+		EXPECT_EQ((int)read->get_cell(c.floor, c.column, c.row).floor_theme, c.number) << map_test::place(c.floor, c.column, c.row);
+	}
+	read->clear();
+	map->clear();
+	pack = IAPIRef();
+}
+
+} // namespace
