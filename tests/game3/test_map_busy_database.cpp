@@ -1,10 +1,11 @@
-// A level stored, written or read while another program (the sqlite3 tool, in a process of its own) holds the object database locked: past the operation's wait each answers ERROR_QUERY_FAILED, as the object saves do, writes nothing, and answers OK again once the lock is gone.
+// A level stored, written or read while another program holds the object database: past the operation's wait on a locked SQLite file (the sqlite3 tool holding it) each answers ERROR_QUERY_FAILED, and a read through a file database whose folder another program holds (the flock tool) answers ERR_ALREADY_IN_USE, as the object saves and loads do; nothing is written, and the calls answer OK again once the other program lets go.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "fileio/file_db_test_helpers.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sqlite_test_helpers.h"
 #include "game3/map.h"
@@ -93,27 +94,51 @@ const std::vector<Operation> OPERATIONS = {
 	 } },
 };
 
-TEST(MapBusyDatabase, EveryStoreAndReadOfALevelAnswersTheLockedDatabase) {
-	TempFolder folder;
-	folder.write("many_floors.lua", test_support::lua_fixture("game3/map_read_again/many_floors.lua", { { "count", std::to_string(FLOORS) } }));
-	folder.make_dir("local");
-	GameRun run(folder.path());
+// The pack's floors and the pack in the run's database, and a map of 7 that
+// holds CELLS through the pack.
+MapRef level_in(GameRun &p_run) {
 	for (int number = 0; number < 3; number++) {
-		run.store_scene(("packs/many/floor" + std::to_string(number)).c_str());
+		p_run.store_scene(("packs/many/floor" + std::to_string(number)).c_str());
 	}
-	run.store_scene("packs/many", "many_floors.lua");
-	NonSleepingStore store(run.store, folder / "objects.db");
-	IAPIRef pack = run.store->load("packs/many");
-	ASSERT_FALSE(pack.is_null());
-	pack->call("load_map_data", List<Variant>());
+	p_run.store_scene("packs/many", "many_floors.lua");
+	IAPIRef pack = p_run.store->load("packs/many");
+	EXPECT_FALSE(pack.is_null());
+	if (!pack.is_null()) {
+		pack->call("load_map_data", List<Variant>());
+	}
 	MapRef map(memnew(Map(2, 2, 2, 4, 4)));
-	map->set_map_data(run.data);
+	map->set_map_data(p_run.data);
 	map->set_id(7);
 	for (const PlacedCell &c : CELLS) {
 		Cell cell;
 		cell.floor_theme = (uint16_t)c.number;
 		map->set_cell(c.floor, c.column, c.row, &cell);
 	}
+	return map;
+}
+
+void write_pack_script(const TempFolder &p_folder) {
+	p_folder.write("many_floors.lua", test_support::lua_fixture("game3/map_read_again/many_floors.lua", { { "count", std::to_string(FLOORS) } }));
+	p_folder.make_dir("local");
+}
+
+// The level read back from its file holds CELLS on the pack's floors.
+void expect_level(const TempFolder &p_folder, GameRun &p_run) {
+	MapRef read(memnew(Map(2, 2, 1, 1, 1)));
+	read->set_map_data(p_run.data);
+	ASSERT_EQ(read->load_from_file(str(p_folder / "level.map")), OK);
+	for (const PlacedCell &c : CELLS) {
+		EXPECT_EQ((int)read->get_cell(c.floor, c.column, c.row).floor_theme, c.number) << map_test::place(c.floor, c.column, c.row);
+	}
+	read->clear();
+}
+
+TEST(MapBusyDatabase, EveryStoreAndReadOfALevelAnswersTheLockedDatabase) {
+	TempFolder folder;
+	write_pack_script(folder);
+	GameRun run(folder.path());
+	NonSleepingStore store(run.store, folder / "objects.db");
+	MapRef map = level_in(run);
 	ReportCapture reports; // the bundles are built without a renderer
 	// The level as the free database lets it be written, in both places.
 	for (int i = 0; i < 2; i++) {
@@ -145,15 +170,39 @@ TEST(MapBusyDatabase, EveryStoreAndReadOfALevelAnswersTheLockedDatabase) {
 	for (const Operation &op : OPERATIONS) {
 		EXPECT_EQ(op.run(folder, map), OK) << op.what;
 	}
-	MapRef read(memnew(Map(2, 2, 1, 1, 1)));
-	read->set_map_data(run.data);
-	ASSERT_EQ(read->load_from_file(str(folder / "level.map")), OK);
-	for (const PlacedCell &c : CELLS) {
-		EXPECT_EQ((int)read->get_cell(c.floor, c.column, c.row).floor_theme, c.number) << map_test::place(c.floor, c.column, c.row);
-	}
-	read->clear();
+	expect_level(folder, run);
 	map->clear();
-	pack = IAPIRef();
+}
+
+// A file database opened while another program holds its folder answers
+// every lookup with ERR_ALREADY_IN_USE: so do the reads of a level through
+// it, and once that program lets go they read the level whole.
+TEST(MapBusyDatabase, AReadThroughAFileDatabaseThatAnotherProgramHoldsAnswersItsRefusal) {
+	const int ALREADY_IN_USE_NUMBER = 20;
+	TempFolder folder;
+	write_pack_script(folder);
+	{
+		GameRun writer(folder.path(), map_test::FILE_DATABASE);
+		MapRef map = level_in(writer);
+		ReportCapture reports;
+		ASSERT_EQ(OPERATIONS[0].run(folder, map), OK);
+		ASSERT_EQ(OPERATIONS[1].run(folder, map), OK);
+		map->clear();
+	}
+	file_db_test::ToolHoldingFolder held(folder / "objects");
+	ASSERT_TRUE(held.is_holding(folder / "objects"));
+	ReportCapture reports; // the refused database says so once
+	GameRun run(folder.path(), map_test::FILE_DATABASE);
+	MapRef map(memnew(Map(2, 2, 1, 1, 1)));
+	map->set_map_data(run.data);
+	for (size_t i = 2; i < OPERATIONS.size(); i++) {
+		EXPECT_EQ((int)OPERATIONS[i].run(folder, map), ALREADY_IN_USE_NUMBER) << OPERATIONS[i].what;
+	}
+	held.release();
+	for (size_t i = 2; i < OPERATIONS.size(); i++) {
+		EXPECT_EQ(OPERATIONS[i].run(folder, map), OK) << OPERATIONS[i].what;
+	}
+	expect_level(folder, run);
 }
 
 } // namespace

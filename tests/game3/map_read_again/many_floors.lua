@@ -13,8 +13,10 @@ function ManyFloorsPack:_call(name, what)
       data:add_floor(theme)
     end
   elseif name == 'get_floor_index' then
+    -- The SQLite database names a scene with a leading "/", a file database without.
+    local path = string.gsub(what, '^/', '')
     for number = 0, 2 do
-      if what == '/packs/many/floor' .. number then return number end
+      if path == 'packs/many/floor' .. number then return number end
     end
     return -1
   end
