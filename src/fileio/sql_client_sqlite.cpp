@@ -8,8 +8,12 @@
 //   Transactions
 #include "fileio/sql_client_sqlite.h"
 
+#include <ctype.h>
 #include <sqlite3.h>
 #include <string.h>
+#include <strings.h>
+
+#include <string>
 
 #include "os/resource_path.h"
 #include "types/lock_wait.h"
@@ -36,6 +40,90 @@ bool only_separators(const char *p_tail) {
 		}
 	}
 	return true;
+}
+
+// Skips white space and SQL comments ("--" to the line's end, "/* ... */").
+const char *skip_blanks(const char *p_at, const char *p_end) {
+	while (p_at < p_end) {
+		if ((unsigned char)*p_at <= 32) {
+			p_at++;
+		} else if (p_end - p_at >= 2 && p_at[0] == '-' && p_at[1] == '-') {
+			while (p_at < p_end && *p_at != '\n') {
+				p_at++;
+			}
+		} else if (p_end - p_at >= 2 && p_at[0] == '/' && p_at[1] == '*') {
+			const char *close = p_at + 2;
+			while (close + 1 < p_end && !(close[0] == '*' && close[1] == '/')) {
+				close++;
+			}
+			p_at = close + 1 < p_end ? close + 2 : p_end;
+		} else {
+			break;
+		}
+	}
+	return p_at;
+}
+
+// Takes the word at p_at (blanks and comments before it skipped) when it is
+// p_word in any case, moving p_at behind it.
+bool take_word(const char *&p_at, const char *p_end, const char *p_word) {
+	const char *at = skip_blanks(p_at, p_end);
+	size_t len = strlen(p_word);
+	if ((size_t)(p_end - at) < len || strncasecmp(at, p_word, len) != 0) {
+		return false;
+	}
+	const char *after = at + len;
+	if (after < p_end && (isalnum((unsigned char)*after) || *after == '_' || (unsigned char)*after >= 0x80)) {
+		return false; // a longer word ("ENDING", "BEGINS")
+	}
+	p_at = after;
+	return true;
+}
+
+// SQLite's grammar begins every transaction statement with one of these
+// words, EXPLAIN and EXPLAIN QUERY PLAN before it aside.
+bool is_transaction_statement(const char *p_at, const char *p_end) {
+	if (take_word(p_at, p_end, "explain")) {
+		const char *plan = p_at;
+		if (take_word(plan, p_end, "query") && take_word(plan, p_end, "plan")) {
+			p_at = plan;
+		}
+	}
+	static const char *const words[] = { "begin", "commit", "end", "rollback", "savepoint", "release" };
+	for (const char *word : words) {
+		const char *at = p_at;
+		if (take_word(at, p_end, word)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// True when any statement of the text is a transaction statement. SQLite's
+// own sqlite3_complete finds where each statement ends (a ";" in a string,
+// a comment or a trigger's body ends none), so the whole text is judged
+// before any of it runs.
+bool holds_transaction_statement(const char *p_sql) {
+	const char *start = p_sql;
+	std::string statement; // the statement so far, for sqlite3_complete
+	for (const char *c = p_sql;; c++) {
+		if (*c != ';' && *c != 0) {
+			continue;
+		}
+		if (*c == ';') {
+			statement.assign(start, (size_t)(c + 1 - start));
+			if (!sqlite3_complete(statement.c_str())) {
+				continue;
+			}
+		}
+		if (is_transaction_statement(start, c)) {
+			return true;
+		}
+		if (*c == 0) {
+			return false;
+		}
+		start = c + 1;
+	}
 }
 
 // The waits on a busy database grow from 1 ms, so that a short write of
@@ -152,7 +240,9 @@ int SQL_Client_SQLite::on_authorize(void *p_client, int p_action, const char *, 
 		return SQLITE_OK;
 	}
 	SQL_Client_SQLite *client = static_cast<SQL_Client_SQLite *>(p_client);
-	if (client->control_allowed) {
+	if (!client->preparing_query) {
+		// SQLite's own statements inside one of the query's (VACUUM's BEGIN)
+		// are prepared while the query's statement runs.
 		return SQLITE_OK;
 	}
 	client->control_refused = true;
@@ -213,8 +303,10 @@ Error SQL_Client_SQLite::query(String p_statement, const Vector<Variant> &p_valu
 		return err;
 	}
 	String text = p_statement.strip_edges();
-	control_refused = false;
-	if (begins_with_word(text, "select")) {
+	control_refused = holds_transaction_statement(p_statement.utf8().get_data());
+	if (control_refused) {
+		release_connection();
+	} else if (begins_with_word(text, "select")) {
 		err = run_select(p_statement, p_values);
 	} else {
 		err = run_command(p_statement, p_values);
@@ -232,16 +324,34 @@ Error SQL_Client_SQLite::query(String p_statement, const Vector<Variant> &p_valu
 	return err;
 }
 
+int SQL_Client_SQLite::prepare(const char *p_sql, sqlite3_stmt **r_statement, const char **r_tail) {
+	preparing_query = true;
+	int rc = sqlite3_prepare_v2(db, p_sql, -1, r_statement, r_tail);
+	preparing_query = false;
+	return rc;
+}
+
 Error SQL_Client_SQLite::run_command(const String &p_statement, const Vector<Variant> &p_values) {
 	CharString sql = p_statement.utf8();
 	int rc;
 	if (p_values.size() == 0) {
-		// Runs every statement of the text, as scripts write them.
-		rc = sqlite3_exec(db, sql.get_data(), nullptr, nullptr, nullptr);
+		// Runs every statement of the text in turn, as scripts write them.
+		rc = SQLITE_OK;
+		const char *next = sql.get_data();
+		while (rc == SQLITE_OK && next && *next) {
+			sqlite3_stmt *command = nullptr;
+			rc = prepare(next, &command, &next);
+			while (rc == SQLITE_OK && command && (rc = sqlite3_step(command)) == SQLITE_ROW) {
+			}
+			if (rc == SQLITE_DONE) {
+				rc = SQLITE_OK;
+			}
+			sqlite3_finalize(command);
+		}
 	} else {
 		sqlite3_stmt *command = nullptr;
 		const char *tail = nullptr;
-		rc = sqlite3_prepare_v2(db, sql.get_data(), sql.length() + 1, &command, &tail);
+		rc = prepare(sql.get_data(), &command, &tail);
 		if (rc == SQLITE_OK && (!command || !only_separators(tail))) {
 			// The values belong to exactly one statement; more text would run unbound or not at all.
 			sqlite3_finalize(command);
@@ -276,7 +386,7 @@ Error SQL_Client_SQLite::run_select(const String &p_statement, const Vector<Vari
 	CharString sql = p_statement.utf8();
 	// A fresh connection reads the schema while preparing, so this is where a
 	// locked database is usually met and waited out.
-	int rc = sqlite3_prepare_v2(db, sql.get_data(), sql.length() + 1, &statement, nullptr);
+	int rc = prepare(sql.get_data(), &statement, nullptr);
 	if (rc == SQLITE_OK && !statement) {
 		rc = SQLITE_MISUSE; // nothing but white space or a comment after all
 	}
@@ -413,9 +523,7 @@ String SQL_Client_SQLite::make_blob(const uint8_t *p_data, int p_length) {
 /* Transactions */
 
 Error SQL_Client_SQLite::run_control(const char *p_sql) {
-	control_allowed = true;
 	int rc = sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr);
-	control_allowed = false;
 	if (rc != SQLITE_OK) {
 		ERR_PRINT(sqlite3_errmsg(db));
 	}

@@ -29,9 +29,10 @@ private:
 	int last_insert_id = -1;
 	bool in_transaction = false;
 	Error cursor_error = OK;
-	// Transaction statements are the client's own: run_control allows them,
-	// and a query that holds one is refused (control_refused tells it).
-	bool control_allowed = false;
+	// Transaction statements are the client's own: a query that holds one
+	// is refused (control_refused tells it). The authorizer denies them while
+	// a query's own statements are prepared, and only then.
+	bool preparing_query = false;
 	bool control_refused = false;
 
 	Error open_connection();
@@ -43,8 +44,10 @@ private:
 	// SQLite's busy handler: waits once more while the time allowed lasts.
 	static int on_busy(void *p_client, int p_waits_before);
 	// SQLite's authorizer: denies BEGIN, COMMIT, ROLLBACK, SAVEPOINT and
-	// RELEASE outside run_control.
+	// RELEASE in the statements a query prepares.
 	static int on_authorize(void *p_client, int p_action, const char *, const char *, const char *, const char *);
+	// sqlite3_prepare_v2 of a query's statement, under the authorizer's denial.
+	int prepare(const char *p_sql, sqlite3_stmt **r_statement, const char **r_tail);
 	Error run_command(const String &p_statement, const Vector<Variant> &p_values);
 	Error run_select(const String &p_statement, const Vector<Variant> &p_values);
 	Error bind_values(sqlite3_stmt *p_statement, const Vector<Variant> &p_values);
@@ -66,8 +69,9 @@ public:
 	static bool test(String p_path);
 
 	// A statement text holding a transaction statement (BEGIN, COMMIT, END,
-	// ROLLBACK, SAVEPOINT, RELEASE) is refused with ERR_UNAVAILABLE after a
-	// report; statements of the text before it have run.
+	// ROLLBACK, SAVEPOINT, RELEASE) anywhere is refused with ERR_UNAVAILABLE
+	// after a report, and none of it runs. VACUUM, whose transaction is
+	// SQLite's own, runs.
 	Error query(String p_statement, const Vector<Variant> &p_values = Vector<Variant>()) override;
 	int get_last_insert_ID(String p_table, String p_column) const override;
 	bool cursor_next() override;

@@ -474,8 +474,8 @@ TEST_F(SQLClientTest, TransactionsDoNotNest) {
 }
 
 // A query's connection ends with it: a transaction it began would be rolled
-// back unseen, and one it ended would be the client's own. Each text is
-// refused whole or after the statements before the transaction statement.
+// back unseen, and one it ended would be the client's own. A text holding a
+// transaction statement anywhere is refused whole: none of it runs.
 TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
 	struct Case {
 		const char *name;
@@ -492,14 +492,22 @@ TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
 		{ "savepoint", "SAVEPOINT s", "" },
 		{ "release", "RELEASE s", "" },
 		{ "rollback_to", "ROLLBACK TO s", "" },
-		{ "after_an_insert", "INSERT INTO t (i) VALUES (1); BEGIN; INSERT INTO t (i) VALUES (2)", "1\n" },
+		{ "after_an_insert", "INSERT INTO t (i) VALUES (1); BEGIN; INSERT INTO t (i) VALUES (2)", "" },
 		{ "a_whole_transaction_in_one_text", "BEGIN; INSERT INTO t (i) VALUES (3); COMMIT", "" },
+		{ "after_a_select", "SELECT 1; COMMIT; INSERT INTO t (i) VALUES (2)", "" },
+		{ "after_a_select_without_rows", "SELECT 1 WHERE 0; BEGIN", "" },
+		{ "after_a_select_of_the_table", "select i from t;INSERT INTO t (i) VALUES (4);end", "" },
+		{ "after_a_comment", "INSERT INTO t (i) VALUES (5); /* done */ -- and so\n COMMIT", "" },
+		{ "explained", "EXPLAIN BEGIN", "" },
+		{ "explained_as_a_plan", "INSERT INTO t (i) VALUES (6); explain query plan ROLLBACK", "" },
+		{ "after_a_trigger", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END; SAVEPOINT s", "" },
 	};
 	for (const Case &c : cases) {
 		SQL_Client_SQLite client(path());
 		ReportCapture reports;
 		EXPECT_EQ(client.query(c.text), ERR_UNAVAILABLE) << c.name;
-		EXPECT_EQ(reports.texts().back(),
+		const std::vector<std::string> texts = reports.texts();
+		EXPECT_EQ(texts.empty() ? std::string() : texts.back(),
 				"A query cannot begin or end a transaction: use transaction_begin, transaction_end and transaction_cancel.")
 				<< c.name;
 		EXPECT_EQ(open_handles(db_path), 0) << c.name << ": no connection is left open";
@@ -508,6 +516,52 @@ TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
 				std::string(c.rows) + "1\n")
 				<< c.name;
 	}
+}
+
+// The words of transaction statements elsewhere than at a statement's start
+// (in a value, a comment, a trigger's body, a longer name) refuse nothing.
+TEST_F(SQLClientTest, ATextThatOnlyNamesTransactionWordsRuns) {
+	struct Case {
+		const char *name;
+		const char *text;
+		const char *rows; // what the tool reads afterwards
+	} cases[] = {
+		{ "in_a_value", "INSERT INTO t (i, s) VALUES (1, 'x; COMMIT; BEGIN')", "1|x; COMMIT; BEGIN\n" },
+		{ "in_a_comment", "-- BEGIN;\nINSERT INTO t (i) VALUES (2); /* ; ROLLBACK; */", "2|\n" },
+		{ "in_a_trigger_body",
+				"CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET s = 'set' WHERE i = new.i; END; "
+				"INSERT INTO t (i) VALUES (3); DROP TRIGGER tr",
+				"3|set\n" },
+		{ "as_part_of_a_name", "CREATE TABLE ending (x); INSERT INTO t (i) VALUES (4); DROP TABLE ending", "4|\n" },
+		{ "in_a_select", "SELECT 'BEGIN'; ", "" },
+	};
+	for (const Case &c : cases) {
+		SQL_Client_SQLite client(path());
+		EXPECT_EQ(client.query(c.text), OK) << c.name;
+		client.cursor_close();
+		EXPECT_EQ(tool("SELECT i, s FROM t ORDER BY i; DELETE FROM t;"), c.rows) << c.name;
+	}
+}
+
+// VACUUM's transaction is SQLite's own: the query runs it.
+TEST_F(SQLClientTest, VacuumRunsAndVacuumIntoWritesAWholeCopy) {
+	tool("INSERT INTO t (i, s) VALUES (1, 'one'), (2, 'two'); CREATE TABLE big (b); "
+		 "INSERT INTO big SELECT randomblob(4096) FROM (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 200) SELECT k FROM n); "
+		 "DROP TABLE big;");
+	std::string free_before = tool("PRAGMA freelist_count;");
+	ASSERT_NE(free_before, "0\n");
+	SQL_Client_SQLite client(path());
+	EXPECT_EQ(client.query("VACUUM"), OK);
+	EXPECT_EQ(tool("PRAGMA freelist_count;"), "0\n") << "the free pages went with the vacuum";
+	EXPECT_EQ(tool("PRAGMA integrity_check; SELECT i, s FROM t ORDER BY i;"), "ok\n1|one\n2|two\n");
+
+	std::string copy = folder / "copy.db";
+	EXPECT_EQ(client.query("VACUUM INTO ?", values({ Variant(String(copy.c_str())) })), OK);
+	EXPECT_EQ(client.query(String(("vacuum into '" + folder / "second.db" + "'").c_str())), OK);
+	for (const std::string &file : { copy, folder / "second.db" }) {
+		EXPECT_EQ(sqlite3_tool(file, "PRAGMA integrity_check; SELECT i, s FROM t ORDER BY i;"), "ok\n1|one\n2|two\n") << file;
+	}
+	EXPECT_EQ(open_handles(db_path), 0);
 }
 
 TEST_F(SQLClientTest, ATransactionIsHeldByTheClientsOwnCallsOnly) {
