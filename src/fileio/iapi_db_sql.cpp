@@ -132,7 +132,8 @@ String IAPI_DB_SQL::find_insert_path(int p_id, const String &p_path, Error &r_er
 		err = find_path(candidate, holder);
 		r_err = err;
 		ERR_FAIL_COND_V(err!=OK, "");
-		if (holder == OBJ_INVALID_ID) {
+		// The object's own "-2" is not taken: saved again, it stays there.
+		if (holder == OBJ_INVALID_ID || holder == p_id) {
 			return candidate;
 		}
 	}

@@ -45,8 +45,9 @@ public:
 	// becomes "/a/b", a lone "/" the empty path.
 	static String validate_path_syntax(String p_path);
 	// The normalised path, or "/object_<id>" for an empty one, when it is free
-	// or the object's own; else the first free of it followed by "-2", "-3",
-	// and so on up to "-10002". "" when none is free or the database fails.
+	// or the object's own; else the first of it followed by "-2", "-3", and so
+	// on up to "-10002" that is free or the object's own. "" when none is
+	// free or the database fails.
 	String validate_insert_path(int p_id, String p_path);
 
 	// Stores the object in one transaction: its row (a new object gets the

@@ -163,6 +163,33 @@ TEST_F(SqlDB, TakenPathsAreNumbered) {
 	EXPECT_EQ(str(db->validate_insert_path(1, "x/")), "/x") << "its own path is free for the object";
 }
 
+// A numbered path is the object's own: saved again under the path it asked
+// for, the object keeps it, and a later new object takes the next number.
+TEST_F(SqlDB, AnObjectSavedAgainUnderTheTakenPathItAskedForKeepsItsNumber) {
+	IAPIRef first = data_object({ { "n", Variant(1) } });
+	ASSERT_EQ(store->save(first, "p/a"), OK);
+	IAPIRef second = data_object({});
+	for (int i = 1; i <= 5; i++) {
+		second->set("n", Variant(10 + i));
+		ASSERT_EQ(store->save(second, "p/a"), OK) << "save " << i;
+		EXPECT_EQ(str(db->get_path(second->get_ID())), "/p/a-2") << "save " << i;
+		EXPECT_EQ(tool("SELECT id, path FROM objects ORDER BY id"),
+				"1|/p/a\n" + std::to_string(second->get_ID()) + "|/p/a-2\n")
+				<< "save " << i;
+	}
+	IAPIRef third = data_object({});
+	ASSERT_EQ(store->save(third, "p/a"), OK);
+	EXPECT_EQ(str(db->get_path(third->get_ID())), "/p/a-3");
+	ASSERT_EQ(store->save(third, "/p/a/"), OK) << "the path in another of its forms";
+	EXPECT_EQ(str(db->get_path(third->get_ID())), "/p/a-3");
+	EXPECT_EQ(str(db->validate_insert_path(second->get_ID(), "p/a")), "/p/a-2");
+	EXPECT_EQ(str(db->validate_insert_path(-1, "p/a")), "/p/a-4");
+	second = IAPIRef();
+	IAPIRef back = store->load("p/a-2");
+	ASSERT_FALSE(back.is_null());
+	EXPECT_EQ(back->get("n").get_int(), 15);
+}
+
 TEST_F(SqlDB, SavingAnIdWithoutARowWritesNothing) {
 	IAPIRef obj = data_object({});
 	obj->set_ID(9);
