@@ -529,9 +529,8 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 	}
 	FileAccessRef f(FileAccess::create());
 	ERR_FAIL_COND_V(!f, ERR_BUG);
-	if (!folder->id_to_path.has(p_id) && !f->file_exists(object_file(p_id))) {
-		return ERR_DOES_NOT_EXIST; // no object has the id, as the SQL database answers
-	}
+	// An id without a file answers the open's error, as load does;
+	// get_path and get_lookup_error tell an absence.
 	Error err = open_object_file(f.get(), object_file(p_id));
 	if (err != OK) {
 		return err;

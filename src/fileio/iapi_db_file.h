@@ -67,6 +67,8 @@ public:
 	// file that is not whole, or a block that cannot be read to its end,
 	// is an error.
 	Error load(IRef<IAPI> p_object, int p_id) override;
+	// Reads the type field of the id's file; an id without a file answers the
+	// open's error (ERR_FILE_CANT_OPEN), as load does.
 	Error get_type(int p_id, String &r_type) override;
 	// The id recorded for exactly this path, -1 if none.
 	int get_ID(String p_path) override;

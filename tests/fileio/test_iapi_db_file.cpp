@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -393,12 +395,30 @@ TEST_F(FileDB, AFileThatIsNotAnObjectFileIsUnrecognized) {
 	EXPECT_EQ(obj->get_ID(), -1);
 }
 
+// The lookups tell an absent id; loading and reading the type of one answer the open's error.
 TEST_F(FileDB, LoadingAnIdWithoutAFileReturnsTheOpensError) {
+	put("3", plain_object("obj/three"));
 	IAPI_DB_File db(dir());
-	ReportCapture reports;
-	IAPIRef obj = data_object({});
-	EXPECT_EQ(db.load(obj, 77), ERR_FILE_CANT_OPEN);
-	EXPECT_EQ(reports.single(), "Condition ' err ' failed. returned: err");
+	struct Case {
+		const char *name;
+		std::function<Error()> call;
+	} cases[] = {
+		{ "load", [&]() { return db.load(data_object({}), 77); } },
+		{ "get_type", [&]() {
+			 String type;
+			 return db.get_type(77, type);
+		 } },
+	};
+	for (const Case &c : cases) {
+		ReportCapture reports;
+		EXPECT_EQ(c.call(), ERR_FILE_CANT_OPEN) << c.name;
+		EXPECT_EQ(reports.single(), "Condition ' err ' failed. returned: err") << c.name;
+	}
+	EXPECT_EQ(db.get_path(77), "");
+	EXPECT_EQ(db.get_lookup_error(), ERR_DOES_NOT_EXIST);
+	String type;
+	EXPECT_EQ(db.get_type(3, type), OK);
+	EXPECT_EQ(type, "IAPIData");
 }
 
 TEST_F(FileDB, RenamingAndListingAreUnavailable) {
