@@ -20,6 +20,7 @@
 #include "fileio/variant_serialize.h"
 #include "os/access_owner.h"
 #include "os/memory.h"
+#include "os/resource_path.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
@@ -322,6 +323,9 @@ bool IAPI_DB_File::attach() {
 			break;
 		}
 	}
+	// Writes go by the path, so the path is what must stay the folder held.
+	at_path = resource_path_fix(directory).utf8();
+	replaced = false;
 	if (folder) {
 		close(descriptor);
 	} else {
@@ -344,7 +348,7 @@ bool IAPI_DB_File::attach() {
 	return true;
 }
 
-Error IAPI_DB_File::check_writer() {
+Error IAPI_DB_File::check_writer(bool p_goes_by_path) {
 	if (folder->descriptor < 0) {
 		// A directory that could not be entered at first may be there now:
 		// it is then read as at opening, the ids given meanwhile kept.
@@ -360,7 +364,10 @@ Error IAPI_DB_File::check_writer() {
 		memdelete(own);
 	}
 	if (!folder->refused) {
-		return OK;
+		return p_goes_by_path && another_folder_at_path() ? ERR_ALREADY_IN_USE : OK;
+	}
+	if (another_folder_at_path()) {
+		return ERR_ALREADY_IN_USE; // (taken, it would be read anew by the path)
 	}
 	if (!folder->take()) {
 		return ERR_ALREADY_IN_USE;
@@ -368,6 +375,28 @@ Error IAPI_DB_File::check_writer() {
 	// The program that held the folder let go: what it saved counts now.
 	scan_directory();
 	return OK;
+}
+
+bool IAPI_DB_File::another_folder_at_path() {
+	struct stat st;
+	// Nothing there at all: the writes and reads fail by themselves, as they would have.
+	bool another = stat(at_path.get_data(), &st) == 0 && (st.st_dev != folder->device || st.st_ino != folder->inode);
+	if (another != replaced) {
+		replaced = another;
+		if (replaced) {
+			ERR_PRINT("The folder of this object database was replaced by another: it answers ERR_ALREADY_IN_USE until the folder it opened is back at its path.");
+		}
+	}
+	return another;
+}
+
+bool IAPI_DB_File::file_in_the_way(int p_id) const {
+	struct stat st;
+	if (lstat((String(at_path.get_data()) + "/" + String::num(p_id, 0)).utf8().get_data(), &st) != 0) {
+		return errno != ENOENT;
+	}
+	// Anything else there is never replaced: the save fails on it as it is.
+	return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
 void IAPI_DB_File::scan_directory() {
@@ -441,7 +470,7 @@ int IAPI_DB_File::get_new_id() {
 
 /* Saving */
 
-Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path, ScriptErrors::Watch p_since) {
+Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, bool p_new_id, const String &p_path, ScriptErrors::Watch p_since) {
 	// A reference back to a new object met inside its own block is the id
 	// it is given here; a block that would load a scene inside itself is
 	// refused before anything is written.
@@ -456,6 +485,10 @@ Error IAPI_DB_File::write_object_file(IRef<IAPI> p_object, int p_id, const Strin
 	if (err != OK) {
 		return err;
 	}
+	// No file was there for an id new to the folder: one there now was
+	// written by someone else, and stays. Asked last, for the script code
+	// that ran meanwhile.
+	ERR_FAIL_COND_V(p_new_id && folder->descriptor >= 0 && file_in_the_way(p_id), ERR_ALREADY_IN_USE);
 	return replace_file(object_file(p_id), buf, p_since);
 }
 
@@ -471,6 +504,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	// An object of a type the store cannot make would never load again.
 	ERR_FAIL_COND_V(!IAPI_Persist::can_make(p_object->persist_as()), ERR_INVALID_PARAMETER);
 	int id = p_object->get_ID();
+	bool new_id = id == OBJ_INVALID_ID || id > folder->largest_id;
 	if (id == OBJ_INVALID_ID) {
 		id = get_new_id();
 		if (id < 0) {
@@ -482,7 +516,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	}
 	ERR_FAIL_COND_V(id < 0, ERR_INVALID_PARAMETER);
 
-	Error err = write_object_file(p_object, id, p_path, script_errors);
+	Error err = write_object_file(p_object, id, new_id, p_path, script_errors);
 	if (err != OK) {
 		return err;
 	}
@@ -550,7 +584,7 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 /* Paths, creation parameters and the listing */
 
 int IAPI_DB_File::get_ID(String p_path) {
-	lookup_error = check_writer();
+	lookup_error = check_writer(false);
 	if (lookup_error != OK) {
 		return OBJ_INVALID_ID; // the tables may miss what the other program saved
 	}
@@ -560,7 +594,7 @@ int IAPI_DB_File::get_ID(String p_path) {
 }
 
 String IAPI_DB_File::get_path(int p_id) {
-	lookup_error = check_writer();
+	lookup_error = check_writer(false);
 	if (lookup_error != OK) {
 		return String();
 	}

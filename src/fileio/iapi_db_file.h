@@ -24,13 +24,20 @@ class FileAccess;
 // opened on a folder that another program holds is refused: after one
 // report, every save, load and lookup answers ERR_ALREADY_IN_USE (get_ID -1
 // and get_path "", get_lookup_error telling why) until that program lets go,
-// when the database reads the folder anew and goes on.
+// when the database reads the folder anew and goes on. Saves and loads give
+// the same answer, after one report, while another folder than the one
+// opened stands at the directory's path (it was moved away and a copy put
+// there), until the one opened is back; the lookups then answer from the
+// tables of the folder opened. A save never replaces an object file that
+// this program did not write or find there.
 class IAPI_DB_File : public IAPI_DB {
 	struct Folder;
 	static Folder *open_folders; // the folders this program has open, newest first
 
 	String directory;
 	Folder *folder = nullptr; // null while the directory cannot be opened
+	CharString at_path; // the directory as the file layer expands it, where every file is written
+	bool replaced = false; // another folder stands at the path (reported once)
 
 	String object_file(int p_id) const;
 	// Joins the folder's tables (reading the directory into them) when the
@@ -39,12 +46,23 @@ class IAPI_DB_File : public IAPI_DB {
 	void scan_directory();
 	// OK when the tables are the folder's whole truth: the folder is this
 	// program's (taken now if the program that held it let go), or it cannot
-	// be locked at all. ERR_ALREADY_IN_USE while another program holds it.
-	Error check_writer();
+	// be locked at all. ERR_ALREADY_IN_USE while another program holds it,
+	// and for an operation that goes by the path (p_goes_by_path: it opens
+	// files) while another folder stands at the path. The lookups
+	// open none: they answer from the tables of the folder held, at no cost.
+	Error check_writer(bool p_goes_by_path = true);
+	// True while another folder than the one held stands at the path: the
+	// folder moved away and another put in its place (a restored backup, a
+	// sync tool), where the files written by path would land.
+	bool another_folder_at_path();
+	// True when a file (or a link) that a save would replace stands under the id's file name.
+	bool file_in_the_way(int p_id) const;
 	// Writes the object's complete file under a temporary name and renames it
 	// over the id's file; the old file stays whole on every failure, script
-	// code that failed from p_since on among them (ERR_FILE_CANT_WRITE).
-	Error write_object_file(IRef<IAPI> p_object, int p_id, const String &p_path, ScriptErrors::Watch p_since);
+	// code that failed from p_since on among them (ERR_FILE_CANT_WRITE). An id
+	// new to the folder (p_new_id) whose file is there is refused with
+	// ERR_ALREADY_IN_USE: that file is not this database's.
+	Error write_object_file(IRef<IAPI> p_object, int p_id, bool p_new_id, const String &p_path, ScriptErrors::Watch p_since);
 
 public:
 	// Reads the directory; an unusable directory gives an empty database

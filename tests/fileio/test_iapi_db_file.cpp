@@ -20,6 +20,8 @@
 
 using namespace iapi_db_test;
 using test_files::fstr;
+using test_support::link_target;
+using test_support::run_tool_checked;
 using test_support::ReportCapture;
 
 extern char **environ;
@@ -707,4 +709,106 @@ TEST_F(FileDB, AFolderThatAnotherProgramHoldsIsRefusedUntilItLetsGo) {
 	}
 	EXPECT_EQ(answer, OK) << "a new id passes the other program's";
 	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0", "1", "2" }));
+}
+
+// The folder moved away from the database's path, and a copy or another
+// folder put there (a restored backup, a sync tool): every save and load is
+// refused with one report, neither folder is written, and once the folder
+// opened is back at its path the database goes on. With nothing at the path,
+// the saves and loads fail on their files as before.
+TEST_F(FileDB, AFolderReplacedAtItsPathIsRefusedUntilItIsBack) {
+	const std::string objects = folder / "objects", moved = folder / "objects.moved";
+	struct Case {
+		const char *name;
+		std::vector<std::vector<std::string> > tools; // run after the move
+		std::vector<std::string> left_at_the_path; // what the tools left there
+		Error answer; // of every save and load meanwhile
+		int next_id; // once the folder is back (a save that failed on its file spent one)
+	} cases[] = {
+		{ "replaced_by_a_copy", { { "cp", "-a", moved, objects } }, { "0" }, ERR_ALREADY_IN_USE, 1 },
+		{ "replaced_by_an_empty_folder", { { "mkdir", objects } }, {}, ERR_ALREADY_IN_USE, 1 },
+		{ "moved_away", {}, {}, ERR_FILE_CANT_OPEN, 2 },
+	};
+	for (const Case &c : cases) {
+		run_tool_checked({ "rm", "-rf", objects, moved });
+		run_tool_checked({ "mkdir", objects });
+		IAPI_DB_File db(ustr(objects));
+		store->set_db(&db);
+		IAPIRef a = data_object({ { "n", Variant(1) } });
+		ASSERT_EQ(store->save(a, "obj/a"), OK) << c.name;
+		run_tool_checked({ "mv", objects, moved });
+		for (const std::vector<std::string> &tool : c.tools) {
+			run_tool_checked(tool);
+		}
+		{
+			ReportCapture reports;
+			IAPIRef b = data_object({ { "n", Variant(2) } });
+			EXPECT_EQ(store->save(b, "obj/b"), c.answer) << c.name;
+			EXPECT_EQ(b->get_ID(), -1) << c.name;
+			EXPECT_EQ(store->save(a, "obj/a"), c.answer) << c.name << ": a stored object too";
+			EXPECT_TRUE(store->load("obj/a").is_null()) << c.name;
+			EXPECT_EQ(store->get_load_error(), c.answer) << c.name;
+			EXPECT_TRUE(store->load(0).is_null()) << c.name;
+			EXPECT_EQ(store->get_load_error(), c.answer) << c.name;
+			EXPECT_EQ(db.load(data_object({}), 0), c.answer) << c.name;
+			String type;
+			EXPECT_EQ(db.get_type(0, type), c.answer) << c.name;
+			Table<String, Variant> params;
+			EXPECT_EQ(db.get_creation_params(0, params), c.answer) << c.name;
+			// The lookups open no file: they answer for the folder opened.
+			EXPECT_EQ(db.get_ID("obj/a"), 0) << c.name;
+			EXPECT_EQ(db.get_lookup_error(), OK) << c.name;
+			EXPECT_EQ(db.get_path(0), "obj/a") << c.name;
+			const std::string replaced_report =
+					"The folder of this object database was replaced by another: it answers ERR_ALREADY_IN_USE until the folder it opened is back at its path.";
+			const std::vector<std::string> texts = reports.texts();
+			ASSERT_FALSE(texts.empty()) << c.name;
+			bool refused = c.answer == ERR_ALREADY_IN_USE;
+			EXPECT_EQ(texts[0] == replaced_report, refused) << c.name;
+			EXPECT_EQ(std::count(texts.begin(), texts.end(), replaced_report), refused ? 1 : 0) << c.name << ": reported once";
+		}
+		if (!c.tools.empty()) {
+			EXPECT_EQ(folder_names(objects), c.left_at_the_path) << c.name << ": nothing written at the path";
+		}
+		EXPECT_EQ(folder_names(moved), (std::vector<std::string>{ "0" })) << c.name << ": nor in the folder opened";
+
+		run_tool_checked({ "rm", "-rf", objects });
+		run_tool_checked({ "mv", moved, objects });
+		IAPIRef b = data_object({ { "n", Variant(2) } });
+		EXPECT_EQ(store->save(b, "obj/b"), OK) << c.name << ": back at its path";
+		EXPECT_EQ(b->get_ID(), c.next_id) << c.name;
+		EXPECT_EQ(db.get_ID("obj/a"), 0) << c.name;
+		EXPECT_EQ(folder_names(objects), (std::vector<std::string>{ "0", std::to_string(c.next_id) })) << c.name;
+		store->set_db(nullptr);
+	}
+}
+
+// A file under an id new to the folder was written by someone else: the
+// save is refused and the file stays; the next save takes the next id.
+TEST_F(FileDB, ASaveNeverReplacesAnObjectFileThatTheDatabaseDidNotWrite) {
+	IAPI_DB_File db(dir());
+	store->set_db(&db);
+	IAPIRef a = data_object({ { "n", Variant(1) } });
+	ASSERT_EQ(store->save(a, "obj/a"), OK);
+	const Bytes other = scramble(plain_object("other/x"));
+	write_file(file(1), other);
+	ASSERT_EQ(symlink(file(1).c_str(), file(2).c_str()), 0);
+	IAPIRef b = data_object({ { "n", Variant(2) } });
+	for (int refused = 1; refused <= 2; refused++) {
+		ReportCapture reports;
+		EXPECT_EQ(store->save(b, "obj/b"), ERR_ALREADY_IN_USE) << "id " << refused;
+		EXPECT_EQ(reports.single(), "Condition ' p_new_id && folder->descriptor >= 0 && file_in_the_way(p_id) ' failed. returned: ERR_ALREADY_IN_USE");
+		EXPECT_EQ(b->get_ID(), -1);
+	}
+	IAPIRef given = data_object({});
+	given->set_ID(7);
+	write_file(file(7), other);
+	EXPECT_EQ(store->save(given, "obj/given"), ERR_ALREADY_IN_USE) << "an id given elsewhere, past the folder's";
+	EXPECT_EQ(store->save(b, "obj/b"), OK);
+	EXPECT_EQ(b->get_ID(), 8);
+	EXPECT_EQ(read_file_bytes(file(1)), other);
+	EXPECT_EQ(read_file_bytes(file(7)), other);
+	EXPECT_EQ(link_target(file(2)), file(1));
+	EXPECT_EQ(store->save(a, "obj/a"), OK) << "its own file is replaced";
+	store->set_db(nullptr);
 }

@@ -1,6 +1,7 @@
 // Two copies of the real program on one object database: a file database that the first one holds, and an SQLite file that the sqlite3 tool holds past the wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,43 @@ TEST(SecondCopies, ASecondCopyOfAFileDatabaseIsRefusedUntilTheFirstQuits) {
 			"get_ID\t0\t0\n"
 			"load\ta\t0\n");
 	EXPECT_EQ(test_support::names_in_folder(first_base / "db"), (std::vector<std::string>{ "0", "1" }));
+}
+
+// The first copy's folder is moved away and a copy put in its place, as a
+// restored backup or a sync tool does, while the first still runs: its saves
+// are refused, so none replaces what a second copy saves in the new folder,
+// and a fresh run finds every object that a save answered OK for.
+TEST(SecondCopies, AFolderReplacedWhileTheFirstCopyRunsLosesNoSave) {
+	TempFolder first_base, second_base;
+	first_base.make_dir("db");
+	prepare(first_base, "first_copy_whose_folder_is_replaced.lua", LOCAL_DATABASE);
+	const std::string shared_db = "iapi_db_type=\"local\"\nlocal_db_path=\"../" +
+			first_base.path().substr(first_base.path().rfind('/') + 1) + "/db\"\n";
+	prepare(second_base, "twenty_saves.lua", shared_db.c_str());
+	std::unique_ptr<LiveProgram> first = test_support::start_engine(KESTRIN_EXECUTABLE, first_base.path(), {}, false);
+	ASSERT_TRUE(first->wait_line("first saved", nullptr)) << first->output();
+	test_support::run_tool_checked({ "mv", first_base / "db", first_base / "db.moved" });
+	test_support::run_tool_checked({ "cp", "-a", first_base / "db.moved", first_base / "db" });
+
+	ProgramRun second = run_engine(KESTRIN_EXECUTABLE, second_base.path(), {}, false);
+	EXPECT_EQ(second.status, 0) << second.out;
+	EXPECT_EQ(second.out, "answered\t0\t20\n") << "the folder now at the path is no one else's";
+	first_base.write("go", "");
+	ProgramRun first_end = first->finish();
+	EXPECT_EQ(first_end.status, 0) << first_end.out;
+	EXPECT_EQ(first_end.out, "first saved\nanswered\t20\t20\n") << "ERR_ALREADY_IN_USE: its folder is no longer at its path";
+
+	std::vector<std::string> files;
+	for (int id = 0; id < 23; id++) {
+		files.push_back(std::to_string(id));
+	}
+	std::sort(files.begin(), files.end());
+	EXPECT_EQ(test_support::names_in_folder(first_base / "db"), files);
+	EXPECT_EQ(test_support::names_in_folder(first_base / "db.moved"), (std::vector<std::string>{ "0", "1", "2" }));
+	second_base.write("main.lua", lua_fixture("startup/second_copies/count_the_objects.lua"));
+	ProgramRun fresh = run_engine(KESTRIN_EXECUTABLE, second_base.path(), {}, false);
+	EXPECT_EQ(fresh.status, 0) << fresh.out;
+	EXPECT_EQ(fresh.out, "found\t3\t20\n");
 }
 
 // In one program, a file database opened on the folder of the store's own
