@@ -1,4 +1,4 @@
-// Object database speed: opening file databases of 10,000 and 30,000 objects beside a raw scan; 1,000 objects saved and loaded through the file and the SQL database, beside the sqlite3 tool inserting the same rows in one transaction.
+// Object database speed: opening file databases of 10,000 and 30,000 objects beside a raw scan; 1,000 objects saved, loaded and (in the file database) looked up by path and id through the file and the SQL database, beside the sqlite3 tool inserting the same rows in one transaction.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -198,6 +198,27 @@ void BM_FileDB_Load(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * OBJECT_COUNT);
 }
 BENCHMARK(BM_FileDB_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lookups the map model makes of content objects: path to id and back.
+void BM_FileDB_Lookup(benchmark::State &state) {
+	IAPI_Persist *store = bench_store();
+	TempFolder folder;
+	IAPI_DB_File db(ustr(folder.path()));
+	store->set_db(&db);
+	save_all(store);
+	std::vector<String> paths;
+	for (int i = 0; i < OBJECT_COUNT; i++) {
+		paths.push_back(sample_path(i));
+	}
+	for (auto _ : state) {
+		for (const String &path : paths) {
+			benchmark::DoNotOptimize(db.get_path(db.get_ID(path)).length());
+		}
+	}
+	store->set_db(nullptr);
+	state.SetItemsProcessed(state.iterations() * OBJECT_COUNT);
+}
+BENCHMARK(BM_FileDB_Lookup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 /* SQL database */
 
