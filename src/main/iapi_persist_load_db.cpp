@@ -6,6 +6,7 @@
 #include "os/memory.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/running_operation.h"
 
 namespace {
 
@@ -20,6 +21,19 @@ public:
 	~IAPI_DB_SQLiteFile() override { memdelete(client); }
 };
 
+// A database that load_db made and has replaced: freed once nothing holds
+// it, so that what it holds (a file database's folder lock, a connection)
+// goes with it.
+void let_go(IAPI_DB *p_db) {
+	bool in_use = RunningOperation::runs(p_db);
+	if (IAPI_Persist::replaced_db_hook && IAPI_Persist::replaced_db_hook(p_db, in_use)) {
+		return;
+	}
+	if (!in_use) {
+		memdelete(p_db);
+	}
+}
+
 } // namespace
 
 void IAPI_Persist::load_db() {
@@ -28,6 +42,8 @@ void IAPI_Persist::load_db() {
 		return; // nothing configured: as with any value that names no database
 	}
 	String type = vars->get("iapi_db_type").get_string();
+	// Made before the replaced one goes: the same folder stays held throughout.
+	IAPI_DB *replaced = db && db == made_db ? db : nullptr;
 
 	if (type == "sqlite") {
 		String path = vars->translate_path("res://" + vars->get("sqlite_db_file").get_string());
@@ -39,9 +55,14 @@ void IAPI_Persist::load_db() {
 		}
 		ERR_FAIL_COND(!sql);
 		db = sql;
+		made_db = sql;
 	} else if (type == "local") {
 		IAPI_DB *files = memnew(IAPI_DB_File("res://" + vars->get("local_db_path").get_string()));
 		ERR_FAIL_COND(!files);
 		db = files;
+		made_db = files;
+	}
+	if (replaced && db != replaced) {
+		let_go(replaced);
 	}
 }

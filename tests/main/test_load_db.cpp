@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_db.h"
@@ -99,6 +100,70 @@ TEST_F(LoadDB, AnyOtherValueKeepsThePreviousDatabaseSilently) {
 	vars->set("iapi_db_type", 5);
 	store->load_db();
 	EXPECT_EQ(store->get_db(), chosen);
+}
+
+// Whether a program other than this one could lock the folder now, as
+// util-linux flock finds.
+bool held(const std::string &p_folder) {
+	ProcessResult result;
+	test_support::run_tool({ "flock", "-n", p_folder, "true" }, "", &result);
+	return result != PROCESS_SUCCEEDED;
+}
+
+// load_db run again: the database that the earlier one made goes, and with
+// it the program's hold on its folder; one that the same folder is opened
+// for again keeps the folder held throughout.
+TEST_F(LoadDB, ADatabaseThatLoadDbMadeGoesWhenLoadDbReplacesIt) {
+	for (const char *name : { "a", "b" }) {
+		ASSERT_EQ(mkdir((resources / name).c_str(), 0755), 0);
+	}
+	vars->set("iapi_db_type", "local");
+	vars->set("local_db_path", "a");
+	store->load_db();
+	ASSERT_EQ(store->save(data_object({ { "v", Variant(1) } }), "first"), OK);
+	ASSERT_TRUE(held(resources / "a"));
+	store->load_db();
+	EXPECT_TRUE(held(resources / "a")) << "the same folder, opened again";
+	EXPECT_EQ(store->get_db()->get_ID("first"), 0);
+	EXPECT_EQ(IAPI_DB::get_singleton(), store->get_db());
+	vars->set("local_db_path", "b");
+	store->load_db();
+	EXPECT_FALSE(held(resources / "a")) << "the replaced database let go of its folder";
+	EXPECT_TRUE(held(resources / "b"));
+	EXPECT_EQ(IAPI_DB::get_singleton(), store->get_db());
+	EXPECT_EQ(store->save(data_object({}), "second"), OK);
+	EXPECT_EQ(folder_names(resources / "b"), (std::vector<std::string>{ "0" }));
+
+	sqlite3_tool(resources / "sqlite.db", OBJECT_TABLES);
+	vars->set("iapi_db_type", "sqlite");
+	store->load_db();
+	EXPECT_FALSE(held(resources / "b"));
+	EXPECT_EQ(store->save(data_object({}), "third"), OK);
+	EXPECT_EQ(sqlite3_tool(resources / "sqlite.db", "SELECT path FROM objects"), "/third\n");
+}
+
+// A database given with set_db stays its giver's: load_db replaces it and
+// leaves it whole.
+TEST_F(LoadDB, ADatabaseGivenWithSetDbStaysItsGivers) {
+	TempFolder mine_folder;
+	IAPI_DB_File mine(ustr(mine_folder.path()));
+	store->set_db(&mine);
+	vars->set("iapi_db_type", "sqlite");
+	sqlite3_tool(resources / "sqlite.db", OBJECT_TABLES);
+	store->load_db();
+	EXPECT_NE(store->get_db(), &mine);
+	EXPECT_TRUE(held(mine_folder.path()));
+	EXPECT_EQ(mine.save(data_object({}), "mine"), OK);
+	EXPECT_EQ(mine.get_ID("mine"), 0);
+	// What load_db made and set_db then replaced is the caller's too.
+	IAPI_DB *made = store->get_db();
+	store->set_db(&mine);
+	store->load_db();
+	EXPECT_EQ(made->get_ID("x"), -1) << "not destroyed";
+	IAPI_DB *latest = store->get_db();
+	store->set_db(nullptr);
+	memdelete(latest);
+	store->set_db(made); // for the teardown
 }
 
 } // namespace

@@ -105,6 +105,50 @@ TEST(SecondCopies, AFolderReplacedWhileTheFirstCopyRunsLosesNoSave) {
 	EXPECT_EQ(fresh.out, "found\t3\t20\n");
 }
 
+// load_db run again on another folder: the file database it replaced goes
+// once no script holds it, and with it the program's hold on its folder, so
+// that a second copy is no longer refused there.
+TEST(SecondCopies, ADatabaseThatLoadDbReplacedLetsGoOfItsFolderOnceNothingHoldsIt) {
+	TempFolder base;
+	for (const char *name : { "db", "db2", "db3", "db4" }) {
+		base.make_dir(name);
+	}
+	prepare(base, "load_db_on_other_folders.lua", LOCAL_DATABASE);
+	// What util-linux flock finds: whether another program holds the folder.
+	auto held = [&](const char *p_folder) {
+		ProcessResult result;
+		test_support::run_tool({ "flock", "-n", base / p_folder, "true" }, "", &result);
+		return result != PROCESS_SUCCEEDED;
+	};
+	std::unique_ptr<LiveProgram> program = test_support::start_engine(KESTRIN_EXECUTABLE, base.path(), {}, false);
+	std::string answered;
+	ASSERT_TRUE(program->wait_line("the replaced one still answers\t", &answered)) << program->output();
+	EXPECT_EQ(answered, "0\t0");
+	ASSERT_TRUE(program->wait_line("replaced while held", nullptr)) << program->output();
+	EXPECT_TRUE(held("db")) << "a script holds the database it replaced";
+	EXPECT_TRUE(held("db2"));
+	base.write("replaced while held", "");
+	ASSERT_TRUE(program->wait_line("let go", nullptr)) << program->output();
+	EXPECT_FALSE(held("db")) << "collected with the script's last hold on it";
+	EXPECT_TRUE(held("db2"));
+	base.write("let go", "");
+	ASSERT_TRUE(program->wait_line("replaced while nothing holds it", nullptr)) << program->output();
+	EXPECT_FALSE(held("db2")) << "let go at once";
+	EXPECT_TRUE(held("db3"));
+	base.write("replaced while nothing holds it", "");
+	ASSERT_TRUE(program->wait_line("saved while its database was replaced\t", &answered)) << program->output();
+	EXPECT_EQ(answered, "0\t0") << "the save goes on in the database it began in";
+	ASSERT_TRUE(program->wait_line("collected after its save", nullptr)) << program->output();
+	EXPECT_FALSE(held("db3"));
+	EXPECT_TRUE(held("db4"));
+	base.write("collected after its save", "");
+	ProgramRun end = program->finish();
+	EXPECT_EQ(end.status, 0) << end.out;
+	EXPECT_EQ(test_support::names_in_folder(base / "db"), (std::vector<std::string>{ "0" }));
+	EXPECT_EQ(test_support::names_in_folder(base / "db3"), (std::vector<std::string>{ "0" }));
+	EXPECT_EQ(test_support::names_in_folder(base / "db4"), (std::vector<std::string>{}));
+}
+
 // In one program, a file database opened on the folder of the store's own
 // shares it: each finds what the other saved, under ids of their own.
 TEST(SecondCopies, AFileDatabaseBesideTheStoresSharesItsFolder) {

@@ -1,6 +1,7 @@
 // The conversions and object handling the generated wrappers rely on, and the script API functions written by hand.
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/gui_wrappers.h"
+#include "lua/bindings/persistence_wrappers.h"
 #include "lua/bindings/physics_wrappers.h"
 
 #include "fileio/md5sum.h"
@@ -253,6 +254,7 @@ void tolua_kestrin_register_tail(lua_State *L) {
 	tolua_kestrin_open_tail(L);
 	tolua_kestrin_gui_open(L);
 	tolua_kestrin_physics_open(L);
+	tolua_kestrin_persistence_open(L);
 	// Last: every collector is in place now.
 	tolua_kestrin_guard_events(L);
 }

@@ -2,6 +2,7 @@
 #include "lua/bindings/object_life_private.h"
 
 #include "lua/lua_manager.h"
+#include "lua/lua_running_thread.h"
 
 #include <stdint.h>
 
@@ -147,6 +148,36 @@ void tolua_kestrin_object_freed(const void *p_object) {
 	for (lua_State *L : life_states()) {
 		release_kept(L, p_object);
 	}
+}
+
+bool tolua_kestrin_hand_to_collector(void *p_object, const char *p_type, bool p_in_use) {
+	if (!on_life_thread || !p_object) {
+		return false;
+	}
+	for (lua_State *main : life_states()) {
+		// (The running thread's stack: the main thread's may be resuming a coroutine.)
+		lua_State *L = LuaRunningThread::of(main);
+		if (!lua_checkstack(L, 4)) {
+			continue;
+		}
+		int top = lua_gettop(L);
+		push_known(L, p_object, p_type);
+		bool held = lua_type(L, -1) == LUA_TUSERDATA;
+		if (!held && p_in_use) {
+			// A userdata that nothing reaches: its collector waits until the object is not in use.
+			lua_settop(L, top);
+			tolua_kestrin_pushusertype(L, p_object, p_type);
+			held = lua_type(L, -1) == LUA_TUSERDATA;
+		}
+		if (held) {
+			tolua_register_gc(L, lua_gettop(L));
+		}
+		lua_settop(L, top);
+		if (held) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void tolua_kestrin_close_life(lua_State *L) {

@@ -198,6 +198,12 @@ void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_sl
 // phases): what it kept, in every state, is let go. Cheap for an object that
 // keeps nothing; nothing on a thread other than the states'.
 void tolua_kestrin_object_freed(const void *p_object);
+// The engine lets go of an object of class p_type that it owned: where a
+// script holds a userdata of it, or while it is in use (p_in_use), Lua's
+// collector takes it over and frees it once no script holds it and it is no
+// longer in use, and true is answered. False when no state takes it (no
+// script holds it and it is not in use): the caller frees it.
+bool tolua_kestrin_hand_to_collector(void *p_object, const char *p_type, bool p_in_use);
 // Raises the refusal when the object at the index may not be deleted now.
 void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use);
 // The object at the index is going: its views stop working, and the userdata

@@ -1,10 +1,11 @@
-// The checksum script functions written by hand: bytes cut to the string that holds them, a digest's bytes as a string.
+// The persistence script functions written by hand: checksum bytes cut to the string that holds them, a digest's bytes as a string, and the object store's replaced databases handed to Lua's collector.
 #include "lua/bindings/persistence_wrappers.h"
 
 #include <string.h>
 
 #include "fileio/md5sum.h"
 #include "lua/bindings/binding_support.h"
+#include "types/iapi/iapi_persist.h"
 
 // Generated: the overload compute01 falls back to.
 int tolua_kestrin_MD5Checksum_compute00(lua_State *tolua_S);
@@ -77,4 +78,11 @@ int tolua_kestrin_MD5Checksum_Digest__const__userdata00(lua_State *tolua_S) {
 	const MD5Checksum::Digest *self = tolua_kestrin_self<const MD5Checksum::Digest>(tolua_S, "operatorconst _userdata");
 	lua_pushlightuserdata(tolua_S, (void *)self->digest);
 	return 1;
+}
+
+void tolua_kestrin_persistence_open(lua_State *L) {
+	(void)L;
+	IAPI_Persist::replaced_db_hook = [](IAPI_DB *p_db, bool p_in_use) {
+		return tolua_kestrin_hand_to_collector(p_db, "IAPI_DB", p_in_use);
+	};
 }

@@ -18,4 +18,9 @@ int tolua_get_MD5Checksum__Digest_digest(lua_State *tolua_S);
 int tolua_set_MD5Checksum__Digest_digest(lua_State *tolua_S);
 int tolua_kestrin_MD5Checksum_Digest__const__userdata00(lua_State *tolua_S);
 
+// A database that the object store's load_db replaced and that a script
+// holds (or whose operation runs) goes with Lua's collector, once no script
+// holds it; set up at registration.
+void tolua_kestrin_persistence_open(lua_State *L);
+
 #endif

@@ -147,6 +147,7 @@ private:
 	unsigned long long released_slots = 0;
 	Table<String, TypeInfo> type_info_table;
 	IAPI_DB *db = nullptr; // not owned
+	IAPI_DB *made_db = nullptr; // what load_db made, while it is db: let go when load_db replaces it
 	Error load_error = OK; // the answer of the last load, for get_load_error
 
 protected:
@@ -194,15 +195,28 @@ public:
 	static bool can_make(const String &p_type) { return singleton && singleton->type_info_table.has(p_type); }
 	bool is_type_cached(String p_type) const;
 
-	// The object database; the store never destroys one.
-	void set_db(IAPI_DB *p_db) { db = p_db; }
+	// The object database. The store never destroys one given here; one that
+	// load_db made and set_db replaces becomes the caller's.
+	void set_db(IAPI_DB *p_db) {
+		made_db = p_db == made_db ? made_db : nullptr;
+		db = p_db;
+	}
 	IAPI_DB *get_db() const { return db; }
 	// Gives the store the database the configuration names: "iapi_db_type"
 	// "sqlite" opens the SQL database on "res://" + "sqlite_db_file",
 	// "local" the file database on "res://" + "local_db_path"; any other value
-	// changes nothing, silently. The database it replaces is not destroyed.
-	// Defined with the start-up (main/), which links the databases it builds.
+	// changes nothing, silently. A database that an earlier load_db made and
+	// that this one replaces is let go: destroyed at once when nothing holds
+	// it, else by replaced_db_hook once nothing does (a file database's folder
+	// is then free for another program). One given by set_db stays the
+	// caller's. Defined with the start-up (main/), which links the databases it builds.
 	void load_db();
+	// Takes over a database that load_db replaced (p_in_use: an operation of it
+	// runs, its caller among them) and frees it once nothing holds it: true.
+	// The script API's frees it with Lua's collector where a script holds it.
+	// Without one, or on false, the store destroys it at once when it is not
+	// in use, and leaves it otherwise.
+	static inline bool (*replaced_db_hook)(IAPI_DB *p_db, bool p_in_use) = nullptr;
 	// Saves the object under a path through the database.
 	Error save(IAPIRef p_obj, String p_path);
 	// Loads by path or id, into p_instance when given; shares live objects of
