@@ -328,6 +328,28 @@ TEST_F(FileDB, SavingAgainKeepsTheIdAndANewPathFindsIt) {
 	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "4" }));
 }
 
+// A second object saved again and again under the path the first holds
+// keeps that path and its id, in this database and in a fresh one.
+TEST_F(FileDB, AnObjectSavedAgainUnderATakenPathKeepsItAndItsId) {
+	IAPI_DB_File db(dir());
+	IAPIRef first = data_object({ { "n", Variant(1) } });
+	ASSERT_EQ(db.save(first, "p/a"), OK);
+	IAPIRef second = data_object({});
+	for (int i = 1; i <= 3; i++) {
+		second->set("n", Variant(10 + i));
+		ASSERT_EQ(db.save(second, "p/a"), OK) << "save " << i;
+		EXPECT_EQ(second->get_ID(), 1) << "save " << i;
+		EXPECT_EQ(str(db.get_path(1)), "p/a") << "save " << i;
+		EXPECT_EQ(db.get_ID("p/a"), 1) << "save " << i;
+	}
+	EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{ "0", "1" }));
+	IAPI_DB_File fresh(dir());
+	EXPECT_EQ(fresh.get_ID("p/a"), 1);
+	IAPIRef back = data_object({});
+	ASSERT_EQ(fresh.load(back, 1), OK);
+	EXPECT_EQ(back->get("n").get_int(), 13);
+}
+
 TEST_F(FileDB, AnIdGivenElsewhereIsNeverHandedOutAgain) {
 	IAPI_DB_File db(dir());
 	IAPIRef from_elsewhere = data_object({});
