@@ -31,20 +31,16 @@ struct RunningSave {
 
 thread_local RunningSave *running_saves = nullptr;
 
-// (Logged in the UnwindLog: a Lua error that skips the scope leaves the
-// list as it was where the error is caught.)
+// (A Lua error that unwinds the scope takes its save off the list.)
 class RunningSaveScope {
 	RunningSave save;
-	int logged;
 
 public:
 	explicit RunningSaveScope(const FileAccess *p_file) :
-			save{ (UnwindLog::enter(this), p_file), running_saves },
-			logged(UnwindLog::push(UnwindLog::restore<RunningSave *>, &running_saves, reinterpret_cast<intptr_t>(running_saves), this)) {
+			save{ p_file, running_saves } {
 		running_saves = &save;
 	}
 	~RunningSaveScope() {
-		UnwindLog::pop(logged, this);
 		running_saves = save.outer;
 	}
 	RunningSaveScope(const RunningSaveScope &) = delete;
@@ -56,7 +52,6 @@ public:
 // at a time, so at most one save writes through it: the text that another
 // ConfigFile over the same access writes goes into that save's file.
 RunningSave *save_through(const FileAccess *p_file) {
-	UnwindLog::settle();
 	for (RunningSave *s = running_saves; s; s = s->outer) {
 		if (s->file == p_file) {
 			return s;

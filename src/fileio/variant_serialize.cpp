@@ -41,35 +41,18 @@ const int image_format_count = 6;
 const char *const empty_image_name = "empty";
 
 // One more level of the running save's or load's nesting (p_depth, its
-// write or read depth), and of the thread's, for the life of the scope. Both
-// come back as they were where a Lua error that skipped the scope is caught.
+// write or read depth), and of the thread's, for the life of the scope.
 class DepthScope {
 	int &depth;
 	int &total;
-	int logged;
-
-	// The depths before the scope, in one entry of the log: whether the depth
-	// is the read depth, the depth itself, and the thread's.
-	static intptr_t packed(const SaveLoadState::Walks &p_state, const int &p_depth) {
-		uint64_t reads = &p_depth == &p_state.read_depth ? 1 : 0;
-		return (intptr_t)((reads << 63) | ((uint64_t)(uint32_t)p_depth << 32) | (uint32_t)p_state.total_depth);
-	}
-	static void undo(void *p_state, intptr_t p_value) {
-		SaveLoadState::Walks *state = static_cast<SaveLoadState::Walks *>(p_state);
-		uint64_t value = (uint64_t)p_value;
-		int &depth = value >> 63 ? state->read_depth : state->write_depth;
-		depth = (int)((value >> 32) & 0x7fffffff);
-		state->total_depth = (int)(uint32_t)value;
-	}
 
 public:
 	DepthScope(SaveLoadState::Walks &p_state, int &p_depth) :
-			depth((UnwindLog::enter(this), p_depth)), total(p_state.total_depth), logged(UnwindLog::push(undo, &p_state, packed(p_state, p_depth), this)) {
+			depth(p_depth), total(p_state.total_depth) {
 		depth++;
 		total++;
 	}
 	~DepthScope() {
-		UnwindLog::pop(logged, this);
 		depth--;
 		total--;
 	}
@@ -182,7 +165,6 @@ class GatherSink {
 
 	SerializerArray *out;
 	const int base;
-	const int logged;
 
 	// Room for p_bytes at the top of the block, null when the block cannot hold them.
 	uint8_t *reserve(int p_bytes) {
@@ -249,11 +231,10 @@ class GatherSink {
 public:
 	enum { WRITES_ELEMENTS_ITSELF = true };
 
-	// (Where a Lua error skips the sink, the room it took comes back.)
+	// (Where a Lua error unwinds the sink, the room it took comes back.)
 	explicit GatherSink(SerializerArray *p_out) :
-			out((UnwindLog::enter(this), p_out)), base(top()), logged(UnwindLog::push(UnwindLog::restore<int>, &top(), top(), this)) {}
+			out(p_out), base(top()) {}
 	~GatherSink() {
-		UnwindLog::pop(logged, this);
 		flush();
 	}
 

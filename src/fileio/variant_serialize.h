@@ -6,7 +6,7 @@
 
 #include "types/reentry_guard.h"
 #include "types/save_load_state.h"
-#include "types/unwind_log.h"
+#include "types/scoped_value.h"
 
 // The object a database save writes while it has no id yet, and the id the
 // save gives it, asked of the database the first time a reference back to
@@ -72,7 +72,7 @@ public:
 	// that script code makes meanwhile has its own state and no such object.
 	class SavedObject {
 		VariantSerialize_SavedObject entry;
-		UnwindSet<VariantSerialize_SavedObject *> set;
+		ScopedValue<VariantSerialize_SavedObject *> set;
 
 	public:
 		// p_id is the id the save gives the object when the database knows

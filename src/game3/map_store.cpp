@@ -21,9 +21,9 @@
 #include "types/iapi/iapi_persist.h"
 #include "types/lock_wait.h"
 #include "types/running_operation.h"
+#include "types/scoped_value.h"
 #include "types/script_errors.h"
 #include "types/typedefs.h"
-#include "types/unwind_log.h"
 
 namespace Quorvel {
 
@@ -875,8 +875,8 @@ Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
 	ReadLosses losses;
 	Error err;
 	{
-		// Given back where a Lua error that skips this frame is caught.
-		UnwindSet<ReadLosses *> reading(read_losses, &losses);
+		// Given back when a Lua error unwinds this frame too.
+		ScopedValue<ReadLosses *> reading(read_losses, &losses);
 		err = IAPI::deserialize(p_deserializer);
 	}
 	IAPI_LoadSession::set_lost_count(losses.lost_at_start);
@@ -1028,7 +1028,6 @@ const Map::StoredSetter Map::stored_setters[] = {
 };
 
 void Map::set(String p_path, const Variant &p_value) {
-	UnwindLog::settle(); // (a read that an error skipped leaves none)
 	if (read_losses) {
 		set_stored(p_path, p_value);
 		return;
@@ -1036,7 +1035,7 @@ void Map::set(String p_path, const Variant &p_value) {
 	// A set outside a read is a read of one property: its losses are reported.
 	ReadLosses losses;
 	{
-		UnwindSet<ReadLosses *> reading(read_losses, &losses);
+		ScopedValue<ReadLosses *> reading(read_losses, &losses);
 		set_stored(p_path, p_value);
 	}
 	losses.finish();

@@ -83,19 +83,17 @@ bool read_header(FileAccess *p_file, std::vector<String> &r_names, std::vector<i
 // that code the operation called asked for: the nodes and the held file that
 // the operation works on stay until it is done with them.
 class VariantFile::Use {
-	VariantFile *owner;
-	int logged; // (a Lua error that skips the use leaves the file out of use where it is caught)
+	VariantFile *owner; // (a Lua error that unwinds the use leaves the file out of use)
 
 	Use(const Use &) = delete;
 	Use &operator=(const Use &) = delete;
 
 public:
 	explicit Use(VariantFile *p_owner) :
-			owner((UnwindLog::enter(this), p_owner)), logged(UnwindLog::push(UnwindLog::restore<int>, &p_owner->uses, p_owner->uses, this)) {
+			owner(p_owner) {
 		owner->uses++;
 	}
 	~Use() {
-		UnwindLog::pop(logged, this);
 		if (--owner->uses == 0 && owner->clear_pending) {
 			owner->run_pending_clear();
 		}

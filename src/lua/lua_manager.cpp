@@ -18,7 +18,6 @@
 #include "types/iapi/iapi_persist.h"
 #include "types/script_errors.h"
 #include "types/singleton_chain.h"
-#include "types/unwind_log.h"
 
 LuaManager *LuaManager::instance = nullptr;
 int LuaManager::ptop::tcount = 0;
@@ -234,7 +233,7 @@ lua_State *LuaManager::create_lua_state() {
 		lua_call(L, 0, 0);
 	}
 	lua_open_file_chunks(L);
-	LuaPendingError::open_protected_calls(L);
+	LuaPendingError::open_coroutine_runs(L);
 
 	// Registration only adds what stays reachable from the registry and the
 	// globals: a collection during it would walk every table made so far,
@@ -260,11 +259,7 @@ int LuaManager::load_buffer(lua_State *p_state, const DVector<Uint8> &p_code, co
 	p_code.read_lock();
 	const Uint8 *bytes = p_code.read();
 	size_t length = (size_t)p_code.size();
-	// (The parser's protected call catches a finaliser's error that unwound
-	// engine frames: what their scopes changed comes back here.)
-	int mark = UnwindLog::size();
 	int status = luaL_loadbuffer(p_state, bytes ? (const char *)bytes : "", bytes ? length : 0, p_name.utf8().get_data());
-	UnwindLog::unwind_to(mark, &mark);
 	p_code.read_unlock();
 	if (status != 0) {
 		r_error = LuaErrorText::message_on_top(p_state);
@@ -295,9 +290,7 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, String &r_
 
 	ChunkReaderState state;
 	state.file = file.get();
-	int mark = UnwindLog::size();
 	int status = lua_load(p_state, reader, &state, author_chunk_name(path).utf8().get_data());
-	UnwindLog::unwind_to(mark, &mark); // (as in load_buffer)
 	file.reset(); // whatever the load gave
 	if (status != 0) {
 		r_error = LuaErrorText::message_on_top(p_state);

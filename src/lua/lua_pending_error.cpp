@@ -165,15 +165,6 @@ Waiting *new_record(lua_State *L) {
 	return w;
 }
 
-// The undo of a skipped entry: the errors that waited for it, or for entries
-// inside it, go (uncounted: they belong to no operation that answers).
-void forget_waiting_above(void *, intptr_t p_count) {
-	if (waiting_count > (int)p_count) {
-		waiting_count = (int)p_count;
-		newest_changed();
-	}
-}
-
 } // namespace
 
 LuaPendingError::Entry::Entry() {
@@ -183,27 +174,9 @@ LuaPendingError::Entry::Entry() {
 		running_entry = ++last_entry; // (0 stays the serial of no entry)
 	}
 	forget_raised();
-	mark = UnwindLog::size();
-}
-
-LuaPendingError::Entry::Entry(Skippable) {
-	saves_and_loads.log();
-	outer = running_entry;
-	// (Each entry names a member of its own: the set-aside state's names the
-	// entry's first, and no two may name one object.)
-	logged = UnwindLog::push(UnwindLog::restore<unsigned int>, &running_entry, outer, &outer);
-	UnwindLog::push(forget_waiting_above, nullptr, waiting_count, &mark);
-	running_entry = ++last_entry;
-	if (running_entry == 0) {
-		running_entry = ++last_entry;
-	}
-	forget_raised();
-	mark = UnwindLog::size();
 }
 
 LuaPendingError::Entry::~Entry() {
-	// What scopes that an error skipped inside the call changed comes back.
-	UnwindLog::unwind_to(mark, this);
 	// An error still waiting as the entry ends: nothing is left that could carry it.
 	if (waiting_count > 0 && waiting[waiting_count - 1].entry == running_entry) {
 		drop_record();
@@ -211,9 +184,6 @@ LuaPendingError::Entry::~Entry() {
 		// the entry has no state at hand.)
 	}
 	running_entry = outer;
-	if (logged >= 0) {
-		UnwindLog::pop(logged, this);
-	}
 	forget_raised();
 }
 
@@ -307,41 +277,14 @@ int LuaPendingError::lua_is_reported(lua_State *L) {
 	return 1;
 }
 
-// The script's own protected calls ----------------------------------------
+// The coroutine runs ----------------------------------------------------
 
 namespace {
 
-// Each catches an error that may have longjmped over engine frames, and
-// undoes what their scopes changed when it returns, whether it answers a
-// failure or not (a library's catcher inside may have caught one): once it
-// returns, no scope entered inside it runs any more. Each is the library's
-// own function in what a script sees: its messages, results and the C levels
-// it takes (one for pcall and xpcall, one per resume, as Lua 5.1's), since a
-// library original is called as C code in the same call, not through Lua.
-
-// pcall(f, ...), as the base library's.
-int unwinding_pcall(lua_State *L) {
-	luaL_checkany(L, 1);
-	int mark = UnwindLog::size();
-	int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
-	UnwindLog::unwind_to(mark, &mark);
-	lua_pushboolean(L, status == 0);
-	lua_insert(L, 1);
-	return lua_gettop(L);
-}
-
-// xpcall(f, handler), as the base library's.
-int unwinding_xpcall(lua_State *L) {
-	luaL_checkany(L, 2);
-	lua_settop(L, 2);
-	lua_insert(L, 1);
-	int mark = UnwindLog::size();
-	int status = lua_pcall(L, 0, LUA_MULTRET, 1);
-	UnwindLog::unwind_to(mark, &mark);
-	lua_pushboolean(L, status == 0);
-	lua_replace(L, 1);
-	return lua_gettop(L);
-}
+// Each makes the coroutine it runs the running thread for the run, and is
+// the library's own function in what a script sees: its messages, results
+// and the C levels it takes (one per resume, as Lua 5.1's), since a library
+// original is called as C code in the same call, not through Lua.
 
 // The library's C functions that these stand in for (the same in every
 // state), each taken only where it has no upvalues: it is then called in the
@@ -349,54 +292,35 @@ int unwinding_xpcall(lua_State *L) {
 lua_CFunction library_resume = nullptr;
 lua_CFunction library_create = nullptr;
 lua_CFunction library_wrapped = nullptr; // what coroutine.wrap's functions run
-lua_CFunction library_loaders[3] = { nullptr, nullptr, nullptr }; // load, loadstring, loadfile
-const char *const LOADER_NAMES[3] = { "load", "loadstring", "loadfile" };
 
 // Runs the library's function of a coroutine run, p_thread (null: not a
 // thread, which the library refuses) running meanwhile.
 int run_coroutine(lua_State *L, lua_State *p_thread, lua_CFunction p_library) {
-	int mark = UnwindLog::size();
-	int results;
-	if (p_thread) {
-		LuaRunningThread::Resumed running(LuaRunningThread::main_of_running(L, LuaManager::get_main_thread), p_thread);
-		results = p_library(L);
-	} else {
-		results = p_library(L);
+	if (!p_thread) {
+		return p_library(L);
 	}
-	UnwindLog::unwind_to(mark, &mark);
-	return results;
+	LuaRunningThread::Resumed running(LuaRunningThread::main_of_running(L, LuaManager::get_main_thread), p_thread);
+	return p_library(L);
 }
 
 // coroutine.resume(co, ...), the library's.
-int unwinding_resume(lua_State *L) {
+int running_resume(lua_State *L) {
 	return run_coroutine(L, lua_tothread(L, 1), library_resume);
 }
 
 // A function made by coroutine.wrap: its coroutine is its upvalue, as the
 // library's own reads it.
-int unwinding_wrapped(lua_State *L) {
+int running_wrapped(lua_State *L) {
 	return run_coroutine(L, lua_tothread(L, lua_upvalueindex(1)), library_wrapped);
 }
 
 // coroutine.wrap(f), as the library's: the coroutine made by the library's
 // create, in a function that runs it.
-int unwinding_wrap(lua_State *L) {
+int running_wrap(lua_State *L) {
 	library_create(L);
-	lua_pushcclosure(L, unwinding_wrapped, 1);
+	lua_pushcclosure(L, running_wrapped, 1);
 	return 1;
 }
-
-// load, loadstring and loadfile: the parser runs in a protected call of its
-// own, which answers an error (of load's reader, or of a finaliser while the
-// parser allocates) as a result.
-template <int N>
-int unwinding_loader(lua_State *L) {
-	int mark = UnwindLog::size();
-	int results = library_loaders[N](L);
-	UnwindLog::unwind_to(mark, &mark);
-	return results;
-}
-const lua_CFunction UNWINDING_LOADERS[3] = { unwinding_loader<0>, unwinding_loader<1>, unwinding_loader<2> };
 
 // The C function of the value on top when it has no upvalues, else null.
 lua_CFunction plain_c_function(lua_State *L) {
@@ -414,23 +338,9 @@ lua_CFunction plain_c_function(lua_State *L) {
 
 } // namespace
 
-void LuaPendingError::open_protected_calls(lua_State *L) {
+void LuaPendingError::open_coroutine_runs(lua_State *L) {
 	ScriptErrors::set_waits_check(LuaPendingError::waits);
 	int top = lua_gettop(L);
-	lua_pushcfunction(L, unwinding_pcall);
-	lua_setfield(L, LUA_GLOBALSINDEX, "pcall");
-	lua_pushcfunction(L, unwinding_xpcall);
-	lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
-	for (int i = 0; i < 3; i++) {
-		lua_getfield(L, LUA_GLOBALSINDEX, LOADER_NAMES[i]);
-		lua_CFunction loader = plain_c_function(L);
-		lua_pop(L, 1);
-		if (loader) {
-			library_loaders[i] = loader;
-			lua_pushcfunction(L, UNWINDING_LOADERS[i]);
-			lua_setfield(L, LUA_GLOBALSINDEX, LOADER_NAMES[i]);
-		}
-	}
 	lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
 	if (lua_istable(L, -1)) {
 		int coroutine = lua_gettop(L);
@@ -438,7 +348,7 @@ void LuaPendingError::open_protected_calls(lua_State *L) {
 		lua_CFunction resume = plain_c_function(L);
 		if (resume) {
 			library_resume = resume;
-			lua_pushcfunction(L, unwinding_resume);
+			lua_pushcfunction(L, running_resume);
 			lua_setfield(L, coroutine, "resume");
 		}
 		// The library's wrapped function, from a function it wraps.
@@ -448,7 +358,7 @@ void LuaPendingError::open_protected_calls(lua_State *L) {
 		if (create && luaL_loadstring(L, "") == 0 && lua_pcall(L, 1, 1, 0) == 0 && lua_tocfunction(L, -1)) {
 			library_create = create;
 			library_wrapped = lua_tocfunction(L, -1);
-			lua_pushcfunction(L, unwinding_wrap);
+			lua_pushcfunction(L, running_wrap);
 			lua_setfield(L, coroutine, "wrap");
 		}
 	}

@@ -27,22 +27,14 @@ public:
 	// the script code makes meanwhile is one of its own, whatever the engine
 	// was saving or loading when it called the code.
 	//
-	// Each is a protected call's boundary: when a Lua error inside it longjmps
-	// over engine frames, what their scopes changed outside them is put back
-	// as the entry ends (UnwindLog). Only the protected call itself may run
-	// inside the scope of an entry, so that no error skips the entry; one
-	// that may be skipped (a collection's) says so and is logged too.
+	// A Lua error that unwinds an entry (a collection's, whose collector's
+	// step no protected call encloses) ends it as its destructor runs.
 	class Entry {
 		SaveLoadState::Aside saves_and_loads;
 		unsigned int outer;
-		int mark; // the UnwindLog's size inside the entry
-		int logged = -1;
 
 	public:
-		enum Skippable { SKIPPABLE };
-
 		Entry();
-		explicit Entry(Skippable);
 		~Entry();
 		Entry(const Entry &) = delete;
 		Entry &operator=(const Entry &) = delete;
@@ -55,20 +47,17 @@ public:
 	// entry ends first: an error it drops is taken back with the others.)
 	//
 	// Collectors run inside the collector's step, which no protected call
-	// encloses: a Lua error there may skip the collection, whose count and
-	// entry then come back where the error is caught.
+	// encloses: a Lua error there unwinds the collection, whose count and
+	// entry end as it passes.
 	class Collection {
 		static inline int depth = 0; // main thread only, as every call into Lua
 
 		ScriptErrors::Excluded excluded;
 		Entry entry;
-		int logged;
 
 	public:
-		Collection() :
-				entry(Entry::SKIPPABLE), logged(UnwindLog::push(UnwindLog::restore<int>, &depth, depth, this)) { depth++; }
+		Collection() { depth++; }
 		~Collection() {
-			UnwindLog::pop(logged, this);
 			depth--;
 		}
 		Collection(const Collection &) = delete;
@@ -102,15 +91,12 @@ public:
 	// printed with its traceback by print_traceback, unless it is one being
 	// raised again, and kept for record_failure. Pushes it (made once per state).
 	static void push_override_handler(lua_State *L);
-	// Gives the state's scripts pcall, xpcall, coroutine.resume and
-	// coroutine.wrap, load, loadstring and loadfile that, where they (or the
-	// parser's protected call) catch an error that longjmped over engine
-	// frames, put back what those frames' scopes changed (UnwindLog), as the
-	// engine's own calls into Lua do. To a script each is the library's own,
-	// messages, results and C levels taken alike; a coroutine they run is the
-	// running thread meanwhile (LuaRunningThread). Called after the base and
-	// coroutine libraries are opened.
-	static void open_protected_calls(lua_State *L);
+	// Gives the state's scripts coroutine.resume and coroutine.wrap functions
+	// that make the coroutine they run the running thread meanwhile
+	// (LuaRunningThread). To a script each is the library's own, messages,
+	// results and C levels taken alike. Called after the base and coroutine
+	// libraries are opened.
+	static void open_coroutine_runs(lua_State *L);
 
 	// For print_traceback, as a Lua function: true when its argument is the
 	// error being raised again by the engine, whose traceback was printed.

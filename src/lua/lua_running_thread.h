@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "types/unwind_log.h"
+#include "types/scoped_value.h"
 
 // The engine keeps a state's main thread (a coroutine's thread may be
 // collected), but a Lua call it makes on it while a coroutine runs would
@@ -25,23 +25,20 @@ public:
 	// The thread of p_main's state that runs now: p_main itself outside
 	// every coroutine of it. p_main is a main thread, as the engine keeps.
 	static lua_State *of(lua_State *p_main) {
-		UnwindLog::settle();
 		const Run *run = innermost;
 		return run && run->main == p_main ? run->thread : p_main;
 	}
 	// The main thread of p_thread's state, where p_thread runs now.
 	static lua_State *main_of_running(lua_State *p_thread, lua_State *(*p_lookup)(lua_State *)) {
-		UnwindLog::settle();
 		const Run *run = innermost;
 		return run && run->thread == p_thread ? run->main : p_lookup(p_thread);
 	}
 
 	// The coroutine p_thread of p_main's state runs for the life of the
-	// scope. (A Lua error that skips the scope restores the outer run where
-	// it is caught.)
+	// scope. (A Lua error that unwinds the scope restores the outer run.)
 	class Resumed {
 		Run run;
-		UnwindSet<const Run *> set;
+		ScopedValue<const Run *> set;
 
 	public:
 		Resumed(lua_State *p_main, lua_State *p_thread) :

@@ -5,7 +5,6 @@
 #include <lua.hpp>
 
 #include "lua/lua_running_thread.h"
-#include "types/unwind_log.h"
 
 class IObj;
 
@@ -73,19 +72,16 @@ public:
 	// Marks the object in use for the whole of one of its hooks: the lookup,
 	// the pushes of the arguments and the reading of the results may run the
 	// collector too, and the engine goes on with the object afterwards.
-	// (Logged in the UnwindLog: where a Lua error that skipped the hook is
-	// caught, the object is no longer in use by it.)
+	// (A Lua error that unwinds the hook ends the use as it passes.)
 	class HookScope {
 		const ToluaBase *object;
-		int logged;
 
 	public:
 		explicit HookScope(const ToluaBase *p_object) :
-				object((UnwindLog::enter(this), p_object)), logged(UnwindLog::push(UnwindLog::restore<int>, &p_object->in_use, p_object->in_use, this)) {
+				object(p_object) {
 			object->in_use++;
 		}
 		~HookScope() {
-			UnwindLog::pop(logged, this);
 			object->in_use--;
 		}
 		HookScope(const HookScope &) = delete;

@@ -44,7 +44,6 @@ void Main::set_script_entry_query(unsigned int (*p_query)()) {
 }
 
 bool Main::running_script_waits_for_run() {
-	UnwindLog::settle();
 	return run_going_on && run_entry == (script_entry_query ? script_entry_query() : 0);
 }
 
@@ -58,10 +57,8 @@ void Main::clear_stop_request() {
 }
 
 bool Main::refuse_nested_run(const Main *p_main) {
-	// The running run's mark is RunScope's, which a Lua error that skips
-	// the run gives back where it is caught (or, after a catcher that is not
-	// ours, as the log settles): a later run is not refused.
-	UnwindLog::settle();
+	// The running run's mark is RunScope's, which a Lua error that unwinds
+	// the run gives back: a later run is not refused.
 	if (!run_going_on) {
 		return false;
 	}

@@ -6,7 +6,7 @@
 #include "main/video_mode.h"
 #include "types/list.h"
 #include "types/string/rstring.h"
-#include "types/unwind_log.h"
+#include "types/scoped_value.h"
 
 class Main {
 public:
@@ -90,7 +90,6 @@ public:
 
 	// True while a run goes on (from its RunScope on).
 	static bool is_run_going_on() {
-		UnwindLog::settle(); // (a run that an error skipped goes on no more)
 		return run_going_on;
 	}
 	// How many runs have been refused as nested in a running one, and the
@@ -103,11 +102,10 @@ public:
 
 	// Kept by run for the whole of it: the run forgets an earlier stop
 	// request as it starts, and knows the script code that started it. A run
-	// that a Lua error's unwinding leaves gives back the outer run's state
-	// where the error is caught, as every scope of the unwind log does.
+	// that a Lua error unwinds gives back the outer run's state as it goes.
 	class RunScope {
-		UnwindSet<bool> going_on;
-		UnwindSet<unsigned int> entry;
+		ScopedValue<bool> going_on;
+		ScopedValue<unsigned int> entry;
 
 	public:
 		RunScope();

@@ -2,8 +2,6 @@
 #ifndef REENTRY_GUARD_H
 #define REENTRY_GUARD_H
 
-#include "types/unwind_log.h"
-
 template <class Key>
 class ReentryGuard;
 
@@ -11,19 +9,15 @@ class ReentryGuard;
 // code it cannot pass the stack along (virtual calls, conversions) keeps one
 // thread_local stack per kind of walk; one that can, keeps it on its own frame.
 // Starts empty without any initialisation code (so it may be thread_local),
-// and holds no memory: each entry lives in its guard. A Lua error that skips
-// guards leaves the stack as it was before the protected call that caught it
-// (UnwindLog), never pointing into a frame that is gone.
+// and holds no memory: each entry lives in its guard. A Lua error that
+// unwinds guards takes each off as it passes (their destructors run), so the
+// stack never points into a frame that is gone.
 //
 // Key needs operator==.
 template <class Key>
 class ReentryStack {
 	friend class ReentryGuard<Key>;
 	const ReentryGuard<Key> *innermost = nullptr;
-
-	static void undo(void *p_stack, intptr_t p_innermost) {
-		static_cast<ReentryStack *>(p_stack)->innermost = reinterpret_cast<const ReentryGuard<Key> *>(p_innermost);
-	}
 
 public:
 	// True while a guard on this stack holds the key.
@@ -42,7 +36,6 @@ class ReentryGuard {
 	Key key;
 	const ReentryGuard *outer;
 	int entered; // this guard and every one outside it
-	int logged; // its entry in the thread's UnwindLog
 
 public:
 // The stack does hold the address of a local guard, but only until that guard's
@@ -52,16 +45,13 @@ public:
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 	ReentryGuard(ReentryStack<Key> &p_stack, const Key &p_key) :
-			stack((UnwindLog::enter(this), p_stack)), key(p_key), outer(p_stack.innermost), entered(outer ? outer->entered + 1 : 1),
-			logged(UnwindLog::push(ReentryStack<Key>::undo, &p_stack, reinterpret_cast<intptr_t>(outer), this)) {
+			stack(p_stack), key(p_key), outer(p_stack.innermost), entered(outer ? outer->entered + 1 : 1) {
 		stack.innermost = this;
 	}
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop
 #endif
 	~ReentryGuard() {
-		// (Entries left above its own by scopes an error skipped go first.)
-		UnwindLog::pop(logged, this);
 		stack.innermost = outer;
 	}
 	ReentryGuard(const ReentryGuard &) = delete;
@@ -70,7 +60,6 @@ public:
 
 template <class Key>
 bool ReentryStack<Key>::has(const Key &p_key) const {
-	UnwindLog::settle();
 	for (const ReentryGuard<Key> *g = innermost; g; g = g->outer) {
 		if (g->key == p_key) {
 			return true;
@@ -81,7 +70,6 @@ bool ReentryStack<Key>::has(const Key &p_key) const {
 
 template <class Key>
 int ReentryStack<Key>::depth() const {
-	UnwindLog::settle();
 	return innermost ? innermost->entered : 0;
 }
 

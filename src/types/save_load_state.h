@@ -8,7 +8,6 @@
 
 #include "os/memory.h"
 #include "types/reentry_guard.h"
-#include "types/unwind_log.h"
 
 class IAPI;
 class IAPI_LoadSession;
@@ -29,9 +28,8 @@ class List;
 // (a stream's own override, an object's serialize override) goes on with
 // that operation instead (Continuation).
 //
-// A Lua error that longjmps over the scopes of a save or a load leaves the
-// state as it was before the protected call that caught it (UnwindLog):
-// every change the scopes make to it outside their frames is logged there.
+// A Lua error that unwinds the scopes of a save or a load runs their
+// destructors, which put back what each changed outside its frame.
 class SaveLoadState {
 public:
 	class Aside;
@@ -77,20 +75,16 @@ public:
 	// Enters a save or a load of the running state until end_operation. True
 	// when it is the state's outermost one: no other save or load of the
 	// state is under way (a load inside a save, or one the read of a stored
-	// reference starts, is part of the one around it). r_logged is the
-	// operation's entry in the UnwindLog, for end_operation; p_scope the
-	// object of the scope that holds the operation.
-	static bool begin_operation(int &r_logged, const void *p_scope) {
-		UnwindLog::enter(p_scope);
+	// reference starts, is part of the one around it). Ended by the
+	// destructor of the scope that holds the operation.
+	static bool begin_operation() {
 		Walks &s = current();
 		bool outermost = s.operations == 0 && s.streams.depth() == 0 && !s.load_session;
-		r_logged = UnwindLog::push(UnwindLog::restore<int>, &s.operations, s.operations, p_scope);
 		s.operations++;
 		return outermost;
 	}
-	// Ends the operation of begin_operation; p_frame is the frame of its scope.
-	static void end_operation(int p_logged, const void *p_frame) {
-		UnwindLog::pop(p_logged, p_frame);
+	// Ends the operation of begin_operation.
+	static void end_operation() {
 		current().operations--;
 	}
 
@@ -118,7 +112,6 @@ class SaveLoadState::Aside {
 
 	Aside *outer;
 	Walks *made = nullptr;
-	int logged = -1;
 	alignas(Walks) unsigned char room[sizeof(Walks)];
 
 	Aside(const Aside &) = delete;
@@ -135,16 +128,10 @@ class SaveLoadState::Aside {
 
 public:
 	Aside() :
-			outer((UnwindLog::enter(this), running)) { running = this; }
+			outer(running) { running = this; }
 	~Aside() {
-		if (logged >= 0) {
-			UnwindLog::pop(logged, this);
-		}
 		running = outer;
 	}
-	// For a scope that a Lua error may skip (one that is not only a protected
-	// call): the state set aside runs again where the error is caught.
-	void log() { logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(outer), this); }
 };
 
 inline SaveLoadState::Walks &SaveLoadState::state_of(Aside *p_scope) {
@@ -152,7 +139,6 @@ inline SaveLoadState::Walks &SaveLoadState::state_of(Aside *p_scope) {
 }
 
 inline SaveLoadState::Walks &SaveLoadState::current() {
-	UnwindLog::settle();
 	return state_of(running);
 }
 
@@ -162,25 +148,21 @@ inline SaveLoadState::Walks &SaveLoadState::current() {
 // fresh one waits meanwhile, untouched).
 class SaveLoadState::Continuation {
 	Aside *resumed = nullptr;
-	int logged = -1;
 
 	Continuation(const Continuation &) = delete;
 	Continuation &operator=(const Continuation &) = delete;
 
 public:
 	explicit Continuation(const void *p_stream) {
-		UnwindLog::enter(this);
 		Aside *scope = running;
 		if (scope && (!scope->made || scope->made->streams.depth() == 0) &&
 				state_of(scope->outer).streams.has(p_stream)) {
 			resumed = scope;
-			logged = UnwindLog::push(UnwindLog::restore<Aside *>, &running, reinterpret_cast<intptr_t>(scope), this);
 			running = scope->outer;
 		}
 	}
 	~Continuation() {
 		if (resumed) {
-			UnwindLog::pop(logged, this);
 			running = resumed;
 		}
 	}

@@ -77,7 +77,6 @@ public:
 	// to that one, which may have gone on without what it gave.
 	class Save : public Watch {
 		bool succeeded = false;
-		int logged;
 		bool outermost;
 
 		Save(const Save &) = delete;
@@ -85,7 +84,7 @@ public:
 
 	public:
 		Save() :
-				outermost(SaveLoadState::begin_operation(logged, this)) {
+				outermost(SaveLoadState::begin_operation()) {
 			SaveLoadState::Walks &state = SaveLoadState::current();
 			if (state.operations == 1) {
 				state.errors_at_start = start;
@@ -93,7 +92,7 @@ public:
 			}
 		}
 		~Save() {
-			SaveLoadState::end_operation(logged, this);
+			SaveLoadState::end_operation();
 			if (!succeeded && outermost) {
 				counted = start;
 			}

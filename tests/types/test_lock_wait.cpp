@@ -1,27 +1,33 @@
-// LockWait: nested scopes share one operation's wait, and a scope that a longjmp skips (as a Lua error does) leaves no operation open.
+// LockWait: nested scopes share one operation's wait, and a scope that a Lua error unwinds leaves no operation open.
 #include <gtest/gtest.h>
 
-#include <setjmp.h>
+#include <lua.hpp>
 
 #include "types/lock_wait.h"
 
 namespace {
 
-jmp_buf catcher;
-
-// Opens an operation, waits in it, and leaves by longjmp: no destructor runs.
-__attribute__((noinline)) void wait_then_jump(int p_ms) {
+// Opens an operation, waits in it, and leaves by a Lua error.
+int wait_then_raise(lua_State *L) {
 	LockWait wait;
-	*LockWait::operation_waited_ms() += p_ms;
-	longjmp(catcher, 1);
+	*LockWait::operation_waited_ms() += (int)(intptr_t)lua_touserdata(L, 1);
+	return luaL_error(L, "left");
 }
 
-// The same one frame deeper, so that the skipped scope lies below a later one.
-__attribute__((noinline)) void deeper_wait_then_jump(int p_ms) {
-	volatile char room[256];
-	room[0] = 0;
-	wait_then_jump(p_ms + room[0]);
+// The same, one protected call deeper: a script's pcall catches it.
+int wait_in_pcall(lua_State *L) {
+	lua_getglobal(L, "pcall");
+	lua_pushcfunction(L, wait_then_raise);
+	lua_pushvalue(L, 1);
+	lua_call(L, 2, 1);
+	return 1;
 }
+
+struct State {
+	lua_State *L = luaL_newstate();
+	State() { luaL_openlibs(L); }
+	~State() { lua_close(L); }
+};
 
 } // namespace
 
@@ -43,33 +49,29 @@ TEST(LockWait, NestedScopesShareTheOutermostsWait) {
 	EXPECT_EQ(*LockWait::operation_waited_ms(), 0) << "a new operation starts from nothing";
 }
 
-// Caught by a setjmp that does not undo the log, as a library's own protected
-// call: the scope counts as ended once it is asked about from above it.
-TEST(LockWait, AScopeSkippedByALongjmpThatNothingUndoesLeavesNoOperation) {
+// Caught by the engine's kind of protected call and by a script's pcall:
+// the operation is over, and a new one starts from nothing.
+TEST(LockWait, AScopeThatALuaErrorUnwindsLeavesNoOperation) {
+	State state;
 	for (int round = 0; round < 2; round++) {
-		int mark = UnwindLog::size();
-		if (setjmp(catcher) == 0) {
-			deeper_wait_then_jump(5000);
-		}
+		EXPECT_NE(lua_cpcall(state.L, wait_then_raise, (void *)(intptr_t)5000), 0) << "round " << round;
+		lua_settop(state.L, 0);
 		EXPECT_EQ(LockWait::operation_waited_ms(), nullptr) << "round " << round;
-		{
-			LockWait fresh;
-			ASSERT_NE(LockWait::operation_waited_ms(), nullptr) << "round " << round;
-			EXPECT_EQ(*LockWait::operation_waited_ms(), 0) << "round " << round << ": the skipped wait is not this one's";
-		}
-		UnwindLog::unwind_to(mark, &mark);
+		ASSERT_EQ(lua_cpcall(state.L, wait_in_pcall, (void *)(intptr_t)5000), 0) << "round " << round;
+		EXPECT_EQ(LockWait::operation_waited_ms(), nullptr) << "round " << round;
+		LockWait fresh;
+		ASSERT_NE(LockWait::operation_waited_ms(), nullptr) << "round " << round;
+		EXPECT_EQ(*LockWait::operation_waited_ms(), 0) << "round " << round << ": the unwound wait is not this one's";
 	}
 }
 
-// Caught where the log is undone, as the engine's protected calls do.
-TEST(LockWait, TheLogEndsASkippedOperationWhereTheErrorIsCaught) {
-	int mark = UnwindLog::size();
-	if (setjmp(catcher) == 0) {
-		wait_then_jump(5000);
-	}
-	UnwindLog::unwind_to(mark, &mark);
-	EXPECT_EQ(UnwindLog::size(), mark);
-	LockWait fresh;
+// An error caught inside a running operation leaves that operation running,
+// with what it and the unwound scope waited.
+TEST(LockWait, AnErrorCaughtInsideAnOperationLeavesItRunning) {
+	State state;
+	LockWait outer;
+	*LockWait::operation_waited_ms() += 30;
+	EXPECT_NE(lua_cpcall(state.L, wait_then_raise, (void *)(intptr_t)20), 0);
 	ASSERT_NE(LockWait::operation_waited_ms(), nullptr);
-	EXPECT_EQ(*LockWait::operation_waited_ms(), 0) << "a new operation, not the skipped one";
+	EXPECT_EQ(*LockWait::operation_waited_ms(), 50);
 }

@@ -10,7 +10,6 @@
 #include "render/renderer.h"
 #include "types/running_operation.h"
 #include "types/typedefs.h"
-#include "types/unwind_log.h"
 
 namespace {
 
@@ -203,21 +202,12 @@ bool Main_SDL::loop_must_end() {
 namespace {
 
 // However a run ends, a quit signal after it asks anew: a run that a Lua
-// error longjmps over (from an engine call into Lua inside it) ends where
-// the error is caught.
+// error unwinds (from an engine call into Lua inside it) ends as it goes.
 struct RunEnd {
-	// What the log's entry names: the quit signals' state, which lies in no frame.
-	static inline char quit_signals = 0;
-	int logged;
-
-	static void end_run(void *, intptr_t) { QuitSignals_SDL::run_ended(); }
-
-	RunEnd() :
-			logged((UnwindLog::enter(this), UnwindLog::push(&RunEnd::end_run, &quit_signals, 0, this))) {}
+	RunEnd() {}
 	RunEnd(const RunEnd &) = delete;
 	RunEnd &operator=(const RunEnd &) = delete;
 	~RunEnd() {
-		UnwindLog::pop(logged, this);
 		QuitSignals_SDL::run_ended();
 	}
 };

@@ -88,15 +88,13 @@ static Frame *all_frames = nullptr;
 // The watches of every frame, innermost first (the GUI runs on one thread).
 static Frame::Watch *frame_watches = nullptr;
 
-// The head comes back where a Lua error that skips a watch is caught.
+// The head comes back as a watch ends, by a return or a Lua error unwinding it.
 Frame::Watch::Watch(const Frame *p_frame) :
-		frame((UnwindLog::enter(this), p_frame)), destroyed(false), outer(frame_watches),
-		logged(UnwindLog::push(UnwindLog::restore<Frame::Watch *>, &frame_watches, reinterpret_cast<intptr_t>(outer), this)) {
+		frame(p_frame), destroyed(false), outer(frame_watches) {
 	frame_watches = this;
 }
 
 Frame::Watch::~Watch() {
-	UnwindLog::pop(logged, this);
 	frame_watches = outer;
 }
 
@@ -180,7 +178,6 @@ void Frame::withdraw() {
 	// What is inside goes with it: code watching a child (focus moving to it,
 	// an event bubbling through it) stops as it would if the child were freed.
 	// (A watch not yet marked names a frame that exists.)
-	UnwindLog::settle();
 	for (Watch *w = frame_watches; w; w = w->outer) {
 		if (!w->destroyed && w->frame && is_far_parent_of(const_cast<Frame *>(w->frame))) {
 			w->destroyed = true;

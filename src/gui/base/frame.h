@@ -2,12 +2,13 @@
 #ifndef GUI_FRAME_H
 #define GUI_FRAME_H
 
+#include <exception>
+
 #include "gui/base/gui_types.h"
 #include "gui/base/style_box.h"
 #include "os/memory.h"
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
-#include "types/unwind_log.h"
 
 namespace GUI {
 
@@ -138,7 +139,6 @@ public:
 		const Frame *frame;
 		bool destroyed;
 		Watch *outer;
-		int logged; // the watch list's head, in the unwind log
 		friend class Frame;
 
 	public:
@@ -178,11 +178,12 @@ private:
 // frames and windows that scripts delete are withdrawn, and they are freed
 // when the outermost one ends.
 //
-// The depth comes back where a Lua error that skips a scope is caught (the
-// unwind log); what waits is then freed as the next outermost scope ends.
+// A Lua error that unwinds the outermost scope frees nothing on its way:
+// what waits is freed as the next outermost scope ends, outside the unwinding,
+// where the slots that freeing runs may raise errors of their own.
 class HandlerScope {
 	static inline int depth = 0;
-	int logged;
+	int unwinding; // exceptions in flight as the scope began
 	// Frees what waits, as the outermost scope ends.
 	static void end_outermost();
 	// Frees the oldest object given to free_when_idle; false when none waits.
@@ -191,10 +192,9 @@ class HandlerScope {
 public:
 	// Inline: every walk of a container's children holds one.
 	HandlerScope() :
-			logged((UnwindLog::enter(this), UnwindLog::push(UnwindLog::restore<int>, &depth, depth, this))) { depth++; }
+			unwinding(std::uncaught_exceptions()) { depth++; }
 	~HandlerScope() {
-		UnwindLog::pop(logged, this);
-		if (depth > 1) {
+		if (depth > 1 || std::uncaught_exceptions() > unwinding) {
 			depth--;
 			return;
 		}
@@ -202,7 +202,6 @@ public:
 	}
 	// True while a scope is on the stack.
 	static bool active() {
-		UnwindLog::settle(); // (a scope that an error skipped counts no more)
 		return depth > 0;
 	}
 	// Frees p_object through p_free as the outermost scope ends, or at once

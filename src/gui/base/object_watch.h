@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-#include "types/unwind_log.h"
 
 namespace GUI {
 
@@ -12,33 +11,29 @@ namespace GUI {
 // called them: its destructor marks every watch of it, and the code that
 // called out asks gone() before it touches the object again. The watches
 // form one list on the stack, innermost first (the GUI runs on one thread),
-// not a pointer that the object keeps: the list's head comes back where a Lua
-// error that skips a watch is caught (the unwind log), so that no object is
-// left naming a frame that is gone.
+// not a pointer that the object keeps: the list's head comes back as a watch
+// ends, by a return or a Lua error unwinding it, so that no object is left
+// naming a frame that is gone.
 class ObjectWatch {
 	const void *object;
 	bool destroyed;
 	ObjectWatch *outer;
-	int logged;
 	static inline ObjectWatch *innermost = nullptr;
 
 public:
 	explicit ObjectWatch(const void *p_object) :
-			object((UnwindLog::enter(this), p_object)),
+			object(p_object),
 			destroyed(false),
-			outer(innermost),
-			logged(UnwindLog::push(UnwindLog::restore<ObjectWatch *>, &innermost, reinterpret_cast<intptr_t>(outer), this)) {
+			outer(innermost) {
 		innermost = this;
 	}
 	~ObjectWatch() {
-		UnwindLog::pop(logged, this);
 		innermost = outer;
 	}
 	// True once the watched object was destroyed.
 	bool gone() const { return destroyed; }
 	// Called by the watched class's destructor.
 	static void object_destroyed(const void *p_object) {
-		UnwindLog::settle(); // (the list holds no watch that is gone)
 		for (ObjectWatch *w = innermost; w; w = w->outer) {
 			if (w->object == p_object) {
 				w->destroyed = true;
@@ -47,7 +42,6 @@ public:
 	}
 	// True while a watch of the object runs (and the object was not destroyed).
 	static bool watched(const void *p_object) {
-		UnwindLog::settle();
 		for (const ObjectWatch *w = innermost; w; w = w->outer) {
 			if (w->object == p_object && !w->destroyed) {
 				return true;

@@ -70,7 +70,6 @@ bool Window::holds_window(const Window *p_window) const {
 
 void Window::withdraw() {
 	withdrawn = true;
-	UnwindLog::settle();
 	for (WindowWatch *w = window_watches; w; w = w->outer) {
 		if (w->window == this) {
 			w->gone = true;

@@ -5,7 +5,6 @@
 #include "gui/base/frame.h"
 #include "gui/base/gui_types.h"
 #include "gui/base/window.h"
-#include "types/unwind_log.h"
 
 // Reports name the window, whichever of its files they come from.
 #define WINDOW_REPORT(m_text) GUI::__print_error("gui/base/window", __LINE__, m_text)
@@ -24,24 +23,19 @@ struct WindowWatch {
 };
 inline WindowWatch *window_watches = nullptr;
 
-// The list's head comes back where a Lua error that skips the watch's frame
-// is caught (the unwind log), never left naming a frame that is gone.
+// The list's head comes back as the watch ends, by a return or a Lua error
+// unwinding it, never left naming a frame that is gone.
 class WatchWindow {
-	int logged;
-
 public:
 	WindowWatch w;
 	explicit WatchWindow(const Window *p_window) {
-		UnwindLog::enter(this);
 		w.window = p_window;
 		w.gone = false;
 		w.outer = window_watches;
-		logged = UnwindLog::push(UnwindLog::restore<WindowWatch *>, &window_watches, reinterpret_cast<intptr_t>(w.outer), this);
 		window_watches = &w;
 	}
 	~WatchWindow() {
 		// Watches end in reverse order of their start.
-		UnwindLog::pop(logged, this);
 		window_watches = w.outer;
 	}
 	bool gone() const { return w.gone; }

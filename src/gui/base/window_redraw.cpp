@@ -4,6 +4,7 @@
 #include "gui/base/window.h"
 #include "gui/base/window_private.h"
 #include "os/memory.h"
+#include "types/scoped_value.h"
 
 namespace GUI {
 
@@ -226,13 +227,10 @@ void Window::check_for_updates() {
 	}
 	check_size_updates();
 	Painter *painter = root_data->painter;
-	// Unlocked again where a Lua error that skips this frame is caught: a
-	// list left locked would never be drawn again. (A deleted window waits
-	// to be freed until the outermost handler scope ends.)
-	int logged;
-	UnwindLog::enter(&logged);
-	logged = UnwindLog::push(UnwindLog::restore<bool>, &root_data->update_list_locked, false, &logged);
-	root_data->update_list_locked = true;
+	// Unlocked again when a Lua error unwinds this frame: a list left
+	// locked would never be drawn again. (A deleted window waits to be
+	// freed until the outermost handler scope ends.)
+	ScopedValue<bool> locked(root_data->update_list_locked, true);
 	if (painter) {
 		painter->reset_clip_rect_stack();
 		painter->reset_local_rect_stack();
@@ -246,14 +244,11 @@ void Window::check_for_updates() {
 		if (painter) {
 			redraw_screen_over_area(area);
 			if (watch.gone()) {
-				UnwindLog::pop(logged, &logged);
 				return;
 			}
 			painter->update_screen_rect(area);
 		}
 	}
-	UnwindLog::pop(logged, &logged);
-	root_data->update_list_locked = false;
 }
 
 } // namespace GUI

@@ -125,8 +125,8 @@ void ButtonGroup::set_current(int p_index) {
 	if (updating()) {
 		return;
 	}
-	// Its watch of the group is what updating() finds; it comes back where a
-	// Lua error that skips this call is caught, so no group is left updating.
+	// Its watch of the group is what updating() finds; it ends also when a
+	// Lua error unwinds this call, so no group is left updating.
 	ObjectWatch walk(this);
 	ButtonList *target = nullptr;
 	int i = 0;

@@ -7,7 +7,6 @@
 #include "gui/base/range.h"
 #include "gui/base/widget.h"
 #include "types/signals/signals.h"
-#include "types/unwind_log.h"
 
 namespace GUI {
 
@@ -243,7 +242,6 @@ public:
 
 	// True while the tree walks its items and emits their signals: deleting an item then would pull it from under the walk.
 	bool is_busy() const {
-		UnwindLog::settle(); // (a walk that an error skipped counts no more)
 		return busy > 0;
 	}
 	TreeItem *get_edited_item() const { return edited_item; }

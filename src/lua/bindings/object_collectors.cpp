@@ -2,7 +2,7 @@
 #include "lua/bindings/object_life_private.h"
 
 #include "lua/lua_pending_error.h"
-#include "types/unwind_log.h"
+#include "types/scoped_value.h"
 
 #include <string.h>
 
@@ -148,8 +148,8 @@ bool kept_by_engine(lua_State *L, int p_record) {
 void run_collector(lua_State *L, lua_CFunction p_collector, void **p_box, bool p_recorded) {
 	lua_settop(L, 1);
 	{
-		// (Given back also where an error that skips the collector is caught.)
-		UnwindSet<const void *> none(collecting_now, nullptr);
+		// (Given back also when an error unwinds the collector.)
+		ScopedValue<const void *> none(collecting_now, nullptr);
 		LuaPendingError::Collection collection;
 		p_collector(L);
 	}
@@ -179,8 +179,8 @@ int collect_owned(lua_State *L, void **p_box, int p_metatable, int p_upvalues) {
 	lua_rawget(L, lua_upvalueindex(p_upvalues + UPVALUE_COLLECTORS));
 	int collector = lua_gettop(L);
 	{
-		// Given back also where an error that skips the collector is caught.
-		UnwindSet<const void *> handing(collecting_now, p_box);
+		// Given back also when an error unwinds the collector.
+		ScopedValue<const void *> handing(collecting_now, p_box);
 		if (lua_type(L, collector) == LUA_TUSERDATA) {
 			const EventGuard *record = (const EventGuard *)lua_touserdata(L, collector);
 			lua_pushvalue(L, 1);

@@ -3,10 +3,6 @@
 
 #include <string.h>
 
-#include "lua/lua_manager.h"
-#include "lua/lua_running_thread.h"
-#include "types/unwind_log.h"
-
 using namespace object_life_detail;
 
 namespace {
@@ -229,9 +225,7 @@ bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
 	lua_getfield(L, -1, p_name);
 	lua_remove(L, -2);
 	lua_insert(L, -1 - p_nargs);
-	int mark = UnwindLog::size();
 	if (lua_pcall(L, p_nargs, p_nresults, 0) != 0) {
-		UnwindLog::unwind_to(mark, &mark); // (a finaliser's error may have skipped engine frames)
 		lua_pop(L, 1);
 		return false;
 	}
@@ -306,36 +300,32 @@ void tolua_kestrin_forget_life(lua_State *L, int p_index) {
 
 namespace {
 
-void end_loans(lua_State *L, int p_mark) {
-	int top = lua_gettop(L);
-	if (lua_checkstack(L, 4)) {
-		lua_pushinteger(L, p_mark);
-		call_life(L, "end_loans", 1);
-	}
-	lua_settop(L, top);
+int end_loans_protected(lua_State *L) {
+	int mark = (int)(intptr_t)lua_touserdata(L, 1);
+	lua_pushinteger(L, mark);
+	call_life(L, "end_loans", 1);
+	return 0;
 }
 
-// (p_state is the lending thread's main thread: the thread that lent may be
-// a coroutine that the error ended, so the loans end on the one that runs
-// where the error is caught.)
-void undo_loans(void *p_state, intptr_t p_mark) {
-	end_loans(LuaRunningThread::of(static_cast<lua_State *>(p_state)), (int)p_mark);
+// Run by a destructor, also while a Lua error unwinds the hook: every Lua
+// call in it is protected, since nothing may raise out of a destructor.
+void end_loans(lua_State *L, int p_mark) {
+	int top = lua_gettop(L);
+	lua_cpcall(L, end_loans_protected, (void *)(intptr_t)p_mark);
+	lua_settop(L, top);
 }
 
 } // namespace
 
 ToluaKestrinLoans::ToluaKestrinLoans(lua_State *L) :
 		state(L), mark(0) {
-	UnwindLog::enter(this);
 	if (call_life(L, "loan_mark", 0, 1)) {
 		mark = (int)lua_tointeger(L, -1);
 		lua_pop(L, 1);
 	}
-	logged = UnwindLog::push(undo_loans, LuaRunningThread::main_of_running(L, LuaManager::get_main_thread), mark, this);
 }
 
 ToluaKestrinLoans::~ToluaKestrinLoans() {
-	UnwindLog::pop(logged, this);
 	end_loans(state, mark);
 }
 

@@ -254,8 +254,7 @@ void tolua_kestrin_push_lent(lua_State *L, void *p_object, const char *p_type);
 // The loans made while it lives end with it (a hook's scope).
 class ToluaKestrinLoans {
 	lua_State *state;
-	int mark;
-	int logged; // in the UnwindLog: a Lua error that skips the hook ends its loans too
+	int mark; // (a Lua error that unwinds the hook ends its loans too)
 
 public:
 	explicit ToluaKestrinLoans(lua_State *L);

@@ -8,7 +8,7 @@
 #include "scene/nodes/scene_node.h"
 #include "types/typedefs.h"
 #include "types/performance_metrics.h"
-#include "types/unwind_log.h"
+#include "types/scoped_value.h"
 
 SceneMainLoop *SceneMainLoop::singleton = nullptr;
 
@@ -71,16 +71,15 @@ void SceneMainLoop::finish() {
 namespace {
 
 // Counts a running iteration or draw for as long as it lasts. A Lua error
-// that longjmps over the frame (from an engine call into Lua inside it) takes
-// the count back where it is caught, so that the loop is no longer taken for
-// running and can be deleted.
+// that unwinds the frame (from an engine call into Lua inside it) takes the
+// count back, so that the loop is no longer taken for running and can be
+// deleted.
 class Running {
-	UnwindSet<int> count;
+	ScopedValue<int> count;
 
 public:
-	// (The count is read once the log holds no walk that is gone.)
 	explicit Running(int &p_count) :
-			count(p_count, (UnwindLog::enter(this), p_count + 1)) {}
+			count(p_count, p_count + 1) {}
 };
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "os/input_event.h"
 #include "types/iapi/iref.h"
 #include "types/signals/signals.h"
-#include "types/unwind_log.h"
 
 class CameraNode;
 class Node;
@@ -91,7 +90,6 @@ public:
 	// True while an iteration or a draw of this loop runs: destroying the loop
 	// then would pull it from under the frame.
 	bool is_running() const {
-		UnwindLog::settle(); // (a frame that an error skipped counts no more)
 		return running > 0;
 	}
 

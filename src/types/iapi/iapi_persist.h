@@ -9,7 +9,7 @@
 #include "types/iapi/iref.h"
 #include "types/list.h"
 #include "types/table.h"
-#include "types/unwind_log.h"
+#include "types/scoped_value.h"
 #include "types/variant.h"
 
 class IAPI_DB;
@@ -32,7 +32,6 @@ class IAPI_LoadSession {
 	int created = 0;
 	bool refused = false;
 	IAPI_LoadSession *outermost;
-	int logged = -1; // the outermost's entry in the UnwindLog
 
 public:
 	IAPI_LoadSession();
@@ -71,7 +70,7 @@ public:
 // writes anything, and fails the save with its answer.
 class IAPI_InstancingCheck {
 	List<int> instanced;
-	UnwindSet<List<int> *> set;
+	ScopedValue<List<int> *> set;
 
 public:
 	// The creation parameter that loads a stored object into the new one.

@@ -8,6 +8,7 @@
 #include "types/reentry_guard.h"
 #include "types/save_load_state.h"
 #include "types/script_errors.h"
+#include "types/scoped_value.h"
 
 namespace {
 
@@ -23,19 +24,16 @@ static_assert(IAPI_Persist::MAX_LOAD_OBJECTS == 16384, "the refusal's report nam
 } // namespace
 
 IAPI_LoadSession::IAPI_LoadSession() :
-		outermost((UnwindLog::enter(this), SaveLoadState::current().load_session)) {
+		outermost(SaveLoadState::current().load_session) {
 	if (!outermost) {
 		outermost = this;
 		IAPI_LoadSession *&session = SaveLoadState::current().load_session;
-		// (A Lua error that skips the load gives the state no session again.)
-		logged = UnwindLog::push(UnwindLog::restore<IAPI_LoadSession *>, &session, 0, this);
 		session = this;
 	}
 }
 
 IAPI_LoadSession::~IAPI_LoadSession() {
 	if (outermost == this) {
-		UnwindLog::pop(logged, this);
 		SaveLoadState::current().load_session = nullptr;
 	}
 	// The handles the session kept go now: objects that nothing the load
@@ -145,7 +143,7 @@ public:
 	Variant get(String) const override { return Variant(); }
 	void get_property_list(List<PropertyInfo> *) const override {}
 	Error deserialize(Deserializer *p_deserializer) override {
-		UnwindSet<List<int> *> scanning(SaveLoadState::current().instancing_scan, instanced);
+		ScopedValue<List<int> *> scanning(SaveLoadState::current().instancing_scan, instanced);
 		scanned = IAPI_InstancingCheck::skip_property_block(p_deserializer);
 		return scanned;
 	}
@@ -202,7 +200,6 @@ Error IAPI_InstancingCheck::scan(int p_id, IAPI_DB *p_db, List<int> *r_instanced
 	ERR_FAIL_COND_V(!p_db, ERR_UNCONFIGURED);
 	// Read on a state of its own: the scan is no part of the save around it.
 	SaveLoadState::Aside aside;
-	aside.log();
 	String type;
 	Error err = p_db->get_type(p_id, type);
 	if (err != OK) {

@@ -6,7 +6,6 @@
 #include "types/signals/method.h"
 #include "types/signals/signal_target.h"
 #include "types/typedefs.h"
-#include "types/unwind_log.h"
 
 // The untyped side of every Signal, as the targets' registries see it.
 class SignalBase {
@@ -73,13 +72,27 @@ private:
 
 	// One per running emission, innermost first: a signal destroyed by a
 	// connected method tells every running emission to stop touching it.
-	// An emission is a scope of the thread's UnwindLog: a Lua error that
-	// longjmps over it (from a script slot's call) ends it where the error is
-	// caught, so the list never points into a frame that is gone.
+	// A Lua error that unwinds an emission (from a script slot's call) ends
+	// it as its destructor runs, so the list never points into a frame that
+	// is gone.
 	struct Emission {
+		Signal *signal;
 		Emission *outer;
-		bool signal_gone;
-		int logged;
+		bool signal_gone = false;
+
+		explicit Emission(Signal *p_signal) :
+				signal(p_signal), outer(p_signal->emissions) {
+			signal->emissions = this;
+			signal->call_depth++;
+		}
+		~Emission() {
+			if (!signal_gone) { // (else the signal and its connections are freed)
+				signal->emissions = outer;
+				signal->end_emission();
+			}
+		}
+		Emission(const Emission &) = delete;
+		Emission &operator=(const Emission &) = delete;
 	};
 
 	Connection *connections = nullptr; // in connection order
@@ -121,7 +134,6 @@ private:
 	}
 
 	void purge_or_defer() {
-		UnwindLog::settle(); // (an emission that an error skipped is over)
 		if (call_depth > 0) {
 			removals_pending = true;
 		} else {
@@ -175,14 +187,6 @@ private:
 		}
 	}
 
-	// Where an error that skipped an emission is caught: it ends as if it
-	// had returned.
-	static void undo_emission(void *p_signal, intptr_t p_outer) {
-		Signal *signal = static_cast<Signal *>(p_signal);
-		signal->emissions = reinterpret_cast<Emission *>(p_outer);
-		signal->end_emission();
-	}
-
 public:
 	Signal() {}
 	// A copy starts without connections: who listens to one object does not
@@ -195,7 +199,6 @@ public:
 	// same member function) is already connected. Methods holding a binder are
 	// never duplicates.
 	int connect(const MethodType &p_method) {
-		UnwindLog::settle(); // (as in purge_or_defer)
 		bool plain = !p_method.get_binder();
 		SignalTarget *target = p_method.get_instance();
 		// Whether the target's registry can hold an entry for this signal: only
@@ -290,29 +293,22 @@ public:
 	// Emits: calls every live connection with the arguments, each connection with
 	// its own copy of every argument passed by value. Allocates nothing.
 	void call(P... p_args) {
-		Emission emission = { (UnwindLog::enter(&emission), emissions), false, UnwindLog::push(&undo_emission, this, reinterpret_cast<intptr_t>(emissions), &emission) };
-		emissions = &emission;
-		call_depth++;
+		Emission emission(this);
 		for (Connection *c = connections; c;) {
 			if (!c->removed && !c->added) {
 				c->method.call(p_args...);
 				if (emission.signal_gone) {
-					UnwindLog::pop(emission.logged, &emission);
 					return; // the signal and its connections are freed
 				}
 			}
 			// Looked up after the call: the method may have disconnected or connected others.
 			c = c->next;
 		}
-		UnwindLog::pop(emission.logged, &emission);
-		emissions = emission.outer;
-		end_emission();
 	}
 
 	// Removes every connection. During an emission of this signal that is a
 	// misuse (reported); the connections are then freed when it ends.
 	void clear() {
-		UnwindLog::settle();
 		if (call_depth > 0) {
 			ERR_PRINT(" DO NOT CLEAR A SIGNAL IN THE MIDDLE OF A CALL() ");
 		}
@@ -352,14 +348,12 @@ public:
 	// Destroying a signal while it emits is a misuse (reported); the emissions
 	// stop at once and every connection is released.
 	~Signal() override {
-		UnwindLog::settle(); // (no emission that is gone is marked)
 		if (call_depth > 0) {
 			ERR_PRINT(" DO NOT DELETE A SIGNAL IN THE MIDDLE OF A CALL() ");
 		}
 		clear();
 		for (Emission *e = emissions; e; e = e->outer) {
 			e->signal_gone = true;
-			UnwindLog::cancel(e->logged);
 		}
 		purge();
 	}

@@ -25,6 +25,7 @@ struct Mistake {
 	const char *label;
 	const char *script; // IN_ITS_FILE: the .lua file named after the label
 	const char *expected;
+	int exit_status; // the status the script's os.exit gives; 0: none, the run ends with 0 or 1
 };
 
 // A script of more than a line or two reads as Lua in a file of its own,
@@ -854,6 +855,14 @@ print('read ' .. type(m:get_item_map())))",
 	{ "spin box's range collected while its window holds it", IN_ITS_FILE, "went on 7" },
 	{ "file access deleted once nothing is made over it",
 			"local fa = Lua__FileAccess() print(ImageLoader:open_image('x.png', fa)) fa:delete() print('deleted')", "deleted" },
+	// os.exit inside a callback (a game's "Quit" button): the program ends
+	// with the status given while the engine frames around the callback are
+	// still live, and what ends with it reaches none of them.
+	{ "os exit from a scene loops iteration override", IN_ITS_FILE, "exiting from the iteration override", 3 },
+	{ "os exit from a bodys force override in a step", IN_ITS_FILE, "exiting from the force override", 3 },
+	{ "os exit from a predelete override run by the collector", IN_ITS_FILE, "exiting from the predelete override", 3 },
+	{ "os exit from a signal slot", IN_ITS_FILE, "exiting from the slot", 3 },
+	{ "os exit from a getter called by a save", IN_ITS_FILE, "exiting from the getter", 3 },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {
@@ -975,7 +984,12 @@ TEST_P(ScriptMistake, EndsInALuaErrorOrGoesOnSafely) {
 	const ProgramRun &r = run_of(m);
 	EXPECT_FALSE(r.timed_out) << m.label << "\n" << r.out;
 	EXPECT_EQ(r.signal, 0) << m.label << "\n" << r.out;
-	EXPECT_TRUE(r.status == 0 || r.status == 1) << m.label << ": status " << r.status << "\n" << r.out;
+	if (m.exit_status != 0) {
+		EXPECT_EQ(r.status, m.exit_status) << m.label << "\n" << r.out;
+		EXPECT_EQ(r.out.find("went on"), std::string::npos) << m.label << ": the program went on past os.exit\n" << r.out;
+	} else {
+		EXPECT_TRUE(r.status == 0 || r.status == 1) << m.label << ": status " << r.status << "\n" << r.out;
+	}
 	if (r.status == 1) {
 		EXPECT_NE(r.out.find("stack traceback"), std::string::npos) << m.label << "\n" << r.out;
 	}

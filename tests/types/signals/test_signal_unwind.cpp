@@ -1,7 +1,8 @@
-// A signal's emission left by a longjmp out of a connected method, as a Lua error leaves engine frames: where the jump is caught and the thread's unwind log undone, the emission has ended, so what it deferred is carried out and the signal can be cleared and destroyed.
+// A signal's emission left by a Lua error raised in a connected method, caught by the engine's protected call or a script's pcall: the emission has ended, so what it deferred is carried out and the signal can be cleared and destroyed.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
+#include <lua.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,21 +11,35 @@
 #include "support/test_support.h"
 #include "types/signals/signals.h"
 #include "types/signals/signals_test_support.h"
-#include "types/unwind_log.h"
 
 using test_support::ReportCapture;
 
 namespace {
 
-using SignalUnwind = signals_test::SignalsFixture;
+// The state whose protected call runs the emission: a connected method
+// raises its error there, as a script slot's call does.
+lua_State *state = nullptr;
 
-std::jmp_buf catcher;
+class SignalUnwind : public signals_test::SignalsFixture {
+protected:
+	void SetUp() override {
+		signals_test::SignalsFixture::SetUp();
+		state = luaL_newstate();
+		ASSERT_NE(state, nullptr);
+		luaL_openlibs(state);
+	}
+	void TearDown() override {
+		lua_close(state);
+		state = nullptr;
+		signals_test::SignalsFixture::TearDown();
+	}
+};
 
 class Jumper : public SignalTarget {
 public:
 	std::string name;
 	std::vector<std::string> *calls;
-	std::function<void()> action; // run before the jump
+	std::function<void()> action; // run before the error
 	bool jump = false;
 
 	Jumper(const std::string &p_name, std::vector<std::string> *p_calls) :
@@ -38,22 +53,34 @@ public:
 		}
 		if (jump) {
 			jump = false;
-			std::longjmp(catcher, 1);
+			luaL_error(state, "left by %s", name.c_str());
 		}
 	}
 };
 
-// Emits as an engine call into Lua that catches an error does: the log's
-// size before, and where the jump lands, what was entered since undone.
-// True when the emission was left by the jump.
+int emit(lua_State *L) {
+	static_cast<Signal<> *>(lua_touserdata(L, 1))->call();
+	return 0;
+}
+
+// Emits inside the engine's kind of protected call. True when the emission
+// was left by an error.
 bool emit_caught(Signal<> &p_signal) {
-	const int mark = UnwindLog::size();
-	if (setjmp(catcher) == 0) {
-		p_signal.call();
-		return false;
-	}
-	UnwindLog::unwind_to(mark, &mark);
-	return true;
+	int status = lua_cpcall(state, emit, &p_signal);
+	lua_settop(state, 0);
+	return status != 0;
+}
+
+// Emits inside a script's pcall, the library's own. True when the emission
+// was left by an error.
+bool emit_escaped(Signal<> &p_signal) {
+	lua_getglobal(state, "pcall");
+	lua_pushcfunction(state, emit);
+	lua_pushlightuserdata(state, &p_signal);
+	lua_call(state, 2, 1);
+	bool left = !lua_toboolean(state, -1);
+	lua_settop(state, 0);
+	return left;
 }
 
 TEST_F(SignalUnwind, AConnectionMadeInALeftEmissionIsCalledByTheNext) {
@@ -63,9 +90,7 @@ TEST_F(SignalUnwind, AConnectionMadeInALeftEmissionIsCalledByTheNext) {
 	s.connect(Method(&a, &Jumper::on));
 	a.action = [&]() { s.connect(Method(&b, &Jumper::on)); };
 	a.jump = true;
-	const int size = UnwindLog::size();
 	ASSERT_TRUE(emit_caught(s));
-	EXPECT_EQ(UnwindLog::size(), size) << "the emission's entry is gone";
 	EXPECT_EQ(calls, (std::vector<std::string>{ "a" }));
 	calls.clear();
 	EXPECT_FALSE(emit_caught(s));
@@ -121,40 +146,18 @@ TEST_F(SignalUnwind, ASignalDestroyedByItsSlotAfterALeftEmissionStopsOnlyTheRunn
 	s->connect(Method(&a, &Jumper::on));
 	a.jump = true;
 	ASSERT_TRUE(emit_caught(*s));
-	const int size = UnwindLog::size();
 	a.action = [&]() { s.reset(); };
 	{
 		ReportCapture reports; // destroying a signal while it emits is reported
 		EXPECT_FALSE(emit_caught(*s));
 	}
 	EXPECT_FALSE(s);
-	EXPECT_EQ(UnwindLog::size(), size);
 	EXPECT_EQ(calls, (std::vector<std::string>{ "a", "a" }));
 }
 
-// The emission below frames of the engine's, as where a Lua error leaves it:
-// deeper than the frames of the code that uses the signal next.
-__attribute__((noinline)) void emit_below_engine_frames(Signal<> &p_signal) {
-	volatile char engine_frames[512];
-	engine_frames[0] = 0;
-	p_signal.call();
-	engine_frames[1] = engine_frames[0];
-}
-
-// Emits as a library's protected call does around a C function: the jump is
-// caught and nothing of the log undone. True when the emission was left.
-bool emit_escaped(Signal<> &p_signal) {
-	if (setjmp(catcher) == 0) {
-		emit_below_engine_frames(p_signal);
-		return false;
-	}
-	return true;
-}
-
-// Left to a catcher that undoes nothing, the emission is over as soon as the
-// signal is next used: a connection made then is called by the next
-// emission, and a clear and the signal's end are no misuse.
-TEST_F(SignalUnwind, AnEmissionLeftToACatcherNotOursIsOverWhenTheSignalIsNextUsed) {
+// Left to a script's pcall, the emission is over: a connection made then is
+// called by the next emission, and a clear and the signal's end are no misuse.
+TEST_F(SignalUnwind, AnEmissionLeftToAScriptsPcallIsOver) {
 	std::vector<std::string> calls;
 	long before = blocks();
 	{
@@ -162,11 +165,8 @@ TEST_F(SignalUnwind, AnEmissionLeftToACatcherNotOursIsOverWhenTheSignalIsNextUse
 		Jumper a("a", &calls), b("b", &calls);
 		s.connect(Method(&a, &Jumper::on));
 		a.jump = true;
-		const int size = UnwindLog::size();
 		ASSERT_TRUE(emit_escaped(s));
-		EXPECT_EQ(UnwindLog::size(), size + 1) << "nothing undid the emission's entry";
 		s.connect(Method(&b, &Jumper::on));
-		EXPECT_EQ(UnwindLog::size(), size) << "the connect ended it";
 		calls.clear();
 		EXPECT_FALSE(emit_caught(s));
 		EXPECT_EQ(calls, (std::vector<std::string>{ "a", "b" }));
@@ -179,11 +179,10 @@ TEST_F(SignalUnwind, AnEmissionLeftToACatcherNotOursIsOverWhenTheSignalIsNextUse
 	EXPECT_EQ(blocks(), before) << "every connection freed";
 }
 
-// A signal destroyed after an emission of it was left to a catcher not
-// ours: no misuse, and nothing written into the frame that is gone.
-TEST_F(SignalUnwind, ASignalDestroyedAfterAnEmissionLeftToACatcherNotOursIsNoMisuse) {
+// A signal destroyed after an emission of it was left to a script's pcall:
+// no misuse, and nothing written into the frame that is gone.
+TEST_F(SignalUnwind, ASignalDestroyedAfterAnEmissionLeftToAScriptsPcallIsNoMisuse) {
 	std::vector<std::string> calls;
-	const int size = UnwindLog::size();
 	std::unique_ptr<Signal<> > s(new Signal<>);
 	Jumper a("a", &calls);
 	s->connect(Method(&a, &Jumper::on));
@@ -192,7 +191,6 @@ TEST_F(SignalUnwind, ASignalDestroyedAfterAnEmissionLeftToACatcherNotOursIsNoMis
 	ReportCapture reports;
 	s.reset();
 	EXPECT_EQ(reports.texts(), std::vector<std::string>{});
-	EXPECT_EQ(UnwindLog::size(), size);
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+-- os.exit in a body's force override, inside the world's step.
+local w = Physics()
+local b = Lua__RigidBody(SphereVolume(1), 1)
+b:tolua__set_instance({ integrate_forces = function(self, dt)
+	print('exiting from the force override')
+	os.exit(3)
+end })
+w:register_body(b)
+w:process(0.1)
+print('the step went on')
