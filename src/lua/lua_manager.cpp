@@ -35,6 +35,7 @@ const char *const MAIN_THREAD_KEY = ".lua_manager_main_thread";
 struct ChunkReaderState {
 	FileAccess *file;
 	bool at_start = true;
+	bool skipping_line = false; // inside a first line that begins with "#"
 	char buffer[READER_PIECE_SIZE];
 };
 
@@ -432,31 +433,57 @@ void *lua_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_new_siz
 	return Memory::realloc_static(p_block, (uint32_t)p_new_size);
 }
 
-const char *reader(lua_State *p_state, void *p_data, size_t *r_size) {
-	(void)p_state;
-	ChunkReaderState *state = (ChunkReaderState *)p_data;
-	FileAccess *file = state->file;
-	*r_size = 0;
+// The file's next piece in the state's buffer: its size, 0 at the end.
+uint32_t read_piece(ChunkReaderState *p_state) {
+	FileAccess *file = p_state->file;
 	if (file->eof_reached()) {
-		return nullptr;
+		return 0;
 	}
 	uint32_t len = file->get_len();
 	uint32_t pos = file->get_pos();
 	uint32_t left = len > pos ? len - pos : 0;
 	uint32_t count = left < READER_PIECE_SIZE ? left : (uint32_t)READER_PIECE_SIZE;
-	if (count == 0) {
-		return nullptr;
+	if (count > 0) {
+		file->get_buffer((uint8_t *)p_state->buffer, (int32_t)count);
 	}
-	file->get_buffer((uint8_t *)state->buffer, (int32_t)count);
-	// Some editors begin a UTF-8 file with its byte order mark, which Lua
-	// would read as the script's first symbol.
-	if (state->at_start) {
-		state->at_start = false;
-		if (count >= 3 && memcmp(state->buffer, "\xEF\xBB\xBF", 3) == 0) {
-			*r_size = count - 3;
-			return state->buffer + 3;
+	return count;
+}
+
+const char *reader(lua_State *p_state, void *p_data, size_t *r_size) {
+	(void)p_state;
+	ChunkReaderState *state = (ChunkReaderState *)p_data;
+	*r_size = 0;
+	for (;;) {
+		uint32_t count = read_piece(state);
+		if (count == 0) {
+			return nullptr;
+		}
+		const char *piece = state->buffer;
+		if (state->at_start) {
+			state->at_start = false;
+			// Some editors begin a UTF-8 file with its byte order mark, which
+			// Lua would read as the script's first symbol.
+			if (count >= 3 && memcmp(piece, "\xEF\xBB\xBF", 3) == 0) {
+				piece += 3;
+				count -= 3;
+			}
+			// An executable script's first line, skipped as Lua's own file
+			// loader skips it.
+			state->skipping_line = count > 0 && piece[0] == '#';
+		}
+		if (state->skipping_line) {
+			const char *end = (const char *)memchr(piece, '\n', count);
+			if (!end) {
+				continue;
+			}
+			state->skipping_line = false;
+			// (Its line end stays, so that line numbers hold.)
+			count -= (uint32_t)(end - piece);
+			piece = end;
+		}
+		if (count > 0) {
+			*r_size = count;
+			return piece;
 		}
 	}
-	*r_size = count;
-	return state->buffer;
 }
