@@ -405,6 +405,7 @@ int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_
 	int status = call_with_handler(p_state, p_nargs, p_nresults, p_handler);
 	if (status != 0) {
 		// The engine goes on without what the script would have given it.
+		LuaPendingError::note_cut_short(p_state, status);
 		ScriptErrors::add();
 	}
 	return status;

@@ -2,6 +2,7 @@
 #include "lua/lua_pending_error.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "lua/lua_manager.h"
 #include "lua/lua_running_thread.h"
@@ -187,7 +188,17 @@ LuaPendingError::Entry::~Entry() {
 	forget_raised();
 }
 
+void LuaPendingError::note_cut_short(lua_State *L, int p_status) {
+	// (Lua 5.1 gives the limit no status of its own: its message tells, or
+	// the handler's error past the limit.)
+	const char *text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+	if (p_status == LUA_ERRERR || (text && strstr(text, "C stack overflow"))) {
+		ScriptErrors::add_cut_short();
+	}
+}
+
 void LuaPendingError::record_failure(lua_State *L, int p_status) {
+	note_cut_short(L, p_status);
 	bool was_handled = handled;
 	handled = false;
 	Waiting *w = new_record(L);

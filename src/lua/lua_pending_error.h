@@ -78,6 +78,10 @@ public:
 	// override), of L's state (null: of any): waits for the running entry and
 	// is counted as record_failure says.
 	static void record_text(lua_State *L, const char *p_text);
+	// A protected call of the engine into Lua failed with p_status, its error
+	// value on top of L's stack: when Lua's limit of nested C calls failed it,
+	// ScriptErrors counts it as cut short.
+	static void note_cut_short(lua_State *L, int p_status);
 	// True when an error waits for the running entry. Cheap: one test of a
 	// count when nothing waits.
 	static bool waits();

@@ -355,6 +355,7 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	}
 	if (status != 0) {
 		// A script's metamethod failed: the engine goes on without an override.
+		LuaPendingError::note_cut_short(L, status);
 		ScriptErrors::add();
 		lua_settop(L, *r_top);
 		return false;

@@ -32,11 +32,19 @@ class ScriptErrors {
 	static inline thread_local uint64_t last_serial = 0;
 	static inline thread_local uint64_t newest_waiting = 0; // 0: none waits
 	static inline bool (*waits_check)() = nullptr; // the bridge's
+	static inline thread_local uint64_t cut_short = 0;
 
 public:
 	static uint64_t count() { return counted; }
 	// One error of script code that the engine called and dropped.
 	static void add() { counted++; }
+
+	// How many calls of script code that the engine made failed at Lua's
+	// limit of nested C calls ("C stack overflow"): made where more levels
+	// are left, the same call may answer. An operation that went on with a
+	// neutral answer from one (a layout) does it again at its next chance.
+	static uint64_t cut_short_count() { return cut_short; }
+	static void add_cut_short() { cut_short++; }
 
 	// True when an error of script code that the engine called waits to go
 	// back to the script code running now (the bridge tells; false without

@@ -9,6 +9,7 @@
 #include "gui/containers/center_container.h"
 #include "gui/widgets/label.h"
 #include "os/memory.h"
+#include "types/script_errors.h"
 
 namespace GUI {
 
@@ -442,6 +443,7 @@ void Window::set_size(const Point &p_given_size, bool p_force) {
 		size = p_size;
 		return;
 	}
+	uint64_t cut_short = ScriptErrors::cut_short_count();
 	Point wanted = max_point(p_size, root_frame->get_minimum_size());
 	if (wanted == size) {
 		return;
@@ -450,6 +452,11 @@ void Window::set_size(const Point &p_given_size, bool p_force) {
 	// The second pass lets containers settle on sizes that depend on their children's first layout.
 	root_frame->resize_tree(size);
 	root_frame->resize_tree(size);
+	if (ScriptErrors::cut_short_count() != cut_short) {
+		// A script override met Lua's nesting limit and answered nothing: the
+		// next check for updates lays the tree out again, from its own depth.
+		size_changed = true;
+	}
 	queue_own_area();
 }
 

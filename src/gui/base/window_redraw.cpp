@@ -5,6 +5,7 @@
 #include "gui/base/window_private.h"
 #include "os/memory.h"
 #include "types/scoped_value.h"
+#include "types/script_errors.h"
 
 namespace GUI {
 
@@ -104,6 +105,7 @@ void Window::check_size_updates() {
 		return;
 	}
 	if (size_changed && root_frame) {
+		uint64_t cut_short = ScriptErrors::cut_short_count();
 		for (int pass = 0; pass < 2; pass++) {
 			size_changed = false;
 			Point m = root_frame->get_minimum_size();
@@ -117,7 +119,9 @@ void Window::check_size_updates() {
 				break;
 			}
 		}
-		size_changed = false;
+		// A script override that met Lua's nesting limit answered nothing:
+		// the next check lays the tree out again.
+		size_changed = ScriptErrors::cut_short_count() != cut_short;
 		if (root_frame && !no_local_updates && root) {
 			Point at = root_frame->get_global_pos();
 			if (parent) {
