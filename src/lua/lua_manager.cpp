@@ -384,8 +384,8 @@ void LuaManager::finalize(lua_State *p_state, int p_index) {
 		return; // no value there to finalise
 	}
 	int top = lua_gettop(p_state);
-	// Called from engine destructors: the call is protected so that an error
-	// never unwinds through them.
+	// The script's finaliser runs protected; engine destructors run the whole
+	// of this inside lua_run_protected, since the lookups allocate too.
 	if (lua_checkstack(p_state, 4)) {
 		lua_pushstring(p_state, "class");
 		lua_rawget(p_state, LUA_GLOBALSINDEX);

@@ -9,6 +9,7 @@
 #include <tolua++.h>
 
 #include "lua/lua_manager.h"
+#include "lua/lua_protected_run.h"
 #include "lua/lua_value_bridge.h"
 #include "os/access_owner.h"
 #include "os/memory.h"
@@ -311,12 +312,15 @@ Error ScriptInstanceLua::construct() {
 
 void ScriptInstanceLua::clear() {
 	if (lua_state && instance != LUA_NOREF) {
-		{
-			LuaManager::retop restore(lua_state);
-			if (push_instance() == OK) {
-				LuaManager::finalize(lua_state, -1);
-			}
-		}
+		// Run by the destructor too: an error (a finaliser's, out of memory)
+		// stops here and never unwinds it.
+		lua_run_protected(
+				lua_state, [](lua_State *p_state, void *p_self) {
+					if (static_cast<ScriptInstanceLua *>(p_self)->push_instance() == OK) {
+						LuaManager::finalize(p_state, -1);
+					}
+				},
+				this);
 		luaL_unref(lua_state, LUA_REGISTRYINDEX, instance);
 		instance = LUA_NOREF;
 		owner = WeakRef<IAPI>();

@@ -7,6 +7,7 @@
 #include "lua/bindings/binding_support.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_pending_error.h"
+#include "lua/lua_protected_run.h"
 #include "lua/lua_running_thread.h"
 #include "lua/lua_value_bridge.h"
 #include "main/main.h"
@@ -17,9 +18,46 @@ namespace {
 
 // instance[name], run protected: the instance's metatables (the script class
 // chain, then the engine class's bound functions) may raise while indexing.
+// The name is a string, or a light userdata (its C string) pushed here:
+// pushing it allocates, and an allocation may step the collector, whose
+// finalisers may raise too.
 int lookup_field(lua_State *L) {
+	if (lua_islightuserdata(L, 2)) {
+		const char *name = static_cast<const char *>(lua_touserdata(L, 2));
+		lua_settop(L, 1);
+		lua_pushstring(L, name);
+	}
 	lua_gettable(L, 1);
 	return 1;
+}
+
+// The registry key of the state's lookup_field function.
+char lookup_key;
+
+int make_lookup(lua_State *L) {
+	lua_pushlightuserdata(L, &lookup_key);
+	lua_pushcfunction(L, lookup_field);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	return 0;
+}
+
+// Pushes lookup_field, made once per state in a protected call of its own,
+// so that pushing it allocates nothing; false (nothing pushed) when it could
+// not be made.
+bool push_lookup(lua_State *L) {
+	for (int attempt = 0; attempt < 2; attempt++) {
+		lua_pushlightuserdata(L, &lookup_key);
+		lua_rawget(L, LUA_REGISTRYINDEX);
+		if (lua_isfunction(L, -1)) {
+			return true;
+		}
+		lua_pop(L, 1);
+		if (attempt == 0 && lua_cpcall(L, make_lookup, nullptr) != 0) {
+			lua_pop(L, 1);
+			return false;
+		}
+	}
+	return false;
 }
 
 int absolute_index(lua_State *L, int p_index) {
@@ -56,6 +94,36 @@ void push_table(lua_State *L, char *p_key, const char *p_mode) {
 	lua_pushlightuserdata(L, p_key);
 	lua_pushvalue(L, -2);
 	lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the registry table under the key when it exists; false (nothing
+// pushed) when it does not. Allocates nothing.
+bool push_existing_table(lua_State *L, char *p_key) {
+	lua_pushlightuserdata(L, p_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_istable(L, -1)) {
+		return true;
+	}
+	lua_pop(L, 1);
+	return false;
+}
+
+// table[key] = nil in the registry table under p_table, the key the value on
+// top (popped). Allocates nothing: an absent key is left absent.
+void clear_entry(lua_State *L, char *p_table) {
+	if (push_existing_table(L, p_table)) {
+		lua_pushvalue(L, -2);
+		lua_rawget(L, -2);
+		bool present = !lua_isnil(L, -1);
+		lua_pop(L, 1);
+		if (present) {
+			lua_pushvalue(L, -2);
+			lua_pushnil(L);
+			lua_rawset(L, -3);
+		}
+		lua_pop(L, 1);
+	}
+	lua_pop(L, 1);
 }
 
 // table[key] = value in the registry table under p_table; the key and the
@@ -229,6 +297,10 @@ void ToluaBase::push_instance(lua_State *L) const {
 }
 
 void ToluaBase::unbind(lua_State *L, int p_userdata) {
+	// Destructors call it, also while a Lua error unwinds them: it allocates
+	// nothing and calls nothing, so no error (a finaliser's while the
+	// collector steps, out of memory) can come of it. (The tables exist while
+	// an instance is held; a reference's slot exists until it is released.)
 	if (hold == HOLD_REF) {
 		luaL_unref(L, LUA_REGISTRYINDEX, instance_ref);
 	} else if (hold != HOLD_NONE) {
@@ -236,19 +308,22 @@ void ToluaBase::unbind(lua_State *L, int p_userdata) {
 		// table already: the collector names it.)
 		if (p_userdata) {
 			lua_pushvalue(L, p_userdata);
+		} else if (push_existing_table(L, hold == HOLD_OWN_WEAK ? &weak_key : &strong_key)) {
+			lua_pushlightuserdata(L, (void *)this);
+			lua_rawget(L, -2);
+			lua_remove(L, -2);
 		} else {
-			push_instance(L);
+			lua_pushnil(L);
 		}
 		if (!lua_isnil(L, -1)) {
-			push_table(L, &owner_key, "k");
-			lua_pushvalue(L, -2);
-			lua_pushnil(L);
-			lua_rawset(L, -3);
-			lua_pop(L, 1);
+			lua_pushvalue(L, -1);
+			clear_entry(L, &owner_key);
 		}
 		lua_pop(L, 1);
-		set_entry(L, &strong_key, nullptr, this, 0);
-		set_entry(L, &weak_key, "v", this, 0);
+		lua_pushlightuserdata(L, (void *)this);
+		lua_pushvalue(L, -1);
+		clear_entry(L, &strong_key);
+		clear_entry(L, &weak_key);
 		weak_count -= hold == HOLD_OWN_WEAK;
 	}
 	instance_ref = LUA_NOREF;
@@ -336,7 +411,18 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	if (!lua_checkstack(L, 8)) {
 		return false;
 	}
-	lua_pushcfunction(L, lookup_field);
+	// A hook that C++ calls where no Lua code runs on the thread has no
+	// catcher below it: then nothing before the protected call allocates.
+	// Else a finaliser's error while the lookup and the name are pushed
+	// reaches the running code's own pcall, as any error of the engine's
+	// calls into Lua does.
+	lua_Debug running;
+	bool catcher_below = lua_getstack(L, 0, &running) != 0;
+	if (catcher_below) {
+		lua_pushcfunction(L, lookup_field);
+	} else if (!push_lookup(L)) {
+		return false;
+	}
 	push_instance(L);
 	if (lua_isnil(L, -1)) {
 		lua_settop(L, *r_top);
@@ -346,7 +432,11 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 		// The engine calls an object that only Lua was known to hold.
 		const_cast<ToluaBase *>(this)->set_own_hold(L, -1, HOLD_OWN_STRONG);
 	}
-	lua_pushstring(L, p_name);
+	if (catcher_below) {
+		lua_pushstring(L, p_name);
+	} else {
+		lua_pushlightuserdata(L, const_cast<char *>(p_name));
+	}
 	int status;
 	{
 		// (script metamethods may run here, and call the engine)
@@ -424,14 +514,17 @@ void ToluaBase::tolua_release_instance() {
 		return;
 	}
 	lua_State *L = tolua_hook_state();
-	int top = lua_gettop(L);
-	if (lua_checkstack(L, 8)) {
-		push_instance(L);
-		if (!lua_isnil(L, -1)) {
-			LuaManager::finalize(L, -1); // protected: a failing finaliser cannot unwind the destructor
-		}
-		lua_settop(L, top);
-	}
+	// Run by the hook class's destructor: an error (a finaliser's, out of
+	// memory) stops here and never unwinds it.
+	lua_run_protected(
+			L, [](lua_State *p_state, void *p_self) {
+				const ToluaBase *self = static_cast<const ToluaBase *>(p_self);
+				self->push_instance(p_state);
+				if (!lua_isnil(p_state, -1)) {
+					LuaManager::finalize(p_state, -1);
+				}
+			},
+			this);
 	unbind(L);
 }
 

@@ -49,6 +49,7 @@ class ToluaBase {
 	void push_instance(lua_State *L) const;
 	// Forgets the instance without finalising it; p_userdata, when not 0, is
 	// the stack index of the own userdata.
+	// Allocates nothing and calls nothing: no Lua error can come of it.
 	void unbind(lua_State *L, int p_userdata = 0);
 	void set_own_hold(lua_State *L, int p_userdata, Hold p_hold);
 	static ToluaBase *owner_of(lua_State *L, int p_userdata);

@@ -148,6 +148,51 @@ TEST_F(OwnInstanceTest, ADeletedObjectIsFinalisedOnce) {
 	EXPECT_EQ(global("finalized"), "1");
 }
 
+// Collects in protected calls of its own until no finaliser raises any more.
+int collect_step(lua_State *L) {
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	return 0;
+}
+void drain_raising_finalisers(lua_State *L) {
+	for (int i = 0; i < 200 && lua_cpcall(L, collect_step, nullptr) != 0; i++) {
+		lua_pop(L, 1);
+	}
+	lua_gc(L, LUA_GCSETPAUSE, 200);
+}
+
+// The engine lets go of objects with script instances (a script class's
+// own userdata, a table) while every step of the collector raises: the
+// destructors' Lua calls are protected, and each object ends whole.
+TEST_F(OwnInstanceTest, ObjectsTheEngineLetsGoWhileFinalisersRaiseEndWhole) {
+	lua("local t = Thing:new(3) keep(t)");
+	IObjRef thing = kept;
+	lua("local o = Lua__IAPI() o:tolua__set_instance({ n = 5 }) keep(o)");
+	IObjRef plain = kept;
+	kept.clear();
+	WeakRef<IObj> thing_gone, plain_gone;
+	thing_gone = thing;
+	plain_gone = plain;
+	collect(); // (the table's object is the engine's alone now)
+	ASSERT_FALSE(plain_gone.is_null());
+	lua(lua_fixture("lua/tolua_base/finalisers_that_raise_left_waiting.lua"));
+	// (Read raw: a conversion to text would step the collector.)
+	lua_getglobal(L, "waiting");
+	bool waiting = lua_toboolean(L, -1);
+	lua_pop(L, 1);
+	ASSERT_TRUE(waiting) << "no finaliser was left waiting";
+	// The next allocation, wherever it is, makes the collector's step.
+	lua_gc(L, LUA_GCRESTART, 0);
+	thing.clear();
+	plain.clear();
+	EXPECT_TRUE(plain_gone.is_null()) << "the engine held its last reference";
+	drain_raising_finalisers(L);
+	collect();
+	EXPECT_TRUE(thing_gone.is_null()) << "its own userdata held it until the collection";
+	// The state goes on: a new object of the class is made and finalised.
+	lua("local t = Thing:new(4) t:delete()");
+	EXPECT_EQ(eval("type(finalized)"), "number");
+}
+
 TEST_F(OwnInstanceTest, AnInstanceOtherThanTheObjectIsHeldAsBefore) {
 	lua("obj = Lua__IAPI() obj:tolua__set_instance({ get = function(self, k) return 'from the table' end })");
 	IObjRef held = lua_test::global_iobj(L, "obj");
