@@ -1,4 +1,4 @@
-// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, bound method calls beside a stock tolua++ binding, a bound call taking tables, and an override the engine calls.
+// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, bound method calls beside a stock tolua++ binding, a bound call taking tables, an override the engine calls, and a script's protected calls beside a plain state's.
 #include <benchmark/benchmark.h>
 
 #include "fileio/iapi_data.h"
@@ -20,6 +20,7 @@ namespace {
 
 lua_State *L = nullptr;
 lua_State *stock = nullptr;
+lua_State *plain = nullptr; // luaL_newstate and luaL_openlibs only, as a plain program's
 Rect3 bench_rect(Vector3(1, 2, 3), Vector3(4, 6, 5));
 
 // Pushes the function that the chunk returns (one that makes n calls).
@@ -76,8 +77,34 @@ void BM_StockTolua_Vector3ByValue(benchmark::State &state) {
 	call_method(state, stock, "get_longest_axis");
 }
 
+// A script's pcall catching an error (Lua's C++ build throws it) and one
+// that returns: the program's state against a plain one of the same library.
+const char *const CAUGHT_ERROR_LOOP = "return function(n) for i = 1, n do pcall(error, 'x') end end";
+const char *const PROTECTED_CALL_LOOP = "local function f() end return function(n) for i = 1, n do pcall(f) end end";
+
+void BM_Program_CaughtError(benchmark::State &state) {
+	push_loop(L, CAUGHT_ERROR_LOOP);
+	run_loop(state, L);
+}
+void BM_Plain_CaughtError(benchmark::State &state) {
+	push_loop(plain, CAUGHT_ERROR_LOOP);
+	run_loop(state, plain);
+}
+void BM_Program_ProtectedCall(benchmark::State &state) {
+	push_loop(L, PROTECTED_CALL_LOOP);
+	run_loop(state, L);
+}
+void BM_Plain_ProtectedCall(benchmark::State &state) {
+	push_loop(plain, PROTECTED_CALL_LOOP);
+	run_loop(state, plain);
+}
+
 BENCHMARK(BM_Bridge_Getter);
 BENCHMARK(BM_StockTolua_Getter);
+BENCHMARK(BM_Program_CaughtError);
+BENCHMARK(BM_Plain_CaughtError);
+BENCHMARK(BM_Program_ProtectedCall);
+BENCHMARK(BM_Plain_ProtectedCall);
 BENCHMARK(BM_Bridge_Vector3ByValue);
 BENCHMARK(BM_StockTolua_Vector3ByValue);
 
@@ -255,6 +282,8 @@ int main(int argc, char **argv) {
 	stock = luaL_newstate();
 	luaL_openlibs(stock);
 	tolua_stock_rect3_open(stock);
+	plain = luaL_newstate();
+	luaL_openlibs(plain);
 	for (lua_State *state : { L, stock }) {
 		tolua_pushusertype(state, &bench_rect, "Rect3");
 		lua_setglobal(state, "bench_rect");
@@ -264,7 +293,12 @@ int main(int argc, char **argv) {
 		// events and collectors) costs a call at most a tenth more.
 		checks.at_most("bound getter call / stock tolua++", "BM_Bridge_Getter", "BM_StockTolua_Getter", 1.10);
 		checks.at_most("bound Vector3-by-value call / stock tolua++", "BM_Bridge_Vector3ByValue", "BM_StockTolua_Vector3ByValue", 1.10);
+		// What the program adds to a script's pcall (the running thread's
+		// record, the guarded library) costs a caught error a quarter more at most.
+		checks.at_most("caught pcall(error) / plain state", "BM_Program_CaughtError", "BM_Plain_CaughtError", 1.25);
+		checks.at_most("pcall without an error / plain state", "BM_Program_ProtectedCall", "BM_Plain_ProtectedCall", 1.25);
 	});
+	lua_close(plain);
 	lua_close(stock);
 	return 0;
 }
