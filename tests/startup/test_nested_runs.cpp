@@ -1,4 +1,4 @@
-// main:run() called inside the run, from every place of a scene loop and of a plain script loop: it is refused with an error and the run goes on, its init and finish once each; and a run or a frame left by a Lua error that longjmps over it leaves no mark behind where the error is caught (a later run is not refused, a quit signal asks again, the loop can be deleted).
+// main:run() called inside the run, from every place of a scene loop and of a plain script loop: it is refused with an error and the run goes on, its init and finish once each; and a run or a frame left by a Lua error that unwinds it leaves no mark behind once the error is caught (a later run is not refused, a quit signal asks again, the loop can be deleted).
 #include <gtest/gtest.h>
 #include <signal.h>
 

@@ -25,7 +25,7 @@ struct Mistake {
 	const char *label;
 	const char *script; // IN_ITS_FILE: the .lua file named after the label
 	const char *expected;
-	int exit_status; // the status the script's os.exit gives; 0: none, the run ends with 0 or 1
+	int exit_status = 0; // the status the script's os.exit gives; 0: none, the run ends with 0 or 1
 };
 
 // A script of more than a line or two reads as Lua in a file of its own,
@@ -728,7 +728,7 @@ print('read ' .. type(m:get_item_map())))",
 			ENGINE_RUNS_IT },
 	{ "object saved again by its own getter in every save", IN_ITS_FILE, "C stack overflow" },
 	{ "value read again by its own creation in every read", IN_ITS_FILE, "read IAPIData:-1, nested true" },
-	// Lua errors that longjmp over the engine's frames (a finaliser's, Lua's nesting limit): the state they held
+	// Lua errors that unwind the engine's frames (a finaliser's, Lua's nesting limit): the state they held
 	// comes back where the error is caught, and a recursion through script code ends.
 	{ "finaliser that raises between a named value file's getters in its save", IN_ITS_FILE,
 			"unwound true, went on 0 0 3" },

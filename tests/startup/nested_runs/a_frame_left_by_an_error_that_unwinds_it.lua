@@ -1,5 +1,5 @@
 -- A scene loop's frame (loop:iteration called by the script, the loop not
--- installed) left by a Lua error that longjmps over it: a finaliser that
+-- installed) left by a Lua error that unwinds it: a finaliser that
 -- raises, met by the eager collector in the engine's code between the frame's
 -- two signals. Where the script's pcall catches the error the frame has
 -- ended, so the loop can be deleted.

@@ -1,5 +1,5 @@
 -- A scene loop whose run hears a quit request (a SIGTERM the test sends when
--- it reads "ready") and is then left by a Lua error that longjmps over it: a
+-- it reads "ready") and is then left by a Lua error that unwinds it: a
 -- finaliser that raises, met by the eager collector in the engine's code
 -- between two of the loop's hooks, so that the error skips the run's frames
 -- (its finish too). (Met inside one of the engine's own protected calls

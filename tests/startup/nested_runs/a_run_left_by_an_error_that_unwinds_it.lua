@@ -1,4 +1,4 @@
--- main:run() left by a Lua error that longjmps over the run: a finaliser that
+-- main:run() left by a Lua error that unwinds the run: a finaliser that
 -- raises, met by the eager collector in the engine's code between two of the
 -- loop's hooks, so that the error skips the run's frames (its finish too) and
 -- lands in the script's pcall. (Met inside one of the engine's own protected
