@@ -501,8 +501,11 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	ScriptErrors::Save script_errors;
 	// Another program's saves would take the same ids and files.
 	ERR_FAIL_COND_V(check_writer() != OK, ERR_ALREADY_IN_USE);
-	// An object of a type the store cannot make would never load again.
-	ERR_FAIL_COND_V(!IAPI_Persist::can_make(p_object->persist_as()), ERR_INVALID_PARAMETER);
+	// An object that no load could make again is not stored.
+	Error stored_form = IAPI_Persist::check_stored_object(p_object.ptr());
+	if (stored_form != OK) {
+		return stored_form;
+	}
 	int id = p_object->get_ID();
 	bool new_id = id == OBJ_INVALID_ID || id > folder->largest_id;
 	if (id == OBJ_INVALID_ID) {

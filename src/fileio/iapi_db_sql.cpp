@@ -167,8 +167,11 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	// transaction begins.
 	String type = p_iapi->persist_as();
 	ERR_FAIL_COND_V(!p_iapi->is_type( type ), ERR_INVALID_PARAMETER);
-	// An object of a type the store cannot make would never load again.
-	ERR_FAIL_COND_V(!IAPI_Persist::can_make(type), ERR_INVALID_PARAMETER);
+	// An object that no load could make again is not stored.
+	Error stored_form = IAPI_Persist::check_stored_object(p_iapi.ptr());
+	if (stored_form != OK) {
+		return stored_form;
+	}
 	// A reference back to a new object met inside its own block is the id its
 	// row will take; the scenes the block instances are checked before the
 	// rows are written.

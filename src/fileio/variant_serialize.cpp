@@ -331,6 +331,15 @@ void write_object(Sink &p_sink, const IObjRef &p_ref) {
 		return;
 	}
 	if (p_ref->get_ID() != OBJ_INVALID_ID) {
+		// A stored object of a type the store cannot make (a map, an item
+		// scene) loads only into an object made beforehand: a load that meets
+		// its id would read a null reference.
+		if (!IAPI_Persist::can_make(p_ref->persist_as())) {
+			ERR_PRINT("Stored object of a type the store cannot make: written as a null reference.");
+			VariantSerialize::count_write_refusal();
+			p_sink.u8(IOBJ_MODE_NULL);
+			return;
+		}
 		p_sink.u8(IOBJ_MODE_ID);
 		p_sink.u32((uint32_t)p_ref->get_ID());
 		return;
@@ -362,10 +371,16 @@ void write_object(Sink &p_sink, const IObjRef &p_ref) {
 	// An object of a class that the store cannot make would make the whole
 	// value unreadable (the reader stops inside it): a script's own class
 	// that names itself in get_type is one.
+	// So would one whose creation function refuses the parameters it writes.
 	String type = obj->persist_as();
 	if (!IAPI_Persist::can_make(type)) {
 		ERR_PRINT("Object of a type the store cannot make: written as a null reference.");
 		VariantSerialize::count_write_refusal();
+		s->add_uint8(IOBJ_MODE_NULL);
+		return;
+	}
+	if (IAPI_Persist::check_creation_params(obj) != OK) {
+		VariantSerialize::count_write_refusal(); // reported by the check
 		s->add_uint8(IOBJ_MODE_NULL);
 		return;
 	}

@@ -136,6 +136,14 @@ bool is_map_content(int p_id) {
 	return err == OK && type == "SceneNode";
 }
 
+// An item's scene is loaded into a new item scene, so one stored as an item
+// scene (saved from an editor) is map content there too: nothing else is made.
+bool is_item_content(int p_id) {
+	IAPI_DB *db = object_db();
+	String type;
+	return db && db->get_type(p_id, type) == OK && (type == "SceneNode" || type == MapItemScene::get_type_static());
+}
+
 String string_of(const Variant &p_value) {
 	return p_value.get_type() == Variant::STRING ? p_value.get_string() : String();
 }
@@ -1265,7 +1273,7 @@ void Map::place_stored_item(ItemMapPosition p_key, const Variant &p_value) {
 		lose([&]() { return named("which is not stored in the object database"); });
 		return;
 	}
-	if (!is_map_content(id)) {
+	if (!is_item_content(id)) {
 		ERR_PRINT("Condition ' !is_map_content(id) ' failed.");
 		lose([&]() { return named("whose stored object is not a scene node"); });
 		return;

@@ -7,6 +7,7 @@
 #include "audio/audio_stream_ogg_vorbis.h"
 #include "audio/audio_stream_xm.h"
 #include "collision/convex_polygon_volume.h"
+#include "collision/ellipsoid_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
@@ -57,6 +58,21 @@
 //   "AnimationSet"          cached
 // "IAPIData" is registered by the start-up before any application object exists,
 // so its row here is always refused; it stays in the sequence all the same.
+void register_creation_checks() {
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	if (!store) {
+		return;
+	}
+	// An ellipsoid is checked though it is not registered: saved under its
+	// own id, it loads into one made beforehand.
+	store->set_creation_check("PlaneVolume", PlaneVolume::_iapi_default_instance_func);
+	store->set_creation_check("SphereVolume", SphereVolume::_iapi_default_instance_func);
+	store->set_creation_check("ConvexPolygonVolume", ConvexPolygonVolume::_iapi_default_instance_func);
+	store->set_creation_check("PillVolume", PillVolume::_iapi_default_instance_func);
+	store->set_creation_check("EllipsoidVolume", EllipsoidVolume::_iapi_default_instance_func);
+	store->set_creation_check("Animation", Animation::_iapi_default_instance_func);
+}
+
 void register_engine_types() {
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	// Start-up makes the store before anything else; only a program without one
@@ -64,6 +80,7 @@ void register_engine_types() {
 	if (!store) {
 		return;
 	}
+	register_creation_checks();
 	store->register_type("IAPIData", IAPIData::instance_func, false, IAPI::MethodInfo(), "");
 	store->register_type("PlaneVolume", PlaneVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 	store->register_type("SphereVolume", SphereVolume::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");

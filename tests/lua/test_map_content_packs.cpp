@@ -250,6 +250,37 @@ TEST_F(MapContentPacks, AnItemNameHoldingAScriptIsNeverLoaded) {
 	map->clear();
 }
 
+// An editor keeps the item as the item scene it placed: saved under the
+// item's name, stored of the item scene's own type, it is what the map
+// reads as the item again.
+TEST_F(MapContentPacks, AnItemSceneSavedUnderTheItemsNameIsReadAsTheItem) {
+	SQLiteStore database(resources / "objects.db");
+	store_content();
+	const std::string file = resources / "map.map";
+	write_map(file);
+	collect();
+	database.first_value("UPDATE objects SET path = '/packs/stone/lamp_before' WHERE path = '/packs/stone/lamp'");
+	{
+		IRef<Quorvel::MapItemScene> edited(memnew(Quorvel::MapItemScene));
+		ASSERT_FALSE(store->load("packs/stone/lamp_before", IAPIRef(edited)).is_null());
+		ASSERT_EQ(store->save(IAPIRef(edited), "packs/stone/lamp"), OK);
+	}
+	collect();
+	ASSERT_EQ(database.first_value("SELECT type FROM objects WHERE path = '/packs/stone/lamp'"), "Quorvel::MapItemScene");
+	MapData data;
+	IRef<Quorvel::Map> map(memnew(Quorvel::Map(2, 2, 1, 1, 1)));
+	map->set_map_data(&data);
+	{
+		ReportCapture no_renderer; // the bundles are built without one
+		ASSERT_EQ(map->load_from_file(String(file.c_str())), OK);
+	}
+	ASSERT_TRUE(map->has_item(1, 2, 1));
+	Quorvel::Item item = map->get_item(1, 2, 1);
+	ASSERT_FALSE(item.node.is_null());
+	EXPECT_EQ(item.node->get("brightness").get_real(), 7);
+	map->clear();
+}
+
 // A level of more cells than the object store has slots, written through a
 // pack whose script loads the floor's stored scene whenever it is asked: each
 // of the pack's two floors is asked for once per write, and the level reads

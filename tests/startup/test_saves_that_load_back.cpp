@@ -1,4 +1,4 @@
-// Every save that answers OK loads back in a later run of the real program, on either object database: a scene whose instances lead back into it, or to a scene no longer stored, is refused and the stored scene kept (a variant file too); an object of a class the store cannot make is refused, and so is the save of what holds it, while a script class registered by its name comes back as itself; two new objects that refer to each other are stored together, linked, also when a getter saves another object meanwhile.
+// Every save that answers OK loads back in a later run of the real program, on either object database: a scene whose instances lead back into it, or to a scene no longer stored, is refused and the stored scene kept (a variant file too); an object of a class the store cannot make is refused inside what holds it, while one saved under its own id loads into an object made beforehand, and a script class registered by its name comes back as itself; volumes whose creation refuses their measures are refused; two new objects that refer to each other are stored together, linked, also when a getter saves another object meanwhile.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -29,6 +29,17 @@ std::string answers(std::initializer_list<int> p_codes) {
 	return out;
 }
 
+// The answers of the volume, its room and the room's variant file, for each
+// of the seven volumes whose creation refuses their measures.
+std::string volume_refusals() {
+	std::string one = std::to_string(ERR_INVALID_PARAMETER) + "," + std::to_string(ERR_INVALID_DATA) + "," + std::to_string(ERR_INVALID_DATA);
+	std::string out;
+	for (int i = 0; i < 7; i++) {
+		out += (out.empty() ? "" : " ") + one;
+	}
+	return out;
+}
+
 const Case CASES[] = {
 	// The second save would store an instance of the scene inside itself.
 	{ "scene_instances_itself", answers({ OK, ERR_LINK_FAILED }), "kid" },
@@ -49,6 +60,12 @@ const Case CASES[] = {
 	// The row saved meanwhile takes no id that the pair's block names.
 	{ "pair_saved_while_another_is", answers({ OK, OK }), "busy linked" },
 	{ "holds_itself", answers({ OK }), "loop true true" },
+	// Stored under their own ids, they load into objects made beforehand;
+	// what holds a stored map, or a map inline, is refused.
+	{ "scene_saved_before_the_types", answers({ OK }), "early early" },
+	{ "map_under_its_own_id", answers({ OK, ERR_INVALID_DATA, ERR_INVALID_DATA }), "3x4x5 nil nil" },
+	{ "item_scene_under_its_own_id", answers({ OK }), "lamp bulb" },
+	{ "volumes_their_creation_refuses", volume_refusals(), "0" },
 };
 
 // One run of the program on the folder, every case's first or later run:

@@ -29,6 +29,7 @@
 #include "fileio/image_loader_png.h"
 #include "gui_bindings/file_system_dir_access.h"
 #include "lua/lua_manager.h"
+#include "main/register_types.h"
 #include "os/access_owner.h"
 #include "physics/broad_phase_basic.h"
 #include "os/memory.h"
@@ -319,5 +320,7 @@ extern "C" int SDL_main(int argc, char *argv[]) {
 	}
 	init_sdl(argc, argv);
 	iapi_persist->register_type("IAPIData", IAPIData::instance_func, false, IAPI::MethodInfo(), "");
+	// Before the main script: what it saves before Main:create is checked too.
+	register_creation_checks();
 	return run_main_script(argc, argv);
 }

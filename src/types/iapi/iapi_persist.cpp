@@ -134,6 +134,46 @@ void IAPI_Persist::register_type(String p_type, IAPI_InstanceFunc p_func, bool p
 	type_info_table.set(p_type, info);
 }
 
+void IAPI_Persist::set_creation_check(const String &p_type, IAPI_InstanceFunc p_func) {
+	StoreLock lock(this);
+	if (p_func && !creation_checks.has(p_type)) {
+		creation_checks.set(p_type, p_func);
+	}
+}
+
+Error IAPI_Persist::check_creation_params(const IAPI *p_object) {
+	const IAPI_InstanceFunc *check = singleton ? singleton->creation_checks.getptr(p_object->persist_as()) : nullptr;
+	if (!check) {
+		return OK;
+	}
+	IAPI_InstanceFunc make = *check; // (copied: the made object may register types)
+	Table<String, Variant> params;
+	List<IAPI::PropertyInfo> properties;
+	p_object->get_property_list(&properties);
+	for (const List<IAPI::PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+		if (it->get().usage_flags & IAPI::PropertyInfo::USAGE_CREATION_PARAM) {
+			params.set(it->get().path, p_object->get(it->get().path));
+		}
+	}
+	// The object made here is dropped at once: it stands for the load's.
+	if (make(p_object->persist_as(), params).is_null()) {
+		ERR_PRINT("Creation parameters that the type's creation function refuses: the object would not load again.");
+		return ERR_INVALID_PARAMETER;
+	}
+	return OK;
+}
+
+Error IAPI_Persist::check_stored_object(const IAPI *p_object) {
+	String type = p_object->persist_as();
+	// A load makes the object by its type, or fills an object made beforehand
+	// that answers is_type for the stored type.
+	if (!can_make(type) && !p_object->is_type(type)) {
+		ERR_PRINT("Object of a type the store cannot make, which it does not answer is_type for: no load could read it.");
+		return ERR_INVALID_PARAMETER;
+	}
+	return check_creation_params(p_object);
+}
+
 IAPIRef IAPI_Persist::instance_type(String p_type, const Table<String, Variant> &p_params) {
 	StoreLock lock(this);
 	ERR_FAIL_COND_V(!type_info_table.has(p_type), IAPIRef());

@@ -145,6 +145,9 @@ private:
 	int used_slots = 0;
 	unsigned long long released_slots = 0;
 	Table<String, TypeInfo> type_info_table;
+	// The creation functions that a save of an object of the type asks to
+	// make it again (set_creation_check).
+	Table<String, IAPI_InstanceFunc> creation_checks;
 	IAPI_DB *db = nullptr; // not owned
 	IAPI_DB *made_db = nullptr; // what load_db made, while it is db: let go when load_db replaces it
 	Error load_error = OK; // the answer of the last load, for get_load_error
@@ -189,9 +192,26 @@ public:
 	void get_registered_types(List<String> *p_list);
 	bool is_type_registered(String p_type) const { return type_info_table.has(p_type); }
 	// Whether the store can make an object stored as p_type again: an object
-	// of any other type would be stored and never load (a script's own
-	// class that names itself in get_type). False without a store.
+	// of any other type (a map, a script's own class that names itself in
+	// get_type) loads only into an object made beforehand, so it is stored
+	// only by itself under its own id. False without a store.
 	static bool can_make(const String &p_type) { return singleton && singleton->type_info_table.has(p_type); }
+	// Saves of objects stored as p_type make one again with p_func from the
+	// creation parameters they write, and are refused when it makes none, as
+	// the load's creation would be: for types whose creation function checks
+	// its parameters and does nothing else (no file read, no load). Also for
+	// a type that is not registered. The first check of a name stays.
+	void set_creation_check(const String &p_type, IAPI_InstanceFunc p_func);
+	// Whether a load can make p_object again from what a database saves of
+	// it under its own id: ERR_INVALID_PARAMETER, after a report, when its
+	// type is neither one the store can make nor one the object answers
+	// is_type for (a load into an object made beforehand needs that), or when
+	// its type's creation check refuses the parameters it writes.
+	static Error check_stored_object(const IAPI *p_object);
+	// OK, or ERR_INVALID_PARAMETER after the creation function's reports when
+	// the type's creation check (set_creation_check) makes nothing from the
+	// creation parameters that p_object writes. OK for types without one.
+	static Error check_creation_params(const IAPI *p_object);
 	bool is_type_cached(String p_type) const;
 
 	// The object database. The store never destroys one given here; one that
@@ -219,8 +239,11 @@ public:
 	// Saves the object under a path through the database.
 	Error save(IAPIRef p_obj, String p_path);
 	// Loads by path or id, into p_instance when given; shares live objects of
-	// cached types. A null handle means failure, and takes back the errors of
-	// the script code it ran (ScriptErrors::Load).
+	// cached types. A given instance that answers is_type for the stored type
+	// is filled even when the store cannot make that type (a map, an item
+	// scene, a script's own class saved under its own id); without one the
+	// type must be registered. A null handle means failure, and takes back
+	// the errors of the script code it ran (ScriptErrors::Load).
 	IAPIRef load(String p_path, IAPIRef p_instance = IAPIRef());
 	IAPIRef load(int p_id, IAPIRef p_instance = IAPIRef());
 	// Why the last load answered a null handle: ERR_DOES_NOT_EXIST when

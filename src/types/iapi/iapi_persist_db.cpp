@@ -310,16 +310,19 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	Error err = db->get_type(p_id, type);
 	load_error = err != OK ? err : load_error;
 	ERR_FAIL_COND_V(err!=OK, res);
-	ERR_FAIL_COND_V(!type_info_table.has(type), res);
 	// Copied out: a creation function may register further types.
-	bool cached = type_info_table.get(type).cached;
-	IAPI_InstanceFunc instance_func = type_info_table.get(type).instance_func;
+	const TypeInfo *info = type_info_table.getptr(type);
+	bool cached = info && info->cached;
+	IAPI_InstanceFunc instance_func = info ? info->instance_func : nullptr;
 
 	if (!p_instance.is_null()) {
-		// A given instance is the caller's: the cache neither lends nor takes it.
+		// A given instance is the caller's: the cache neither lends nor takes
+		// it. Nothing is made, so the type need not be one the store can make
+		// (a map, an item scene).
 		ERR_FAIL_COND_V(!p_instance->is_type(type), IAPIRef());
 		res = p_instance;
 	} else {
+		ERR_FAIL_COND_V(!type_info_table.has(type), res);
 		if (cached) {
 			IObjShared **entry = singleton_cache.getptr(cache_str(type, p_id));
 			if (entry && (*entry)->obj) {

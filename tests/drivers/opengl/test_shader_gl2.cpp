@@ -134,19 +134,17 @@ TEST_F(ShaderGL2Stored, IsStoredAsItsClassNameAndAnEmptyPropertyBlock) {
 		ReportCapture quiet;
 		shader->parse_code("void main() {}", Shader::TYPE_VERTEX);
 	}
-	// The renderer registers no shader type, so no load could make one again:
-	// the save is refused and writes no row.
+	// The renderer registers no shader type: saved under its own id, a shader
+	// loads only into one made beforehand.
 	EXPECT_FALSE(store->is_type_registered("Shader"));
 	EXPECT_FALSE(store->is_type_registered("Shader_GL2"));
-	{
-		ReportCapture refused;
-		EXPECT_EQ(store->save(ref, "/shaders/plain"), ERR_INVALID_PARAMETER);
-	}
-	EXPECT_EQ(test_support::sqlite3_tool(db_file, "SELECT count(*) FROM objects WHERE path='/shaders/plain'"), "0\n");
-	// A game that makes shaders itself registers the type, and then it is stored.
-	store->register_type("Shader_GL2", IAPIData::instance_func);
-	store->register_type("IAPIData", IAPIData::instance_func);
 	ASSERT_EQ(store->save(ref, "/shaders/plain"), OK);
+	EXPECT_FALSE(store->load("/shaders/plain", IAPIRef(memnew(Shader_GL2))).is_null());
+	{
+		ReportCapture unregistered;
+		EXPECT_TRUE(store->load("/shaders/plain").is_null());
+	}
+	store->register_type("IAPIData", IAPIData::instance_func);
 	ASSERT_EQ(store->save(IAPIRef(memnew(IAPIData)), "/empty"), OK);
 	EXPECT_EQ(test_support::sqlite3_tool(db_file, "SELECT type FROM objects WHERE path='/shaders/plain'"), "Shader_GL2\n");
 	// Each block starts with its type name: a 32-bit little-endian length (the NUL included), then the name.

@@ -2,8 +2,6 @@
 -- instances itself or another that instances it, a script's own record class, and two new objects that refer to
 -- each other. The test sets RUN ("first" or "next") in front of this file; each run prints one line a case, each
 -- case's objects under paths of its own.
--- The application registers the engine's stored types (scenes among them).
-local main = Main:create(VideoMode(64, 48, false, true))
 local persist = IAPI_Persist:get_singleton()
 local vars = GlobalVars:get_singleton()
 
@@ -13,6 +11,20 @@ if vars:get("iapi_db_type") == "sqlite" then
   sql:query("CREATE TABLE IF NOT EXISTS objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, type TEXT, creation_params BLOB, data BLOB)", {})
   sql:query("CREATE TABLE IF NOT EXISTS dependencies (id INTEGER, depends_id INTEGER)", {})
 end
+
+-- A scene saved before the application registers the engine's types: stored under its own id, it loads into a
+-- scene made beforehand, and once the types are registered by itself too.
+local early
+if RUN == "first" then
+  local s = SceneNode() s:set("name", "early")
+  early = tostring(persist:save(s, "scene_saved_before_the_types/s"))
+else
+  local into = persist:load("scene_saved_before_the_types/s", SceneNode())
+  early = into and into:get("name") or ("nil " .. persist:get_load_error())
+end
+
+-- The application registers the engine's stored types (scenes among them).
+local main = Main:create(VideoMode(64, 48, false, true))
 
 local function scene(name)
   local root = SceneNode() root:set("name", name)
@@ -251,10 +263,89 @@ cases.holds_itself = {
   end,
 }
 
+cases.scene_saved_before_the_types = {
+  first = function() return early end,
+  next = function()
+    local s = persist:load("scene_saved_before_the_types/s")
+    return early .. " " .. (s and s:get("name") or "nil")
+  end,
+}
+
+-- A map and an item scene, of types the store cannot make, are saved under their own ids and load into objects made
+-- beforehand; what holds one, by id or inline, would read it as nil and is refused.
+cases.map_under_its_own_id = {
+  first = function()
+    local map = Quorvel.Map(2, 2, 3, 4, 5)
+    local r = { persist:save(map, CASE .. "/map") }
+    local holder = IAPIData() holder:set("map", map)
+    r[#r + 1] = persist:save(holder, CASE .. "/holder")
+    holder:set("map", Quorvel.Map(2, 2, 1, 1, 1))
+    r[#r + 1] = persist:save(holder, CASE .. "/holder")
+    return table.concat(r, " ")
+  end,
+  next = function()
+    local into = persist:load(CASE .. "/map", Quorvel.Map())
+    into = into and tolua.cast(into, "Quorvel::Map")
+    local alone = persist:load(CASE .. "/map")
+    return (into and (into:get_floor_count() .. "x" .. into:get_floor(0):get_column_count() .. "x" ..
+        into:get_floor(0):get_row_count()) or "nil") .. " " .. tostring(alone) .. " " ..
+        tostring(persist:load(CASE .. "/holder"))
+  end,
+}
+
+cases.item_scene_under_its_own_id = {
+  first = function()
+    local item = Quorvel.MapItemScene() item:set("name", "lamp")
+    local bulb = Node() bulb:set("name", "bulb") item:add_child(bulb) bulb:set_owner(item)
+    return tostring(persist:save(item, CASE .. "/lamp"))
+  end,
+  next = function()
+    local item = persist:load(CASE .. "/lamp", Quorvel.MapItemScene())
+    if not item then
+      return "nil"
+    end
+    item = tolua.cast(item, "SceneNode")
+    return item:get("name") .. " " .. item:get_child_by_index(0):get("name")
+  end,
+}
+
+-- Collision volumes whose measures their creation function refuses: the volume, a room holding one and a variant
+-- file holding the room are refused.
+local refused_volumes = {
+  function() return SphereVolume(0) end, function() return SphereVolume(-1) end,
+  function() return SphereVolume(0 / 0) end, function() return PillVolume(1 / 0, 1) end,
+  function() return ConvexPolygonVolume(Vector3(0, 0, 0)) end, function() return ConvexPolygonVolume(0, 1, 1) end,
+  function() return EllipsoidVolume(Vector3(0 / 0, 1, 1)) end,
+}
+
+cases.volumes_their_creation_refuses = {
+  first = function()
+    local r = {}
+    for i, make in ipairs(refused_volumes) do
+      local volume = make()
+      local room = SceneNode() room:set("name", "room")
+      local body = CollisionNode() room:add_child(body) body:set_owner(room) body:set_volume(volume)
+      local vf = VariantFile() vf:set("room", room)
+      r[i] = persist:save(volume, CASE .. "/volume" .. i) .. "," .. persist:save(room, CASE .. "/room" .. i) .. "," ..
+          vf:save("res://" .. CASE .. i .. ".var")
+    end
+    return table.concat(r, " ")
+  end,
+  next = function()
+    local stored = 0
+    for i = 1, #refused_volumes do
+      stored = stored + (persist:load(CASE .. "/room" .. i) and 1 or 0) + (persist:load(CASE .. "/volume" .. i) and 1 or 0)
+    end
+    return tostring(stored)
+  end,
+}
+
 local order = { "scene_instances_itself", "scenes_instance_each_other", "scenes_instance_each_other_late",
   "scene_instances_another", "instance_of_gone_scene",
   "variant_file_instance_of_gone_scene", "script_record_class",
-  "registered_record_class", "new_pair", "pair_saved_while_another_is", "holds_itself" }
+  "registered_record_class", "new_pair", "pair_saved_while_another_is", "holds_itself",
+  "scene_saved_before_the_types", "map_under_its_own_id", "item_scene_under_its_own_id",
+  "volumes_their_creation_refuses" }
 for _, name in ipairs(order) do
   CASE = name
   print(name .. ": " .. cases[name][RUN]())
