@@ -598,7 +598,7 @@ Error read_inline_object(Deserializer *p_deserializer, Variant &r_variant) {
 // The scan of a stored block for the scenes it instances: an inline object
 // is read for its creation parameters and its block passed over, and a
 // reference by id is not followed (IAPI_InstancingCheck).
-Error scan_object(Deserializer *p_deserializer, uint8_t p_mode, List<int> *p_instanced, Variant &r_variant) {
+Error scan_object(Deserializer *p_deserializer, uint8_t p_mode, Variant &r_variant) {
 	r_variant = Variant();
 	if (p_mode == IOBJ_MODE_NULL) {
 		return OK;
@@ -615,7 +615,7 @@ Error scan_object(Deserializer *p_deserializer, uint8_t p_mode, List<int> *p_ins
 	IAPI::deserialize_creation_params(p_deserializer, params);
 	const Variant *from = params.getptr(IAPI_InstancingCheck::INSTANCING_PARAM);
 	if (from) {
-		p_instanced->push_back(from->get_int());
+		IAPI_InstancingCheck::found(*from);
 	}
 	return IAPI_InstancingCheck::skip_property_block(p_deserializer);
 }
@@ -625,8 +625,8 @@ Error read_object(Deserializer *p_deserializer, Variant &r_variant, bool p_on_de
 	if (p_deserializer->get_error() != OK) {
 		return p_deserializer->get_error();
 	}
-	if (List<int> *instanced = SaveLoadState::current().instancing_scan) {
-		return scan_object(p_deserializer, mode, instanced, r_variant);
+	if (SaveLoadState::current().instancing_scan) {
+		return scan_object(p_deserializer, mode, r_variant);
 	}
 	if (mode == IOBJ_MODE_NULL) {
 		if (p_on_demand) {

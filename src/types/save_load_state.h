@@ -12,6 +12,7 @@
 class IAPI;
 class IAPI_LoadSession;
 struct VariantSerialize_SavedObject;
+struct IAPI_InstancedScene;
 template <class T>
 class List;
 
@@ -63,10 +64,10 @@ public:
 		VariantSerialize_SavedObject *saved_object = nullptr;
 		// The stored scenes the running database save's block instances
 		// (IAPI_InstancingCheck), null while no save watches them.
-		List<int> *instanced = nullptr;
+		List<IAPI_InstancedScene> *instanced = nullptr;
 		// The stored scenes that the block being scanned instances: the read
 		// then makes no object and loads none (IAPI_InstancingCheck).
-		List<int> *instancing_scan = nullptr;
+		List<IAPI_InstancedScene> *instancing_scan = nullptr;
 	};
 
 	// The running state of this thread.

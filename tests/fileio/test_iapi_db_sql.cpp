@@ -13,6 +13,7 @@
 #include "fileio/sql_client_sqlite.h"
 #include "fileio/sqlite_test_helpers.h"
 #include "fileio/test_serializer_files.h"
+#include "scene/nodes/scene_node.h"
 
 using namespace iapi_db_test;
 using sqlite_test::OtherConnection;
@@ -559,6 +560,42 @@ TEST_F(SqlDB, AnOperationWaitsForAHeldDatabaseOnceWhateverItsStatements) {
 	EXPECT_EQ(db->get_path(9999), "");
 	EXPECT_EQ(db->get_lookup_error(), ERR_DOES_NOT_EXIST);
 	EXPECT_EQ(client->waited_ms, 0);
+}
+
+// The save of a scene holding an instance of a stored one reads the stored
+// scene first: a database held by the sqlite3 tool past the wait answers its
+// own failure, once waited; a scene no longer stored answers ERR_LINK_FAILED.
+TEST_F(SqlDB, TheScanOfAnInstancedSceneAnswersTheDatabasesOwnFailure) {
+	store->register_type("SceneNode", SceneNode::_iapi_default_instance_func);
+	IRef<SceneNode> statue = iref_from_new<SceneNode>(memnew(SceneNode(false)));
+	statue->set_name("statue");
+	ASSERT_EQ(store->save(IAPIRef(statue), "statue"), OK);
+	IRef<SceneNode> hall = iref_from_new<SceneNode>(memnew(SceneNode(false)));
+	hall->set_name("hall");
+	ASSERT_EQ(store->save(IAPIRef(hall), "hall"), OK);
+	Table<String, Variant> params;
+	params.set("instance_from", Variant(statue->get_ID()));
+	IRef<SceneNode> copy = store->instance_type("SceneNode", params);
+	ASSERT_FALSE(copy.is_null());
+	copy->set_name("copy");
+	hall->add_child(copy);
+	copy->set_owner(hall);
+	const std::string stored = tool("SELECT hex(data) FROM objects WHERE path='/hall'");
+	{
+		sqlite_test::ToolHoldingLock holding(db_file);
+		ASSERT_TRUE(holding.is_holding());
+		client->waited_ms = 0;
+		ReportCapture reports;
+		EXPECT_EQ(store->save(IAPIRef(hall), "hall"), ERROR_QUERY_FAILED) << "the database was held, the scene is stored";
+		EXPECT_EQ(client->waited_ms, SQL_Client_SQLite::BUSY_TIMEOUT_MS) << "one wait for the whole save";
+	}
+	EXPECT_EQ(tool("SELECT hex(data) FROM objects WHERE path='/hall'"), stored);
+	tool("DELETE FROM objects WHERE path='/statue'");
+	{
+		ReportCapture reports;
+		EXPECT_EQ(store->save(IAPIRef(hall), "hall"), ERR_LINK_FAILED) << "the instanced scene is gone";
+	}
+	EXPECT_EQ(tool("SELECT hex(data) FROM objects WHERE path='/hall'"), stored);
 }
 
 TEST_F(SqlDB, TheInstanceCacheSharesOneLiveObjectPerStoredObjectOfACachedType) {

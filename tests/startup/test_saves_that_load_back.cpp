@@ -1,4 +1,4 @@
-// Every save that answers OK loads back in a later run of the real program, on either object database: a scene whose instances lead back into it, or to a scene no longer stored, is refused and the stored scene kept (a variant file too); an object of a class the store cannot make is refused inside what holds it, while one saved under its own id loads into an object made beforehand, and a script class registered by its name comes back as itself; volumes whose creation refuses their measures are refused; two new objects that refer to each other are stored together, linked, also when a getter saves another object meanwhile.
+// Every save that answers OK loads back in a later run of the real program, on either object database: a scene whose instances lead back into it, or to a scene no longer stored or no longer read whole, or that nest past the load's bound, is refused and the stored scene kept (a variant file too); an object of a class the store cannot make is refused inside what holds it, while one saved under its own id loads into an object made beforehand, and a script class registered by its name comes back as itself; volumes whose creation refuses their measures are refused; two new objects that refer to each other are stored together, linked, also when a getter saves another object meanwhile.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -65,6 +65,10 @@ const Case CASES[] = {
 	{ "scene_saved_before_the_types", answers({ OK }), "early early" },
 	{ "map_under_its_own_id", answers({ OK, ERR_INVALID_DATA, ERR_INVALID_DATA }), "3x4x5 nil nil" },
 	{ "item_scene_under_its_own_id", answers({ OK }), "lamp bulb" },
+	// The statue's stored block lost its last bytes: the hall keeps its stored form.
+	{ "instance_of_damaged_scene", answers({ OK, OK, ERR_LINK_FAILED }), "kid" },
+	// 128 levels load inside each other; the 129th is refused, and nothing stored for it.
+	{ "chain_past_the_load_bound", "128 " + std::to_string(ERR_LINK_FAILED), "level128 " + std::to_string(ERR_DOES_NOT_EXIST) },
 	{ "volumes_their_creation_refuses", volume_refusals(), "0" },
 };
 

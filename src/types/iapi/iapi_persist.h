@@ -61,16 +61,25 @@ public:
 	static void count_lost();
 };
 
+// A stored scene that a block instances, and the nesting at which a load
+// reads that scene's block into the instance: the nesting of the value that
+// holds the instance.
+struct IAPI_InstancedScene {
+	int id;
+	int depth;
+};
+
 // Watches a database save, for the life of the scope, for the stored scenes
 // that the object's block instances (inline objects made with the creation
 // parameter INSTANCING_PARAM, a scene's instances). A load of the object
-// loads each of them into its instance while it runs, and theirs in turn; a
-// scene met again inside itself that way is refused, and with it the whole
+// loads each of them into its instance while it runs, and theirs in turn,
+// each block read one nesting level below the value that holds its instance;
+// a scene met again inside itself that way is refused, and with it the whole
 // object, which would never load again. The database asks check before it
 // writes anything, and fails the save with its answer.
 class IAPI_InstancingCheck {
-	List<int> instanced;
-	ScopedValue<List<int> *> set;
+	List<IAPI_InstancedScene> instanced;
+	ScopedValue<List<IAPI_InstancedScene> *> set;
 
 public:
 	// The creation parameter that loads a stored object into the new one.
@@ -86,15 +95,25 @@ public:
 	// Called by IAPI::serialize_creation_params for each value of the
 	// parameter that the running save writes.
 	static void note(const Variant &p_value);
-	// OK, or ERR_LINK_FAILED (after a report) when the object that the block
-	// written is stored as (p_id, -1 for a new one) would instance, through
-	// the stored scenes it instances, a scene inside itself, or instances one
-	// that cannot be read.
+	// Called by the scan's read of a stored block for each value of the
+	// parameter that it meets.
+	static void found(const Variant &p_value);
+	// OK, or an error after a report, when the object that the block written
+	// is stored as (p_id, -1 for a new one) would not load again through the
+	// stored scenes it instances: ERR_LINK_FAILED when it would instance a
+	// scene inside itself, or one that is no longer stored or whose stored
+	// form does not read whole, or when the loads of the scenes inside each
+	// other would nest past the load's bound (VariantSerialize::MAX_NESTING);
+	// the database's own error when it could not be read (busy, held by
+	// another program).
 	Error check(int p_id, IAPI_DB *p_db);
 	// The scenes that the stored block of p_id instances, read through the
-	// database without making or loading any object; the database's error
-	// when p_id is not stored. A block of a class's own form gives none.
-	static Error scan(int p_id, IAPI_DB *p_db, List<int> *r_instanced);
+	// database without making or loading any object, as a load reads the
+	// block at nesting p_depth. ERR_LINK_FAILED when nothing is stored under
+	// p_id or what is stored there does not read whole at that nesting (as
+	// the load of the instance would fail); the database's error when it
+	// failed otherwise.
+	static Error scan(int p_id, int p_depth, IAPI_DB *p_db, List<IAPI_InstancedScene> *r_instanced);
 	// Reads over a property block as IAPI::deserialize reads it, making no
 	// object; the deserializer's error.
 	static Error skip_property_block(Deserializer *p_deserializer);

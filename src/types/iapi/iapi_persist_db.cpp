@@ -122,9 +122,16 @@ IAPI_InstancingCheck::IAPI_InstancingCheck() :
 }
 
 void IAPI_InstancingCheck::note(const Variant &p_value) {
-	List<int> *instanced = SaveLoadState::current().instanced;
-	if (instanced) {
-		instanced->push_back(p_value.get_int());
+	SaveLoadState::Walks &state = SaveLoadState::current();
+	if (state.instanced) {
+		state.instanced->push_back(IAPI_InstancedScene{ p_value.get_int(), state.write_depth });
+	}
+}
+
+void IAPI_InstancingCheck::found(const Variant &p_value) {
+	SaveLoadState::Walks &state = SaveLoadState::current();
+	if (state.instancing_scan) {
+		state.instancing_scan->push_back(IAPI_InstancedScene{ p_value.get_int(), state.read_depth });
 	}
 }
 
@@ -136,49 +143,82 @@ class InstancingScan : public IAPI {
 	IOBJ_TYPE(InstancingScan, IAPI);
 
 public:
-	List<int> *instanced = nullptr;
+	List<IAPI_InstancedScene> *instanced = nullptr;
+	bool read = false; // the database reached the block
 	Error scanned = OK;
 
 	void set(String, const Variant &) override {}
 	Variant get(String) const override { return Variant(); }
 	void get_property_list(List<PropertyInfo> *) const override {}
 	Error deserialize(Deserializer *p_deserializer) override {
-		ScopedValue<List<int> *> scanning(SaveLoadState::current().instancing_scan, instanced);
+		ScopedValue<List<IAPI_InstancedScene> *> scanning(SaveLoadState::current().instancing_scan, instanced);
+		read = true;
 		scanned = IAPI_InstancingCheck::skip_property_block(p_deserializer);
 		return scanned;
 	}
 };
 
+// Whether a database's answer means that what is stored under an id is not
+// there or does not read, as opposed to a database that could not be asked
+// (busy, held by another program, out of memory). A file database's object
+// file removed behind its back does not open.
+bool is_unreadable(Error p_err) {
+	switch (p_err) {
+		case ERR_DOES_NOT_EXIST:
+		case ERR_FILE_NOT_FOUND:
+		case ERR_FILE_CANT_OPEN:
+		case ERR_FILE_CORRUPT:
+		case ERR_FILE_EOF:
+		case ERR_INVALID_DATA:
+			return true;
+		default:
+			return false;
+	}
+}
+
+Error scan_answer(Error p_err) {
+	return is_unreadable(p_err) ? ERR_LINK_FAILED : p_err;
+}
+
 // The depth-first walk of check: p_path holds the scenes whose loads would
 // run around the next one. ERR_LINK_FAILED when one of p_scenes is on it.
-Error walk_instancing(const List<int> &p_scenes, List<int> &p_path, Table<int, bool> &p_done, IAPI_DB *p_db, int &r_budget) {
-	for (const List<int>::Iterator *it = p_scenes.begin(); it; it = it->next()) {
-		int id = it->get();
+// p_done holds each scene read, with the nesting it was read at.
+Error walk_instancing(const List<IAPI_InstancedScene> &p_scenes, List<int> &p_path, Table<int, int> &p_done, IAPI_DB *p_db, int &r_budget) {
+	for (const List<IAPI_InstancedScene>::Iterator *it = p_scenes.begin(); it; it = it->next()) {
+		int id = it->get().id;
 		for (const List<int>::Iterator *on = p_path.begin(); on; on = on->next()) {
 			if (on->get() == id) {
 				ERR_PRINT("A scene's instances lead back to a scene that would be loading: the save is refused.");
 				return ERR_LINK_FAILED;
 			}
 		}
-		if (p_done.has(id) || r_budget <= 0 || p_path.size() >= VariantSerialize::MAX_NESTING) {
-			continue; // (past the bounds: a load would refuse its depth itself)
+		// A scene read once is read again only where it lies deeper.
+		int depth = it->get().depth;
+		const int *read_at = p_done.getptr(id);
+		if ((read_at && *read_at >= depth) || r_budget <= 0) {
+			continue;
 		}
 		r_budget--;
-		List<int> next;
-		if (IAPI_InstancingCheck::scan(id, p_db, &next) != OK) {
+		List<IAPI_InstancedScene> next;
+		Error err = IAPI_InstancingCheck::scan(id, depth, p_db, &next);
+		if (err == ERR_LINK_FAILED) {
 			// The instance's creation would fail, and the whole object with it.
-			ERR_PRINT("A scene's instance is of a stored scene that cannot be read: the save is refused.");
-			return ERR_LINK_FAILED;
+			ERR_PRINT("A scene's instance is of a stored scene that cannot be read whole where its load would read it: the save is refused.");
+			return err;
+		}
+		if (err != OK) {
+			ERR_PRINT("The stored scenes that a scene instances could not be read: the save answers the database's failure.");
+			return err;
 		}
 		if (!next.empty()) {
 			p_path.push_back(id);
-			Error err = walk_instancing(next, p_path, p_done, p_db, r_budget);
+			err = walk_instancing(next, p_path, p_done, p_db, r_budget);
 			p_path.erase(p_path.back());
 			if (err != OK) {
 				return err;
 			}
 		}
-		p_done.set(id, true);
+		p_done.set(id, depth);
 	}
 	return OK;
 }
@@ -196,34 +236,37 @@ Error IAPI_InstancingCheck::skip_property_block(Deserializer *p_deserializer) {
 	return p_deserializer->get_error();
 }
 
-Error IAPI_InstancingCheck::scan(int p_id, IAPI_DB *p_db, List<int> *r_instanced) {
+Error IAPI_InstancingCheck::scan(int p_id, int p_depth, IAPI_DB *p_db, List<IAPI_InstancedScene> *r_instanced) {
 	ERR_FAIL_COND_V(!p_db, ERR_UNCONFIGURED);
 	// Read on a state of its own: the scan is no part of the save around it.
 	SaveLoadState::Aside aside;
+	// The block is read at the nesting the load would read it at, so that
+	// it meets the load's bound where the load would.
+	SaveLoadState::Walks &state = SaveLoadState::current();
+	state.read_depth = p_depth;
+	state.total_depth += p_depth;
 	String type;
 	Error err = p_db->get_type(p_id, type);
 	if (err != OK) {
-		return err;
+		return scan_answer(err);
 	}
 	Table<String, Variant> params;
-	if (p_db->get_creation_params(p_id, params) == OK) {
-		const Variant *from = params.getptr(INSTANCING_PARAM);
-		if (from) {
-			r_instanced->push_back(from->get_int());
-		}
+	err = p_db->get_creation_params(p_id, params);
+	if (err != OK) {
+		return scan_answer(err);
+	}
+	const Variant *from = params.getptr(INSTANCING_PARAM);
+	if (from) {
+		r_instanced->push_back(IAPI_InstancedScene{ from->get_int(), p_depth });
 	}
 	IRef<InstancingScan> scanner = iref_from_new<InstancingScan>(memnew(InstancingScan));
 	ERR_FAIL_COND_V(scanner.is_null(), ERR_OUT_OF_MEMORY);
-	List<int> found;
-	scanner->instanced = &found;
-	// A block that does not read as the plain property block (a class's own
-	// form) tells nothing: the scenes met in it before are dropped too.
-	if (p_db->load(IAPIRef(scanner), p_id) == OK && scanner->scanned == OK) {
-		for (const List<int>::Iterator *it = found.begin(); it; it = it->next()) {
-			r_instanced->push_back(it->get());
-		}
+	scanner->instanced = r_instanced;
+	err = p_db->load(IAPIRef(scanner), p_id);
+	if (scanner->read && scanner->scanned != OK) {
+		return ERR_LINK_FAILED; // the block does not read whole: nor would the instance's
 	}
-	return OK;
+	return scan_answer(err);
 }
 
 Error IAPI_InstancingCheck::check(int p_id, IAPI_DB *p_db) {
@@ -234,7 +277,7 @@ Error IAPI_InstancingCheck::check(int p_id, IAPI_DB *p_db) {
 	if (p_id != OBJ_INVALID_ID) {
 		path.push_back(p_id);
 	}
-	Table<int, bool> done;
+	Table<int, int> done;
 	int budget = MAX_SCANNED;
 	return walk_instancing(instanced, path, done, p_db, budget);
 }

@@ -309,6 +309,54 @@ cases.item_scene_under_its_own_id = {
   end,
 }
 
+-- Cuts the last bytes of a stored object's block behind the program's back.
+local function damage_stored(id, bytes)
+  if sql then
+    sql:query("UPDATE objects SET data=substr(data, 1, length(data) - ?) WHERE id=?", { bytes, id })
+  else
+    local file = vars:translate_path("res://db/" .. id)
+    local f = io.open(file, "rb") local whole = f:read("*a") f:close()
+    f = io.open(file, "wb") f:write(whole:sub(1, #whole - bytes)) f:close()
+  end
+end
+
+-- An instance of a stored scene whose block no longer reads whole: refused as for a scene no longer stored.
+cases.instance_of_damaged_scene = {
+  first = function()
+    local statue, hall = scene("statue"), scene("hall")
+    local r = { persist:save(statue, CASE .. "/statue"), persist:save(hall, CASE .. "/hall") }
+    instance_of(statue, "copy_of_statue", hall)
+    damage_stored(statue:get_ID(), 3)
+    r[#r + 1] = persist:save(hall, CASE .. "/hall")
+    return table.concat(r, " ")
+  end,
+  next = function() return children(CASE .. "/hall") end,
+}
+
+-- Scenes each instancing the one before: the load of one reads the blocks of all before it inside each other, and
+-- refuses past its nesting bound, so the save that would pass it is refused.
+cases.chain_past_the_load_bound = {
+  first = function()
+    local before = SceneNode() before:set("name", "level1")
+    local answer = persist:save(before, CASE .. "/1")
+    local level = 1
+    while answer == 0 and level < 129 do
+      level = level + 1
+      local s = SceneNode() s:set("name", "level" .. level)
+      instance_of(before, "copy", s)
+      answer = persist:save(s, CASE .. "/" .. level)
+      before = s
+    end
+    -- The levels saved, and the answer of the first refused.
+    return (answer == 0 and level or level - 1) .. " " .. answer
+  end,
+  next = function()
+    local last = persist:load(CASE .. "/128")
+    local past = persist:load(CASE .. "/129")
+    return (last and last:get("name") or "nil") .. " " .. (past and "loaded" or persist:get_load_error())
+  end,
+}
+
 -- Collision volumes whose measures their creation function refuses: the volume, a room holding one and a variant
 -- file holding the room are refused.
 local refused_volumes = {
@@ -344,8 +392,8 @@ local order = { "scene_instances_itself", "scenes_instance_each_other", "scenes_
   "scene_instances_another", "instance_of_gone_scene",
   "variant_file_instance_of_gone_scene", "script_record_class",
   "registered_record_class", "new_pair", "pair_saved_while_another_is", "holds_itself",
-  "scene_saved_before_the_types", "map_under_its_own_id", "item_scene_under_its_own_id",
-  "volumes_their_creation_refuses" }
+  "scene_saved_before_the_types", "map_under_its_own_id", "item_scene_under_its_own_id", "instance_of_damaged_scene",
+  "chain_past_the_load_bound", "volumes_their_creation_refuses" }
 for _, name in ipairs(order) do
   CASE = name
   print(name .. ": " .. cases[name][RUN]())
