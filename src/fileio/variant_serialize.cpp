@@ -379,7 +379,7 @@ void write_object(Sink &p_sink, const IObjRef &p_ref) {
 		s->add_uint8(IOBJ_MODE_NULL);
 		return;
 	}
-	if (IAPI_Persist::check_creation_params(obj) != OK) {
+	if (IAPI_Persist::check_creation_params(obj, type) != OK) {
 		VariantSerialize::count_write_refusal(); // reported by the check
 		s->add_uint8(IOBJ_MODE_NULL);
 		return;

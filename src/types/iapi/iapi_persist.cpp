@@ -141,8 +141,8 @@ void IAPI_Persist::set_creation_check(const String &p_type, IAPI_InstanceFunc p_
 	}
 }
 
-Error IAPI_Persist::check_creation_params(const IAPI *p_object) {
-	const IAPI_InstanceFunc *check = singleton ? singleton->creation_checks.getptr(p_object->persist_as()) : nullptr;
+Error IAPI_Persist::check_creation_params(const IAPI *p_object, const String &p_type) {
+	const IAPI_InstanceFunc *check = singleton ? singleton->creation_checks.getptr(p_type) : nullptr;
 	if (!check) {
 		return OK;
 	}
@@ -156,7 +156,7 @@ Error IAPI_Persist::check_creation_params(const IAPI *p_object) {
 		}
 	}
 	// The object made here is dropped at once: it stands for the load's.
-	if (make(p_object->persist_as(), params).is_null()) {
+	if (make(p_type, params).is_null()) {
 		ERR_PRINT("Creation parameters that the type's creation function refuses: the object would not load again.");
 		return ERR_INVALID_PARAMETER;
 	}
@@ -171,7 +171,7 @@ Error IAPI_Persist::check_stored_object(const IAPI *p_object) {
 		ERR_PRINT("Object of a type the store cannot make, which it does not answer is_type for: no load could read it.");
 		return ERR_INVALID_PARAMETER;
 	}
-	return check_creation_params(p_object);
+	return check_creation_params(p_object, type);
 }
 
 IAPIRef IAPI_Persist::instance_type(String p_type, const Table<String, Variant> &p_params) {

@@ -228,9 +228,10 @@ public:
 	// its type's creation check refuses the parameters it writes.
 	static Error check_stored_object(const IAPI *p_object);
 	// OK, or ERR_INVALID_PARAMETER after the creation function's reports when
-	// the type's creation check (set_creation_check) makes nothing from the
-	// creation parameters that p_object writes. OK for types without one.
-	static Error check_creation_params(const IAPI *p_object);
+	// the creation check (set_creation_check) of p_type, the type p_object
+	// persists as, makes nothing from the creation parameters that p_object
+	// writes. OK for types without one.
+	static Error check_creation_params(const IAPI *p_object, const String &p_type);
 	bool is_type_cached(String p_type) const;
 
 	// The object database. The store never destroys one given here; one that
