@@ -7,7 +7,6 @@
 #include "audio/audio_stream_ogg_vorbis.h"
 #include "audio/audio_stream_xm.h"
 #include "collision/convex_polygon_volume.h"
-#include "collision/ellipsoid_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
@@ -63,13 +62,10 @@ void register_creation_checks() {
 	if (!store) {
 		return;
 	}
-	// An ellipsoid is checked though it is not registered: saved under its
-	// own id, it loads into one made beforehand.
 	store->set_creation_check("PlaneVolume", PlaneVolume::_iapi_default_instance_func);
 	store->set_creation_check("SphereVolume", SphereVolume::_iapi_default_instance_func);
 	store->set_creation_check("ConvexPolygonVolume", ConvexPolygonVolume::_iapi_default_instance_func);
 	store->set_creation_check("PillVolume", PillVolume::_iapi_default_instance_func);
-	store->set_creation_check("EllipsoidVolume", EllipsoidVolume::_iapi_default_instance_func);
 	store->set_creation_check("Animation", Animation::_iapi_default_instance_func);
 }
 

@@ -70,6 +70,7 @@ const Case CASES[] = {
 	// 128 levels load inside each other; the 129th is refused, and nothing stored for it.
 	{ "chain_past_the_load_bound", "128 " + std::to_string(ERR_LINK_FAILED), "level128 " + std::to_string(ERR_DOES_NOT_EXIST) },
 	{ "volumes_their_creation_refuses", volume_refusals(), "0" },
+	{ "ellipsoid_by_itself", answers({ ERR_INVALID_PARAMETER }), "nil " + std::to_string(ERR_DOES_NOT_EXIST) },
 };
 
 // One run of the program on the folder, every case's first or later run:

@@ -163,13 +163,37 @@ Error IAPI_Persist::check_creation_params(const IAPI *p_object, const String &p_
 	return OK;
 }
 
+namespace {
+
+// Whether the object lists a creation parameter: what only its making reads.
+bool has_creation_params(const IAPI *p_object) {
+	List<IAPI::PropertyInfo> properties;
+	p_object->get_property_list(&properties);
+	for (const List<IAPI::PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+		if (it->get().usage_flags & IAPI::PropertyInfo::USAGE_CREATION_PARAM) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
 Error IAPI_Persist::check_stored_object(const IAPI *p_object) {
 	String type = p_object->persist_as();
-	// A load makes the object by its type, or fills an object made beforehand
-	// that answers is_type for the stored type.
-	if (!can_make(type) && !p_object->is_type(type)) {
-		ERR_PRINT("Object of a type the store cannot make, which it does not answer is_type for: no load could read it.");
-		return ERR_INVALID_PARAMETER;
+	if (!can_make(type)) {
+		// Only a load into an object made beforehand that answers is_type for
+		// the stored type reads it, and that load reads the block alone: the
+		// creation parameters (an ellipsoid's radius, an instance's scene)
+		// would be lost.
+		if (!p_object->is_type(type)) {
+			ERR_PRINT("Object of a type the store cannot make, which it does not answer is_type for: no load could read it.");
+			return ERR_INVALID_PARAMETER;
+		}
+		if (has_creation_params(p_object)) {
+			ERR_PRINT("Object of a type the store cannot make, with creation parameters that only its making reads: no load could read it whole.");
+			return ERR_INVALID_PARAMETER;
+		}
 	}
 	return check_creation_params(p_object, type);
 }

@@ -218,14 +218,15 @@ public:
 	// Saves of objects stored as p_type make one again with p_func from the
 	// creation parameters they write, and are refused when it makes none, as
 	// the load's creation would be: for types whose creation function checks
-	// its parameters and does nothing else (no file read, no load). Also for
-	// a type that is not registered. The first check of a name stays.
+	// its parameters and does nothing else (no file read, no load). The
+	// first check of a name stays.
 	void set_creation_check(const String &p_type, IAPI_InstanceFunc p_func);
 	// Whether a load can make p_object again from what a database saves of
 	// it under its own id: ERR_INVALID_PARAMETER, after a report, when its
-	// type is neither one the store can make nor one the object answers
-	// is_type for (a load into an object made beforehand needs that), or when
-	// its type's creation check refuses the parameters it writes.
+	// type is not one the store can make and the object either does not
+	// answer is_type for it or has creation parameters (a load into an object
+	// made beforehand needs the one and loses the others), or when its
+	// type's creation check refuses the parameters it writes.
 	static Error check_stored_object(const IAPI *p_object);
 	// OK, or ERR_INVALID_PARAMETER after the creation function's reports when
 	// the creation check (set_creation_check) of p_type, the type p_object

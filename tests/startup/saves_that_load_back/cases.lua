@@ -388,12 +388,22 @@ cases.volumes_their_creation_refuses = {
   end,
 }
 
+-- An ellipsoid, of a type the store cannot make, keeps its radius in a creation parameter, which a load into an
+-- ellipsoid made beforehand would not read: refused by itself too.
+cases.ellipsoid_by_itself = {
+  first = function() return tostring(persist:save(EllipsoidVolume(Vector3(2, 3, 4)), CASE .. "/e")) end,
+  next = function()
+    local e = persist:load(CASE .. "/e", EllipsoidVolume())
+    return e and tostring(e:get("radius")) or ("nil " .. persist:get_load_error())
+  end,
+}
+
 local order = { "scene_instances_itself", "scenes_instance_each_other", "scenes_instance_each_other_late",
   "scene_instances_another", "instance_of_gone_scene",
   "variant_file_instance_of_gone_scene", "script_record_class",
   "registered_record_class", "new_pair", "pair_saved_while_another_is", "holds_itself",
   "scene_saved_before_the_types", "map_under_its_own_id", "item_scene_under_its_own_id", "instance_of_damaged_scene",
-  "chain_past_the_load_bound", "volumes_their_creation_refuses" }
+  "chain_past_the_load_bound", "volumes_their_creation_refuses", "ellipsoid_by_itself" }
 for _, name in ipairs(order) do
   CASE = name
   print(name .. ": " .. cases[name][RUN]())
