@@ -98,7 +98,7 @@ protected:
 		lua_setallocf(L, failing_alloc, &allocator);
 		lua_register(L, "fail_allocation_after", fail_allocation_after);
 		lua("folder = '" + folder.path() + "'");
-		lua(lua_fixture("lua/unwinding_catchers/saves_in_a_reader.lua"));
+		lua(lua_fixture("lua/c_levels_left.lua") + lua_fixture("lua/unwinding_catchers/saves_in_a_reader.lua"));
 		lua("cause = '" + cause_word(GetParam()) + "'");
 	}
 	void TearDown() override {

@@ -52,7 +52,7 @@ const BothRuns &both_runs() {
 	if (!made) {
 		made = true;
 		TempFolder base;
-		base.write("main.lua", test_support::lua_fixture("startup/protected_calls/cases.lua"));
+		base.write("main.lua", test_support::lua_fixture("lua/c_levels_left.lua") + test_support::lua_fixture("startup/protected_calls/cases.lua"));
 		test_support::ProgramLimits limits;
 		limits.error_output_too = true;
 		runs.stock = run_program("/usr/bin/lua5.1", { "lua5.1", "main.lua" }, base.path(), {}, limits);

@@ -23,7 +23,8 @@ protected:
 };
 
 TEST_F(ScriptGuiDepthLimit, ALayoutCutShortByTheLimitIsLaidOutAgainByTheNextCheck) {
-	lua(test_support::lua_fixture("lua/bindings/script_gui_depth_limit/a_script_widget_laid_out_near_the_depth_limit.lua"));
+	lua(test_support::lua_fixture("lua/c_levels_left.lua") +
+			test_support::lua_fixture("lua/bindings/script_gui_depth_limit/a_script_widget_laid_out_near_the_depth_limit.lua"));
 	GUI::Frame *w = global_frame("w");
 	ASSERT_TRUE(w);
 	root->add(w);

@@ -1,7 +1,8 @@
 -- A named value file saved from inside a chunk reader, with a way for each
 -- cause to raise a Lua error that unwinds the save's engine frames: a
 -- finaliser's error, "C stack overflow" of a script's own nesting, and an
--- allocation that fails. `cause` names the one the reader arms.
+-- allocation that fails. `cause` names the one the reader arms. It runs after
+-- c_levels_left.lua.
 local o = Lua__IAPIData()
 for i = 1, 30 do
 	o:IAPIData__set("p" .. i, i)
@@ -25,23 +26,6 @@ function save_once(p_name)
 	local vf = VariantFile()
 	vf:set("o", o)
 	return vf:save(folder .. "/" .. p_name)
-end
-
--- How many C levels are left here (each of string.gsub's callbacks takes one).
-local function levels_left()
-	local depth = 0
-	local function again() depth = depth + 1 string.gsub("x", "x", again) end
-	pcall(again)
-	return depth
-end
--- Runs f where p_left C levels are left.
-local function with_levels_left(p_left, f)
-	if levels_left() <= p_left then
-		return f()
-	end
-	local result
-	string.gsub("x", "x", function() result = with_levels_left(p_left, f) end)
-	return result
 end
 
 -- f, called p_levels C levels below (string.gsub's callbacks, which catch

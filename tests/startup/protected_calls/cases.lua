@@ -1,7 +1,8 @@
 -- The script's own protected calls, coroutine runs and guarded library
 -- functions: each case prints its name and what it answers, one line, the
--- same from Lua 5.1's own interpreter and from the engine running this file
--- as main.lua. Keep every case on its own lines: messages carry line numbers.
+-- same from Lua 5.1's own interpreter and from the engine, each running it
+-- after c_levels_left.lua as main.lua. Keep every case on its own lines:
+-- messages carry line numbers.
 local function show(v)
 	local t = type(v)
 	if t == "table" or t == "function" or t == "thread" or t == "userdata" then
@@ -16,27 +17,6 @@ local function case(name, ...)
 		parts[#parts + 1] = show((select(i, ...)))
 	end
 	print(table.concat(parts, "\t"))
-end
-
--- How many C levels are left here: how deep the stock library's own
--- recursion through C reaches (each of string.gsub's callbacks takes one).
-local function levels_left()
-	local depth = 0
-	local function again() depth = depth + 1 string.gsub("x", "x", again) end
-	pcall(again)
-	return depth
-end
-
--- Runs f where p_left levels are left: the interpreter takes more C levels
--- before a script runs than the engine's start-up does, and how deep a
--- nesting reaches depends on where it starts.
-local function with_levels_left(p_left, f)
-	if levels_left() <= p_left then
-		return f()
-	end
-	local results
-	string.gsub("x", "x", function() results = { with_levels_left(p_left, f) } end)
-	return unpack(results)
 end
 
 -- Messages and results.
@@ -117,8 +97,12 @@ local function resumed(n)
 	if ok then return depth, message end
 	return n, depth
 end
+-- The nesting starts where 150 C levels are left: the interpreter takes more
+-- C levels before a script runs than the engine's start-up does, and how deep
+-- a nesting reaches depends on where it starts. (Its results come back
+-- packed, as the depth and the message.)
 local function depth_of(f)
-	return with_levels_left(150, function() return f(1) end)
+	return unpack(with_levels_left(150, function() return { f(1) } end))
 end
 case("coroutines each resuming the next", depth_of(resumed))
 local function wrapped(n)

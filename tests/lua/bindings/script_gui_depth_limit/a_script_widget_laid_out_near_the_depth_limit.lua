@@ -1,30 +1,13 @@
 -- A script widget in the window "win", and the window resized and laid out
 -- from script code run where only a few C levels are left: the layout's call
--- of the widget's override meets Lua's limit of nested C calls.
+-- of the widget's override meets Lua's limit of nested C calls. It runs after
+-- c_levels_left.lua.
 w = GUI.Lua__Widget()
 function w:get_minimum_size_internal() return GUI.Point(30, 12) end
 function w:draw(pos, size, exposed)
 	painter:draw_fill_rect(GUI.Point(0, 0), size, GUI.Color(0, 200, 0))
 end
 w:tolua__set_instance(w)
-
--- How many C levels are left here (each of string.gsub's callbacks takes one).
-local function levels_left()
-	local depth = 0
-	local function again() depth = depth + 1 string.gsub("x", "x", again) end
-	pcall(again)
-	return depth
-end
-
--- Runs f where p_left C levels are left.
-local function with_levels_left(p_left, f)
-	if levels_left() <= p_left then
-		return f()
-	end
-	local result
-	string.gsub("x", "x", function() result = with_levels_left(p_left, f) end)
-	return result
-end
 
 -- Resizes and lays out at each depth from p_most levels left down to none;
 -- the messages of the tries that failed, one a line.
