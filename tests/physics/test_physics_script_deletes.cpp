@@ -39,7 +39,10 @@ void PrintTo(const DeletingScript &p_script, std::ostream *r_out) {
 	*r_out << p_script.file;
 }
 
-class ScriptDeletesInAStep : public lua_test::LuaTest, public testing::WithParamInterface<DeletingScript> {
+// A Lua state whose worlds get the basic broad phase, for cases of type
+// Param; the default broad phase comes back after the case.
+template <class Param>
+class ScriptStepTest : public lua_test::LuaTest, public testing::WithParamInterface<Param> {
 	BroadPhase::CreateFunc saved_create = nullptr;
 
 protected:
@@ -57,6 +60,8 @@ protected:
 		LuaTest::TearDown();
 	}
 };
+
+class ScriptDeletesInAStep : public ScriptStepTest<DeletingScript> {};
 
 std::string case_name(const testing::TestParamInfo<DeletingScript> &p_info) {
 	std::string name = p_info.param.file;
@@ -100,23 +105,7 @@ void PrintTo(const RemovalInStep &p_case, std::ostream *r_out) {
 	*r_out << p_case.remover << " removes " << p_case.removed << " from its " << p_case.when;
 }
 
-class RemovalInAStep : public lua_test::LuaTest, public testing::WithParamInterface<RemovalInStep> {
-	BroadPhase::CreateFunc saved_create = nullptr;
-
-protected:
-	test_support::FakeTime time{ 1 };
-
-	void SetUp() override {
-		LuaTest::SetUp();
-		saved_create = BroadPhase::create_func;
-		BroadPhaseBasic::set_as_default();
-	}
-	void TearDown() override {
-		lua("collectgarbage('collect')");
-		BroadPhase::create_func = saved_create;
-		LuaTest::TearDown();
-	}
-};
+class RemovalInAStep : public ScriptStepTest<RemovalInStep> {};
 
 // "receiver>other:before/after" entries and the closing body count.
 struct LoggedContacts {
