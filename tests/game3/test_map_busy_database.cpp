@@ -12,11 +12,10 @@
 #include "game3/map_data.h"
 #include "game3/map_game_run.h"
 #include "game3/map_server.h"
-#include "support/lua_fixture.h"
+#include "game3/many_floors_level.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
-using Quorvel::Cell;
 using Quorvel::Map;
 using map_test::GameRun;
 using map_test::str;
@@ -32,11 +31,7 @@ typedef IRef<Map> MapRef;
 const int QUERY_FAILED_NUMBER = 19;
 const int FLOORS = 7;
 
-struct PlacedCell {
-	int floor, column, row;
-	int number; // the floor's number in the pack, and its theme slot
-};
-const std::vector<PlacedCell> CELLS = { { 0, 0, 0, 0 }, { 0, 1, 2, 1 }, { 1, 3, 1, 2 }, { 1, 2, 3, 0 } };
+const std::vector<map_test::PackCell> CELLS = { { 0, 0, 0, 0 }, { 0, 1, 2, 1 }, { 1, 3, 1, 2 }, { 1, 2, 3, 0 } };
 
 // The object store over the run's database file through a client whose
 // waits on a busy database count against the operation's 5 s as usual but
@@ -94,40 +89,12 @@ const std::vector<Operation> OPERATIONS = {
 	 } },
 };
 
-// The pack's floors and the pack in the run's database, and a map of 7 that
-// holds CELLS through the pack.
-MapRef level_in(GameRun &p_run) {
-	for (int number = 0; number < 3; number++) {
-		p_run.store_scene(("packs/many/floor" + std::to_string(number)).c_str());
-	}
-	p_run.store_scene("packs/many", "many_floors.lua");
-	IAPIRef pack = p_run.store->load("packs/many");
-	EXPECT_FALSE(pack.is_null());
-	if (!pack.is_null()) {
-		pack->call("load_map_data", List<Variant>());
-	}
-	MapRef map(memnew(Map(2, 2, 2, 4, 4)));
-	map->set_map_data(p_run.data);
-	map->set_id(7);
-	for (const PlacedCell &c : CELLS) {
-		Cell cell;
-		cell.floor_theme = (uint16_t)c.number;
-		map->set_cell(c.floor, c.column, c.row, &cell);
-	}
-	return map;
-}
-
-void write_pack_script(const TempFolder &p_folder) {
-	p_folder.write("many_floors.lua", test_support::lua_fixture("game3/map_read_again/many_floors.lua", { { "count", std::to_string(FLOORS) } }));
-	p_folder.make_dir("local");
-}
-
 // The level read back from its file holds CELLS on the pack's floors.
 void expect_level(const TempFolder &p_folder, GameRun &p_run) {
 	MapRef read(memnew(Map(2, 2, 1, 1, 1)));
 	read->set_map_data(p_run.data);
 	ASSERT_EQ(read->load_from_file(str(p_folder / "level.map")), OK);
-	for (const PlacedCell &c : CELLS) {
+	for (const map_test::PackCell &c : CELLS) {
 		EXPECT_EQ((int)read->get_cell(c.floor, c.column, c.row).floor_theme, c.number) << map_test::place(c.floor, c.column, c.row);
 	}
 	read->clear();
@@ -135,10 +102,10 @@ void expect_level(const TempFolder &p_folder, GameRun &p_run) {
 
 TEST(MapBusyDatabase, EveryStoreAndReadOfALevelAnswersTheLockedDatabase) {
 	TempFolder folder;
-	write_pack_script(folder);
+	map_test::write_many_floors_pack(folder, FLOORS);
 	GameRun run(folder.path());
 	NonSleepingStore store(run.store, folder / "objects.db");
-	MapRef map = level_in(run);
+	MapRef map = map_test::many_floors_level(run, CELLS);
 	ReportCapture reports; // the bundles are built without a renderer
 	// The level as the free database lets it be written, in both places.
 	for (int i = 0; i < 2; i++) {
@@ -180,10 +147,10 @@ TEST(MapBusyDatabase, EveryStoreAndReadOfALevelAnswersTheLockedDatabase) {
 TEST(MapBusyDatabase, AReadThroughAFileDatabaseThatAnotherProgramHoldsAnswersItsRefusal) {
 	const int ALREADY_IN_USE_NUMBER = 20;
 	TempFolder folder;
-	write_pack_script(folder);
+	map_test::write_many_floors_pack(folder, FLOORS);
 	{
 		GameRun writer(folder.path(), map_test::FILE_DATABASE);
-		MapRef map = level_in(writer);
+		MapRef map = map_test::many_floors_level(writer, CELLS);
 		ReportCapture reports;
 		ASSERT_EQ(OPERATIONS[0].run(folder, map), OK);
 		ASSERT_EQ(OPERATIONS[1].run(folder, map), OK);

@@ -9,7 +9,7 @@
 #include "game3/map_data.h"
 #include "game3/map_game_run.h"
 #include "game3/map_server.h"
-#include "support/lua_fixture.h"
+#include "game3/many_floors_level.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
@@ -24,13 +24,7 @@ namespace {
 
 typedef IRef<Map> MapRef;
 
-struct PlacedCell {
-	int floor, column, row;
-	int number; // the floor's number in the pack
-	int orientation, flags;
-};
-
-const std::vector<PlacedCell> CELLS = {
+const std::vector<map_test::PackCell> CELLS = {
 	{ 0, 0, 0, 0, 1, 0 },
 	{ 0, 1, 0, 1, 2, 4 },
 	{ 0, 2, 1, 2, 3, 5 },
@@ -69,24 +63,8 @@ protected:
 
 	// The level of CELLS through the pack, in the level file and as the local map store's map 7.
 	void write_level(GameRun &p_run, int p_floors) {
-		for (int number = 0; number < 3; number++) {
-			p_run.store_scene(("packs/many/floor" + std::to_string(number)).c_str());
-		}
-		p_run.store_scene("packs/many", "many_floors.lua");
-		IAPIRef pack = p_run.store->load("packs/many");
-		ASSERT_FALSE(pack.is_null());
-		pack->call("load_map_data", List<Variant>());
+		MapRef map = map_test::many_floors_level(p_run, CELLS);
 		ASSERT_EQ(p_run.data->get_floor_count(), p_floors);
-		MapRef map(memnew(Map(2, 2, 2, 4, 4)));
-		map->set_map_data(p_run.data);
-		map->set_id(7);
-		for (const PlacedCell &c : CELLS) {
-			Cell cell;
-			cell.floor_theme = (uint16_t)c.number; // the pack's floors start at slot 0
-			cell.floor_orientation = c.orientation;
-			cell.floor_flags = c.flags;
-			map->set_cell(c.floor, c.column, c.row, &cell);
-		}
 		ReportCapture reports; // the bundles are built without a renderer
 		ASSERT_EQ(map->serialize_to_file(str(folder / "level.map")), OK);
 		Quorvel::MapServer server("127.0.0.1", 80);
@@ -102,8 +80,7 @@ protected:
 // the pack is never asked to register again.
 TEST_P(MapReadAgain, ThePackRegistersItsFloorsOnceAndEveryReadFindsThem) {
 	const ReadAgain &c = GetParam();
-	folder.write("many_floors.lua", test_support::lua_fixture("game3/map_read_again/many_floors.lua", { { "count", std::to_string(c.floors) } }));
-	folder.make_dir("local");
+	map_test::write_many_floors_pack(folder, c.floors);
 	GameRun run(folder.path());
 	write_level(run, c.floors);
 	ASSERT_FALSE(HasFatalFailure());
@@ -116,7 +93,7 @@ TEST_P(MapReadAgain, ThePackRegistersItsFloorsOnceAndEveryReadFindsThem) {
 		ASSERT_EQ(c.reader->read(folder, map), OK);
 		ASSERT_EQ(run.data->get_floor_count(), c.floors);
 		ASSERT_EQ(run.data->get_content_pack_count(), 1);
-		for (const PlacedCell &p : CELLS) {
+		for (const map_test::PackCell &p : CELLS) {
 			Cell got = map->get_cell(p.floor, p.column, p.row);
 			ASSERT_EQ((int)got.floor_theme, p.number) << map_test::place(p.floor, p.column, p.row);
 			const Quorvel::FloorThemeModel &theme = run.data->get_floor(got.floor_theme);
