@@ -24,9 +24,9 @@ namespace {
 
 const char *const LOCAL_DATABASE = "iapi_db_type=\"local\"\nlocal_db_path=\"db\"\n";
 
-// A game folder holding the script and the configuration.
+// A game folder holding the script, after the helpers the scripts share, and the configuration.
 void prepare(TempFolder &p_base, const std::string &p_script, const char *p_config) {
-	p_base.write("main.lua", lua_fixture("startup/second_copies/" + p_script));
+	p_base.write("main.lua", lua_fixture("startup/second_copies/copy_helpers.lua") + lua_fixture("startup/second_copies/" + p_script));
 	p_base.write("game.cfg", p_config);
 }
 

@@ -5,11 +5,5 @@ local a = IAPIData()
 a:set("name", "a")
 print("first saved", persist:save(a, "obj/a"), a:get_ID())
 io.stdout:flush()
-while true do
-	local go = io.open("go")
-	if go then
-		go:close()
-		break
-	end
-end
+wait_for_go()
 print("first done")

@@ -9,20 +9,5 @@ for i = 0, 2 do
 end
 print("first saved")
 io.stdout:flush()
-while true do
-	local go = io.open("go")
-	if go then
-		go:close()
-		break
-	end
-end
-local answers = {}
-for i = 3, 22 do
-	local o = IAPIData()
-	o:set("n", i)
-	local answer = persist:save(o, "first/" .. i)
-	answers[answer] = (answers[answer] or 0) + 1
-end
-for answer, count in pairs(answers) do
-	print("answered", answer, count)
-end
+wait_for_go()
+save_and_tell_answers("first/", 3, 22, 0)
