@@ -89,6 +89,14 @@ Variant column(SQL_Client &p_client, int p_column) {
 // The row the second connection writes while it holds the database.
 const char *const LOCKED_WRITE = "INSERT INTO t(i) VALUES (99)";
 
+// A case of a query's text: its name, the text, and the rows the tool reads
+// from t once the query has run or been refused.
+struct QueryText {
+	const char *name;
+	const char *text;
+	const char *rows;
+};
+
 class SQLClientTest : public ::testing::Test {
 protected:
 	TempFolder folder;
@@ -477,11 +485,7 @@ TEST_F(SQLClientTest, TransactionsDoNotNest) {
 // back unseen, and one it ended would be the client's own. A text holding a
 // transaction statement anywhere is refused whole: none of it runs.
 TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
-	struct Case {
-		const char *name;
-		const char *text;
-		const char *rows; // what the tool reads afterwards
-	} cases[] = {
+	const QueryText cases[] = {
 		{ "begin", "BEGIN", "" },
 		{ "begin_in_lower_case_after_blanks", "  \n begin;", "" },
 		{ "begin_immediate", "BEGIN IMMEDIATE", "" },
@@ -502,7 +506,7 @@ TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
 		{ "explained_as_a_plan", "INSERT INTO t (i) VALUES (6); explain query plan ROLLBACK", "" },
 		{ "after_a_trigger", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END; SAVEPOINT s", "" },
 	};
-	for (const Case &c : cases) {
+	for (const QueryText &c : cases) {
 		SQL_Client_SQLite client(path());
 		ReportCapture reports;
 		EXPECT_EQ(client.query(c.text), ERR_UNAVAILABLE) << c.name;
@@ -521,11 +525,7 @@ TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
 // The words of transaction statements elsewhere than at a statement's start
 // (in a value, a comment, a trigger's body, a longer name) refuse nothing.
 TEST_F(SQLClientTest, ATextThatOnlyNamesTransactionWordsRuns) {
-	struct Case {
-		const char *name;
-		const char *text;
-		const char *rows; // what the tool reads afterwards
-	} cases[] = {
+	const QueryText cases[] = {
 		{ "in_a_value", "INSERT INTO t (i, s) VALUES (1, 'x; COMMIT; BEGIN')", "1|x; COMMIT; BEGIN\n" },
 		{ "in_a_comment", "-- BEGIN;\nINSERT INTO t (i) VALUES (2); /* ; ROLLBACK; */", "2|\n" },
 		{ "in_a_trigger_body",
@@ -535,7 +535,7 @@ TEST_F(SQLClientTest, ATextThatOnlyNamesTransactionWordsRuns) {
 		{ "as_part_of_a_name", "CREATE TABLE ending (x); INSERT INTO t (i) VALUES (4); DROP TABLE ending", "4|\n" },
 		{ "in_a_select", "SELECT 'BEGIN'; ", "" },
 	};
-	for (const Case &c : cases) {
+	for (const QueryText &c : cases) {
 		SQL_Client_SQLite client(path());
 		EXPECT_EQ(client.query(c.text), OK) << c.name;
 		client.cursor_close();
