@@ -82,21 +82,23 @@ void BM_StockTolua_Vector3ByValue(benchmark::State &state) {
 const char *const CAUGHT_ERROR_LOOP = "return function(n) for i = 1, n do pcall(error, 'x') end end";
 const char *const PROTECTED_CALL_LOOP = "local function f() end return function(n) for i = 1, n do pcall(f) end end";
 
+// Runs the loop function that the chunk returns, in the state.
+void chunk_loop(benchmark::State &state, lua_State *p_L, const char *p_chunk) {
+	push_loop(p_L, p_chunk);
+	run_loop(state, p_L);
+}
+
 void BM_Program_CaughtError(benchmark::State &state) {
-	push_loop(L, CAUGHT_ERROR_LOOP);
-	run_loop(state, L);
+	chunk_loop(state, L, CAUGHT_ERROR_LOOP);
 }
 void BM_Plain_CaughtError(benchmark::State &state) {
-	push_loop(plain, CAUGHT_ERROR_LOOP);
-	run_loop(state, plain);
+	chunk_loop(state, plain, CAUGHT_ERROR_LOOP);
 }
 void BM_Program_ProtectedCall(benchmark::State &state) {
-	push_loop(L, PROTECTED_CALL_LOOP);
-	run_loop(state, L);
+	chunk_loop(state, L, PROTECTED_CALL_LOOP);
 }
 void BM_Plain_ProtectedCall(benchmark::State &state) {
-	push_loop(plain, PROTECTED_CALL_LOOP);
-	run_loop(state, plain);
+	chunk_loop(state, plain, PROTECTED_CALL_LOOP);
 }
 
 BENCHMARK(BM_Bridge_Getter);
@@ -110,7 +112,6 @@ BENCHMARK(BM_StockTolua_Vector3ByValue);
 
 // 1000 runs of the loop body per iteration; p_setup makes its locals.
 void run_loop(benchmark::State &state, const char *p_setup, const char *p_body) {
-	const int calls = 1000;
 	std::string code = std::string(p_setup) + "\nreturn function(count) local a for i = 1, count do a = " + p_body + " end return a end";
 	if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
 		state.SkipWithError(lua_tostring(L, -1));
@@ -126,18 +127,7 @@ void run_loop(benchmark::State &state, const char *p_setup, const char *p_body) 
 		return;
 	}
 	lua_pop(L, 1);
-	for (auto _ : state) {
-		lua_pushvalue(L, -1);
-		lua_pushnumber(L, calls);
-		if (lua_pcall(L, 1, 0, 0) != 0) {
-			state.SkipWithError(lua_tostring(L, -1));
-			lua_pop(L, 1);
-			break;
-		}
-	}
-	lua_pop(L, 1);
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	state.SetItemsProcessed(state.iterations() * calls);
+	run_loop(state, L);
 }
 
 // A mesh node, and a script instance that wraps it.
