@@ -114,18 +114,27 @@ local function remove_stored(id)
   end
 end
 
+-- A case of a scene "instanced" instanced in a scene "holder", both saved in the order the names in "order" stand,
+-- then the stored "instanced" spoilt by "spoil" (given its id) and "holder" saved again.
+local function instance_of_spoilt_scene(instanced, holder, order, spoil)
+  return {
+    first = function()
+      local scenes = { [instanced] = scene(instanced), [holder] = scene(holder) }
+      local r = {}
+      for i, name in ipairs(order) do
+        r[i] = persist:save(scenes[name], CASE .. "/" .. name)
+      end
+      instance_of(scenes[instanced], "copy_of_" .. instanced, scenes[holder])
+      spoil(scenes[instanced]:get_ID())
+      r[#r + 1] = persist:save(scenes[holder], CASE .. "/" .. holder)
+      return table.concat(r, " ")
+    end,
+    next = function() return children(CASE .. "/" .. holder) end,
+  }
+end
+
 -- An instance of a scene that is no longer stored.
-cases.instance_of_gone_scene = {
-  first = function()
-    local a, b = scene("a"), scene("b")
-    local r = { persist:save(b, CASE .. "/b"), persist:save(a, CASE .. "/a") }
-    instance_of(a, "copy_of_a", b)
-    remove_stored(a:get_ID())
-    r[#r + 1] = persist:save(b, CASE .. "/b")
-    return table.concat(r, " ")
-  end,
-  next = function() return children(CASE .. "/b") end,
-}
+cases.instance_of_gone_scene = instance_of_spoilt_scene("a", "b", { "b", "a" }, remove_stored)
 
 -- The same in a variant file, which keeps no file that would not read.
 cases.variant_file_instance_of_gone_scene = {
@@ -321,17 +330,8 @@ local function damage_stored(id, bytes)
 end
 
 -- An instance of a stored scene whose block no longer reads whole: refused as for a scene no longer stored.
-cases.instance_of_damaged_scene = {
-  first = function()
-    local statue, hall = scene("statue"), scene("hall")
-    local r = { persist:save(statue, CASE .. "/statue"), persist:save(hall, CASE .. "/hall") }
-    instance_of(statue, "copy_of_statue", hall)
-    damage_stored(statue:get_ID(), 3)
-    r[#r + 1] = persist:save(hall, CASE .. "/hall")
-    return table.concat(r, " ")
-  end,
-  next = function() return children(CASE .. "/hall") end,
-}
+cases.instance_of_damaged_scene = instance_of_spoilt_scene("statue", "hall", { "statue", "hall" },
+  function(id) damage_stored(id, 3) end)
 
 -- Scenes each instancing the one before: the load of one reads the blocks of all before it inside each other, and
 -- refuses past its nesting bound, so the save that would pass it is refused.
