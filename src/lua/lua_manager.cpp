@@ -9,6 +9,7 @@
 #include "lua/lua_error_text.h"
 #include "lua/lua_file_chunks.h"
 #include "lua/lua_pending_error.h"
+#include "lua/lua_protected_run.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/script_api.h"
 #include "lua/script_lua.h"
@@ -115,7 +116,45 @@ void print_compile_error(const String &p_error) {
 
 // lua_dbcall without the count of a failure: for the runs whose status goes
 // back to their caller, who decides what a failure means.
-int call_with_handler(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
+int call_with_handler(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler, bool *r_kept = nullptr);
+
+// A call of call_with_handler run by lua_run_unraised.
+struct HandlerCall {
+	int nargs;
+	int nresults;
+	const String *handler;
+	int status;
+};
+
+// call_with_handler where no Lua error may leave (NoRaiseScope): the push of
+// the handler's name runs in the protected call too. An error of it is the
+// running script's (r_kept), and the call ends as a failed one: nil and the
+// error value where the function was.
+int call_unraised(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler, bool *r_kept) {
+	HandlerCall call = { p_nargs, p_nresults, &p_handler, 0 };
+	int status = lua_run_unraised_protected(
+			p_state, p_nargs + 1,
+			[](lua_State *p_inner, void *p_call) {
+				HandlerCall *c = static_cast<HandlerCall *>(p_call);
+				c->status = call_with_handler(p_inner, c->nargs, c->nresults, *c->handler);
+			},
+			&call);
+	if (status == 0) {
+		return call.status;
+	}
+	lua_keep_unraised_error(p_state, status);
+	lua_pushnil(p_state);
+	lua_insert(p_state, -2);
+	if (r_kept) {
+		*r_kept = true;
+	}
+	return status;
+}
+
+int call_with_handler(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler, bool *r_kept) {
+	if (NoRaiseScope::is_open()) {
+		return call_unraised(p_state, p_nargs, p_nresults, p_handler, r_kept);
+	}
 	int base = lua_gettop(p_state) - p_nargs; // the function's position
 	// (The handler is found before the entry: only the protected call runs
 	// inside it, so that no Lua error can skip it.)
@@ -131,6 +170,7 @@ int call_with_handler(lua_State *p_state, int p_nargs, int p_nresults, const Str
 	int status;
 	{
 		LuaPendingError::Entry entry;
+		NoRaiseScope::Caught caught; // (the call catches what its code raises)
 		status = lua_pcall(p_state, p_nargs, p_nresults, handler);
 	}
 	if (status == 0 && handler) {
@@ -402,8 +442,9 @@ void LuaManager::finalize(lua_State *p_state, int p_index) {
 }
 
 int lua_dbcall(lua_State *p_state, int p_nargs, int p_nresults, const String &p_handler) {
-	int status = call_with_handler(p_state, p_nargs, p_nresults, p_handler);
-	if (status != 0) {
+	bool kept = false; // (an error no protected call of the callable met: the running script's)
+	int status = call_with_handler(p_state, p_nargs, p_nresults, p_handler, &kept);
+	if (status != 0 && !kept) {
 		// The engine goes on without what the script would have given it.
 		LuaPendingError::note_cut_short(p_state, status);
 		ScriptErrors::add();

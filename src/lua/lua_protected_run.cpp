@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "lua/lua_pending_error.h"
+
 namespace {
 
 struct Work {
@@ -17,7 +19,75 @@ int run_work(lua_State *L) {
 	return 0;
 }
 
+// The work of lua_run_unraised, named by a light userdata pushed last.
+struct Unraised {
+	void (*work)(lua_State *, void *);
+	void *data;
+};
+
+// Runs the work as its caller would have, and hands back what it leaves.
+int run_unraised(lua_State *L) {
+	const Unraised *u = static_cast<const Unraised *>(lua_touserdata(L, -1));
+	lua_pop(L, 1);
+	// (This call catches what the work raises: the code it calls may raise.)
+	NoRaiseScope::Caught caught;
+	u->work(L, u->data);
+	return lua_gettop(L);
+}
+
+// The registry key of the state's run_unraised function.
+char unraised_key;
+
+int make_unraised(lua_State *L) {
+	lua_pushlightuserdata(L, &unraised_key);
+	lua_pushcfunction(L, run_unraised);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	return 0;
+}
+
+// Pushes run_unraised, made once per state in a protected call of its own,
+// so that pushing it allocates nothing; false (nothing pushed) when it could
+// not be made.
+bool push_unraised(lua_State *L) {
+	for (int attempt = 0; attempt < 2; attempt++) {
+		lua_pushlightuserdata(L, &unraised_key);
+		lua_rawget(L, LUA_REGISTRYINDEX);
+		if (lua_iscfunction(L, -1)) {
+			return true;
+		}
+		lua_pop(L, 1);
+		if (attempt == 0 && lua_cpcall(L, make_unraised, nullptr) != 0) {
+			lua_pop(L, 1);
+			return false;
+		}
+	}
+	return false;
+}
+
 } // namespace
+
+int lua_run_unraised_protected(lua_State *L, int p_nargs, void (*p_work)(lua_State *, void *), void *p_data) {
+	int base = lua_gettop(L) - p_nargs;
+	if (!lua_checkstack(L, 2) || !push_unraised(L)) {
+		lua_settop(L, base);
+		lua_pushnil(L); // (the arguments' room holds it: nothing is allocated)
+		return LUA_ERRMEM;
+	}
+	lua_insert(L, base + 1);
+	Unraised work = { p_work, p_data };
+	lua_pushlightuserdata(L, &work);
+	return lua_pcall(L, p_nargs + 1, LUA_MULTRET, 0);
+}
+
+void lua_keep_unraised_error(lua_State *L, int p_status) {
+	LuaPendingError::note_cut_short(L, p_status);
+	// (Only a string is read: converting another value would allocate.)
+	const char *text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+	if (!text) {
+		text = p_status == LUA_ERRMEM ? "not enough memory" : "error in a script";
+	}
+	LuaPendingError::record_text(L, text);
+}
 
 LuaProtectedRun lua_run_protected(lua_State *L, void (*p_work)(lua_State *, void *), void *p_data) {
 	int top = lua_gettop(L);

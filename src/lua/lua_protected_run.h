@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "types/no_raise_scope.h"
+
 // Runs p_work(L, p_data) inside a protected call on L. A Lua error that one
 // of its API calls raises (a finaliser's while the collector steps, out of
 // memory, the nesting limit) ends the work there and is dropped: it never
@@ -17,5 +19,25 @@ enum LuaProtectedRun {
 	LUA_RUN_TOO_DEEP,
 };
 LuaProtectedRun lua_run_protected(lua_State *L, void (*p_work)(lua_State *L, void *p_data), void *p_data);
+
+// Runs p_work(L, p_data) as if called here, with the top p_nargs values as
+// the first of its frame; what it leaves there stands in their place. While a
+// NoRaiseScope is open (code no Lua error may leave), inside a protected call
+// of a function kept once per state, so that nothing before it allocates:
+// 0, or the Lua status of an error that ended the work, its value on top in
+// place of the arguments. Outside a scope the work runs as it is: its error
+// reaches the running code's own pcall, as every error of it did.
+int lua_run_unraised_protected(lua_State *L, int p_nargs, void (*p_work)(lua_State *L, void *p_data), void *p_data);
+inline int lua_run_unraised(lua_State *L, int p_nargs, void (*p_work)(lua_State *L, void *p_data), void *p_data) {
+	if (!NoRaiseScope::is_open()) {
+		p_work(L, p_data);
+		return 0;
+	}
+	return lua_run_unraised_protected(L, p_nargs, p_work, p_data);
+}
+// An error that ended the work of lua_run_unraised, its value on top (left
+// there): waits for the running script as an override's error does
+// (LuaPendingError), counted as that one is.
+void lua_keep_unraised_error(lua_State *L, int p_status);
 
 #endif

@@ -13,6 +13,7 @@
 #include "gui/base/gui_types.h"
 #include "gui/widgets/button_group.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_protected_run.h"
 #include "lua/lua_value_bridge.h"
 #include "os/memory.h"
 #include "scene/nodes/node.h"
@@ -137,6 +138,22 @@ void LuaSignalHandler__kestrin::slot(P... p_args, LuaSlot p_slot) {
 	}
 	lua_State *L = p_slot.get_state();
 	int top = lua_gettop(L);
+	if (NoRaiseScope::is_open()) {
+		auto emit = [&](lua_State *p_state) { emit_to<P...>(p_state, p_args..., p_slot); };
+		typedef decltype(emit) Emit;
+		int status = lua_run_unraised(
+				L, 0, [](lua_State *p_state, void *p_emit) { (*static_cast<Emit *>(p_emit))(p_state); }, &emit);
+		if (status != 0) {
+			lua_keep_unraised_error(L, status);
+		}
+	} else {
+		emit_to<P...>(L, p_args..., p_slot);
+	}
+	lua_settop(L, top);
+}
+
+template <class... P>
+void LuaSignalHandler__kestrin::emit_to(lua_State *L, P... p_args, const LuaSlot &p_slot) {
 	if (!lua_checkstack(L, (int)sizeof...(P) + 4)) {
 		return;
 	}
@@ -146,7 +163,6 @@ void LuaSignalHandler__kestrin::slot(P... p_args, LuaSlot p_slot) {
 	} else {
 		call_slot<P...>(L, p_args..., p_slot);
 	}
-	lua_settop(L, top);
 }
 
 template <class... P>

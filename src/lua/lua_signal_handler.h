@@ -37,7 +37,9 @@ public:
 // The engine's handler: one slot per supported signal type. On every emission
 // the slot calls the Lua callable with the signal's arguments, through a
 // protected call with the handler "print_traceback", and leaves the Lua stack
-// as it found it; results are discarded.
+// as it found it; results are discarded. Emitted where no Lua error may leave
+// (NoRaiseScope), the pushes of the call run in a protected call too, and an
+// error of theirs waits for the running script (LuaPendingError).
 class LuaSignalHandler__kestrin : public LuaSignalHandler {
 public:
 	// Made with the engine allocator; the caller owns it.
@@ -51,6 +53,8 @@ public:
 	int connect_as(void *p_signal, const LuaSlot &p_slot);
 
 private:
+	template <class... P>
+	void emit_to(lua_State *L, P... p_args, const LuaSlot &p_slot);
 	template <class... P>
 	void call_slot(lua_State *L, P... p_args, const LuaSlot &p_slot);
 };

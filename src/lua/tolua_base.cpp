@@ -416,8 +416,10 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	// Else a finaliser's error while the lookup and the name are pushed
 	// reaches the running code's own pcall, as any error of the engine's
 	// calls into Lua does.
+	// Where no Lua error may leave (a destructor, NoRaiseScope) there is
+	// none either, whatever runs below.
 	lua_Debug running;
-	bool catcher_below = lua_getstack(L, 0, &running) != 0;
+	bool catcher_below = !NoRaiseScope::is_open() && lua_getstack(L, 0, &running) != 0;
 	if (catcher_below) {
 		lua_pushcfunction(L, lookup_field);
 	} else if (!push_lookup(L)) {
@@ -441,6 +443,7 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	{
 		// (script metamethods may run here, and call the engine)
 		LuaPendingError::Entry entry;
+		NoRaiseScope::Caught caught;
 		status = lua_pcall(L, 2, 1, 0);
 	}
 	if (status != 0) {
@@ -473,6 +476,7 @@ bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 	int status;
 	{
 		LuaPendingError::Entry entry;
+		NoRaiseScope::Caught caught;
 		status = lua_pcall(L, p_nargs + 1, p_nresults, handler);
 	}
 	in_use--;

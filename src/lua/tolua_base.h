@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "lua/lua_protected_run.h"
 #include "lua/lua_running_thread.h"
 
 class IObj;
@@ -93,6 +94,21 @@ public:
 	// (a Lua function that is not a native one): the override and the instance
 	// are then pushed, and p_top holds the stack top to restore afterwards.
 	bool push_method(const char *p_name, int *r_top) const;
+	// Runs p_push(), the pushes of the override's arguments: where no Lua
+	// error may leave (NoRaiseScope), in a protected call whose error waits
+	// for the running script; false then, with the stack back at p_top.
+	template <class F>
+	bool push_arguments(int p_top, F &p_push) const {
+		lua_State *L = tolua_hook_state();
+		int status = lua_run_unraised(
+				L, 0, [](lua_State *, void *p_work) { (*static_cast<F *>(p_work))(); }, &p_push);
+		if (status != 0) {
+			lua_keep_unraised_error(L, status);
+			lua_settop(L, p_top);
+			return false;
+		}
+		return true;
+	}
 	// Calls the override with the instance and p_nargs pushed arguments. True
 	// with p_nresults results on the stack; false (stack restored to p_top)
 	// when the override raised an error, which then waits for the script code

@@ -1,11 +1,14 @@
 // BroadPhase: the driver slot and the holding of walks.
 #include "physics/broad_phase.h"
 #include "physics/physics.h"
+#include "types/no_raise_scope.h"
 
 BroadPhase::CreateFunc BroadPhase::create_func = nullptr;
 void (*BroadPhase::freed_hook)(const void *p_broad_phase) = nullptr;
 
 BroadPhase::~BroadPhase() {
+	// (Scripts hear of it through hooks and signals: no script error may leave.)
+	NoRaiseScope no_raise;
 	if (freed_hook) {
 		freed_hook(this);
 	}

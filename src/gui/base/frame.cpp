@@ -5,6 +5,7 @@
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "os/memory.h"
+#include "types/no_raise_scope.h"
 
 namespace GUI {
 
@@ -250,6 +251,8 @@ void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
 void (*Frame::freed_hook)(const void *p_frame) = nullptr;
 
 Frame::~Frame() {
+	// (Scripts hear of it through hooks and signals: no script error may leave.)
+	NoRaiseScope no_raise;
 	// Marked before the hook and deleted_signal's slots run: from the start
 	// of its destruction the frame counts as gone to everyone watching it.
 	for (Watch *w = frame_watches; w; w = w->outer) {

@@ -10,6 +10,7 @@
 #include "gui/widgets/label.h"
 #include "os/memory.h"
 #include "types/script_errors.h"
+#include "types/no_raise_scope.h"
 
 namespace GUI {
 
@@ -164,6 +165,8 @@ void Window::create_tooltip() {
 }
 
 Window::~Window() {
+	// (Scripts hear of it through hooks and signals: no script error may leave.)
+	NoRaiseScope no_raise;
 	if (withdrawn) {
 		withdrawn_windows.unlink(this);
 	}

@@ -5,6 +5,7 @@
 #include "gui/base/window.h"
 #include "gui/widgets/range_owner.h"
 #include "os/keyboard.h"
+#include "types/no_raise_scope.h"
 
 namespace GUI {
 
@@ -38,6 +39,8 @@ ScrollContainer::ScrollContainer() :
 }
 
 ScrollContainer::~ScrollContainer() {
+	// (Scripts hear of it through hooks and signals: no script error may leave.)
+	NoRaiseScope no_raise;
 	if (RangeOwner::range_destroy_hook) {
 		RangeOwner::range_destroy_hook(&h_range);
 		RangeOwner::range_destroy_hook(&v_range);

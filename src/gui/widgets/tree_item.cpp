@@ -4,6 +4,7 @@
 #include "gui/base/frame.h"
 #include "gui/widgets/range_owner.h"
 #include "os/memory.h"
+#include "types/no_raise_scope.h"
 
 namespace GUI {
 
@@ -292,6 +293,8 @@ void (*TreeItem::destroy_hook)(TreeItem *p_item) = nullptr;
 void (*TreeItem::freed_hook)(const void *p_item) = nullptr;
 
 TreeItem::~TreeItem() {
+	// (Scripts hear of it through hooks and signals: no script error may leave.)
+	NoRaiseScope no_raise;
 	if (destroy_hook) {
 		destroy_hook(this);
 	}

@@ -495,9 +495,15 @@ def hook_body(c, h):
         out.append('\t\tlua_State *L = tolua_hook_state();')
     if lends(ins):
         out.append('\t\tToluaKestrinLoans loans(L);')
-    for p in ins:
-        out.append('\t\t' + push_code(p))
-    out.append('\t\tif (call_method(top, %d, %d)) {' % (len(ins), nres))
+    if ins:
+        # (run protected where no Lua error may leave: ToluaBase::push_arguments)
+        out.append('\t\tauto push = [&]() {')
+        for p in ins:
+            out.append('\t\t\t' + push_code(p))
+        out.append('\t\t};')
+        out.append('\t\tif (push_arguments(top, push) && call_method(top, %d, %d)) {' % (len(ins), nres))
+    else:
+        out.append('\t\tif (call_method(top, %d, %d)) {' % (len(ins), nres))
     if nret and kept_result(h):
         out.append('\t\t\t%s = %s;' % (kept_name(h), result_code(ret, -nres)))
     elif nret:
@@ -527,28 +533,40 @@ def special_hook_body(c, h):
     out.append('\t\tlua_State *L = tolua_hook_state();')
     if lends(h.params):
         out.append('\t\tToluaKestrinLoans loans(L);')
-    for p in h.params:
-        if p.type.kind == 'array_out':
-            # The room table, kept below the override for after the call.
-            out.append('\t\tlua_newtable(L);')
-            out.append('\t\tlua_insert(L, top + 1);')
+    has_room = any(p.type.kind == 'array_out' for p in h.params)
+    # (run protected where no Lua error may leave: ToluaBase::push_arguments)
+    out.append('\t\tauto push = [&]() {')
+    if has_room:
+        # The room table, pushed first, then kept below the override for
+        # after the call.
+        out.append('\t\t\tint room = lua_gettop(L) + 1;')
+        out.append('\t\t\tlua_newtable(L);')
     for p in h.params:
         k = p.type.kind
         if k == 'array_in':
-            out.append('\t\ttolua_hook_push_array(L, %s, %s);' % (p.name, p.count))
+            out.append('\t\t\ttolua_hook_push_array(L, %s, %s);' % (p.name, p.count))
         elif k == 'refs_in':
-            out.append('\t\ttolua_hook_push_refs(L, %s, %s);' % (p.name, p.count))
+            out.append('\t\t\ttolua_hook_push_refs(L, %s, %s);' % (p.name, p.count))
         elif k == 'values_in':
-            out.append('\t\ttolua_hook_push_lent_values(L, %s, %s, "const %s");' % (p.name, p.count, p.type.name))
+            out.append('\t\t\ttolua_hook_push_lent_values(L, %s, %s, "const %s");' % (p.name, p.count, p.type.name))
         elif k == 'array_out':
-            out.append('\t\tlua_pushvalue(L, top + 1);')
+            out.append('\t\t\tlua_pushvalue(L, room);')
         elif k == 'variant_list':
-            out.append('\t\ttolua_hook_push_variants(L, %s);' % p.name)
+            out.append('\t\t\ttolua_hook_push_variants(L, %s);' % p.name)
         elif k == 'variant_out':
-            out.append('\t\ttolua_pushVariant(L, %s);' % p.name)
+            out.append('\t\t\ttolua_pushVariant(L, %s);' % p.name)
         else:
-            out.append('\t\t' + push_code(p))
-    out.append('\t\tif (call_method(top, %d, %d)) {' % (len(h.params), nres))
+            out.append('\t\t\t' + push_code(p))
+    out.append('\t\t};')
+    out.append('\t\tbool pushed = push_arguments(top, push);')
+    if has_room:
+        # (override and instance at top + 1 and top + 2, the room above them)
+        out.append('\t\tif (pushed) {')
+        out.append('\t\t\tlua_pushvalue(L, top + 3);')
+        out.append('\t\t\tlua_remove(L, top + 3);')
+        out.append('\t\t\tlua_insert(L, top + 1);')
+        out.append('\t\t}')
+    out.append('\t\tif (pushed && call_method(top, %d, %d)) {' % (len(h.params), nres))
     # The results from the last one back, each taken off once read.
     for p in reversed(outs):
         if p.type.kind == 'array_out':

@@ -30,8 +30,15 @@ std::vector<lua_State *> &gui_states() {
 	return states;
 }
 
-// The object's script value in the state, if it has one, no longer names it.
-void forget_object(lua_State *L, void *p_object, const char *p_type) {
+// What forget_object forgets.
+struct Forgotten {
+	void *object;
+	const char *type;
+};
+
+void forget_in_state(lua_State *L, void *p_forgotten) {
+	void *p_object = static_cast<Forgotten *>(p_forgotten)->object;
+	const char *p_type = static_cast<Forgotten *>(p_forgotten)->type;
 	int top = lua_gettop(L);
 	luaL_getmetatable(L, p_type);
 	if (lua_istable(L, -1)) {
@@ -44,6 +51,19 @@ void forget_object(lua_State *L, void *p_object, const char *p_type) {
 				tolua_kestrin_detach(L, lua_gettop(L));
 			}
 		}
+	}
+	lua_settop(L, top);
+}
+
+// The object's script value in the state, if it has one, no longer names it.
+// Run by destructors, where no Lua error may leave, and the lookups allocate:
+// in a protected call, whose error waits for the running script.
+void forget_object(lua_State *L, void *p_object, const char *p_type) {
+	Forgotten forgotten = { p_object, p_type };
+	int top = lua_gettop(L);
+	int status = lua_run_unraised_protected(L, 0, forget_in_state, &forgotten);
+	if (status != 0) {
+		lua_keep_unraised_error(L, status);
 	}
 	lua_settop(L, top);
 }

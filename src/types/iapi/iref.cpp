@@ -2,6 +2,7 @@
 #include "types/iapi/iref.h"
 
 #include "os/memory.h"
+#include "types/no_raise_scope.h"
 
 void (*IRefBase::freed_hook)(const void *p_object) = nullptr;
 
@@ -52,6 +53,9 @@ void IRefBase::release(IObjShared *p_slot) {
 	if (!obj || p_slot->releasing) {
 		return;
 	}
+	// Run by handles' destructors: the object's predelete and destructor may
+	// reach scripts, and no script error may leave.
+	NoRaiseScope no_raise;
 	// The object is held through predelete(): handles it takes there (to save
 	// itself, to emit a signal with itself) count from 0 and back without
 	// ending it; only this release does, once.

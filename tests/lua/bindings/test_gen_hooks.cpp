@@ -94,7 +94,7 @@ TEST_F(GenHooksTest, AnOutParameterComesBackAfterTheResult) {
 	ASSERT_TRUE(generate(TABLE));
 	std::string impl = out("hook_classes_0.cpp") + out("hook_classes_1.cpp");
 	// Only the text is pushed; two results are asked for, the result first.
-	EXPECT_NE(impl.find("if (call_method(top, 1, 2)) {"), std::string::npos);
+	EXPECT_NE(impl.find("if (push_arguments(top, push) && call_method(top, 1, 2)) {"), std::string::npos);
 	EXPECT_NE(impl.find("bool r = lua_toboolean(L, -2) != 0;"), std::string::npos);
 	EXPECT_NE(impl.find("r_count = tolua_hook_number<int>(L, -1);"), std::string::npos);
 	// A listed enumeration crosses as a number.
