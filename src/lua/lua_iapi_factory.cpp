@@ -5,6 +5,7 @@
 
 #include "lua/bindings/object_life.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_protected_run.h"
 #include "lua/lua_running_thread.h"
 #include "lua/lua_value_bridge.h"
 #include "types/iapi/iapi_persist.h"
@@ -20,7 +21,7 @@ LuaIAPIFactory::~LuaIAPIFactory() {
 	for (const String *key = type_info_table.next(nullptr); key; key = type_info_table.next(key)) {
 		const TypeInfo &ti = type_info_table.get(*key);
 		if (ti.ls && ti.slot != LUA_NOREF) {
-			luaL_unref(ti.ls, LUA_REGISTRYINDEX, ti.slot);
+			lua_unref_unraised(ti.ls, ti.slot);
 		}
 	}
 	ERR_FAIL_COND(instance != this);

@@ -218,9 +218,16 @@ LuaManager::retop::retop(lua_State *p_state, int p_index) {
 LuaManager::retop::~retop() {
 	int current = lua_gettop(ls);
 	// A top above the current one is filled with nils; the room for them is
-	// asked for first, and a top Lua cannot give stays where it is.
-	if (top > current && !lua_checkstack(ls, top - current)) {
-		return;
+	// asked for first, and a top Lua cannot give stays where it is. Growing
+	// the stack needs memory, which may run out: the stack is grown in a
+	// protected call first, so that asking here allocates nothing.
+	if (top > current) {
+		int room = top - current;
+		LuaProtectedRun grown = lua_run_protected(
+				ls, [](lua_State *p_state, void *p_room) { lua_checkstack(p_state, *static_cast<int *>(p_room)); }, &room);
+		if (grown != LUA_RUN_DONE || !lua_checkstack(ls, room)) {
+			return;
+		}
 	}
 	lua_settop(ls, top);
 }

@@ -64,6 +64,9 @@ bool push_unraised(lua_State *L) {
 	return false;
 }
 
+// The slot of luaL_ref's list of free references in the table.
+const int FREE_LIST_SLOT = 0;
+
 } // namespace
 
 int lua_run_unraised_protected(lua_State *L, int p_nargs, void (*p_work)(lua_State *, void *), void *p_data) {
@@ -87,6 +90,23 @@ void lua_keep_unraised_error(lua_State *L, int p_status) {
 		text = p_status == LUA_ERRMEM ? "not enough memory" : "error in a script";
 	}
 	LuaPendingError::record_text(L, text);
+}
+
+void lua_unref_unraised(lua_State *L, int p_ref) {
+	if (p_ref < 0) {
+		return; // LUA_NOREF, LUA_REFNIL: nothing was taken
+	}
+	lua_rawgeti(L, LUA_REGISTRYINDEX, FREE_LIST_SLOT);
+	bool listed = !lua_isnil(L, -1);
+	lua_pop(L, 1);
+	if (listed) {
+		// Both slots it writes exist: nothing is allocated.
+		luaL_unref(L, LUA_REGISTRYINDEX, p_ref);
+		return;
+	}
+	lua_run_protected(
+			L, [](lua_State *p_state, void *p_data) { luaL_unref(p_state, LUA_REGISTRYINDEX, *static_cast<int *>(p_data)); },
+			&p_ref);
 }
 
 LuaProtectedRun lua_run_protected(lua_State *L, void (*p_work)(lua_State *, void *), void *p_data) {

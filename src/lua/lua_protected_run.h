@@ -39,5 +39,9 @@ inline int lua_run_unraised(lua_State *L, int p_nargs, void (*p_work)(lua_State 
 // there): waits for the running script as an override's error does
 // (LuaPendingError), counted as that one is.
 void lua_keep_unraised_error(lua_State *L, int p_status);
+// luaL_unref, in a destructor: the first release of a state's registry makes
+// its list of free references, which needs memory; that release runs in a
+// protected call (a reference it cannot release stays taken).
+void lua_unref_unraised(lua_State *L, int p_ref);
 
 #endif

@@ -2,6 +2,7 @@
 #include "lua/lua_slot.h"
 
 #include "lua/lua_manager.h"
+#include "lua/lua_protected_run.h"
 #include "os/memory.h"
 #include "types/typedefs.h"
 
@@ -60,7 +61,7 @@ void LuaSlot::unreference() {
 		return;
 	}
 	if (--(*holders) == 0) {
-		luaL_unref(state, LUA_REGISTRYINDEX, ref);
+		lua_unref_unraised(state, ref);
 		Memory::free_static(holders);
 	}
 	state = nullptr;

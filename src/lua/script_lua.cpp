@@ -73,7 +73,7 @@ IAPIRef ScriptLua::_iapi_default_instance_func(const String &p_type, const Table
 
 void ScriptLua::release_class() {
 	if (lua_state && script_instance != LUA_NOREF) {
-		luaL_unref(lua_state, LUA_REGISTRYINDEX, script_instance);
+		lua_unref_unraised(lua_state, script_instance);
 	}
 	script_instance = LUA_NOREF;
 }
@@ -321,7 +321,7 @@ void ScriptInstanceLua::clear() {
 					}
 				},
 				this);
-		luaL_unref(lua_state, LUA_REGISTRYINDEX, instance);
+		lua_unref_unraised(lua_state, instance);
 		instance = LUA_NOREF;
 		owner = WeakRef<IAPI>();
 	}

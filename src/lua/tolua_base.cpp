@@ -300,9 +300,10 @@ void ToluaBase::unbind(lua_State *L, int p_userdata) {
 	// Destructors call it, also while a Lua error unwinds them: it allocates
 	// nothing and calls nothing, so no error (a finaliser's while the
 	// collector steps, out of memory) can come of it. (The tables exist while
-	// an instance is held; a reference's slot exists until it is released.)
+	// an instance is held; a reference's slot exists until it is released,
+	// and the first release of a state's references is made protected.)
 	if (hold == HOLD_REF) {
-		luaL_unref(L, LUA_REGISTRYINDEX, instance_ref);
+		lua_unref_unraised(L, instance_ref);
 	} else if (hold != HOLD_NONE) {
 		// (A weakly held userdata that Lua is collecting is gone from the weak
 		// table already: the collector names it.)
