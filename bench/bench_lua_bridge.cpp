@@ -1,7 +1,8 @@
-// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, bound method calls beside a stock tolua++ binding, a bound call taking tables, an override the engine calls, and a script's protected calls beside a plain state's.
+// The value bridge: pushing and reading Variants of the plain, boxed and array kinds, pushing an object Lua already holds, bound method calls beside a stock tolua++ binding, a bound call taking tables, an override the engine calls, a signal the engine emits to a script slot, and a script's protected calls beside a plain state's.
 #include <benchmark/benchmark.h>
 
 #include "fileio/iapi_data.h"
+#include "gui/widgets/button.h"
 #include "lua/lua_value_bridge.h"
 #include <lauxlib.h>
 #include <lualib.h>
@@ -11,6 +12,7 @@
 
 #include "support/bench_ratio.h"
 #include "types/math/rect3.h"
+#include "types/no_raise_scope.h"
 #include "support/bench_services.h"
 
 // Made by tolua++ from stock_tolua_rect3.pkg.
@@ -250,6 +252,41 @@ void BM_Override_Get(benchmark::State &state) {
 }
 
 BENCHMARK(BM_Override_Get);
+
+// A signal the engine emits to a script slot (with one argument): the push of
+// the callable and the argument, the protected call with its entry into
+// script code. Arg 1: emitted where no script error may leave (as a
+// destructor emits), the pushes made in a protected call of their own.
+void BM_Signal_ScriptSlot(benchmark::State &state) {
+	const char *const code = "bench_button = GUI.Button('x') bench_heard = 0 local r = {} "
+							 "function r:heard(on) bench_heard = bench_heard + 1 end "
+							 "bench_button.toggled_signal:connect(r, 'heard')";
+	if (luaL_dostring(L, code) != 0) {
+		state.SkipWithError(lua_tostring(L, -1));
+		lua_pop(L, 1);
+		return;
+	}
+	lua_getglobal(L, "bench_button");
+	GUI::Button *button = (GUI::Button *)tolua_tousertype(L, -1, nullptr);
+	lua_pop(L, 1);
+	if (!button) {
+		state.SkipWithError("no button");
+		return;
+	}
+	bool no_raise = state.range(0) != 0;
+	for (auto _ : state) {
+		if (no_raise) {
+			NoRaiseScope scope;
+			button->toggled_signal.call(true);
+		} else {
+			button->toggled_signal.call(true);
+		}
+	}
+	luaL_dostring(L, "bench_button:delete() bench_button = nil");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+BENCHMARK(BM_Signal_ScriptSlot)->Arg(0)->Arg(1);
 
 BENCHMARK(BM_RoundTrip_Real);
 BENCHMARK(BM_RoundTrip_String);
