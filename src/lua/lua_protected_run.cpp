@@ -15,6 +15,7 @@ struct Work {
 int run_work(lua_State *L) {
 	const Work *w = static_cast<const Work *>(lua_touserdata(L, 1));
 	lua_settop(L, 0);
+	NoRaiseScope::Caught caught; // (this call catches what the work raises)
 	w->work(L, w->data);
 	return 0;
 }
