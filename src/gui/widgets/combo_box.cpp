@@ -10,6 +10,7 @@
 #include "gui/widgets/list.h"
 #include "gui/widgets/scroll_bar.h"
 #include "os/memory.h"
+#include "types/no_raise_scope.h"
 
 namespace GUI {
 
@@ -51,6 +52,8 @@ ComboBox::ComboBox(Mode p_mode) :
 }
 
 ComboBox::~ComboBox() {
+	// (Scripts hear of it through hooks and signals: no script error may leave.)
+	NoRaiseScope no_raise;
 	// A slot of a signal emitted here may delete the box.
 	ObjectWatch::object_destroyed(this);
 	destroy_popup();

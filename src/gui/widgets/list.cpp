@@ -9,6 +9,7 @@
 #include "gui/widgets/line_edit.h"
 #include "os/keyboard.h"
 #include "os/memory.h"
+#include "types/no_raise_scope.h"
 
 namespace GUI {
 
@@ -67,6 +68,8 @@ List::List() :
 }
 
 List::~List() {
+	// (Scripts hear of it through hooks and signals: no script error may leave.)
+	NoRaiseScope no_raise;
 	// A signal handler may delete the list.
 	ObjectWatch::object_destroyed(this);
 	free_elements();

@@ -4,6 +4,7 @@
 #include "gui/base/gui_types.h"
 #include "gui/base/timer.h"
 #include "gui/base/window.h"
+#include "types/no_raise_scope.h"
 
 namespace GUI {
 
@@ -16,6 +17,8 @@ SignalTimer::SignalTimer(Window *p_window, int p_interval_ms) :
 }
 
 SignalTimer::~SignalTimer() {
+	// (The timer service may be a script's: no script error may leave.)
+	NoRaiseScope no_raise;
 	Timer *t = live_service();
 	if (timer_id != INVALID_TIMER_ID && t) {
 		t->remove_timer(timer_id);
