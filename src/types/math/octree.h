@@ -166,15 +166,15 @@ public:
 
 	// The boxes that file into the cells an element is in now, as closed
 	// ranges of the box's position, its far corner (pos + size) and its
-	// longest side; it holds while its epoch is the tree's (0: no range).
+	// longest side. It holds while the element's stamp is newer than the
+	// tree's epoch_start; one that holds no box marks none.
 	struct FilingRange {
-		real_t pos_min[3];
-		real_t pos_max[3];
+		real_t pos_min[3] = { INFINITY, INFINITY, INFINITY };
+		real_t pos_max[3] = { -INFINITY, -INFINITY, -INFINITY };
 		real_t end_min[3];
 		real_t end_max[3];
 		real_t longest_min;
 		real_t longest_max;
-		uint32_t epoch = 0;
 	};
 
 	enum {
@@ -187,11 +187,23 @@ public:
 	// The owner's object extended by the octree's bookkeeping: a T pointer and
 	// its element convert into each other with a static_cast.
 	struct Element : public T {
+		// What queries read of every element they meet comes first, beside
+		// the owner's own fields, and together: the pass mark, the stamp and the box.
 		uint32_t last_pass = 0; // the pass of the last query that examined it
 		// The tree's filing count when it was last filed: its place in every
-		// cell's storing order. Beside last_pass, which queries read with it.
+		// cell's storing order.
 		uint64_t filed_stamp = 0;
 		Rect3 aabb;
+		// With the stamp and the box, all that a move that stays in its cells
+		// reads and writes: 56 bytes after the owner's fields, one or two cache
+		// lines, so that moving thousands of elements a frame reads little else.
+		// The positions a box of the present size may take and stay in its
+		// cells: the filing range narrowed to that size, each bound shown to
+		// hold (empty when none could be). Made for the size of aabb, which
+		// only the octree changes once the element is added.
+		real_t stay_pos_min[3] = { INFINITY, INFINITY, INFINITY };
+		real_t stay_pos_max[3] = { -INFINITY, -INFINITY, -INFINITY };
+		// The rest is read only when a move leaves the range above.
 		FilingRange filing; // the octree's own, for move
 		// Its first cell and that cell's ancestors when it was filed, nearest
 		// first: only ever asked for ahead of a move's walk, never read. The
@@ -296,6 +308,15 @@ private:
 	static uint8_t overlapped_children_recorded(const Rect3 &p_cell, const Rect3 &p_box, FilingRange *p_range);
 	bool descends_recorded(const Octant *p_octant, const Element *p_element, FilingRange *p_range) const;
 	static bool in_range(const FilingRange &p_range, const Rect3 &p_box);
+	// The range's positions for a box of the element's present size (see
+	// Element::stay_pos_min); the element's range must hold its box.
+	static void narrow_to_size(Element *p_element);
+	// A position bound for boxes of one side: the lowest (highest) position
+	// found whose far corner is at least (at most) the bound, +inf (-inf)
+	// when none was found. The far corner grows with the position, so every
+	// position above (below) it passes too.
+	static real_t lowest_pos_ending_at_least(real_t p_end_min, real_t p_size);
+	static real_t highest_pos_ending_at_most(real_t p_end_max, real_t p_size);
 
 	// The two lists a record is linked into.
 	static void append_to_cell(Octant *p_cell, Membership *p_entry);
@@ -327,10 +348,13 @@ private:
 	// already (moved to the end of the list), else appended.
 	bool store_in_octant(Octant *p_octant, Element *p_element, const Leaving *p_leaving);
 	void attempt_remove_octant(Octant *p_octant);
-	// Ends every filing range made so far (0 is skipped: it marks none).
-	void next_epoch() {
-		if (++epoch == 0) {
-			epoch = 1;
+	// The element's ranges mark no box: filed anew on its next move.
+	static void drop_ranges(Element *p_element) {
+		for (int i = 0; i < 3; i++) {
+			p_element->filing.pos_min[i] = INFINITY;
+			p_element->filing.pos_max[i] = -INFINITY;
+			p_element->stay_pos_min[i] = INFINITY;
+			p_element->stay_pos_max[i] = -INFINITY;
 		}
 	}
 	static void clear_hints(Element *p_element) {
@@ -371,11 +395,16 @@ protected:
 	real_t split_ratio = 0.5;
 	real_t unit_size = 1.0;
 	uint32_t pass = 0;
-	// Changes whenever a filing range may stop holding: the root grows or
-	// goes, or an adopted child with a box of its own is pruned.
-	uint32_t epoch = 1;
 	// Filings so far: the next filing's stamp follows it. 64 bits never wrap.
 	uint64_t filings = 0;
+	// The filing count when a filing range last may have stopped holding (the
+	// root grew or went, or an adopted child with a box of its own was
+	// pruned): only an element stamped after it has a range that holds. A
+	// move that keeps the range stamps the element anew, so the stamp read
+	// with the box tells it, without a field of its own.
+	uint64_t epoch_start = 0;
+	// Ends every filing range made so far.
+	void next_epoch() { epoch_start = filings; }
 	int inexact_octants = 0;
 
 public:

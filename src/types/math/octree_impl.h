@@ -292,7 +292,6 @@ void Octree<T>::open_range(FilingRange &r_range) {
 	}
 	r_range.longest_min = -INFINITY;
 	r_range.longest_max = INFINITY;
-	r_range.epoch = 0;
 }
 
 // overlaps(), with each of its six comparisons narrowing the range to the
@@ -408,6 +407,62 @@ bool Octree<T>::in_range(const FilingRange &p_range, const Rect3 &p_box) {
 	}
 	real_t longest = longest_side(p_box);
 	return longest >= p_range.longest_min && longest <= p_range.longest_max;
+}
+
+template <class T>
+real_t Octree<T>::lowest_pos_ending_at_least(real_t p_end_min, real_t p_size) {
+	real_t pos = p_end_min - p_size;
+	// The difference is within a rounding of the bound: a few steps find it.
+	for (int i = 0; i < 4 && !(pos + p_size >= p_end_min); i++) {
+		pos = next_up(pos);
+	}
+	if (!(pos + p_size >= p_end_min)) {
+		return INFINITY;
+	}
+	for (int i = 0; i < 2; i++) {
+		real_t lower = next_down(pos);
+		if (!(lower + p_size >= p_end_min)) {
+			break;
+		}
+		pos = lower;
+	}
+	return pos;
+}
+
+template <class T>
+real_t Octree<T>::highest_pos_ending_at_most(real_t p_end_max, real_t p_size) {
+	real_t pos = p_end_max - p_size;
+	for (int i = 0; i < 4 && !(pos + p_size <= p_end_max); i++) {
+		pos = next_down(pos);
+	}
+	if (!(pos + p_size <= p_end_max)) {
+		return -INFINITY;
+	}
+	for (int i = 0; i < 2; i++) {
+		real_t higher = next_up(pos);
+		if (!(higher + p_size <= p_end_max)) {
+			break;
+		}
+		pos = higher;
+	}
+	return pos;
+}
+
+template <class T>
+void Octree<T>::narrow_to_size(Element *p_element) {
+	const FilingRange &range = p_element->filing;
+	const real_t *size = &p_element->aabb.size.x;
+	real_t longest = longest_side(p_element->aabb);
+	bool sized = longest >= range.longest_min && longest <= range.longest_max;
+	for (int i = 0; i < 3; i++) {
+		if (!sized) {
+			p_element->stay_pos_min[i] = INFINITY;
+			p_element->stay_pos_max[i] = -INFINITY;
+			continue;
+		}
+		p_element->stay_pos_min[i] = max_of(range.pos_min[i], lowest_pos_ending_at_least(range.end_min[i], size[i]));
+		p_element->stay_pos_max[i] = min_of(range.pos_max[i], highest_pos_ending_at_most(range.end_max[i], size[i]));
+	}
 }
 
 // The next larger root around the origin; only the x axis decides, for all
@@ -585,7 +640,7 @@ void Octree<T>::add_element(Element *e) {
 
 template <class T>
 void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leaving) {
-	e->filing.epoch = 0;
+	drop_ranges(e);
 	// Newer than every element stored so far: last in every cell it is stored in.
 	e->filed_stamp = ++filings;
 	clear_hints(e);
@@ -620,8 +675,8 @@ void Octree<T>::file_element(Element *e, Octant *p_start, const Leaving *p_leavi
 		}
 	}
 	if (add_element_to_octant(p_start, e, &range, p_leaving)) {
-		range.epoch = epoch;
 		e->filing = range;
+		narrow_to_size(e);
 	}
 	// The cells just passed: their parent links are at hand.
 	const Octant *hint = e->octant_owners.first ? e->octant_owners.first->octant : nullptr;
@@ -771,7 +826,7 @@ void Octree<T>::remove_element(Element *p_element) {
 		attempt_remove_octant(cell);
 		it = next;
 	}
-	p_element->filing.epoch = 0;
+	drop_ranges(p_element);
 	clear_hints(p_element);
 }
 
@@ -784,17 +839,14 @@ inline PerformanceMetrics::AreaTimer &octree_move_timer() {
 
 template <class T>
 void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
-	// What every move reads of the element (its box and filing range), and
-	// the cell hints a move across cells reads first, are asked for before
-	// the clock is read, so that their fetch overlaps the timing; a move
-	// across cells asks for its owner list itself.
+	// What a move that stays in its cells reads and writes is asked for
+	// before the clock is read, so that its fetch overlaps the timing; a move
+	// that leaves them asks for the rest itself.
 	Element *element = static_cast<Element *>(p_object);
-	const char *bytes = reinterpret_cast<const char *>(element);
-	const char *hints_end = reinterpret_cast<const char *>(&element->cell_hints + 1);
-	for (const char *line = bytes; line < hints_end; line += 64) {
-		__builtin_prefetch(line);
-	}
-	__builtin_prefetch(hints_end - 1);
+	const char *from = reinterpret_cast<const char *>(&element->filed_stamp);
+	const char *to = reinterpret_cast<const char *>(&element->stay_pos_max + 1);
+	__builtin_prefetch(from, 1);
+	__builtin_prefetch(to - 1, 1);
 	PerformanceMetrics::AreaTimer &timer = octree_move_timer();
 	timer.begin();
 	refile(element, p_aabb);
@@ -803,12 +855,28 @@ void Octree<T>::move(T *p_object, const Rect3 &p_aabb) {
 
 template <class T>
 void Octree<T>::refile(Element *element, const Rect3 &p_aabb) {
-	if (element->filing.epoch == epoch && !p_aabb.is_empty_area() && in_range(element->filing, p_aabb)) {
+	if (element->filed_stamp > epoch_start && !p_aabb.is_empty_area()) {
 		// Filed again it would land in the same cells, last in each list: the
-		// stamp alone says so.
-		element->aabb = p_aabb;
-		element->filed_stamp = ++filings;
-		return;
+		// stamp alone says so. A box of the same size is tested against the
+		// positions kept beside the box, any other against the whole range.
+		const real_t *pos = &p_aabb.pos.x;
+		const real_t *size = &p_aabb.size.x;
+		const real_t *old_size = &element->aabb.size.x;
+		bool stays = true;
+		for (int i = 0; i < 3; i++) {
+			stays = stays && size[i] == old_size[i] && pos[i] >= element->stay_pos_min[i] && pos[i] <= element->stay_pos_max[i];
+		}
+		if (stays) {
+			element->aabb = p_aabb;
+			element->filed_stamp = ++filings;
+			return;
+		}
+		if (in_range(element->filing, p_aabb)) {
+			element->aabb = p_aabb;
+			element->filed_stamp = ++filings;
+			narrow_to_size(element);
+			return;
+		}
 	}
 
 	refile_cells(element, p_aabb);

@@ -160,11 +160,7 @@ public:
 	}
 
 private:
-	void next_epoch_for_model() {
-		if (++epoch == 0) {
-			epoch = 1;
-		}
-	}
+	void next_epoch_for_model() { next_epoch(); }
 };
 
 // Both trees alike, depth first: each cell's box, its elements' ids in list
@@ -1070,6 +1066,94 @@ TEST(Octree, ManyMovesLeaveWhatFilingFromTheRootLeaves) {
 			}
 		}
 		for (int i = 0; i < count; i++) {
+			tree.remove_element(mine[i]);
+			model.remove_element(theirs[i]);
+			memdelete(mine[i]);
+			memdelete(theirs[i]);
+		}
+		EXPECT_EQ(tree.get_root(), nullptr);
+	}
+}
+
+// Boxes of one size stepped a float at a time across a cell side, by their
+// position or their far corner (whose sum rounds), at scales where floats are
+// fine and coarse, with a box of another size in between: after every step the
+// cells, their lists and the element's owners are what filing from the root
+// gives.
+TEST(Octree, OneFloatStepsAcrossCellSidesLeaveWhatFilingFromTheRootLeaves) {
+	struct Walk {
+		float side; // a cell side on every axis
+		float size;
+		bool far_corner; // the far corner crosses the side, else the position
+	};
+	// Sides where floats are fine and where they are coarse, sizes whose sums
+	// round in different ways.
+	const float sides[] = { 1, -2, 8, -3, 131072 };
+	const float sizes[] = { 0.3f, 0.1f, 0.37f, 1.0f / 3, 0.7f, 0.45f, 0.61f, 0.9f, 1 };
+	std::vector<Walk> walks;
+	for (float side : sides) {
+		for (float size : sizes) {
+			walks.push_back({ side, size, true });
+			walks.push_back({ side, size, false });
+		}
+	}
+	const int STEPS = 24;
+	for (const Walk &w : walks) {
+		SCOPED_TRACE(std::string(w.far_corner ? "far corner" : "position") + " across " + std::to_string(w.side) + ", size " +
+				std::to_string(w.size));
+		BodyTree tree;
+		FromRootTree model;
+		std::vector<BodyElement *> mine, theirs;
+		// Neighbours in the same cells, so that list order is checked too.
+		const Rect3 neighbours[] = {
+			box(w.side - 0.2f, w.side - 0.2f, w.side - 0.2f, 0.1f, 0.1f, 0.1f),
+			box(w.side + 0.05f, w.side + 0.05f, w.side + 0.05f, 0.2f, 0.2f, 0.2f),
+			box(w.side - 0.5f, w.side - 0.5f, w.side - 0.5f, 1, 1, 1),
+		};
+		for (int i = 0; i < 4; i++) {
+			Rect3 r = i < 3 ? neighbours[i] : box(w.side, w.side, w.side, w.size, w.size, w.size);
+			mine.push_back(make_element(i, r));
+			theirs.push_back(make_element(i, r));
+			tree.add_element(mine.back());
+			model.add_element(theirs.back());
+		}
+		BodyElement *walker = mine[3];
+		for (int axis = 0; axis < 3; axis++) {
+			float on_side = w.far_corner ? w.side - w.size : w.side;
+			float from = on_side;
+			for (int i = 0; i < STEPS; i++) {
+				from = std::nextafter(from, -INFINITY);
+			}
+			float p = from;
+			for (int step = 0; step <= 2 * STEPS; step++) {
+				Rect3 r = walker->aabb;
+				(&r.pos.x)[axis] = p;
+				if (step == STEPS) {
+					// Another size once: the box is tested against the whole range.
+					r.size = Vector3(w.size, w.size, w.size) * 0.999f;
+				}
+				tree.move(walker, r);
+				model.move_from_root(theirs[3], r);
+				// A neighbour moved to where it is: it comes last in its cells.
+				tree.move(mine[step % 3], mine[step % 3]->aabb);
+				model.move_from_root(theirs[step % 3], theirs[step % 3]->aabb);
+				ASSERT_TRUE(tree_is_sound(tree)) << "axis " << axis << ", step " << step;
+				ASSERT_TRUE(same_cells(tree.get_root(), model.get_root())) << "axis " << axis << ", step " << step;
+				ASSERT_TRUE(owner_boxes(walker) == owner_boxes(theirs[3])) << "axis " << axis << ", step " << step;
+				if (step == STEPS) {
+					r.size = Vector3(w.size, w.size, w.size);
+					tree.move(walker, r);
+					model.move_from_root(theirs[3], r);
+				}
+				p = std::nextafter(p, INFINITY);
+			}
+			// Back on the side for the next axis.
+			Rect3 r = walker->aabb;
+			(&r.pos.x)[axis] = on_side;
+			tree.move(walker, r);
+			model.move_from_root(theirs[3], r);
+		}
+		for (size_t i = 0; i < mine.size(); i++) {
 			tree.remove_element(mine[i]);
 			model.remove_element(theirs[i]);
 			memdelete(mine[i]);
