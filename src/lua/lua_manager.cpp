@@ -222,10 +222,7 @@ LuaManager::retop::~retop() {
 	// the stack needs memory, which may run out: the stack is grown in a
 	// protected call first, so that asking here allocates nothing.
 	if (top > current) {
-		int room = top - current;
-		LuaProtectedRun grown = lua_run_protected(
-				ls, [](lua_State *p_state, void *p_room) { lua_checkstack(p_state, *static_cast<int *>(p_room)); }, &room);
-		if (grown != LUA_RUN_DONE || !lua_checkstack(ls, room)) {
+		if (!lua_checkstack_unraised(ls, top - current, true)) {
 			return;
 		}
 	}
@@ -282,6 +279,10 @@ lua_State *LuaManager::create_lua_state() {
 	}
 	lua_open_file_chunks(L);
 	LuaPendingError::open_coroutine_runs(L);
+	// Made now, while an error can still be raised: a hook called from a
+	// destructor then finds the handler without allocating it.
+	LuaPendingError::push_override_handler(L);
+	lua_pop(L, 1);
 
 	// Registration only adds what stays reachable from the registry and the
 	// globals: a collection during it would walk every table made so far,

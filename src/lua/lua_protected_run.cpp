@@ -126,3 +126,10 @@ LuaProtectedRun lua_run_protected(lua_State *L, void (*p_work)(lua_State *, void
 	lua_settop(L, top);
 	return run;
 }
+
+bool lua_grow_stack_protected(lua_State *L, int p_room) {
+	LuaProtectedRun grown = lua_run_protected(
+			L, [](lua_State *p_state, void *p_need) { lua_checkstack(p_state, *static_cast<int *>(p_need)); }, &p_room);
+	// (nothing collects between the two: the room made stays)
+	return grown == LUA_RUN_DONE && lua_checkstack(L, p_room) != 0;
+}

@@ -43,5 +43,16 @@ void lua_keep_unraised_error(lua_State *L, int p_status);
 // its list of free references, which needs memory; that release runs in a
 // protected call (a reference it cannot release stays taken).
 void lua_unref_unraised(lua_State *L, int p_ref);
+// lua_checkstack where no Lua error may leave (a destructor; p_always, or an
+// open NoRaiseScope): growing the stack needs memory, so it is grown in a
+// protected call first and the check then allocates nothing. False where
+// there is no room, or no memory for it.
+bool lua_grow_stack_protected(lua_State *L, int p_room);
+inline bool lua_checkstack_unraised(lua_State *L, int p_room, bool p_always = false) {
+	if (!p_always && !NoRaiseScope::is_open()) {
+		return lua_checkstack(L, p_room) != 0;
+	}
+	return lua_grow_stack_protected(L, p_room);
+}
 
 #endif

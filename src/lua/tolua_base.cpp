@@ -409,7 +409,7 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	}
 	lua_State *L = tolua_hook_state();
 	*r_top = lua_gettop(L);
-	if (!lua_checkstack(L, 8)) {
+	if (!lua_checkstack_unraised(L, 8)) {
 		return false;
 	}
 	// A hook that C++ calls where no Lua code runs on the thread has no
@@ -468,7 +468,7 @@ bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 	lua_State *L = tolua_hook_state();
 	// The handler goes below the override (the instance is its first argument).
 	int handler = 0;
-	if (lua_checkstack(L, 4)) {
+	if (lua_checkstack_unraised(L, 4)) {
 		handler = lua_gettop(L) - p_nargs - 1;
 		LuaPendingError::push_override_handler(L);
 		lua_insert(L, handler);

@@ -1,4 +1,4 @@
-// Destructors' Lua calls where the memory they would need runs out: a stack restore that must grow the stack, the first release of a registry reference. Each runs in a child process, since an error leaving a destructor ends the program.
+// Destructors' Lua calls where the memory they would need runs out: a stack restore that must grow the stack, a hook's stack check with Lua code below, the first release of a registry reference. Each runs in a child process, since an error leaving a destructor ends the program.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -6,7 +6,9 @@
 #include <lua.hpp>
 
 #include "lua/lua_manager.h"
+#include "lua/lua_protected_run.h"
 #include "lua/lua_slot.h"
+#include "types/no_raise_scope.h"
 
 namespace {
 
@@ -64,7 +66,36 @@ void release_the_first_reference() {
 	exit(lua_gettop(L) == 0 ? 0 : 2);
 }
 
+// A destructor that checks the stack for a hook's call, as an engine
+// object's destructor does where it calls a script override: Lua code runs
+// below it (a protected call), so an error would leave the destructor.
+struct CheckingStackOnDestruction {
+	lua_State *L;
+	bool *room;
+	~CheckingStackOnDestruction() {
+		NoRaiseScope no_raise;
+		*room = lua_checkstack_unraised(L, 1000);
+	}
+};
+
+int destroy_while_checking(lua_State *L) {
+	bool *room = static_cast<bool *>(lua_touserdata(L, 1));
+	refuse_growth = true;
+	{ CheckingStackOnDestruction check{ L, room }; }
+	refuse_growth = false;
+	return 0;
+}
+
+void check_the_stack_below_lua_code() {
+	lua_State *L = refusing_state();
+	bool room = true;
+	int status = lua_cpcall(L, destroy_while_checking, &room);
+	// No room is given, and nothing leaves the destructor.
+	exit(status == 0 && !room ? 0 : 2);
+}
+
 const DestructorCase destructor_cases[] = {
+	{ "hook's stack check below Lua code", check_the_stack_below_lua_code },
 	{ "stack restore above the top", restore_above_the_top },
 	{ "first release of a registry reference", release_the_first_reference },
 };
