@@ -39,30 +39,21 @@ int run_unraised(lua_State *L) {
 // The registry key of the state's run_unraised function.
 char unraised_key;
 
-int make_unraised(lua_State *L) {
-	lua_pushlightuserdata(L, &unraised_key);
-	lua_pushcfunction(L, run_unraised);
+struct KeptFunction {
+	const void *key;
+	lua_CFunction function;
+};
+
+int make_kept(lua_State *L) {
+	const KeptFunction *kept = static_cast<const KeptFunction *>(lua_touserdata(L, 1));
+	lua_pushlightuserdata(L, const_cast<void *>(kept->key));
+	lua_pushcfunction(L, kept->function);
 	lua_rawset(L, LUA_REGISTRYINDEX);
 	return 0;
 }
 
-// Pushes run_unraised, made once per state in a protected call of its own,
-// so that pushing it allocates nothing; false (nothing pushed) when it could
-// not be made.
 bool push_unraised(lua_State *L) {
-	for (int attempt = 0; attempt < 2; attempt++) {
-		lua_pushlightuserdata(L, &unraised_key);
-		lua_rawget(L, LUA_REGISTRYINDEX);
-		if (lua_iscfunction(L, -1)) {
-			return true;
-		}
-		lua_pop(L, 1);
-		if (attempt == 0 && lua_cpcall(L, make_unraised, nullptr) != 0) {
-			lua_pop(L, 1);
-			return false;
-		}
-	}
-	return false;
+	return lua_push_kept_function(L, &unraised_key, run_unraised);
 }
 
 // The slot of luaL_ref's list of free references in the table.
@@ -132,4 +123,21 @@ bool lua_grow_stack_protected(lua_State *L, int p_room) {
 			L, [](lua_State *p_state, void *p_need) { lua_checkstack(p_state, *static_cast<int *>(p_need)); }, &p_room);
 	// (nothing collects between the two: the room made stays)
 	return grown == LUA_RUN_DONE && lua_checkstack(L, p_room) != 0;
+}
+
+bool lua_push_kept_function(lua_State *L, const void *p_key, lua_CFunction p_function) {
+	KeptFunction kept = { p_key, p_function };
+	for (int attempt = 0; attempt < 2; attempt++) {
+		lua_pushlightuserdata(L, const_cast<void *>(p_key));
+		lua_rawget(L, LUA_REGISTRYINDEX);
+		if (lua_iscfunction(L, -1)) {
+			return true;
+		}
+		lua_pop(L, 1);
+		if (attempt == 0 && lua_cpcall(L, make_kept, &kept) != 0) {
+			lua_pop(L, 1);
+			return false;
+		}
+	}
+	return false;
 }

@@ -43,6 +43,10 @@ void lua_keep_unraised_error(lua_State *L, int p_status);
 // its list of free references, which needs memory; that release runs in a
 // protected call (a reference it cannot release stays taken).
 void lua_unref_unraised(lua_State *L, int p_ref);
+// Pushes p_function, kept once per state under p_key in the registry: made
+// in a protected call of its own the first time, so that pushing it later
+// allocates nothing. False (nothing pushed) when it could not be made.
+bool lua_push_kept_function(lua_State *L, const void *p_key, lua_CFunction p_function);
 // lua_checkstack where no Lua error may leave (a destructor; p_always, or an
 // open NoRaiseScope): growing the stack needs memory, so it is grown in a
 // protected call first and the check then allocates nothing. False where

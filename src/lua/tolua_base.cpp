@@ -34,30 +34,9 @@ int lookup_field(lua_State *L) {
 // The registry key of the state's lookup_field function.
 char lookup_key;
 
-int make_lookup(lua_State *L) {
-	lua_pushlightuserdata(L, &lookup_key);
-	lua_pushcfunction(L, lookup_field);
-	lua_rawset(L, LUA_REGISTRYINDEX);
-	return 0;
-}
-
-// Pushes lookup_field, made once per state in a protected call of its own,
-// so that pushing it allocates nothing; false (nothing pushed) when it could
-// not be made.
+// Pushes lookup_field without allocating once it is made (false: not pushed).
 bool push_lookup(lua_State *L) {
-	for (int attempt = 0; attempt < 2; attempt++) {
-		lua_pushlightuserdata(L, &lookup_key);
-		lua_rawget(L, LUA_REGISTRYINDEX);
-		if (lua_isfunction(L, -1)) {
-			return true;
-		}
-		lua_pop(L, 1);
-		if (attempt == 0 && lua_cpcall(L, make_lookup, nullptr) != 0) {
-			lua_pop(L, 1);
-			return false;
-		}
-	}
-	return false;
+	return lua_push_kept_function(L, &lookup_key, lookup_field);
 }
 
 int absolute_index(lua_State *L, int p_index) {
