@@ -188,11 +188,15 @@ LuaPendingError::Entry::~Entry() {
 	forget_raised();
 }
 
-void LuaPendingError::note_cut_short(lua_State *L, int p_status) {
+bool LuaPendingError::is_cut_short(lua_State *L, int p_status) {
 	// (Lua 5.1 gives the limit no status of its own: its message tells, or
 	// the handler's error past the limit.)
 	const char *text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
-	if (p_status == LUA_ERRERR || (text && strstr(text, "C stack overflow"))) {
+	return p_status == LUA_ERRERR || (text && strstr(text, "C stack overflow"));
+}
+
+void LuaPendingError::note_cut_short(lua_State *L, int p_status) {
+	if (is_cut_short(L, p_status)) {
 		ScriptErrors::add_cut_short();
 	}
 }

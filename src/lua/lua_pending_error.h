@@ -82,6 +82,9 @@ public:
 	// value on top of L's stack: when Lua's limit of nested C calls failed it,
 	// ScriptErrors counts it as cut short.
 	static void note_cut_short(lua_State *L, int p_status);
+	// True when the failure p_status, its error value on top of L's stack,
+	// came of Lua's limit of nested C calls.
+	static bool is_cut_short(lua_State *L, int p_status);
 	// True when an error waits for the running entry. Cheap: one test of a
 	// count when nothing waits.
 	static bool waits();

@@ -1,12 +1,11 @@
 // lua_run_protected: the work of engine code that must not raise, run in lua_cpcall.
 #include "lua/lua_protected_run.h"
 
-#include <string.h>
-
 #include "lua/lua_pending_error.h"
 
 namespace {
 
+// The work of a protected run, named by a light userdata.
 struct Work {
 	void (*work)(lua_State *, void *);
 	void *data;
@@ -20,15 +19,9 @@ int run_work(lua_State *L) {
 	return 0;
 }
 
-// The work of lua_run_unraised, named by a light userdata pushed last.
-struct Unraised {
-	void (*work)(lua_State *, void *);
-	void *data;
-};
-
 // Runs the work as its caller would have, and hands back what it leaves.
 int run_unraised(lua_State *L) {
-	const Unraised *u = static_cast<const Unraised *>(lua_touserdata(L, -1));
+	const Work *u = static_cast<const Work *>(lua_touserdata(L, -1));
 	lua_pop(L, 1);
 	// (This call catches what the work raises: the code it calls may raise.)
 	NoRaiseScope::Caught caught;
@@ -69,7 +62,7 @@ int lua_run_unraised_protected(lua_State *L, int p_nargs, void (*p_work)(lua_Sta
 		return LUA_ERRMEM;
 	}
 	lua_insert(L, base + 1);
-	Unraised work = { p_work, p_data };
+	Work work = { p_work, p_data };
 	lua_pushlightuserdata(L, &work);
 	return lua_pcall(L, p_nargs + 1, LUA_MULTRET, 0);
 }
@@ -109,10 +102,7 @@ LuaProtectedRun lua_run_protected(lua_State *L, void (*p_work)(lua_State *, void
 	int status = lua_cpcall(L, run_work, &work);
 	LuaProtectedRun run = LUA_RUN_DONE;
 	if (status != 0) {
-		// (Lua 5.1 gives the limit no status of its own: its message tells.)
-		const char *text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
-		bool too_deep = status == LUA_ERRERR || (text && strstr(text, "C stack overflow"));
-		run = too_deep ? LUA_RUN_TOO_DEEP : LUA_RUN_FAILED;
+		run = LuaPendingError::is_cut_short(L, status) ? LUA_RUN_TOO_DEEP : LUA_RUN_FAILED;
 	}
 	lua_settop(L, top);
 	return run;
