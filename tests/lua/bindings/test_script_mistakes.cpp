@@ -26,6 +26,7 @@ struct Mistake {
 	const char *script; // IN_ITS_FILE: the .lua file named after the label
 	const char *expected;
 	int exit_status = 0; // the status the script's os.exit gives; 0: none, the run ends with 0 or 1
+	const char *prelude = nullptr; // a fixture of tests/lua/ put in front of the script, or none
 };
 
 // A script of more than a line or two reads as Lua in a file of its own,
@@ -742,9 +743,9 @@ print('read ' .. type(m:get_item_map())))",
 			"caught in the coroutine true, by its resume true, in a wrap true, went on 0" },
 	// ... raised where no error may leave (a destructor): it waits for the script that made the destructor run.
 	{ "finaliser that raises as a deleted frame's signal calls a script slot", IN_ITS_FILE,
-			"deleted false finaliser slip, heard 12, went on" },
+			"deleted false finaliser slip, heard 12, went on", 0, "armed_finalisers.lua" },
 	{ "finaliser that raises as a deleted container's children are forgotten", IN_ITS_FILE,
-			"deleted false finaliser slip, second gone true, went on" },
+			"deleted false finaliser slip, second gone true, went on", 0, "armed_finalisers.lua" },
 	{ "finaliser that raises as a deleted signal timer removes its script timer", IN_ITS_FILE,
 			"slipped true, removed true, went on" },
 	{ "stream whose override writes its object through itself again", IN_ITS_FILE,
@@ -891,8 +892,9 @@ std::string case_name(const testing::TestParamInfo<Mistake> &p_info) {
 
 // The row's script, from its file where it keeps it there.
 std::string script_of(const Mistake &p_mistake) {
+	std::string prelude = p_mistake.prelude ? test_support::lua_fixture(std::string("lua/") + p_mistake.prelude) : "";
 	if (p_mistake.script != IN_ITS_FILE) {
-		return p_mistake.script;
+		return prelude + p_mistake.script;
 	}
 	std::string name;
 	for (const char *c = p_mistake.label; *c; c++) {
@@ -902,7 +904,7 @@ std::string script_of(const Mistake &p_mistake) {
 			name += *c;
 		}
 	}
-	return test_support::lua_fixture("lua/bindings/script_mistakes/" + name + ".lua");
+	return prelude + test_support::lua_fixture("lua/bindings/script_mistakes/" + name + ".lua");
 }
 
 // The run of one row: the program on the row's script, in its folder.
