@@ -393,7 +393,7 @@ bool IAPI_DB_File::another_folder_at_path() {
 bool IAPI_DB_File::file_in_the_way(int p_id) const {
 	struct stat st;
 	if (lstat((String(at_path.get_data()) + "/" + String::num(p_id, 0)).utf8().get_data(), &st) != 0) {
-		return errno != ENOENT;
+		return false; // (nothing there, or nothing to read: the write reports its own failure)
 	}
 	// Anything else there is never replaced: the save fails on it as it is.
 	return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);

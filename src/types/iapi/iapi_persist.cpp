@@ -141,19 +141,32 @@ void IAPI_Persist::set_creation_check(const String &p_type, IAPI_InstanceFunc p_
 	}
 }
 
+namespace {
+
+// The paths of the object's creation parameters: what only its making reads.
+void list_creation_params(const IAPI *p_object, List<String> *r_paths) {
+	List<IAPI::PropertyInfo> properties;
+	p_object->get_property_list(&properties);
+	for (const List<IAPI::PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
+		if (it->get().usage_flags & IAPI::PropertyInfo::USAGE_CREATION_PARAM) {
+			r_paths->push_back(it->get().path);
+		}
+	}
+}
+
+} // namespace
+
 Error IAPI_Persist::check_creation_params(const IAPI *p_object, const String &p_type) {
 	const IAPI_InstanceFunc *check = singleton ? singleton->creation_checks.getptr(p_type) : nullptr;
 	if (!check) {
 		return OK;
 	}
 	IAPI_InstanceFunc make = *check; // (copied: the made object may register types)
+	List<String> paths;
+	list_creation_params(p_object, &paths);
 	Table<String, Variant> params;
-	List<IAPI::PropertyInfo> properties;
-	p_object->get_property_list(&properties);
-	for (const List<IAPI::PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
-		if (it->get().usage_flags & IAPI::PropertyInfo::USAGE_CREATION_PARAM) {
-			params.set(it->get().path, p_object->get(it->get().path));
-		}
+	for (const List<String>::Iterator *it = paths.begin(); it; it = it->next()) {
+		params.set(it->get(), p_object->get(it->get()));
 	}
 	// The object made here is dropped at once: it stands for the load's.
 	if (make(p_type, params).is_null()) {
@@ -162,22 +175,6 @@ Error IAPI_Persist::check_creation_params(const IAPI *p_object, const String &p_
 	}
 	return OK;
 }
-
-namespace {
-
-// Whether the object lists a creation parameter: what only its making reads.
-bool has_creation_params(const IAPI *p_object) {
-	List<IAPI::PropertyInfo> properties;
-	p_object->get_property_list(&properties);
-	for (const List<IAPI::PropertyInfo>::Iterator *it = properties.begin(); it; it = it->next()) {
-		if (it->get().usage_flags & IAPI::PropertyInfo::USAGE_CREATION_PARAM) {
-			return true;
-		}
-	}
-	return false;
-}
-
-} // namespace
 
 Error IAPI_Persist::check_stored_object(const IAPI *p_object) {
 	String type = p_object->persist_as();
@@ -190,7 +187,9 @@ Error IAPI_Persist::check_stored_object(const IAPI *p_object) {
 			ERR_PRINT("Object of a type the store cannot make, which it does not answer is_type for: no load could read it.");
 			return ERR_INVALID_PARAMETER;
 		}
-		if (has_creation_params(p_object)) {
+		List<String> paths;
+		list_creation_params(p_object, &paths);
+		if (!paths.empty()) {
 			ERR_PRINT("Object of a type the store cannot make, with creation parameters that only its making reads: no load could read it whole.");
 			return ERR_INVALID_PARAMETER;
 		}

@@ -238,7 +238,9 @@ public:
 	// The object database. The store never destroys one given here; one that
 	// load_db made and set_db replaces becomes the caller's.
 	void set_db(IAPI_DB *p_db) {
-		made_db = p_db == made_db ? made_db : nullptr;
+		if (p_db != made_db) {
+			made_db = nullptr;
+		}
 		db = p_db;
 	}
 	IAPI_DB *get_db() const { return db; }
