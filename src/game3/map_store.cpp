@@ -126,22 +126,27 @@ bool plain_number(const String &p_text, int &r_value) {
 // map may come from anyone: the object there is loaded only when the database
 // stores it as a scene node, the kind all three are (a pack answers through
 // its scene script). Script objects and any other type are never made from a map.
-bool is_map_content(int p_id) {
+// The type the database stores the object as ("" where it gives none); a
+// lookup it could not answer is noted for the operation's answer.
+String stored_type(int p_id) {
 	IAPI_DB *db = object_db();
 	String type;
 	Error err = db ? db->get_type(p_id, type) : ERR_UNCONFIGURED;
 	if (db) {
 		UnansweredLookups::note(err);
 	}
-	return err == OK && type == "SceneNode";
+	return err == OK ? type : String();
+}
+
+bool is_map_content(int p_id) {
+	return stored_type(p_id) == "SceneNode";
 }
 
 // An item's scene is loaded into a new item scene, so one stored as an item
 // scene (saved from an editor) is map content there too: nothing else is made.
 bool is_item_content(int p_id) {
-	IAPI_DB *db = object_db();
-	String type;
-	return db && db->get_type(p_id, type) == OK && (type == "SceneNode" || type == MapItemScene::get_type_static());
+	String type = stored_type(p_id);
+	return type == "SceneNode" || type == MapItemScene::get_type_static();
 }
 
 String string_of(const Variant &p_value) {
@@ -428,10 +433,11 @@ Error Map::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	UnansweredLookups lookups;
 	// A write nested in this one (a pack's script writing the map) asks anew.
 	FloorNames names;
-	FloorNames *outer = write_floor_names;
-	write_floor_names = &names;
-	Error err = IAPI::serialize(p_serializer, p_usage);
-	write_floor_names = outer;
+	Error err;
+	{
+		ScopedValue<FloorNames *> naming(write_floor_names, &names);
+		err = IAPI::serialize(p_serializer, p_usage);
+	}
 	Error refused = err != OK ? lookups.refusal() : OK;
 	return refused != OK ? refused : err;
 }
