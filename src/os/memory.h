@@ -9,6 +9,7 @@
 #include <new>
 #include <type_traits>
 
+#include "types/no_raise_scope.h"
 #include "types/typedefs.h"
 
 // A handle to a movable block of a dynamic pool. Owns nothing: blocks are freed
@@ -156,6 +157,9 @@ void memdelete(T *p_class) {
 	// before the destructor runs.
 	void *block = memory_complete_object(p_class);
 	if (!std::is_trivially_destructible<T>::value) {
+		// No script error may leave a destructor: what it calls in scripts
+		// (a signal's slots, a hook) is made protected while it runs.
+		NoRaiseScope no_raise;
 		p_class->~T();
 	}
 	Memory::free_static(block);
