@@ -266,6 +266,7 @@ def write_table(w, t, tables, values):
         w('')
     if t.measured:
         write_properties(w, t)
+    write_unlisted_settings(w, t)
     if t.constants:
         w('Constants:')
         w('')
@@ -289,6 +290,31 @@ def write_table(w, t, tables, values):
 
 def cell(text):
     return text.replace('|', '\\|')
+
+
+# Settings the engine reads that a fresh object does not list, because they
+# have no default value: an author would not find them in the table.
+UNLISTED_SETTINGS = {
+    'GlobalVars': [
+        ('local_db_path', 'STRING',
+         'The file object database\'s folder, under "res://", used when `iapi_db_type` is "local" '
+         '(read once, by the start-up\'s `load_db`). The folder must exist: the database does not make it, '
+         'and without it every save answers 12 (`ERR_FILE_CANT_OPEN`).'),
+    ],
+}
+
+
+def write_unlisted_settings(w, t):
+    settings = UNLISTED_SETTINGS.get(t.path)
+    if not settings:
+        return
+    w('Also read, with no value until one is set:')
+    w('')
+    w('| name | type | what it is |')
+    w('|---|---|---|')
+    for name, vtype, what in settings:
+        w('| %s | %s | %s |' % (cell(code(name)), code(vtype), cell(what)))
+    w('')
 
 
 def write_properties(w, t):

@@ -31,7 +31,8 @@ const char *const PACKAGE = "enum Error { OK, FAILED };\n"
 							// Two calls whose & arguments the wrappers treat apart: numbers
 							// read and pushed back, a vector changed where it is.
 							"class Matrix4 {\n\tconst Vector3 &transform_no_translation(Vector3 &p_v) const;\n};\n"
-							"class Map {\n\tvoid get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const;\n};\n";
+							"class Map {\n\tvoid get_bundle_pos(int p_idx, int &r_floor, int &r_row, int &r_column) const;\n};\n"
+							"class GlobalVars {\n\tVariant get(String p_path);\n};\n";
 
 const char *const HOOKS = "hook Counter\n"
 						  "\tinclude counter.h\n"
@@ -50,7 +51,8 @@ const char *const REGISTERED = "value\t\tOK\t0\nvalue\t\tFAILED\t1\nvalue\tCount
 							   "property\tCounter\tname\tSTRING\tHINT_NONE\t\t\"\"\n"
 							   "property\tCounter\tstep\tINT\tHINT_NONE\t\t33\n"
 							   "property\tCounter\tlimits/top\tINT\tHINT_RANGE\t0,16,1\t4\n"
-							   "property\tCounter\tmode\tINT\tHINT_ENUM\tSlow|Fast\t0\n";
+							   "property\tCounter\tmode\tINT\tHINT_ENUM\tSlow|Fast\t0\n"
+							   "property\tGlobalVars\tiapi_db_type\tSTRING\tHINT_NONE\t\t\"sqlite\"\n";
 
 class GenReferenceTest : public testing::Test {
 protected:
@@ -171,6 +173,18 @@ TEST_F(GenReferenceTest, AHookClassListsWhatAScriptMayOverride) {
 	EXPECT_NE(hook.find("A script subclass may override"), std::string::npos) << hook;
 	EXPECT_NE(hook.find("- `void changed(int p_level)`\n"), std::string::npos) << hook;
 	EXPECT_NE(hook.find("- `int step(int p_by)` *(abstract in the engine class)*"), std::string::npos) << hook;
+}
+
+// A setting with no default is in no fresh object's list: the reference still
+// names it, and what happens when its folder is missing.
+TEST_F(GenReferenceTest, TheSettingsTableNamesTheFileDatabasesFolder) {
+	std::string vars = section(reference(), "### `GlobalVars`");
+	EXPECT_NE(vars.find("| `iapi_db_type` | `STRING` |  | \"sqlite\" |"), std::string::npos) << vars;
+	size_t unlisted = vars.find("Also read, with no value until one is set:");
+	ASSERT_NE(unlisted, std::string::npos) << vars;
+	std::string rest = vars.substr(unlisted);
+	EXPECT_NE(rest.find("| `local_db_path` | `STRING` |"), std::string::npos) << rest;
+	EXPECT_NE(rest.find("every save answers 12"), std::string::npos) << rest;
 }
 
 TEST_F(GenReferenceTest, AFailedStepLeavesNoFile) {
