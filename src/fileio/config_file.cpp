@@ -7,6 +7,7 @@
 
 #include "fileio/file_replacement.h"
 #include "os/file_access.h"
+#include "os/open_file_scope.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
@@ -251,6 +252,9 @@ Error ConfigFile::load() {
 	ScriptErrors::Load script_errors;
 	Error err = file->open(path, FileAccess::READ);
 	ERR_FAIL_COND_V(err, err);
+	// A slot's error (or a finaliser's, as a slot's call allocates) that
+	// unwinds the load leaves the caller's file access closed too.
+	OpenFileScope opened(file);
 
 	String section;
 	String line;
@@ -268,7 +272,7 @@ Error ConfigFile::load() {
 	}
 
 	read_finished_signal.call();
-	file->close();
+	opened.close();
 	return script_errors.answer(OK);
 }
 

@@ -7,6 +7,7 @@
 #include "fileio/variant_serialize.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/lock_wait.h"
+#include "types/no_raise_scope.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
 #include "types/vector.h"
@@ -61,6 +62,73 @@ public:
 	Deserializer *get() const { return reader; }
 };
 
+// The client's transaction from a begin that succeeded to its end or
+// cancel. A Lua error that unwinds the save in between (a script client's
+// hook, a finaliser's error where the save or a getter allocates) cancels it
+// as it passes: the client would refuse every later begin, and another
+// connection would wait on its lock for good.
+class Transaction {
+	SQL_Client *client;
+	bool open = false;
+
+public:
+	explicit Transaction(SQL_Client *p_client) :
+			client(p_client) {}
+	~Transaction() {
+		if (open) {
+			NoRaiseScope no_raise; // (a script client's cancel is script code)
+			client->transaction_cancel();
+		}
+	}
+	Error begin() {
+		Error err = client->transaction_begin();
+		open = err == OK;
+		return err;
+	}
+	// (Left open while the client's call runs: an error that unwinds it
+	// cancels.)
+	Error end() {
+		Error err = client->transaction_end();
+		open = false;
+		return err;
+	}
+	Error cancel() {
+		Error err = client->transaction_cancel();
+		open = false;
+		return err;
+	}
+	Transaction(const Transaction &) = delete;
+	Transaction &operator=(const Transaction &) = delete;
+};
+
+// The cursor of a select while its rows are read: a Lua error that unwinds
+// the reading (a script client's hook) closes it as it passes, so its
+// statement does not hold the file's read lock until the client's next query.
+class OpenCursor {
+	SQL_Client *client;
+	bool open = true;
+
+public:
+	explicit OpenCursor(SQL_Client *p_client) :
+			client(p_client) {}
+	~OpenCursor() {
+		if (open) {
+			NoRaiseScope no_raise; // (a script client's hooks are script code)
+			if (!client->cursor_is_at_end()) {
+				client->cursor_close();
+			}
+		}
+	}
+	void close() {
+		client->cursor_close();
+		open = false;
+	}
+	// The cursor ended by itself (it ran out of rows, or the reading closed it).
+	void ended() { open = false; }
+	OpenCursor(const OpenCursor &) = delete;
+	OpenCursor &operator=(const OpenCursor &) = delete;
+};
+
 // Runs a select of one column and takes the value of its first row.
 // r_found tells whether there was a row.
 Error select_one(SQL_Client *p_client, const char *p_statement, const Vector<Variant> &p_values, Variant &r_value, bool &r_found) {
@@ -71,11 +139,13 @@ Error select_one(SQL_Client *p_client, const char *p_statement, const Vector<Var
 	if (err != OK) {
 		return err;
 	}
+	OpenCursor cursor(p_client);
 	if (p_client->cursor_is_at_end()) {
+		cursor.ended();
 		return OK;
 	}
 	err = p_client->cursor_get_column(0, r_value);
-	p_client->cursor_close();
+	cursor.close();
 	if (err != OK) {
 		return err;
 	}
@@ -201,7 +271,8 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 		return err;
 	}
 
-	err = sql_client->transaction_begin();
+	Transaction transaction(sql_client);
+	err = transaction.begin();
 	ERR_FAIL_COND_V(err!=OK, err);
 	int saved_id = id;
 	err = save_rows(id, p_path, type, params, data, dependencies, saved.is_used() ? saved.get_id() : OBJ_INVALID_ID, saved_id);
@@ -210,10 +281,10 @@ Error IAPI_DB_SQL::save(IRef<IAPI> p_iapi, String p_path) {
 	}
 	if (err != OK) {
 		// Nothing of a failed save stays: no row, no half of its dependencies.
-		sql_client->transaction_cancel();
+		transaction.cancel();
 		return err;
 	}
-	err = sql_client->transaction_end();
+	err = transaction.end();
 	ERR_FAIL_COND_V(err!=OK, err);
 	// Only now: a new object must not carry the id of a row that was rolled back.
 	if (id == OBJ_INVALID_ID) {
@@ -243,8 +314,9 @@ Error IAPI_DB_SQL::save_rows(int p_id, String p_path, const String &p_type, cons
 	if (p_id != OBJ_INVALID_ID) {
 		err = sql_client->query("SELECT id FROM objects WHERE id=?", bound(p_id));
 		ERR_FAIL_COND_V(err!=OK, err);
+		OpenCursor cursor(sql_client);
 		ERR_FAIL_COND_V(sql_client->cursor_is_at_end(), ERR_BUG);
-		sql_client->cursor_close();
+		cursor.close();
 		if (p_path == "") {
 			Variant stored;
 			bool found;
@@ -436,6 +508,7 @@ const char *listing_statement(IAPI_DB::ListingMode p_mode, const String &p_filte
 // first error with the cursor closed.
 Error read_listing_rows(SQL_Client *p_client, List<IAPI_DB::ListingElement> *p_list) {
 	Error err = OK;
+	OpenCursor cursor(p_client);
 	while (err == OK && !p_client->cursor_is_at_end()) {
 		Variant id, path, type;
 		err = p_client->cursor_get_column(0, id);
@@ -459,6 +532,7 @@ Error read_listing_rows(SQL_Client *p_client, List<IAPI_DB::ListingElement> *p_l
 			err = p_client->cursor_get_error();
 		}
 	}
+	cursor.ended(); // at its end, or closed above
 	return err;
 }
 

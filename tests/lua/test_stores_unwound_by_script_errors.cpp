@@ -1,0 +1,171 @@
+// Stores whose operation a script error unwinds halfway (a finaliser's error, memory running out): after each caught error the next round gives the control's result, with no transaction, lock or file left open.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "fileio/iapi_data.h"
+#include "lua/script_lua_test_support.h"
+#include "support/lua_countdown.h"
+#include "support/lua_fixture.h"
+
+namespace {
+
+using lua_test::StdoutCapture;
+using test_support::LuaCountdown;
+using test_support::lua_fixture;
+using test_support::read_file;
+
+// The two ways a Lua error leaves an API call that the engine makes.
+const char *const arms[] = { "arm_countdown", "arm_allocation_failure" };
+
+// A sweep runs out long before this; reaching it means its error kept firing.
+const int MAX_POINTS = 20000;
+
+class StoresUnwoundByScriptErrors : public script_lua_test::ScriptTest, public testing::WithParamInterface<const char *> {
+protected:
+	void SetUp() override {
+		ScriptTest::SetUp();
+		register_once("IAPIData", IAPIData::instance_func);
+	}
+	void TearDown() override {
+		lua("db = nil client = nil object = nil settings = nil access = nil");
+		collect();
+		ScriptTest::TearDown();
+	}
+
+	// Runs one swept round (p_round, Lua text that sets answer) after
+	// p_arm (Lua text that arms the error at its n-th point); true when the
+	// armed error fired. caught tells whether it reached the script's pcall.
+	bool swept_round(int p_n, const std::string &p_arm, const std::string &p_round) {
+		lua("n = " + std::to_string(p_n) + " function swept() " + p_round + " end");
+		std::string error = lua_test::run(L, p_arm + " local ok = pcall(swept) caught = tostring(not ok) fired = tostring(disarm_countdown())");
+		if (!error.empty()) {
+			// The arming's own tail met the error: the round did not run.
+			lua("disarm_countdown() caught = 'false'");
+			return true;
+		}
+		return global("fired") == "true";
+	}
+};
+
+// The file's row of /saved, read by a connection of its own: its data blob
+// as bytes, and the number of rows in all (-1 when it cannot be read).
+struct StoredRows {
+	std::string data;
+	int rows = -1;
+};
+
+StoredRows stored_rows(const std::string &p_file) {
+	StoredRows stored;
+	sqlite3 *db = nullptr;
+	if (sqlite3_open_v2(p_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+		sqlite3_stmt *select = nullptr;
+		if (sqlite3_prepare_v2(db, "SELECT data, (SELECT count(*) FROM objects) FROM objects WHERE path = '/saved'", -1,
+					&select, nullptr) == SQLITE_OK &&
+				sqlite3_step(select) == SQLITE_ROW) {
+			const char *bytes = (const char *)sqlite3_column_blob(select, 0);
+			stored.data.assign(bytes ? bytes : "", (size_t)sqlite3_column_bytes(select, 0));
+			stored.rows = sqlite3_column_int(select, 1);
+		}
+		sqlite3_finalize(select);
+	}
+	sqlite3_close(db);
+	return stored;
+}
+
+// Whether another connection takes the file's write lock at once (no wait:
+// a lock another connection holds answers busy).
+bool another_connection_begins(const std::string &p_file) {
+	sqlite3 *db = nullptr;
+	bool begun = sqlite3_open(p_file.c_str(), &db) == SQLITE_OK &&
+			sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+	if (begun) {
+		sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+	}
+	sqlite3_close(db);
+	return begun;
+}
+
+} // namespace
+
+// The object database over a script's client: an error that unwinds the save
+// leaves no transaction open, so the next save is written and seen by others.
+TEST_P(StoresUnwoundByScriptErrors, ASaveOverAScriptClientThatAnErrorUnwoundLeavesNoTransactionOpen) {
+	const std::string file = resources / "objects.db";
+	lua("file = '" + file + "'");
+	LuaCountdown countdown(L);
+	lua(std::string("arm = ") + GetParam());
+	lua(lua_fixture("lua/stores_unwound_by_script_errors/object_in_the_SQL_database_over_a_script_client.lua"));
+	ASSERT_EQ(eval("round('control')"), "0");
+	ASSERT_NE(stored_rows(file).data.find("control"), std::string::npos);
+
+	int points = 0, caught = 0;
+	for (int n = 1; n <= MAX_POINTS; n++) {
+		StdoutCapture out;
+		bool fired = swept_round(n, "arm(n)", "answer = round('swept ' .. n)");
+		out.text();
+		if (!fired) {
+			break;
+		}
+		points++;
+		caught += global("caught") == "true";
+		const std::string marker = "after " + std::to_string(n);
+		ASSERT_EQ(eval("round('" + marker + "')"), "0") << "after the error at point " << n;
+		StoredRows stored = stored_rows(file);
+		ASSERT_EQ(stored.rows, 1) << "after the error at point " << n;
+		ASSERT_NE(stored.data.find(marker), std::string::npos) << "after the error at point " << n;
+		ASSERT_TRUE(another_connection_begins(file)) << "after the error at point " << n;
+	}
+	EXPECT_GT(points, 0);
+	EXPECT_LT(points, MAX_POINTS);
+	EXPECT_GT(caught, 0) << "some error unwound the save to the script";
+}
+
+// A settings file over a script's file access: an error that unwinds the load
+// from its second read slot leaves the file access closed, so the next save
+// and load work and the file reads back whole.
+TEST_P(StoresUnwoundByScriptErrors, ALoadThatAnErrorUnwoundFromItsSlotLeavesTheFileClosed) {
+	const std::string file = resources / "settings.cfg";
+	lua("file = '" + file + "'");
+	LuaCountdown countdown(L);
+	lua(std::string("arm = ") + GetParam());
+	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_file_with_two_read_slots.lua"));
+	ASSERT_EQ(eval("write('control')"), "0");
+	ASSERT_EQ(eval("round()"), "0");
+	ASSERT_EQ(eval("#heard"), "20");
+
+	int points = 0, caught = 0;
+	for (int n = 1; n <= MAX_POINTS; n++) {
+		StdoutCapture out;
+		bool fired = swept_round(n, "arming = { arm, n }", "answer = round()");
+		out.text();
+		if (!fired) {
+			break;
+		}
+		points++;
+		caught += global("caught") == "true";
+		ASSERT_EQ(eval("access:is_open()"), "false") << "after the error at point " << n;
+		const std::string marker = "after " + std::to_string(n);
+		ASSERT_EQ(eval("write('" + marker + "')"), "0") << "after the error at point " << n;
+		ASSERT_EQ(eval("round()"), "0") << "after the error at point " << n;
+		ASSERT_EQ(eval("#heard"), "20") << "after the error at point " << n;
+		ASSERT_EQ(eval("heard[20]"), "game/key20=" + marker + " 20") << "after the error at point " << n;
+		std::string text = read_file(file);
+		for (int i = 1; i <= 20; i++) {
+			std::string entry = "key" + std::to_string(i) + "=" + marker + " " + std::to_string(i) + " \n";
+			ASSERT_NE(text.find(entry), std::string::npos) << entry << " after the error at point " << n << "\n" << text;
+		}
+	}
+	EXPECT_GT(points, 0);
+	EXPECT_LT(points, MAX_POINTS);
+	// (A read slot's pushes allocate nothing new here: only a finaliser's
+	// error, run at any allocation check, unwinds the load from them.)
+	if (std::string(GetParam()) == "arm_countdown") {
+		EXPECT_GT(caught, 0) << "some error unwound the load to the script";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, StoresUnwoundByScriptErrors, testing::ValuesIn(arms),
+		[](const testing::TestParamInfo<const char *> &p_info) { return std::string(p_info.param); });
