@@ -6,6 +6,7 @@
 #include "audio/audio_sample_manager.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "os/open_file_scope.h"
 #include "types/typedefs.h"
 
 namespace {
@@ -16,14 +17,54 @@ struct WavFormat {
 	int bits = 0;
 };
 
-// Fails the walk: closes the file and answers -1.
+// Fails the walk: answers -1 (the walk's scope closes the file).
 int refuse(FileAccess *p_file, const char *p_report) {
+	(void)p_file;
 	if (p_report) {
 		ERR_PRINT(p_report);
 	}
-	p_file->close();
 	return -1;
 }
+
+// The frames' block and the sample they fill while the file is read into
+// them: every read may be a script stream's, whose error unwinds the load,
+// and the block must not stay locked nor the half-made sample in the store.
+class SampleUnderLoad {
+	AudioSampleManager *store;
+	MID buffer;
+	bool locked = false;
+
+public:
+	int sample;
+
+	SampleUnderLoad(AudioSampleManager *p_store, int p_sample) :
+			store(p_store), sample(p_sample) {}
+	~SampleUnderLoad() {
+		if (locked) {
+			Memory::unlock(buffer);
+		}
+		if (!buffer.is_null()) {
+			Memory::free_dynamic(buffer);
+		}
+		if (sample != AUDIO_SAMPLE_INVALID_ID) {
+			store->destroy(sample);
+		}
+	}
+	// A locked block of p_bytes; null when it cannot be had.
+	void *lock_block(int p_bytes) {
+		buffer = Memory::alloc_dynamic(p_bytes, "AudioFormatLoaderWAV::data_ptr");
+		locked = !buffer.is_null() && Memory::lock(buffer) == OK;
+		return locked ? Memory::get(buffer) : nullptr;
+	}
+	// The sample stays in the store.
+	int keep() {
+		int kept = sample;
+		sample = AUDIO_SAMPLE_INVALID_ID;
+		return kept;
+	}
+	SampleUnderLoad(const SampleUnderLoad &) = delete;
+	SampleUnderLoad &operator=(const SampleUnderLoad &) = delete;
+};
 
 const char *read_format(FileAccess *p_file, uint32_t p_chunk_size, WavFormat &r_format) {
 	// The fields below take 16 bytes: a shorter chunk would have them read
@@ -86,6 +127,7 @@ int AudioFormatLoaderWAV::load_sample(String p_path, FileAccess *p_file) {
 	if (!p_file || p_file->open(p_path, FileAccess::READ) != OK) {
 		return -1;
 	}
+	OpenFileScope opened(p_file);
 	uint8_t magic[4];
 	p_file->get_buffer(magic, 4);
 	if (memcmp(magic, "RIFF", 4) != 0) {
@@ -143,31 +185,25 @@ int AudioFormatLoaderWAV::load_sample(String p_path, FileAccess *p_file) {
 		frames = 0x7FFFFFFF; // more than any store holds: refused there
 	}
 	bool eight_bit = format.bits == 8;
-	int sample = store->create(eight_bit ? AUDIO_SAMPLE_FORMAT_PCM8 : AUDIO_SAMPLE_FORMAT_PCM16, format.channels == 2, (int)frames);
-	if (sample == AUDIO_SAMPLE_INVALID_ID) {
+	SampleUnderLoad loading(store,
+			store->create(eight_bit ? AUDIO_SAMPLE_FORMAT_PCM8 : AUDIO_SAMPLE_FORMAT_PCM16, format.channels == 2, (int)frames));
+	if (loading.sample == AUDIO_SAMPLE_INVALID_ID) {
 		return refuse(p_file, nullptr);
 	}
-	store->set_c5_freq(sample, format.rate > 0x7FFFFFFF ? -1 : (int)format.rate);
+	store->set_c5_freq(loading.sample, format.rate > 0x7FFFFFFF ? -1 : (int)format.rate);
 
 	// The store accepted the sample, so its byte size fits in an int.
 	int bytes = (int)frames * format.channels * (eight_bit ? 1 : 2);
-	MID buffer = Memory::alloc_dynamic(bytes, "AudioFormatLoaderWAV::data_ptr");
-	if (buffer.is_null() || Memory::lock(buffer) != OK) {
-		if (!buffer.is_null()) {
-			Memory::free_dynamic(buffer);
-		}
-		store->destroy(sample);
+	void *frames_block = loading.lock_block(bytes);
+	if (!frames_block) {
 		return refuse(p_file, "Condition ' !mem ' failed. returned: failptr");
 	}
-	convert_frames(p_file, format, (int)frames, (uint8_t *)Memory::get(buffer));
-	store->store_data(sample, Memory::get(buffer));
-	Memory::unlock(buffer);
-	Memory::free_dynamic(buffer);
+	convert_frames(p_file, format, (int)frames, (uint8_t *)frames_block);
+	store->store_data(loading.sample, frames_block);
 
 	if (p_file->eof_reached()) {
-		store->destroy(sample);
 		return refuse(p_file, nullptr);
 	}
-	p_file->close();
-	return sample;
+	opened.close();
+	return loading.keep();
 }

@@ -3,6 +3,7 @@
 
 #include "fileio/byte_order.h"
 #include "os/file_access.h"
+#include "types/locked_write.h"
 #include "types/typedefs.h"
 
 Deserializer_File::Deserializer_File(FileAccess *p_file) :
@@ -182,7 +183,7 @@ String Deserializer_File::get_string() {
 	ERR_FAIL_COND_V(scratch.size()<room, "");
 
 	String text;
-	scratch.write_lock();
+	LockedWrite<DVector<uint8_t> > locked(scratch); // (the stream may be a script's)
 	uint8_t *w = scratch.write();
 	if (w) {
 		file->get_buffer(w, (int32_t)len);
@@ -192,6 +193,5 @@ String Deserializer_File::get_string() {
 	} else {
 		set_error(ERR_OUT_OF_MEMORY);
 	}
-	scratch.write_unlock();
 	return text;
 }

@@ -5,8 +5,10 @@
 #include <stdlib.h>
 
 #include "os/file_access.h"
+#include "os/open_file_scope.h"
 #include "os/memory.h"
 #include "types/dvector.h"
+#include "types/locked_write.h"
 #include "types/typedefs.h"
 
 ImageLoader_PNG *image_loader_png = nullptr;
@@ -137,14 +139,17 @@ void point_rows(png_bytepp p_rows, png_bytep p_pixels, int p_height, size_t p_ro
 
 bool read_rows_into(png_structp p_png, png_bytepp p_rows, DVector<uint8_t> &p_data, int p_height, size_t p_row_size,
 		bool *r_writable) {
-	p_data.write_lock();
-	uint8_t *pixels = p_data.write();
 	bool decoded = false;
-	if (pixels) {
-		point_rows(p_rows, pixels, p_height, p_row_size);
-		decoded = read_rows(p_png, p_rows);
+	uint8_t *pixels = nullptr;
+	{
+		// The reads are the stream's, a script's perhaps.
+		LockedWrite<DVector<uint8_t> > locked(p_data);
+		pixels = p_data.write();
+		if (pixels) {
+			point_rows(p_rows, pixels, p_height, p_row_size);
+			decoded = read_rows(p_png, p_rows);
+		}
 	}
-	p_data.write_unlock();
 	if (r_writable) {
 		*r_writable = pixels != nullptr;
 	}
@@ -177,17 +182,6 @@ void _read_png_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {
 		png_error(p_png, "read past the end of the file");
 	}
 }
-
-// Closes an access that the loader opened itself, on every way out.
-struct OpenedFile {
-	FileAccess *file;
-	bool opened_here;
-	~OpenedFile() {
-		if (opened_here) {
-			file->close();
-		}
-	}
-};
 
 // True when the next bytes are the PNG signature.
 bool read_signature(FileAccess *p_file) {
@@ -251,7 +245,8 @@ Error ImageLoader_PNG::load_image(String p_path, Image *p_image, FileAccess *p_f
 		Error err = f->open(p_path, FileAccess::READ);
 		ERR_FAIL_COND_V(err, err);
 	}
-	OpenedFile closer{ f, opened_here };
+	// Closed again on every way out, an error of a script's stream included.
+	OpenFileScope closer(opened_here ? f : nullptr);
 	uint32_t start = f->get_pos();
 
 	png_io::ReadStructs structs;

@@ -18,6 +18,7 @@
 #include "types/iapi/iapi_persist.h"
 #include "types/lock_wait.h"
 #include "types/locked_read.h"
+#include "types/locked_write.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 #include "types/save_load_state.h"
@@ -301,12 +302,11 @@ public:
 template <class T, class Sink, class WriteAll>
 void write_elements_whole(const DVector<T> &p_array, Sink &p_sink, WriteAll p_write_all) {
 	int n = p_array.size();
-	p_array.read_lock();
+	LockedRead<DVector<T> > locked(p_array); // (the writer may be a script's)
 	const T *r = p_array.read();
 	if (r) {
 		p_write_all(p_sink, r, n);
 	}
-	p_array.read_unlock();
 }
 
 template <class Sink>
@@ -425,14 +425,16 @@ bool read_elements(Deserializer *p_deserializer, uint32_t p_count, DVector<T> &r
 			p_deserializer->set_error(ERR_OUT_OF_MEMORY); // the array has reported
 			return false;
 		}
-		r_array.write_lock();
-		T *w = r_array.write();
-		bool ok = w != nullptr;
-		for (; ok && done < room; done++) {
-			p_read(w[done]);
-			ok = p_deserializer->get_error() == OK;
+		bool ok;
+		{
+			LockedWrite<DVector<T> > locked(r_array); // (the reader may be a script's)
+			T *w = r_array.write();
+			ok = w != nullptr;
+			for (; ok && done < room; done++) {
+				p_read(w[done]);
+				ok = p_deserializer->get_error() == OK;
+			}
 		}
-		r_array.write_unlock();
 		if (!ok) {
 			p_deserializer->set_error(ERR_OUT_OF_MEMORY); // kept only when no read failed
 			return false;
@@ -449,12 +451,14 @@ bool read_elements_whole(Deserializer *p_deserializer, uint32_t p_count, DVector
 		p_deserializer->set_error(ERR_OUT_OF_MEMORY); // the array has reported
 		return false;
 	}
-	r_array.write_lock();
-	T *w = r_array.write();
-	if (w) {
-		p_read_all(w, (int)p_count);
+	T *w;
+	{
+		LockedWrite<DVector<T> > locked(r_array);
+		w = r_array.write();
+		if (w) {
+			p_read_all(w, (int)p_count);
+		}
 	}
-	r_array.write_unlock();
 	if (!w) {
 		p_deserializer->set_error(ERR_OUT_OF_MEMORY);
 		return false;
