@@ -3,6 +3,7 @@
 
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "types/no_raise_scope.h"
 
 FileReplacement::FileReplacement(FileAccess *p_file) :
 		file(p_file) {
@@ -13,6 +14,9 @@ FileReplacement::FileReplacement(FileAccess *p_file) :
 }
 
 FileReplacement::~FileReplacement() {
+	// A script's stream closes through script code, here perhaps while a Lua
+	// error unwinds the save.
+	NoRaiseScope no_raise;
 	abandon();
 	if (owns_file) {
 		memdelete(file);
