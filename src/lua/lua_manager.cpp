@@ -37,6 +37,12 @@ struct ChunkReaderState {
 	FileAccess *file;
 	bool at_start = true;
 	bool skipping_line = false; // inside a first line that begins with "#"
+	// That line's line end, given to Lua before the next byte unless that byte
+	// begins a precompiled chunk, which must come first.
+	bool line_end_held = false;
+	// The piece to give after the held line end.
+	const char *rest = nullptr;
+	uint32_t rest_count = 0;
 	char buffer[READER_PIECE_SIZE];
 };
 
@@ -503,9 +509,19 @@ const char *reader(lua_State *p_state, void *p_data, size_t *r_size) {
 	(void)p_state;
 	ChunkReaderState *state = (ChunkReaderState *)p_data;
 	*r_size = 0;
+	if (state->rest_count > 0) {
+		*r_size = state->rest_count;
+		state->rest_count = 0;
+		return state->rest;
+	}
 	for (;;) {
 		uint32_t count = read_piece(state);
 		if (count == 0) {
+			if (state->line_end_held) {
+				state->line_end_held = false;
+				*r_size = 1;
+				return "\n";
+			}
 			return nullptr;
 		}
 		const char *piece = state->buffer;
@@ -527,9 +543,21 @@ const char *reader(lua_State *p_state, void *p_data, size_t *r_size) {
 				continue;
 			}
 			state->skipping_line = false;
-			// (Its line end stays, so that line numbers hold.)
-			count -= (uint32_t)(end - piece);
-			piece = end;
+			state->line_end_held = true;
+			count -= (uint32_t)(end - piece) + 1;
+			piece = end + 1;
+		}
+		if (state->line_end_held && count > 0) {
+			state->line_end_held = false;
+			// Lua reads a chunk as precompiled only when its first byte is
+			// the signature's; before text the line end stays, so that line
+			// numbers hold.
+			if (piece[0] != LUA_SIGNATURE[0]) {
+				state->rest = piece;
+				state->rest_count = count;
+				*r_size = 1;
+				return "\n";
+			}
 		}
 		if (count > 0) {
 			*r_size = count;

@@ -137,7 +137,9 @@ int lua_statuscall(lua_State *p_state, int p_nargs, int p_nresults, const String
 // Lua's allocator over the engine's static memory.
 void *lua_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_new_size);
 
-// Feeds lua_load from an open file in pieces of at most 256 bytes.
+// Feeds lua_load from an open file in pieces of at most 256 bytes, past a
+// byte order mark and a first line that begins with "#" as Lua's own file
+// loader skips it (its line end kept before text, none before a precompiled chunk).
 const char *reader(lua_State *p_state, void *p_data, size_t *r_size);
 
 #endif
