@@ -8,6 +8,7 @@
 #include "lua/lua_test_support.h"
 #include "os/http_client.h"
 #include "os/http_peer.h"
+#include "support/run_tool.h"
 #include "types/signals/signals.h"
 
 using lua_test::LuaTest;
@@ -99,6 +100,45 @@ TEST_F(LuaTest, TostringGivesVariantTextsAndLuaTextsForTheRest) {
 	EXPECT_EQ(eval("tostring(true)"), "true");
 	EXPECT_EQ(eval("tostring(2.5)"), "2.5");
 	EXPECT_EQ(eval("tostring('text')"), "text");
+}
+
+// The globals the engine puts in place of Lua 5.1's own, called without a
+// value (or with nil), answer what lua5.1 answers: each case's chunk is run
+// by both and sets "result" to whether the call succeeded and its texts.
+// (dofile and loadfile without a name read standard input: the start-up's
+// tests run them so.)
+TEST_F(LuaTest, TheReplacedGlobalsAnswerAsLua51DoesWithoutAValue) {
+	const char *const calls[] = {
+		"local s = tostring() return s",
+		"return tostring()",
+		"local ts = tostring local s = ts() return s",
+		"return select('#', pcall(tostring))",
+		"local ok, e = pcall(tostring) return e",
+		"local s = tostring(nil) return s",
+		"local s = tostring(nil, 2) return s",
+		"local s = tostring(false) return s",
+		"local n = collectgarbage() return n",
+		"local t = debug.setmetatable() return t",
+		"local ok = coroutine.resume() return ok",
+		"local f = coroutine.wrap() return f",
+	};
+	// A chunk both states run alike: old_tostring is the engine's name for Lua's own.
+	const std::string prelude = R"lua(
+local show = old_tostring or tostring
+local function texts(ok, ...)
+	local t = { show(ok) }
+	for i = 1, select('#', ...) do t[#t + 1] = show((select(i, ...))) end
+	return table.concat(t, '|')
+end
+)lua";
+	for (const char *call : calls) {
+		// (under one chunk name, which the messages' positions give)
+		const std::string chunk = "assert(loadstring([==[" + prelude + "result = texts(pcall(function() " + call +
+				" end))]==], '=case'))()";
+		std::string expected = test_support::run_tool_checked({ "lua5.1", "-e", chunk + " io.write(result)" });
+		lua(chunk);
+		EXPECT_EQ(global("result"), expected) << call;
+	}
 }
 
 TEST_F(LuaTest, PrintUsesTheVariantTexts) {

@@ -132,10 +132,12 @@ int tolua_kestrin_LuaManager_load_buffer00(lua_State *L) {
 }
 
 int tolua_kestrin_variant_tostring00(lua_State *L) {
+	// As Lua's own: no value is no nil (nothing here needs destruction yet).
+	luaL_checkany(L, 1);
 	int type = lua_type(L, 1);
 	tolua_Error err;
 	// (a userdata whose object is gone has only Lua's own text)
-	if (type != LUA_TNONE && type != LUA_TNIL && type != LUA_TTABLE && !tolua_kestrin_gone_reason(L, 1) &&
+	if (type != LUA_TNIL && type != LUA_TTABLE && !tolua_kestrin_gone_reason(L, 1) &&
 			tolua_isVariant(L, 1, 0, &err)) {
 		push_variant_text(L, 1);
 		return 1;

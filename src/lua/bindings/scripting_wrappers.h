@@ -24,7 +24,7 @@ int tolua_kestrin_LuaManager_load_buffer00(lua_State *L);
 // The globals below are registered by the end of the registration
 // (script_api_tail.cpp).
 
-// Global variant_tostring(v): the Variant text of values that convert (not nil
+// Global variant_tostring(v): Lua's own error without a value; the Variant text of values that convert (not nil
 // and not tables), else the result of the global old_tostring.
 int tolua_kestrin_variant_tostring00(lua_State *L);
 
