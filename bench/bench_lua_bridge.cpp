@@ -9,6 +9,7 @@
 #include <tolua++.h>
 
 #include <string>
+#include <vector>
 
 #include "support/bench_ratio.h"
 #include "types/math/rect3.h"
@@ -71,12 +72,109 @@ void BM_Bridge_Getter(benchmark::State &state) {
 void BM_StockTolua_Getter(benchmark::State &state) {
 	call_method(state, stock, "get_area");
 }
-// The Vector3 result is a new Lua-owned copy on both sides.
-void BM_Bridge_Vector3ByValue(benchmark::State &state) {
-	call_method(state, L, "get_longest_axis");
+
+// The Vector3 result is a new Lua-owned copy on both sides, so most of what
+// the call costs is spent later, by the collector. Timed as a plain loop, the
+// figure depended on where the collector's cycles fell in the timing, and on
+// how far each state's heap had grown, which depends on how many iterations
+// ran before: from run to run the ratio moved by more than its target leaves.
+// So each round runs a batch of calls with the collector stopped, then the
+// two full collections that finalise and free what the batch left, less the
+// same collections with nothing left (the marking of the rest of the heap,
+// which a running game pays once a cycle, not once a batch). What collecting
+// a result costs grows with the heap it lives in (a large one has left the
+// caches by the time the results are swept), and the program's state holds
+// the whole script API: the stock state is given a heap as large, of plain
+// tables, for the rounds. The two states take turns, the order turning from
+// round to round, and the ratio line is the median of the rounds' ratios.
+const int VECTOR3_CALLS = 10000;
+const int VECTOR3_ROUNDS = 41;
+
+// Returns a function that grows the state's heap to the given KB with tables
+// that the global bench_ballast holds.
+const char *const VECTOR3_BALLAST = "return function(kb) collectgarbage() bench_ballast = {} local t, n = bench_ballast, 0 "
+									"while collectgarbage('count') < kb do n = n + 1 t[n] = { n, tostring(n) } end end";
+
+double collection_seconds(lua_State *p_L) {
+	double before = test_support::thread_seconds();
+	lua_gc(p_L, LUA_GCCOLLECT, 0);
+	return test_support::thread_seconds() - before;
 }
-void BM_StockTolua_Vector3ByValue(benchmark::State &state) {
-	call_method(state, stock, "get_longest_axis");
+
+// One batch in the state, the loop function on top: the calls' seconds and
+// those of collecting what they left. False when the loop raised.
+bool vector3_batch(lua_State *p_L, double *r_calls, double *r_collection) {
+	lua_gc(p_L, LUA_GCCOLLECT, 0);
+	lua_gc(p_L, LUA_GCCOLLECT, 0);
+	lua_gc(p_L, LUA_GCSTOP, 0);
+	lua_pushvalue(p_L, -1);
+	lua_pushnumber(p_L, VECTOR3_CALLS);
+	double before = test_support::thread_seconds();
+	int status = lua_pcall(p_L, 1, 0, 0);
+	*r_calls = test_support::thread_seconds() - before;
+	// (a full collection starts the collector again)
+	double finalised = collection_seconds(p_L);
+	double freed = collection_seconds(p_L);
+	double rest = collection_seconds(p_L);
+	*r_collection = finalised + freed - 2 * rest;
+	if (status != 0) {
+		lua_pop(p_L, 1);
+	}
+	return status == 0;
+}
+
+// One round an iteration. "ratio" is the median of the rounds' ratios of the
+// program's time to stock tolua++'s; "calls_ratio" and "collection_ratio"
+// those of the two parts; "*_us" the medians of each part's microseconds per call.
+void BM_Vector3ByValueRounds(benchmark::State &state) {
+	lua_State *states[2] = { L, stock };
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	push_loop(stock, VECTOR3_BALLAST);
+	lua_pushinteger(stock, lua_gc(L, LUA_GCCOUNT, 0));
+	if (lua_pcall(stock, 1, 0, 0) != 0) {
+		state.SkipWithError("the stock state's heap could not be grown");
+		lua_pop(stock, 1);
+		return;
+	}
+	for (lua_State *s : states) {
+		push_call_loop(s, "get_longest_axis");
+	}
+	std::vector<double> ratios, calls_ratios, collection_ratios;
+	std::vector<double> calls_us[2], collection_us[2];
+	int round = 0;
+	for (auto _ : state) {
+		double calls[2], collection[2];
+		for (int k = 0; k < 2; k++) {
+			int which = (round + k) % 2;
+			if (!lua_isfunction(states[which], -1) || !vector3_batch(states[which], &calls[which], &collection[which])) {
+				state.SkipWithError("the call loop could not be made or raised");
+				break;
+			}
+		}
+		if (state.error_occurred()) {
+			break;
+		}
+		ratios.push_back((calls[0] + collection[0]) / (calls[1] + collection[1]));
+		calls_ratios.push_back(calls[0] / calls[1]);
+		collection_ratios.push_back(collection[0] / collection[1]);
+		for (int which = 0; which < 2; which++) {
+			calls_us[which].push_back(calls[which] / VECTOR3_CALLS * 1e6);
+			collection_us[which].push_back(collection[which] / VECTOR3_CALLS * 1e6);
+		}
+		round++;
+	}
+	for (lua_State *s : states) {
+		lua_pop(s, 1);
+	}
+	luaL_dostring(stock, "bench_ballast = nil");
+	lua_gc(stock, LUA_GCCOLLECT, 0);
+	state.counters["ratio"] = test_support::median(ratios);
+	state.counters["calls_ratio"] = test_support::median(calls_ratios);
+	state.counters["collection_ratio"] = test_support::median(collection_ratios);
+	state.counters["calls_us"] = test_support::median(calls_us[0]);
+	state.counters["collection_us"] = test_support::median(collection_us[0]);
+	state.counters["stock_calls_us"] = test_support::median(calls_us[1]);
+	state.counters["stock_collection_us"] = test_support::median(collection_us[1]);
 }
 
 // A script's pcall catching an error (Lua's C++ build throws it) and one
@@ -109,8 +207,7 @@ BENCHMARK(BM_Program_CaughtError);
 BENCHMARK(BM_Plain_CaughtError);
 BENCHMARK(BM_Program_ProtectedCall);
 BENCHMARK(BM_Plain_ProtectedCall);
-BENCHMARK(BM_Bridge_Vector3ByValue);
-BENCHMARK(BM_StockTolua_Vector3ByValue);
+BENCHMARK(BM_Vector3ByValueRounds)->Iterations(VECTOR3_ROUNDS)->Unit(benchmark::kMillisecond);
 
 // 1000 runs of the loop body per iteration; p_setup makes its locals.
 void run_loop(benchmark::State &state, const char *p_setup, const char *p_body) {
@@ -319,7 +416,11 @@ int main(int argc, char **argv) {
 		// Every check of the bridge (gone objects, type tests, guarded class
 		// events and collectors) costs a call at most a tenth more.
 		checks.at_most("bound getter call / stock tolua++", "BM_Bridge_Getter", "BM_StockTolua_Getter", 1.10);
-		checks.at_most("bound Vector3-by-value call / stock tolua++", "BM_Bridge_Vector3ByValue", "BM_StockTolua_Vector3ByValue", 1.10);
+		const std::string vector3_rounds = "BM_Vector3ByValueRounds/iterations:" + std::to_string(VECTOR3_ROUNDS);
+		checks.counter_at_most("bound Vector3-by-value call / stock tolua++", vector3_rounds, "ratio", 1.10);
+		// Its two parts, as figures.
+		checks.counter_at_most("  the calls alone / stock tolua++", vector3_rounds, "calls_ratio", 0);
+		checks.counter_at_most("  collecting their results / stock tolua++", vector3_rounds, "collection_ratio", 0);
 		// What the program adds to a script's pcall (the running thread's
 		// record, the guarded library) costs a caught error a quarter more at most.
 		checks.at_most("caught pcall(error) / plain state", "BM_Program_CaughtError", "BM_Plain_CaughtError", 1.25);
