@@ -128,6 +128,21 @@ public:
 			}
 			end_slow();
 		}
+
+		// Times the life of a scope. The measurement ends however the scope
+		// does, by a return or by a Lua error unwinding it: one left running
+		// would have every later begin refused and the time between taken
+		// for the area's.
+		class Scope {
+			AreaTimer &timer;
+
+		public:
+			explicit Scope(AreaTimer &p_timer) :
+					timer(p_timer) { timer.begin(); }
+			~Scope() { timer.end(); }
+			Scope(const Scope &) = delete;
+			Scope &operator=(const Scope &) = delete;
+		};
 	};
 
 public:
