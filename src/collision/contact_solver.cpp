@@ -134,40 +134,31 @@ void ContactSolver::solve(const Vector3 *p_A, int p_A_count, const Vector3 *p_B,
 	static AreaTimer poly_poly(PerformanceMetrics::SECTION_PHYSICS, "ContactSolver solve poly-poly");
 
 	if (p_A_count == 1 && p_B_count == 1) {
-		point_point.begin();
+		AreaTimer::Scope area(point_point);
 		report(p_handler, p_A[0], p_B[0], false);
-		point_point.end();
 	} else if (p_A_count == 1 && p_B_count == 2) {
-		point_edge.begin();
+		AreaTimer::Scope area(point_edge);
 		report(p_handler, p_A[0], get_closest_point_to_segment(p_A[0], p_B), false);
-		point_edge.end();
 	} else if (p_A_count == 2 && p_B_count == 1) {
-		point_edge_swapped.begin();
+		AreaTimer::Scope area(point_edge_swapped);
 		report(p_handler, get_closest_point_to_segment(p_B[0], p_A), p_B[0], false);
-		point_edge_swapped.end();
 	} else if (p_A_count == 1) {
-		point_poly.begin();
+		AreaTimer::Scope area(point_poly);
 		solve_point_poly(p_A[0], p_B, p_handler, false);
-		point_poly.end();
 	} else if (p_B_count == 1) {
-		point_poly_swapped.begin();
+		AreaTimer::Scope area(point_poly_swapped);
 		solve_point_poly(p_B[0], p_A, p_handler, true);
-		point_poly_swapped.end();
 	} else if (p_A_count == 2 && p_B_count == 2) {
-		edge_edge.begin();
+		AreaTimer::Scope area(edge_edge);
 		solve_edge_edge(p_A, p_B, p_handler);
-		edge_edge.end();
 	} else if (p_A_count == 2) {
-		edge_poly.begin();
+		AreaTimer::Scope area(edge_poly);
 		solve_poly_poly(p_A, p_A_count, p_B, p_B_count, p_handler, false);
-		edge_poly.end();
 	} else if (p_B_count == 2) {
-		edge_poly_swapped.begin();
+		AreaTimer::Scope area(edge_poly_swapped);
 		solve_poly_poly(p_B, p_B_count, p_A, p_A_count, p_handler, true);
-		edge_poly_swapped.end();
 	} else {
-		poly_poly.begin();
+		AreaTimer::Scope area(poly_poly);
 		solve_poly_poly(p_A, p_A_count, p_B, p_B_count, p_handler, false);
-		poly_poly.end();
 	}
 }

@@ -56,15 +56,13 @@ VolumeSeparator *VolumeSeparatorManager::find_separator(const Volume &p_A, const
 
 void VolumeSeparatorManager::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
 	static PerformanceMetrics::AreaTimer area(PerformanceMetrics::SECTION_PHYSICS, "VolumeSeparatorManager separate");
-	area.begin();
+	// The volumes and the handler may be scripts': the areas end however the separation does.
+	PerformanceMetrics::AreaTimer::Scope measure(area);
 	int index = find_index(p_A, p_B);
 	if (index < 0) {
 		ERR_PRINT("No Separator Found");
-		area.end();
 		return;
 	}
-	area_timers[index].begin();
+	PerformanceMetrics::AreaTimer::Scope measure_separator(area_timers[index]);
 	volume_separators[index]->separate(p_A, p_transform_A, p_B, p_transform_B, p_handler);
-	area_timers[index].end();
-	area.end();
 }

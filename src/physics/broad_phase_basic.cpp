@@ -1,6 +1,7 @@
 // BroadPhaseBasic: pair search, sweep test and queries over the octree of body boxes.
 #include "physics/broad_phase_basic.h"
 #include "physics/narrow_pair.h"
+#include "types/no_raise_scope.h"
 #include <algorithm>
 #include <cmath>
 
@@ -296,8 +297,44 @@ void BroadPhaseBasic::confirm_pairs_of(BodyData *p_record, BodyData **p_found) {
 	}
 }
 
+// Counts a walk of the pair map for its life.
+struct BroadPhaseBasic::MapWalk {
+	int &count;
+	explicit MapWalk(int &p_count) :
+			count(p_count) { count++; }
+	~MapWalk() { count--; }
+	MapWalk(const MapWalk &) = delete;
+	MapWalk &operator=(const MapWalk &) = delete;
+};
+
+// The volumes the sweep gathered, let go when the pass ends however it ends.
+struct BroadPhaseBasic::SweepVolumes {
+	BroadPhaseBasic *broad_phase;
+	explicit SweepVolumes(BroadPhaseBasic *p_broad_phase) :
+			broad_phase(p_broad_phase) {}
+	~SweepVolumes() {
+		// A volume let go here may be a script's, and its end call the script.
+		NoRaiseScope no_raise;
+		broad_phase->release_sweep_volumes();
+	}
+	SweepVolumes(const SweepVolumes &) = delete;
+	SweepVolumes &operator=(const SweepVolumes &) = delete;
+};
+
 void BroadPhaseBasic::drop_unconfirmed_pairs() {
-	map_walks++;
+	{
+		// The boxes may come from scripts: however the walk ends, it ends its count.
+		MapWalk walk(map_walks);
+		drop_unconfirmed_in_walk();
+	}
+	// Entries released during the walk stay marked where an error cut it off;
+	// the next walk that ends erases them (a released entry is skipped meanwhile).
+	if (map_walks == 0) {
+		erase_released_entries();
+	}
+}
+
+void BroadPhaseBasic::drop_unconfirmed_in_walk() {
 	for (PairMap::iterator it = narrow_pair_map.begin(); it != narrow_pair_map.end();) {
 		PairMap::iterator current = it++;
 		if (current->second.pass == pass || current->second.released) {
@@ -311,10 +348,6 @@ void BroadPhaseBasic::drop_unconfirmed_pairs() {
 		if (!current->second.released && first_box.intersects(second_box)) {
 			release_pair(current);
 		}
-	}
-	map_walks--;
-	if (map_walks == 0) {
-		erase_released_entries();
 	}
 }
 
@@ -549,10 +582,13 @@ void BroadPhaseBasic::process(float p_dt) {
 	WalkHold hold(this);
 	pass++;
 	BodyData *found[MAX_CULL];
-	bool swept = confirm_by_sweep(found);
-	// The sweep holds the volumes only for this pass: between steps a volume
-	// lives as long as its body keeps it, as without the sweep.
-	release_sweep_volumes();
+	bool swept;
+	{
+		// The sweep holds the volumes only for this pass: between steps a volume
+		// lives as long as its body keeps it, as without the sweep.
+		SweepVolumes volumes(this);
+		swept = confirm_by_sweep(found);
+	}
 	if (swept) {
 		if (sweep_boxes_current && records_left_in_sweep == records_left) {
 			drop_unconfirmed_by_sweep();

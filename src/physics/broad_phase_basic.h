@@ -99,7 +99,8 @@ private:
 	};
 	std::vector<HeldPair> held_pairs;
 	int held_records = 0;
-	int map_walks = 0;
+	int map_walks = 0; // walks of the pair map running now (MapWalk)
+	struct MapWalk;
 	int released_entries = 0;
 	// Grows with every record left behind; lets a query see that a body left during it.
 	uint64_t records_left = 0;
@@ -164,8 +165,10 @@ private:
 	bool confirm_by_sweep(BodyData **p_found);
 	void match_sweep_pairs();
 	void release_sweep_volumes();
+	struct SweepVolumes;
 	void drop_unconfirmed_by_sweep();
 	void drop_unconfirmed_pairs();
+	void drop_unconfirmed_in_walk();
 	void sweep(BodyData *p_record, float p_dt);
 
 	BroadPhaseBasic(const BroadPhaseBasic &) = delete;

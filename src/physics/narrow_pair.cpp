@@ -6,11 +6,13 @@
 #include "physics/physics_body.h"
 #include "physics/solver_bodies.h"
 #include "types/performance_metrics.h"
+#include "types/scoped_value.h"
 #include <cmath>
 
 namespace {
 
 typedef PerformanceMetrics::AreaTimer Timer;
+typedef PerformanceMetrics::AreaTimer::Scope Area;
 Timer collide_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide");
 Timer collide_volume_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide volume");
 Timer collide_volume_inv_timer(PerformanceMetrics::SECTION_PHYSICS, "NarrowPair collide volume inv");
@@ -209,18 +211,19 @@ void NarrowPair::process(float) {
 	if (!attached() || !contacts) {
 		return;
 	}
-	collide_timer.begin();
-	const bool a_pure = A->is_pure_collision();
-	const bool b_pure = attached() && !a_pure && B->is_pure_collision();
 	bool collided = false;
-	if (!attached()) {
-		collided = false;
-	} else if (a_pure || b_pure) {
-		collided = collide_pure(a_pure);
-	} else {
-		collided = collide_volumes();
+	{
+		Area area(collide_timer);
+		const bool a_pure = A->is_pure_collision();
+		const bool b_pure = attached() && !a_pure && B->is_pure_collision();
+		if (!attached()) {
+			collided = false;
+		} else if (a_pure || b_pure) {
+			collided = collide_pure(a_pure);
+		} else {
+			collided = collide_volumes();
+		}
 	}
-	collide_timer.end();
 	if (!collided) {
 		return;
 	}
@@ -246,18 +249,16 @@ bool NarrowPair::collide_pure(bool p_a_pure) {
 	if (!attached() || frozen) {
 		return false;
 	}
-	Timer &timer = p_a_pure ? collide_volume_timer : collide_volume_inv_timer;
-	timer.begin();
+	Area area(p_a_pure ? collide_volume_timer : collide_volume_inv_timer);
 	float f = other->get_friction();
 	float b = 0;
 	Matrix4 placement = attached() ? other->get_transform() : Matrix4();
 	if (attached()) {
-		inverted = !p_a_pure;
+		// The contacts come in the pure body's order while it collides (it may run a script).
+		ScopedValue<bool> swapped(inverted, !p_a_pure);
 		pure->collide_volume(*volume.ptr(), placement, this, f, b);
-		inverted = false;
 	}
 	friction = f;
-	timer.end();
 	return true;
 }
 
@@ -267,8 +268,7 @@ bool NarrowPair::collide_volumes() {
 	if (!separator || va.is_null() || vb.is_null() || !attached()) {
 		return false;
 	}
-	Timer &timer = convex_separator ? collide_convex_timer : collide_separator_timer;
-	timer.begin();
+	Area area(convex_separator ? collide_convex_timer : collide_separator_timer);
 	Matrix4 placement_A = A->get_transform();
 	Matrix4 placement_B = attached() ? B->get_transform() : Matrix4();
 	if (attached()) {
@@ -277,26 +277,22 @@ bool NarrowPair::collide_volumes() {
 	float friction_A = attached() ? A->get_friction() : 0;
 	float friction_B = attached() ? B->get_friction() : 0;
 	friction = friction_A * friction_B;
-	timer.end();
 	return true;
 }
 
 void NarrowPair::prepare_contacts() {
-	contacts_timer.begin();
+	Area area(contacts_timer);
 	// Without contacts nothing below reads the bodies.
 	if (contact_count == 0) {
-		contacts_timer.end();
 		return;
 	}
 	const Vector3 origin_A = A->get_transform().get_translation();
 	const Vector3 origin_B = attached() ? B->get_transform().get_translation() : Vector3();
 	if (contact_count == 0 || !attached()) {
-		contacts_timer.end();
 		return;
 	}
 	const BodyMass mass_A = mass_of(A);
 	if (!attached()) {
-		contacts_timer.end();
 		return;
 	}
 	const BodyMass mass_B = mass_of(B);
@@ -320,12 +316,10 @@ void NarrowPair::prepare_contacts() {
 			if (!attached()) {
 				break;
 			}
-			notify_timer.begin();
+			Area notify_area(notify_timer);
 			collision_callback.call(A, B, normal);
-			notify_timer.end();
 		}
 	}
-	contacts_timer.end();
 }
 
 void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
@@ -336,17 +330,15 @@ void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
 		ERR_PRINT("Contact refused: not a finite point");
 		return;
 	}
-	add_contact_timer.begin();
+	Area area(add_contact_timer);
 	Vector3 la = in_frame(A->get_transform(), p_contact.point_A);
 	Vector3 lb = attached() ? in_frame(B->get_transform(), p_contact.point_B) : Vector3();
 	if (!attached()) {
-		add_contact_timer.end();
 		return;
 	}
 	for (int i = 0; i < contact_count; i++) {
 		if ((double)(contacts[i].local_A - la).squared_length() < DUPLICATE_DISTANCE_SQUARED &&
 				(double)(contacts[i].local_B - lb).squared_length() < DUPLICATE_DISTANCE_SQUARED) {
-			add_contact_timer.end();
 			return;
 		}
 	}
@@ -382,7 +374,6 @@ void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
 		float dj = (candidates[best_j] - centroid).squared_length();
 		int goes = di < dj ? best_i : best_j;
 		if (goes == 0) {
-			add_contact_timer.end();
 			return;
 		}
 		slot = goes - 1;
@@ -398,7 +389,6 @@ void NarrowPair::add_contact(const VolumeContact &p_contact, bool p_valid) {
 	c.normal_impulse = 0;
 	c.tangent_impulse = 0;
 	c.normal_mass_inv = 0;
-	add_contact_timer.end();
 }
 
 void NarrowPair::solve() {

@@ -2,6 +2,7 @@
 #include "physics/physics.h"
 #include "physics/narrow_pair.h"
 #include "physics/physics_body.h"
+#include "types/no_raise_scope.h"
 #include "types/performance_metrics.h"
 #include "types/running_operation.h"
 #include "types/singleton_chain.h"
@@ -9,6 +10,7 @@
 namespace {
 
 typedef PerformanceMetrics::AreaTimer Timer;
+typedef PerformanceMetrics::AreaTimer::Scope Area;
 Timer integrate_changes_timer(PerformanceMetrics::SECTION_PHYSICS, "body_list integrate_changes");
 Timer pair_process_timer(PerformanceMetrics::SECTION_PHYSICS, "pair_list process");
 Timer integrate_forces_timer(PerformanceMetrics::SECTION_PHYSICS, "body_list integrate_forces");
@@ -22,6 +24,71 @@ Timer broad_process_timer(PerformanceMetrics::SECTION_PHYSICS, "broad_phase proc
 } // namespace
 
 Physics *Physics::singleton = nullptr;
+
+// The running step's mark, for the step's life. However the step ends, by its
+// return or by a Lua error that unwinds it (a finaliser's or out of memory,
+// raised at a call into a body's script), the world steps again afterwards and
+// what the step left to its end is settled: the bodies removed in it leave.
+class Physics::StepScope {
+	Physics *world;
+	bool ended = false;
+
+public:
+	explicit StepScope(Physics *p_world) :
+			world(p_world) {
+		world->stepping = true;
+	}
+	// The step's own end, where an error may still reach the script.
+	void end() {
+		world->end_step(true);
+		ended = true;
+	}
+	~StepScope() {
+		if (!ended) {
+			// A script broad phase hears of the removals: no error may leave here.
+			NoRaiseScope no_raise;
+			world->end_step(false);
+		}
+	}
+	StepScope(const StepScope &) = delete;
+	StepScope &operator=(const StepScope &) = delete;
+};
+
+// A registration under way. The body's box is asked for, which may run its
+// script: a Lua error that unwinds it takes the body's entry back, so that no
+// entry is left for a body that is in no world (its end would not take it out).
+class Physics::Registration {
+	Physics *world;
+	PhysicsBody *body;
+	List<PhysicsBody *>::Iterator *entry;
+	bool done = false;
+
+public:
+	Registration(Physics *p_world, PhysicsBody *p_body, List<PhysicsBody *>::Iterator *p_entry) :
+			world(p_world), body(p_body), entry(p_entry) {}
+	void complete() {
+		body->_ps = world;
+		done = true;
+	}
+	~Registration() {
+		if (done) {
+			return;
+		}
+		NoRaiseScope no_raise;
+		if (world->broad_phase) {
+			world->broad_phase->remove_body(body);
+		}
+		// In place during a step, as a removal is: a walk may stand on it.
+		if (world->stepping) {
+			entry->get() = nullptr;
+			world->body_holes++;
+		} else {
+			world->body_list.erase(entry);
+		}
+	}
+	Registration(const Registration &) = delete;
+	Registration &operator=(const Registration &) = delete;
+};
 
 Physics::Physics(int p_iterations) :
 		collision_notify(this, &Physics::narrow_pair_collision) {
@@ -63,20 +130,32 @@ void Physics::register_body(PhysicsBody *p_body) {
 	if (p_body->_ps == this) {
 		return;
 	}
-	if (!body_list.push_back(p_body)) {
+	List<PhysicsBody *>::Iterator *entry = body_list.push_back(p_body);
+	if (!entry) {
 		return;
 	}
 	// The body's box is asked for, which may run its script.
 	RunningOperation running(this);
+	Registration registration(this, p_body, entry);
 	if (broad_phase) {
 		broad_phase->register_body(p_body);
 	}
-	p_body->_ps = this;
+	registration.complete();
 }
 
 bool Physics::is_pending_removal(const PhysicsBody *p_body) const {
 	for (const List<PhysicsBody *>::Iterator *it = pending_removal.begin(); it; it = it->next()) {
 		if (it->get() == p_body) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool Physics::cancel_pending_removal(const PhysicsBody *p_body) {
+	for (List<PhysicsBody *>::Iterator *it = pending_removal.begin(); it; it = it->next()) {
+		if (it->get() == p_body) {
+			pending_removal.erase(it);
 			return true;
 		}
 	}
@@ -154,12 +233,7 @@ void Physics::body_destroyed(PhysicsBody *p_body) {
 		return;
 	}
 	drop_collisions_of(p_body);
-	for (List<PhysicsBody *>::Iterator *it = pending_removal.begin(); it; it = it->next()) {
-		if (it->get() == p_body) {
-			pending_removal.erase(it);
-			break;
-		}
-	}
+	cancel_pending_removal(p_body);
 	remove_now(p_body);
 }
 
@@ -329,63 +403,83 @@ void Physics::process(float p_dt) {
 	// The bodies, the pairs' reports and the broad phase's slots run scripts
 	// all through the step: none of them may delete this world under it.
 	RunningOperation running(this);
-	stepping = true;
 	// Pairs and broad-phase records of bodies destroyed in the step are freed after it.
 	BroadPhase::WalkHold hold(broad_phase);
+	// Ends before the hold: the removals it settles still meet held walks.
+	StepScope step(this);
 
-	integrate_changes_timer.begin();
-	integrate_changes_of_bodies(p_dt);
-	integrate_changes_timer.end();
+	{
+		Area area(integrate_changes_timer);
+		integrate_changes_of_bodies(p_dt);
+	}
 
 	List<NarrowPair *> *pairs = broad_phase ? broad_phase->get_narrow_pair_list() : nullptr;
 
-	pair_process_timer.begin();
-	process_pairs(pairs, p_dt);
-	pair_process_timer.end();
-
-	integrate_forces_timer.begin();
-	integrate_forces_of_bodies(p_dt);
-	integrate_forces_timer.end();
-
-	pre_process_timer.begin();
-	if (broad_phase) {
-		broad_phase->pre_process(p_dt);
+	{
+		Area area(pair_process_timer);
+		process_pairs(pairs, p_dt);
 	}
-	pre_process_timer.end();
 
-	// The pairs stay allocated until the step ends (the broad phase's walks are held).
-	solve_timer.begin();
-	bool copied = solve_copies();
-	for (int i = 0; i < iterations && !copied; i++) {
-		for (size_t k = 0; k < touching_pairs.size(); k++) {
-			touching_pairs[k]->solve();
+	{
+		Area area(integrate_forces_timer);
+		integrate_forces_of_bodies(p_dt);
+	}
+
+	{
+		Area area(pre_process_timer);
+		if (broad_phase) {
+			broad_phase->pre_process(p_dt);
 		}
 	}
-	solve_timer.end();
 
-	avoid_penetration_timer.begin();
-	// Copied pairs join built-in bodies, none of which avoids penetration.
-	for (size_t k = 0; k < touching_pairs.size() && !copied; k++) {
-		touching_pairs[k]->avoid_penetration();
+	// The pairs stay allocated until the step ends (the broad phase's walks are held).
+	bool copied;
+	{
+		Area area(solve_timer);
+		copied = solve_copies();
+		for (int i = 0; i < iterations && !copied; i++) {
+			for (size_t k = 0; k < touching_pairs.size(); k++) {
+				touching_pairs[k]->solve();
+			}
+		}
 	}
-	avoid_penetration_timer.end();
+
+	{
+		Area area(avoid_penetration_timer);
+		// Copied pairs join built-in bodies, none of which avoids penetration.
+		for (size_t k = 0; k < touching_pairs.size() && !copied; k++) {
+			touching_pairs[k]->avoid_penetration();
+		}
+	}
 	touching_pairs.clear();
 
-	integrate_velocities_timer.begin();
-	integrate_velocities_of_bodies(p_dt);
-	integrate_velocities_timer.end();
-
-	collision_notify_timer.begin();
-	notify_collisions();
-	collision_notify_timer.end();
-
-	broad_process_timer.begin();
-	if (broad_phase) {
-		broad_phase->process(p_dt);
+	{
+		Area area(integrate_velocities_timer);
+		integrate_velocities_of_bodies(p_dt);
 	}
-	broad_process_timer.end();
 
+	{
+		Area area(collision_notify_timer);
+		notify_collisions();
+	}
+
+	{
+		Area area(broad_process_timer);
+		if (broad_phase) {
+			broad_phase->process(p_dt);
+		}
+	}
+
+	step.end();
+}
+
+void Physics::end_step(bool p_completed) {
 	stepping = false;
+	if (!p_completed) {
+		// A step cut off reports nothing more: its records name contacts of its own.
+		collision_list.clear();
+		touching_pairs.clear();
+	}
 	erase_body_holes();
 	while (pending_removal.begin()) {
 		PhysicsBody *body = pending_removal.begin()->get();

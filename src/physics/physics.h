@@ -49,6 +49,7 @@ private:
 	List<CollisionData> collision_list;
 	BroadPhase *broad_phase = nullptr;
 	// While a step runs, removals wait for its end so that no phase walks a body or pair that went away.
+	// Set and put back by the step's StepScope, whose end also settles what waits.
 	bool stepping = false;
 	List<PhysicsBody *> pending_removal;
 	// Entries of bodies destroyed during a step: nulled in place, so that the step's
@@ -60,7 +61,12 @@ private:
 	// The copies the solver's passes work on where every touching pair allows them. Reused.
 	SolverBodies solver_bodies;
 
+	class StepScope;
+	class Registration;
+
 	bool is_pending_removal(const PhysicsBody *p_body) const;
+	// Forgets the body's removal that waits for the step's end: true where one waited.
+	bool cancel_pending_removal(const PhysicsBody *p_body);
 	void drop_collisions_of(const PhysicsBody *p_body);
 	// Empties the contacts of every pair of the body (see NarrowPair::drop_contacts).
 	void drop_contacts_of(const PhysicsBody *p_body);
@@ -68,6 +74,8 @@ private:
 	void remove_now(PhysicsBody *p_body);
 	void notify(const CollisionData &p_collision);
 	void erase_body_holes();
+	// What a step leaves to its end, however the step ends (StepScope).
+	void end_step(bool p_completed);
 	void integrate_changes_of_bodies(float p_dt);
 	void integrate_forces_of_bodies(float p_dt);
 	void integrate_velocities_of_bodies(float p_dt);

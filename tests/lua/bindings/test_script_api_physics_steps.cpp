@@ -1,0 +1,99 @@
+// A world's step and registration as scripts meet them: a step or a registration that a script error unwinds leaves the world as a step or registration no error reached would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lua/bindings/script_volume_test.h"
+#include "support/lua_countdown.h"
+#include "support/lua_fixture.h"
+
+namespace {
+
+using test_support::lua_fixture;
+using test_support::LuaCountdown;
+using test_support::ReportCapture;
+
+class ScriptPhysicsSteps : public script_volume_test::ScriptWorldTest {
+protected:
+	ScriptPhysicsSteps() :
+			ScriptWorldTest("world, floor, spheres, visitor, BODIES, OK, ERR, FIRED, CONTACTS, LEAVE") {}
+};
+
+// Two steps of free fall from rest at height 10, each v = (v + g dt)(1 - 0.1 dt) then y += v dt,
+// as check_round gives it: the bodies before, with the probe, after its removal, then v and y,
+// and the bodies once the visitor is back.
+std::string free_fall_round(int p_bodies) {
+	const double g = -9.8, dt = 1.0 / 60;
+	double v = 0, y = 10;
+	for (int i = 0; i < 2; i++) {
+		v = (v + g * dt) * (1 - 0.1 * dt);
+		y += v * dt;
+	}
+	char text[128];
+	snprintf(text, sizeof(text), "%d %d %d %.5f %.5f %d", p_bodies, p_bodies + 1, p_bodies, v, y, p_bodies + 1);
+	return text;
+}
+
+} // namespace
+
+// For each n, the n-th finaliser (then the n-th growing allocation) after the
+// step starts raises, caught by the script's pcall; the next round registers a
+// new sphere, steps it, and removes it, as in a world no error ever reached.
+TEST_F(ScriptPhysicsSteps, AStepUnwoundByAnErrorLeavesTheWorldAsItFoundIt) {
+	LuaCountdown countdown(L);
+	lua(lua_fixture("lua/bindings/script_api_physics_steps/three_script_spheres_on_a_floor.lua"));
+	const std::string control = free_fall_round(3);
+	{
+		ReportCapture capture;
+		EXPECT_EQ(eval("check_round()"), control);
+		EXPECT_TRUE(capture.texts().empty());
+	}
+	EXPECT_NE(eval("CONTACTS"), "0");
+	for (const char *arm : { "arm_countdown", "arm_allocation_failure" }) {
+		int raised = 0;
+		bool ended = false;
+		for (int n = 1; n < 5000 && !ended; n++) {
+			lua(std::string("armed_round('") + arm + "', " + std::to_string(n) + ")");
+			ended = eval("tostring(FIRED)") == "false";
+			raised += eval("tostring(OK)") == "false";
+			ReportCapture capture;
+			std::string round = eval("check_round()");
+			EXPECT_EQ(round, control) << arm << "(" << n << "): " << global("ERR");
+			std::vector<std::string> reports = capture.texts();
+			EXPECT_TRUE(reports.empty()) << arm << "(" << n << "): " << reports[0];
+			if (HasFailure()) {
+				return;
+			}
+		}
+		EXPECT_TRUE(ended) << arm;
+		EXPECT_GT(raised, 10) << arm;
+	}
+}
+
+// The body's box is asked for while it is registered, through its script: an
+// error raised there leaves no entry of it behind, which its deletion would
+// leave pointing at a freed body.
+TEST_F(ScriptPhysicsSteps, ARegistrationUnwoundByAnErrorLeavesNoEntryBehind) {
+	LuaCountdown countdown(L);
+	lua(lua_fixture("lua/bindings/script_api_physics_steps/three_script_spheres_on_a_floor.lua"));
+	for (const char *arm : { "arm_countdown", "arm_allocation_failure" }) {
+		int raised = 0;
+		bool ended = false;
+		for (int n = 1; n < 5000 && !ended; n++) {
+			ReportCapture capture;
+			std::string left = eval(std::string("armed_registration('") + arm + "', " + std::to_string(n) + ")");
+			ended = eval("tostring(FIRED)") == "false";
+			raised += eval("tostring(OK)") == "false";
+			EXPECT_EQ(left, "0") << arm << "(" << n << "): " << global("ERR");
+			std::vector<std::string> reports = capture.texts();
+			EXPECT_TRUE(reports.empty()) << arm << "(" << n << "): " << reports[0];
+			if (HasFailure()) {
+				return;
+			}
+		}
+		EXPECT_TRUE(ended) << arm;
+		EXPECT_GT(raised, 0) << arm;
+	}
+}
