@@ -128,6 +128,8 @@ void Physics::register_body(PhysicsBody *p_body) {
 	}
 	ERR_FAIL_COND(p_body->_ps != __null && p_body->_ps != this);
 	if (p_body->_ps == this) {
+		// Removed earlier in the running step: the last call wins, it stays.
+		cancel_pending_removal(p_body);
 		return;
 	}
 	List<PhysicsBody *>::Iterator *entry = body_list.push_back(p_body);

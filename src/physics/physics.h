@@ -94,9 +94,11 @@ public:
 	int get_iterations() const { return iterations; }
 
 	// A body belongs to at most one world: one registered elsewhere is refused with a report.
+	// A body removed earlier in the running step stays in the world (the last call wins).
 	virtual void register_body(PhysicsBody *p_body);
 	// Nothing happens for a body that is in no world. During a step the body
-	// stops taking part at once and leaves the world when the step ends.
+	// stops taking part at once and leaves the world when the step ends,
+	// unless it is registered again before then.
 	virtual void remove_body(PhysicsBody *p_body);
 	// One step. While it runs (and while register_body and the queries call
 	// out to the bodies), a script cannot delete the world (RunningOperation).

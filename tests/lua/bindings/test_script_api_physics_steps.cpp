@@ -1,4 +1,4 @@
-// A world's step and registration as scripts meet them: a step or a registration that a script error unwinds leaves the world as a step or registration no error reached would.
+// A world's step and registration as scripts meet them: a step or a registration that a script error unwinds leaves the world as one no error reached would, and removals and registrations in one step end as the last call says.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +18,7 @@ using test_support::ReportCapture;
 class ScriptPhysicsSteps : public script_volume_test::ScriptWorldTest {
 protected:
 	ScriptPhysicsSteps() :
-			ScriptWorldTest("world, floor, spheres, visitor, BODIES, OK, ERR, FIRED, CONTACTS, LEAVE") {}
+			ScriptWorldTest("world, floor, ball, extra, spheres, visitor, BODIES, handled, OK, ERR, FIRED, CONTACTS, LEAVE, CALLS, RESULT") {}
 };
 
 // Two steps of free fall from rest at height 10, each v = (v + g dt)(1 - 0.1 dt) then y += v dt,
@@ -95,5 +95,50 @@ TEST_F(ScriptPhysicsSteps, ARegistrationUnwoundByAnErrorLeavesNoEntryBehind) {
 		}
 		EXPECT_TRUE(ended) << arm;
 		EXPECT_GT(raised, 0) << arm;
+	}
+}
+
+namespace {
+
+struct LastCallCase {
+	const char *calls;
+	int bodies;
+	bool ball_rests; // on the floor; else it has fallen through where the floor was
+};
+
+} // namespace
+
+// The ball's first contact makes the calls; 120 steps later the world holds
+// what the last call for each body says, and the ball rests only on a floor
+// that is still there.
+TEST_F(ScriptPhysicsSteps, ARemovalAndARegistrationInOneStepEndAsTheLastSays) {
+	const LastCallCase cases[] = {
+		{ "", 2, true },
+		{ "remove ball register ball", 2, true },
+		{ "remove floor register floor", 2, true },
+		{ "remove ball register ball remove ball register ball", 2, true },
+		{ "remove floor register floor remove floor", 1, false },
+		{ "remove ball register ball remove ball", 1, true },
+		{ "register extra remove extra", 2, true },
+		{ "register extra remove extra register extra", 3, true },
+	};
+	const std::string script = lua_fixture("lua/bindings/script_api_physics_steps/the_last_call_of_a_step_wins.lua");
+	for (const LastCallCase &c : cases) {
+		lua(std::string("CALLS = '") + c.calls + "'");
+		lua("RESULT = (function() " + script + "\nend)()");
+		std::string result = global("RESULT");
+		char handled[8] = "";
+		int bodies = -1;
+		double y = 0;
+		ASSERT_EQ(sscanf(result.c_str(), "%7s %d %lf", handled, &bodies, &y), 3) << c.calls << ": " << result;
+		EXPECT_STREQ(handled, "true") << c.calls;
+		EXPECT_EQ(bodies, c.bodies) << c.calls;
+		if (c.ball_rests) {
+			EXPECT_NEAR(y, 0.5, 0.02) << c.calls;
+		} else {
+			EXPECT_LT(y, -5) << c.calls;
+		}
+		lua("world:delete() world, floor, ball, extra, RESULT = nil");
+		collect();
 	}
 }
