@@ -255,6 +255,33 @@ struct IAPI_DB_File::Folder {
 	Table<int, String> id_to_path;
 	int largest_id = -1;
 
+	// Records that the id's file names the path now. The path it named before
+	// goes to the largest other id whose file still names it, as reading the
+	// folder anew would give it, or to none: a moved object is not found
+	// under its old path, in this run or a later one.
+	void record_path(int p_id, const String &p_path) {
+		const String *before = id_to_path.getptr(p_id);
+		if (before && *before != p_path) {
+			String old_path = *before;
+			id_to_path.set(p_id, p_path);
+			const int *holder = path_to_id.getptr(old_path);
+			if (holder && *holder == p_id) {
+				path_to_id.erase(old_path);
+				int claimant = -1;
+				for (const int *id = id_to_path.next(nullptr); id; id = id_to_path.next(id)) {
+					if (*id > claimant && id_to_path.get(*id) == old_path) {
+						claimant = *id;
+					}
+				}
+				if (claimant >= 0) {
+					path_to_id.set(old_path, claimant);
+				}
+			}
+		}
+		path_to_id.set(p_path, p_id);
+		id_to_path.set(p_id, p_path);
+	}
+
 	// Asks for the lock; false while another program holds it. A file system
 	// that cannot lock at all is used as it is, unlocked.
 	bool take() {
@@ -523,8 +550,7 @@ Error IAPI_DB_File::save(IRef<IAPI> p_object, String p_path) {
 	if (err != OK) {
 		return err;
 	}
-	folder->path_to_id.set(p_path, id);
-	folder->id_to_path.set(id, p_path);
+	folder->record_path(id, p_path);
 	IAPI_DB::iapi_set_objid(p_object, id);
 	return script_errors.answer(OK);
 }

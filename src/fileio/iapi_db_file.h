@@ -78,8 +78,10 @@ public:
 	int get_new_id();
 
 	// Writes the object's file (an object without an id gets a new one) and
-	// records the path. A failed save reports, returns the error, leaves any
-	// earlier file of the id as it was and the tables unchanged.
+	// records the path. An object saved under another path than before moves:
+	// its old path then finds the largest other id whose file names it, or
+	// nothing. A failed save reports, returns the error, leaves any earlier
+	// file of the id as it was and the tables unchanged.
 	Error save(IRef<IAPI> p_object, String p_path) override;
 	// Reads the stored property block into the object and gives it the id. A
 	// file that is not whole, or a block that cannot be read to its end,

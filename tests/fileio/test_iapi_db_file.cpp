@@ -221,6 +221,34 @@ TEST_F(FileDB, TwoFilesClaimingOnePathLeaveItWithTheLargerId) {
 	EXPECT_EQ(str(db.get_path(4)), "same");
 }
 
+// The holder of a path that other files name too moves away: the path goes
+// to the largest id whose file still names it, as a fresh database reads it;
+// once none does, the path finds nothing.
+TEST_F(FileDB, AnObjectMovedAwayLeavesItsOldPathToTheFilesThatStillNameIt) {
+	put("4", plain_object("same"));
+	put("9", plain_object("same"));
+	put("6", plain_object("same"));
+	IAPI_DB_File db(dir());
+	const struct {
+		int id;
+		const char *to;
+		int same_finds; // get_ID("same") after the move
+	} moves[] = { { 9, "nine", 6 }, { 4, "four", 6 }, { 6, "six", -1 }, { 4, "same", 4 } };
+	for (const auto &m : moves) {
+		IAPIRef obj = data_object({});
+		obj->set_ID(m.id);
+		ASSERT_EQ(db.save(obj, m.to), OK) << m.to;
+		EXPECT_EQ(db.get_ID("same"), m.same_finds) << "after " << m.id << " moved to " << m.to;
+		EXPECT_EQ(db.get_ID(m.to), m.id) << m.to;
+		EXPECT_EQ(str(db.get_path(m.id)), m.to) << m.to;
+		IAPI_DB_File fresh(dir());
+		EXPECT_EQ(fresh.get_ID("same"), m.same_finds) << "a fresh database, after " << m.id << " moved to " << m.to;
+	}
+	EXPECT_EQ(db.get_ID("nine"), 9);
+	EXPECT_EQ(db.get_ID("six"), 6);
+	EXPECT_EQ(db.get_ID("four"), -1);
+}
+
 TEST_F(FileDB, TheFileOnDiskIsTheScrambledLayout) {
 	IAPI_DB_File db(dir());
 	store->set_db(&db);
