@@ -1184,9 +1184,11 @@ CharString String::utf8() const {
 		return CharString();
 	}
 	const CharType *src = c_str();
+	// Plain ASCII, most of any text, is one byte as it stands: the calls are
+	// for the rest (a statement or a save may be megabytes long).
 	uint64_t bytes_len = 0;
 	for (int i = 0; i < len; i++) {
-		bytes_len += utf8_length(src[i]);
+		bytes_len += src[i] > 0 && src[i] <= 0x7F ? 1 : utf8_length(src[i]);
 	}
 	// CharString lengths are ints.
 	ERR_FAIL_COND_V(bytes_len >= INT32_MAX, CharString());
@@ -1196,7 +1198,12 @@ CharString String::utf8() const {
 	}
 	uint8_t *out = bytes;
 	for (int i = 0; i < len; i++) {
-		out = encode_utf8(src[i], out);
+		CharType c = src[i];
+		if (c > 0 && c <= 0x7F) {
+			*out++ = (uint8_t)c;
+		} else {
+			out = encode_utf8(c, out);
+		}
 	}
 	*out = 0;
 	return CharString((char *)bytes);
