@@ -1,8 +1,9 @@
-// Object database speed: opening file databases of 10,000 and 30,000 objects beside a raw scan; 1,000 objects saved, loaded and (in the file database) looked up by path and id through the file and the SQL database, beside the sqlite3 tool inserting the same rows in one transaction.
+// Object database speed: opening file databases of 10,000 and 30,000 objects beside a raw scan; 1,000 objects saved, loaded and (in the file database) looked up by path and id through the file and the SQL database, beside the sqlite3 tool inserting the same rows in one transaction; a 1 MB statement through the SQL client beside sqlite3_exec alone.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -274,6 +275,75 @@ void BM_SQLDB_Load(benchmark::State &state) {
 }
 BENCHMARK(BM_SQLDB_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/* A long statement */
+
+// A player's note of 1 MB holding 500,000 ";" inside its string: the client
+// looks for the statements' ends before it runs the text, sqlite3_exec alone
+// only runs it.
+const int NOTE_BYTES = 1000000;
+
+std::string note_statement() {
+	std::string note;
+	note.reserve(NOTE_BYTES);
+	while ((int)note.size() < NOTE_BYTES) {
+		note += "a;";
+	}
+	return "INSERT INTO notes VALUES ('" + note + "')";
+}
+
+struct NotesFile {
+	TempFolder folder;
+	std::string file = folder / "notes.db";
+	NotesFile() { sqlite3_tool(file, "CREATE TABLE notes (note TEXT);"); }
+};
+
+// Each round begins on an empty table, so every insert writes as much.
+void empty_notes(sqlite3 *p_db) {
+	if (sqlite3_exec(p_db, "DELETE FROM notes", nullptr, nullptr, nullptr) != SQLITE_OK) {
+		fprintf(stderr, "emptying the notes failed: %s\n", sqlite3_errmsg(p_db));
+	}
+}
+
+void BM_SQLClient_LongNote(benchmark::State &state) {
+	bench_store();
+	NotesFile notes;
+	SQL_Client_SQLite client(ustr(notes.file));
+	sqlite3 *db = nullptr;
+	sqlite3_open(notes.file.c_str(), &db);
+	String statement = ustr(note_statement());
+	for (auto _ : state) {
+		state.PauseTiming();
+		empty_notes(db);
+		state.ResumeTiming();
+		Error err = client.query(statement);
+		if (err != OK) {
+			state.SkipWithError("the query failed");
+			break;
+		}
+	}
+	sqlite3_close(db);
+}
+BENCHMARK(BM_SQLClient_LongNote)->Unit(benchmark::kMillisecond);
+
+void BM_Sqlite3Exec_LongNote(benchmark::State &state) {
+	bench_store();
+	NotesFile notes;
+	sqlite3 *db = nullptr;
+	sqlite3_open(notes.file.c_str(), &db);
+	std::string statement = note_statement();
+	for (auto _ : state) {
+		state.PauseTiming();
+		empty_notes(db);
+		state.ResumeTiming();
+		if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+			state.SkipWithError("the statement failed");
+			break;
+		}
+	}
+	sqlite3_close(db);
+}
+BENCHMARK(BM_Sqlite3Exec_LongNote)->Unit(benchmark::kMillisecond);
+
 /* The sqlite3 tool, for scale */
 
 // The same rows as the SQL database's saves write, in one script of one transaction.
@@ -324,6 +394,7 @@ int main(int argc, char **argv) {
 		checks.at_most("file database open / raw scan, 10,000 objects", "BM_FileDB_Open/10000/real_time", "BM_RawScan/10000/real_time", 3.0);
 		checks.at_most("file database open / raw scan, 30,000 objects", "BM_FileDB_Open/30000/real_time", "BM_RawScan/30000/real_time", 3.0);
 		checks.growth("file database open, 10,000 to 30,000 objects", "BM_FileDB_Open/10000/real_time", "BM_FileDB_Open/30000/real_time", 3.0, 1.5);
+		checks.at_most("1 MB note with 500,000 \";\": client / sqlite3_exec", "BM_SQLClient_LongNote", "BM_Sqlite3Exec_LongNote", 2.0);
 	});
 	open_folders.clear();
 	return 0;

@@ -13,8 +13,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include <string>
-
+#include "fileio/sql_statement_end.h"
 #include "os/resource_path.h"
 #include "types/lock_wait.h"
 #include "types/typedefs.h"
@@ -26,10 +25,17 @@ bool is_busy(int p_rc) {
 	return (p_rc & 0xFF) == SQLITE_BUSY;
 }
 
-// Case-insensitive test of the statement's first word, as the client's
-// classification of selects and inserts needs it.
+// Case-insensitive test of the statement's first word, white space before it
+// skipped, as the client's classification of selects and inserts needs it.
+// Only the word's characters are copied: a statement may be megabytes long.
 bool begins_with_word(const String &p_text, const char *p_word) {
-	return p_text.left((int)strlen(p_word)).nocasecmp_to(String(p_word)) == 0;
+	const String::CharType *text = p_text.c_str();
+	int length = p_text.length();
+	int begin = 0;
+	while (begin < length && text[begin] <= 32) {
+		begin++;
+	}
+	return p_text.substr(begin, (int)strlen(p_word)).nocasecmp_to(String(p_word)) == 0;
 }
 
 // True when nothing but white space and semicolons is left of the text.
@@ -99,30 +105,20 @@ bool is_transaction_statement(const char *p_at, const char *p_end) {
 	return false;
 }
 
-// True when any statement of the text is a transaction statement. SQLite's
-// own sqlite3_complete finds where each statement ends (a ";" in a string,
-// a comment or a trigger's body ends none), so the whole text is judged
-// before any of it runs.
+// True when any statement of the text is a transaction statement. Each
+// statement ends where sqlite3_complete would say the text so far is whole
+// (a ";" in a string, a comment or a trigger's body ends none), so the whole
+// text is judged before any of it runs.
 bool holds_transaction_statement(const char *p_sql) {
-	const char *start = p_sql;
-	std::string statement; // the statement so far, for sqlite3_complete
-	for (const char *c = p_sql;; c++) {
-		if (*c != ';' && *c != 0) {
-			continue;
-		}
-		if (*c == ';') {
-			statement.assign(start, (size_t)(c + 1 - start));
-			if (!sqlite3_complete(statement.c_str())) {
-				continue;
-			}
-		}
-		if (is_transaction_statement(start, c)) {
+	for (const char *start = p_sql;;) {
+		const char *end = sql_statement_end(start);
+		if (is_transaction_statement(start, end)) {
 			return true;
 		}
-		if (*c == 0) {
+		if (!*end) {
 			return false;
 		}
-		start = c + 1;
+		start = end + 1;
 	}
 }
 
@@ -302,15 +298,16 @@ Error SQL_Client_SQLite::query(String p_statement, const Vector<Variant> &p_valu
 	if (err != OK) {
 		return err;
 	}
-	String text = p_statement.strip_edges();
-	control_refused = holds_transaction_statement(p_statement.utf8().get_data());
+	// Made once: every pass over the text reads these bytes.
+	CharString sql = p_statement.utf8();
+	control_refused = holds_transaction_statement(sql.get_data());
 	if (control_refused) {
 		release_connection();
-	} else if (begins_with_word(text, "select")) {
-		err = run_select(p_statement, p_values);
+	} else if (begins_with_word(p_statement, "select")) {
+		err = run_select(sql, p_values);
 	} else {
-		err = run_command(p_statement, p_values);
-		if (err == OK && begins_with_word(text, "insert")) {
+		err = run_command(sql, p_values);
+		if (err == OK && begins_with_word(p_statement, "insert")) {
 			last_insert_id = (int)sqlite3_last_insert_rowid(db);
 		}
 		release_connection();
@@ -331,13 +328,12 @@ int SQL_Client_SQLite::prepare(const char *p_sql, sqlite3_stmt **r_statement, co
 	return rc;
 }
 
-Error SQL_Client_SQLite::run_command(const String &p_statement, const Vector<Variant> &p_values) {
-	CharString sql = p_statement.utf8();
+Error SQL_Client_SQLite::run_command(const CharString &p_sql, const Vector<Variant> &p_values) {
 	int rc;
 	if (p_values.size() == 0) {
 		// Runs every statement of the text in turn, as scripts write them.
 		rc = SQLITE_OK;
-		const char *next = sql.get_data();
+		const char *next = p_sql.get_data();
 		while (rc == SQLITE_OK && next && *next) {
 			sqlite3_stmt *command = nullptr;
 			rc = prepare(next, &command, &next);
@@ -351,7 +347,7 @@ Error SQL_Client_SQLite::run_command(const String &p_statement, const Vector<Var
 	} else {
 		sqlite3_stmt *command = nullptr;
 		const char *tail = nullptr;
-		rc = prepare(sql.get_data(), &command, &tail);
+		rc = prepare(p_sql.get_data(), &command, &tail);
 		if (rc == SQLITE_OK && (!command || !only_separators(tail))) {
 			// The values belong to exactly one statement; more text would run unbound or not at all.
 			sqlite3_finalize(command);
@@ -382,11 +378,10 @@ Error SQL_Client_SQLite::run_command(const String &p_statement, const Vector<Var
 	return OK;
 }
 
-Error SQL_Client_SQLite::run_select(const String &p_statement, const Vector<Variant> &p_values) {
-	CharString sql = p_statement.utf8();
+Error SQL_Client_SQLite::run_select(const CharString &p_sql, const Vector<Variant> &p_values) {
 	// A fresh connection reads the schema while preparing, so this is where a
 	// locked database is usually met and waited out.
-	int rc = prepare(sql.get_data(), &statement, nullptr);
+	int rc = prepare(p_sql.get_data(), &statement, nullptr);
 	if (rc == SQLITE_OK && !statement) {
 		rc = SQLITE_MISUSE; // nothing but white space or a comment after all
 	}

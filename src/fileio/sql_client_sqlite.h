@@ -48,8 +48,8 @@ private:
 	static int on_authorize(void *p_client, int p_action, const char *, const char *, const char *, const char *);
 	// sqlite3_prepare_v2 of a query's statement, under the authorizer's denial.
 	int prepare(const char *p_sql, sqlite3_stmt **r_statement, const char **r_tail);
-	Error run_command(const String &p_statement, const Vector<Variant> &p_values);
-	Error run_select(const String &p_statement, const Vector<Variant> &p_values);
+	Error run_command(const CharString &p_sql, const Vector<Variant> &p_values);
+	Error run_select(const CharString &p_sql, const Vector<Variant> &p_values);
 	Error bind_values(sqlite3_stmt *p_statement, const Vector<Variant> &p_values);
 	// Runs a transaction control statement, waiting out a busy database.
 	Error run_control(const char *p_sql);

@@ -505,6 +505,10 @@ TEST_F(SQLClientTest, AQueryCannotBeginOrEndATransaction) {
 		{ "explained", "EXPLAIN BEGIN", "" },
 		{ "explained_as_a_plan", "INSERT INTO t (i) VALUES (6); explain query plan ROLLBACK", "" },
 		{ "after_a_trigger", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END; SAVEPOINT s", "" },
+		{ "after_a_temporary_trigger_whose_body_names_end",
+				"create temp trigger tr after insert on t begin select 'end;'; end; commit", "" },
+		{ "after_a_value_of_separators", "INSERT INTO t (i, s) VALUES (7, ';;;;;;;;;;;;;;;;'); BEGIN", "" },
+		{ "after_a_bracketed_name", "SELECT [a; b]; ROLLBACK", "" },
 	};
 	for (const QueryText &c : cases) {
 		SQL_Client_SQLite client(path());
@@ -534,6 +538,10 @@ TEST_F(SQLClientTest, ATextThatOnlyNamesTransactionWordsRuns) {
 				"3|set\n" },
 		{ "as_part_of_a_name", "CREATE TABLE ending (x); INSERT INTO t (i) VALUES (4); DROP TABLE ending", "4|\n" },
 		{ "in_a_select", "SELECT 'BEGIN'; ", "" },
+		{ "in_a_value_of_separators", "INSERT INTO t (i, s) VALUES (8, ';;;;;;;;;;;;;;;; BEGIN')", "8|;;;;;;;;;;;;;;;; BEGIN\n" },
+		{ "in_quoted_names", "CREATE TABLE \"x; begin\" (`y; commit`, [z; end]); INSERT INTO t (i) VALUES (9); "
+				"DROP TABLE \"x; begin\"",
+				"9|\n" },
 	};
 	for (const QueryText &c : cases) {
 		SQL_Client_SQLite client(path());
