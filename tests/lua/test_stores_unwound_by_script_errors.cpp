@@ -3,7 +3,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fileio/iapi_data.h"
 #include "lua/script_lua_test_support.h"
@@ -165,6 +168,86 @@ TEST_P(StoresUnwoundByScriptErrors, ALoadThatAnErrorUnwoundFromItsSlotLeavesTheF
 	if (std::string(GetParam()) == "arm_countdown") {
 		EXPECT_GT(caught, 0) << "some error unwound the load to the script";
 	}
+}
+
+// Arrays through the file streams over a script's file access, whose every
+// byte is a call of its overrides: an error that unwinds the write leaves the
+// script's array unlocked, so its elements can be set again.
+TEST_P(StoresUnwoundByScriptErrors, ArraysThatAnErrorUnwoundInAScriptStreamAreLeftUnlocked) {
+	LuaCountdown countdown(L);
+	lua(std::string("arm = ") + GetParam());
+	lua(lua_fixture("lua/stores_unwound_by_script_errors/arrays_through_a_script_stream.lua"));
+	std::string numbers = "(", bytes = "(";
+	for (int i = 1; i <= 6; i++) {
+		numbers += (i > 1 ? ", " : "") + std::to_string(i * 1000);
+		bytes += (i > 1 ? ", " : "") + std::to_string(i);
+	}
+	const std::string control = numbers + ") " + bytes + ")";
+	ASSERT_EQ(eval("round()"), control);
+
+	int points = 0, caught = 0;
+	for (int n = 1; n <= MAX_POINTS; n++) {
+		StdoutCapture out;
+		bool fired = swept_round(n, "arm(n)", "answer = round()");
+		out.text();
+		if (!fired) {
+			break;
+		}
+		points++;
+		caught += global("caught") == "true";
+		lua("ints:array_set_int(0, -1)");
+		ASSERT_EQ(eval("ints:get_string()"), "(-1" + numbers.substr(5) + ")") << "after the error at point " << n;
+		lua("ints:array_set_int(0, 1000)");
+		ASSERT_EQ(eval("round()"), control) << "after the error at point " << n;
+	}
+	EXPECT_GT(points, 0);
+	EXPECT_LT(points, MAX_POINTS);
+	EXPECT_GT(caught, 0) << "some error unwound the streams to the script";
+}
+
+// The names in the folder, temporaries of a save included.
+static std::vector<std::string> folder_names(const std::string &p_folder) {
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(p_folder)) {
+		names.push_back(entry.path().filename().string());
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// The file object database: an error that unwinds the save while the object
+// writes itself leaves no temporary and no half-written file, and the next
+// save is written whole and loads back, in the object's one file.
+TEST_P(StoresUnwoundByScriptErrors, ASaveToTheFileDatabaseThatAnErrorUnwoundLeavesOneWholeFile) {
+	const std::string dir = resources / "objects";
+	lua("dir = '" + dir + "'");
+	LuaCountdown countdown(L);
+	lua(std::string("arm = ") + GetParam());
+	lua(lua_fixture("lua/stores_unwound_by_script_errors/object_in_the_file_database_with_a_script_getter.lua"));
+	ASSERT_EQ(eval("round('control')"), "0");
+	ASSERT_EQ(eval("stored()"), "0 control");
+	const std::vector<std::string> files = folder_names(dir);
+	ASSERT_EQ(files.size(), 1u);
+
+	int points = 0, caught = 0;
+	for (int n = 1; n <= MAX_POINTS; n++) {
+		StdoutCapture out;
+		bool fired = swept_round(n, "arm(n)", "answer = round('swept ' .. n)");
+		out.text();
+		if (!fired) {
+			break;
+		}
+		points++;
+		caught += global("caught") == "true";
+		ASSERT_EQ(folder_names(dir), files) << "after the error at point " << n;
+		const std::string marker = "after " + std::to_string(n);
+		ASSERT_EQ(eval("round('" + marker + "')"), "0") << "after the error at point " << n;
+		ASSERT_EQ(eval("stored()"), "0 " + marker) << "after the error at point " << n;
+		ASSERT_EQ(folder_names(dir), files) << "after the error at point " << n;
+	}
+	EXPECT_GT(points, 0);
+	EXPECT_LT(points, MAX_POINTS);
+	EXPECT_GT(caught, 0) << "some error unwound the save to the script";
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, StoresUnwoundByScriptErrors, testing::ValuesIn(arms),
