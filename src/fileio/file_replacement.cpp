@@ -43,8 +43,11 @@ Error FileReplacement::commit(int64_t p_expected_length) {
 		abandon(); // the content lacks what the failed script code did not give
 		return ERR_FILE_CANT_WRITE;
 	}
-	writing = false;
+	// Still writing while the stream commits: a script's stream commits
+	// through its own calls, and a Lua error that unwinds them leaves the
+	// save to the destructor, which abandons (closes) it.
 	Error err = file->commit_replacement(path, p_expected_length);
+	writing = false;
 	// A stream of a script's own runs script code in its close too.
 	return err == OK && !script_errors.seen() ? OK : ERR_FILE_CANT_WRITE;
 }
@@ -53,6 +56,8 @@ void FileReplacement::abandon() {
 	if (!writing) {
 		return;
 	}
-	writing = false;
+	// (As in commit: an abandon that a Lua error unwinds is done again by
+	// the destructor, where no script error may leave.)
 	file->abandon_replacement(path);
+	writing = false;
 }

@@ -250,5 +250,50 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveToTheFileDatabaseThatAnErrorUnwoundLeav
 	EXPECT_GT(caught, 0) << "some error unwound the save to the script";
 }
 
+// A settings file saved through a script's file access: an error that
+// unwinds the save, in its write slot or in the stream's own calls as the
+// save ends, leaves the stream closed, so the next save opens it and writes
+// the whole file.
+TEST_P(StoresUnwoundByScriptErrors, ASaveThroughAScriptStreamThatAnErrorUnwoundLeavesTheStreamClosed) {
+	if (std::string(GetParam()) == "arm_countdown") {
+		// A finaliser's error in the lookup of the stream's close override is
+		// dropped there, and the close is taken as missing: the stream stays
+		// open by that, whatever the save does.
+		GTEST_SKIP() << "a finaliser's error in an override's lookup is dropped by the lookup";
+	}
+	lua("file = 'res://settings.cfg'");
+	LuaCountdown countdown(L);
+	lua(std::string("arm = ") + GetParam());
+	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_file_over_a_script_stream.lua"));
+	auto entries = [](const std::string &p_marker) {
+		std::string text = "\n[game]\n\n";
+		for (int i = 1; i <= 5; i++) {
+			text += "key" + std::to_string(i) + "=" + p_marker + " " + std::to_string(i) + " \n";
+		}
+		return text;
+	};
+	ASSERT_EQ(eval("round('control')"), "0");
+	ASSERT_EQ(eval("written()"), entries("control"));
+
+	int points = 0, caught = 0;
+	for (int n = 1; n <= MAX_POINTS; n++) {
+		StdoutCapture out;
+		bool fired = swept_round(n, "arm(n)", "answer = round('swept ' .. n)");
+		out.text();
+		if (!fired) {
+			break;
+		}
+		points++;
+		caught += global("caught") == "true";
+		ASSERT_EQ(eval("access:is_open()"), "false") << "after the error at point " << n;
+		const std::string marker = "after " + std::to_string(n);
+		ASSERT_EQ(eval("round('" + marker + "')"), "0") << "after the error at point " << n;
+		ASSERT_EQ(eval("written()"), entries(marker)) << "after the error at point " << n;
+	}
+	EXPECT_GT(points, 0);
+	EXPECT_LT(points, MAX_POINTS);
+	EXPECT_GT(caught, 0) << "some error unwound the save to the script";
+}
+
 INSTANTIATE_TEST_SUITE_P(Errors, StoresUnwoundByScriptErrors, testing::ValuesIn(arms),
 		[](const testing::TestParamInfo<const char *> &p_info) { return std::string(p_info.param); });
