@@ -8,6 +8,7 @@
 #include "gui/base/skin_indices.h"
 #include "os/keyboard.h"
 #include "os/shell.h"
+#include "types/scoped_value.h"
 
 namespace GUI {
 
@@ -238,11 +239,11 @@ void TextEdit::adjust_viewport_to_cursor() {
 	if (!r || viewport_depth >= MAX_VIEWPORT_DEPTH) {
 		return;
 	}
-	viewport_depth++;
+	// The range's slots may raise a script error: the depth comes back as it unwinds.
+	ScopedValue<int> depth(viewport_depth, viewport_depth + 1);
 	r->set_max((double)rows.size());
 	r->set_page((double)visible);
 	r->set((double)first_row);
-	viewport_depth--;
 }
 
 void TextEdit::value_changed(double p_value) {
@@ -371,11 +372,11 @@ void TextEdit::set_row(int p_row) {
 	if (setting_row) {
 		return;
 	}
-	setting_row = true;
+	// Cleared also when a script error from the range's slots unwinds the move.
+	ScopedValue<bool> setting(setting_row, true);
 	cursor_row = clamp_int(p_row, 0, (int)rows.size() - 1);
 	cursor_col = get_char_pos_for(cursor_pixel_x, rows[cursor_row]);
 	adjust_viewport_to_cursor();
-	setting_row = false;
 }
 
 /* Editing */

@@ -1,0 +1,44 @@
+-- The error sweep over one scenario: for each kind of armed error and for
+-- n = 1, 2, ..., the scenario's slot calls ARM() where the engine's frame is
+-- under way, and the n-th point from there raises once; the round runs in a
+-- pcall. After each round whose error fired, check() runs the next round
+-- unarmed and answers whether it gave the control's result (and why not).
+-- The sweep of a kind ends at the first n whose error never fired. Answers,
+-- for each kind, how many of its errors fired and how many of them reached
+-- the script (the others were caught by the engine's own protected calls).
+function sweep(round, check)
+	local report = {}
+	for _, kind in ipairs({ "arm_allocation_failure", "arm_countdown" }) do
+		report[#report + 1] = sweep_kind(kind, round, check)
+	end
+	return table.concat(report, ", ")
+end
+
+function sweep_kind(kind, round, check)
+	local caught = 0
+	for n = 1, 5000 do
+		ARM = function() _G[kind](n) end
+		local ok = pcall(round)
+		ARM = nil
+		if not disarm_countdown() then
+			return kind .. " fired " .. (n - 1) .. " caught " .. caught
+		end
+		if not ok then
+			caught = caught + 1
+		end
+		local good, why = check()
+		if not good then
+			return kind .. " " .. n .. ": " .. why
+		end
+	end
+	return kind .. ": the errors never ended"
+end
+
+-- Calls ARM once, if a sweep set it.
+function arm_here()
+	local arm = ARM
+	ARM = nil
+	if arm then
+		arm()
+	end
+end
