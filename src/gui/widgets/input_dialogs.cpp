@@ -246,15 +246,25 @@ WindowBox *QuestionInputDialog::get_vb() {
 void QuestionInputDialog::button_pressed(int p_id) {
 	drop_retired();
 	ObjectWatch watch(this);
-	reporting++;
+	// Counts the report while it runs, also when a script error from its
+	// slots unwinds it, so that the rows replaced meanwhile are freed by the
+	// next call that finds no report running. A dialog that a receiver
+	// deleted (with its parent window) is not touched.
+	struct Report {
+		QuestionInputDialog *dialog;
+		const ObjectWatch &watch;
+		Report(QuestionInputDialog *p_dialog, const ObjectWatch &p_watch) :
+				dialog(p_dialog), watch(p_watch) { dialog->reporting++; }
+		~Report() {
+			if (!watch.gone()) {
+				dialog->reporting--;
+			}
+		}
+	} report(this, watch);
 	hide();
 	if (!watch.gone()) {
 		button_pressed_signal.call(p_id);
 	}
-	if (watch.gone()) {
-		return; // a receiver deleted the dialog (with its parent window)
-	}
-	reporting--;
 }
 
 } // namespace GUI

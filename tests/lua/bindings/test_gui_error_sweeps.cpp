@@ -26,6 +26,8 @@ struct SweepCase {
 const SweepCase SWEEPS[] = {
 	{ "an editor's row set while its range reports", "text_edit_set_row.lua", "t = nil range = nil column = nil editor_window = nil receiver = nil",
 			"50 50" }, // the row, and the range at it
+	{ "a question dialog's row replaced while its button reports", "question_dialog_press.lua", "q = nil B = nil receiver = nil",
+			"1 alive, true" }, // the current row's button alone, the dialog shown
 };
 
 void PrintTo(const SweepCase &p_case, std::ostream *r_out) {
