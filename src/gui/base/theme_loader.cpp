@@ -150,10 +150,18 @@ void ThemeLoader::open(String p_name) {
 	// A missing or unreadable skin.cfg has been reported by the reader and leaves the default theme.
 	// The file's other slots may be scripts: none may delete this loader while it reads.
 	RunningOperation running(this);
-	opening = true;
+	// The read's slots may raise a script error: as it unwinds, the handlers
+	// stop acting and what the read gathered goes, as after a whole read.
+	struct Reading {
+		ThemeLoader *loader;
+		explicit Reading(ThemeLoader *p_loader) :
+				loader(p_loader) { loader->opening = true; }
+		~Reading() {
+			loader->opening = false;
+			loader->clear_lists();
+		}
+	} reading(this);
 	config_file->load();
-	opening = false;
-	clear_lists();
 }
 
 String ThemeLoader::theme_file(const String &p_file) const {

@@ -6,6 +6,7 @@
 #include "gui/containers/grid_container.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/slider.h"
+#include "types/scoped_value.h"
 
 namespace GUI {
 
@@ -73,15 +74,14 @@ void ColorPicker::set_color(const Color &p_color, int p_alpha) {
 	alpha = (uint8_t)(p_alpha & 0xFF);
 	swatch->color = p_color;
 	swatch->update();
-	bool was_updating = updating;
-	updating = true;
+	// The sliders' slots may raise a script error: the flag comes back as it unwinds.
+	ScopedValue<bool> moving(updating, true);
 	set_channel(r_slider, color.r);
 	set_channel(g_slider, color.g);
 	set_channel(b_slider, color.b);
 	if (a_slider) {
 		set_channel(a_slider, alpha);
 	}
-	updating = was_updating;
 }
 
 void ColorPicker::color_changed_callback(double p_value) {

@@ -15,6 +15,7 @@
 #include "gui/widgets/window_box.h"
 #include "gui/widgets/window_top.h"
 #include "os/memory.h"
+#include "types/scoped_value.h"
 
 namespace GUI {
 
@@ -302,8 +303,9 @@ void FileDialog::refill_drives(const String &p_dir) {
 	}
 	drives->clear();
 	drives->show();
-	// Filling and selecting emit the combo's signal: no change of drive then.
-	updating_drives = true;
+	// Filling and selecting emit the combo's signal: no change of drive then
+	// (until the filling ends, also when a script error unwinds it).
+	ScopedValue<bool> filling(updating_drives, true);
 	int current = -1;
 	for (int i = 0; i < count; i++) {
 		String name = fs->get_drive(i);
@@ -315,7 +317,6 @@ void FileDialog::refill_drives(const String &p_dir) {
 	if (current >= 0) {
 		drives->select(current);
 	}
-	updating_drives = false;
 }
 
 void FileDialog::collect_entries(std::vector<String> &r_entries) {
@@ -380,9 +381,8 @@ void FileDialog::update_file_list() {
 	// inner listing leaves the cursor alone, so the two never call each other
 	// without end.
 	if (!placing_cursor) {
-		placing_cursor = true;
+		ScopedValue<bool> placing(placing_cursor, true);
 		file_list->set_cursor_pos(0);
-		placing_cursor = false;
 	}
 }
 

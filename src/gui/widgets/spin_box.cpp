@@ -6,6 +6,7 @@
 #include "gui/widgets/range_owner.h"
 #include "gui/widgets/up_down.h"
 #include "os/memory.h"
+#include "types/scoped_value.h"
 
 namespace GUI {
 
@@ -133,9 +134,9 @@ void SpinBox::show_value() {
 	if (!r) {
 		return;
 	}
-	updating = true;
+	// Cleared however the write ends, also by a script error unwinding it.
+	ScopedValue<bool> writing(updating, true);
 	line_edit->set_text(r->get_as_text());
-	updating = false;
 }
 
 void SpinBox::_value_changed(double p_value) {

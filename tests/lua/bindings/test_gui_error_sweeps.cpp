@@ -1,4 +1,4 @@
-// Script errors swept over every point of a GUI frame that calls slots (an allocation failing, a finaliser raising): after each caught error the frame's flags and counts are back, and the next round gives the control's result.
+// Script errors swept over every point of a GUI frame that calls slots or hooks (an allocation failing, a finaliser raising): after each caught error the frame's flags, counts and listings are back, and the next round gives the control's result.
 #include <gtest/gtest.h>
 
 #include <ctype.h>
@@ -6,28 +6,90 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "gui/widgets/child_order.h"
+#include "gui/widgets/color_picker.h"
+#include "gui/widgets/file_dialog_folder.h"
+#include "gui/widgets/slider.h"
 #include "lua/bindings/script_gui_test.h"
 #include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using test_support::lua_fixture;
 using test_support::LuaCountdown;
 
+// What a case's preparation may give its fixture.
+struct SweepWorld {
+	lua_State *L;
+	ColumnContainer *root; // the window's root column
+	test_support::TempFolder *folder;
+	std::string *clear_globals;
+};
+
 struct SweepCase {
 	const char *name;
 	const char *fixture; // under lua/bindings/gui_error_sweeps/
 	const char *globals; // the fixture's globals, cleared before the window goes
 	const char *control; // what a round gives with no error
+	// Gives the fixture what it works on, as the globals it names; may be null.
+	void (*prepare)(const SweepWorld &p_world);
 };
+
+// A picker in the window, as cp, and its blue slider's range, as blue.
+void prepare_color_picker(const SweepWorld &p_world) {
+	GUI::ColorPicker *picker = memnew(GUI::ColorPicker(false));
+	p_world.root->add(picker);
+	std::vector<GUI::Slider *> sliders;
+	for (GUI::Frame *part : children_of(picker)) {
+		if (GUI::Container *grid = dynamic_cast<GUI::Container *>(part)) {
+			for (GUI::Frame *cell : children_of(grid)) {
+				if (GUI::Slider *slider = dynamic_cast<GUI::Slider *>(cell)) {
+					sliders.push_back(slider);
+				}
+			}
+		}
+	}
+	ASSERT_EQ(sliders.size(), 3u);
+	tolua_pushusertype(p_world.L, picker, "GUI::ColorPicker");
+	lua_setglobal(p_world.L, "cp");
+	tolua_pushusertype(p_world.L, sliders[2]->get_range(), "GUI::RangeBase");
+	lua_setglobal(p_world.L, "blue");
+	*p_world.clear_globals += " cp = nil blue = nil";
+}
+
+// A folder of two files, as folder, listed through the real file system.
+void prepare_folder(const SweepWorld &p_world) {
+	file_dialog_test::use_real_file_system();
+	p_world.folder->write("a.txt", "a");
+	p_world.folder->write("b.txt", "b");
+	lua_pushstring(p_world.L, p_world.folder->path().c_str());
+	lua_setglobal(p_world.L, "folder");
+}
+
+// A theme folder holding themes/plain/skin.cfg, which sets the label margin, as themes.
+void prepare_theme(const SweepWorld &p_world) {
+	file_dialog_test::use_real_file_system();
+	p_world.folder->make_dir("plain");
+	p_world.folder->write("plain/skin.cfg", "[constant_list]\nLABEL_MARGIN = 7\n");
+	lua_pushstring(p_world.L, p_world.folder->path().c_str());
+	lua_setglobal(p_world.L, "themes");
+}
 
 const SweepCase SWEEPS[] = {
 	{ "an editor's row set while its range reports", "text_edit_set_row.lua", "t = nil range = nil column = nil editor_window = nil receiver = nil",
-			"50 50" }, // the row, and the range at it
+			"50 50", nullptr }, // the row, and the range at it
 	{ "a question dialog's row replaced while its button reports", "question_dialog_press.lua", "q = nil B = nil receiver = nil",
-			"1 alive, true" }, // the current row's button alone, the dialog shown
+			"1 alive, true", nullptr }, // the current row's button alone, the dialog shown
+	{ "a colour picker's sliders moved by set_color", "color_picker_set_color.lua", "receiver = nil",
+			"200 heard 1", prepare_color_picker }, // the slider's value, heard once as the colour
+	{ "a file dialog's cursor placed by a listing", "file_dialog_cursor.lua", "d = nil LAST = nil",
+			"heard 1 on a.txt", prepare_folder },
+	{ "a theme loader reading its theme", "theme_loader_open.lua", "loader = nil cf = nil fa = nil skin = nil theme_window = nil receiver = nil",
+			"default, then 7", prepare_theme }, // the script's own read changes nothing; the theme sets the margin
 };
 
 void PrintTo(const SweepCase &p_case, std::ostream *r_out) {
@@ -36,14 +98,20 @@ void PrintTo(const SweepCase &p_case, std::ostream *r_out) {
 
 class GuiErrorSweeps : public ScriptGuiTest, public testing::WithParamInterface<SweepCase> {
 protected:
+	test_support::TempFolder folder;
+
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
 		publish_window();
 		clear_globals = std::string(GetParam().globals) + " result = nil CONTROL = nil ARM = nil";
+		if (GetParam().prepare) {
+			GetParam().prepare(SweepWorld{ L, root, &folder, &clear_globals });
+		}
 	}
 };
 
 TEST_P(GuiErrorSweeps, EachCaughtErrorLeavesTheNextRoundAsTheControls) {
+	ASSERT_FALSE(HasFatalFailure());
 	LuaCountdown countdown(L);
 	lua(lua_fixture("lua/bindings/gui_error_sweeps/sweep.lua"));
 	// The slots' own caught errors print their tracebacks.
@@ -60,7 +128,8 @@ TEST_P(GuiErrorSweeps, EachCaughtErrorLeavesTheNextRoundAsTheControls) {
 	ASSERT_EQ(sscanf(result.c_str(), "arm_allocation_failure fired %d caught %d, arm_countdown fired %d caught %d",
 					  &fired_allocation, &caught_allocation, &fired_finaliser, &caught_finaliser),
 			4)
-			<< result << "\n" << printed.substr(0, 2000);
+			<< result << "\n"
+			<< printed.substr(0, 2000);
 	EXPECT_GT(fired_allocation, 0) << result;
 	EXPECT_GT(fired_finaliser, 0) << result;
 	EXPECT_GT(caught_allocation + caught_finaliser, 0) << result;

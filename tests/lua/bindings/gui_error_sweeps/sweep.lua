@@ -6,20 +6,28 @@
 -- The sweep of a kind ends at the first n whose error never fired. Answers,
 -- for each kind, how many of its errors fired and how many of them reached
 -- the script (the others were caught by the engine's own protected calls).
-function sweep(round, check)
+-- With from_start, the n-th point counts from the round's start instead, and
+-- nothing waits for ARM().
+function sweep(round, check, from_start)
 	local report = {}
 	for _, kind in ipairs({ "arm_allocation_failure", "arm_countdown" }) do
-		report[#report + 1] = sweep_kind(kind, round, check)
+		report[#report + 1] = sweep_kind(kind, round, check, from_start)
 	end
 	return table.concat(report, ", ")
 end
 
-function sweep_kind(kind, round, check)
+function sweep_kind(kind, round, check, from_start)
 	local caught = 0
 	for n = 1, 5000 do
-		ARM = function() _G[kind](n) end
-		local ok = pcall(round)
-		ARM = nil
+		local ok
+		if from_start then
+			_G[kind](n)
+			ok = pcall(round)
+		else
+			ARM = function() _G[kind](n) end
+			ok = pcall(round)
+			ARM = nil
+		end
 		if not disarm_countdown() then
 			return kind .. " fired " .. (n - 1) .. " caught " .. caught
 		end
