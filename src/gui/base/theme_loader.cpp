@@ -5,6 +5,7 @@
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
+#include "os/access_owner.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "types/running_operation.h"
@@ -392,18 +393,22 @@ int ThemeLoader::get_font_cache_for(String p_file) {
 	font_handle = -1;
 	font_height = -1;
 	font_ascent = -1;
-	FileAccess *file = FileAccess::create();
+	// The read's handlers call the painter, which may be a script's: a script
+	// error unwinding the read still closes and frees the file and its reader
+	// (the reader first, since it uses the file).
+	AccessOwner<FileAccess> file(FileAccess::create());
 	if (!file) {
 		return -1;
 	}
-	ConfigFile *font_file = memnew(ConfigFile(file));
-	font_file->set_path(path);
-	font_file->read_entry_signal.connect(Method3<String, String, String>(this, &ThemeLoader::read_font_entry));
-	font_file->read_section_end_signal.connect(Method1<String>(this, &ThemeLoader::read_font_section));
-	Error err = font_file->load();
+	struct Reader {
+		ConfigFile *config;
+		~Reader() { memdelete(config); }
+	} font_file{ memnew(ConfigFile(file.get())) };
+	font_file.config->set_path(path);
+	font_file.config->read_entry_signal.connect(Method3<String, String, String>(this, &ThemeLoader::read_font_entry));
+	font_file.config->read_section_end_signal.connect(Method1<String>(this, &ThemeLoader::read_font_section));
+	Error err = font_file.config->load();
 	int handle = font_handle;
-	memdelete(font_file);
-	memdelete(file);
 	font_handle = -1;
 	if (err != OK || handle < 0) {
 		return -1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctype.h>
+#include <dirent.h>
 #include <stdio.h>
 
 #include <ostream>
@@ -79,6 +80,32 @@ void prepare_theme(const SweepWorld &p_world) {
 	lua_setglobal(p_world.L, "themes");
 }
 
+// The file descriptors the process holds open.
+int open_files(lua_State *L) {
+	int count = 0;
+	if (DIR *dir = opendir("/proc/self/fd")) {
+		while (readdir(dir)) {
+			count++;
+		}
+		closedir(dir);
+	}
+	lua_pushinteger(L, count);
+	return 1;
+}
+
+// A theme in themes/fonted whose label font comes from a font file, as
+// themes, and open_files for the script.
+void prepare_font_theme(const SweepWorld &p_world) {
+	file_dialog_test::use_real_file_system();
+	p_world.folder->make_dir("fonted");
+	p_world.folder->write("fonted/skin.cfg", "[font_list]\nLABEL = small_font.cfg\n");
+	p_world.folder->write("fonted/small_font.cfg",
+			"[info]\nheight = 14\nascent = 11\n\n[characters]\n65 = 0,0,8,14,glyphs.png\n66 = 8,0,7,14,3,glyphs.png\n");
+	lua_pushstring(p_world.L, p_world.folder->path().c_str());
+	lua_setglobal(p_world.L, "themes");
+	lua_register(p_world.L, "open_files", open_files);
+}
+
 const SweepCase SWEEPS[] = {
 	{ "an editor's row set while its range reports", "text_edit_set_row.lua", "t = nil range = nil column = nil editor_window = nil receiver = nil",
 			"50 50", nullptr }, // the row, and the range at it
@@ -89,7 +116,9 @@ const SweepCase SWEEPS[] = {
 	{ "a file dialog's cursor placed by a listing", "file_dialog_cursor.lua", "d = nil LAST = nil",
 			"heard 1 on a.txt", prepare_folder },
 	{ "a theme loader reading its theme", "theme_loader_open.lua", "loader = nil cf = nil fa = nil skin = nil theme_window = nil receiver = nil",
-			"default, then 7", prepare_theme }, // the script's own read changes nothing; the theme sets the margin
+			"default, then 7", prepare_theme },
+	{ "a theme loader reading a font file of its theme", "theme_loader_font.lua",
+			"loader = nil fa = nil skin = nil theme_window = nil painter = nil", "2 characters, 0 more files open", prepare_font_theme }, // the script's own read changes nothing; the theme sets the margin
 };
 
 void PrintTo(const SweepCase &p_case, std::ostream *r_out) {
