@@ -106,6 +106,19 @@ void Window::check_size_updates() {
 	}
 	if (size_changed && root_frame) {
 		uint64_t cut_short = ScriptErrors::cut_short_count();
+		// The passes call the frames' hooks, which may be scripts: a script
+		// error unwinding them leaves the tree to be laid out again by the
+		// next check. (A window deleted meanwhile waits to be freed until the
+		// outermost handler scope ends.)
+		struct Layout {
+			Window *window;
+			bool done = false;
+			~Layout() {
+				if (!done) {
+					window->size_changed = true;
+				}
+			}
+		} layout{ this };
 		for (int pass = 0; pass < 2; pass++) {
 			size_changed = false;
 			Point m = root_frame->get_minimum_size();
@@ -122,6 +135,7 @@ void Window::check_size_updates() {
 		// A script override that met Lua's nesting limit answered nothing:
 		// the next check lays the tree out again.
 		size_changed = ScriptErrors::cut_short_count() != cut_short;
+		layout.done = true;
 		if (root_frame && !no_local_updates && root) {
 			Point at = root_frame->get_global_pos();
 			if (parent) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/containers/box_container.h"
 #include "gui/widgets/child_order.h"
 #include "gui/widgets/color_picker.h"
 #include "gui/widgets/file_dialog_folder.h"
@@ -106,6 +107,14 @@ void prepare_font_theme(const SweepWorld &p_world) {
 	lua_register(p_world.L, "open_files", open_files);
 }
 
+// A column in the window's root, as column.
+void prepare_column(const SweepWorld &p_world) {
+	GUI::VBoxContainer *column = memnew(GUI::VBoxContainer);
+	p_world.root->add(column);
+	tolua_pushusertype(p_world.L, column, "GUI::VBoxContainer");
+	lua_setglobal(p_world.L, "column");
+}
+
 const SweepCase SWEEPS[] = {
 	{ "an editor's row set while its range reports", "text_edit_set_row.lua", "t = nil range = nil column = nil editor_window = nil receiver = nil",
 			"50 50", nullptr }, // the row, and the range at it
@@ -116,9 +125,11 @@ const SweepCase SWEEPS[] = {
 	{ "a file dialog's cursor placed by a listing", "file_dialog_cursor.lua", "d = nil LAST = nil",
 			"heard 1 on a.txt", prepare_folder },
 	{ "a theme loader reading its theme", "theme_loader_open.lua", "loader = nil cf = nil fa = nil skin = nil theme_window = nil receiver = nil",
-			"default, then 7", prepare_theme },
+			"default, then 7", prepare_theme }, // the script's own read changes nothing; the theme sets the margin
 	{ "a theme loader reading a font file of its theme", "theme_loader_font.lua",
-			"loader = nil fa = nil skin = nil theme_window = nil painter = nil", "2 characters, 0 more files open", prepare_font_theme }, // the script's own read changes nothing; the theme sets the margin
+			"loader = nil fa = nil skin = nil theme_window = nil painter = nil", "2 characters, 0 more files open", prepare_font_theme },
+	{ "a window laying out a script widget", "window_layout.lua", "w = nil column = nil",
+			"30 then 20", prepare_column }, // the height asked for before the round, then the one asked for after
 };
 
 void PrintTo(const SweepCase &p_case, std::ostream *r_out) {

@@ -2,23 +2,27 @@
 -- n = 1, 2, ..., the scenario's slot calls ARM() where the engine's frame is
 -- under way, and the n-th point from there raises once; the round runs in a
 -- pcall. After each round whose error fired, check() runs the next round
--- unarmed and answers whether it gave the control's result (and why not).
+-- unarmed and answers whether it gave the control's result (and why not); it
+-- is told whether the error reached the script.
 -- The sweep of a kind ends at the first n whose error never fired. Answers,
 -- for each kind, how many of its errors fired and how many of them reached
 -- the script (the others were caught by the engine's own protected calls).
 -- With from_start, the n-th point counts from the round's start instead, and
--- nothing waits for ARM().
-function sweep(round, check, from_start)
+-- nothing waits for ARM(); setup, if given, runs unarmed before each round.
+function sweep(round, check, from_start, setup)
 	local report = {}
 	for _, kind in ipairs({ "arm_allocation_failure", "arm_countdown" }) do
-		report[#report + 1] = sweep_kind(kind, round, check, from_start)
+		report[#report + 1] = sweep_kind(kind, round, check, from_start, setup)
 	end
 	return table.concat(report, ", ")
 end
 
-function sweep_kind(kind, round, check, from_start)
+function sweep_kind(kind, round, check, from_start, setup)
 	local caught = 0
 	for n = 1, 5000 do
+		if setup then
+			setup()
+		end
 		local ok
 		if from_start then
 			_G[kind](n)
@@ -34,9 +38,9 @@ function sweep_kind(kind, round, check, from_start)
 		if not ok then
 			caught = caught + 1
 		end
-		local good, why = check()
+		local good, why = check(ok)
 		if not good then
-			return kind .. " " .. n .. ": " .. why
+			return kind .. " " .. n .. ": " .. why .. (ok and " (the engine caught the error)" or " (the error reached the script)")
 		end
 	end
 	return kind .. ": the errors never ended"
