@@ -41,37 +41,53 @@ void Label::rebuild_line_cache() {
 	if (!painter) {
 		return;
 	}
-	free_line_cache();
 	int length = text.length();
 	if (length == 0) {
+		free_line_cache();
 		return;
 	}
 	int count = 1;
 	for (int i = 0; i < length; i++) {
 		count += text[i] == '\n' ? 1 : 0;
 	}
-	lines = memnew_arr(Line, count);
-	if (!lines) {
+	// Built aside and put in place whole: the font's measures come from the
+	// painter, which may be a script's, and a script error unwinding the
+	// build frees the part built and leaves the cache as it was.
+	struct Building {
+		Line *lines;
+		~Building() {
+			if (lines) {
+				memdelete_arr(lines);
+			}
+		}
+	} built{ memnew_arr(Line, count) };
+	if (!built.lines) {
+		free_line_cache();
 		return;
 	}
-	line_count = count;
+	int widest = 0;
 	int f = font(FONT_LABEL);
 	int line = 0;
 	int begin = 0;
 	long long width = 0;
 	for (int j = 0; j <= length; j++) {
 		if (j == length || text[j] == '\n') {
-			Line &l = lines[line++];
+			Line &l = built.lines[line++];
 			l.end = j;
 			l.width = layout_clamp(width);
 			l.text = text.substr(begin, j - begin);
-			widest_line = l.width > widest_line ? l.width : widest_line;
+			widest = l.width > widest ? l.width : widest;
 			begin = j + 1;
 			width = 0;
 			continue;
 		}
 		width += painter->get_font_char_width(f, (unsigned int)text[j]);
 	}
+	free_line_cache();
+	lines = built.lines;
+	built.lines = nullptr;
+	line_count = count;
+	widest_line = widest;
 }
 
 void Label::set_in_window() {
@@ -82,8 +98,21 @@ void Label::set_text(const String &p_text) {
 	if (p_text == text) {
 		return;
 	}
+	// A script error unwinding the cache's build leaves the label as it was,
+	// old text and all, so that setting the new text again builds it again.
+	struct TextChange {
+		Label *label;
+		String old;
+		bool done = false;
+		~TextChange() {
+			if (!done) {
+				label->text = old;
+			}
+		}
+	} change{ this, text };
 	text = p_text;
 	rebuild_line_cache();
+	change.done = true;
 	check_minimum_size();
 	update();
 }

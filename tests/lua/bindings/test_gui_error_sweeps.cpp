@@ -130,6 +130,8 @@ const SweepCase SWEEPS[] = {
 			"loader = nil fa = nil skin = nil theme_window = nil painter = nil", "2 characters, 0 more files open", prepare_font_theme },
 	{ "a window laying out a script widget", "window_layout.lua", "w = nil column = nil",
 			"30 then 20", prepare_column }, // the height asked for before the round, then the one asked for after
+	{ "a label measuring its text through a script's painter", "label_set_text.lua",
+			"label = nil column = nil label_window = nil painter = nil", "15 wide", nullptr }, // the widest line: three characters of 5
 };
 
 void PrintTo(const SweepCase &p_case, std::ostream *r_out) {
