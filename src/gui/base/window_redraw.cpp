@@ -4,6 +4,7 @@
 #include "gui/base/window.h"
 #include "gui/base/window_private.h"
 #include "os/memory.h"
+#include "types/no_raise_scope.h"
 #include "types/scoped_value.h"
 #include "types/script_errors.h"
 
@@ -223,7 +224,22 @@ void Window::check_for_updates() {
 	if (!parent && root_data) {
 		check_tooltip_and_cursor_at_pos(root_data->last_mouse_pos, false);
 	}
+	// One-shot, so emptied after its emission, also when a script error from
+	// its slots unwinds it (there where no error may leave, in a destructor):
+	// else the slots it reached would hear the next check again.
+	struct OneShot {
+		Window *window;
+		const WatchWindow &watch;
+		bool done = false;
+		~OneShot() {
+			if (!done && !watch.gone()) {
+				NoRaiseScope no_raise;
+				window->update_signal.clear();
+			}
+		}
+	} one_shot{ this, watch };
 	update_signal.call();
+	one_shot.done = true;
 	if (watch.gone()) {
 		return;
 	}

@@ -132,6 +132,8 @@ const SweepCase SWEEPS[] = {
 			"30 then 20", prepare_column }, // the height asked for before the round, then the one asked for after
 	{ "a label measuring its text through a script's painter", "label_set_text.lua",
 			"label = nil column = nil label_window = nil painter = nil", "15 wide", nullptr }, // the widest line: three characters of 5
+	{ "a window emitting its one-shot update signal", "window_update_signal.lua", "receiver = nil",
+			"1 then 0", nullptr }, // heard by the next check, and by no later one
 };
 
 void PrintTo(const SweepCase &p_case, std::ostream *r_out) {
