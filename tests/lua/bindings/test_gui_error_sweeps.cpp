@@ -116,22 +116,22 @@ void prepare_column(const SweepWorld &p_world) {
 }
 
 const SweepCase SWEEPS[] = {
-	{ "an editor's row set while its range reports", "text_edit_set_row.lua", "t = nil range = nil column = nil editor_window = nil receiver = nil",
+	{ "an editor's row set while its range reports", "text_edit_set_row.lua", "editor_window:delete() t = nil range = nil column = nil editor_window = nil receiver = nil",
 			"50 50", nullptr }, // the row, and the range at it
-	{ "a question dialog's row replaced while its button reports", "question_dialog_press.lua", "q = nil B = nil receiver = nil",
+	{ "a question dialog's row replaced while its button reports", "question_dialog_press.lua", "q:delete() q = nil B = nil receiver = nil",
 			"1 alive, true", nullptr }, // the current row's button alone, the dialog shown
 	{ "a colour picker's sliders moved by set_color", "color_picker_set_color.lua", "receiver = nil",
 			"200 heard 1", prepare_color_picker }, // the slider's value, heard once as the colour
-	{ "a file dialog's cursor placed by a listing", "file_dialog_cursor.lua", "d = nil LAST = nil",
+	{ "a file dialog's cursor placed by a listing", "file_dialog_cursor.lua", "d:delete() d = nil LAST = nil",
 			"heard 1 on a.txt", prepare_folder },
-	{ "a theme loader reading its theme", "theme_loader_open.lua", "loader = nil cf = nil fa = nil skin = nil theme_window = nil receiver = nil",
+	{ "a theme loader reading its theme", "theme_loader_open.lua", "loader:delete() theme_window:delete() cf:delete() fa:delete() loader = nil cf = nil fa = nil skin = nil theme_window = nil receiver = nil",
 			"default, then 7", prepare_theme }, // the script's own read changes nothing; the theme sets the margin
 	{ "a theme loader reading a font file of its theme", "theme_loader_font.lua",
-			"loader = nil fa = nil skin = nil theme_window = nil painter = nil", "2 characters, 0 more files open", prepare_font_theme },
+			"loader:delete() theme_window:delete() cf:delete() fa:delete() painter:delete() loader = nil cf = nil fa = nil skin = nil theme_window = nil painter = nil", "2 characters, 0 more files open", prepare_font_theme },
 	{ "a window laying out a script widget", "window_layout.lua", "w = nil column = nil",
 			"30 then 20", prepare_column }, // the height asked for before the round, then the one asked for after
 	{ "a label measuring its text through a script's painter", "label_set_text.lua",
-			"label = nil column = nil label_window = nil painter = nil", "15 wide", nullptr }, // the widest line: three characters of 5
+			"label_window:delete() painter:delete() label = nil column = nil label_window = nil painter = nil", "15 wide", nullptr }, // the widest line: three characters of 5
 	{ "a window emitting its one-shot update signal", "window_update_signal.lua", "receiver = nil",
 			"1 then 0", nullptr }, // heard by the next check, and by no later one
 };
