@@ -1,6 +1,71 @@
 // The octree-backed spatial indexer: culling, the per-object and global lights, fog, the draw callbacks and segment queries.
 #include "render/default_indexer.h"
 
+#include "types/no_raise_scope.h"
+
+// The callbacks phase of a render, for the life of the scope: removals made
+// meanwhile wait, and are carried out when it ends.
+class DefaultIndexer::CallbackPhase {
+	DefaultIndexer &indexer;
+
+public:
+	explicit CallbackPhase(DefaultIndexer &p_indexer) :
+			indexer(p_indexer) {
+		indexer.rendering = true;
+	}
+	~CallbackPhase() {
+		indexer.rendering = false;
+		indexer.destroy_doomed();
+	}
+	CallbackPhase(const CallbackPhase &) = delete;
+	CallbackPhase &operator=(const CallbackPhase &) = delete;
+};
+
+// The indexer's fog and the scene a render opens in the renderer. close()
+// ends them in order; what a Lua error left open, the destructor ends, its
+// calls protected (a script renderer's overrides run in them).
+class DefaultIndexer::OpenScene {
+	const DefaultIndexer &indexer;
+	bool fog_set = false;
+	bool scene_begun = false;
+
+public:
+	explicit OpenScene(const DefaultIndexer &p_indexer) :
+			indexer(p_indexer) {}
+	void open(Renderer *r) {
+		const DefaultIndexer &i = indexer;
+		r->render_set_fog(i.mode, i.density, i.start, i.end, i.index, i.color, i.coord_src);
+		fog_set = true;
+		r->render_scene_begin();
+		scene_begun = true;
+	}
+	void close() {
+		// A callback may have destroyed the renderer.
+		Renderer *r = Renderer::get_singleton();
+		if (!r) {
+			fog_set = scene_begun = false;
+			return;
+		}
+		if (scene_begun) {
+			r->render_scene_end();
+			scene_begun = false;
+		}
+		if (fog_set) {
+			const DefaultIndexer &i = indexer;
+			r->render_set_fog(Renderer::FOG_DISABLED, i.density, i.start, i.end, i.index, i.color, i.coord_src);
+			fog_set = false;
+		}
+	}
+	~OpenScene() {
+		if (fog_set || scene_begun) {
+			NoRaiseScope no_raise;
+			close();
+		}
+	}
+	OpenScene(const OpenScene &) = delete;
+	OpenScene &operator=(const OpenScene &) = delete;
+};
+
 void DefaultObject::set_visible_callback(const Method1<const SpatialRenderData &> &p_method) {
 	visible_callback.clear();
 	if (p_method.get_binder() || p_method.get_target()) {
@@ -148,15 +213,16 @@ void DefaultIndexer::render() {
 		return;
 	}
 
-	rendering = true;
+	CallbackPhase phase(*this);
 	for (int i = 0; i < count; i++) {
 		if (!cull_buffer[i]->removed) {
 			cull_buffer[i]->visible_callback.call(data);
 		}
 	}
 	draw_scene(count, data, lights, global_count);
-	rendering = false;
+}
 
+void DefaultIndexer::destroy_doomed() {
 	while (doomed) {
 		DefaultObject *object = doomed;
 		doomed = object->chain_next;
@@ -171,8 +237,8 @@ void DefaultIndexer::draw_scene(int p_count, const SpatialRenderData &p_data, IR
 	if (!r) {
 		return;
 	}
-	r->render_set_fog(mode, density, start, end, index, color, coord_src);
-	r->render_scene_begin();
+	OpenScene scene(*this);
+	scene.open(r);
 	render_scene_signal.call();
 	for (int i = 0; i < p_count; i++) {
 		DefaultObject *object = cull_buffer[i];
@@ -187,12 +253,7 @@ void DefaultIndexer::draw_scene(int p_count, const SpatialRenderData &p_data, IR
 		r->render_set_lights(p_lights, light_count);
 		object->draw_callback.call(p_data);
 	}
-	r = Renderer::get_singleton();
-	if (!r) {
-		return;
-	}
-	r->render_scene_end();
-	r->render_set_fog(Renderer::FOG_DISABLED, density, start, end, index, color, coord_src);
+	scene.close();
 }
 
 void DefaultIndexer::add_light(const IRef<Light> &p_light) {

@@ -84,6 +84,11 @@ private:
 	// ends, and what would refill cull_buffer is refused.
 	bool rendering = false;
 	DefaultObject *doomed = nullptr;
+	// Scope objects of a render: its callbacks phase, and the fog and scene
+	// it opens in the renderer. A Lua error that unwinds the render (from a
+	// push of a script callback's call, say) ends both as it passes.
+	class CallbackPhase;
+	class OpenScene;
 
 	// True (after the report) unless the object was made by this indexer and
 	// is still registered.
@@ -92,6 +97,8 @@ private:
 	static void destroy(DefaultObject *p_object);
 	// The fog, the scene and each culled object's lights and draw callback.
 	void draw_scene(int p_count, const SpatialRenderData &p_data, IRef<Light> *p_lights, int p_global_count);
+	// Destroys the objects removed during the render that ended.
+	void destroy_doomed();
 	int draw_lights(const DefaultObject *p_object, IRef<Light> *r_lights, int p_global_count) const;
 
 	DefaultIndexer(const DefaultIndexer &) = delete;

@@ -8,6 +8,7 @@
 #include "lua/lua_test_support.h"
 #include "render/default_indexer.h"
 #include "support/fake_renderer.h"
+#include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
 
 namespace {
@@ -23,6 +24,7 @@ public:
 	std::vector<int> light_counts;
 	std::vector<FogMode> fog_modes;
 	std::vector<float> fog_densities;
+	int open_scenes = 0; // scenes begun and not yet ended
 
 	IRef<Light> create_light() override { return iref_from_new<Light>(memnew(Light_GL)); }
 	void render_set_matrix(MatrixMode p_mode, const Matrix4 &p_matrix) override { matrices[p_mode] = p_matrix; }
@@ -32,6 +34,8 @@ public:
 		fog_modes.push_back(p_mode);
 		fog_densities.push_back(p_density);
 	}
+	void render_scene_begin() override { open_scenes++; }
+	void render_scene_end() override { open_scenes--; }
 	SpatialIndexer *get_spatial_indexer() override { return indexer; }
 	~IndexingRenderer() { memdelete(indexer); }
 };
@@ -87,6 +91,46 @@ TEST_F(ScriptSpatial, ACallbackThatFailsDoesNotStopTheRender) {
 	lua_test::StdoutCapture quiet;
 	lua(lua_fixture("lua/bindings/script_api_spatial/a_callback_that_fails_does_not_stop_the_render.lua"));
 	EXPECT_EQ(log(), "drawn");
+}
+
+// A Lua error that leaves a render at any of its calls into Lua (a finaliser's
+// error or memory running out at a push, caught by the script) leaves nothing
+// of that render behind: the next render calls every callback as a render
+// without the error does, and the renderer's scene is closed and its fog off.
+TEST_F(ScriptSpatial, ACaughtErrorThatLeavesARenderLeavesTheNextRenderWhole) {
+	lua(lua_fixture("lua/bindings/script_api_spatial/a_caught_error_that_leaves_a_render_leaves_the_next_render_whole.lua"));
+	const std::string control = "a visible 1, b visible 1, scene 1, a draw 1, b draw 1";
+	ASSERT_EQ(eval("round()"), control);
+	test_support::LuaCountdown countdown(L);
+	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
+		int left_the_render = 0;
+		int n = 1;
+		for (; n < 2000; n++) {
+			std::string next;
+			{
+				lua_test::StdoutCapture quiet; // (errors inside a callback print their tracebacks)
+				lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
+			}
+			if (eval("fired") != "true") {
+				break;
+			}
+			std::string error = eval("err");
+			if (eval("ok") == "false") {
+				left_the_render++;
+			}
+			EXPECT_EQ(renderer->open_scenes, 0) << arm << " " << n << ": " << error;
+			ASSERT_FALSE(renderer->fog_modes.empty());
+			EXPECT_EQ(renderer->fog_modes.back(), Renderer::FOG_DISABLED) << arm << " " << n << ": " << error;
+			renderer->open_scenes = 0;
+			{
+				lua_test::StdoutCapture quiet;
+				next = eval("round()");
+			}
+			EXPECT_EQ(next, control) << arm << " " << n << ": " << error;
+		}
+		EXPECT_LT(n, 2000) << arm;
+		EXPECT_GT(left_the_render, 0) << arm;
+	}
 }
 
 TEST_F(ScriptSpatial, NilClearsACallback) {
