@@ -345,12 +345,16 @@ void Node::_set_inside_scene(bool p_inside) {
 			return;
 		}
 	}
-	event_signal.call(p_inside ? EVENT_ENTER_SCENE : EVENT_EXIT_SCENE);
-	if (scene_walks != walk) {
-		return;
+	if (heard_inside != p_inside) {
+		heard_inside = p_inside;
+		event_signal.call(p_inside ? EVENT_ENTER_SCENE : EVENT_EXIT_SCENE);
+		if (scene_walks != walk) {
+			return;
+		}
 	}
 	SceneMainLoop *loop = SceneMainLoop::get_singleton();
-	if (loop) {
+	if (loop && loop_heard_inside != p_inside) {
+		loop_heard_inside = p_inside;
 		if (p_inside) {
 			loop->node_enter_scene_signal.call(IRef<Node>(this));
 		} else {

@@ -58,6 +58,13 @@ private:
 	// Counts this node's entries and exits: a walk that finds it changed
 	// after a handler ran was overtaken by a later entry or exit.
 	uint32_t scene_walks = 0;
+	// Whether the last scene event this node emitted was EVENT_ENTER_SCENE,
+	// and likewise the last of the scene main loop's signals about it. A
+	// walk overtaken before it told of the node tells nothing, and so does
+	// the opposite walk that overtook it: what is heard of a node alternates,
+	// enter first.
+	bool heard_inside = false;
+	bool loop_heard_inside = false;
 	List<IRef<Node> > children;
 	// How this node is known in its parent's name index.
 	enum NameListing {

@@ -101,4 +101,70 @@ TEST(ScriptSceneLoop, ALevelSwitchedFromAnEnterHandlerLeavesNothingOfTheOldLevel
 	}
 }
 
+// A node's scene events, and what the loop's signals tell of it, alternate
+// enter first, whatever a handler does to its place meanwhile: a walk that
+// another walk overtook before it reached the node tells nothing of it, and
+// neither does the walk that overtook it. Each case's hearing is what that
+// rule gives for the order of the walks (children before their parent).
+struct Hearing {
+	const char *who; // the node whose handler moves the parent
+	const char *event; // "enter" or "exit": the handler's event
+	const char *steps; // what the handler does, its first `times` runs
+	int times;
+	const char *script; // what the script does afterwards
+	const char *heard; // the printed line
+};
+
+void expect_alternating(const std::string &p_words, bool p_inside, const std::string &p_case) {
+	std::string expected_next = "enter";
+	std::string last;
+	size_t at = 0;
+	while (at < p_words.size()) {
+		size_t end = p_words.find(' ', at);
+		std::string word = p_words.substr(at, end == std::string::npos ? std::string::npos : end - at);
+		EXPECT_EQ(word, expected_next) << p_case << ": " << p_words;
+		expected_next = word == "enter" ? "exit" : "enter";
+		last = word;
+		at = end == std::string::npos ? p_words.size() : end + 1;
+	}
+	EXPECT_EQ(last == "enter", p_inside) << p_case << ": " << p_words;
+}
+
+TEST(ScriptSceneLoop, ANodeHearsAnExitOnlyAfterItsEnter) {
+	const Hearing cases[] = {
+		// A level switched from an enter handler: the parent never entered.
+		{ "c", "enter", "out", 1, "in", "parent heard:  | child heard: enter exit | loop told:  | inside: false" },
+		// Taken out and put back twice, then out, by the script and the handler.
+		{ "c", "enter", "out", 3, "in in in",
+				"parent heard:  | child heard: enter exit enter exit enter exit | loop told:  | inside: false" },
+		// Out, in, out, in, out from one enter handler.
+		{ "c", "enter", "out in out in out", 1, "in",
+				"parent heard: enter exit enter exit | child heard: enter exit enter exit enter exit | "
+				"loop told: enter exit enter exit | inside: false" },
+		// Put back from an exit handler: it never left.
+		{ "c", "exit", "in", 1, "in out", "parent heard: enter | child heard: enter exit enter | loop told: enter | inside: true" },
+		{ "c", "exit", "in out in", 1, "in out",
+				"parent heard: enter exit enter | child heard: enter exit enter exit enter | loop told: enter exit enter | inside: true" },
+		// Taken out by its own enter handler: it heard both, the loop neither.
+		{ "p", "enter", "out", 1, "in", "parent heard: enter exit | child heard: enter exit | loop told:  | inside: false" },
+	};
+	for (const Hearing &c : cases) {
+		std::string label = std::string(c.who) + " " + c.event + " \"" + c.steps + "\" x" + std::to_string(c.times) + ", then \"" + c.script + "\"";
+		SCOPED_TRACE(label);
+		ProgramRun r = run_script(lua_fixture("lua/bindings/script_api_scene_loop/a_node_hears_an_exit_only_after_its_enter.lua",
+				{ { "who", c.who }, { "event", c.event }, { "steps", c.steps }, { "times", std::to_string(c.times) }, { "script", c.script } }));
+		EXPECT_EQ(r.status, 0) << r.out;
+		EXPECT_EQ(r.out, std::string(c.heard) + "\n");
+		// Whatever the line, each of its three hearings alternates and ends as the node stands.
+		bool inside = r.out.find("inside: true") != std::string::npos;
+		for (const char *part : { "parent heard: ", "child heard: ", "loop told: " }) {
+			size_t from = r.out.find(part);
+			ASSERT_NE(from, std::string::npos) << r.out;
+			from += std::string(part).size();
+			size_t to = r.out.find(" |", from);
+			expect_alternating(r.out.substr(from, to - from), inside, label + ", " + part);
+		}
+	}
+}
+
 } // namespace
