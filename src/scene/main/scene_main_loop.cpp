@@ -8,6 +8,7 @@
 #include "scene/nodes/scene_node.h"
 #include "types/typedefs.h"
 #include "types/performance_metrics.h"
+#include "types/no_raise_scope.h"
 #include "types/scoped_value.h"
 
 SceneMainLoop *SceneMainLoop::singleton = nullptr;
@@ -82,7 +83,49 @@ public:
 			count(p_count, p_count + 1) {}
 };
 
+// The renderer's frame that a draw begins, ended when the draw ends. What a
+// Lua error left begun, the destructor ends, its call protected (a script
+// renderer's override runs in it).
+class OpenFrame {
+	bool begun = false;
+
+public:
+	OpenFrame() = default;
+	void begin(Renderer *r) {
+		r->frame_begin();
+		begun = true;
+	}
+	void end() {
+		// The camera's drawing may have taken the renderer away.
+		if (Renderer *r = Renderer::get_singleton()) {
+			r->frame_end();
+		}
+		begun = false;
+	}
+	~OpenFrame() {
+		if (begun) {
+			NoRaiseScope no_raise;
+			end();
+		}
+	}
+	OpenFrame(const OpenFrame &) = delete;
+	OpenFrame &operator=(const OpenFrame &) = delete;
+};
+
 } // namespace
+
+// Empties the input queue when the scope ends, by a return or by a Lua error
+// unwinding it: a frame's events are handed out in that frame or not at all.
+class SceneMainLoop::QueueDrain {
+	SceneMainLoop &loop;
+
+public:
+	explicit QueueDrain(SceneMainLoop &p_loop) :
+			loop(p_loop) {}
+	~QueueDrain() { loop.queued_count = 0; }
+	QueueDrain(const QueueDrain &) = delete;
+	QueueDrain &operator=(const QueueDrain &) = delete;
+};
 
 bool SceneMainLoop::iteration(float p_time) {
 	// Written so that a time that is not a number is dropped as well: stepping
@@ -94,41 +137,46 @@ bool SceneMainLoop::iteration(float p_time) {
 	const float frame_time = p_time;
 	const int slices = p_time == 0 ? 0 : 1;
 
-	// A handler may queue more events: the count is read again after each.
-	for (int i = 0; i < queued_count; i++) {
-		InputEvent e = input_queue[i];
-		event_user(e);
+	{
+		QueueDrain drain(*this);
+		// A handler may queue more events: the count is read again after each.
+		for (int i = 0; i < queued_count; i++) {
+			InputEvent e = input_queue[i];
+			event_user(e);
+		}
 	}
-	queued_count = 0;
 
 	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PROCESS);
-	frame_process_timer.begin();
-	frame_process_signal.call(frame_time);
-	frame_process_timer.end();
+	{
+		Timer::Scope timing(frame_process_timer);
+		frame_process_signal.call(frame_time);
+	}
 
 	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PHYSICS);
-	all_slices_timer.begin();
-	for (int i = 0; i < slices; i++) {
-		// Tested per slice: a handler may pause the game.
-		if (!(process_flags & Node::MODE_FLAG_GAME) || (process_flags & Node::MODE_FLAG_PAUSE)) {
-			continue;
-		}
-		physics_process_timer.begin();
-		physics_process_signal.call(frame_time);
-		physics_process_timer.end();
-		// A loop that could not register has no world to step.
-		if (physics) {
-			physics_timer.begin();
-			physics->process(frame_time);
-			physics_timer.end();
+	{
+		Timer::Scope timing(all_slices_timer);
+		for (int i = 0; i < slices; i++) {
+			// Tested per slice: a handler may pause the game.
+			if (!(process_flags & Node::MODE_FLAG_GAME) || (process_flags & Node::MODE_FLAG_PAUSE)) {
+				continue;
+			}
+			{
+				Timer::Scope slice_timing(physics_process_timer);
+				physics_process_signal.call(frame_time);
+			}
+			// A loop that could not register has no world to step.
+			if (physics) {
+				Timer::Scope step_timing(physics_timer);
+				physics->process(frame_time);
+			}
 		}
 	}
-	all_slices_timer.end();
 	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PHYSICS);
 
-	post_process_timer.begin();
-	post_frame_process_signal.call(frame_time);
-	post_process_timer.end();
+	{
+		Timer::Scope timing(post_process_timer);
+		post_frame_process_signal.call(frame_time);
+	}
 
 	bool result = iteration_user(frame_time);
 	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
@@ -137,10 +185,9 @@ bool SceneMainLoop::iteration(float p_time) {
 
 void SceneMainLoop::draw() {
 	Running in_frame(running);
-	render_timer.begin();
+	Timer::Scope timing(render_timer);
 	draw_current_camera();
 	draw_user();
-	render_timer.end();
 }
 
 void SceneMainLoop::draw_current_camera() {
@@ -148,17 +195,14 @@ void SceneMainLoop::draw_current_camera() {
 	if (!r) {
 		return;
 	}
-	r->frame_begin();
+	OpenFrame frame;
+	frame.begin(r);
 	r->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(80, 80, 100, 255), 1.0);
 	IRef<CameraNode> camera = get_current_camera();
 	if (!camera.is_null()) {
 		camera->render();
 	}
-	// The camera's drawing may have taken the renderer away.
-	r = Renderer::get_singleton();
-	if (r) {
-		r->frame_end();
-	}
+	frame.end();
 }
 
 void SceneMainLoop::event_user(const InputEvent &) {}

@@ -35,6 +35,7 @@ private:
 	// How many of this loop's iterations and draws are running (they nest when
 	// a handler drives the loop itself).
 	int running = 0;
+	class QueueDrain;
 
 	SceneMainLoop(const SceneMainLoop &) = delete;
 	SceneMainLoop &operator=(const SceneMainLoop &) = delete;

@@ -410,7 +410,8 @@ void Node::set_global_matrix(const Matrix4 &p_matrix) {
 }
 
 void Node::set_local_matrix(const Matrix4 &p_matrix) {
-	set_local_matrix_timer.begin();
+	// (The matrix events' handlers run inside the measurement.)
+	PerformanceMetrics::AreaTimer::Scope timing(set_local_matrix_timer);
 	Node *p = parent_ptr();
 	if (matrix_mode == MATRIX_MODE_GLOBAL && p) {
 		node_matrix = p->get_global_matrix() * p_matrix;
@@ -418,11 +419,10 @@ void Node::set_local_matrix(const Matrix4 &p_matrix) {
 		node_matrix = p_matrix;
 	}
 	set_dirty_matrix_cache();
-	set_local_matrix_timer.end();
 }
 
 void Node::set_pose_matrix(const Matrix4 &p_matrix) {
-	set_pose_matrix_timer.begin();
+	PerformanceMetrics::AreaTimer::Scope timing(set_pose_matrix_timer);
 	pose_matrix = p_matrix;
 	has_pose = false;
 	Matrix4 identity;
@@ -432,7 +432,6 @@ void Node::set_pose_matrix(const Matrix4 &p_matrix) {
 		}
 	}
 	set_dirty_matrix_cache();
-	set_pose_matrix_timer.end();
 }
 
 void Node::set_matrix_mode(MatrixMode p_mode) {

@@ -7,9 +7,12 @@
 #include "drivers/opengl/light_gl.h"
 #include "lua/lua_test_support.h"
 #include "render/default_indexer.h"
+#include "types/performance_metrics.h"
 #include "support/fake_renderer.h"
+#include "support/fake_time.h"
 #include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ public:
 	std::vector<FogMode> fog_modes;
 	std::vector<float> fog_densities;
 	int open_scenes = 0; // scenes begun and not yet ended
+	int open_frames = 0; // likewise frames
 
 	IRef<Light> create_light() override { return iref_from_new<Light>(memnew(Light_GL)); }
 	void render_set_matrix(MatrixMode p_mode, const Matrix4 &p_matrix) override { matrices[p_mode] = p_matrix; }
@@ -36,6 +40,8 @@ public:
 	}
 	void render_scene_begin() override { open_scenes++; }
 	void render_scene_end() override { open_scenes--; }
+	void frame_begin() override { open_frames++; }
+	void frame_end() override { open_frames--; }
 	SpatialIndexer *get_spatial_indexer() override { return indexer; }
 	~IndexingRenderer() { memdelete(indexer); }
 };
@@ -54,6 +60,7 @@ protected:
 	}
 	void TearDown() override {
 		lua("r = nil indexer = nil a = nil b = nil light = nil found = nil sub = nil");
+		lua("if loop then loop:delete() loop = nil end root = nil mover = nil child = nil camera = nil seen = nil");
 		collect();
 		memdelete(renderer);
 		LuaTest::TearDown();
@@ -130,6 +137,56 @@ TEST_F(ScriptSpatial, ACaughtErrorThatLeavesARenderLeavesTheNextRenderWhole) {
 		}
 		EXPECT_LT(n, 2000) << arm;
 		EXPECT_GT(left_the_render, 0) << arm;
+	}
+}
+
+// Likewise for a whole frame of the scene loop, which calls into Lua as it
+// hands out its events, runs its nodes' callbacks (one moves a node whose
+// matrix events a slot hears) and draws through its camera: after the error
+// the next frame hears all the control does, and no measurement of the last
+// one is left running (its next start would be refused with a report).
+TEST_F(ScriptSpatial, ACaughtErrorThatLeavesAFrameLeavesTheNextFrameWhole) {
+	test_support::FakeTime clock(1); // (the measurements read it)
+	PerformanceMetrics::reset();
+	lua(lua_fixture("lua/bindings/script_api_spatial/a_caught_error_that_leaves_a_frame_leaves_the_next_frame_whole.lua"));
+	const std::string control = "own events 2, heard twice 0, processed 1, matrix 1, visible 1";
+	{
+		test_support::ReportCapture capture;
+		ASSERT_EQ(eval("round()"), control);
+		ASSERT_EQ(capture.texts(), std::vector<std::string>());
+	}
+	test_support::LuaCountdown countdown(L);
+	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
+		int left_the_frame = 0;
+		int n = 1;
+		for (; n < 3000; n++) {
+			{
+				lua_test::StdoutCapture quiet; // (errors inside a callback print their tracebacks)
+				lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
+			}
+			if (eval("fired") != "true") {
+				break;
+			}
+			std::string error = eval("err");
+			if (eval("ok") == "false") {
+				left_the_frame++;
+			}
+			EXPECT_EQ(renderer->open_frames, 0) << arm << " " << n << ": " << error;
+			EXPECT_EQ(renderer->open_scenes, 0) << arm << " " << n << ": " << error;
+			renderer->open_frames = renderer->open_scenes = 0;
+			std::string next;
+			std::vector<std::string> reports;
+			{
+				lua_test::StdoutCapture quiet;
+				test_support::ReportCapture capture;
+				next = eval("round()");
+				reports = capture.texts();
+			}
+			EXPECT_EQ(next, control) << arm << " " << n << ": " << error;
+			EXPECT_EQ(reports, std::vector<std::string>()) << arm << " " << n << ": " << error;
+		}
+		EXPECT_LT(n, 3000) << arm;
+		EXPECT_GT(left_the_frame, 0) << arm;
 	}
 }
 
