@@ -3,6 +3,7 @@
 #define AUDIO_SERVER_LOCK_H
 
 #include "audio/audio_server.h"
+#include "types/no_raise_scope.h"
 
 class AudioServerLock {
 	AudioServer *server;
@@ -14,7 +15,9 @@ public:
 			server->lock();
 		}
 	}
+	// (A script server's unlock runs here: its call is protected.)
 	~AudioServerLock() {
+		NoRaiseScope no_raise;
 		if (server) {
 			server->unlock();
 		}
