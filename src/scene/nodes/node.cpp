@@ -154,8 +154,10 @@ bool Node::add_child(IRef<Node> p_child) {
 	if (candidate != base) {
 		p_child->set_name(candidate);
 	}
-	children.push_back(p_child);
+	// Listed before it joins the list: listing asks its get_name(), which a
+	// script answers, and a Lua error there must leave it wholly outside.
 	list_child_name(p_child.ptr());
+	children.push_back(p_child);
 	p_child->parent = IRef<Node>(this);
 	p_child->set_dirty_matrix_cache();
 	p_child->_set_inside_scene(inside_scene_tree);

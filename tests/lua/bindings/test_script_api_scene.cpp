@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lua/bindings/script_volume_test.h"
+#include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ using test_support::lua_fixture;
 class ScriptScene : public script_volume_test::ScriptVolumeTest {
 protected:
 	ScriptScene() :
-			ScriptVolumeTest("root, a, b, c, taken, ok, err") {}
+			ScriptVolumeTest("root, a, b, c, taken, ok, err, round, settle") {}
 };
 
 } // namespace
@@ -54,6 +55,34 @@ TEST_F(ScriptScene, AScriptNodeOverridesAddingAndRemoving) {
 	lua(lua_fixture("lua/bindings/script_api_scene/a_script_node_overrides_adding_and_removing.lua"));
 	EXPECT_EQ(eval("c.added .. ' ' .. c.removed .. ' ' .. root:get_child_count() .. ' ' .. root:get_child_by_index(0):get_name()"),
 			"2 1 1 Node.0");
+}
+
+// Adding a child asks the child its name (a script node answers it): a Lua
+// error raised at that call (a finaliser's, or memory running out at one of
+// its pushes) leaves the child either wholly under its parent or wholly out,
+// never in the parent's list without its parent link.
+TEST_F(ScriptScene, ACaughtErrorWhileAChildIsAddedLeavesTheTreeWhole) {
+	lua(lua_fixture("lua/bindings/script_api_scene/a_caught_error_while_a_child_is_added_leaves_the_tree_whole.lua"));
+	const std::string control = "true 1 true 0";
+	ASSERT_EQ(eval("round()"), control);
+	test_support::LuaCountdown countdown(L);
+	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
+		int caught = 0;
+		int n = 1;
+		for (; n < 2000; n++) {
+			lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
+			if (eval("fired") != "true") {
+				break;
+			}
+			if (eval("ok") == "false") {
+				caught++;
+			}
+			EXPECT_EQ(eval("settle()"), "0") << arm << " " << n << ": " << eval("err");
+			EXPECT_EQ(eval("round()"), control) << arm << " " << n << ": " << eval("err");
+		}
+		EXPECT_LT(n, 2000) << arm;
+		EXPECT_GT(caught, 0) << arm;
+	}
 }
 
 TEST_F(ScriptScene, ScriptMistakesRaiseErrors) {
