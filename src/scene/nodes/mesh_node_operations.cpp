@@ -22,7 +22,12 @@ bool surfaces_mergeable(const IRef<Mesh> &p_mesh) {
 	if (count == 0) {
 		return false;
 	}
-	int format = p_mesh->get_surface(0)->get_format();
+	// (A script mesh may answer no surface at all.)
+	IRef<Surface> first = p_mesh->get_surface(0);
+	if (first.is_null()) {
+		return false;
+	}
+	int format = first->get_format();
 	for (int i = 0; i < count; i++) {
 		IRef<Surface> s = p_mesh->get_surface(i);
 		if (s.is_null() || s->get_primitive_type() != Surface::PRIMITIVE_TRIANGLES || s->get_format() != format) {
@@ -33,6 +38,9 @@ bool surfaces_mergeable(const IRef<Mesh> &p_mesh) {
 }
 
 void add_surface_vertices(SurfaceTool &p_tool, const IRef<Surface> &p_surface) {
+	if (p_surface.is_null()) {
+		return;
+	}
 	int format = p_surface->get_format();
 	bool indexed = (format & Surface::FORMAT_ARRAY_INDEX) != 0;
 	bool has_normals = (format & Surface::FORMAT_ARRAY_NORMAL) != 0;
@@ -194,7 +202,11 @@ void MeshNode::merge_surfaces(bool p_replace) {
 	if (!surfaces_mergeable(mesh[0])) {
 		return;
 	}
+	// Asked again: a script mesh may answer otherwise this time.
 	IRef<Surface> first = mesh[0]->get_surface(0);
+	if (first.is_null()) {
+		return;
+	}
 	IRef<Material> material = first->get_material();
 	SurfaceTool tool(Surface::PRIMITIVE_TRIANGLES, first->get_format() & ~Surface::FORMAT_ARRAY_INDEX, nullptr, DVector<SurfaceTool::Vertex>());
 	for (int i = 0; i < mesh[0]->get_surface_count(); i++) {

@@ -3,8 +3,14 @@
 
 #include <string>
 
+#include "drivers/opengl/mesh_gl14.h"
+#include "drivers/opengl/surface_gl14.h"
 #include "lua/bindings/script_volume_test.h"
+#include "render/surface_tool.h"
+#include "support/fake_renderer.h"
+#include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -13,8 +19,23 @@ using test_support::lua_fixture;
 class ScriptContentNodes : public script_volume_test::ScriptVolumeTest {
 protected:
 	ScriptContentNodes() :
-			ScriptVolumeTest("mesh, col, rb, ok, err, seen") {}
+			ScriptVolumeTest("mesh, col, rb, ok, err, seen, renderer, script_mesh, first, second, round") {}
 };
+
+// Makes the engine's in-memory surfaces, so that a surface can be built in C++.
+class SurfaceRenderer : public test_support::FakeRenderer {
+public:
+	IRef<Surface> create_surface() override { return iref_from_new<Surface>(memnew(Surface_GL14)); }
+};
+
+// A surface of one triangle whose corners are offset by p_at.
+IRef<Surface> triangle(float p_at) {
+	SurfaceTool tool(Surface::PRIMITIVE_TRIANGLES, Surface::FORMAT_ARRAY_VERTEX, nullptr, DVector<SurfaceTool::Vertex>());
+	tool.add_vertex(Vector3(p_at, 0, 0));
+	tool.add_vertex(Vector3(p_at + 1, 0, 0));
+	tool.add_vertex(Vector3(p_at, 1, 0));
+	return tool.commit();
+}
 
 } // namespace
 
@@ -54,4 +75,72 @@ ok = tostring(pcall(function() return b:get_flags() end)))");
 	lua(R"(mesh = MeshNode()
 ok, err = pcall(function() mesh:call('flip_faces') mesh:call('merge_surfaces') return 'done' end))");
 	EXPECT_EQ(eval("tostring(ok) .. ' ' .. tostring(err)"), "true done");
+}
+
+// A script mesh may answer no surface where the merge asks for one (each of
+// the six asks of a two-surface merge in turn): the merge then leaves out
+// what it could not read, or does nothing when the first surface is missing
+// while it checks or starts; it never reads through the missing surface.
+TEST_F(ScriptContentNodes, MergingAScriptMeshThatAnswersNoSurfaceLeavesOutWhatIsMissing) {
+	{
+		SurfaceRenderer made;
+		give("first", triangle(0), "Surface");
+		give("second", triangle(5), "Surface");
+	}
+	lua(lua_fixture("lua/bindings/script_api_content_nodes/a_caught_error_while_surfaces_merge_leaves_no_array_locked.lua"));
+	// The asks: the check's first surface, then both again in its loop, the
+	// merge's first surface, and both as their vertices are read.
+	const char *const merged[] = { "arrays 0, added 0", "arrays 0, added 0", "arrays 0, added 0", "arrays 0, added 0",
+		"arrays 1, added 1", "arrays 1, added 1" };
+	for (int ask = 1; ask <= 6; ask++) {
+		test_support::ReportCapture quiet; // (a missing surface may be reported)
+		lua("no_surface_at = " + std::to_string(ask));
+		EXPECT_EQ(eval("round()"), merged[ask - 1]) << "no surface at ask " << ask;
+	}
+	lua("no_surface_at = 0");
+	EXPECT_EQ(eval("round()"), "arrays 1, added 1");
+	lua("mesh:set_mesh(nil) renderer:delete()");
+}
+
+// Merging a mesh node's surfaces hands the merged vertices, read-locked, to a
+// new surface of the renderer: a script surface's set_array is a call into
+// Lua, and a Lua error raised at it (a finaliser's, or memory running out at
+// one of its pushes) must not leave the vertices locked (their block then
+// could not be freed). The next merge gives what the control gives.
+TEST_F(ScriptContentNodes, ACaughtErrorWhileSurfacesMergeLeavesNoArrayLocked) {
+	{
+		SurfaceRenderer made;
+		give("first", triangle(0), "Surface");
+		give("second", triangle(5), "Surface");
+	}
+	lua(lua_fixture("lua/bindings/script_api_content_nodes/a_caught_error_while_surfaces_merge_leaves_no_array_locked.lua"));
+	const std::string control = "arrays 1, added 1";
+	ASSERT_EQ(eval("round()"), control);
+	test_support::LuaCountdown countdown(L);
+	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
+		int caught = 0;
+		int n = 1;
+		for (; n < 2000; n++) {
+			std::vector<std::string> reports;
+			{
+				lua_test::StdoutCapture quiet; // (a failed override prints its traceback)
+				test_support::ReportCapture capture;
+				lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
+				reports = capture.texts();
+			}
+			if (eval("fired") != "true") {
+				break;
+			}
+			if (eval("ok") == "false") {
+				caught++;
+			}
+			for (const std::string &report : reports) {
+				EXPECT_EQ(report.find("locked"), std::string::npos) << arm << " " << n << ": " << report;
+			}
+			EXPECT_EQ(eval("round()"), control) << arm << " " << n << ": " << eval("err");
+		}
+		EXPECT_LT(n, 2000) << arm;
+		EXPECT_GT(caught, 0) << arm;
+	}
+	lua("mesh:set_mesh(nil) renderer:delete()");
 }
