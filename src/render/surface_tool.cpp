@@ -1,6 +1,8 @@
 // The surface builder: pending attributes captured by each added vertex, the merge of equal vertices into an index array, and the commit into a new surface.
 #include "render/surface_tool.h"
 
+#include "types/locked_read.h"
+
 #include <string.h>
 
 #include <type_traits>
@@ -307,39 +309,42 @@ IRef<Surface> SurfaceTool::commit() {
 	int count = vertex_array.size();
 	surface->create(primitive, format, 0, count, index_array.size(), nullptr);
 
-	vertex_array.read_lock();
-	const Vertex *vertices = vertex_array.read();
-	if (!vertices) {
-		count = 0;
-	}
 	bool indices_missing = false;
-	for (int bit = 0; bit < 32 && !indices_missing; bit++) {
-		if (!(format & (1 << bit))) {
-			continue;
+	{
+		// A script surface's set_array is a call into Lua: the lock must end
+		// however the call does.
+		LockedRead<DVector<Vertex> > locked(vertex_array);
+		const Vertex *vertices = vertex_array.read();
+		if (!vertices) {
+			count = 0;
 		}
-		Variant array;
-		if (bit == Surface::ARRAY_VERTEX) {
-			array = make_vector_array(vertices, count, -1);
-		} else if (bit >= Surface::ARRAY_NORMAL && bit <= Surface::ARRAY_TANGENT) {
-			array = make_vector_array(vertices, count, bit - Surface::ARRAY_NORMAL);
-		} else if (bit == Surface::ARRAY_COLOR) {
-			array = make_color_array(vertices, count);
-		} else if (bit >= Surface::ARRAY_TEX_UV_0 && bit <= Surface::ARRAY_TEX_UV_7) {
-			array = make_uv_array(vertices, count, bit - Surface::ARRAY_TEX_UV_0);
-		} else if (bit == Surface::ARRAY_WEIGHTS) {
-			array = make_weight_array(vertices, count);
-		} else if (bit == Surface::ARRAY_INDEX) {
-			if (index_array.size() == 0) {
-				indices_missing = true;
+		for (int bit = 0; bit < 32 && !indices_missing; bit++) {
+			if (!(format & (1 << bit))) {
 				continue;
 			}
-			array = make_index_array();
-		} else {
-			continue; // the custom bits and the bits that name no array
+			Variant array;
+			if (bit == Surface::ARRAY_VERTEX) {
+				array = make_vector_array(vertices, count, -1);
+			} else if (bit >= Surface::ARRAY_NORMAL && bit <= Surface::ARRAY_TANGENT) {
+				array = make_vector_array(vertices, count, bit - Surface::ARRAY_NORMAL);
+			} else if (bit == Surface::ARRAY_COLOR) {
+				array = make_color_array(vertices, count);
+			} else if (bit >= Surface::ARRAY_TEX_UV_0 && bit <= Surface::ARRAY_TEX_UV_7) {
+				array = make_uv_array(vertices, count, bit - Surface::ARRAY_TEX_UV_0);
+			} else if (bit == Surface::ARRAY_WEIGHTS) {
+				array = make_weight_array(vertices, count);
+			} else if (bit == Surface::ARRAY_INDEX) {
+				if (index_array.size() == 0) {
+					indices_missing = true;
+					continue;
+				}
+				array = make_index_array();
+			} else {
+				continue; // the custom bits and the bits that name no array
+			}
+			surface->set_array((Surface::ArrayType)bit, array);
 		}
-		surface->set_array((Surface::ArrayType)bit, array);
 	}
-	vertex_array.read_unlock();
 
 	if (indices_missing) {
 		// The arrays of the lower bits went to a surface that is now dropped.
