@@ -218,6 +218,7 @@ int SQL_Client_SQLite::on_busy(void *p_client, int p_waits_before) {
 	int *operation = LockWait::operation_waited_ms();
 	int waited = operation ? *operation : busy_waited_ms(p_waits_before);
 	if (waited >= BUSY_TIMEOUT_MS) {
+		LockWait::count_gave_up();
 		return 0; // SQLite then answers busy
 	}
 	int ms = busy_wait_ms(p_waits_before);

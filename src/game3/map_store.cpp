@@ -41,11 +41,14 @@ IAPI_DB *object_db() {
 }
 
 // What the running save or read of a map met of an object database that
-// could not answer (locked by another program past the operation's wait, or
-// held by one): a name it could not look up tells nothing of the map, so the
-// operation answers the database's error, as the object saves do, and not
-// the ERR_INVALID_DATA of a map that lost what it held. Each save or read has
-// its own; one nested in it (a pack's script reading a map) answers alone.
+// could not answer because another program holds it (locked past the
+// operation's wait, or its folder held): a name it could not look up then
+// tells nothing of the map, so the operation answers the lock's error, as
+// the object saves do, and not the ERR_INVALID_DATA of a map that lost what
+// it held. Any other failure of a lookup (an object file gone or damaged, a
+// query the database cannot run) is a loss like an absent name, and leaves
+// the operation its own answer. Each save or read has its own; one nested in
+// it (a pack's script reading a map) answers alone.
 class UnansweredLookups {
 	static thread_local UnansweredLookups *running;
 	UnansweredLookups *outer;
@@ -54,19 +57,26 @@ class UnansweredLookups {
 	UnansweredLookups(const UnansweredLookups &) = delete;
 	UnansweredLookups &operator=(const UnansweredLookups &) = delete;
 
+	// SQLite answers ERROR_QUERY_FAILED for every failed statement: only
+	// one that gave up waiting on the lock during the lookup is a lock.
+	static bool is_held_elsewhere(Error p_error, unsigned long p_gave_up_before) {
+		return p_error == ERR_ALREADY_IN_USE ||
+				(p_error == ERROR_QUERY_FAILED && LockWait::gave_up_count() != p_gave_up_before);
+	}
+
 public:
 	UnansweredLookups() :
 			outer(running) { running = this; }
 	~UnansweredLookups() { running = outer; }
 
-	// A lookup's or a query's error; nothing for a found object (OK) or an
-	// absent one (ERR_DOES_NOT_EXIST), which are answers.
-	static void note(Error p_error) {
-		if (running && running->first == OK && p_error != OK && p_error != ERR_DOES_NOT_EXIST) {
+	// The error of a lookup or a query that began when LockWait's count of
+	// statements that gave up stood at p_gave_up_before.
+	static void note(Error p_error, unsigned long p_gave_up_before) {
+		if (running && running->first == OK && is_held_elsewhere(p_error, p_gave_up_before)) {
 			running->first = p_error;
 		}
 	}
-	// The database's error when the operation met one, else OK.
+	// The lock's error when the operation met one, else OK.
 	Error refusal() const { return first; }
 };
 
@@ -77,9 +87,10 @@ String object_path(const IRef<IAPI> &p_object) {
 	if (p_object.is_null() || !db || p_object->get_ID() == OBJ_INVALID_ID) {
 		return "";
 	}
+	unsigned long gave_up = LockWait::gave_up_count();
 	String path = db->get_path(p_object->get_ID());
 	if (path.empty()) {
-		UnansweredLookups::note(db->get_lookup_error());
+		UnansweredLookups::note(db->get_lookup_error(), gave_up);
 	}
 	return path;
 }
@@ -90,9 +101,10 @@ int object_id(const String &p_path) {
 	if (!db || p_path.empty()) {
 		return -1;
 	}
+	unsigned long gave_up = LockWait::gave_up_count();
 	int id = db->get_ID(p_path);
 	if (id == OBJ_INVALID_ID) {
-		UnansweredLookups::note(db->get_lookup_error());
+		UnansweredLookups::note(db->get_lookup_error(), gave_up);
 	}
 	return id;
 }
@@ -127,14 +139,14 @@ bool plain_number(const String &p_text, int &r_value) {
 // stores it as a scene node, the kind all three are (a pack answers through
 // its scene script). Script objects and any other type are never made from a map.
 // The type the database stores the object as ("" where it gives none); a
-// lookup it could not answer is noted for the operation's answer.
+// lookup that another program's hold kept from an answer is noted for the
+// operation's answer.
 String stored_type(int p_id) {
 	IAPI_DB *db = object_db();
 	String type;
+	unsigned long gave_up = LockWait::gave_up_count();
 	Error err = db ? db->get_type(p_id, type) : ERR_UNCONFIGURED;
-	if (db) {
-		UnansweredLookups::note(err);
-	}
+	UnansweredLookups::note(err, gave_up);
 	return err == OK ? type : String();
 }
 

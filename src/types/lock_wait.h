@@ -13,6 +13,7 @@
 class LockWait {
 	static inline thread_local bool running = false; // an outermost scope stands
 	static inline thread_local int waited = 0; // what its operation has waited, in ms
+	static inline thread_local unsigned long gave_up = 0; // statements of this thread that gave up waiting
 
 	bool owns;
 
@@ -35,6 +36,12 @@ public:
 	// What the running operation has waited so far, in ms, for the client to
 	// add to; null outside every operation.
 	static int *operation_waited_ms() { return running ? &waited : nullptr; }
+	// The client counts each statement that gives up on a database still
+	// locked past the time allowed. A caller compares the count before and
+	// after a lookup to tell a lock from any other failure of it, which the
+	// databases answer with the same error.
+	static void count_gave_up() { gave_up++; }
+	static unsigned long gave_up_count() { return gave_up; }
 };
 
 #endif
