@@ -2,6 +2,9 @@
 #include "game3/map_data.h"
 
 #include "render/renderer.h"
+#include "types/iapi/iapi_db.h"
+#include "types/iapi/iapi_persist.h"
+#include "types/running_operation.h"
 #include "types/typedefs.h"
 
 namespace Quorvel {
@@ -18,19 +21,11 @@ const FloorThemeModel &error_model() {
 	return errmodel;
 }
 
-// A stored pack is known by its stored id: every load of it from the object
-// database makes a new object, and a level read again must find the floors
-// that the pack registered when it was first met. A pack that is not stored
-// is known only as the same object; two null references match.
-bool same_pack(const IRef<IAPI> &p_a, const IRef<IAPI> &p_b) {
-	if (p_a == p_b) {
-		return true;
-	}
-	if (p_a.is_null() || p_b.is_null()) {
-		return false;
-	}
-	int id = p_a->get_ID();
-	return id != OBJ_INVALID_ID && id == p_b->get_ID();
+// The database the map code stores and looks up content in.
+IAPI_DB *content_db() {
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	IAPI_DB *db = persist ? persist->get_db() : nullptr;
+	return db ? db : IAPI_DB::get_singleton();
 }
 
 } // namespace
@@ -97,21 +92,85 @@ const FloorThemeModel &MapData::get_floor(int p_theme) const {
 }
 
 void MapData::add_content_pack(IRef<IAPI> p_pack) {
+	PackKey key;
+	IAPI_DB *db = content_db();
+	if (!p_pack.is_null() && db && p_pack->get_ID() != OBJ_INVALID_ID) {
+		// The database may be script code: the registry is not deleted meanwhile,
+		// and the entry is made after, where the floors start then.
+		RunningOperation running(this);
+		key.path = db->get_path(p_pack->get_ID());
+		if (!key.path.empty()) {
+			key.db_serial = db->get_serial();
+			key.id = p_pack->get_ID();
+		}
+	}
 	ContentPack entry;
 	entry.pack = p_pack;
 	entry.floor_index = last_floor + 1;
+	keys.push_back(key);
 	packs.push_back(entry);
 }
 
-int MapData::get_pack_index(IRef<IAPI> p_pack) const {
+int MapData::find_entry(const IRef<IAPI> &p_pack) const {
 	int count = packs.size();
 	for (int i = 0; i < count; i++) {
-		ContentPack entry = packs.get(i);
-		if (same_pack(entry.pack, p_pack)) {
-			return entry.floor_index;
+		// The same object slot; two null references match too.
+		if (packs.get(i).pack.get_ishared() == p_pack.get_ishared()) {
+			return i;
 		}
 	}
+	if (p_pack.is_null() || p_pack->get_ID() == OBJ_INVALID_ID) {
+		return -1;
+	}
+	for (int i = 0; i < count; i++) {
+		if (keys[i].also.get_ishared() == p_pack.get_ishared()) {
+			return i;
+		}
+	}
+	IAPI_DB *db = content_db();
+	if (!db) {
+		return -1;
+	}
+	int id = p_pack->get_ID();
+	unsigned long long serial = db->get_serial();
+	RunningOperation running(this);
+	// Entries are only ever appended: a script that the database runs may add
+	// some, which this walk does not need to see.
+	for (int i = 0; i < count; i++) {
+		if (keys[i].forgotten || keys[i].db_serial != serial || keys[i].id != id) {
+			continue;
+		}
+		String path = db->get_path(id);
+		if (path == keys[i].path) {
+			keys[i].also = p_pack;
+			return i;
+		}
+		if (path.empty() && db->get_lookup_error() != ERR_DOES_NOT_EXIST) {
+			return i; // the database could not answer: nothing tells of another pack
+		}
+		keys[i].forgotten = true;
+		keys[i].also = IRef<IAPI>();
+	}
 	return -1;
+}
+
+bool MapData::same_entry(int p_a, int p_b) const {
+	if (p_a == p_b) {
+		return true;
+	}
+	if (p_b < 0 || p_b >= packs.size()) {
+		return false;
+	}
+	if (packs.get(p_a).pack.get_ishared() == packs.get(p_b).pack.get_ishared()) {
+		return true;
+	}
+	const PackKey &a = keys[p_a], &b = keys[p_b];
+	return a.db_serial != 0 && !a.forgotten && !b.forgotten && a.db_serial == b.db_serial && a.id == b.id && a.path == b.path;
+}
+
+int MapData::get_pack_index(IRef<IAPI> p_pack) const {
+	int entry = find_entry(p_pack);
+	return entry < 0 ? -1 : packs.get(entry).floor_index;
 }
 
 IRef<IAPI> MapData::get_content_pack(int p_which) const {
@@ -132,13 +191,14 @@ int MapData::get_floor_index(int p_pack, int p_floor) const {
 }
 
 int MapData::get_pack_floor_count(IRef<IAPI> p_pack) const {
-	int first = p_pack.is_null() ? -1 : get_pack_index(p_pack);
-	if (first < 0) {
+	int entry = p_pack.is_null() ? -1 : find_entry(p_pack);
+	if (entry < 0) {
 		return 0;
 	}
+	int first = packs.get(entry).floor_index;
 	int count = 0;
 	// A pack registered twice has two entries; its themes may name either.
-	while (first + count <= last_floor && same_pack(find_content_pack(floors[first + count].content_pack), p_pack)) {
+	while (first + count <= last_floor && same_entry(entry, floors[first + count].content_pack)) {
 		count++;
 	}
 	return count;

@@ -9,6 +9,9 @@
 #include "types/dvector.h"
 #include "types/iapi/iapi.h"
 #include "types/iapi/iref.h"
+#include "types/string/rstring.h"
+
+#include <vector>
 
 namespace Quorvel {
 
@@ -51,6 +54,26 @@ private:
 	// one index away, without allocation or reference counting.
 	FloorThemeModel floors[MAX_FLOORS];
 	DVector<ContentPack> packs;
+
+	// What an entry's pack is known by besides its object: the database that
+	// stored it, with its id and path there. Every load of a stored pack makes
+	// a new object, and a level read again must find the entry of the one
+	// registered first; a stored id alone names different packs in two
+	// databases, and in one whose object under that id was deleted and
+	// another saved.
+	struct PackKey {
+		unsigned long long db_serial = 0; // 0: known only as its object
+		int id = OBJ_INVALID_ID;
+		String path;
+		// The last other object found to be this stored pack: held, so that
+		// no other object takes its place while it is asked for again.
+		IRef<IAPI> also;
+		// Its database no longer stores it under that id and path: the entry
+		// stays (themes name it by number) but matches only its own objects.
+		bool forgotten = false;
+	};
+	// keys[i] belongs to packs[i]; changed by lookups, which learn.
+	mutable std::vector<PackKey> keys;
 	int last_floor = -1; // slots 0..last_floor are the registered themes
 	IRef<Texture> floor_lod;
 
@@ -73,8 +96,11 @@ public:
 	// twice gets a second entry; lookups find the first.
 	void add_content_pack(IRef<IAPI> p_pack);
 	// The first theme slot of the pack's first entry, or -1. A stored pack is
-	// known by its stored id, so the object that a later load of it makes
-	// finds the entry of the one registered first.
+	// known by its database and its stored id and path, so the object that a
+	// later load of it makes finds the entry of the one registered first. An
+	// entry whose database no longer stores that object there (gone, or
+	// another saved under its id) is forgotten for every object but its own.
+	// May ask the database, which may run script code.
 	int get_pack_index(IRef<IAPI> p_pack) const;
 	// The pack of entry p_which, or null after a report.
 	IRef<IAPI> get_content_pack(int p_which) const;
@@ -98,6 +124,14 @@ public:
 	// the LOD texture stay.
 	void clear();
 
+private:
+	// The first entry of the pack, or -1.
+	int find_entry(const IRef<IAPI> &p_pack) const;
+	// Whether entries a and b (a valid) name the same pack, as far as is known
+	// without asking the database.
+	bool same_entry(int p_a, int p_b) const;
+
+public:
 	MapData();
 	~MapData();
 	MapData(const MapData &) = delete;

@@ -4,8 +4,10 @@
 #include "types/singleton_chain.h"
 
 IAPI_DB *IAPI_DB::singleton = nullptr;
+unsigned long long IAPI_DB::last_serial = 0;
 
-IAPI_DB::IAPI_DB() {
+IAPI_DB::IAPI_DB() :
+		serial(++last_serial) {
 	singleton_chain_enter(singleton, this, &IAPI_DB::previous);
 }
 

@@ -18,7 +18,9 @@
 // also the process-wide singleton. Used from the main thread; no locks.
 class IAPI_DB {
 	static IAPI_DB *singleton;
+	static unsigned long long last_serial;
 	IAPI_DB *previous = nullptr; // the singleton again when this one goes
+	unsigned long long serial; // this database's own, never 0
 
 protected:
 	Error lookup_error = OK; // set by the back ends' get_ID and get_path
@@ -61,6 +63,11 @@ public:
 	// a lookup that found its object, and always in a back end that does not
 	// say (one written in script code).
 	Error get_lookup_error() const { return lookup_error; }
+
+	// A number that no other database made in this run has had: a stored id
+	// names an object only together with the database that gave it, and a
+	// database made where a destroyed one was is another.
+	unsigned long long get_serial() const { return serial; }
 
 	// The back end constructed last that still lives (when it goes, the one
 	// it took over from is again); null before the first and after the last.

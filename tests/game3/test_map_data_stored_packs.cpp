@@ -1,0 +1,114 @@
+// MapData knows a stored content pack by its database and its id there: a pack of another folder that got the same id, or a pack saved in SQLite under the id of a deleted one, is a pack of its own whose floors its script registers, and every load of the first pack still finds the first's entry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+
+#include "fileio/iapi_db_file.h"
+#include "game3/map_data.h"
+#include "game3/map_game_run.h"
+#include "game3/many_floors_level.h"
+#include "lua/script_lua.h"
+#include "scene/nodes/scene_node.h"
+#include "support/temp_folder.h"
+#include "support/test_support.h"
+
+using map_test::GameRun;
+using map_test::str;
+using test_support::ReportCapture;
+using test_support::TempFolder;
+
+namespace {
+
+const int FLOORS = 4;
+
+// What a script does with a pack it loaded: registers it when MapData does not know it.
+void register_if_unknown(GameRun &p_run, const IAPIRef &p_pack) {
+	if (p_run.data->get_pack_index(p_pack) == -1) {
+		p_pack->call("load_map_data", List<Variant>());
+	}
+}
+
+// The pack at the path, loaded anew (scene nodes are not cached: a new object).
+IAPIRef load_pack(GameRun &p_run, const char *p_path) {
+	IAPIRef pack = p_run.store->load(p_path);
+	EXPECT_FALSE(pack.is_null()) << p_path;
+	return pack;
+}
+
+} // namespace
+
+// Folder "other" holds a different pack saved in the same order, so under the
+// same id as the first folder's. Once the store uses it, that pack is unknown
+// until its script registers its floors after the first pack's.
+TEST(MapDataStoredPacks, APackOfAnotherFolderWithTheSameIdIsAPackOfItsOwn) {
+	TempFolder folder;
+	map_test::write_many_floors_pack(folder, FLOORS);
+	GameRun run(folder.path(), map_test::FILE_DATABASE);
+	run.store_scene("packs/many", "many_floors.lua");
+	IAPIRef first = load_pack(run, "packs/many");
+	register_if_unknown(run, first);
+	ASSERT_EQ(run.data->get_floor_count(), FLOORS);
+	int first_id = first->get_ID();
+
+	std::string other_objects = folder / "other";
+	ASSERT_EQ(mkdir(other_objects.c_str(), 0755), 0);
+	IAPI_DB *before = run.store->get_db();
+	IAPI_DB_File *other = memnew(IAPI_DB_File(str(other_objects)));
+	run.store->set_db(other);
+	run.store_scene("packs/second", "many_floors.lua");
+	{
+		IAPIRef second = load_pack(run, "packs/second");
+		ASSERT_EQ(second->get_ID(), first_id) << "the second folder gives its pack the same id";
+		EXPECT_EQ(run.data->get_pack_index(second), -1);
+		register_if_unknown(run, second);
+		EXPECT_EQ(run.data->get_content_pack_count(), 2);
+		EXPECT_EQ(run.data->get_floor_count(), 2 * FLOORS);
+		// Every later load of it finds its own entry, with all its floors.
+		IAPIRef again = load_pack(run, "packs/second");
+		EXPECT_EQ(run.data->get_pack_index(again), FLOORS);
+		EXPECT_EQ(run.data->get_pack_floor_count(again), FLOORS);
+		// The first pack's own object is still the first pack.
+		EXPECT_EQ(run.data->get_pack_index(first), 0);
+	}
+	run.store->set_db(before);
+	// Back in the first folder, a new load of its pack finds the first entry.
+	IAPIRef first_again = load_pack(run, "packs/many");
+	EXPECT_EQ(run.data->get_pack_index(first_again), 0);
+	EXPECT_EQ(run.data->get_pack_floor_count(first_again), FLOORS);
+	EXPECT_EQ(run.data->get_content_pack_count(), 2);
+	memdelete(other);
+}
+
+// SQLite gives a new row the id of the last one when that was deleted: the
+// pack saved then is not the deleted one, and the deleted one's entry is
+// forgotten for every object but its own.
+TEST(MapDataStoredPacks, ASQLitePackSavedUnderADeletedPacksIdIsAPackOfItsOwn) {
+	TempFolder folder;
+	map_test::write_many_floors_pack(folder, FLOORS);
+	GameRun run(folder.path());
+	run.store_scene("packs/many", "many_floors.lua");
+	IAPIRef first = load_pack(run, "packs/many");
+	register_if_unknown(run, first);
+	int first_id = first->get_ID();
+	EXPECT_EQ(run.data->get_pack_index(load_pack(run, "packs/many")), 0);
+
+	run.sql("DELETE FROM objects WHERE path = '/packs/many'");
+	IRef<SceneNode> replacement(memnew(SceneNode));
+	IAPIRef script = run.store->load("scripts/many_floors.lua");
+	ASSERT_FALSE(script.is_null());
+	replacement->set("script", Variant(IObjRef(script)));
+	ASSERT_EQ(run.store->save(IAPIRef(replacement), "packs/newer"), OK);
+	IAPIRef second = load_pack(run, "packs/newer");
+	ASSERT_EQ(second->get_ID(), first_id) << "SQLite gives the new row the deleted one's id";
+	ReportCapture reports; // a lookup is an answer, never a report
+	EXPECT_EQ(run.data->get_pack_index(second), -1);
+	register_if_unknown(run, second);
+	EXPECT_EQ(run.data->get_floor_count(), 2 * FLOORS);
+	EXPECT_EQ(run.data->get_pack_index(load_pack(run, "packs/newer")), FLOORS);
+	EXPECT_EQ(run.data->get_pack_floor_count(load_pack(run, "packs/newer")), FLOORS);
+	EXPECT_EQ(run.data->get_pack_index(first), 0) << "the deleted pack's own object";
+	EXPECT_EQ(run.data->get_pack_index(IRef<IAPI>()), -1);
+	EXPECT_EQ(reports.texts(), std::vector<std::string>());
+}
