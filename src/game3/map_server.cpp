@@ -82,12 +82,27 @@ Error map_bytes(const IRef<Map> &p_map, Variant &r_bytes) {
 	return OK;
 }
 
+// A share of the bytes, read-locked for its scope: the read runs the content
+// packs' scripts, whose errors unwind it, and which may replace the vector
+// the bytes came from.
+class LockedBytes {
+	DVector<uint8_t> bytes;
+
+	LockedBytes(const LockedBytes &) = delete;
+	LockedBytes &operator=(const LockedBytes &) = delete;
+
+public:
+	explicit LockedBytes(const DVector<uint8_t> &p_bytes) :
+			bytes(p_bytes) { bytes.read_lock(); }
+	~LockedBytes() { bytes.read_unlock(); }
+	const uint8_t *read() const { return bytes.read(); }
+	int size() const { return bytes.size(); }
+};
+
 Error read_map_bytes(const DVector<uint8_t> &p_bytes, const IRef<Map> &p_map) {
-	p_bytes.read_lock();
-	DeserializerBuffer reader(p_bytes.read(), p_bytes.size());
-	Error err = p_map->read_whole(&reader);
-	p_bytes.read_unlock();
-	return err;
+	LockedBytes locked(p_bytes);
+	DeserializerBuffer reader(locked.read(), locked.size());
+	return p_map->read_whole(&reader);
 }
 
 String local_map_path(int p_id) {

@@ -91,6 +91,9 @@ public:
 	// For a run over the SQLite database only.
 	void sql(const char *p_statement) { database->first_value(p_statement); }
 
+	// The state the run's scripts live in.
+	lua_State *state() const { return L; }
+
 	// Stores a new scene node at the path, with the script of the run's
 	// folder as its script when one is named (stored at "scripts/" and the name).
 	void store_scene(const char *p_path, const char *p_script = nullptr) {
