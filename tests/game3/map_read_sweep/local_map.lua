@@ -1,11 +1,14 @@
--- Reads the locally stored level 7 into a new map, once as the control and then with the n-th growing allocation, or the n-th finaliser, from the read's start raising once; each caught error must leave the next read the control's. Sets `rounds`, `raised`, `control` and `mismatch`.
+-- Runs each scenario on the level (read from the local store, read from its file, written to a file and read back), once as the control and then with the n-th growing allocation from the scenario's start failing once (and, for the local store's read, where it is cheap, the n-th finaliser raising once); each caught error must leave the next round the control's. Sets `controls`, `raised` and `mismatch`; `folder` is the run's folder.
 local server = Quorvel.MapServer('127.0.0.1', 80)
 local data = Quorvel.MapData:get_singleton()
 
-local function read()
+local function new_map()
 	local map = Quorvel.Map(2, 2, 1, 1, 1)
 	map:set_map_data(data)
-	local err = server:load_local_map(7, map)
+	return map
+end
+
+local function cells(map)
 	local held = 0
 	for f = 0, map:get_floor_count() - 1 do
 		for r = 0, map:get_row_count() - 1 do
@@ -14,23 +17,46 @@ local function read()
 			end
 		end
 	end
-	map:clear()
-	return err .. ' ' .. held
+	return held
 end
 
-control = read()
-rounds, raised, mismatch = 0, 0, nil
-for _, arm in ipairs({ arm_allocation_failure, arm_countdown }) do
-	for n = 1, 100000 do
-		arm(n)
-		local ok = pcall(read)
-		local fired = disarm_countdown()
-		if not fired then break end
-		rounds = rounds + 1
-		if not ok then raised = raised + 1 end
-		local next_round = read()
-		if next_round ~= control and not mismatch then
-			mismatch = 'after the error at ' .. n .. ': ' .. next_round
+-- The answer and the cells of a read into a new map.
+local function read(load)
+	local map = new_map()
+	local err = load(map)
+	local answer = err .. ' ' .. cells(map)
+	map:clear()
+	return answer
+end
+
+local scenarios = {
+	{ 'load_local_map', function() return read(function(map) return server:load_local_map(7, map) end) end, true },
+	{ 'load_from_file', function() return read(function(map) return map:load_from_file(folder .. '/level.map') end) end },
+	{ 'serialize_to_file', function()
+		local map = new_map()
+		map:load_from_file(folder .. '/level.map')
+		local err = map:serialize_to_file(folder .. '/written.map')
+		map:clear()
+		return err .. ' ' .. read(function(back) return back:load_from_file(folder .. '/written.map') end)
+	end },
+}
+
+controls, raised, mismatch = '', 0, nil
+for _, scenario in ipairs(scenarios) do
+	local name, run, finalisers = scenario[1], scenario[2], scenario[3]
+	local control = run()
+	controls = controls .. name .. ' ' .. control .. '; '
+	-- A round of the others leaves thousands of finalisers to sweep past.
+	for _, arm in ipairs(finalisers and { arm_allocation_failure, arm_countdown } or { arm_allocation_failure }) do
+		for n = 1, 100000 do
+			arm(n)
+			local ok = pcall(run)
+			if not disarm_countdown() then break end
+			if not ok then raised = raised + 1 end
+			local next_round = run()
+			if next_round ~= control and not mismatch then
+				mismatch = name .. ' after the error at ' .. n .. ': ' .. next_round
+			end
 		end
 	end
 end
