@@ -824,7 +824,6 @@ struct Map::ReadLosses {
 	// The stored references that had read as null when the last property was
 	// set: the ones counted since belong to the value being set.
 	int lost_seen = IAPI_LoadSession::get_lost_count();
-	int lost_at_start = lost_seen;
 
 	bool any() const {
 		return counts[CELL] || counts[ITEM] || counts[PACK] || counts[GRID] || counts[OBJECT] || parts;
@@ -896,6 +895,8 @@ private:
 Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
 	LockWait wait; // the lookups and loads of every name, as in serialize
 	UnansweredLookups lookups;
+	// What the block's values lost is the map's to answer for.
+	IAPI_LostCountScope own_losses;
 	// A pack's script may read another map, or this one, meanwhile: each read
 	// counts its own losses.
 	ReadLosses losses;
@@ -905,7 +906,6 @@ Error Map::read_block(Deserializer *p_deserializer, bool &r_whole) {
 		ScopedValue<ReadLosses *> reading(read_losses, &losses);
 		err = IAPI::deserialize(p_deserializer);
 	}
-	IAPI_LoadSession::set_lost_count(losses.lost_at_start);
 	r_whole = losses.finish();
 	// What was left out may only be out of the database's reach for now.
 	Error refused = err != OK || !r_whole ? lookups.refusal() : OK;
@@ -1078,8 +1078,11 @@ void Map::set_stored(const String &p_path, const Variant &p_value) {
 			return "the value \"" + p_path + "\" refers to " + count_text(count, "stored object") + " that could not be loaded";
 		}, count);
 	}
-	set_stored_value(p_path, p_value);
-	IAPI_LoadSession::set_lost_count(lost);
+	{
+		// The setter's own loads count theirs, given back however it ends.
+		IAPI_LostCountScope setter_losses;
+		set_stored_value(p_path, p_value);
+	}
 	read_losses->lost_seen = lost;
 }
 

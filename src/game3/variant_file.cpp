@@ -179,10 +179,13 @@ Error VariantFile::load_var(String p_name) {
 	Variant value;
 	// The stored objects that the value refers to and that cannot be loaded,
 	// counted as it is read: this read answers for them.
-	int lost_before = IAPI_LoadSession::get_lost_count();
-	Error err = value.deserialize(&reader);
-	int lost = IAPI_LoadSession::get_lost_count() - lost_before;
-	IAPI_LoadSession::set_lost_count(lost_before);
+	Error err;
+	int lost;
+	{
+		IAPI_LostCountScope read_losses;
+		err = value.deserialize(&reader);
+		lost = read_losses.lost();
+	}
 	file->seek(resume);
 	if (err != OK) {
 		return err;

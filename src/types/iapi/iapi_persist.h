@@ -61,6 +61,24 @@ public:
 	static void count_lost();
 };
 
+// A reader's hold on the count of lost references: the count stands again
+// where it stood at the scope's start when the scope ends, also when a Lua
+// error unwinds the reader, so that a reader outside answers only for its
+// own losses.
+class IAPI_LostCountScope {
+	int at_start;
+
+	IAPI_LostCountScope(const IAPI_LostCountScope &) = delete;
+	IAPI_LostCountScope &operator=(const IAPI_LostCountScope &) = delete;
+
+public:
+	IAPI_LostCountScope() :
+			at_start(IAPI_LoadSession::get_lost_count()) {}
+	~IAPI_LostCountScope() { IAPI_LoadSession::set_lost_count(at_start); }
+	// What the reads inside the scope have counted so far.
+	int lost() const { return IAPI_LoadSession::get_lost_count() - at_start; }
+};
+
 // A stored scene that a block instances, and the nesting at which a load
 // reads that scene's block into the instance: the nesting of the value that
 // holds the instance.

@@ -395,9 +395,10 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	}
 	// What the object's own references lose is its own: the value that
 	// referred to it lost nothing.
-	int lost = IAPI_LoadSession::get_lost_count();
-	err = db->load(res, p_id);
-	IAPI_LoadSession::set_lost_count(lost);
+	{
+		IAPI_LostCountScope own_losses;
+		err = db->load(res, p_id);
+	}
 	load_error = err != OK ? err : load_error;
 
 	if (err != OK || !p_instance.is_null()) {
