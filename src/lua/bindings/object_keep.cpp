@@ -187,6 +187,7 @@ void tolua_kestrin_close_life(lua_State *L) {
 		return;
 	}
 	states.erase(std::remove(states.begin(), states.end(), main), states.end());
+	forget_loans_of(main);
 	// Every set is let go: closing the state then frees what the script made,
 	// as its keepers go with it.
 	release_all_kept(L);

@@ -3,6 +3,12 @@
 
 #include <string.h>
 
+#include <exception>
+#include <vector>
+
+#include "lua/lua_manager.h"
+#include "lua/lua_protected_run.h"
+
 using namespace object_life_detail;
 
 namespace {
@@ -17,12 +23,14 @@ namespace {
 // (a window the script let go of still draws with its painter), and a later
 // userdata of it finds the same set. The set goes when the object is freed.
 const char *const LIFE_CODE = R"lua(
-local forget_box = ...
+local forget_box, unlist = ...
 local weak_k = { __mode = 'k' }
 local life = setmetatable({}, weak_k)
 local for_good = {} -- what the engine keeps for as long as the state lives
 local kept_sets = {} -- keeper's address -> { slot -> kept value }
-local loans = {}
+local loans = {} -- the lent userdata, in the order of the engine's list
+local addresses = {} -- the object each of them named
+local loans_top = 0 -- the highest place taken (the engine's list holds other states' too)
 local F = { life = life, kept_sets = kept_sets }
 
 local function record(u)
@@ -71,10 +79,12 @@ local function forget(u, reason, elements_only)
 				list[#list + 1] = v
 			end
 		end
+		-- (each view leaves the set once done: an error on the way leaves
+		-- the rest for the next try)
 		for _, v in ipairs(list) do
-			views[v] = nil
 			forget_box(v)
 			forget(v, 'part', false)
+			views[v] = nil
 		end
 	end
 	if not elements_only then
@@ -168,23 +178,32 @@ function F.refusal(u)
 	return nil
 end
 
-function F.lend(u)
+-- Loan number at (the engine's list of lent userdata has it at the same
+-- place) is u, for the object at the address.
+function F.lend(u, at, address)
 	local r = record(u)
 	r.lent = true
 	r.borrowed = true
-	loans[#loans + 1] = u
+	addresses[at] = address
+	loans[at] = u
+	if at > loans_top then
+		loans_top = at
+	end
 end
 
-function F.loan_mark()
-	return #loans
-end
-
+-- The loans above the mark are cut off: their records follow. Each leaves
+-- the list once done, so that a try stopped by an error leaves the rest to
+-- the next; what a stopped try left above a later mark goes with it.
 function F.end_loans(mark)
-	for i = #loans, mark + 1, -1 do
+	for i = loans_top, mark + 1, -1 do
 		local u = loans[i]
-		loans[i] = nil
-		forget_box(u)
-		forget(u, 'lent', false)
+		if u ~= nil then
+			unlist(u, addresses[i])
+			forget(u, 'lent', false)
+			addresses[i] = nil
+			loans[i] = nil
+		end
+		loans_top = i - 1
 	end
 end
 
@@ -194,6 +213,29 @@ return F
 // The record code's way to tolua_kestrin_unbox (the view at argument 1).
 int forget_box(lua_State *L) {
 	tolua_kestrin_unbox(L, 1);
+	return 0;
+}
+
+// The record code's way to take the cut-off loan at argument 1 out of its
+// class's table of userdata by address (argument 2, the object it named), so
+// that a later object at that address gets a userdata of its own.
+int unlist(lua_State *L) {
+	void *object = lua_touserdata(L, 2);
+	if (!object) {
+		return 0;
+	}
+	push_ubox_of(L, 1);
+	if (lua_istable(L, -1)) {
+		lua_pushlightuserdata(L, object);
+		lua_rawget(L, -2);
+		bool same = lua_rawequal(L, -1, 1);
+		lua_pop(L, 1);
+		if (same) {
+			lua_pushlightuserdata(L, object);
+			lua_pushnil(L);
+			lua_rawset(L, -3);
+		}
+	}
 	return 0;
 }
 
@@ -300,33 +342,118 @@ void tolua_kestrin_forget_life(lua_State *L, int p_index) {
 
 namespace {
 
-int end_loans_protected(lua_State *L) {
-	int mark = (int)(intptr_t)lua_touserdata(L, 1);
-	lua_pushinteger(L, mark);
-	call_life(L, "end_loans", 1);
+// The userdata lent and not cut off yet, on this thread, of every state: the
+// hooks that lend them nest, so each scope's loans are the last ones. The
+// record code's list holds each userdata (and so its memory) as long as it is
+// here.
+struct Loan {
+	void **box;
+	lua_State *state; // its main thread (null once the state is closed)
+};
+thread_local std::vector<Loan> open_loans;
+
+// A Lua error while a loan is recorded unwinds this: the userdata is cut off,
+// as no scope's end would find it.
+class CutOffUnlessLent {
+	void **box;
+
+public:
+	bool lent = false;
+	explicit CutOffUnlessLent(void **p_box) :
+			box(p_box) {}
+	~CutOffUnlessLent() {
+		if (!lent) {
+			*box = nullptr;
+		}
+	}
+	CutOffUnlessLent(const CutOffUnlessLent &) = delete;
+	CutOffUnlessLent &operator=(const CutOffUnlessLent &) = delete;
+};
+
+int end_loan_records(lua_State *L) {
+	size_t mark = *static_cast<const size_t *>(lua_touserdata(L, 1));
+	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	if (!lua_istable(L, -1)) {
+		return 0;
+	}
+	lua_getfield(L, -1, "end_loans");
+	lua_pushinteger(L, (lua_Integer)mark);
+	lua_call(L, 1, 0);
 	return 0;
 }
 
-// Run by a destructor, also while a Lua error unwinds the hook: every Lua
-// call in it is protected, since nothing may raise out of a destructor.
-void end_loans(lua_State *L, int p_mark) {
-	int top = lua_gettop(L);
-	lua_cpcall(L, end_loans_protected, (void *)(intptr_t)p_mark);
-	lua_settop(L, top);
-}
+// A try that an error stops leaves the rest for the next; each armed error
+// (a finaliser's, an allocation's) stops one.
+const int RECORD_TRIES = 3;
 
 } // namespace
 
-ToluaKestrinLoans::ToluaKestrinLoans(lua_State *L) :
-		state(L), mark(0) {
-	if (call_life(L, "loan_mark", 0, 1)) {
-		mark = (int)lua_tointeger(L, -1);
+namespace object_life_detail {
+
+void lend_top(lua_State *L) {
+	void **box = box_of(L, -1);
+	if (!box) {
+		return;
+	}
+	CutOffUnlessLent cut(box);
+	lua_State *main = LuaManager::get_main_thread(L);
+	open_loans.reserve(open_loans.size() + 1);
+	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	if (!lua_istable(L, -1)) {
 		lua_pop(L, 1);
+		return;
+	}
+	lua_getfield(L, -1, "lend");
+	lua_remove(L, -2);
+	lua_pushvalue(L, -2);
+	lua_pushinteger(L, (lua_Integer)open_loans.size() + 1);
+	lua_pushlightuserdata(L, *box);
+	lua_call(L, 3, 0);
+	open_loans.push_back({ box, main });
+	cut.lent = true;
+}
+
+void forget_loans_of(lua_State *p_main) {
+	for (Loan &loan : open_loans) {
+		if (loan.state == p_main) {
+			loan.state = nullptr;
+		}
 	}
 }
 
+} // namespace object_life_detail
+
+ToluaKestrinLoans::ToluaKestrinLoans(lua_State *L) :
+		state(L), mark(open_loans.size()), unwinding(std::uncaught_exceptions()) {
+}
+
 ToluaKestrinLoans::~ToluaKestrinLoans() {
-	end_loans(state, mark);
+	if (open_loans.size() <= mark) {
+		return;
+	}
+	// No Lua call: whatever the collector does, no loan stays open.
+	for (size_t i = mark; i < open_loans.size(); i++) {
+		if (open_loans[i].state) {
+			*open_loans[i].box = nullptr;
+		}
+	}
+	open_loans.resize(mark);
+	// An error raised meanwhile reaches the script as it unwinds: none of
+	// this one's is kept then.
+	bool keep_error = std::uncaught_exceptions() == unwinding;
+	int top = lua_gettop(state);
+	for (int attempt = 0; attempt < RECORD_TRIES; attempt++) {
+		int status = lua_cpcall(state, end_loan_records, &mark);
+		if (status == 0) {
+			break;
+		}
+		if (keep_error) {
+			keep_error = false;
+			lua_keep_unraised_error(state, status);
+		}
+		lua_settop(state, top);
+	}
+	lua_settop(state, top);
 }
 
 void tolua_kestrin_open_life(lua_State *L) {
@@ -337,7 +464,8 @@ void tolua_kestrin_open_life(lua_State *L) {
 		return;
 	}
 	lua_pushcfunction(L, forget_box);
-	if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) {
+	lua_pushcfunction(L, unlist);
+	if (lua_pcall(L, 2, 1, 0) != 0 || !lua_istable(L, -1)) {
 		lua_settop(L, top);
 		return;
 	}

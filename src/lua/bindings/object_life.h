@@ -250,11 +250,18 @@ void tolua_kestrin_guard_events(lua_State *L);
 // Pushes what a hook lends an override for one call (pointer and reference
 // parameters): an object the script already holds is pushed as it is; a
 // userdata made now cannot be deleted and stops working when the loan ends.
+// A Lua error while the loan is recorded cuts the userdata off at once.
 void tolua_kestrin_push_lent(lua_State *L, void *p_object, const char *p_type);
-// The loans made while it lives end with it (a hook's scope).
+// The loans made while it lives end with it (a hook's scope), also when a
+// Lua error unwinds the hook. The lent userdata are cut off first by writes
+// that call no Lua, so that no error can leave one working; the records of
+// the loans follow in a protected call, tried again when an error stops it,
+// and that error (outside an unwinding) waits for the running script as an
+// override's does.
 class ToluaKestrinLoans {
 	lua_State *state;
-	int mark; // (a Lua error that unwinds the hook ends its loans too)
+	size_t mark; // the loans open before this scope
+	int unwinding; // exceptions in flight when the scope began
 
 public:
 	explicit ToluaKestrinLoans(lua_State *L);

@@ -83,6 +83,12 @@ inline const char *plain_type(const char *p_type) {
 // bookkeeping may unwind engine code.
 bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults = 0);
 
+// Records the loan of the new userdata on top (tolua_kestrin_push_lent).
+void lend_top(lua_State *L);
+// The state of the main thread is closed: its loans still listed name
+// nothing that may be written.
+void forget_loans_of(lua_State *p_main);
+
 // The pushes (object_push.cpp) -------------------------------------------------
 
 // Pushes the userdata table that holds the userdata at the index: its class's,

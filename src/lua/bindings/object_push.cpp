@@ -253,7 +253,6 @@ void tolua_kestrin_push_member(lua_State *L, void *p_object, const char *p_type,
 
 void tolua_kestrin_push_lent(lua_State *L, void *p_object, const char *p_type) {
 	if (push_new_box(L, p_object, p_type)) {
-		lua_pushvalue(L, -1);
-		call_life(L, "lend", 1);
+		lend_top(L);
 	}
 }

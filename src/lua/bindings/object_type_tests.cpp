@@ -13,6 +13,15 @@ using namespace object_life_detail;
 
 namespace {
 
+// True when the record two below the top lent its userdata: a loan is cut
+// off before its record says why (a record left unfinished keeps that).
+bool lent_record(lua_State *L) {
+	lua_getfield(L, -2, "lent");
+	bool lent = lua_toboolean(L, -1) != 0;
+	lua_pop(L, 1);
+	return lent;
+}
+
 // True when the metatable of the value at the index is named as the class
 // p_type itself, or p_type is a const type and the value of its plain form
 // (tolua++ makes every class a base of its const form), or, with p_const_too,
@@ -236,7 +245,7 @@ const char *tolua_kestrin_gone_reason(lua_State *L, int p_index) {
 		const char *gone = lua_tostring(L, -1);
 		if (gone && strcmp(gone, "part") == 0) {
 			text = "object was deleted (it was part of an object that was deleted or changed)";
-		} else if (gone && strcmp(gone, "lent") == 0) {
+		} else if ((gone && strcmp(gone, "lent") == 0) || (!gone && lent_record(L))) {
 			text = "object was deleted (the engine lent it for one call only)";
 		}
 		lua_pop(L, 1);
