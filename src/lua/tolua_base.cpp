@@ -419,20 +419,26 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	} else {
 		lua_pushlightuserdata(L, const_cast<char *>(p_name));
 	}
+	// The override's handler goes below the lookup: a script's metamethod
+	// that fails here fails the override, and its error takes the override's
+	// path (printed with its traceback, then waiting for the running script).
+	int handler = *r_top + 1;
+	LuaPendingError::push_override_handler(L);
+	lua_insert(L, handler);
 	int status;
 	{
 		// (script metamethods may run here, and call the engine)
 		LuaPendingError::Entry entry;
 		NoRaiseScope::Caught caught;
-		status = lua_pcall(L, 2, 1, 0);
+		status = lua_pcall(L, 2, 1, handler);
 	}
 	if (status != 0) {
-		// A script's metamethod failed: the engine goes on without an override.
-		LuaPendingError::note_cut_short(L, status);
-		ScriptErrors::add();
+		// The engine goes on with its own answer, as for an override's error.
+		LuaPendingError::record_failure(L, status);
 		lua_settop(L, *r_top);
 		return false;
 	}
+	lua_remove(L, handler);
 	// Nil, or a native function (the binding of the engine's own operation):
 	// no override.
 	if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) {

@@ -93,6 +93,9 @@ public:
 	// The lookup step of a hook. True when the bound instance has an override
 	// (a Lua function that is not a native one): the override and the instance
 	// are then pushed, and p_top holds the stack top to restore afterwards.
+	// A lookup that raises (a script's metamethod) fails as the override
+	// would: its error is printed and waits for the script, and the engine's
+	// own operation answers.
 	bool push_method(const char *p_name, int *r_top) const;
 	// Runs p_push(), the pushes of the override's arguments: where no Lua
 	// error may leave (NoRaiseScope), in a protected call whose error waits
