@@ -17,6 +17,7 @@
 #include "os/memory.h"
 #include "os/resource_path.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/locked_read.h"
 #include "types/script_errors.h"
 #include "types/singleton_chain.h"
 
@@ -311,11 +312,13 @@ lua_State *LuaManager::get_lua_state() {
 }
 
 int LuaManager::load_buffer(lua_State *p_state, const DVector<Uint8> &p_code, const String &p_name, String &r_error) {
-	p_code.read_lock();
-	const Uint8 *bytes = p_code.read();
-	size_t length = (size_t)p_code.size();
-	int status = luaL_loadbuffer(p_state, bytes ? (const char *)bytes : "", bytes ? length : 0, p_name.utf8().get_data());
-	p_code.read_unlock();
+	int status;
+	{
+		LockedRead<DVector<Uint8> > lock(p_code);
+		const Uint8 *bytes = p_code.read();
+		size_t length = (size_t)p_code.size();
+		status = luaL_loadbuffer(p_state, bytes ? (const char *)bytes : "", bytes ? length : 0, p_name.utf8().get_data());
+	}
 	if (status != 0) {
 		r_error = LuaErrorText::message_on_top(p_state);
 		ERR_PRINT(("error loading: " + r_error).utf8().get_data());

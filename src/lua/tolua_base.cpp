@@ -458,14 +458,13 @@ bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 		LuaPendingError::push_override_handler(L);
 		lua_insert(L, handler);
 	}
-	in_use++;
 	int status;
 	{
+		HookScope running(this);
 		LuaPendingError::Entry entry;
 		NoRaiseScope::Caught caught;
 		status = lua_pcall(L, p_nargs + 1, p_nresults, handler);
 	}
-	in_use--;
 	if (status != 0) {
 		// The engine goes on with its own answer; the script that called
 		// into it gets the error when the engine returns to it.

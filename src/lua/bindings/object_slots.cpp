@@ -15,6 +15,7 @@
 #include "types/iapi/iapi_persist.h"
 #include "types/iapi/iref.h"
 #include "types/iapi/slot_reclaim.h"
+#include "types/scoped_value.h"
 
 namespace {
 
@@ -319,12 +320,9 @@ void reclaim_store_slots() {
 			std::this_thread::get_id() != store_thread || store->get_free_slot_count() >= ROOM) {
 		return;
 	}
-	collecting_for_room = true;
-	{
-		LuaPendingError::Collection collection;
-		collect_for_room(L, store, protected_collection, true);
-	}
-	collecting_for_room = false;
+	ScopedValue<bool> collecting(collecting_for_room, true);
+	LuaPendingError::Collection collection;
+	collect_for_room(L, store, protected_collection, true);
 }
 
 // The registry key of the userdata whose collector lets the store go when
