@@ -274,6 +274,19 @@ bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
 	return true;
 }
 
+bool call_life_raising(lua_State *L, const char *p_name, int p_nargs) {
+	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1 + p_nargs);
+		return false;
+	}
+	lua_getfield(L, -1, p_name);
+	lua_remove(L, -2);
+	lua_insert(L, -1 - p_nargs);
+	lua_call(L, p_nargs, 0);
+	return true;
+}
+
 } // namespace object_life_detail
 
 void tolua_kestrin_unbox(lua_State *L, int p_index) {
@@ -352,24 +365,6 @@ struct Loan {
 };
 thread_local std::vector<Loan> open_loans;
 
-// A Lua error while a loan is recorded unwinds this: the userdata is cut off,
-// as no scope's end would find it.
-class CutOffUnlessLent {
-	void **box;
-
-public:
-	bool lent = false;
-	explicit CutOffUnlessLent(void **p_box) :
-			box(p_box) {}
-	~CutOffUnlessLent() {
-		if (!lent) {
-			*box = nullptr;
-		}
-	}
-	CutOffUnlessLent(const CutOffUnlessLent &) = delete;
-	CutOffUnlessLent &operator=(const CutOffUnlessLent &) = delete;
-};
-
 int end_loan_records(lua_State *L) {
 	size_t mark = *static_cast<const size_t *>(lua_touserdata(L, 1));
 	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
@@ -395,22 +390,16 @@ void lend_top(lua_State *L) {
 	if (!box) {
 		return;
 	}
-	CutOffUnlessLent cut(box);
+	CutOffUnlessRecorded cut(box);
 	lua_State *main = LuaManager::get_main_thread(L);
 	open_loans.reserve(open_loans.size() + 1);
-	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
-	if (!lua_istable(L, -1)) {
-		lua_pop(L, 1);
-		return;
-	}
-	lua_getfield(L, -1, "lend");
-	lua_remove(L, -2);
-	lua_pushvalue(L, -2);
+	lua_pushvalue(L, -1);
 	lua_pushinteger(L, (lua_Integer)open_loans.size() + 1);
 	lua_pushlightuserdata(L, *box);
-	lua_call(L, 3, 0);
-	open_loans.push_back({ box, main });
-	cut.lent = true;
+	if (call_life_raising(L, "lend", 3)) {
+		open_loans.push_back({ box, main });
+		cut.recorded = true;
+	}
 }
 
 void forget_loans_of(lua_State *p_main) {

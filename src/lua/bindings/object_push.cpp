@@ -112,14 +112,20 @@ bool push_new_box(lua_State *L, void *p_object, const char *p_type) {
 // array accessor's table) it is a view of the given kind into that owner.
 void mark_top(lua_State *L, int p_owner, const char *p_kind) {
 	int result = lua_gettop(L);
+	// Unmarked, a view would outlive its owner and the engine's object be
+	// deletable: an error of the record goes on to the script, and the
+	// userdata it leaves names nothing.
+	CutOffUnlessRecorded cut(box_of(L, result));
 	lua_pushvalue(L, result);
 	if (p_owner > 0) {
 		lua_pushvalue(L, p_owner);
 		lua_pushstring(L, p_kind);
-		call_life(L, "mark", 3);
+		call_life_raising(L, "mark", 3);
 	} else {
-		call_life(L, "mark", 1);
+		call_life_raising(L, "mark", 1);
 	}
+	// (a state that keeps no records has nothing to speak of it)
+	cut.recorded = true;
 	lua_settop(L, result);
 }
 

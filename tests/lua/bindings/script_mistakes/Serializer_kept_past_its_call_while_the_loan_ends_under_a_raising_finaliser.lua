@@ -3,38 +3,6 @@
 -- the error lands at each point of the hook's end in turn. Each round's kept
 -- Serializer must be refused, and a round whose error fired must not save as
 -- if nothing happened.
-local left, fired, finalised = -1, false, 0
-local proto = newproxy(true)
-getmetatable(proto).__gc = function()
-	finalised = finalised + 1
-	if left > 0 then
-		left = left - 1
-		if left == 0 then
-			left, fired = -1, true
-			error("finaliser slip", 0)
-		end
-	end
-end
-local big
-local function arm(n)
-	left, fired = -1, false
-	for i = 1, n + 1000 do
-		newproxy(proto)
-	end
-	finalised = 0
-	collectgarbage("setstepmul", 10)
-	repeat collectgarbage("step", 0) until finalised > 0
-	-- (one finaliser a step, and a debt that has every allocation check step)
-	left = n
-	big = string.rep("x", 1000000)
-end
-local function disarm()
-	left, big = -1, nil
-	collectgarbage("setstepmul", 200)
-	collectgarbage()
-	return fired
-end
-
 class("Rec", Lua__IAPIData)
 local arm_at
 function Rec:serialize(s, usage)
@@ -42,7 +10,7 @@ function Rec:serialize(s, usage)
 	if arm_at then
 		local n = arm_at
 		arm_at = nil
-		arm(n)
+		arm_finaliser(n)
 	end
 	return 0
 end
@@ -56,7 +24,7 @@ for n = 1, 400 do
 	vf:set("r", Variant(r))
 	arm_at = n
 	local ok, answer = pcall(vf.save, vf, "res://x.vf")
-	if not disarm() then
+	if not disarm_finaliser() then
 		break
 	end
 	rounds = rounds + 1
