@@ -126,13 +126,17 @@ namespace {
 // The userdata at the index no longer names its object: tolua's table of
 // userdata by address and its table of owned objects drop it, and the
 // pointer inside becomes null (later calls raise the gone-object error).
-void forget_object(lua_State *L, int p_index) {
+// Its views go first (p_views_gone: they went already): an error there
+// leaves the object and its userdata as they were.
+void forget_object(lua_State *L, int p_index, bool p_views_gone = false) {
 	void **box = (void **)lua_touserdata(L, p_index);
 	if (!box || !*box) {
 		return;
 	}
-	// Its views go with it (what it kept goes once the object is freed).
-	tolua_kestrin_forget_life(L, p_index);
+	// (what it kept goes once the object is freed)
+	if (!p_views_gone) {
+		tolua_kestrin_forget_life(L, p_index);
+	}
 	void *object = *box;
 	tolua_kestrin_unbox(L, p_index);
 	int top = lua_gettop(L);
@@ -158,6 +162,11 @@ void tolua_kestrin_detach(lua_State *L, int p_index) {
 void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
 		p_index = lua_gettop(L) + p_index + 1;
+	}
+	// Its views go before anything changes: an error there leaves the
+	// object held as it was.
+	if (lua_touserdata(L, p_index) && *(void **)lua_touserdata(L, p_index)) {
+		tolua_kestrin_forget_life(L, p_index);
 	}
 	int top = lua_gettop(L);
 	// Take the box out of the keep-alive table; its reference is let go now
@@ -185,7 +194,7 @@ void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 		lua_rawset(L, -3);
 	}
 	lua_settop(L, held ? top + 1 : top);
-	forget_object(L, p_index);
+	forget_object(L, p_index, true);
 	if (held) {
 		held->clear(); // the box's collector later destroys an empty handle
 	}

@@ -54,7 +54,8 @@ void note_keeper(const void *p_object, bool p_has_set) {
 void release_kept(lua_State *L, const void *p_object) {
 	int top = lua_gettop(L);
 	lua_pushlightuserdata(L, (void *)p_object);
-	if (call_life(L, "release", 1, 1) && lua_toboolean(L, -1)) {
+	// (run as the object is freed, where no error may leave: dropped)
+	if (call_life_done(L, "release", 1, 1) && lua_toboolean(L, -1)) {
 		note_keeper(p_object, false);
 	}
 	lua_settop(L, top);
@@ -131,8 +132,14 @@ void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_sl
 		lua_pushnil(L);
 	}
 	lua_pushstring(L, p_slot);
-	if (call_life(L, "keep", 3, 1) && lua_isboolean(L, -1)) {
+	// The engine holds the object already: the record is made whole, and an
+	// error that stopped a try goes on to the script.
+	if (call_life_done(L, "keep", 3, 1) && lua_isboolean(L, -1)) {
 		note_keeper(object, lua_toboolean(L, -1) != 0);
+	}
+	if (!lua_isnil(L, -2)) {
+		lua_pushvalue(L, -2);
+		lua_error(L);
 	}
 	lua_settop(L, top);
 }

@@ -210,6 +210,10 @@ end
 return F
 )lua";
 
+// A try of a record that an error stops leaves the rest for the next; each
+// armed error (a finaliser's, an allocation's) stops one.
+const int RECORD_TRIES = 3;
+
 // The record code's way to tolua_kestrin_unbox (the view at argument 1).
 int forget_box(lua_State *L) {
 	tolua_kestrin_unbox(L, 1);
@@ -274,7 +278,7 @@ bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
 	return true;
 }
 
-bool call_life_raising(lua_State *L, const char *p_name, int p_nargs) {
+bool call_life_raising(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
 	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
 	if (!lua_istable(L, -1)) {
 		lua_pop(L, 1 + p_nargs);
@@ -283,8 +287,46 @@ bool call_life_raising(lua_State *L, const char *p_name, int p_nargs) {
 	lua_getfield(L, -1, p_name);
 	lua_remove(L, -2);
 	lua_insert(L, -1 - p_nargs);
-	lua_call(L, p_nargs, 0);
+	lua_call(L, p_nargs, p_nresults);
 	return true;
+}
+
+bool call_life_done(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
+	int base = lua_gettop(L) - p_nargs;
+	lua_pushnil(L); // (the first error)
+	lua_insert(L, base + 1);
+	const int error = base + 1;
+	bool done = false;
+	// (the names are the registry's and the records' keys: reading them
+	// allocates nothing, and a protected call raises nothing)
+	for (int attempt = 0; attempt < RECORD_TRIES && !done; attempt++) {
+		lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
+		if (!lua_istable(L, -1)) {
+			lua_pop(L, 1);
+			break;
+		}
+		lua_getfield(L, -1, p_name);
+		lua_remove(L, -2);
+		for (int i = 0; i < p_nargs; i++) {
+			lua_pushvalue(L, error + 1 + i);
+		}
+		if (lua_pcall(L, p_nargs, p_nresults, 0) == 0) {
+			done = true;
+		} else if (lua_isnil(L, error)) {
+			lua_replace(L, error);
+		} else {
+			lua_pop(L, 1);
+		}
+	}
+	for (int i = 0; i < p_nargs; i++) {
+		lua_remove(L, error + 1);
+	}
+	if (!done) {
+		for (int i = 0; i < p_nresults; i++) {
+			lua_pushnil(L);
+		}
+	}
+	return done;
 }
 
 } // namespace object_life_detail
@@ -325,8 +367,10 @@ void tolua_kestrin_changing(lua_State *L, int p_index) {
 	}
 	lua_settop(L, top);
 	if (has_views) {
+		// (raised on: the change has not begun, and no view is left working
+		// into what it changes)
 		lua_pushvalue(L, p_index);
-		call_life(L, "changing", 1);
+		call_life_raising(L, "changing", 1);
 	}
 	lua_settop(L, top);
 }
@@ -337,7 +381,7 @@ void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use) {
 	}
 	int top = lua_gettop(L);
 	lua_pushvalue(L, p_index);
-	if (call_life(L, "refusal", 1, 1) && lua_isstring(L, -1)) {
+	if (call_life_raising(L, "refusal", 1, 1) && lua_isstring(L, -1)) {
 		lua_pushstring(L, lua_tostring(L, -1));
 		lua_error(L);
 	}
@@ -349,7 +393,12 @@ void tolua_kestrin_forget_life(lua_State *L, int p_index) {
 	lua_pushvalue(L, p_index);
 	lua_pushstring(L, "deleted");
 	lua_pushboolean(L, 0);
-	call_life(L, "forget", 3);
+	// Every view is cut off, whatever error lands meanwhile; the error then
+	// goes on to the script.
+	call_life_done(L, "forget", 3, 0);
+	if (!lua_isnil(L, -1)) {
+		lua_error(L);
+	}
 	lua_settop(L, top);
 }
 
@@ -376,10 +425,6 @@ int end_loan_records(lua_State *L) {
 	lua_call(L, 1, 0);
 	return 0;
 }
-
-// A try that an error stops leaves the rest for the next; each armed error
-// (a finaliser's, an allocation's) stops one.
-const int RECORD_TRIES = 3;
 
 } // namespace
 

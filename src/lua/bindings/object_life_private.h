@@ -84,8 +84,16 @@ inline const char *plain_type(const char *p_type) {
 bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults = 0);
 
 // The same, where the record's error may leave (a Lua error raised on in
-// the caller): false, the values popped, when the state has no records.
-bool call_life_raising(lua_State *L, const char *p_name, int p_nargs);
+// the caller), its p_nresults results left on top: false, the values
+// popped, when the state has no records.
+bool call_life_raising(lua_State *L, const char *p_name, int p_nargs, int p_nresults = 0);
+// The same, for a record that must be made whole whatever error lands in it
+// (the views of a freed object, what a keeper holds): protected, and tried
+// again while an error stops it (an armed error stops one try). Leaves the
+// first error's value (nil for none) and then the p_nresults results (nils
+// when no try ran to its end) in place of the arguments; true when one did.
+// Raises nothing: the caller raises the error where it may.
+bool call_life_done(lua_State *L, const char *p_name, int p_nargs, int p_nresults);
 
 // A new userdata that a record must speak of before a script may use it (a
 // loan, an engine object, a view): a Lua error that leaves the recording
