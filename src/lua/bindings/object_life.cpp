@@ -262,22 +262,6 @@ int guarded_collectgarbage(lua_State *L) {
 
 namespace object_life_detail {
 
-bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
-	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
-	if (!lua_istable(L, -1)) {
-		lua_pop(L, 1 + p_nargs);
-		return false;
-	}
-	lua_getfield(L, -1, p_name);
-	lua_remove(L, -2);
-	lua_insert(L, -1 - p_nargs);
-	if (lua_pcall(L, p_nargs, p_nresults, 0) != 0) {
-		lua_pop(L, 1);
-		return false;
-	}
-	return true;
-}
-
 bool call_life_raising(lua_State *L, const char *p_name, int p_nargs, int p_nresults) {
 	lua_getfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
 	if (!lua_istable(L, -1)) {

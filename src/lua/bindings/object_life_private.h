@@ -78,14 +78,13 @@ inline const char *plain_type(const char *p_type) {
 
 // The life records (object_life.cpp) ------------------------------------------
 
-// Calls the record function p_name with the p_nargs values on top; its
-// results are dropped. Protected: a hook may call it, and no error of this
-// bookkeeping may unwind engine code.
-bool call_life(lua_State *L, const char *p_name, int p_nargs, int p_nresults = 0);
-
-// The same, where the record's error may leave (a Lua error raised on in
-// the caller), its p_nresults results left on top: false, the values
-// popped, when the state has no records.
+// Every record a script's use of an object depends on is made whole, or its
+// error goes on to the script: a record left half made would leave a
+// userdata working into memory that is gone.
+//
+// Calls the record function p_name with the p_nargs values on top, its
+// error raised on in the caller, its p_nresults results left on top: false,
+// the values popped, when the state has no records.
 bool call_life_raising(lua_State *L, const char *p_name, int p_nargs, int p_nresults = 0);
 // The same, for a record that must be made whole whatever error lands in it
 // (the views of a freed object, what a keeper holds): protected, and tried
