@@ -419,9 +419,10 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 	} else {
 		lua_pushlightuserdata(L, const_cast<char *>(p_name));
 	}
-	// The override's handler goes below the lookup: a script's metamethod
-	// that fails here fails the override, and its error takes the override's
-	// path (printed with its traceback, then waiting for the running script).
+	// The override's handler goes below the lookup, and stays for the
+	// override's call: a script's metamethod that fails here fails the
+	// override, and its error takes the override's path (printed with its
+	// traceback, then waiting for the running script).
 	int handler = *r_top + 1;
 	LuaPendingError::push_override_handler(L);
 	lua_insert(L, handler);
@@ -438,7 +439,6 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 		lua_settop(L, *r_top);
 		return false;
 	}
-	lua_remove(L, handler);
 	// Nil, or a native function (the binding of the engine's own operation):
 	// no override.
 	if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) {
@@ -451,13 +451,10 @@ bool ToluaBase::push_method(const char *p_name, int *r_top) const {
 
 bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 	lua_State *L = tolua_hook_state();
-	// The handler goes below the override (the instance is its first argument).
-	int handler = 0;
-	if (lua_checkstack_unraised(L, 4)) {
-		handler = lua_gettop(L) - p_nargs - 1;
-		LuaPendingError::push_override_handler(L);
-		lua_insert(L, handler);
-	}
+	// The handler the lookup ran under is below the override (the instance
+	// is its first argument).
+	int handler = lua_gettop(L) - p_nargs - 2;
+	lua_checkstack_unraised(L, 4);
 	int status;
 	{
 		HookScope running(this);
@@ -472,9 +469,7 @@ bool ToluaBase::call_method(int p_top, int p_nargs, int p_nresults) const {
 		lua_settop(L, p_top);
 		return false;
 	}
-	if (handler) {
-		lua_remove(L, handler);
-	}
+	lua_remove(L, handler);
 	return true;
 }
 

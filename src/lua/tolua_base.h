@@ -91,8 +91,9 @@ public:
 	};
 
 	// The lookup step of a hook. True when the bound instance has an override
-	// (a Lua function that is not a native one): the override and the instance
-	// are then pushed, and p_top holds the stack top to restore afterwards.
+	// (a Lua function that is not a native one): the error handler of its
+	// call, the override and the instance are then pushed, and p_top holds
+	// the stack top to restore afterwards.
 	// A lookup that raises (a script's metamethod) fails as the override
 	// would: its error is printed and waits for the script, and the engine's
 	// own operation answers.
@@ -112,7 +113,8 @@ public:
 		}
 		return true;
 	}
-	// Calls the override with the instance and p_nargs pushed arguments. True
+	// Calls the override with the instance and p_nargs pushed arguments (the
+	// handler push_method left below them). True
 	// with p_nresults results on the stack; false (stack restored to p_top)
 	// when the override raised an error, which then waits for the script code
 	// that called into the engine.

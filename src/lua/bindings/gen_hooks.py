@@ -560,10 +560,11 @@ def special_hook_body(c, h):
     out.append('\t\t};')
     out.append('\t\tbool pushed = push_arguments(top, push);')
     if has_room:
-        # (override and instance at top + 1 and top + 2, the room above them)
+        # (the call's handler, the override and the instance at top + 1 to
+        # top + 3, the room above them)
         out.append('\t\tif (pushed) {')
-        out.append('\t\t\tlua_pushvalue(L, top + 3);')
-        out.append('\t\t\tlua_remove(L, top + 3);')
+        out.append('\t\t\tlua_pushvalue(L, top + 4);')
+        out.append('\t\t\tlua_remove(L, top + 4);')
         out.append('\t\t\tlua_insert(L, top + 1);')
         out.append('\t\t}')
     out.append('\t\tif (pushed && call_method(top, %d, %d)) {' % (len(h.params), nres))
