@@ -46,7 +46,9 @@ Error FileReplacement::commit(int64_t p_expected_length) {
 	// Still writing while the stream commits: a script's stream commits
 	// through its own calls, and a Lua error that unwinds them leaves the
 	// save to the destructor, which abandons (closes) it.
+	ScriptErrors::Watch committing;
 	Error err = file->commit_replacement(path, p_expected_length);
+	close_if_left_open(committing);
 	writing = false;
 	// A stream of a script's own runs script code in its close too.
 	return err == OK && !script_errors.seen() ? OK : ERR_FILE_CANT_WRITE;
@@ -58,6 +60,17 @@ void FileReplacement::abandon() {
 	}
 	// (As in commit: an abandon that a Lua error unwinds is done again by
 	// the destructor, where no script error may leave.)
+	ScriptErrors::Watch abandoning;
 	file->abandon_replacement(path);
+	close_if_left_open(abandoning);
 	writing = false;
+}
+
+void FileReplacement::close_if_left_open(const ScriptErrors::Watch &p_call) {
+	// A script's stream whose own code failed in the call (an error where
+	// its close was looked up or began, given to the script afterwards) may
+	// still be open: the save is over either way, so it is closed once more.
+	if (p_call.seen() && file->is_open()) {
+		file->close();
+	}
 }

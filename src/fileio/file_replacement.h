@@ -27,6 +27,8 @@ class FileReplacement {
 	FileReplacement(const FileReplacement &) = delete;
 	FileReplacement &operator=(const FileReplacement &) = delete;
 
+	void close_if_left_open(const ScriptErrors::Watch &p_call);
+
 public:
 	// Names tried for a temporary before a save gives up.
 	static const int MAX_TEMPORARIES = SAVE_TEMPORARY_NAMES;

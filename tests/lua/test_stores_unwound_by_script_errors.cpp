@@ -255,12 +255,6 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveToTheFileDatabaseThatAnErrorUnwoundLeav
 // save ends, leaves the stream closed, so the next save opens it and writes
 // the whole file.
 TEST_P(StoresUnwoundByScriptErrors, ASaveThroughAScriptStreamThatAnErrorUnwoundLeavesTheStreamClosed) {
-	if (std::string(GetParam()) == "arm_countdown") {
-		// A finaliser's error in the lookup of the stream's close override is
-		// dropped there, and the close is taken as missing: the stream stays
-		// open by that, whatever the save does.
-		GTEST_SKIP() << "a finaliser's error in an override's lookup is dropped by the lookup";
-	}
 	lua("file = 'res://settings.cfg'");
 	LuaCountdown countdown(L);
 	lua(std::string("arm = ") + GetParam());
