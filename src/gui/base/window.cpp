@@ -447,6 +447,7 @@ void Window::set_size(const Point &p_given_size, bool p_force) {
 		return;
 	}
 	uint64_t cut_short = ScriptErrors::cut_short_count();
+	ScriptErrors::Watch sizing;
 	Point wanted = max_point(p_size, root_frame->get_minimum_size());
 	if (wanted == size) {
 		return;
@@ -455,9 +456,9 @@ void Window::set_size(const Point &p_given_size, bool p_force) {
 	// The second pass lets containers settle on sizes that depend on their children's first layout.
 	root_frame->resize_tree(size);
 	root_frame->resize_tree(size);
-	if (ScriptErrors::cut_short_count() != cut_short) {
-		// A script override met Lua's nesting limit and answered nothing: the
-		// next check for updates lays the tree out again, from its own depth.
+	if (ScriptErrors::cut_short_count() != cut_short || sizing.seen()) {
+		// A script override failed (or met Lua's nesting limit) and answered
+		// nothing: the next check for updates lays the tree out again.
 		size_changed = true;
 	}
 	queue_own_area();

@@ -107,6 +107,7 @@ void Window::check_size_updates() {
 	}
 	if (size_changed && root_frame) {
 		uint64_t cut_short = ScriptErrors::cut_short_count();
+		ScriptErrors::Watch passes;
 		// The passes call the frames' hooks, which may be scripts: a script
 		// error unwinding them leaves the tree to be laid out again by the
 		// next check. (A window deleted meanwhile waits to be freed until the
@@ -133,9 +134,9 @@ void Window::check_size_updates() {
 				break;
 			}
 		}
-		// A script override that met Lua's nesting limit answered nothing:
-		// the next check lays the tree out again.
-		size_changed = ScriptErrors::cut_short_count() != cut_short;
+		// A script override that failed (or met Lua's nesting limit) answered
+		// nothing: the next check lays the tree out again.
+		size_changed = ScriptErrors::cut_short_count() != cut_short || passes.seen();
 		layout.done = true;
 		if (root_frame && !no_local_updates && root) {
 			Point at = root_frame->get_global_pos();
