@@ -2,6 +2,7 @@
 #include "lua/lua_signal_handler.h"
 
 #include "lua/bindings/object_life.h"
+#include "lua/bindings/owned_push.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -117,9 +118,7 @@ struct SignalArg<Node::EventType> {
 // A size, point or rectangle is handed over as a copy the script owns.
 template <class T>
 void push_script_copy(lua_State *L, const T &p_value, const char *p_type) {
-	T *copy = memnew(T(p_value));
-	tolua_pushusertype(L, (void *)copy, p_type);
-	tolua_register_gc(L, lua_gettop(L));
+	tolua_kestrin_push_owned(L, memnew(T(p_value)), p_type, true);
 }
 template <>
 struct SignalArg<GUI::Point> {

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "lua/bindings/object_life.h"
+#include "lua/bindings/owned_push.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_pending_error.h"
 #include "lua/tolua_base.h"
@@ -91,12 +92,7 @@ void push_owned_copy(lua_State *L, const T &p_value, const char *p_type) {
 		lua_pushnil(L);
 		return;
 	}
-	T *copy = memnew(T(p_value));
-	if (!copy) {
-		lua_pushnil(L);
-		return;
-	}
-	tolua_pushusertype_and_takeownership(L, copy, p_type);
+	tolua_kestrin_push_owned(L, memnew(T(p_value)), p_type, true);
 }
 
 // The tables one conversion is inside: a table that holds itself, directly or
@@ -796,6 +792,22 @@ void open_box_sweep(lua_State *L) {
 	tolua_kestrin_start_cycle_sentinel(L, release_orphaned_boxes);
 }
 
+// Sets the userdata's object to none when the frame is unwound before the
+// box is listed.
+struct CutOffUnlessBoxed {
+	void **object;
+	bool boxed = false;
+	explicit CutOffUnlessBoxed(void **p_object) :
+			object(p_object) {}
+	~CutOffUnlessBoxed() {
+		if (!boxed && object) {
+			*object = nullptr;
+		}
+	}
+	CutOffUnlessBoxed(const CutOffUnlessBoxed &) = delete;
+	CutOffUnlessBoxed &operator=(const CutOffUnlessBoxed &) = delete;
+};
+
 // True when the userdata at the index has its box, making one if needed.
 bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
 	tolua_push_irefbox(L);
@@ -804,13 +816,19 @@ bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
 	bool boxed = !lua_isnil(L, -1);
 	lua_pop(L, 1);
 	if (!boxed && is_registered_type(L, "IRef<IObj>")) {
-		IObjRef *box = memnew(IObjRef(p_ref));
-		if (box) {
-			lua_pushvalue(L, p_userdata);
-			tolua_pushusertype_and_takeownership(L, box, "IRef<IObj>");
+		// Unboxed, the userdata would outlive the object: an error before
+		// the box is listed leaves it naming nothing.
+		CutOffUnlessBoxed cut((void **)lua_touserdata(L, p_userdata));
+		lua_pushvalue(L, p_userdata);
+		tolua_kestrin_push_owned(L, memnew(IObjRef(p_ref)), "IRef<IObj>", true);
+		if (lua_type(L, -1) == LUA_TUSERDATA) {
 			track_box(L, p_userdata);
 			lua_rawset(L, -3);
 			boxed = true;
+			cut.boxed = true;
+		} else {
+			lua_pop(L, 2);
+			cut.boxed = true; // (refused as before: the caller forgets it)
 		}
 	}
 	lua_pop(L, 1);

@@ -19,6 +19,7 @@
 #include "gui/base/window.h"
 #include "lua/bindings/object_life.h"
 #include "lua/bindings/object_slots.h"
+#include "lua/bindings/owned_push.h"
 #include "lua/lua_value_bridge.h"
 #include "lua/tolua_base.h"
 #include "types/iapi/iobj.h"

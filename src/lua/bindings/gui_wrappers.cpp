@@ -239,9 +239,7 @@ const GUI::Skin *skin_getter_args(lua_State *L, const char *p_function, unsigned
 
 template <class T>
 void push_read_only_copy(lua_State *L, const T &p_value, const char *p_type) {
-	T *copy = memnew(T(p_value));
-	tolua_pushusertype(L, (void *)copy, p_type);
-	tolua_kestrin_register_gc(L, lua_gettop(L));
+	tolua_kestrin_push_owned(L, memnew(T(p_value)), p_type, true);
 }
 
 uint8_t low_byte(lua_Number p_value) {

@@ -485,6 +485,7 @@ local function function_filter(fn, local_constructor)
 	local variants = kestrin.takes_variants(fn)
 	local opened = false
 	local refusal_raised = false
+	local owned_pushed = false
 	-- (tolua++ loads this file with a rewrite of vararg parameter lists, so the
 	-- arguments are taken into a table first.)
 	return function(...)
@@ -525,6 +526,10 @@ local function function_filter(fn, local_constructor)
 				if local_constructor and iobj then
 					return
 				end
+				if owned_pushed then
+					owned_pushed = false
+					return -- (registered by the push itself)
+				end
 				-- a null result is pushed as nil, which tolua's own call cannot take
 				raw_output((string.gsub(first, 'tolua_register_gc', 'tolua_kestrin_register_gc')))
 				return
@@ -552,6 +557,18 @@ local function function_filter(fn, local_constructor)
 						args[3], args[4], args[5])
 				return
 			end
+		end
+		-- an object made for the script (a constructor's, or the copy of a
+		-- returned value) is held by the push until the collector (or the
+		-- script, for new) holds it: the push and the registration can raise
+		if n == 5 and args[2] == 'tolua_pushusertype' and (args[3] == '(tolua_S,tolua_obj,"' or
+				(fn.name == 'new' and not iobj and args[3] == '(tolua_S,(void*)tolua_ret,"')) then
+			local collected = args[3] == '(tolua_S,tolua_obj,"' or local_constructor
+			local pointer = args[3] == '(tolua_S,tolua_obj,"' and 'tolua_obj' or 'tolua_ret'
+			raw_output(args[1], 'tolua_kestrin_push_owned(tolua_S,(' .. args[4] .. '*)' .. pointer .. ',"', args[4],
+					'",' .. (collected and 'true' or 'false') .. ');')
+			owned_pushed = collected and true or false
+			return
 		end
 		-- a pointer or reference result of a usertype
 		if n == 5 and args[2] == 'tolua_pushusertype' and fn.name ~= 'new' and

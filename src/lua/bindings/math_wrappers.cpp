@@ -62,6 +62,21 @@ T *array_element(lua_State *L, int p_table, int p_index) {
 	return value;
 }
 
+// The copies a query reads, freed however the frame ends.
+template <class E>
+struct OwnedCopies {
+	E *values;
+	explicit OwnedCopies(E *p_values) :
+			values(p_values) {}
+	~OwnedCopies() {
+		if (values) {
+			memdelete_arr(values);
+		}
+	}
+	OwnedCopies(const OwnedCopies &) = delete;
+	OwnedCopies &operator=(const OwnedCopies &) = delete;
+};
+
 // A boolean query of an object (argument 1) over an array of values:
 // argument 2 a table of them, argument 3 an optional count. False when there
 // is no room for the values' copies.
@@ -83,13 +98,12 @@ int array_query(lua_State *L, const char *p_self_type, const char *p_function, c
 		lua_pushboolean(L, 0);
 		return tolua_kestrin_return(L, 1);
 	}
+	// (reading an element and the query, a script's override, can raise)
+	OwnedCopies<E> copies(values);
 	for (int i = 0; i < count; i++) {
 		values[i] = *array_element<E>(L, 2, i);
 	}
 	bool result = (self->*p_query)(values, count);
-	if (values) {
-		memdelete_arr(values);
-	}
 	lua_pushboolean(L, result);
 	return tolua_kestrin_return(L, 1);
 }

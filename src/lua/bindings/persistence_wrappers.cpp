@@ -21,12 +21,7 @@ int tolua_kestrin_MD5Checksum_compute01(lua_State *tolua_S) {
 	double wanted = tolua_tonumber(tolua_S, 3, 0);
 	int length = wanted > 0 ? (wanted < (double)size ? (int)wanted : (int)size) : 0;
 	MD5Checksum::Digest *digest = memnew(MD5Checksum::Digest(MD5Checksum::compute((const uint8_t *)data, length)));
-	if (!digest) {
-		lua_pushnil(tolua_S);
-		return 1;
-	}
-	tolua_pushusertype(tolua_S, digest, "MD5Checksum::Digest");
-	tolua_kestrin_register_gc(tolua_S, lua_gettop(tolua_S));
+	tolua_kestrin_push_owned(tolua_S, digest, "MD5Checksum::Digest", true);
 	return 1;
 }
 

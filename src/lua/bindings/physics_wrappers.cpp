@@ -98,9 +98,7 @@ int fetch_contacts(lua_State *L, const char *p_self_type, const char *p_function
 	lua_createtable(L, count, 0);
 	for (int i = 0; i < count; i++) {
 		lua_createtable(L, 0, 2);
-		Vector3 *dir = memnew(Vector3(room[i].dir));
-		tolua_pushusertype(L, (void *)dir, "Vector3");
-		tolua_kestrin_register_gc(L, lua_gettop(L));
+		tolua_kestrin_push_owned(L, memnew(Vector3(room[i].dir)), "Vector3", true);
 		lua_setfield(L, -2, "dir");
 		tolua_kestrin_push_result(L, (void *)room[i].against, "PhysicsBody", TOLUA_KESTRIN_BORROWED);
 		lua_setfield(L, -2, "against");

@@ -67,7 +67,7 @@ int tolua_kestrin_LuaSignalHandler_create00(lua_State *tolua_S) {
 		lua_pushnil(tolua_S);
 		return 1;
 	}
-	tolua_pushusertype_and_takeownership(tolua_S, handler, "LuaSignalHandler");
+	tolua_kestrin_push_owned(tolua_S, handler, "LuaSignalHandler", true);
 	return 1;
 }
 

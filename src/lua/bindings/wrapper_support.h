@@ -104,9 +104,7 @@ void push_copies(lua_State *L, const T *p_values, int p_count, const char *p_typ
 	lua_pushnumber(L, p_count);
 	lua_createtable(L, p_count, 0);
 	for (int i = 0; i < p_count; i++) {
-		T *copy = memnew(T(p_values[i]));
-		tolua_pushusertype(L, (void *)copy, p_type);
-		tolua_kestrin_register_gc(L, lua_gettop(L));
+		tolua_kestrin_push_owned(L, memnew(T(p_values[i])), p_type, true);
 		lua_rawseti(L, -2, i + 1);
 	}
 }
@@ -127,12 +125,20 @@ int construct_keeping(lua_State *L, const char *p_class, const char *p_arg_type,
 		lua_pushnil(L);
 		return 1;
 	}
-	tolua_pushusertype(L, (void *)object, p_class);
+	// (an object the script deletes is its own once the call returns)
+	OwnedUntilCollected<T> owned(object);
+	tolua_kestrin_pushusertype(L, (void *)object, p_class);
+	if (lua_type(L, -1) != LUA_TUSERDATA) {
+		return 1; // (no such type: nil, and the object goes)
+	}
+	owned.pushed(L);
 	if (p_owned) {
 		tolua_register_gc(L, lua_gettop(L));
+		owned.handed_over();
 	}
 	// (kept: the object cannot be collected or deleted while this one lives)
 	tolua_kestrin_keep(L, lua_gettop(L), 2, "new:object");
+	owned.handed_over();
 	return tolua_kestrin_return(L, 1);
 }
 

@@ -92,6 +92,22 @@ TEST_F(GenBindingsTest, NumbersConvertThroughTheConversionOfTheirType) {
 			<< enums;
 }
 
+// An object a wrapper makes for a script (a constructor's, the copy of a
+// returned value) is pushed by the one call that owns it until the collector
+// (or the script, for new) does: no push or registration stands alone.
+TEST_F(GenBindingsTest, AnObjectMadeForAScriptIsPushedByTheCallThatOwnsIt) {
+	ASSERT_TRUE(run_step("class Point {\n\tPoint(int p_x);\n\t~Point();\n\tPoint moved(int p_by) const;\n};\n"));
+	std::string wrappers = folder.read("out/kestrin_bindings_0.cpp") + folder.read("out/kestrin_bindings_1.cpp");
+	const char *const owned[] = { "tolua_kestrin_push_owned(tolua_S,(Point*)tolua_obj,\"Point\",true);",
+		"tolua_kestrin_push_owned(tolua_S,(Point*)tolua_ret,\"Point\",true);",
+		"tolua_kestrin_push_owned(tolua_S,(Point*)tolua_ret,\"Point\",false);" };
+	for (const char *o : owned) {
+		EXPECT_NE(wrappers.find(o), std::string::npos) << o << "\n" << wrappers;
+	}
+	EXPECT_EQ(wrappers.find("register_gc("), std::string::npos) << wrappers;
+	EXPECT_EQ(wrappers.find("pushusertype("), std::string::npos) << wrappers;
+}
+
 TEST_F(GenBindingsTest, APackageThatCannotBeReadFailsThoughToluaEndsWithZero) {
 	EXPECT_FALSE(run_step("class Counter {\n\tint count(;\n};\n"));
 	EXPECT_EQ(outputs_left(), 0);

@@ -1,0 +1,62 @@
+// An object made for a script is owned by the frame that made it until Lua's collector (or the script, for an object it must delete) holds it.
+#ifndef OWNED_PUSH_H
+#define OWNED_PUSH_H
+
+#include <type_traits>
+
+#include <tolua++.h>
+
+#include "lua/bindings/object_life.h"
+#include "os/memory.h"
+
+// The push and the collector's registration allocate, and so can raise (a
+// finaliser's error at the allocation, out of memory): until both are done
+// the object is deleted again when the frame is unwound, and a userdata
+// already made for it names nothing.
+template <class T>
+class OwnedUntilCollected {
+	T *object;
+	void **box = nullptr;
+
+public:
+	explicit OwnedUntilCollected(T *p_object) :
+			object(p_object) {}
+	// The userdata on top is the object's.
+	void pushed(lua_State *L) { box = (void **)lua_touserdata(L, -1); }
+	void handed_over() { object = nullptr; }
+	~OwnedUntilCollected() {
+		if (!object) {
+			return;
+		}
+		if (box && *box == (void *)object) {
+			*box = nullptr;
+		}
+		memdelete(object);
+	}
+	OwnedUntilCollected(const OwnedUntilCollected &) = delete;
+	OwnedUntilCollected &operator=(const OwnedUntilCollected &) = delete;
+};
+
+// Pushes an object just made with memnew as the usertype (nil for none);
+// with p_collected, Lua's collector deletes it, else the script's delete.
+template <class T>
+void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, bool p_collected) {
+	typedef typename std::remove_const<T>::type Plain;
+	Plain *object = const_cast<Plain *>(p_object);
+	if (!object) {
+		lua_pushnil(L);
+		return;
+	}
+	OwnedUntilCollected<Plain> owned(object);
+	tolua_kestrin_pushusertype(L, (void *)object, p_type);
+	if (lua_type(L, -1) != LUA_TUSERDATA) {
+		return; // (no such type: nil, and the object goes)
+	}
+	owned.pushed(L);
+	if (p_collected) {
+		tolua_register_gc(L, lua_gettop(L));
+	}
+	owned.handed_over();
+}
+
+#endif
