@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/surface_gl14.h"
 #include "lua/bindings/script_volume_test.h"
+#include "lua/tolua_base.h"
 #include "render/surface_tool.h"
 #include "support/fake_renderer.h"
 #include "support/lua_countdown.h"
@@ -19,7 +21,7 @@ using test_support::lua_fixture;
 class ScriptContentNodes : public script_volume_test::ScriptVolumeTest {
 protected:
 	ScriptContentNodes() :
-			ScriptVolumeTest("mesh, col, rb, ok, err, seen, renderer, script_mesh, first, second, round") {}
+			ScriptVolumeTest("mesh, col, rb, ok, err, seen, renderer, script_mesh, first, second, round, made, commit_tool") {}
 };
 
 // Makes the engine's in-memory surfaces, so that a surface can be built in C++.
@@ -100,6 +102,63 @@ TEST_F(ScriptContentNodes, MergingAScriptMeshThatAnswersNoSurfaceLeavesOutWhatIs
 	lua("no_surface_at = 0");
 	EXPECT_EQ(eval("round()"), "arrays 1, added 1");
 	lua("mesh:set_mesh(nil) renderer:delete()");
+}
+
+// The tool a script's commit_tool() commits into a new surface of the renderer.
+SurfaceTool *committed_tool = nullptr;
+int commit_tool(lua_State *L) {
+	committed_tool->commit();
+	// (as every wrapper returns: an override's error that waited is raised)
+	return ToluaBase::raise_deferred(L, 0);
+}
+
+// A commit hands the tool's vertices, read-locked, to each new surface's
+// set_array; a script surface's is a call into Lua, where a Lua error can
+// land (a finaliser's, or memory running out, as the override is looked up
+// or its arguments pushed) and leave the commit. The tool goes on as one
+// that never met it: a vertex added after is kept (its vertices are not left
+// locked), and the next commit gives all of them to its surface.
+TEST_F(ScriptContentNodes, ACaughtErrorInACommitIntoAScriptSurfaceLeavesTheToolWhole) {
+	lua(lua_fixture("lua/bindings/script_api_content_nodes/surfaces_that_count_their_vertices.lua"));
+	SurfaceTool tool(Surface::PRIMITIVE_POINTS, Surface::FORMAT_ARRAY_VERTEX, nullptr, DVector<SurfaceTool::Vertex>());
+	committed_tool = &tool;
+	lua_register(L, "commit_tool", commit_tool);
+	int vertices = 1;
+	tool.add_vertex(Vector3(0, 0, 0));
+	ASSERT_EQ(eval("round()"), "1");
+	test_support::LuaCountdown countdown(L);
+	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
+		int caught = 0;
+		int n = 1;
+		for (; n < 500; n++) {
+			{
+				lua_test::StdoutCapture quiet; // (a failed override prints its traceback)
+				test_support::ReportCapture capture;
+				lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
+			}
+			if (eval("fired") != "true") {
+				break;
+			}
+			if (eval("ok") == "false") {
+				caught++;
+			}
+			std::vector<std::string> reports;
+			std::string next;
+			{
+				test_support::ReportCapture capture;
+				tool.add_vertex(Vector3((float)vertices, 0, 0));
+				next = eval("round()");
+				reports = capture.texts();
+			}
+			vertices++;
+			EXPECT_TRUE(reports.empty()) << arm << " " << n << ": " << reports.front();
+			EXPECT_EQ(next, std::to_string(vertices)) << arm << " " << n << ": " << eval("err");
+		}
+		EXPECT_LT(n, 500) << arm;
+		EXPECT_GT(caught, 0) << arm;
+	}
+	committed_tool = nullptr;
+	lua("renderer:delete()");
 }
 
 // Merging a mesh node's surfaces hands the merged vertices, read-locked, to a
