@@ -383,7 +383,8 @@ int tolua_kestrin_GUI_FileSystem_instance_func00(lua_State *L) {
 		lua_pushnil(L);
 		return 1;
 	}
-	tolua_kestrin_push_result(L, (void *)fs, "GUI::FileSystem", TOLUA_KESTRIN_GIVEN);
+	// (the script's to delete once the call returns)
+	tolua_kestrin_push_owned(L, fs, "GUI::FileSystem", false);
 	return 1;
 }
 
