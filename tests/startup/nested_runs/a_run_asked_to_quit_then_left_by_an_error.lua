@@ -1,11 +1,12 @@
 -- A scene loop whose run hears a quit request (a SIGTERM the test sends when
 -- it reads "ready") and is then left by a Lua error that unwinds it: a
--- finaliser that raises, met by the eager collector in the engine's code
--- between two of the loop's hooks, so that the error skips the run's frames
+-- finaliser that raises where the engine pushes the argument of the loop's
+-- event_user (an event the script queued), between the override's protected
+-- lookup and its protected call, so that the error skips the run's frames
 -- (its finish too). (Met inside one of the engine's own protected calls
--- instead, the error ends the run with its finish: the script then tries
--- again.) The script then runs the loop again: a quit request asks that run
--- to quit too, and it ends by itself.
+-- instead, the error would end the run with its finish: the finaliser lets
+-- those go by.) The script then runs the loop again: a quit request asks that
+-- run to quit too, and it ends by itself.
 local main = Main:create()
 dofile("slip.lua")
 
@@ -18,6 +19,9 @@ loop:tolua__set_instance({
 		print("ready")
 		io.stdout:flush()
 	end,
+	event_user = function(self, event)
+		INSIDE = true
+	end,
 	request_quit_user = function(self)
 		INSIDE = true
 		asked = true
@@ -29,8 +33,9 @@ loop:tolua__set_instance({
 	iteration_user = function(self, time)
 		INSIDE = true
 		if attempting and asked then
-			-- Until the error ends the run.
-			litter(50)
+			-- The next frame delivers the event, and the error ends the run there.
+			loop:event(InputEvent())
+			litter_at_arguments_of(self.event_user, self)
 			INSIDE = false
 			return false
 		end
