@@ -1,10 +1,11 @@
 -- main:run() left by a Lua error that unwinds the run: a finaliser that
--- raises, met by the eager collector in the engine's code between two of the
--- loop's hooks, so that the error skips the run's frames (its finish too) and
--- lands in the script's pcall. (Met inside one of the engine's own protected
--- calls instead, the error ends the run with its finish: the script then
--- tries again.) The script then runs the loop again: that run goes whole,
--- and a run nested in it at its frame 2 is refused.
+-- raises where the engine pushes the argument of the loop's event_user (an
+-- event the script queued), between the override's protected lookup and its
+-- protected call, so that the error skips the run's frames (its finish too)
+-- and lands in the script's pcall. (Met inside one of the engine's own
+-- protected calls instead, the error would end the run with its finish: the
+-- finaliser lets those go by.) The script then runs the loop again: that run
+-- goes whole, and a run nested in it at its frame 2 is refused.
 local main = Main:create()
 dofile("slip.lua")
 
@@ -14,19 +15,21 @@ loop:tolua__set_instance({
 	init_user = function(self)
 		INSIDE = true
 		frames = 0
-		if attempting then
-			litter(50)
-			INSIDE = false
-			return
+		if not attempting then
+			print("init of the next run")
 		end
-		print("init of the next run")
+	end,
+	event_user = function(self, event)
+		INSIDE = true
 	end,
 	iteration_user = function(self, time)
 		INSIDE = true
 		frames = frames + 1
 		if attempting then
-			-- Until the error ends the run (a thousand frames at most).
-			litter(50)
+			-- The next frame delivers the event, and the error ends the run
+			-- there (a thousand frames at most).
+			loop:event(InputEvent())
+			litter_at_arguments_of(self.event_user, self)
 			INSIDE = false
 			return frames >= 1000
 		end
