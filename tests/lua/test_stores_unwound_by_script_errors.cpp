@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,31 @@ protected:
 			return true;
 		}
 		return global("fired") == "true";
+	}
+
+	// Sweeps p_round (as swept_round) for n = 1, 2, ... until the armed
+	// error no longer fires, calling p_check(n) after each round whose error
+	// did; expects the sweep to end. Answers how many of the errors reached
+	// the script's pcall. A fatal failure in p_check ends the sweep there.
+	int sweep(const std::string &p_arm, const std::string &p_round, const std::function<void(int)> &p_check) {
+		int points = 0, caught = 0;
+		for (int n = 1; n <= MAX_POINTS; n++) {
+			StdoutCapture out;
+			bool fired = swept_round(n, p_arm, p_round);
+			out.text();
+			if (!fired) {
+				break;
+			}
+			points++;
+			caught += global("caught") == "true";
+			p_check(n);
+			if (HasFatalFailure()) {
+				return caught;
+			}
+		}
+		EXPECT_GT(points, 0);
+		EXPECT_LT(points, MAX_POINTS);
+		return caught;
 	}
 };
 
@@ -104,25 +130,17 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveOverAScriptClientThatAnErrorUnwoundLeav
 	ASSERT_EQ(eval("round('control')"), "0");
 	ASSERT_NE(stored_rows(file).data.find("control"), std::string::npos);
 
-	int points = 0, caught = 0;
-	for (int n = 1; n <= MAX_POINTS; n++) {
-		StdoutCapture out;
-		bool fired = swept_round(n, "arm(n)", "answer = round('swept ' .. n)");
-		out.text();
-		if (!fired) {
-			break;
-		}
-		points++;
-		caught += global("caught") == "true";
+	int caught = sweep("arm(n)", "answer = round('swept ' .. n)", [&](int n) {
 		const std::string marker = "after " + std::to_string(n);
 		ASSERT_EQ(eval("round('" + marker + "')"), "0") << "after the error at point " << n;
 		StoredRows stored = stored_rows(file);
 		ASSERT_EQ(stored.rows, 1) << "after the error at point " << n;
 		ASSERT_NE(stored.data.find(marker), std::string::npos) << "after the error at point " << n;
 		ASSERT_TRUE(another_connection_begins(file)) << "after the error at point " << n;
+	});
+	if (HasFatalFailure()) {
+		return;
 	}
-	EXPECT_GT(points, 0);
-	EXPECT_LT(points, MAX_POINTS);
 	EXPECT_GT(caught, 0) << "some error unwound the save to the script";
 }
 
@@ -139,16 +157,7 @@ TEST_P(StoresUnwoundByScriptErrors, ALoadThatAnErrorUnwoundFromItsSlotLeavesTheF
 	ASSERT_EQ(eval("round()"), "0");
 	ASSERT_EQ(eval("#heard"), "20");
 
-	int points = 0, caught = 0;
-	for (int n = 1; n <= MAX_POINTS; n++) {
-		StdoutCapture out;
-		bool fired = swept_round(n, "arming = { arm, n }", "answer = round()");
-		out.text();
-		if (!fired) {
-			break;
-		}
-		points++;
-		caught += global("caught") == "true";
+	int caught = sweep("arming = { arm, n }", "answer = round()", [&](int n) {
 		ASSERT_EQ(eval("access:is_open()"), "false") << "after the error at point " << n;
 		const std::string marker = "after " + std::to_string(n);
 		ASSERT_EQ(eval("write('" + marker + "')"), "0") << "after the error at point " << n;
@@ -160,9 +169,10 @@ TEST_P(StoresUnwoundByScriptErrors, ALoadThatAnErrorUnwoundFromItsSlotLeavesTheF
 			std::string entry = "key" + std::to_string(i) + "=" + marker + " " + std::to_string(i) + " \n";
 			ASSERT_NE(text.find(entry), std::string::npos) << entry << " after the error at point " << n << "\n" << text;
 		}
+	});
+	if (HasFatalFailure()) {
+		return;
 	}
-	EXPECT_GT(points, 0);
-	EXPECT_LT(points, MAX_POINTS);
 	// (A read slot's pushes allocate nothing new here: only a finaliser's
 	// error, run at any allocation check, unwinds the load from them.)
 	if (std::string(GetParam()) == "arm_countdown") {
@@ -185,23 +195,15 @@ TEST_P(StoresUnwoundByScriptErrors, ArraysThatAnErrorUnwoundInAScriptStreamAreLe
 	const std::string control = numbers + ") " + bytes + ")";
 	ASSERT_EQ(eval("round()"), control);
 
-	int points = 0, caught = 0;
-	for (int n = 1; n <= MAX_POINTS; n++) {
-		StdoutCapture out;
-		bool fired = swept_round(n, "arm(n)", "answer = round()");
-		out.text();
-		if (!fired) {
-			break;
-		}
-		points++;
-		caught += global("caught") == "true";
+	int caught = sweep("arm(n)", "answer = round()", [&](int n) {
 		lua("ints:array_set_int(0, -1)");
 		ASSERT_EQ(eval("ints:get_string()"), "(-1" + numbers.substr(5) + ")") << "after the error at point " << n;
 		lua("ints:array_set_int(0, 1000)");
 		ASSERT_EQ(eval("round()"), control) << "after the error at point " << n;
+	});
+	if (HasFatalFailure()) {
+		return;
 	}
-	EXPECT_GT(points, 0);
-	EXPECT_LT(points, MAX_POINTS);
 	EXPECT_GT(caught, 0) << "some error unwound the streams to the script";
 }
 
@@ -229,24 +231,16 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveToTheFileDatabaseThatAnErrorUnwoundLeav
 	const std::vector<std::string> files = folder_names(dir);
 	ASSERT_EQ(files.size(), 1u);
 
-	int points = 0, caught = 0;
-	for (int n = 1; n <= MAX_POINTS; n++) {
-		StdoutCapture out;
-		bool fired = swept_round(n, "arm(n)", "answer = round('swept ' .. n)");
-		out.text();
-		if (!fired) {
-			break;
-		}
-		points++;
-		caught += global("caught") == "true";
+	int caught = sweep("arm(n)", "answer = round('swept ' .. n)", [&](int n) {
 		ASSERT_EQ(folder_names(dir), files) << "after the error at point " << n;
 		const std::string marker = "after " + std::to_string(n);
 		ASSERT_EQ(eval("round('" + marker + "')"), "0") << "after the error at point " << n;
 		ASSERT_EQ(eval("stored()"), "0 " + marker) << "after the error at point " << n;
 		ASSERT_EQ(folder_names(dir), files) << "after the error at point " << n;
+	});
+	if (HasFatalFailure()) {
+		return;
 	}
-	EXPECT_GT(points, 0);
-	EXPECT_LT(points, MAX_POINTS);
 	EXPECT_GT(caught, 0) << "some error unwound the save to the script";
 }
 
@@ -269,23 +263,15 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveThroughAScriptStreamThatAnErrorUnwoundL
 	ASSERT_EQ(eval("round('control')"), "0");
 	ASSERT_EQ(eval("written()"), entries("control"));
 
-	int points = 0, caught = 0;
-	for (int n = 1; n <= MAX_POINTS; n++) {
-		StdoutCapture out;
-		bool fired = swept_round(n, "arm(n)", "answer = round('swept ' .. n)");
-		out.text();
-		if (!fired) {
-			break;
-		}
-		points++;
-		caught += global("caught") == "true";
+	int caught = sweep("arm(n)", "answer = round('swept ' .. n)", [&](int n) {
 		ASSERT_EQ(eval("access:is_open()"), "false") << "after the error at point " << n;
 		const std::string marker = "after " + std::to_string(n);
 		ASSERT_EQ(eval("round('" + marker + "')"), "0") << "after the error at point " << n;
 		ASSERT_EQ(eval("written()"), entries(marker)) << "after the error at point " << n;
+	});
+	if (HasFatalFailure()) {
+		return;
 	}
-	EXPECT_GT(points, 0);
-	EXPECT_LT(points, MAX_POINTS);
 	EXPECT_GT(caught, 0) << "some error unwound the save to the script";
 }
 
