@@ -6,11 +6,11 @@
 
 #include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/surface_gl14.h"
+#include "lua/bindings/round_sweep.h"
 #include "lua/bindings/script_volume_test.h"
 #include "lua/tolua_base.h"
 #include "render/surface_tool.h"
 #include "support/fake_renderer.h"
-#include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
 #include "support/test_support.h"
 
@@ -175,31 +175,11 @@ TEST_F(ScriptContentNodes, ACaughtErrorWhileSurfacesMergeLeavesNoArrayLocked) {
 	lua(lua_fixture("lua/bindings/script_api_content_nodes/a_caught_error_while_surfaces_merge_leaves_no_array_locked.lua"));
 	const std::string control = "arrays 1, added 1";
 	ASSERT_EQ(eval("round()"), control);
-	test_support::LuaCountdown countdown(L);
-	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
-		int caught = 0;
-		int n = 1;
-		for (; n < 2000; n++) {
-			std::vector<std::string> reports;
-			{
-				lua_test::StdoutCapture quiet; // (a failed override prints its traceback)
-				test_support::ReportCapture capture;
-				lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
-				reports = capture.texts();
-			}
-			if (eval("fired") != "true") {
-				break;
-			}
-			if (eval("ok") == "false") {
-				caught++;
-			}
-			for (const std::string &report : reports) {
-				EXPECT_EQ(report.find("locked"), std::string::npos) << arm << " " << n << ": " << report;
-			}
-			EXPECT_EQ(eval("round()"), control) << arm << " " << n << ": " << eval("err");
+	round_sweep::sweep(L, 2000, [&](const round_sweep::Point &p) {
+		for (const std::string &report : p.reports) {
+			EXPECT_EQ(report.find("locked"), std::string::npos) << p.arm << " " << p.n << ": " << report;
 		}
-		EXPECT_LT(n, 2000) << arm;
-		EXPECT_GT(caught, 0) << arm;
-	}
+		EXPECT_EQ(eval("round()"), control) << p.arm << " " << p.n << ": " << p.error;
+	});
 	lua("mesh:set_mesh(nil) renderer:delete()");
 }

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "lua/bindings/round_sweep.h"
 #include "lua/bindings/script_volume_test.h"
-#include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
 
 namespace {
@@ -65,24 +65,10 @@ TEST_F(ScriptScene, ACaughtErrorWhileAChildIsAddedLeavesTheTreeWhole) {
 	lua(lua_fixture("lua/bindings/script_api_scene/a_caught_error_while_a_child_is_added_leaves_the_tree_whole.lua"));
 	const std::string control = "true 1 true 0";
 	ASSERT_EQ(eval("round()"), control);
-	test_support::LuaCountdown countdown(L);
-	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
-		int caught = 0;
-		int n = 1;
-		for (; n < 2000; n++) {
-			lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
-			if (eval("fired") != "true") {
-				break;
-			}
-			if (eval("ok") == "false") {
-				caught++;
-			}
-			EXPECT_EQ(eval("settle()"), "0") << arm << " " << n << ": " << eval("err");
-			EXPECT_EQ(eval("round()"), control) << arm << " " << n << ": " << eval("err");
-		}
-		EXPECT_LT(n, 2000) << arm;
-		EXPECT_GT(caught, 0) << arm;
-	}
+	round_sweep::sweep(L, 2000, [&](const round_sweep::Point &p) {
+		EXPECT_EQ(eval("settle()"), "0") << p.arm << " " << p.n << ": " << p.error;
+		EXPECT_EQ(eval("round()"), control) << p.arm << " " << p.n << ": " << p.error;
+	});
 }
 
 TEST_F(ScriptScene, ScriptMistakesRaiseErrors) {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "drivers/opengl/light_gl.h"
+#include "lua/bindings/round_sweep.h"
 #include "lua/lua_test_support.h"
 #include "render/default_indexer.h"
 #include "types/performance_metrics.h"
 #include "support/fake_renderer.h"
 #include "support/fake_time.h"
-#include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
 #include "support/test_support.h"
 
@@ -108,36 +108,18 @@ TEST_F(ScriptSpatial, ACaughtErrorThatLeavesARenderLeavesTheNextRenderWhole) {
 	lua(lua_fixture("lua/bindings/script_api_spatial/a_caught_error_that_leaves_a_render_leaves_the_next_render_whole.lua"));
 	const std::string control = "a visible 1, b visible 1, scene 1, a draw 1, b draw 1";
 	ASSERT_EQ(eval("round()"), control);
-	test_support::LuaCountdown countdown(L);
-	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
-		int left_the_render = 0;
-		int n = 1;
-		for (; n < 2000; n++) {
-			std::string next;
-			{
-				lua_test::StdoutCapture quiet; // (errors inside a callback print their tracebacks)
-				lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
-			}
-			if (eval("fired") != "true") {
-				break;
-			}
-			std::string error = eval("err");
-			if (eval("ok") == "false") {
-				left_the_render++;
-			}
-			EXPECT_EQ(renderer->open_scenes, 0) << arm << " " << n << ": " << error;
-			ASSERT_FALSE(renderer->fog_modes.empty());
-			EXPECT_EQ(renderer->fog_modes.back(), Renderer::FOG_DISABLED) << arm << " " << n << ": " << error;
-			renderer->open_scenes = 0;
-			{
-				lua_test::StdoutCapture quiet;
-				next = eval("round()");
-			}
-			EXPECT_EQ(next, control) << arm << " " << n << ": " << error;
+	round_sweep::sweep(L, 2000, [&](const round_sweep::Point &p) {
+		EXPECT_EQ(renderer->open_scenes, 0) << p.arm << " " << p.n << ": " << p.error;
+		ASSERT_FALSE(renderer->fog_modes.empty());
+		EXPECT_EQ(renderer->fog_modes.back(), Renderer::FOG_DISABLED) << p.arm << " " << p.n << ": " << p.error;
+		renderer->open_scenes = 0;
+		std::string next;
+		{
+			lua_test::StdoutCapture quiet;
+			next = eval("round()");
 		}
-		EXPECT_LT(n, 2000) << arm;
-		EXPECT_GT(left_the_render, 0) << arm;
-	}
+		EXPECT_EQ(next, control) << p.arm << " " << p.n << ": " << p.error;
+	});
 }
 
 // Likewise for a whole frame of the scene loop, which calls into Lua as it
@@ -155,39 +137,21 @@ TEST_F(ScriptSpatial, ACaughtErrorThatLeavesAFrameLeavesTheNextFrameWhole) {
 		ASSERT_EQ(eval("round()"), control);
 		ASSERT_EQ(capture.texts(), std::vector<std::string>());
 	}
-	test_support::LuaCountdown countdown(L);
-	for (const std::string arm : { "arm_allocation_failure", "arm_countdown" }) {
-		int left_the_frame = 0;
-		int n = 1;
-		for (; n < 3000; n++) {
-			{
-				lua_test::StdoutCapture quiet; // (errors inside a callback print their tracebacks)
-				lua(arm + "(" + std::to_string(n) + ") ok, err = pcall(round) fired = disarm_countdown()");
-			}
-			if (eval("fired") != "true") {
-				break;
-			}
-			std::string error = eval("err");
-			if (eval("ok") == "false") {
-				left_the_frame++;
-			}
-			EXPECT_EQ(renderer->open_frames, 0) << arm << " " << n << ": " << error;
-			EXPECT_EQ(renderer->open_scenes, 0) << arm << " " << n << ": " << error;
-			renderer->open_frames = renderer->open_scenes = 0;
-			std::string next;
-			std::vector<std::string> reports;
-			{
-				lua_test::StdoutCapture quiet;
-				test_support::ReportCapture capture;
-				next = eval("round()");
-				reports = capture.texts();
-			}
-			EXPECT_EQ(next, control) << arm << " " << n << ": " << error;
-			EXPECT_EQ(reports, std::vector<std::string>()) << arm << " " << n << ": " << error;
+	round_sweep::sweep(L, 3000, [&](const round_sweep::Point &p) {
+		EXPECT_EQ(renderer->open_frames, 0) << p.arm << " " << p.n << ": " << p.error;
+		EXPECT_EQ(renderer->open_scenes, 0) << p.arm << " " << p.n << ": " << p.error;
+		renderer->open_frames = renderer->open_scenes = 0;
+		std::string next;
+		std::vector<std::string> reports;
+		{
+			lua_test::StdoutCapture quiet;
+			test_support::ReportCapture capture;
+			next = eval("round()");
+			reports = capture.texts();
 		}
-		EXPECT_LT(n, 3000) << arm;
-		EXPECT_GT(left_the_frame, 0) << arm;
-	}
+		EXPECT_EQ(next, control) << p.arm << " " << p.n << ": " << p.error;
+		EXPECT_EQ(reports, std::vector<std::string>()) << p.arm << " " << p.n << ": " << p.error;
+	});
 }
 
 TEST_F(ScriptSpatial, NilClearsACallback) {
