@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,28 @@ class ScriptPhysicsSteps : public script_volume_test::ScriptWorldTest {
 protected:
 	ScriptPhysicsSteps() :
 			ScriptWorldTest("world, floor, ball, extra, spheres, visitor, BODIES, handled, OK, ERR, FIRED, CONTACTS, LEAVE, CALLS, RESULT") {}
+
+	// For each kind of error and n = 1, 2, ...: p_point(arm, n) makes the
+	// n-th armed call (which sets OK, ERR and FIRED) and checks what it left.
+	// A kind ends after the first call whose error never fired; each must
+	// end, with more than p_least of its errors reaching the script. The
+	// first failure ends the sweep.
+	void sweep(int p_least, const std::function<void(const char *, int)> &p_point) {
+		for (const char *arm : { "arm_countdown", "arm_allocation_failure" }) {
+			int raised = 0;
+			bool ended = false;
+			for (int n = 1; n < 5000 && !ended; n++) {
+				p_point(arm, n);
+				ended = eval("tostring(FIRED)") == "false";
+				raised += eval("tostring(OK)") == "false";
+				if (HasFailure()) {
+					return;
+				}
+			}
+			EXPECT_TRUE(ended) << arm;
+			EXPECT_GT(raised, p_least) << arm;
+		}
+	}
 };
 
 // Two steps of free fall from rest at height 10, each v = (v + g dt)(1 - 0.1 dt) then y += v dt,
@@ -51,25 +74,14 @@ TEST_F(ScriptPhysicsSteps, AStepUnwoundByAnErrorLeavesTheWorldAsItFoundIt) {
 		EXPECT_TRUE(capture.texts().empty());
 	}
 	EXPECT_NE(eval("CONTACTS"), "0");
-	for (const char *arm : { "arm_countdown", "arm_allocation_failure" }) {
-		int raised = 0;
-		bool ended = false;
-		for (int n = 1; n < 5000 && !ended; n++) {
-			lua(std::string("armed_round('") + arm + "', " + std::to_string(n) + ")");
-			ended = eval("tostring(FIRED)") == "false";
-			raised += eval("tostring(OK)") == "false";
-			ReportCapture capture;
-			std::string round = eval("check_round()");
-			EXPECT_EQ(round, control) << arm << "(" << n << "): " << global("ERR");
-			std::vector<std::string> reports = capture.texts();
-			EXPECT_TRUE(reports.empty()) << arm << "(" << n << "): " << reports[0];
-			if (HasFailure()) {
-				return;
-			}
-		}
-		EXPECT_TRUE(ended) << arm;
-		EXPECT_GT(raised, 10) << arm;
-	}
+	sweep(10, [&](const char *arm, int n) {
+		lua(std::string("armed_round('") + arm + "', " + std::to_string(n) + ")");
+		ReportCapture capture;
+		std::string round = eval("check_round()");
+		EXPECT_EQ(round, control) << arm << "(" << n << "): " << global("ERR");
+		std::vector<std::string> reports = capture.texts();
+		EXPECT_TRUE(reports.empty()) << arm << "(" << n << "): " << reports[0];
+	});
 }
 
 // The body's box is asked for while it is registered, through its script: an
@@ -78,24 +90,13 @@ TEST_F(ScriptPhysicsSteps, AStepUnwoundByAnErrorLeavesTheWorldAsItFoundIt) {
 TEST_F(ScriptPhysicsSteps, ARegistrationUnwoundByAnErrorLeavesNoEntryBehind) {
 	LuaCountdown countdown(L);
 	lua(lua_fixture("lua/bindings/script_api_physics_steps/three_script_spheres_on_a_floor.lua"));
-	for (const char *arm : { "arm_countdown", "arm_allocation_failure" }) {
-		int raised = 0;
-		bool ended = false;
-		for (int n = 1; n < 5000 && !ended; n++) {
-			ReportCapture capture;
-			std::string left = eval(std::string("armed_registration('") + arm + "', " + std::to_string(n) + ")");
-			ended = eval("tostring(FIRED)") == "false";
-			raised += eval("tostring(OK)") == "false";
-			EXPECT_EQ(left, "0") << arm << "(" << n << "): " << global("ERR");
-			std::vector<std::string> reports = capture.texts();
-			EXPECT_TRUE(reports.empty()) << arm << "(" << n << "): " << reports[0];
-			if (HasFailure()) {
-				return;
-			}
-		}
-		EXPECT_TRUE(ended) << arm;
-		EXPECT_GT(raised, 0) << arm;
-	}
+	sweep(0, [&](const char *arm, int n) {
+		ReportCapture capture;
+		std::string left = eval(std::string("armed_registration('") + arm + "', " + std::to_string(n) + ")");
+		EXPECT_EQ(left, "0") << arm << "(" << n << "): " << global("ERR");
+		std::vector<std::string> reports = capture.texts();
+		EXPECT_TRUE(reports.empty()) << arm << "(" << n << "): " << reports[0];
+	});
 }
 
 namespace {
