@@ -24,6 +24,5 @@ local function round()
 end
 CONTROL = round()
 result = sweep(set, function()
-	local got = round()
-	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+	return next_round_as_control(round)
 end)

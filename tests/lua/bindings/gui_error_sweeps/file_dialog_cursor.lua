@@ -19,6 +19,5 @@ local function round()
 end
 CONTROL = round()
 result = sweep(round, function()
-	local got = round()
-	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+	return next_round_as_control(round)
 end, true)

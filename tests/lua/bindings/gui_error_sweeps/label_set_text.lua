@@ -42,6 +42,5 @@ result = sweep(set, function()
 	if again ~= CONTROL then
 		return false, "set again, the text was " .. again .. " where the control's was " .. CONTROL
 	end
-	local got = round()
-	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+	return next_round_as_control(round)
 end, true, function() label:set_text("") end)

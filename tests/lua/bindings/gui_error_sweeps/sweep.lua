@@ -46,6 +46,13 @@ function sweep_kind(kind, round, check, from_start, setup)
 	return kind .. ": the errors never ended"
 end
 
+-- A check's usual answer: round run unarmed gives CONTROL (and what it gave
+-- where not).
+function next_round_as_control(round)
+	local got = round()
+	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+end
+
 -- Calls ARM once, if a sweep set it.
 function arm_here()
 	local arm = ARM

@@ -26,6 +26,5 @@ local function move()
 end
 CONTROL = move()
 result = sweep(move, function()
-	local got = move()
-	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+	return next_round_as_control(move)
 end)

@@ -36,6 +36,5 @@ result = sweep(open, function()
 	if fa:is_open() then
 		fa:close()
 	end
-	local got = round()
-	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+	return next_round_as_control(round)
 end)

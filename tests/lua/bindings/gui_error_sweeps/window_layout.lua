@@ -46,6 +46,5 @@ result = sweep(check_layout, function(ok)
 		check_layout()
 		ask(30)
 	end
-	local got = next_round()
-	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+	return next_round_as_control(next_round)
 end, true, function() ask(30) end)

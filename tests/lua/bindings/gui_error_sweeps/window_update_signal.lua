@@ -28,6 +28,5 @@ local function round()
 end
 CONTROL = round()
 result = sweep(connect_and_check, function()
-	local got = round()
-	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
+	return next_round_as_control(round)
 end)
