@@ -153,6 +153,7 @@ TEST_P(StoresUnwoundByScriptErrors, ALoadThatAnErrorUnwoundFromItsSlotLeavesTheF
 	LuaCountdown countdown(L);
 	lua(std::string("arm = ") + GetParam());
 	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_file_with_two_read_slots.lua"));
+	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_entries_writer.lua"));
 	ASSERT_EQ(eval("write('control')"), "0");
 	ASSERT_EQ(eval("round()"), "0");
 	ASSERT_EQ(eval("#heard"), "20");
@@ -253,6 +254,7 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveThroughAScriptStreamThatAnErrorUnwoundL
 	LuaCountdown countdown(L);
 	lua(std::string("arm = ") + GetParam());
 	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_file_over_a_script_stream.lua"));
+	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_entries_writer.lua"));
 	auto entries = [](const std::string &p_marker) {
 		std::string text = "\n[game]\n\n";
 		for (int i = 1; i <= 5; i++) {

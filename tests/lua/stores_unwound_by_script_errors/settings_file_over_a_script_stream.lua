@@ -1,4 +1,4 @@
--- A settings file saved through a script's file access over a table of texts by path, whose open refuses while a file is open, as the disk's does: round(marker) saves five entries with the marker as their values and answers the save's answer; written() answers what the path holds.
+-- A settings file saved through a script's file access over a table of texts by path, whose open refuses while a file is open, as the disk's does: round(marker) saves five entries with the marker as their values (save_entries, of settings_entries_writer.lua) and answers the save's answer; written() answers what the path holds.
 files = {}
 local open_path, open_mode, text, at = nil, nil, nil, 1
 access = Lua__FileAccess()
@@ -33,19 +33,8 @@ access:tolua__set_instance({
 
 settings = ConfigFile(access)
 settings:set_path(file)
-local marker
-writer = {}
-function writer:write()
-	settings:set_section('game')
-	for i = 1, 5 do
-		settings:add_entry('key' .. i, marker .. ' ' .. i, '')
-	end
-end
-settings.write_entry_signal:connect(writer, 'write')
-
 function round(m)
-	marker = m
-	return settings:save()
+	return save_entries(5, m)
 end
 
 function written()

@@ -1,4 +1,4 @@
--- A settings file of 20 entries over a script's file access, read through two read slots: the first arms the swept error at the first entry of a load when arming is set, the second keeps what it heard. round() loads it and answers the load's answer; write(marker) saves the 20 entries with the marker as their values.
+-- A settings file of 20 entries over a script's file access, read through two read slots: the first arms the swept error at the first entry of a load when arming is set, the second keeps what it heard. round() loads it and answers the load's answer; write(marker) saves the 20 entries with the marker as their values (save_entries, of settings_entries_writer.lua).
 access = FileAccess:create()
 settings = ConfigFile(access)
 settings:set_path(file)
@@ -21,19 +21,8 @@ function keeper:entry(section, key, value)
 end
 settings.read_entry_signal:connect(keeper, 'entry')
 
-local marker
-writer = {}
-function writer:write()
-	settings:set_section('game')
-	for i = 1, 20 do
-		settings:add_entry('key' .. i, marker .. ' ' .. i, '')
-	end
-end
-settings.write_entry_signal:connect(writer, 'write')
-
 function write(m)
-	marker = m
-	return settings:save()
+	return save_entries(20, m)
 end
 
 function round()
