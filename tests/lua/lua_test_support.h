@@ -56,6 +56,16 @@ inline std::string run(lua_State *L, const std::string &p_code) {
 	return error;
 }
 
+// Reads a global (after a script ran) as Lua's own text of it.
+inline std::string global_text(lua_State *L, const char *p_name) {
+	lua_getglobal(L, "old_tostring");
+	lua_getglobal(L, p_name);
+	lua_call(L, 1, 1);
+	std::string out = lua_tostring(L, -1);
+	lua_pop(L, 1);
+	return out;
+}
+
 // The engine object the Lua global holds; null when it holds none.
 inline IObjRef global_iobj(lua_State *L, const char *p_name) {
 	lua_getglobal(L, p_name);

@@ -19,6 +19,7 @@
 namespace {
 
 using test_support::lua_fixture;
+using lua_test::global_text;
 using lua_test::LuaTest;
 using lua_test::run;
 using test_support::ReportCapture;
@@ -29,16 +30,6 @@ std::string data_bytes(int p_count) {
 	for (int i = 0; i < p_count; i++) {
 		out += (char)((i * 7 + 1) % 256);
 	}
-	return out;
-}
-
-// Reads a global (after a script ran) as Lua's own text of it.
-std::string global_text(lua_State *L, const char *p_name) {
-	lua_getglobal(L, "old_tostring");
-	lua_getglobal(L, p_name);
-	lua_call(L, 1, 1);
-	std::string out = lua_tostring(L, -1);
-	lua_pop(L, 1);
 	return out;
 }
 

@@ -24,16 +24,6 @@ struct Point {
 	std::vector<std::string> reports;
 };
 
-// The global as the script library's tostring gives it.
-inline std::string global_text(lua_State *L, const char *p_name) {
-	lua_getglobal(L, "old_tostring");
-	lua_getglobal(L, p_name);
-	lua_call(L, 1, 1);
-	std::string text = lua_tostring(L, -1);
-	lua_pop(L, 1);
-	return text;
-}
-
 // For each kind of error and n = 1, 2, ... below p_limit: arms the n-th
 // point, runs round() in a pcall (ok, err) with its output and reports
 // captured and, where the error fired, hands the point to p_check. A kind
@@ -54,13 +44,13 @@ inline void sweep(lua_State *L, int p_limit, const std::function<void(const Poin
 				ASSERT_EQ(lua_test::run(L, code), "") << code;
 				point.reports = capture.texts();
 			}
-			if (global_text(L, "fired") != "true") {
+			if (lua_test::global_text(L, "fired") != "true") {
 				break;
 			}
 			point.arm = arm;
 			point.n = n;
-			point.caught = global_text(L, "ok") == "false";
-			point.error = global_text(L, "err");
+			point.caught = lua_test::global_text(L, "ok") == "false";
+			point.error = lua_test::global_text(L, "err");
 			caught += point.caught;
 			p_check(point);
 			if (testing::Test::HasFatalFailure()) {
