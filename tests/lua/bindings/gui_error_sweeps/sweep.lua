@@ -53,6 +53,16 @@ function next_round_as_control(round)
 	return got == CONTROL, "the next round gave " .. got .. " where the control gave " .. CONTROL
 end
 
+-- Likewise over a configuration file's file access fa: a read of the file
+-- that an error unwound may leave fa open, which is the file's matter, not
+-- the round's, so it is closed first.
+function next_round_with_file_closed(fa, round)
+	if fa:is_open() then
+		fa:close()
+	end
+	return next_round_as_control(round)
+end
+
 -- Calls ARM once, if a sweep set it.
 function arm_here()
 	local arm = ARM

@@ -31,10 +31,5 @@ local function round()
 end
 CONTROL = round()
 result = sweep(open, function()
-	-- (The file's own read may leave its file access open when unwound; that
-	-- is the file's matter, not the loader's: it is closed here.)
-	if fa:is_open() then
-		fa:close()
-	end
-	return next_round_as_control(round)
+	return next_round_with_file_closed(fa, round)
 end)
