@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,14 +31,27 @@ const int MAX_POINTS = 20000;
 
 class StoresUnwoundByScriptErrors : public script_lua_test::ScriptTest, public testing::WithParamInterface<const char *> {
 protected:
+	std::optional<LuaCountdown> countdown;
+
 	void SetUp() override {
 		ScriptTest::SetUp();
 		register_once("IAPIData", IAPIData::instance_func);
 	}
 	void TearDown() override {
+		countdown.reset();
 		lua("db = nil client = nil object = nil settings = nil access = nil");
 		collect();
 		ScriptTest::TearDown();
+	}
+
+	// Installs the error sweep on the state, hands the script the case's
+	// kind of error as arm, and runs the scenario's fixtures in order.
+	void start_scenario(std::initializer_list<const char *> p_fixtures) {
+		countdown.emplace(L);
+		lua(std::string("arm = ") + GetParam());
+		for (const char *fixture : p_fixtures) {
+			lua(lua_fixture(std::string("lua/stores_unwound_by_script_errors/") + fixture));
+		}
 	}
 
 	// Runs one swept round (p_round, Lua text that sets answer) after
@@ -124,9 +139,7 @@ bool another_connection_begins(const std::string &p_file) {
 TEST_P(StoresUnwoundByScriptErrors, ASaveOverAScriptClientThatAnErrorUnwoundLeavesNoTransactionOpen) {
 	const std::string file = resources / "objects.db";
 	lua("file = '" + file + "'");
-	LuaCountdown countdown(L);
-	lua(std::string("arm = ") + GetParam());
-	lua(lua_fixture("lua/stores_unwound_by_script_errors/object_in_the_SQL_database_over_a_script_client.lua"));
+	start_scenario({ "object_in_the_SQL_database_over_a_script_client.lua" });
 	ASSERT_EQ(eval("round('control')"), "0");
 	ASSERT_NE(stored_rows(file).data.find("control"), std::string::npos);
 
@@ -150,10 +163,7 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveOverAScriptClientThatAnErrorUnwoundLeav
 TEST_P(StoresUnwoundByScriptErrors, ALoadThatAnErrorUnwoundFromItsSlotLeavesTheFileClosed) {
 	const std::string file = resources / "settings.cfg";
 	lua("file = '" + file + "'");
-	LuaCountdown countdown(L);
-	lua(std::string("arm = ") + GetParam());
-	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_file_with_two_read_slots.lua"));
-	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_entries_writer.lua"));
+	start_scenario({ "settings_file_with_two_read_slots.lua", "settings_entries_writer.lua" });
 	ASSERT_EQ(eval("write('control')"), "0");
 	ASSERT_EQ(eval("round()"), "0");
 	ASSERT_EQ(eval("#heard"), "20");
@@ -185,9 +195,7 @@ TEST_P(StoresUnwoundByScriptErrors, ALoadThatAnErrorUnwoundFromItsSlotLeavesTheF
 // byte is a call of its overrides: an error that unwinds the write leaves the
 // script's array unlocked, so its elements can be set again.
 TEST_P(StoresUnwoundByScriptErrors, ArraysThatAnErrorUnwoundInAScriptStreamAreLeftUnlocked) {
-	LuaCountdown countdown(L);
-	lua(std::string("arm = ") + GetParam());
-	lua(lua_fixture("lua/stores_unwound_by_script_errors/arrays_through_a_script_stream.lua"));
+	start_scenario({ "arrays_through_a_script_stream.lua" });
 	std::string numbers = "(", bytes = "(";
 	for (int i = 1; i <= 6; i++) {
 		numbers += (i > 1 ? ", " : "") + std::to_string(i * 1000);
@@ -224,9 +232,7 @@ static std::vector<std::string> folder_names(const std::string &p_folder) {
 TEST_P(StoresUnwoundByScriptErrors, ASaveToTheFileDatabaseThatAnErrorUnwoundLeavesOneWholeFile) {
 	const std::string dir = resources / "objects";
 	lua("dir = '" + dir + "'");
-	LuaCountdown countdown(L);
-	lua(std::string("arm = ") + GetParam());
-	lua(lua_fixture("lua/stores_unwound_by_script_errors/object_in_the_file_database_with_a_script_getter.lua"));
+	start_scenario({ "object_in_the_file_database_with_a_script_getter.lua" });
 	ASSERT_EQ(eval("round('control')"), "0");
 	ASSERT_EQ(eval("stored()"), "0 control");
 	const std::vector<std::string> files = folder_names(dir);
@@ -251,10 +257,7 @@ TEST_P(StoresUnwoundByScriptErrors, ASaveToTheFileDatabaseThatAnErrorUnwoundLeav
 // the whole file.
 TEST_P(StoresUnwoundByScriptErrors, ASaveThroughAScriptStreamThatAnErrorUnwoundLeavesTheStreamClosed) {
 	lua("file = 'res://settings.cfg'");
-	LuaCountdown countdown(L);
-	lua(std::string("arm = ") + GetParam());
-	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_file_over_a_script_stream.lua"));
-	lua(lua_fixture("lua/stores_unwound_by_script_errors/settings_entries_writer.lua"));
+	start_scenario({ "settings_file_over_a_script_stream.lua", "settings_entries_writer.lua" });
 	auto entries = [](const std::string &p_marker) {
 		std::string text = "\n[game]\n\n";
 		for (int i = 1; i <= 5; i++) {
