@@ -21,18 +21,6 @@ Timer collide_timer(PerformanceMetrics::SECTION_PHYSICS, "MapCollision collide_v
 Timer get_cell_timer(PerformanceMetrics::SECTION_PHYSICS, "MapCollision collide_volume get_cell");
 Timer separate_timer(PerformanceMetrics::SECTION_PHYSICS, "MapCollision collide_volume separate");
 
-// Closes its area on every way out of the scope.
-class TimedArea {
-	Timer &timer;
-
-public:
-	explicit TimedArea(Timer &p_timer) :
-			timer(p_timer) { timer.begin(); }
-	~TimedArea() { timer.end(); }
-	TimedArea(const TimedArea &) = delete;
-	TimedArea &operator=(const TimedArea &) = delete;
-};
-
 // Far beyond any grid (at most 255 cells an axis), yet safe to add 1 to.
 const int GRID_LIMIT = 1 << 20;
 
@@ -186,7 +174,7 @@ bool MapCollision::is_pure_collision() const {
 }
 
 void MapCollision::collide_volume(const Volume &p_volume, const Matrix4 &p_transform, VolumeContactHandler *p_handler, float &, float &) {
-	TimedArea timed(collide_timer);
+	Timer::Scope timed(collide_timer);
 	ERR_FAIL_COND(!map);
 	MapData *data = live_map_data();
 	ERR_FAIL_COND(!data);
@@ -226,7 +214,7 @@ void MapCollision::collide_volume(const Volume &p_volume, const Matrix4 &p_trans
 			for (int row = row_from; row <= row_to; row++) {
 				Cell cell;
 				{
-					TimedArea timed_cell(get_cell_timer);
+					Timer::Scope timed_cell(get_cell_timer);
 					cell = read_cell(floor, column, row);
 				}
 				Volume *volume = cell_volume(*data, cell);
@@ -234,7 +222,7 @@ void MapCollision::collide_volume(const Volume &p_volume, const Matrix4 &p_trans
 					continue;
 				}
 				Matrix4 frame = cell_frame(floor, column, row, cell.floor_orientation, cs, fh);
-				TimedArea timed_separate(separate_timer);
+				Timer::Scope timed_separate(separate_timer);
 				vs->separate(*volume, frame, p_volume, p_transform, p_handler);
 			}
 		}
