@@ -14,4 +14,21 @@ inline std::vector<GUI::Frame *> children_of(GUI::Container *p_container) {
 	return out;
 }
 
+// The children of type T of the containers among the container's children
+// (a color picker's sliders, in its grid), in the order they were added.
+template <class T>
+std::vector<T *> grandchildren_of(GUI::Container *p_container) {
+	std::vector<T *> out;
+	for (GUI::Frame *part : children_of(p_container)) {
+		if (GUI::Container *inner = dynamic_cast<GUI::Container *>(part)) {
+			for (GUI::Frame *child : children_of(inner)) {
+				if (T *t = dynamic_cast<T *>(child)) {
+					out.push_back(t);
+				}
+			}
+		}
+	}
+	return out;
+}
+
 #endif

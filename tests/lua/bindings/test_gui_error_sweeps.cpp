@@ -45,16 +45,7 @@ struct SweepCase {
 void prepare_color_picker(const SweepWorld &p_world) {
 	GUI::ColorPicker *picker = memnew(GUI::ColorPicker(false));
 	p_world.root->add(picker);
-	std::vector<GUI::Slider *> sliders;
-	for (GUI::Frame *part : children_of(picker)) {
-		if (GUI::Container *grid = dynamic_cast<GUI::Container *>(part)) {
-			for (GUI::Frame *cell : children_of(grid)) {
-				if (GUI::Slider *slider = dynamic_cast<GUI::Slider *>(cell)) {
-					sliders.push_back(slider);
-				}
-			}
-		}
-	}
+	std::vector<GUI::Slider *> sliders = grandchildren_of<GUI::Slider>(picker);
 	ASSERT_EQ(sliders.size(), 3u);
 	tolua_pushusertype(p_world.L, picker, "GUI::ColorPicker");
 	lua_setglobal(p_world.L, "cp");

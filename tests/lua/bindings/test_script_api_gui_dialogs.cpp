@@ -114,16 +114,7 @@ TEST_F(ScriptDialogs, AScriptSetsAndReadsAColourAndHearsASliderMove) {
 	root->add(cp);
 	window->check_for_updates();
 	// The user drags the blue slider: the last slider of the first three rows.
-	std::vector<GUI::Slider *> sliders;
-	for (GUI::Frame *part : children_of(cp)) {
-		if (GUI::Container *grid = dynamic_cast<GUI::Container *>(part)) {
-			for (GUI::Frame *cell : children_of(grid)) {
-				if (GUI::Slider *s = dynamic_cast<GUI::Slider *>(cell)) {
-					sliders.push_back(s);
-				}
-			}
-		}
-	}
+	std::vector<GUI::Slider *> sliders = grandchildren_of<GUI::Slider>(cp);
 	ASSERT_EQ(sliders.size(), 4u);
 	sliders[2]->get_range()->set(200);
 	EXPECT_EQ(global("calls"), "9,8,200,6 ");
