@@ -67,3 +67,23 @@ function round(p_plan)
 	local size = widget:get_size_cache()
 	return (ok and "ok" or tostring(err)), size.x .. "x" .. size.y, draws, raised
 end
+
+-- Rounds under the plans plan_of(n) for n = 1, 2, … up to limit, until one
+-- whose error was never raised; visit(n, result, size, draws) hears each
+-- round that raised. Answers the rounds and how many of them the script's
+-- pcall caught.
+function sweep_rounds(plan_of, limit, visit)
+	local rounds, caught = 0, 0
+	for n = 1, limit do
+		local result, size, draws, raised = round(plan_of(n))
+		if not raised then
+			break
+		end
+		rounds = rounds + 1
+		if result:find("slip ", 1, true) then
+			caught = caught + 1
+		end
+		visit(n, result, size, draws)
+	end
+	return rounds, caught
+end
