@@ -16,6 +16,7 @@
 #include "os/dir_access.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi.h"
+#include "types/locked_read.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
 #include "types/typedefs.h"
@@ -82,26 +83,13 @@ Error map_bytes(const IRef<Map> &p_map, Variant &r_bytes) {
 	return OK;
 }
 
-// A share of the bytes, read-locked for its scope: the read runs the content
-// packs' scripts, whose errors unwind it, and which may replace the vector
-// the bytes came from.
-class LockedBytes {
-	DVector<uint8_t> bytes;
-
-	LockedBytes(const LockedBytes &) = delete;
-	LockedBytes &operator=(const LockedBytes &) = delete;
-
-public:
-	explicit LockedBytes(const DVector<uint8_t> &p_bytes) :
-			bytes(p_bytes) { bytes.read_lock(); }
-	~LockedBytes() { bytes.read_unlock(); }
-	const uint8_t *read() const { return bytes.read(); }
-	int size() const { return bytes.size(); }
-};
-
 Error read_map_bytes(const DVector<uint8_t> &p_bytes, const IRef<Map> &p_map) {
-	LockedBytes locked(p_bytes);
-	DeserializerBuffer reader(locked.read(), locked.size());
+	// A share of the bytes, read-locked for the read: it runs the content
+	// packs' scripts, whose errors unwind it, and which may replace the vector
+	// the bytes came from.
+	const DVector<uint8_t> bytes(p_bytes);
+	LockedRead<DVector<uint8_t> > locked(bytes);
+	DeserializerBuffer reader(bytes.read(), bytes.size());
 	return p_map->read_whole(&reader);
 }
 

@@ -792,22 +792,6 @@ void open_box_sweep(lua_State *L) {
 	tolua_kestrin_start_cycle_sentinel(L, release_orphaned_boxes);
 }
 
-// Sets the userdata's object to none when the frame is unwound before the
-// box is listed.
-struct CutOffUnlessBoxed {
-	void **object;
-	bool boxed = false;
-	explicit CutOffUnlessBoxed(void **p_object) :
-			object(p_object) {}
-	~CutOffUnlessBoxed() {
-		if (!boxed && object) {
-			*object = nullptr;
-		}
-	}
-	CutOffUnlessBoxed(const CutOffUnlessBoxed &) = delete;
-	CutOffUnlessBoxed &operator=(const CutOffUnlessBoxed &) = delete;
-};
-
 // True when the userdata at the index has its box, making one if needed.
 bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
 	tolua_push_irefbox(L);
@@ -818,17 +802,17 @@ bool keep_alive(lua_State *L, int p_userdata, const IObjRef &p_ref) {
 	if (!boxed && is_registered_type(L, "IRef<IObj>")) {
 		// Unboxed, the userdata would outlive the object: an error before
 		// the box is listed leaves it naming nothing.
-		CutOffUnlessBoxed cut((void **)lua_touserdata(L, p_userdata));
+		CutOffUnlessRecorded cut((void **)lua_touserdata(L, p_userdata));
 		lua_pushvalue(L, p_userdata);
 		tolua_kestrin_push_owned(L, memnew(IObjRef(p_ref)), "IRef<IObj>", true);
 		if (lua_type(L, -1) == LUA_TUSERDATA) {
 			track_box(L, p_userdata);
 			lua_rawset(L, -3);
 			boxed = true;
-			cut.boxed = true;
+			cut.recorded = true;
 		} else {
 			lua_pop(L, 2);
-			cut.boxed = true; // (refused as before: the caller forgets it)
+			cut.recorded = true; // (refused as before: the caller forgets it)
 		}
 	}
 	lua_pop(L, 1);

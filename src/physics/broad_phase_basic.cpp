@@ -2,6 +2,7 @@
 #include "physics/broad_phase_basic.h"
 #include "physics/narrow_pair.h"
 #include "types/no_raise_scope.h"
+#include "types/scoped_value.h"
 #include <algorithm>
 #include <cmath>
 
@@ -298,15 +299,6 @@ void BroadPhaseBasic::confirm_pairs_of(BodyData *p_record, BodyData **p_found) {
 }
 
 // Counts a walk of the pair map for its life.
-struct BroadPhaseBasic::MapWalk {
-	int &count;
-	explicit MapWalk(int &p_count) :
-			count(p_count) { count++; }
-	~MapWalk() { count--; }
-	MapWalk(const MapWalk &) = delete;
-	MapWalk &operator=(const MapWalk &) = delete;
-};
-
 // The volumes the sweep gathered, let go when the pass ends however it ends.
 struct BroadPhaseBasic::SweepVolumes {
 	BroadPhaseBasic *broad_phase;
@@ -324,7 +316,7 @@ struct BroadPhaseBasic::SweepVolumes {
 void BroadPhaseBasic::drop_unconfirmed_pairs() {
 	{
 		// The boxes may come from scripts: however the walk ends, it ends its count.
-		MapWalk walk(map_walks);
+		ScopedValue<int> walk(map_walks, map_walks + 1);
 		drop_unconfirmed_in_walk();
 	}
 	// Entries released during the walk stay marked where an error cut it off;

@@ -99,8 +99,7 @@ private:
 	};
 	std::vector<HeldPair> held_pairs;
 	int held_records = 0;
-	int map_walks = 0; // walks of the pair map running now (MapWalk)
-	struct MapWalk;
+	int map_walks = 0; // walks of the pair map running now
 	int released_entries = 0;
 	// Grows with every record left behind; lets a query see that a body left during it.
 	uint64_t records_left = 0;

@@ -396,7 +396,7 @@ int ThemeLoader::get_font_cache_for(String p_file) {
 	// The read's handlers call the painter, which may be a script's: a script
 	// error unwinding the read still closes and frees the file and its reader
 	// (the reader first, since it uses the file).
-	AccessOwner<FileAccess> file(FileAccess::create());
+	FileAccessRef file(FileAccess::create());
 	if (!file) {
 		return -1;
 	}

@@ -247,6 +247,26 @@ bool tolua_kestrin_being_collected(lua_State *L, int p_index);
 // classes (at the end of registration), see above.
 void tolua_kestrin_guard_events(lua_State *L);
 
+// A new userdata that a record must speak of before a script may use it (a
+// loan, an engine object, a view, a counted object's keep-alive box): a Lua
+// error that leaves the recording unwinds this, and the userdata is cut off
+// (names nothing), as nothing would cut it off or refuse its deletion later.
+class CutOffUnlessRecorded {
+	void **box;
+
+public:
+	bool recorded = false;
+	explicit CutOffUnlessRecorded(void **p_box) :
+			box(p_box) {}
+	~CutOffUnlessRecorded() {
+		if (!recorded && box) {
+			*box = nullptr;
+		}
+	}
+	CutOffUnlessRecorded(const CutOffUnlessRecorded &) = delete;
+	CutOffUnlessRecorded &operator=(const CutOffUnlessRecorded &) = delete;
+};
+
 // Pushes what a hook lends an override for one call (pointer and reference
 // parameters): an object the script already holds is pushed as it is; a
 // userdata made now cannot be deleted and stops working when the loan ends.

@@ -94,26 +94,6 @@ bool call_life_raising(lua_State *L, const char *p_name, int p_nargs, int p_nres
 // Raises nothing: the caller raises the error where it may.
 bool call_life_done(lua_State *L, const char *p_name, int p_nargs, int p_nresults);
 
-// A new userdata that a record must speak of before a script may use it (a
-// loan, an engine object, a view): a Lua error that leaves the recording
-// unwinds this, and the userdata is cut off (names nothing), as nothing
-// would cut it off or refuse its deletion later.
-class CutOffUnlessRecorded {
-	void **box;
-
-public:
-	bool recorded = false;
-	explicit CutOffUnlessRecorded(void **p_box) :
-			box(p_box) {}
-	~CutOffUnlessRecorded() {
-		if (!recorded && box) {
-			*box = nullptr;
-		}
-	}
-	CutOffUnlessRecorded(const CutOffUnlessRecorded &) = delete;
-	CutOffUnlessRecorded &operator=(const CutOffUnlessRecorded &) = delete;
-};
-
 // Records the loan of the new userdata on top (tolua_kestrin_push_lent).
 void lend_top(lua_State *L);
 // The state of the main thread is closed: its loans still listed name
