@@ -19,6 +19,7 @@
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/gui_tree_wrappers.h"
 #include "lua/bindings/object_life.h"
+#include "lua/bindings/object_life_private.h"
 #include "lua/lua_manager.h"
 #include "os/memory.h"
 
@@ -194,9 +195,33 @@ bool owned_by_engine(GUI::Frame *p_frame) {
 	return w && (GUI::Frame *)w->get_root_frame() == p_frame;
 }
 
+// Whether the frame the collected userdata at 1 names is still the one it was
+// made for. A frame its window freed in this same collection (the window's
+// collector ran first) could not be cut off from this userdata, as the
+// collector had already taken the userdata out of the table by address; and
+// a frame made since at that address has a userdata of its own there.
+bool is_frame_of_userdata(lua_State *L, GUI::Frame *p_frame) {
+	if (!GUI::Frame::exists(p_frame)) {
+		return false;
+	}
+	int top = lua_gettop(L);
+	object_life_detail::push_ubox_of(L, 1);
+	bool other = false;
+	if (lua_istable(L, -1)) {
+		lua_pushlightuserdata(L, (void *)p_frame);
+		lua_rawget(L, -2);
+		other = !lua_isnil(L, -1) && !lua_rawequal(L, -1, 1);
+	}
+	lua_settop(L, top);
+	return !other;
+}
+
 // The collector of every frame class: a frame the engine owns is let go, not deleted.
 int collect_frame(lua_State *L) {
 	GUI::Frame *frame = (GUI::Frame *)tolua_tousertype(L, 1, 0);
+	if (frame && !is_frame_of_userdata(L, frame)) {
+		return 0;
+	}
 	if (tolua_kestrin_collect_later(L, tolua_kestrin_in_use(frame), &collect_frame)) {
 		return 0;
 	}

@@ -435,6 +435,7 @@ print('hint ' .. o:get_property_hint('x').type))",
 			"object was deleted: argument #2 in function 'request_upload_map'" },
 	{ "map service reply read before any request", "print('id ' .. Quorvel.MapServer('h'):get_last_upload_id())", "id -1" },
 	// The GUI table.
+	{ "windows and their script widgets dropped together", IN_ITS_FILE, "made 2000, went on" },
 	{ "deleted widget as self", "local w = GUI.Widget() w:delete() w:show()",
 			"object was deleted: invalid 'self' in function 'show'" },
 	{ "deleted skin as self", "local s = GUI.Skin() s:delete() print(s:get_constant(0))",
