@@ -123,80 +123,123 @@ const char *tolua_hook_cstring(lua_State *L, int p_index) {
 
 namespace {
 
-// The userdata at the index no longer names its object: tolua's table of
-// userdata by address and its table of owned objects drop it, and the
-// pointer inside becomes null (later calls raise the gone-object error).
-// Its views go first (p_views_gone: they went already): an error there
-// leaves the object and its userdata as they were.
-void forget_object(lua_State *L, int p_index, bool p_views_gone = false) {
-	void **box = (void **)lua_touserdata(L, p_index);
-	if (!box || !*box) {
-		return;
-	}
-	// (what it kept goes once the object is freed)
-	if (!p_views_gone) {
-		tolua_kestrin_forget_life(L, p_index);
-	}
-	void *object = *box;
-	tolua_kestrin_unbox(L, p_index);
+// tolua's table of owned objects no longer names the object (the collector
+// cannot free it again). Nothing here allocates: the registry's key is read
+// as it is, and only a key that is there is emptied.
+void forget_owned(lua_State *L, void *p_object) {
 	int top = lua_gettop(L);
-	lua_pushstring(L, "tolua_gc");
-	lua_rawget(L, LUA_REGISTRYINDEX);
+	lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
 	if (lua_istable(L, -1)) {
-		lua_pushlightuserdata(L, object);
-		lua_pushnil(L);
-		lua_rawset(L, -3);
+		lua_pushlightuserdata(L, p_object);
+		lua_rawget(L, -2);
+		bool owned = !lua_isnil(L, -1);
+		lua_pop(L, 1);
+		if (owned) {
+			lua_pushlightuserdata(L, p_object);
+			lua_pushnil(L);
+			lua_rawset(L, -3);
+		}
 	}
 	lua_settop(L, top);
 }
 
+// Once every try failed, the userdata forgets its object all the same, and
+// the first error goes on; the object is not freed (a view may still reach
+// it).
+[[noreturn]] void raise_unforgotten(lua_State *L, void **p_box) {
+	*p_box = nullptr;
+	lua_error(L);
+	abort(); // lua_error raises
+}
+
 } // namespace
 
-void tolua_kestrin_detach(lua_State *L, int p_index) {
+int tolua_kestrin_detach(lua_State *L, int p_index) {
 	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
 		p_index = lua_gettop(L) + p_index + 1;
 	}
-	forget_object(L, p_index);
+	void **box = (void **)lua_touserdata(L, p_index);
+	if (!box || !*box) {
+		lua_pushnil(L); // (nothing to forget: no error landed)
+		return lua_gettop(L);
+	}
+	void *object = *box;
+	// The views, the reason and the userdata's own box: past this point the
+	// delete goes through, whatever error lands.
+	if (!tolua_kestrin_forget_deleted(L, p_index, true)) {
+		raise_unforgotten(L, box);
+	}
+	forget_owned(L, object);
+	return lua_gettop(L);
+}
+
+void tolua_kestrin_raise_landed(lua_State *L, int p_landed) {
+	if (!lua_isnil(L, p_landed)) {
+		lua_pushvalue(L, p_landed);
+		lua_error(L);
+	}
+	lua_settop(L, p_landed - 1);
 }
 
 void tolua_kestrin_release_iobj(lua_State *L, int p_index) {
 	if (p_index < 0 && p_index > LUA_REGISTRYINDEX) {
 		p_index = lua_gettop(L) + p_index + 1;
 	}
-	// Its views go before anything changes: an error there leaves the
-	// object held as it was.
-	if (lua_touserdata(L, p_index) && *(void **)lua_touserdata(L, p_index)) {
-		tolua_kestrin_forget_life(L, p_index);
-	}
 	int top = lua_gettop(L);
-	// Take the box out of the keep-alive table; its reference is let go now
-	// rather than when Lua collects the box. The box stays on the stack until
-	// its handle is cleared: the bookkeeping below and the object's predelete
-	// (a script override among it) may allocate, and a collection step must
-	// not free the box under the clear.
+	void **box = (void **)lua_touserdata(L, p_index);
+	void *object = box ? *box : nullptr;
+	// The keep-alive box's reference is let go now rather than when Lua
+	// collects the box. The box stays on the stack until its handle is
+	// cleared: the bookkeeping below and the object's predelete (a script
+	// override among it) may allocate, and a collection step must not free
+	// the box under the clear. (Reading the table allocates nothing.)
 	IObjRef *held = nullptr;
 	lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_IREFBOX);
-	if (lua_istable(L, -1)) {
+	int boxes = lua_gettop(L);
+	if (lua_istable(L, boxes)) {
 		lua_pushvalue(L, p_index);
-		lua_rawget(L, -2);
+		lua_rawget(L, boxes);
 		if (lua_isuserdata(L, -1)) {
 			held = (IObjRef *)tolua_tousertype(L, -1, 0);
 		}
-		if (tolua_kestrin_in_use(held)) {
-			// (a collection while the object runs: the box stays, and its
-			// collector waits for the end of the operation)
-			lua_settop(L, top);
-			return;
-		}
-		lua_insert(L, top + 1); // the box (or nil) below the table
-		lua_pushvalue(L, p_index);
-		lua_pushnil(L);
-		lua_rawset(L, -3);
 	}
-	lua_settop(L, held ? top + 1 : top);
-	forget_object(L, p_index, true);
+	if (tolua_kestrin_in_use(held)) {
+		// (a collection while the object runs: its views go, the box stays,
+		// and its collector waits for the end of the operation)
+		if (object) {
+			if (!tolua_kestrin_forget_deleted(L, p_index, false)) {
+				lua_error(L);
+			}
+			tolua_kestrin_raise_landed(L, lua_gettop(L));
+		}
+		lua_settop(L, top);
+		return;
+	}
+	// Past this point the release goes through, whatever error lands: the
+	// error then goes on once the reference is let go.
+	int landed = 0;
+	if (object) {
+		if (!tolua_kestrin_forget_deleted(L, p_index, true)) {
+			raise_unforgotten(L, box);
+		}
+		landed = lua_gettop(L);
+		forget_owned(L, object);
+	}
 	if (held) {
+		// (only a key that is there is emptied: that allocates nothing)
+		lua_pushvalue(L, p_index);
+		lua_rawget(L, boxes);
+		bool listed = !lua_isnil(L, -1);
+		lua_pop(L, 1);
+		if (listed) {
+			lua_pushvalue(L, p_index);
+			lua_pushnil(L);
+			lua_rawset(L, boxes);
+		}
 		held->clear(); // the box's collector later destroys an empty handle
+	}
+	if (landed) {
+		tolua_kestrin_raise_landed(L, landed);
 	}
 	lua_settop(L, top);
 }

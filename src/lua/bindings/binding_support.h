@@ -191,11 +191,28 @@ inline void tolua_kestrin_register_gc(lua_State *L, int p_index) {
 }
 
 // delete of a plain class: the userdata forgets the object first (no later
-// use reaches freed memory, and the collector cannot free it again).
-void tolua_kestrin_detach(lua_State *L, int p_index);
+// use reaches freed memory, and the collector cannot free it again). A Lua
+// error that lands meanwhile does not stop it: it waits on the stack, at the
+// index answered (nil there when none landed), until the caller has freed
+// the object and hands it on with tolua_kestrin_raise_landed. Should every
+// try fail (memory that never comes back), the userdata still forgets the
+// object, the error is raised here, and the object is left unfreed.
+int tolua_kestrin_detach(lua_State *L, int p_index);
+// The end of a delete that detached its userdata: raises the error that
+// landed in the detach, if one did; otherwise takes its place off the stack.
+void tolua_kestrin_raise_landed(lua_State *L, int p_landed);
+// delete of an object of a plain class: detached, freed, and then the error
+// that landed meanwhile goes on.
+template <class T>
+void tolua_kestrin_delete_detached(lua_State *L, int p_index, T *p_object) {
+	int landed = tolua_kestrin_detach(L, p_index);
+	tolua_kestrin_delete(p_object);
+	tolua_kestrin_raise_landed(L, landed);
+}
 // delete of a counted engine object: Lua lets go of its keep-alive reference
 // and the userdata forgets the object; the object itself goes only when no
-// other reference holds it.
+// other reference holds it. An error that lands meanwhile goes on once the
+// reference is let go.
 void tolua_kestrin_release_iobj(lua_State *L, int p_index);
 // The collector of a value type, also before its class is registered.
 void tolua_kestrin_set_collector(lua_State *L, const char *p_type, lua_CFunction p_collector);

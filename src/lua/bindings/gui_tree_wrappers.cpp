@@ -72,8 +72,9 @@ int delete_tree(lua_State *L, const char *p_type) {
 	}
 	GUI::Tree *self = tolua_kestrin_self<GUI::Tree>(L, "delete");
 	tolua_kestrin_check_delete(L, 1, tolua_kestrin_in_use(self) || self->is_busy());
-	tolua_kestrin_detach(L, 1);
+	int landed = tolua_kestrin_detach(L, 1);
 	GUI::Frame::delete_when_idle(self);
+	tolua_kestrin_raise_landed(L, landed);
 	return tolua_kestrin_return(L, 0);
 }
 
@@ -97,8 +98,9 @@ int tolua_kestrin_GUI_TreeItem_delete00(lua_State *L) {
 		luaL_error(L, "delete: the tree is using this item now");
 		return 0;
 	}
-	tolua_kestrin_detach(L, 1);
+	int landed = tolua_kestrin_detach(L, 1);
 	memdelete(self);
+	tolua_kestrin_raise_landed(L, landed);
 	return tolua_kestrin_return(L, 0);
 }
 

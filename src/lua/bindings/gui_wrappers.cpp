@@ -49,7 +49,9 @@ void forget_in_state(lua_State *L, void *p_forgotten) {
 			lua_pushlightuserdata(L, p_object);
 			lua_rawget(L, -2);
 			if (lua_isuserdata(L, -1)) {
-				tolua_kestrin_detach(L, lua_gettop(L));
+				// (the frame is going already: an error that landed goes on
+				// to the protected call)
+				tolua_kestrin_raise_landed(L, tolua_kestrin_detach(L, lua_gettop(L)));
 			}
 		}
 	}

@@ -13,6 +13,9 @@
 --    by the object's size (object_slots.h).
 --  * delete detaches the userdata first, so that nothing can reach the freed
 --    object through it (or free it a second time through the collector).
+--    Once the userdata let go, the object is freed whatever Lua error lands
+--    in the bookkeeping; that error goes on after the free
+--    (tolua_kestrin_delete_detached).
 --  * A wrapper checks self before it converts its arguments, so no converted
 --    argument is left behind when it raises that error. A member's getter and
 --    setter test self's class before they read it (tolua_kestrin_member_self).
@@ -517,8 +520,7 @@ local function function_filter(fn, local_constructor)
 				if iobj then
 					raw_output('  tolua_kestrin_release_iobj(tolua_S,1);')
 				else
-					raw_output('  tolua_kestrin_detach(tolua_S,1);')
-					raw_output('  Mtolua_delete(self);')
+					raw_output('  tolua_kestrin_delete_detached(tolua_S,1,self);')
 				end
 				return
 			end

@@ -93,6 +93,16 @@ local function forget(u, reason, elements_only)
 end
 F.forget = forget
 
+-- The object of u is deleted: its views stop working, u remembers why and,
+-- with and_box, names nothing any more. Each step can be done again, so a
+-- try that an error stopped is finished by the next.
+function F.deleted(u, and_box)
+	forget(u, 'deleted', false)
+	if and_box then
+		forget_box(u)
+	end
+end
+
 function F.changing(u)
 	local r = life[u]
 	if r and r.views then
@@ -384,6 +394,24 @@ void tolua_kestrin_forget_life(lua_State *L, int p_index) {
 		lua_error(L);
 	}
 	lua_settop(L, top);
+}
+
+bool tolua_kestrin_forget_deleted(lua_State *L, int p_index, bool p_and_box) {
+	p_index = absolute(L, p_index);
+	// (nothing here allocates before the protected tries)
+	lua_pushvalue(L, p_index);
+	lua_pushboolean(L, p_and_box ? 1 : 0);
+	if (call_life_done(L, "deleted", 2, 0)) {
+		return true;
+	}
+	if (!lua_isnil(L, -1)) {
+		return false;
+	}
+	// No record code in this state: nothing records views or reasons.
+	if (p_and_box) {
+		tolua_kestrin_unbox(L, p_index);
+	}
+	return true;
 }
 
 namespace {

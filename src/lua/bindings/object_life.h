@@ -209,6 +209,14 @@ void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use);
 // The object at the index is going: its views stop working, and the userdata
 // remembers why its object is gone.
 void tolua_kestrin_forget_life(lua_State *L, int p_index);
+// The object of the userdata at the index is deleted: its views stop working,
+// the userdata remembers why and, with p_and_box, names nothing any more
+// (tolua_kestrin_unbox). A Lua error that lands meanwhile does not stop it:
+// each step is tried again, and the first error is pushed (nil when none
+// landed); the call itself raises nothing. False when every try failed (only
+// memory that never comes back does that): the views may still reach the
+// object.
+bool tolua_kestrin_forget_deleted(lua_State *L, int p_index, bool p_and_box);
 
 // True while the engine runs an override of the object (it is a hook object)
 // or one of the object's own operations that call out (see RunningOperation).

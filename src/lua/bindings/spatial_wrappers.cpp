@@ -85,13 +85,14 @@ int tolua_kestrin_SpatialObject_delete00(lua_State *tolua_S) {
 	}
 	SpatialObject *self = tolua_kestrin_self<SpatialObject>(L, "delete");
 	tolua_kestrin_check_delete(L, 1, tolua_kestrin_in_use(self));
-	tolua_kestrin_detach(L, 1);
+	int landed = tolua_kestrin_detach(L, 1);
 	DefaultIndexer *indexer = indexer_of(self);
 	if (indexer) {
 		indexer->remove_spatial_object(self);
 	} else {
 		memdelete(self);
 	}
+	tolua_kestrin_raise_landed(L, landed);
 	return tolua_kestrin_return(L, 0);
 }
 
@@ -107,9 +108,10 @@ int tolua_kestrin_SpatialIndexer_remove_spatial_object00(lua_State *tolua_S) {
 	// Only what this engine indexer really takes away is forgotten; a refused
 	// object, or one a script indexer is given, stays usable.
 	DefaultIndexer *engine = dynamic_cast<DefaultIndexer *>(self);
-	if (engine && indexer_of(object) == engine) {
-		tolua_kestrin_detach(L, 2);
-	}
+	int landed = engine && indexer_of(object) == engine ? tolua_kestrin_detach(L, 2) : 0;
 	self->remove_spatial_object(object);
+	if (landed) {
+		tolua_kestrin_raise_landed(L, landed);
+	}
 	return tolua_kestrin_return(L, 0);
 }

@@ -157,8 +157,7 @@ int delete_object(lua_State *L, const char *p_type, Kept p_kept, const char *p_r
 		return 0;
 	}
 	tolua_kestrin_check_delete(L, 1, tolua_kestrin_in_use(self));
-	tolua_kestrin_detach(L, 1);
-	tolua_kestrin_delete(self);
+	tolua_kestrin_delete_detached(L, 1, self);
 	return tolua_kestrin_return(L, 0);
 }
 
