@@ -4,7 +4,7 @@
 //   Opening
 //   Saving
 //   Reading
-//   Paths, creation parameters and the listing
+//   Paths, creation parameters, the listing and the store's identity
 #include "fileio/iapi_db_file.h"
 
 #include <errno.h>
@@ -13,6 +13,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <typeinfo>
 
 #include "fileio/deserializer_file.h"
 #include "fileio/file_replacement.h"
@@ -352,6 +354,8 @@ bool IAPI_DB_File::attach() {
 	}
 	// Writes go by the path, so the path is what must stay the folder held.
 	at_path = resource_path_fix(directory).utf8();
+	// Entering resolved the links: every spelling of the folder gives this.
+	store_identity = "folder:" + d->get_current_dir();
 	replaced = false;
 	if (folder) {
 		close(descriptor);
@@ -610,7 +614,7 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 	return OK;
 }
 
-/* Paths, creation parameters and the listing */
+/* Paths, creation parameters, the listing and the store's identity */
 
 int IAPI_DB_File::get_ID(String p_path) {
 	lookup_error = check_writer(false);
@@ -667,4 +671,13 @@ Error IAPI_DB_File::get_listing(List<ListingElement> *p_list, ListingMode p_mode
 	(void)p_filter;
 	(void)p_exact;
 	ERR_FAIL_V(ERR_UNAVAILABLE);
+}
+
+String IAPI_DB_File::get_store_identity() const {
+	// A subclass's overrides may answer from anywhere: only this class vouches
+	// that its ids are the folder's.
+	if (typeid(*this) != typeid(IAPI_DB_File)) {
+		return String();
+	}
+	return store_identity;
 }

@@ -1,6 +1,8 @@
 // IAPI_DB_SQL: objects and their dependencies as rows of an SQL database: path normal form, transactional saves, reads and listings.
 #include "fileio/iapi_db_sql.h"
 
+#include <typeinfo>
+
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 #include "fileio/sql_client.h"
@@ -558,4 +560,13 @@ Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode,
 	}
 	ERR_FAIL_COND_V(err!=OK, err);
 	return OK;
+}
+
+String IAPI_DB_SQL::get_store_identity() const {
+	// A subclass's overrides may answer from anywhere: only this class vouches
+	// that its ids are the client's database's.
+	if (typeid(*this) != typeid(IAPI_DB_SQL) || !sql_client) {
+		return String();
+	}
+	return sql_client->get_store_identity();
 }

@@ -79,6 +79,10 @@ public:
 	// empty list; a failed query or a result cut short is an error and leaves
 	// the list empty.
 	Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter = "", bool p_exact = true) override;
+	// The client's (SQL_Client::get_store_identity): two databases over
+	// clients on one SQLite file agree. "" in a subclass (a script's), whose
+	// operations may answer for another store.
+	String get_store_identity() const override;
 };
 
 #endif

@@ -48,6 +48,11 @@ public:
 	// them normally; an error when a row could not be read, so that a caller
 	// that read until the end can tell a complete result from a cut one.
 	virtual Error cursor_get_error() const { return OK; }
+	// A text that names the database this client reaches, the same for every
+	// client on it however its name was spelled; "" when the client cannot
+	// vouch for one (one written in script code, a database of its own for
+	// each connection).
+	virtual String get_store_identity() const { return String(); }
 
 	virtual ~SQL_Client() {}
 };

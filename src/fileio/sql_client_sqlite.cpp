@@ -4,14 +4,17 @@
 //   Connection and statement lifetime
 //   Statements
 //   Cursor
-//   Other services
+//   Other services (the store's identity among them)
 //   Transactions
 #include "fileio/sql_client_sqlite.h"
 
 #include <ctype.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+
+#include <typeinfo>
 
 #include "fileio/sql_statement_end.h"
 #include "os/resource_path.h"
@@ -503,6 +506,27 @@ String SQL_Client_SQLite::get_custom_string(CustomString p_which) {
 		return "current_timestamp";
 	}
 	return "";
+}
+
+String SQL_Client_SQLite::get_store_identity() const {
+	if (typeid(*this) != typeid(SQL_Client_SQLite)) {
+		return String();
+	}
+	if (!store_identity.empty()) {
+		return store_identity;
+	}
+	// SQLite opens these as a new, private database on every connection.
+	if (path.empty() || path == ":memory:") {
+		return String();
+	}
+	// Not kept while the file is missing: a file that is made later names it.
+	char *resolved = realpath(path.utf8().get_data(), nullptr);
+	if (!resolved) {
+		return String();
+	}
+	store_identity = "sqlite:" + String::utf8(resolved);
+	free(resolved);
+	return store_identity;
 }
 
 String SQL_Client_SQLite::make_blob(const uint8_t *p_data, int p_length) {

@@ -19,6 +19,8 @@ public:
 	explicit IAPI_DB_SQLiteFile(SQL_Client_SQLite *p_client) :
 			IAPI_DB_SQL(p_client), client(p_client) {}
 	~IAPI_DB_SQLiteFile() override { memdelete(client); }
+	// Its operations are the SQL database's own: its store is the client's file.
+	String get_store_identity() const override { return client->get_store_identity(); }
 };
 
 // A database that load_db made and has replaced: freed once nothing holds

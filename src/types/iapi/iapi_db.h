@@ -68,6 +68,14 @@ public:
 	// names an object only together with the database that gave it, and a
 	// database made where a destroyed one was is another.
 	unsigned long long get_serial() const { return serial; }
+	// A text that names the store this database keeps its objects in, so
+	// that a stored id names the same object through every database of this
+	// program open on that store: two opened on it agree, however its name
+	// was spelled, and databases on different stores differ. "" when the
+	// database cannot vouch for one (a back end written in script code, a
+	// store it could not open): its ids then name objects only together
+	// with this database itself (get_serial).
+	virtual String get_store_identity() const { return String(); }
 
 	// The back end constructed last that still lives (when it goes, the one
 	// it took over from is again); null before the first and after the last.
