@@ -100,6 +100,7 @@ void MapData::add_content_pack(IRef<IAPI> p_pack) {
 		RunningOperation running(this);
 		key.path = db->get_path(p_pack->get_ID());
 		if (!key.path.empty()) {
+			key.store = db->get_store_identity();
 			key.db_serial = db->get_serial();
 			key.id = p_pack->get_ID();
 		}
@@ -132,12 +133,13 @@ int MapData::find_entry(const IRef<IAPI> &p_pack) const {
 		return -1;
 	}
 	int id = p_pack->get_ID();
+	String store = db->get_store_identity();
 	unsigned long long serial = db->get_serial();
 	RunningOperation running(this);
 	// Entries are only ever appended: a script that the database runs may add
 	// some, which this walk does not need to see.
 	for (int i = 0; i < count; i++) {
-		if (keys[i].forgotten || keys[i].db_serial != serial || keys[i].id != id) {
+		if (keys[i].forgotten || keys[i].id != id || !keys[i].in_store(store, serial)) {
 			continue;
 		}
 		String path = db->get_path(id);
@@ -165,7 +167,7 @@ bool MapData::same_entry(int p_a, int p_b) const {
 		return true;
 	}
 	const PackKey &a = keys[p_a], &b = keys[p_b];
-	return a.db_serial != 0 && !a.forgotten && !b.forgotten && a.db_serial == b.db_serial && a.id == b.id && a.path == b.path;
+	return a.db_serial != 0 && !a.forgotten && !b.forgotten && b.in_store(a.store, a.db_serial) && a.id == b.id && a.path == b.path;
 }
 
 int MapData::get_pack_index(IRef<IAPI> p_pack) const {

@@ -55,14 +55,17 @@ private:
 	FloorThemeModel floors[MAX_FLOORS];
 	DVector<ContentPack> packs;
 
-	// What an entry's pack is known by besides its object: the database that
-	// stored it, with its id and path there. Every load of a stored pack makes
-	// a new object, and a level read again must find the entry of the one
-	// registered first; a stored id alone names different packs in two
-	// databases, and in one whose object under that id was deleted and
-	// another saved.
+	// What an entry's pack is known by besides its object: the store that
+	// holds it, with its id and path there. Every load of a stored pack makes
+	// a new object, also through another database opened on the same store,
+	// and a level read again must find the entry of the one registered first;
+	// a stored id alone names different packs in two stores, and in one whose
+	// object under that id was deleted and another saved.
 	struct PackKey {
-		unsigned long long db_serial = 0; // 0: known only as its object
+		// The store's identity (IAPI_DB::get_store_identity); "" for a database
+		// that names none, whose pack only that database itself finds again.
+		String store;
+		unsigned long long db_serial = 0; // the registering database's; 0: known only as its object
 		int id = OBJ_INVALID_ID;
 		String path;
 		// The last other object found to be this stored pack: held, so that
@@ -71,6 +74,11 @@ private:
 		// Its database no longer stores it under that id and path: the entry
 		// stays (themes name it by number) but matches only its own objects.
 		bool forgotten = false;
+
+		// Whether the pack is stored where the database with this identity and serial keeps its objects.
+		bool in_store(const String &p_store, unsigned long long p_serial) const {
+			return (!store.empty() && store == p_store) || db_serial == p_serial;
+		}
 	};
 	// keys[i] belongs to packs[i]; changed by lookups, which learn.
 	mutable std::vector<PackKey> keys;
@@ -96,10 +104,11 @@ public:
 	// twice gets a second entry; lookups find the first.
 	void add_content_pack(IRef<IAPI> p_pack);
 	// The first theme slot of the pack's first entry, or -1. A stored pack is
-	// known by its database and its stored id and path, so the object that a
-	// later load of it makes finds the entry of the one registered first. An
-	// entry whose database no longer stores that object there (gone, or
-	// another saved under its id) is forgotten for every object but its own.
+	// known by its store and its stored id and path, so the object that a
+	// later load of it makes, through any database open on that store, finds
+	// the entry of the one registered first. An entry whose store no longer
+	// holds that object there (gone, or another saved under its id) is
+	// forgotten for every object but its own.
 	// May ask the database, which may run script code.
 	int get_pack_index(IRef<IAPI> p_pack) const;
 	// The pack of entry p_which, or null after a report.

@@ -1,11 +1,16 @@
-// MapData knows a stored content pack by its database and its id there: a pack of another folder that got the same id, or a pack saved in SQLite under the id of a deleted one, is a pack of its own whose floors its script registers, and every load of the first pack still finds the first's entry.
+// MapData knows a stored content pack by its store and its id there: every database of the same class on the store finds it again, one that vouches for no store only what it registered itself; a pack of another folder that got the same id, or a pack saved in SQLite under the id of a deleted one, is a pack of its own whose floors its script registers, and every load of the first pack still finds the first's entry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
 
 #include "fileio/iapi_db_file.h"
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sql_client_sqlite.h"
 #include "game3/map_data.h"
 #include "game3/map_game_run.h"
 #include "game3/many_floors_level.h"
@@ -37,7 +42,91 @@ IAPIRef load_pack(GameRun &p_run, const char *p_path) {
 	return pack;
 }
 
+// Answers for the folder as its base class does, but vouches for no store.
+class IAPI_DB_FileOfAnotherClass : public IAPI_DB_File {
+public:
+	using IAPI_DB_File::IAPI_DB_File;
+};
+
+class SQL_Client_SQLiteOfAnotherClass : public SQL_Client_SQLite {
+public:
+	using SQL_Client_SQLite::SQL_Client_SQLite;
+};
+
+// A database made anew on the run's store, and what it holds besides.
+struct OpenedAgain {
+	std::unique_ptr<SQL_Client_SQLite> client;
+	IAPI_DB *db = nullptr;
+	~OpenedAgain() { memdelete(db); }
+};
+
+// Another database object on the store that the run's pack was registered from.
+struct Reopening {
+	const char *what;
+	map_test::Database database;
+	std::function<void(const TempFolder &, OpenedAgain &)> open;
+	int index; // what get_pack_index answers for the pack loaded through it
+};
+
+const Reopening REOPENINGS[] = {
+	{ "a file database on the folder", map_test::FILE_DATABASE,
+			[](const TempFolder &p_folder, OpenedAgain &r_again) {
+				r_again.db = memnew(IAPI_DB_File(str(p_folder / "objects")));
+			},
+			0 },
+	{ "a file database on a link to the folder", map_test::FILE_DATABASE,
+			[](const TempFolder &p_folder, OpenedAgain &r_again) {
+				std::filesystem::create_directory_symlink("objects", p_folder / "link");
+				r_again.db = memnew(IAPI_DB_File(str(p_folder / "link/")));
+			},
+			0 },
+	{ "a subclass of the file database on the folder", map_test::FILE_DATABASE,
+			[](const TempFolder &p_folder, OpenedAgain &r_again) {
+				r_again.db = memnew(IAPI_DB_FileOfAnotherClass(str(p_folder / "objects")));
+			},
+			-1 },
+	{ "an SQL database over a new client on the file", map_test::SQLITE_DATABASE,
+			[](const TempFolder &p_folder, OpenedAgain &r_again) {
+				r_again.client.reset(new SQL_Client_SQLite(str(p_folder / "objects.db")));
+				r_again.db = memnew(IAPI_DB_SQL(r_again.client.get()));
+			},
+			0 },
+	{ "an SQL database over a subclass of the client", map_test::SQLITE_DATABASE,
+			[](const TempFolder &p_folder, OpenedAgain &r_again) {
+				r_again.client.reset(new SQL_Client_SQLiteOfAnotherClass(str(p_folder / "objects.db")));
+				r_again.db = memnew(IAPI_DB_SQL(r_again.client.get()));
+			},
+			-1 },
+};
+
 } // namespace
+
+// The pack registered through one database is found through every other
+// database of the same class on its store, whose ids are the store's; a
+// database that vouches for no store (a subclass: a script's may answer
+// anything) finds only the packs registered through itself.
+TEST(MapDataStoredPacks, APackIsKnownThroughEveryDatabaseThatNamesItsStore) {
+	for (const Reopening &c : REOPENINGS) {
+		SCOPED_TRACE(c.what);
+		TempFolder folder;
+		map_test::write_many_floors_pack(folder, FLOORS);
+		GameRun run(folder.path(), c.database);
+		run.store_scene("packs/many", "many_floors.lua");
+		register_if_unknown(run, load_pack(run, "packs/many"));
+		IAPI_DB *before = run.store->get_db();
+		OpenedAgain again;
+		c.open(folder, again);
+		ASSERT_TRUE(again.db);
+		run.store->set_db(again.db);
+		EXPECT_EQ(run.data->get_pack_index(load_pack(run, "packs/many")), c.index);
+		EXPECT_EQ(run.data->get_pack_floor_count(load_pack(run, "packs/many")), c.index == 0 ? FLOORS : 0);
+		register_if_unknown(run, load_pack(run, "packs/many"));
+		EXPECT_EQ(run.data->get_floor_count(), c.index == 0 ? FLOORS : 2 * FLOORS);
+		EXPECT_EQ(run.data->get_pack_index(load_pack(run, "packs/many")), c.index == 0 ? 0 : FLOORS)
+				<< "what it registered itself";
+		run.store->set_db(before);
+	}
+}
 
 // Folder "other" holds a different pack saved in the same order, so under the
 // same id as the first folder's. Once the store uses it, that pack is unknown
