@@ -135,6 +135,26 @@ int busy_waited_ms(int p_wait) {
 	return p_wait < 6 ? (1 << p_wait) - 1 : 63 + 50 * (p_wait - 6);
 }
 
+// A statement that a command prepares, finalised however the command ends.
+struct PreparedStatement {
+	sqlite3_stmt *statement = nullptr;
+	PreparedStatement() = default;
+	PreparedStatement(const PreparedStatement &) = delete;
+	PreparedStatement &operator=(const PreparedStatement &) = delete;
+	~PreparedStatement() { sqlite3_finalize(statement); }
+};
+
+// Steps a command's statement to its end, as sqlite3_exec does: a row is no
+// error (RETURNING, a pragma's value, a select among the statements) and is
+// dropped. SQLITE_OK at the end, else SQLite's code for the failure.
+int step_to_end(sqlite3_stmt *p_statement) {
+	int rc;
+	do {
+		rc = sqlite3_step(p_statement);
+	} while (rc == SQLITE_ROW);
+	return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 Variant::Type variant_type_of(int p_sqlite_type) {
 	switch (p_sqlite_type) {
 		case SQLITE_INTEGER:
@@ -336,41 +356,23 @@ Error SQL_Client_SQLite::run_command(const CharString &p_sql, const Vector<Varia
 	int rc;
 	if (p_values.size() == 0) {
 		// Runs every statement of the text in turn, as scripts write them.
-		rc = SQLITE_OK;
-		const char *next = p_sql.get_data();
-		while (rc == SQLITE_OK && next && *next) {
-			sqlite3_stmt *command = nullptr;
-			rc = prepare(next, &command, &next);
-			while (rc == SQLITE_OK && command && (rc = sqlite3_step(command)) == SQLITE_ROW) {
-			}
-			if (rc == SQLITE_DONE) {
-				rc = SQLITE_OK;
-			}
-			sqlite3_finalize(command);
-		}
+		rc = run_each_statement(p_sql.get_data());
 	} else {
-		sqlite3_stmt *command = nullptr;
+		// The statement is finalised at the block's end, before its connection may be closed.
+		PreparedStatement command;
 		const char *tail = nullptr;
-		rc = prepare(p_sql.get_data(), &command, &tail);
-		if (rc == SQLITE_OK && (!command || !only_separators(tail))) {
+		rc = prepare(p_sql.get_data(), &command.statement, &tail);
+		if (rc == SQLITE_OK && (!command.statement || !only_separators(tail))) {
 			// The values belong to exactly one statement; more text would run unbound or not at all.
-			sqlite3_finalize(command);
 			ERR_PRINT("Values are bound to one statement only.");
 			return ERROR_QUERY_FAILED;
 		}
 		if (rc == SQLITE_OK) {
-			if (bind_values(command, p_values) != OK) {
-				sqlite3_finalize(command);
+			if (bind_values(command.statement, p_values) != OK) {
 				return ERROR_QUERY_FAILED;
 			}
-			do {
-				rc = sqlite3_step(command);
-			} while (rc == SQLITE_ROW);
-			if (rc == SQLITE_DONE) {
-				rc = SQLITE_OK;
-			}
+			rc = step_to_end(command.statement);
 		}
-		sqlite3_finalize(command);
 	}
 	if (rc != SQLITE_OK) {
 		// The message lives in the connection: copy it before the connection goes.
@@ -380,6 +382,18 @@ Error SQL_Client_SQLite::run_command(const CharString &p_sql, const Vector<Varia
 	}
 	ERR_FAIL_COND_V(rc!=0, ERROR_QUERY_FAILED);
 	return OK;
+}
+
+int SQL_Client_SQLite::run_each_statement(const char *p_sql) {
+	int rc = SQLITE_OK;
+	for (const char *next = p_sql; rc == SQLITE_OK && next && *next;) {
+		PreparedStatement command;
+		rc = prepare(next, &command.statement, &next);
+		if (rc == SQLITE_OK && command.statement) { // none for a comment or an empty statement
+			rc = step_to_end(command.statement);
+		}
+	}
+	return rc;
 }
 
 Error SQL_Client_SQLite::run_select(const CharString &p_sql, const Vector<Variant> &p_values) {

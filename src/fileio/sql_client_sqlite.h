@@ -50,6 +50,9 @@ private:
 	// sqlite3_prepare_v2 of a query's statement, under the authorizer's denial.
 	int prepare(const char *p_sql, sqlite3_stmt **r_statement, const char **r_tail);
 	Error run_command(const CharString &p_sql, const Vector<Variant> &p_values);
+	// Runs the statements of the text in turn, each to its end, until one
+	// fails: SQLITE_OK, or the failed statement's code.
+	int run_each_statement(const char *p_sql);
 	Error run_select(const CharString &p_sql, const Vector<Variant> &p_values);
 	Error bind_values(sqlite3_stmt *p_statement, const Vector<Variant> &p_values);
 	// Runs a transaction control statement, waiting out a busy database.

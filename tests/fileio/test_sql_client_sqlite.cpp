@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -24,6 +25,7 @@ using sqlite_test::WaitCountingClient;
 using test_support::byte_array;
 using test_support::path_exists;
 using test_support::ReportCapture;
+using test_support::run_tool;
 using test_support::sqlite3_tool;
 using test_support::TempFolder;
 
@@ -285,6 +287,111 @@ TEST_F(SQLClientTest, AValueOfAKindSqlCannotHoldIsRefused) {
 	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?)", values({ Variant(Vector3()) })), ERROR_QUERY_FAILED);
 	EXPECT_EQ(reports.single(), "A value of this type cannot be bound to an SQL statement.");
 	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n");
+}
+
+// A command's text as the sqlite3 tool runs it: every statement in turn, each
+// to its end (rows are read and dropped), until the first one SQLite fails.
+// The tool runs each text on a copy of the same fresh file and is the model of
+// what stays in it and of whether the query answers an error. A text with a
+// "?" (one statement: values belong to exactly one) also runs bound, beside
+// the tool running the value written out in its place.
+TEST_F(SQLClientTest, ACommandRunsEveryStatementToItsEndAsTheSqlite3ToolDoes) {
+	ProcessResult tool_found;
+	run_tool({ "sqlite3", "-version" }, "", &tool_found);
+	if (tool_found == PROCESS_NOT_STARTED) {
+		GTEST_SKIP() << "the sqlite3 tool (Debian's sqlite3) is not installed";
+	}
+	struct CommandText {
+		const char *name;
+		const char *text; // at most one "?", for the value
+		int value;
+		// SQLite's message when the tool fails the text; the rows it leaves are the model either way.
+		const char *message;
+		int last_insert_id; // of the client, for a text that begins with "insert"
+	};
+	const CommandText cases[] = {
+		{ "wal_journal_mode", "PRAGMA journal_mode=WAL", 0, "", -1 },
+		{ "wal_journal_mode_then_insert", "PRAGMA journal_mode = wal; INSERT INTO t VALUES (4)", 0, "", -1 },
+		{ "insert_returning", "INSERT INTO t VALUES (?) RETURNING x", 1, "", 1 },
+		{ "insert_returning_rows", "insert into t values (?), (2), (3) returning x, rowid", 1, "", 3 },
+		{ "select_between_inserts", "INSERT INTO t VALUES (1); SELECT 1; INSERT INTO u VALUES (2)", 0, "", 1 },
+		{ "values_between_inserts", "INSERT INTO t VALUES (1); VALUES (1), (2); INSERT INTO u VALUES (2)", 0, "", 1 },
+		{ "with_select", "WITH a AS (SELECT ?) SELECT * FROM a", 1, "", -1 },
+		{ "with_insert_of_rows",
+				"WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) INSERT INTO t SELECT k FROM n", 3,
+				"", -1 },
+		{ "user_version", "PRAGMA user_version", 0, "", -1 },
+		{ "user_version_then_insert", "PRAGMA user_version; INSERT INTO t VALUES (3)", 0, "", -1 },
+		{ "user_version_set_read_and_insert", "PRAGMA user_version = 7; PRAGMA user_version; INSERT INTO u VALUES (4);", 0,
+				"", -1 },
+		{ "delete_returning_between_inserts",
+				"INSERT INTO t VALUES (1), (2); DELETE FROM t WHERE x = 1 RETURNING x; INSERT INTO u VALUES (5)", 0, "", 1 },
+		{ "explained_insert", "EXPLAIN INSERT INTO t VALUES (1); INSERT INTO u VALUES (2)", 0, "", -1 },
+		{ "trailing_semicolons_and_comments", "INSERT INTO t VALUES (5);;; -- done\n/* and so */", 0, "", 1 },
+		{ "leading_comments_and_semicolons", "-- first\n/* then */ ;; INSERT INTO t VALUES (?)", 6, "", -1 },
+		{ "nothing_but_a_comment", "-- nothing to run", 0, "", -1 },
+		{ "second_statement_refused",
+				"INSERT INTO t VALUES (1); INSERT INTO nosuch VALUES (2); INSERT INTO u VALUES (3)", 0,
+				"no such table: nosuch", -1 },
+		{ "second_statement_fails", "INSERT INTO u VALUES (1); INSERT INTO u VALUES (1); INSERT INTO t VALUES (2)", 0,
+				"UNIQUE constraint failed: u.x", -1 },
+		{ "a_row_then_a_failure",
+				"INSERT INTO t VALUES (1); WITH n(k) AS (VALUES (1), (-9223372036854775808)) SELECT abs(k) FROM n; "
+				"INSERT INTO u VALUES (2)",
+				0, "integer overflow", -1 },
+		{ "returning_then_a_failure", "INSERT INTO u VALUES (8) RETURNING x; INSERT INTO u VALUES (8)", 0,
+				"UNIQUE constraint failed: u.x", -1 },
+	};
+	const std::string fresh = folder / "fresh.db";
+	sqlite3_tool(fresh, "CREATE TABLE t (x); CREATE TABLE u (x UNIQUE);");
+	const std::string client_db = folder / "client.db";
+	const std::string tool_db = folder / "tool.db";
+	// What a file holds once its connections are closed, read by the tool.
+	auto contents = [](const std::string &p_db) {
+		return sqlite3_tool(p_db,
+				"SELECT 't', x FROM t ORDER BY rowid; SELECT 'u', x FROM u ORDER BY rowid; PRAGMA journal_mode; PRAGMA user_version;");
+	};
+	for (const CommandText &c : cases) {
+		std::string text = c.text;
+		size_t mark = text.find('?');
+		std::string written_out = text;
+		if (mark != std::string::npos) {
+			written_out.replace(mark, 1, std::to_string(c.value));
+		}
+		struct Form {
+			const char *name;
+			std::string text;
+			Vector<Variant> values;
+		};
+		std::vector<Form> forms = { { "unbound", written_out, Vector<Variant>() } };
+		if (mark != std::string::npos) {
+			forms.push_back({ "bound", text, values({ Variant(c.value) }) });
+		}
+		for (const Form &f : forms) {
+			const std::string name = std::string(c.name) + " (" + f.name + ")";
+			for (const std::string &db : { client_db, tool_db }) {
+				std::filesystem::remove(db + "-wal");
+				std::filesystem::remove(db + "-shm");
+				std::filesystem::copy_file(fresh, db, std::filesystem::copy_options::overwrite_existing);
+			}
+			// On its input with -bail, the tool stops at the first statement that fails, and says so in its status.
+			ProcessResult tool_result;
+			run_tool({ "sqlite3", "-batch", "-bail", tool_db }, written_out + "\n", &tool_result);
+			ASSERT_NE(tool_result, PROCESS_NOT_STARTED) << name;
+			const Error expected = tool_result == PROCESS_SUCCEEDED ? OK : ERROR_QUERY_FAILED;
+
+			SQL_Client_SQLite client(str(client_db));
+			ReportCapture reports;
+			EXPECT_EQ(client.query(str(f.text), f.values), expected) << name;
+			const std::vector<std::string> expected_reports = expected == OK ? std::vector<std::string>() :
+				std::vector<std::string>({ c.message, "Condition ' rc!=0 ' failed. returned: ERROR_QUERY_FAILED" });
+			EXPECT_EQ(reports.texts(), expected_reports) << name;
+			EXPECT_TRUE(client.cursor_is_at_end()) << name;
+			EXPECT_EQ(open_handles(client_db), 0) << name << ": no connection is left open";
+			EXPECT_EQ(client.get_last_insert_ID("", ""), c.last_insert_id) << name;
+			EXPECT_EQ(contents(client_db), contents(tool_db)) << name;
+		}
+	}
 }
 
 /* Failures */
