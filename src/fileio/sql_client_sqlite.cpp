@@ -41,16 +41,6 @@ bool begins_with_word(const String &p_text, const char *p_word) {
 	return p_text.substr(begin, (int)strlen(p_word)).nocasecmp_to(String(p_word)) == 0;
 }
 
-// True when nothing but white space and semicolons is left of the text.
-bool only_separators(const char *p_tail) {
-	for (const char *c = p_tail; c && *c; c++) {
-		if ((unsigned char)*c > 32 && *c != ';') {
-			return false;
-		}
-	}
-	return true;
-}
-
 // Skips white space and SQL comments ("--" to the line's end, "/* ... */").
 const char *skip_blanks(const char *p_at, const char *p_end) {
 	while (p_at < p_end) {
@@ -71,6 +61,21 @@ const char *skip_blanks(const char *p_at, const char *p_end) {
 		}
 	}
 	return p_at;
+}
+
+// True when nothing but white space, comments and semicolons is left of the
+// text: no statement that SQLite would run.
+bool only_separators(const char *p_tail) {
+	if (!p_tail) {
+		return true;
+	}
+	const char *end = p_tail + strlen(p_tail);
+	for (const char *c = skip_blanks(p_tail, end); c < end; c = skip_blanks(c + 1, end)) {
+		if (*c != ';') {
+			return false;
+		}
+	}
+	return true;
 }
 
 // Takes the word at p_at (blanks and comments before it skipped) when it is

@@ -259,12 +259,20 @@ TEST_F(SQLClientTest, AScriptWithoutValuesRunsEveryStatement) {
 }
 
 TEST_F(SQLClientTest, ValuesBelongToExactlyOneStatement) {
+	// A comment before the second statement hides it from no one.
+	const char *const texts[] = {
+		"INSERT INTO t (i) VALUES (?); DROP TABLE t",
+		"INSERT INTO t (i) VALUES (?); -- a note\nDROP TABLE t",
+		"INSERT INTO t (i) VALUES (?); /* a note; */ ; DROP TABLE t; -- last",
+	};
 	SQL_Client_SQLite client(path());
-	ReportCapture reports;
-	EXPECT_EQ(client.query("INSERT INTO t (i) VALUES (?); DROP TABLE t", values({ Variant(1) })), ERROR_QUERY_FAILED);
-	EXPECT_EQ(reports.single(), "Values are bound to one statement only.");
-	EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n") << "nothing ran";
-	EXPECT_EQ(open_handles(db_path), 0);
+	for (const char *text : texts) {
+		ReportCapture reports;
+		EXPECT_EQ(client.query(text, values({ Variant(1) })), ERROR_QUERY_FAILED) << text;
+		EXPECT_EQ(reports.single(), "Values are bound to one statement only.") << text;
+		EXPECT_EQ(tool("SELECT count(*) FROM t;"), "0\n") << text << ": nothing ran";
+		EXPECT_EQ(open_handles(db_path), 0) << text;
+	}
 }
 
 TEST_F(SQLClientTest, AValueCountThatDiffersFromTheParametersIsRefused) {
@@ -327,7 +335,8 @@ TEST_F(SQLClientTest, ACommandRunsEveryStatementToItsEndAsTheSqlite3ToolDoes) {
 		{ "delete_returning_between_inserts",
 				"INSERT INTO t VALUES (1), (2); DELETE FROM t WHERE x = 1 RETURNING x; INSERT INTO u VALUES (5)", 0, "", 1 },
 		{ "explained_insert", "EXPLAIN INSERT INTO t VALUES (1); INSERT INTO u VALUES (2)", 0, "", -1 },
-		{ "trailing_semicolons_and_comments", "INSERT INTO t VALUES (5);;; -- done\n/* and so */", 0, "", 1 },
+		{ "trailing_semicolons_and_comments", "INSERT INTO t VALUES (?);;; -- done\n/* and so */", 5, "", 1 },
+		{ "a_comment_with_semicolons_after", "INSERT INTO t VALUES (?); /* a note; and; so */ -- ; last", 9, "", 1 },
 		{ "leading_comments_and_semicolons", "-- first\n/* then */ ;; INSERT INTO t VALUES (?)", 6, "", -1 },
 		{ "nothing_but_a_comment", "-- nothing to run", 0, "", -1 },
 		{ "second_statement_refused",
