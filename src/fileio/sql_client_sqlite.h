@@ -75,7 +75,9 @@ public:
 	// A statement text holding a transaction statement (BEGIN, COMMIT, END,
 	// ROLLBACK, SAVEPOINT, RELEASE) anywhere is refused with ERR_UNAVAILABLE
 	// after a report, and none of it runs. VACUUM, whose transaction is
-	// SQLite's own, runs.
+	// SQLite's own, runs. A command runs each statement of its text to its
+	// end, dropping the rows they give, until one fails (ERROR_QUERY_FAILED,
+	// what ran before it stays); values belong to a text of one statement.
 	Error query(String p_statement, const Vector<Variant> &p_values = Vector<Variant>()) override;
 	int get_last_insert_ID(String p_table, String p_column) const override;
 	bool cursor_next() override;
