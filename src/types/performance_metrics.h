@@ -148,6 +148,22 @@ public:
 public:
 	static void begin_section_frame(Section p_section);
 	static void end_section_frame(Section p_section);
+
+	// One frame of a section for the life of a scope: begun as the scope
+	// starts, ended however it ends, by a return or by a Lua error unwinding
+	// it. A frame left unended would have its areas' times published as the
+	// next frame's. Ending reads the clock and calls no script code, so it
+	// is safe in a destructor.
+	class SectionFrame {
+		Section section;
+
+	public:
+		explicit SectionFrame(Section p_section) :
+				section(p_section) { begin_section_frame(section); }
+		~SectionFrame() { end_section_frame(section); }
+		SectionFrame(const SectionFrame &) = delete;
+		SectionFrame &operator=(const SectionFrame &) = delete;
+	};
 	static uint64_t get_section_frame_time(Section p_section);
 	static uint64_t get_section_total_time(Section p_section);
 

@@ -146,14 +146,16 @@ bool SceneMainLoop::iteration(float p_time) {
 		}
 	}
 
-	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PROCESS);
+	// Both section frames end however the frame does: what an unwound frame
+	// measured is published as its own.
+	PerformanceMetrics::SectionFrame process_frame(PerformanceMetrics::SECTION_PROCESS);
 	{
 		Timer::Scope timing(frame_process_timer);
 		frame_process_signal.call(frame_time);
 	}
 
-	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PHYSICS);
 	{
+		PerformanceMetrics::SectionFrame physics_frame(PerformanceMetrics::SECTION_PHYSICS);
 		Timer::Scope timing(all_slices_timer);
 		for (int i = 0; i < slices; i++) {
 			// Tested per slice: a handler may pause the game.
@@ -171,16 +173,13 @@ bool SceneMainLoop::iteration(float p_time) {
 			}
 		}
 	}
-	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PHYSICS);
 
 	{
 		Timer::Scope timing(post_process_timer);
 		post_frame_process_signal.call(frame_time);
 	}
 
-	bool result = iteration_user(frame_time);
-	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
-	return result;
+	return iteration_user(frame_time);
 }
 
 void SceneMainLoop::draw() {
