@@ -127,6 +127,29 @@ void MapItemScene::set_teleport_mode(bool p_teleport) {
 
 /* The editor's display */
 
+// A display being applied to the nodes. The state it is for is recorded
+// before the setters run, so that a setter's script telling the item again
+// meets the display under way and leaves it be. A Lua error raised in a
+// setter unwinds the display part-way: the item is then taken as showing a
+// display cut short, which the next call replaces whole, in either mode.
+class MapItemScene::DisplayChange {
+	MapItemScene &item;
+	bool done = false;
+
+public:
+	explicit DisplayChange(MapItemScene &p_item) :
+			item(p_item) { item.edit_state_cut_short = false; }
+	void finish() { done = true; }
+	~DisplayChange() {
+		if (!done) {
+			item.edit_state_shown = true;
+			item.edit_state_cut_short = true;
+		}
+	}
+	DisplayChange(const DisplayChange &) = delete;
+	DisplayChange &operator=(const DisplayChange &) = delete;
+};
+
 void MapItemScene::edit_mode_changed() {
 	IRef<Map> m = get_map();
 	if (m.is_null()) {
@@ -136,13 +159,15 @@ void MapItemScene::edit_mode_changed() {
 	if (!edit->edit_mode) {
 		if (edit_state_shown) {
 			edit_state_shown = false;
+			DisplayChange change(*this);
 			set_nodes_state(true);
+			change.finish();
 		}
 		return;
 	}
-	// Only a display already applied in this stay in design mode may be
+	// Only a display already applied whole in this stay in design mode may be
 	// skipped: one applied in an earlier stay was undone on leaving.
-	bool was_shown = edit_state_shown;
+	bool was_shown = edit_state_shown && !edit_state_cut_short;
 	edit_state_shown = true;
 	int d = floor - edit->active_level;
 	if (was_shown && d == last_level_offset && edit->floors_above_count == last_floors_above &&
@@ -152,6 +177,7 @@ void MapItemScene::edit_mode_changed() {
 	last_level_offset = d;
 	last_floors_above = edit->floors_above_count;
 	last_floors_below = edit->floors_below_count;
+	DisplayChange change(*this);
 	// The materials are read before any setter runs script code.
 	IRef<Material> current = edit->current_floor_material;
 	IRef<Material> below = edit->material_floor_below;
@@ -169,6 +195,7 @@ void MapItemScene::edit_mode_changed() {
 	} else {
 		set_nodes_state(true, above);
 	}
+	change.finish();
 }
 
 /* Signal handlers */

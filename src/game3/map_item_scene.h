@@ -33,6 +33,11 @@ class MapItemScene : public SceneNode {
 	int last_floors_above = -1;
 	int last_floors_below = -1;
 	bool edit_state_shown = false;
+	// True when a Lua error raised in a node's setter cut the last display
+	// short: the nodes show part of it, which no editor state matches.
+	bool edit_state_cut_short = false;
+
+	class DisplayChange;
 
 	// Collects p_node's subtree (depth first, parents first) into p_list;
 	// p_node being this item empties the list first.
