@@ -11,6 +11,7 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/no_raise_scope.h"
 #include "types/reentry_guard.h"
 #include "types/running_operation.h"
 #include "types/script_errors.h"
@@ -100,6 +101,28 @@ public:
 	}
 };
 
+// The held file at one value for a read of it. A read that another read of
+// this file called (through a creation function) gives the position back
+// however it ends, by a return or by a Lua error unwinding it that script
+// code around it catches, so that the outer one reads on. The file may be a
+// script's: the seek back lets no script error leave the destructor.
+class VariantFile::HeldPosition {
+	FileAccess *file;
+	uint32_t resume;
+
+public:
+	HeldPosition(FileAccess *p_file, uint32_t p_at) :
+			file(p_file), resume(p_file->get_pos()) {
+		file->seek(p_at);
+	}
+	~HeldPosition() {
+		NoRaiseScope no_raise;
+		file->seek(resume);
+	}
+	HeldPosition(const HeldPosition &) = delete;
+	HeldPosition &operator=(const HeldPosition &) = delete;
+};
+
 void VariantFile::close_file() {
 	if (file) {
 		file->close();
@@ -171,22 +194,18 @@ Error VariantFile::load_var(String p_name) {
 	// setters, scripts among them: none may delete this file under the read.
 	RunningOperation running(this);
 	ScriptErrors::Load script_errors;
-	// A read that another read of this file called (through a creation
-	// function) gives the position back, so that the outer one reads on.
-	uint32_t resume = file->get_pos();
-	file->seek((uint32_t)node->offset);
-	Deserializer_File reader(file);
 	Variant value;
 	// The stored objects that the value refers to and that cannot be loaded,
 	// counted as it is read: this read answers for them.
 	Error err;
 	int lost;
 	{
+		HeldPosition position(file, (uint32_t)node->offset);
+		Deserializer_File reader(file);
 		IAPI_LostCountScope read_losses;
 		err = value.deserialize(&reader);
 		lost = read_losses.lost();
 	}
-	file->seek(resume);
 	if (err != OK) {
 		return err;
 	}

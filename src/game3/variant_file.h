@@ -41,6 +41,7 @@ private:
 	std::vector<std::pair<String, Variant> > sets_after_clear;
 
 	class Use;
+	class HeldPosition;
 
 	void close_file();
 	// The clear asked for while the object was in use, and then the sets
