@@ -211,6 +211,10 @@ public:
 	void add_update_rect(const Rect &p_rect);
 	void update_rect_merge(UpdateRectList **p_list);
 	void check_size_updates();
+	// Carries out this window's pending size update now, shown or not (the
+	// layout check_size_updates runs for each shown window of the tree), so
+	// that its size can be read before the next update pass.
+	void check_own_size();
 	void redraw_contents_over_area(const Rect &p_rect);
 	void redraw_screen_over_area(const Rect &p_rect);
 

@@ -105,6 +105,14 @@ void Window::check_size_updates() {
 	if (!visible) {
 		return;
 	}
+	check_own_size();
+	for (Window *c = first_child; c; c = c->next_sibling) {
+		c->check_size_updates();
+	}
+}
+
+void Window::check_own_size() {
+	HandlerScope scope;
 	if (size_changed && root_frame) {
 		uint64_t cut_short = ScriptErrors::cut_short_count();
 		ScriptErrors::Watch passes;
@@ -138,16 +146,14 @@ void Window::check_size_updates() {
 		// nothing: the next check lays the tree out again.
 		size_changed = ScriptErrors::cut_short_count() != cut_short || passes.seen();
 		layout.done = true;
-		if (root_frame && !no_local_updates && root) {
+		// A hidden window has nothing on the screen to draw again; showing it queues its area.
+		if (visible && root_frame && !no_local_updates && root) {
 			Point at = root_frame->get_global_pos();
 			if (parent) {
 				at = at + get_global_pos();
 			}
 			root->add_update_rect(Rect(at, root_frame->get_size_cache()));
 		}
-	}
-	for (Window *c = first_child; c; c = c->next_sibling) {
-		c->check_size_updates();
 	}
 }
 

@@ -35,16 +35,26 @@ void BoxContainer::set_separation(int p_separation) {
 	separation = p_separation;
 }
 
-void BoxContainer::add_frame(Frame *p_frame, int p_stretch) {
+bool BoxContainer::link_child(Frame *p_frame, int p_stretch) {
 	Element *e = add_frame_internal(p_frame, false);
 	if (!e) {
-		return;
+		return false;
 	}
 	BoxElement *be = box_element(e);
 	if (be) {
 		be->stretch = p_stretch;
 	}
-	check_minimum_size();
+	return true;
+}
+
+void BoxContainer::add_frame(Frame *p_frame, int p_stretch) {
+	if (link_child(p_frame, p_stretch)) {
+		check_minimum_size();
+	}
+}
+
+void BoxContainer::add_frame_unmeasured(Frame *p_frame, int p_stretch) {
+	link_child(p_frame, p_stretch);
 }
 
 Point BoxContainer::get_minimum_size_internal() {

@@ -41,8 +41,10 @@ void PopUpMenu::skin_changed() {
 	apply_background();
 }
 
+// The box is measured once, at the next size check (or the next opening),
+// not at every add: measuring it walks every entry.
 void PopUpMenu::add_entry(MenuButton *p_entry, bool p_has_id, int p_id) {
-	item_vb->add_frame(p_entry, 0);
+	item_vb->add_frame_unmeasured(p_entry, 0);
 	if (p_has_id) {
 		p_entry->set_id(p_id);
 		// An explicit id moves the automatic count on from it, even backwards.
@@ -152,7 +154,7 @@ void PopUpMenu::add_check_item(int p_icon, String p_text, const Method1<bool> &p
 }
 
 void PopUpMenu::add_separator() {
-	item_vb->add_frame(memnew(HSeparator), 0);
+	item_vb->add_frame_unmeasured(memnew(HSeparator), 0);
 	item_vb->adjust_minimum_size();
 }
 
@@ -217,6 +219,9 @@ void PopUpMenu::open() {
 	if (!close_unrelated_popups()) {
 		return;
 	}
+	// Keeping the menu on the display reads its size: entries added since the
+	// last update pass must count in it already.
+	check_own_size();
 	show();
 	set_focus(nullptr);
 }

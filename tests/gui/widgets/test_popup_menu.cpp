@@ -1,4 +1,4 @@
-// Popup menus: ids and lookups, opening and placing, choosing by mouse and keys, closing by Escape and outside clicks, and a second popup closing the first.
+// Popup menus: ids and lookups, opening and placing, choosing by mouse and keys, closing by Escape and outside clicks, a second popup closing the first, and menus of many entries measured and placed from their opening.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 
 using GUI::Point;
 using GUI::PopUpMenu;
+using GUI::Rect;
 using namespace widget_test;
 using namespace menu_test;
 
@@ -253,6 +254,167 @@ TEST(PopUpMenu, AHandlerThatRebuildsTheMenuFromAChoiceIsSafe) {
 	EXPECT_EQ(log.events, (std::vector<std::string>{ "selected+ 7", "selected 7" }));
 	EXPECT_FALSE(m->has_ID(7));
 	EXPECT_EQ(str(m->get_item_text(40)), "fresh");
+}
+
+// What a filled menu should look like, worked out from its children's own
+// minimum sizes: a column of them in adding order, each as wide as the widest,
+// p_separation apart, inside the item box's and the menu's margins.
+struct MenuModel {
+	Point size;
+	std::vector<Rect> rects; // in the menu window's coordinates, in adding order
+};
+
+MenuModel model_of(Gui &p_g, const std::vector<GUI::Frame *> &p_children, int p_separation) {
+	const GUI::StyleBox &item_box = p_g.skin.get_stylebox(GUI::SB_CONTAINER);
+	Point inner = p_g.painter.get_stylebox_min_size(item_box, false);
+	Point at(MENU_MARGIN + p_g.painter.get_stylebox_margin(item_box, GUI::MARGIN_LEFT),
+			MENU_MARGIN + p_g.painter.get_stylebox_margin(item_box, GUI::MARGIN_TOP));
+	int width = 0;
+	int height = 0;
+	for (size_t i = 0; i < p_children.size(); i++) {
+		Point m = p_children[i]->get_minimum_size();
+		width = m.x > width ? m.x : width;
+		height += m.y + (i > 0 ? p_separation : 0);
+	}
+	MenuModel model;
+	model.size = Point(width + inner.x + 2 * MENU_MARGIN, height + inner.y + 2 * MENU_MARGIN);
+	int y = at.y;
+	for (GUI::Frame *child : p_children) {
+		int h = child->get_minimum_size().y;
+		model.rects.push_back(Rect(Point(at.x, y), Point(width, h)));
+		y += h + p_separation;
+	}
+	return model;
+}
+
+// Where a SIZE_NORMAL popup asked for at p_at lands on a p_display display
+// (the parent is the root, at the origin): per axis, a negative coordinate is
+// raised to 0 and a far edge past the display moves it back by the excess,
+// both worked from p_at, so the far edge wins.
+Point kept_on_display(const Point &p_at, const Point &p_size, const Point &p_display) {
+	Point pos = p_at;
+	for (int axis = 0; axis < 2; axis++) {
+		int &p = axis ? pos.y : pos.x;
+		int given = axis ? p_at.y : p_at.x;
+		int length = axis ? p_size.y : p_size.x;
+		int display = axis ? p_display.y : p_display.x;
+		if (given < 0) {
+			p += -given;
+		}
+		if (given + length > display) {
+			p -= given + length - display;
+		}
+	}
+	return pos;
+}
+
+// The item box's children in adding order (the box lists the newest first).
+std::vector<GUI::Frame *> children_in_adding_order(PopUpMenu *p_menu) {
+	GUI::Container *root_vb = p_menu->get_root_frame();
+	GUI::Container *item_vb = dynamic_cast<GUI::Container *>(root_vb->first_child().get());
+	std::vector<GUI::Frame *> out;
+	if (!item_vb) {
+		return out;
+	}
+	for (GUI::ChildIterator it = item_vb->first_child(); !it.end(); it = item_vb->next_child(it)) {
+		out.insert(out.begin(), it.get());
+	}
+	return out;
+}
+
+struct Toggles : SignalTarget {
+	void pressed() {}
+	void toggled(bool) {}
+};
+
+// Fills with every form of entry, and separators, in turn; the last entry added is the plain entry with id p_count + 1000.
+void fill_with_every_form(PopUpMenu *p_menu, int p_count, int p_icon, Toggles *p_target) {
+	static char user[] = "u";
+	for (int i = 0; i < p_count; i++) {
+		String text = String("entry ") + String::num(i);
+		switch (i % 9) {
+			case 0: p_menu->add_item(text, i + 1000, user, 'a', true); break;
+			case 1: p_menu->add_item(text); break;
+			case 2: p_menu->add_item(p_icon, text, i + 1000); break;
+			case 3: p_menu->add_item(p_icon, text, user, 'b', false); break;
+			case 4: p_menu->add_item(text, Method(p_target, &Toggles::pressed)); break;
+			case 5: p_menu->add_item(p_icon, text, Method(p_target, &Toggles::pressed), 'c', true); break;
+			case 6: p_menu->add_check_item(text, i + 1000, true); break;
+			case 7: p_menu->add_check_item(p_icon, text, Method1<bool>(p_target, &Toggles::toggled)); break;
+			default: p_menu->add_separator(); break;
+		}
+	}
+	p_menu->add_item("last", p_count + 1000);
+}
+
+std::string text(const Point &p_point) {
+	return std::to_string(p_point.x) + "," + std::to_string(p_point.y);
+}
+
+void expect_laid_out_as(PopUpMenu *p_menu, const std::vector<GUI::Frame *> &p_children, const MenuModel &p_model, const Point &p_pos,
+		const std::string &p_case) {
+	EXPECT_EQ(text(p_menu->get_size()), text(p_model.size)) << p_case;
+	EXPECT_EQ(text(p_menu->get_pos()), text(p_pos)) << p_case;
+	ASSERT_EQ(p_children.size(), p_model.rects.size()) << p_case;
+	int wrong = 0;
+	for (size_t i = 0; i < p_children.size(); i++) {
+		Rect got(p_children[i]->get_global_pos(), p_children[i]->get_size_cache());
+		if (!(got == p_model.rects[i]) && wrong++ < 3) {
+			ADD_FAILURE() << p_case << ": child " << i << " at " << got.pos.x << "," << got.pos.y << " size " << got.size.x << "x"
+						  << got.size.y << ", expected " << p_model.rects[i].pos.x << "," << p_model.rects[i].pos.y << " size "
+						  << p_model.rects[i].size.x << "x" << p_model.rects[i].size.y;
+		}
+	}
+	EXPECT_EQ(wrong, 0) << p_case;
+}
+
+TEST(PopUpMenu, AMenuOfManyEntriesIsMeasuredAndPlacedByThemFromItsOpening) {
+	const struct {
+		const char *name;
+		int before_clear; // entries added and cleared away first; 0: none
+		int count;
+	} cases[] = {
+		{ "fresh menu", 0, 400 },
+		{ "refilled after a clear", 30, 400 },
+		{ "a few entries", 0, 3 },
+	};
+	for (const auto &c : cases) {
+		MenuGui g;
+		Log log;
+		Toggles target;
+		int icon = g.painter.create_bitmap(Point(5, 9));
+		PopUpMenu *m = memnew(PopUpMenu(&g.window));
+		log.watch(m);
+		int separation = 1;
+		if (c.before_clear) {
+			fill_with_every_form(m, c.before_clear, icon, &target);
+			g.layout();
+			m->clear();
+			// A new item box follows the skin's separation.
+			separation = g.skin.get_constant(GUI::C_BOX_CONTAINER_DEFAULT_SEPARATION);
+		}
+		fill_with_every_form(m, c.count, icon, &target);
+		std::vector<GUI::Frame *> children = children_in_adding_order(m);
+		ASSERT_EQ(children.size(), (size_t)c.count + 1) << c.name;
+		MenuModel model = model_of(g, children, separation);
+		// Read at once, as a script may.
+		EXPECT_EQ(text(m->get_root_frame()->get_minimum_size()), text(model.size)) << c.name;
+		// Opened at once, before any update pass: kept on the 200 x 100 display by its full size.
+		Point at(190, 90);
+		Point pos = kept_on_display(at, model.size, Point(200, 100));
+		m->popup(at);
+		expect_laid_out_as(m, children, model, pos, std::string(c.name) + ", opened");
+		g.layout();
+		expect_laid_out_as(m, children, model, pos, std::string(c.name) + ", after the update pass");
+		// The bottom entry, the last one added, lies on the display and is chosen by a click.
+		Rect last = model.rects.back();
+		Point click = pos + last.pos + Point(4, last.size.y / 2);
+		g.window.mouse_motion(click, Point(), 0);
+		g.click(click);
+		EXPECT_EQ(log.events, (std::vector<std::string>{ "selected+ " + std::to_string(c.count + 1000), "selected " + std::to_string(c.count + 1000) }))
+				<< c.name;
+		EXPECT_FALSE(m->is_visible()) << c.name;
+	}
 }
 
 } // namespace

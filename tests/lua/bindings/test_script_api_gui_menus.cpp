@@ -5,6 +5,7 @@
 
 #include "gui/base/keyboard.h"
 #include "gui/widgets/menu_box.h"
+#include "gui/widgets/menu_test_support.h"
 #include "gui/widgets/option_box.h"
 #include "gui/widgets/popup_menu.h"
 #include "lua/bindings/script_gui_test.h"
@@ -41,6 +42,19 @@ TEST_F(ScriptMenus, AChosenEntryReachesScriptSlotsWithItsIdAndUserData) {
 	tap(GUI::KEY_RETURN);
 	lua("calls = calls .. tostring(m:is_item_checked(21))");
 	EXPECT_EQ(global("calls"), "pre true second false sel 20 false id 20 false pre chk 21 false false");
+}
+
+TEST_F(ScriptMenus, AScriptReadsAFilledMenusSizesRightAfterTheAdds) {
+	menu_test::set_menu_skin(skin);
+	GUI::Point inset = painter.get_stylebox_min_size(skin.get_stylebox(GUI::SB_CONTAINER), false);
+	lua("margin = " + std::to_string(menu_test::MENU_MARGIN) + " inset = GUI.Point(" + std::to_string(inset.x) + ", " +
+			std::to_string(inset.y) + ")");
+	lua(lua_fixture("lua/bindings/script_api_gui_menus/a_script_reads_a_filled_menus_sizes_right_after_the_adds.lua"));
+	EXPECT_EQ(global("children"), "300");
+	EXPECT_EQ(global("got_minimum"), global("want_size"));
+	EXPECT_EQ(global("got_size"), global("want_size"));
+	EXPECT_EQ(global("got_pos"), global("want_pos"));
+	lua("margin = nil inset = nil got_minimum = nil want_size = nil got_size = nil got_pos = nil want_pos = nil children = nil");
 }
 
 TEST_F(ScriptMenus, ScriptMistakesGiveLuaErrors) {
