@@ -1,4 +1,4 @@
-// GUI layout and timer benchmarks: a box of boxes laid out again and again (beside a plain recursive pass over the same boxes), a grid of many cells, and a poll over a full timer table.
+// GUI layout and timer benchmarks: a box of boxes laid out again and again (beside a plain recursive pass over the same boxes), a grid of many cells, a popup menu filled with many entries (beside a list filled with as many lines), and a poll over a full timer table.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +8,10 @@
 #include "gui/containers/box_container.h"
 #include "gui/containers/grid_container.h"
 #include "gui/gui_test_support.h"
+#include "gui/widget_test_fixture.h"
+#include "gui/widgets/list.h"
+#include "gui/widgets/menu_test_support.h"
+#include "gui/widgets/popup_menu.h"
 #include "gui_bindings/gui_timer.h"
 #include "os/memory.h"
 #include "support/fake_time.h"
@@ -141,6 +145,59 @@ void BM_NestedBoxLayout_PlainPass(benchmark::State &state) {
 }
 BENCHMARK(BM_NestedBoxLayout_PlainPass)->Arg(10)->Arg(100);
 
+// Over the widget tests' painter and skin, so that every entry measures its text.
+struct MenuGui : widget_test::Gui {
+	MenuGui() :
+			Gui(640, 480) {
+		painter.recording = false;
+		menu_test::set_menu_skin(skin);
+		layout();
+	}
+};
+
+String entry_text(int p_index) {
+	return String("entry ") + String::num(p_index);
+}
+
+// Filling a menu, up to its opening: what is left to measure after the adds
+// is measured when it opens. Deleting the menu is not timed.
+void BM_PopUpMenuAddItems(benchmark::State &state) {
+	const int entries = (int)state.range(0);
+	MenuGui g;
+	for (auto _ : state) {
+		GUI::PopUpMenu *menu = memnew(GUI::PopUpMenu(&g.window));
+		for (int i = 0; i < entries; i++) {
+			menu->add_item(entry_text(i));
+		}
+		menu->popup(GUI::Point(10, 10));
+		benchmark::DoNotOptimize(menu->get_size());
+		state.PauseTiming();
+		memdelete(menu);
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * entries);
+}
+BENCHMARK(BM_PopUpMenuAddItems)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The anchor: as many lines added to a list in the same window.
+void BM_ListAddStrings(benchmark::State &state) {
+	const int lines = (int)state.range(0);
+	MenuGui g;
+	for (auto _ : state) {
+		GUI::List *list = memnew(GUI::List);
+		g.root->add(list);
+		for (int i = 0; i < lines; i++) {
+			list->add_string(entry_text(i));
+		}
+		benchmark::DoNotOptimize(list->get_size());
+		state.PauseTiming();
+		memdelete(list);
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_ListAddStrings)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 struct Sink : public SignalTarget {
 	long long fired = 0;
 	void fire() { fired++; }
@@ -171,6 +228,7 @@ int main(int argc, char **argv) {
 	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &p_checks) {
 		p_checks.at_most("nested boxes, 10 rows / plain recursive pass", "BM_NestedBoxLayout/10", "BM_NestedBoxLayout_PlainPass/10", 0);
 		p_checks.at_most("nested boxes, 100 rows / plain recursive pass", "BM_NestedBoxLayout/100", "BM_NestedBoxLayout_PlainPass/100", 0);
+		p_checks.at_most("popup menu, 20000 add_item / list add_string", "BM_PopUpMenuAddItems/20000", "BM_ListAddStrings/20000", 2.0);
 	});
 	return 0;
 }
