@@ -87,6 +87,14 @@ Container::Element *Container::create_new_element() {
 }
 
 Container::Element *Container::add_frame_internal(Frame *p_frame, bool p_append) {
+	return link_frame(p_frame, p_append, true);
+}
+
+Container::Element *Container::add_new_frame_internal(Frame *p_frame, bool p_append) {
+	return link_frame(p_frame, p_append, false);
+}
+
+Container::Element *Container::link_frame(Frame *p_frame, bool p_append, bool p_may_be_listed) {
 	if (!p_frame) {
 		return nullptr;
 	}
@@ -94,7 +102,8 @@ Container::Element *Container::add_frame_internal(Frame *p_frame, bool p_append)
 		CONTAINER_REPORT("Child already has a parent!");
 		return nullptr;
 	}
-	if (is_child(p_frame)) {
+	// (A script may have cleared the parent of a child that is still listed.)
+	if (p_may_be_listed && is_child(p_frame)) {
 		CONTAINER_REPORT("Trying to add frame twice");
 		return nullptr;
 	}

@@ -45,10 +45,16 @@ private:
 	Frame *focus_walk(Frame *p_from, bool p_forward);
 	// The child's rectangle in the container's coordinates; false for a hidden child.
 	bool visible_area(const Element *p_element, const Point &p_offset, Rect &r_area) const;
+	// p_may_be_listed: the frame may be one of this list's already, and is refused then.
+	Element *link_frame(Frame *p_frame, bool p_append, bool p_may_be_listed);
 
 protected:
 	// Links the frame in (at the tail with p_append, else at the head); null when refused.
 	Element *add_frame_internal(Frame *p_frame, bool p_append = false);
+	// As add_frame_internal, for a frame just made, which this list cannot
+	// hold yet: without the walk of the list that refuses a second add, so
+	// that filling a container with many children takes linear time.
+	Element *add_new_frame_internal(Frame *p_frame, bool p_append = false);
 
 public:
 	Signal<Method1<Point> > top_size_adjust_signal;

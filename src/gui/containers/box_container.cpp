@@ -35,8 +35,8 @@ void BoxContainer::set_separation(int p_separation) {
 	separation = p_separation;
 }
 
-bool BoxContainer::link_child(Frame *p_frame, int p_stretch) {
-	Element *e = add_frame_internal(p_frame, false);
+bool BoxContainer::link_child(Frame *p_frame, int p_stretch, bool p_new) {
+	Element *e = p_new ? add_new_frame_internal(p_frame, false) : add_frame_internal(p_frame, false);
 	if (!e) {
 		return false;
 	}
@@ -48,13 +48,13 @@ bool BoxContainer::link_child(Frame *p_frame, int p_stretch) {
 }
 
 void BoxContainer::add_frame(Frame *p_frame, int p_stretch) {
-	if (link_child(p_frame, p_stretch)) {
+	if (link_child(p_frame, p_stretch, false)) {
 		check_minimum_size();
 	}
 }
 
-void BoxContainer::add_frame_unmeasured(Frame *p_frame, int p_stretch) {
-	link_child(p_frame, p_stretch);
+void BoxContainer::add_new_frame(Frame *p_frame, int p_stretch) {
+	link_child(p_frame, p_stretch, true);
 }
 
 Point BoxContainer::get_minimum_size_internal() {

@@ -27,7 +27,7 @@ private:
 	bool share_free_space(int p_length, int p_separation, long long &r_free, long long &r_stretch_total);
 	void place_children(const Point &p_size, int p_separation, long long p_free, long long p_stretch_total);
 	// Links the child in with its stretch; false when refused.
-	bool link_child(Frame *p_frame, int p_stretch);
+	bool link_child(Frame *p_frame, int p_stretch, bool p_new);
 
 public:
 	Point get_minimum_size_internal() override;
@@ -37,12 +37,12 @@ public:
 
 	// Adds the child as the last of the run, with its weight in the free space.
 	void add_frame(Frame *p_frame, int p_stretch = 0);
-	// As add_frame, but leaves the measuring to the window's next size check
-	// instead of measuring the whole box at once, so that filling a box with
-	// many children costs one measure rather than one per child. The caller
-	// marks the change (adjust_minimum_size) and has the check run before it
-	// reads the window's size.
-	void add_frame_unmeasured(Frame *p_frame, int p_stretch = 0);
+	// As add_frame, for a frame just made (which this box cannot hold yet),
+	// but leaves measuring the box to the window's next size check: filling
+	// a box with many children then takes time linear in their number. The
+	// caller marks the change (adjust_minimum_size) and has the check run
+	// before it reads the window's size.
+	void add_new_frame(Frame *p_frame, int p_stretch = 0);
 	// Takes effect at the next layout; negative follows the skin.
 	void set_separation(int p_separation);
 

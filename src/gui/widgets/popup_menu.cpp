@@ -42,9 +42,10 @@ void PopUpMenu::skin_changed() {
 }
 
 // The box is measured once, at the next size check (or the next opening),
-// not at every add: measuring it walks every entry.
+// not at every add: measuring it walks every entry. (The entry is new: the
+// box need not walk its list to refuse a second add of it.)
 void PopUpMenu::add_entry(MenuButton *p_entry, bool p_has_id, int p_id) {
-	item_vb->add_frame_unmeasured(p_entry, 0);
+	item_vb->add_new_frame(p_entry, 0);
 	if (p_has_id) {
 		p_entry->set_id(p_id);
 		// An explicit id moves the automatic count on from it, even backwards.
@@ -154,7 +155,7 @@ void PopUpMenu::add_check_item(int p_icon, String p_text, const Method1<bool> &p
 }
 
 void PopUpMenu::add_separator() {
-	item_vb->add_frame_unmeasured(memnew(HSeparator), 0);
+	item_vb->add_new_frame(memnew(HSeparator), 0);
 	item_vb->adjust_minimum_size();
 }
 
