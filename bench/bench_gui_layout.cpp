@@ -1,4 +1,4 @@
-// GUI layout and timer benchmarks: a box of boxes laid out again and again (beside a plain recursive pass over the same boxes), a grid of many cells, a popup menu filled with many entries (beside a list filled with as many lines), and a poll over a full timer table.
+// GUI layout and timer benchmarks: a box of boxes laid out again and again (beside a plain recursive pass over the same boxes), a grid of many cells, a popup menu filled with many entries (beside a list filled with as many lines) and emptied, and a poll over a full timer table.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -179,6 +179,24 @@ void BM_PopUpMenuAddItems(benchmark::State &state) {
 }
 BENCHMARK(BM_PopUpMenuAddItems)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Emptying a filled menu, which should cost no more than filling it; the filling is not timed.
+void BM_PopUpMenuClear(benchmark::State &state) {
+	const int entries = (int)state.range(0);
+	MenuGui g;
+	GUI::PopUpMenu *menu = memnew(GUI::PopUpMenu(&g.window));
+	for (auto _ : state) {
+		state.PauseTiming();
+		for (int i = 0; i < entries; i++) {
+			menu->add_item(entry_text(i));
+		}
+		state.ResumeTiming();
+		menu->clear();
+	}
+	state.SetItemsProcessed(state.iterations() * entries);
+	memdelete(menu);
+}
+BENCHMARK(BM_PopUpMenuClear)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // The anchor: as many lines added to a list in the same window.
 void BM_ListAddStrings(benchmark::State &state) {
 	const int lines = (int)state.range(0);
@@ -229,6 +247,7 @@ int main(int argc, char **argv) {
 		p_checks.at_most("nested boxes, 10 rows / plain recursive pass", "BM_NestedBoxLayout/10", "BM_NestedBoxLayout_PlainPass/10", 0);
 		p_checks.at_most("nested boxes, 100 rows / plain recursive pass", "BM_NestedBoxLayout/100", "BM_NestedBoxLayout_PlainPass/100", 0);
 		p_checks.at_most("popup menu, 20000 add_item / list add_string", "BM_PopUpMenuAddItems/20000", "BM_ListAddStrings/20000", 2.0);
+		p_checks.at_most("popup menu, clear of 20000 entries / their add_item", "BM_PopUpMenuClear/20000", "BM_PopUpMenuAddItems/20000", 1.0);
 	});
 	return 0;
 }

@@ -19,6 +19,8 @@ public:
 	Point minimum_size;
 	Point last_size;
 	bool destroying = false;
+	// The child the destructor is deleting, already out of the list.
+	Frame *deleting = nullptr;
 	// Elements left without their frame wait in the list (see unlink_element).
 	bool has_gone = false;
 	Container *next_with_gone = nullptr;
@@ -72,7 +74,11 @@ Container::~Container() {
 		Frame *f = e->frame;
 		memdelete(e);
 		if (f) {
+			// Its destructor asks whether it is still a child: answered
+			// without walking the children left, one walk per child.
+			cp->deleting = f;
 			memdelete(f);
+			cp->deleting = nullptr;
 		}
 	}
 	cp->destroying = false;
@@ -232,6 +238,9 @@ void Container::clear() {
 }
 
 bool Container::is_child(Frame *p_frame) const {
+	if (p_frame && p_frame == cp->deleting) {
+		return false;
+	}
 	for (Element *e = cp->head; e; e = e->next) {
 		if (e->frame == p_frame) {
 			return true;
