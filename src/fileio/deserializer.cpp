@@ -1,6 +1,8 @@
 // The reads of the math values and the colour that every Deserializer shares, and its failure state.
 #include "fileio/deserializer.h"
 
+#include "types/typedefs.h"
+
 Vector3 Deserializer::get_vector3() {
 	Vector3 v;
 	v.x = get_float();
@@ -61,4 +63,9 @@ bool Deserializer::can_read(uint64_t p_bytes) {
 	}
 	set_error(get_truncation_error());
 	return false;
+}
+
+void Deserializer::fail_text() {
+	set_error(get_truncation_error());
+	ERR_PRINT("A stored text is not UTF-8: the stream is damaged.");
 }

@@ -12,6 +12,7 @@
 #include "types/math/rect3.h"
 #include "types/math/vector3.h"
 #include "types/string/rstring.h"
+#include "types/typedefs.h"
 
 class Variant;
 
@@ -48,7 +49,9 @@ public:
 	virtual double get_double() = 0;
 	virtual void get_double_array(double *p_values, int p_count) = 0;
 
-	// A length the stream cannot hold is refused before anything is allocated for it.
+	// A length the stream cannot hold is refused before anything is allocated
+	// for it. Bytes that are no UTF-8 give "" and mark the stream as failed:
+	// they never read as the empty text that ends a block.
 	virtual String get_string() = 0;
 	// Reads one Variant in its byte form into r_variant.
 	virtual void get_variant(Variant &r_variant) = 0;
@@ -85,9 +88,45 @@ public:
 		}
 	}
 
+	// The loader's word that the next block of names and values read from
+	// here (a property block or creation parameters) is all that is left of
+	// its file, blob or body: once that block's end marker is read, a byte
+	// left over marks the stream as failed with its damage error, since the
+	// marker came too early. Blocks read inside that one (objects written
+	// inline) end inside it and are not held to it; without the word nothing
+	// is checked, so a stream may hold several blocks one after another.
+	void expect_block_end() { block_end_expected = true; }
+	// For the block readers, as they start: whether this block is the one the
+	// loader gave its word for. The word is taken, so that the blocks nested
+	// inside it are not held to the end.
+	// (Defined here: the block readers are in the object model's library,
+	// which links after the streams'.)
+	bool take_block_end() {
+		bool taken = block_end_expected;
+		block_end_expected = false;
+		return taken;
+	}
+	// For the block readers, once the block that took the word has read its
+	// end marker. A stream that cannot tell what is left (a script's) is
+	// taken at its word.
+	void check_block_end() {
+		uint32_t left = get_bytes_left();
+		if (left != 0 && left != UINT32_MAX) {
+			set_error(get_truncation_error());
+			ERR_PRINT("Bytes follow the end marker of a block that ends its stream: the marker came too early, and the stream is damaged.");
+		}
+	}
+
 protected:
-	// The code a short input gives: each form sets its own.
+	// The code a short or damaged input gives (too few bytes, a text that is
+	// no UTF-8, bytes after the end of a block): each form sets its own.
 	virtual Error get_truncation_error() const { return ERR_INVALID_DATA; }
+	// For the forms' get_string: the counted bytes do not decode. The text
+	// reads as empty, as a short one does, and the stream has failed.
+	void fail_text();
+
+private:
+	bool block_end_expected = false;
 };
 
 #endif

@@ -200,8 +200,9 @@ String DeserializerBuffer::get_string() {
 	READ_FAIL_COND_V(buffer_len<len, "");
 
 	String text;
+	bool damaged = false;
 	if (len > 0 && memchr(buffer, 0, (size_t)len)) {
-		text.parse_utf8((const char *)buffer);
+		damaged = text.parse_utf8((const char *)buffer);
 	} else if (len > 0) {
 		// No terminator among the counted bytes: decode a terminated copy, never
 		// reading beyond them.
@@ -209,9 +210,12 @@ String DeserializerBuffer::get_string() {
 		if (copy) {
 			memcpy(copy, buffer, (size_t)len);
 			copy[len] = 0;
-			text.parse_utf8(copy);
+			damaged = text.parse_utf8(copy);
 			Memory::free_static(copy);
 		}
+	}
+	if (damaged) {
+		fail_text();
 	}
 	buffer += len;
 	buffer_len -= (int)len;

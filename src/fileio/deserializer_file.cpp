@@ -18,8 +18,15 @@ Deserializer_File::Deserializer_File(FileAccess *p_file) :
 // Without a file every read gives 0 or ""; the constructor has reported it
 // and marked the stream as failed.
 
+void Deserializer_File::end_at(uint64_t p_end) {
+	if (p_end < file_len) {
+		file_len = (uint32_t)p_end;
+		ends_early = true;
+	}
+}
+
 void Deserializer_File::check_end() {
-	if (file->eof_reached()) {
+	if (file->eof_reached() || (ends_early && file->get_pos() > file_len)) {
 		set_error(ERR_FILE_CORRUPT);
 	}
 }
@@ -189,7 +196,9 @@ String Deserializer_File::get_string() {
 		file->get_buffer(w, (int32_t)len);
 		check_end();
 		w[len] = 0;
-		text.parse_utf8((const char *)w);
+		if (text.parse_utf8((const char *)w)) {
+			fail_text();
+		}
 	} else {
 		set_error(ERR_OUT_OF_MEMORY);
 	}

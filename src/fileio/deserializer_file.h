@@ -15,8 +15,10 @@ class FileAccess;
 class Deserializer_File : public Deserializer {
 	FileAccess *file;
 	// Taken once: the file does not change while it is read, and asking a
-	// driver for the length again may clear its end-of-file state.
+	// driver for the length again may clear its end-of-file state. Lowered by
+	// end_at to the end of the part being read.
 	uint32_t file_len;
+	bool ends_early = false; // end_at gave an end before the file's
 	// Holds one string's bytes; only grows, up to the longest string read plus one byte.
 	DVector<uint8_t> scratch;
 
@@ -34,6 +36,12 @@ public:
 	// p_file must be open for reading and outlive the reader. The file's
 	// length is taken here, once, before any read of this reader.
 	explicit Deserializer_File(FileAccess *p_file);
+
+	// Reads only up to position p_end of the file (where a part of known
+	// length ends and the next begins): a read past it fails as one past the
+	// end of the file does, and get_bytes_left counts up to it. An end past
+	// the file's changes nothing.
+	void end_at(uint64_t p_end);
 
 	int8_t get_int8() override;
 	uint8_t get_uint8() override;

@@ -583,6 +583,7 @@ Error IAPI_DB_File::load(IRef<IAPI> p_object, int p_id) {
 	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
 
 	Deserializer_File reader(f.get());
+	reader.expect_block_end();
 	err = p_object->deserialize(&reader);
 	ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
 	IAPI_DB::iapi_set_objid(p_object, p_id);
@@ -653,9 +654,13 @@ Error IAPI_DB_File::get_creation_params(int p_id, Table<String, Variant> &r_para
 	if (err != OK) {
 		return err;
 	}
-	f->get_32(); // the creation parameter length: the pairs end with an empty name
+	// The pairs end with an empty name, and the parameters' length where the
+	// data length begins.
+	uint32_t len = f->get_32();
 	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
 	Deserializer_File reader(f.get());
+	reader.end_at((uint64_t)f->get_pos() + len);
+	reader.expect_block_end();
 	err = IAPI::deserialize_creation_params(&reader, r_params);
 	if (err == OK) {
 		// A cut stream reads as an empty name, which would end the pairs quietly.

@@ -40,7 +40,8 @@ String escape_like(String p_filter) {
 
 // Reads a blob column's bytes through a memory-form reader. An empty or null
 // blob (which reads as NIL) is a block with nothing in it, so its reader
-// fails at once.
+// fails at once. The blob holds one block: bytes after its end marker are
+// damage.
 class BlobReader {
 	DVector<uint8_t> bytes;
 	DeserializerBuffer *reader = nullptr;
@@ -54,6 +55,9 @@ public:
 		bytes.read_lock();
 		const uint8_t *data = bytes.read();
 		reader = memnew(DeserializerBuffer(data ? data : &none, data ? bytes.size() : 0));
+		if (reader) {
+			reader->expect_block_end();
+		}
 	}
 	~BlobReader() {
 		if (reader) {
@@ -62,6 +66,15 @@ public:
 		bytes.read_unlock();
 	}
 	Deserializer *get() const { return reader; }
+	// A blob that does not read whole (cut, a text that is no UTF-8, bytes
+	// after its end marker) is a damaged row, answered as the file database
+	// answers a damaged object file.
+	Error answer(Error p_err) const {
+		if (p_err != OK && reader && reader->get_error() == ERR_INVALID_DATA) {
+			return ERR_FILE_CORRUPT;
+		}
+		return p_err;
+	}
 };
 
 // The client's transaction from a begin that succeeded to its end or
@@ -391,7 +404,7 @@ Error IAPI_DB_SQL::load(IRef<IAPI> p_object, int p_id) {
 	}
 	{
 		BlobReader reader(data);
-		err = p_object->deserialize(reader.get());
+		err = reader.answer(p_object->deserialize(reader.get()));
 	}
 	ERR_FAIL_COND_V(err!=OK, err);
 	IAPI_DB::iapi_set_objid(p_object, p_id);
@@ -469,6 +482,7 @@ Error IAPI_DB_SQL::get_creation_params(int p_id, Table<String, Variant> &r_param
 			// A cut block reads as an empty name, which would end the pairs quietly.
 			err = reader.get()->get_error();
 		}
+		err = reader.answer(err);
 	}
 	ERR_FAIL_COND_V(err!=OK, err);
 	return OK;

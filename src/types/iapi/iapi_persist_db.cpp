@@ -226,12 +226,17 @@ Error walk_instancing(const List<IAPI_InstancedScene> &p_scenes, List<int> &p_pa
 } // namespace
 
 Error IAPI_InstancingCheck::skip_property_block(Deserializer *p_deserializer) {
+	// Held to the stream's end where a load of the block would be.
+	bool ends_stream = p_deserializer->take_block_end();
 	p_deserializer->get_string();
 	String name = p_deserializer->get_string();
 	while (p_deserializer->get_error() == OK && !name.empty()) {
 		Variant value;
 		p_deserializer->get_variant(value);
 		name = p_deserializer->get_string();
+	}
+	if (ends_stream && p_deserializer->get_error() == OK) {
+		p_deserializer->check_block_end();
 	}
 	return p_deserializer->get_error();
 }

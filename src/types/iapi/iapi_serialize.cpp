@@ -59,6 +59,7 @@ Error IAPI::deserialize(Deserializer *p_deserializer) {
 	ReentryGuard<const void *> stream(SaveLoadState::current().streams, p_deserializer);
 	RunningOperation running(this);
 	RunningOperation running_stream(p_deserializer);
+	bool ends_stream = p_deserializer->take_block_end();
 	// The stored type name is not compared with the object's own.
 	p_deserializer->get_string();
 	String name = p_deserializer->get_string();
@@ -72,6 +73,9 @@ Error IAPI::deserialize(Deserializer *p_deserializer) {
 		}
 		set(name, value);
 		name = p_deserializer->get_string();
+	}
+	if (ends_stream && p_deserializer->get_error() == OK) {
+		p_deserializer->check_block_end();
 	}
 	return p_deserializer->get_error();
 }

@@ -1,0 +1,505 @@
+// Damaged property blocks in both object databases: a name that does not decode and an end marker before the block's end are errors, and every cut or damaged copy of a stored object loads whole, as its documented partial result, or not at all.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fileio/deserializer_buffer.h"
+#include "fileio/deserializer_file.h"
+#include "fileio/iapi_db_file.h"
+#include "fileio/iapi_db_sql.h"
+#include "fileio/iapi_db_test_helpers.h"
+#include "fileio/sql_client_sqlite.h"
+#include "fileio/test_serializer_files.h"
+#include "support/damaged_copies.h"
+
+using namespace iapi_db_test;
+using test_support::DamagedCopy;
+using test_support::ReportCapture;
+
+namespace {
+
+std::string as_text(const Bytes &p_bytes) {
+	return std::string(p_bytes.begin(), p_bytes.end());
+}
+
+Bytes bytes_in(const std::string &p_text) {
+	return Bytes(p_text.begin(), p_text.end());
+}
+
+// A text in the form's string layout: memory form counts and ends with a 0.
+std::string text_field(const std::string &p_text, bool p_memory) {
+	return as_text(p_memory ? test_files::mstr(p_text) : test_files::fstr(p_text));
+}
+
+std::string u32_text(uint32_t p_value) {
+	return as_text(u32(p_value));
+}
+
+// A value's byte form, laid out here from the format: a type byte and its
+// payload, for the kinds the stored objects below hold.
+std::string value_field(const Variant &p_value, bool p_memory) {
+	switch (p_value.get_type()) {
+		case Variant::INT:
+			return std::string(1, (char)Variant::INT) + u32_text((uint32_t)p_value.get_int());
+		case Variant::REAL: {
+			double d = p_value.get_real();
+			uint64_t bits;
+			memcpy(&bits, &d, sizeof(bits));
+			std::string out(1, (char)Variant::REAL);
+			for (int i = 0; i < 8; i++) {
+				out += (char)(uint8_t)(bits >> (8 * i));
+			}
+			return out;
+		}
+		case Variant::STRING:
+			return std::string(1, (char)Variant::STRING) + text_field(p_value.get_string().utf8().get_data(), p_memory);
+		default:
+			ADD_FAILURE() << "no layout here for type " << (int)p_value.get_type();
+			return std::string();
+	}
+}
+
+// One name and value of a block, and where their bytes lie in the file that
+// holds the block.
+struct Field {
+	std::string name;
+	Variant value;
+	size_t name_begin, value_begin, value_end;
+};
+
+// A block of names and values and its fields, laid out from the format; the
+// type name in front for a property block, none for creation parameters.
+struct Block {
+	std::string bytes;
+	std::vector<Field> fields;
+
+	Block(const std::string *p_type, const std::vector<std::pair<std::string, Variant> > &p_pairs, bool p_memory) {
+		if (p_type) {
+			bytes += text_field(*p_type, p_memory);
+		}
+		for (const auto &pair : p_pairs) {
+			Field f{ pair.first, pair.second, bytes.size(), 0, 0 };
+			bytes += text_field(pair.first, p_memory);
+			f.value_begin = bytes.size();
+			bytes += value_field(pair.second, p_memory);
+			f.value_end = bytes.size();
+			fields.push_back(f);
+		}
+		bytes += text_field("", p_memory);
+	}
+	// The block as it lies at p_offset of its file.
+	Block &at(size_t p_offset) {
+		for (Field &f : fields) {
+			f.name_begin += p_offset;
+			f.value_begin += p_offset;
+			f.value_end += p_offset;
+		}
+		return *this;
+	}
+};
+
+// What the stored objects hold: a level record, its size a creation parameter.
+const int SIZE = 3;
+const std::vector<std::pair<std::string, Variant> > SIZE_PARAM = { { "size", Variant(SIZE) } };
+
+IAPIRef level_record() {
+	SizedData *record = memnew(SizedData);
+	record->size = SIZE;
+	IAPIRef obj(record);
+	obj->set("time", Variant(12.5));
+	obj->set("level", Variant(3));
+	obj->set("name", Variant("Cavern"));
+	return obj;
+}
+
+// The stored properties in the order the object lists them, as its block
+// must hold them.
+std::vector<std::pair<std::string, Variant> > stored_values(const IAPIRef &p_obj, unsigned int p_usage) {
+	List<IAPI::PropertyInfo> list;
+	p_obj->get_property_list(&list);
+	std::vector<std::pair<std::string, Variant> > values;
+	for (const List<IAPI::PropertyInfo>::Iterator *it = list.begin(); it; it = it->next()) {
+		if (it->get().usage_flags & p_usage) {
+			values.push_back({ it->get().path.utf8().get_data(), p_obj->get(it->get().path) });
+		}
+	}
+	return values;
+}
+
+// Why a read that answered OK gave back less than the block held, or "":
+// every name the damage left alone must be there, and hold what was stored
+// unless the damage lay in its value. A name the damage touched may be lost
+// (renamed to another valid name, it only loses that value).
+std::string loss(const std::vector<Field> &p_fields, const DamagedCopy &p_damage, const std::function<Variant(const std::string &)> &p_get) {
+	for (const Field &f : p_fields) {
+		if (p_damage.touches(f.name_begin, f.value_begin)) {
+			continue;
+		}
+		Variant got = p_get(f.name);
+		if (got.get_type() == Variant::NIL) {
+			return "\"" + f.name + "\" is lost";
+		}
+		if (!p_damage.touches(f.value_begin, f.value_end) && hex(memory_bytes(got)) != hex(memory_bytes(f.value))) {
+			return "\"" + f.name + "\" reads " + std::string(got.get_string().utf8().get_data());
+		}
+	}
+	return "";
+}
+
+// A sweep's tally: the copies that loaded OK with less than they held.
+struct Losses {
+	int copies = 0;
+	std::vector<std::string> found;
+
+	void check(const DamagedCopy &p_damage, Error p_err, const std::string &p_loss) {
+		copies++;
+		if (p_err == OK && !p_loss.empty()) {
+			found.push_back(p_damage.what + ": " + p_loss);
+		}
+	}
+	std::string text() const {
+		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies load OK with less:";
+		for (size_t i = 0; i < found.size() && i < 8; i++) {
+			out += "\n  " + found[i];
+		}
+		return out;
+	}
+};
+
+Variant value_of(const IAPIRef &p_obj, const std::string &p_name) {
+	ReportCapture reports; // a property bag reports a name it lacks
+	return p_obj->get(ustr(p_name));
+}
+
+Variant value_in(const Table<String, Variant> &p_params, const std::string &p_name) {
+	const Variant *v = p_params.getptr(ustr(p_name));
+	return v ? *v : Variant();
+}
+
+// The bytes of a text and the same with one byte set.
+std::string with_byte(std::string p_bytes, size_t p_at, uint8_t p_value) {
+	p_bytes[p_at] = (char)p_value;
+	return p_bytes;
+}
+
+/* The file database */
+
+// The scrambling is its own inverse: the key byte follows the offset.
+std::string scramble(std::string p_bytes) {
+	for (size_t i = 0; i < p_bytes.size(); i++) {
+		p_bytes[i] = (char)FileAccess::unencrypt((uint8_t)p_bytes[i], (int)(i % FileAccess::SCRAMBLE_KEY_LENGTH));
+	}
+	return p_bytes;
+}
+
+std::string header_name(const std::string &p_text) {
+	return u32_text((uint32_t)p_text.size() + 1) + p_text + std::string(1, '\0');
+}
+
+// An object file as it reads descrambled, and where its two blocks lie.
+struct ObjectFile {
+	std::string bytes;
+	Block params, data;
+
+	ObjectFile(const std::string &p_path, const std::string &p_type, const IAPIRef &p_obj) :
+			params(nullptr, SIZE_PARAM, false), data(&p_type, stored_values(p_obj, IAPI::PropertyInfo::USAGE_SERIALIZE), false) {
+		bytes = "CXID" + header_name(p_path) + header_name(p_type) + u32_text(0);
+		bytes += u32_text((uint32_t)params.bytes.size());
+		params.at(bytes.size());
+		bytes += params.bytes;
+		bytes += u32_text((uint32_t)data.bytes.size());
+		data.at(bytes.size());
+		bytes += data.bytes;
+	}
+};
+
+class DamagedFileDB : public DBTest {
+protected:
+	TempFolder folder;
+	IAPI_DB_File *db = nullptr;
+	int id = -1;
+
+	void SetUp() override {
+		DBTest::SetUp();
+		db = memnew(IAPI_DB_File(ustr(folder.path())));
+		store->set_db(db);
+	}
+	void TearDown() override {
+		store->set_db(nullptr);
+		memdelete(db);
+		DBTest::TearDown();
+	}
+	std::string object_path() const { return folder / std::to_string(id); }
+	// The level record saved by the database, and its file as laid out here.
+	ObjectFile save_record() {
+		IAPIRef record = level_record();
+		EXPECT_EQ(db->save(record, "levels/cavern"), OK);
+		id = record->get_ID();
+		ObjectFile file("levels/cavern", "SizedData", record);
+		EXPECT_EQ(hex(bytes_in(scramble(test_support::read_file(object_path())))), hex(bytes_in(file.bytes)))
+				<< "the database wrote the layout";
+		return file;
+	}
+	Error load_into(IAPIRef &r_obj) {
+		r_obj = IAPIRef(memnew(SizedData));
+		ReportCapture reports;
+		return db->load(r_obj, id);
+	}
+};
+
+TEST_F(DamagedFileDB, ANameThatDoesNotDecodeIsDamageWhileARenamedOneLosesOnlyItsValue) {
+	ObjectFile file = save_record();
+	size_t time = test_support::unique_offset(file.bytes, text_field("time", false));
+	ASSERT_NE(time, std::string::npos);
+	size_t second_letter = time + 4 + 1;
+
+	write_file(object_path(), scramble(with_byte(file.bytes, second_letter, 0xAA)));
+	IAPIRef obj;
+	EXPECT_EQ(load_into(obj), ERR_FILE_CORRUPT) << "a name that is no UTF-8";
+	EXPECT_EQ(obj->get_ID(), -1);
+
+	write_file(object_path(), scramble(with_byte(file.bytes, second_letter, 0x41)));
+	ASSERT_EQ(load_into(obj), OK) << "a name renamed to another valid one";
+	EXPECT_EQ(value_of(obj, "time").get_type(), Variant::NIL);
+	EXPECT_EQ(value_of(obj, "tAme").get_real(), 12.5);
+	EXPECT_EQ(value_of(obj, "level").get_int(), 3);
+	EXPECT_EQ(str(value_of(obj, "name").get_string()), "Cavern");
+}
+
+TEST_F(DamagedFileDB, AnEndMarkerBeforeEitherBlocksEndIsDamage) {
+	ObjectFile file = save_record();
+	// The first name's length set to 0: an end marker that the block's other
+	// names follow; the same in the creation parameters, which the data follows.
+	struct Case {
+		const char *what;
+		size_t length_at;
+		bool load_fails, params_fail;
+	} cases[] = {
+		{ "a property name's length damaged to 0", file.data.fields[0].name_begin, true, false },
+		{ "a creation parameter name's length damaged to 0", file.params.fields[0].name_begin, false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		write_file(object_path(), scramble(with_byte(file.bytes, c.length_at, 0)));
+		IAPIRef obj;
+		EXPECT_EQ(load_into(obj), c.load_fails ? ERR_FILE_CORRUPT : OK);
+		Table<String, Variant> params;
+		ReportCapture reports;
+		EXPECT_EQ(db->get_creation_params(id, params), c.params_fail ? ERR_FILE_CORRUPT : OK);
+	}
+}
+
+// Every cut length and every byte of the head damaged: the property block
+// through load and the creation parameters through get_creation_params.
+TEST_F(DamagedFileDB, EveryCutOrDamagedObjectFileLoadsWholeOrNotAtAll) {
+	ObjectFile file = save_record();
+	Losses loads, params;
+	for (const DamagedCopy &copy : test_support::damaged_copies(file.bytes)) {
+		write_file(object_path(), scramble(copy.bytes));
+		IAPIRef obj;
+		Error err = load_into(obj);
+		loads.check(copy, err, err == OK ? loss(file.data.fields, copy, [&](const std::string &p_name) { return value_of(obj, p_name); }) : "");
+		Table<String, Variant> read;
+		ReportCapture reports;
+		err = db->get_creation_params(id, read);
+		params.check(copy, err, err == OK ? loss(file.params.fields, copy, [&](const std::string &p_name) { return value_in(read, p_name); }) : "");
+	}
+	EXPECT_TRUE(loads.found.empty()) << "load: " << loads.text();
+	EXPECT_TRUE(params.found.empty()) << "get_creation_params: " << params.text();
+}
+
+/* The SQL database */
+
+class DamagedSqlDB : public DBTest {
+protected:
+	TempFolder folder;
+	std::string db_file;
+	SQL_Client_SQLite *client = nullptr;
+	IAPI_DB_SQL *db = nullptr;
+	int id = -1;
+
+	void SetUp() override {
+		DBTest::SetUp();
+		db_file = folder / "objects.db";
+		ASSERT_TRUE(test_support::make_object_database(db_file));
+		client = memnew(SQL_Client_SQLite(ustr(db_file)));
+		db = memnew(IAPI_DB_SQL(client));
+		store->set_db(db);
+	}
+	void TearDown() override {
+		store->set_db(nullptr);
+		memdelete(db);
+		memdelete(client);
+		DBTest::TearDown();
+	}
+	std::string tool(const std::string &p_sql) const { return sqlite3_tool(db_file, p_sql); }
+	// The level record saved by the database; its two blobs as laid out here,
+	// checked against what the sqlite3 tool reads.
+	std::pair<Block, Block> save_record() {
+		IAPIRef record = level_record();
+		EXPECT_EQ(db->save(record, "levels/cavern"), OK);
+		id = record->get_ID();
+		std::string type = "SizedData";
+		Block params(nullptr, SIZE_PARAM, true);
+		Block data(&type, stored_values(record, IAPI::PropertyInfo::USAGE_DATABASE), true);
+		EXPECT_EQ(tool("SELECT hex(data), hex(creation_params) FROM objects WHERE id=" + std::to_string(id)),
+				hex(bytes_in(data.bytes)) + "|" + hex(bytes_in(params.bytes)) + "\n");
+		return { params, data };
+	}
+	void set_blob(const char *p_column, const std::string &p_bytes) {
+		tool(std::string("UPDATE objects SET ") + p_column + "=x'" + hex(bytes_in(p_bytes)) + "'");
+	}
+	Error load_into(IAPIRef &r_obj) {
+		r_obj = IAPIRef(memnew(SizedData));
+		ReportCapture reports;
+		return db->load(r_obj, id);
+	}
+	Error params_into(Table<String, Variant> &r_params) {
+		ReportCapture reports;
+		return db->get_creation_params(id, r_params);
+	}
+};
+
+TEST_F(DamagedSqlDB, ANameThatDoesNotDecodeIsDamageWhileARenamedOneLosesOnlyItsValue) {
+	Block data = save_record().second;
+	size_t time = test_support::unique_offset(data.bytes, text_field("time", true));
+	ASSERT_NE(time, std::string::npos);
+	size_t second_letter = time + 4 + 1;
+
+	set_blob("data", with_byte(data.bytes, second_letter, 0xAA));
+	IAPIRef obj;
+	EXPECT_EQ(load_into(obj), ERR_FILE_CORRUPT) << "a name that is no UTF-8";
+	EXPECT_EQ(obj->get_ID(), -1);
+
+	set_blob("data", with_byte(data.bytes, second_letter, 0x41));
+	ASSERT_EQ(load_into(obj), OK) << "a name renamed to another valid one";
+	EXPECT_EQ(value_of(obj, "time").get_type(), Variant::NIL);
+	EXPECT_EQ(value_of(obj, "tAme").get_real(), 12.5);
+	EXPECT_EQ(value_of(obj, "level").get_int(), 3);
+	EXPECT_EQ(str(value_of(obj, "name").get_string()), "Cavern");
+}
+
+// A row whose blob the database holds as zeros (a zero blob, as a WAL frame
+// written over the row may leave it) reads an empty type name and an end
+// marker with the rest of the blob after it; so does one whose first name's
+// length is damaged to 0. A stream that holds two blocks one after another,
+// as a script may write them, still reads both.
+TEST_F(DamagedSqlDB, AnEndMarkerBeforeTheBlobsEndIsDamage) {
+	std::pair<Block, Block> blobs = save_record();
+	const Block &params = blobs.first, &data = blobs.second;
+	struct Case {
+		const char *what;
+		std::string update;
+		bool load_fails, params_fail;
+	} cases[] = {
+		{ "a zero blob of the data's length", "UPDATE objects SET data=zeroblob(length(data))", true, false },
+		{ "a zero blob of the parameters' length", "UPDATE objects SET creation_params=zeroblob(length(creation_params))",
+				false, true },
+		{ "a property name's length damaged to 0",
+				"UPDATE objects SET data=x'" + hex(bytes_in(with_byte(data.bytes, data.fields[0].name_begin, 0))) + "'",
+				true, false },
+		{ "the data followed by a byte", "UPDATE objects SET data=x'" + hex(bytes_in(data.bytes + std::string(1, '\0'))) + "'", true, false },
+		{ "the parameters followed by a second end marker",
+				"UPDATE objects SET creation_params=x'" + hex(bytes_in(params.bytes + text_field("", true))) + "'", false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		set_blob("data", data.bytes);
+		set_blob("creation_params", params.bytes);
+		tool(c.update);
+		IAPIRef obj;
+		EXPECT_EQ(load_into(obj), c.load_fails ? ERR_FILE_CORRUPT : OK);
+		if (!c.load_fails) {
+			EXPECT_EQ(value_of(obj, "level").get_int(), 3);
+		}
+		Table<String, Variant> read;
+		EXPECT_EQ(params_into(read), c.params_fail ? ERR_FILE_CORRUPT : OK);
+	}
+
+	std::string twice = data.bytes + data.bytes;
+	DeserializerBuffer stream((const uint8_t *)twice.data(), (int)twice.size());
+	for (int i = 0; i < 2; i++) {
+		IAPIRef obj(memnew(SizedData));
+		EXPECT_EQ(obj->deserialize(&stream), OK) << "block " << i;
+		EXPECT_EQ(value_of(obj, "level").get_int(), 3) << "block " << i;
+	}
+	EXPECT_EQ(stream.get_bytes_left(), 0u);
+}
+
+// Each blob cut at every length and damaged in every byte of its head, as
+// the row holds it. (Cuts and a damaged head of the SQLite file itself do not
+// reach the blobs: SQLite finds a cut file malformed, and no row lies in the
+// file's head.)
+TEST_F(DamagedSqlDB, EveryCutOrDamagedBlobLoadsWholeOrNotAtAll) {
+	std::pair<Block, Block> blobs = save_record();
+	sqlite3 *connection = nullptr;
+	ASSERT_EQ(sqlite3_open(db_file.c_str(), &connection), SQLITE_OK);
+	auto put = [&](const char *p_column, const std::string &p_bytes) {
+		sqlite3_stmt *update = nullptr;
+		std::string sql = std::string("UPDATE objects SET ") + p_column + "=? WHERE id=?";
+		ASSERT_EQ(sqlite3_prepare_v2(connection, sql.c_str(), -1, &update, nullptr), SQLITE_OK);
+		sqlite3_bind_blob(update, 1, p_bytes.data(), (int)p_bytes.size(), SQLITE_TRANSIENT);
+		sqlite3_bind_int(update, 2, id);
+		EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+		sqlite3_finalize(update);
+	};
+	Losses loads, reads;
+	for (const DamagedCopy &copy : test_support::damaged_copies(blobs.second.bytes)) {
+		put("data", copy.bytes);
+		IAPIRef obj;
+		Error err = load_into(obj);
+		loads.check(copy, err, err == OK ? loss(blobs.second.fields, copy, [&](const std::string &p_name) { return value_of(obj, p_name); }) : "");
+	}
+	put("data", blobs.second.bytes);
+	for (const DamagedCopy &copy : test_support::damaged_copies(blobs.first.bytes)) {
+		put("creation_params", copy.bytes);
+		Table<String, Variant> read;
+		Error err = params_into(read);
+		reads.check(copy, err, err == OK ? loss(blobs.first.fields, copy, [&](const std::string &p_name) { return value_in(read, p_name); }) : "");
+	}
+	sqlite3_close(connection);
+	EXPECT_TRUE(loads.found.empty()) << "load: " << loads.text();
+	EXPECT_TRUE(reads.found.empty()) << "get_creation_params: " << reads.text();
+}
+
+/* The streams */
+
+// The counted bytes of a text that are no UTF-8 mark either form's stream as
+// failed with its damage code, in a name read alone and inside a value.
+TEST(DamagedTexts, BytesThatAreNoUTF8FailTheStreamInBothForms) {
+	TempFolder folder;
+	FileAccessPosix::set_as_default();
+	const char *const damaged[] = { "t\xAAme", "\xAA", "\xFF", "ab\xE2\x82", "\xC0\x80", "\xED" };
+	for (const char *text : damaged) {
+		for (bool memory : { true, false }) {
+			SCOPED_TRACE(std::string(memory ? "memory form, " : "file form, ") + hex(bytes_in(text)));
+			for (bool in_value : { false, true }) {
+				std::string bytes = (in_value ? std::string(1, (char)Variant::STRING) : "") + text_field(text, memory);
+				std::string path = folder / "text";
+				write_file(path, bytes);
+				FileAccess *f = FileAccess::create();
+				ASSERT_EQ(f->open(ustr(path), FileAccess::READ), OK);
+				DeserializerBuffer buffer((const uint8_t *)bytes.data(), (int)bytes.size());
+				Deserializer_File file(f);
+				Deserializer &stream = memory ? (Deserializer &)buffer : (Deserializer &)file;
+				ReportCapture reports;
+				if (in_value) {
+					Variant value("kept");
+					EXPECT_NE(value.deserialize(&stream), OK);
+				} else {
+					EXPECT_EQ(str(stream.get_string()), "");
+				}
+				EXPECT_EQ(stream.get_error(), memory ? ERR_INVALID_DATA : ERR_FILE_CORRUPT);
+				f->close();
+				memdelete(f);
+			}
+		}
+	}
+}
+
+} // namespace

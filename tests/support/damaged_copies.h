@@ -1,0 +1,65 @@
+// Cut and damaged copies of a stored file for the loaders' sweeps: every cut length, and every byte of the head set to 0x00, 0xFF and each of its bit flips.
+#ifndef TEST_SUPPORT_DAMAGED_COPIES_H
+#define TEST_SUPPORT_DAMAGED_COPIES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// One damaged copy: its bytes, and the span [begin, end) of the original that
+// it changed (a cut changes everything from the cut on).
+struct DamagedCopy {
+	std::string what;
+	std::string bytes;
+	size_t begin, end;
+
+	// Whether the damage touches the original's bytes [p_begin, p_end).
+	bool touches(size_t p_begin, size_t p_end) const { return begin < p_end && p_begin < end; }
+};
+
+// The bytes of the head that the sweeps damage one by one.
+const size_t DAMAGED_HEAD = 256;
+
+// Every cut of p_whole shorter than it (from 0 bytes on), then for every byte
+// of its first DAMAGED_HEAD: the byte set to 0x00, to 0xFF and each single bit
+// flipped, leaving out the values the byte already holds.
+inline std::vector<DamagedCopy> damaged_copies(const std::string &p_whole) {
+	std::vector<DamagedCopy> copies;
+	for (size_t cut = 0; cut < p_whole.size(); cut++) {
+		copies.push_back({ "cut to " + std::to_string(cut) + " bytes", p_whole.substr(0, cut), cut, p_whole.size() });
+	}
+	for (size_t at = 0; at < p_whole.size() && at < DAMAGED_HEAD; at++) {
+		uint8_t was = (uint8_t)p_whole[at];
+		std::vector<std::pair<std::string, uint8_t> > values = { { "0x00", 0x00 }, { "0xFF", 0xFF } };
+		for (int bit = 0; bit < 8; bit++) {
+			values.push_back({ "bit " + std::to_string(bit) + " flipped", (uint8_t)(was ^ (1u << bit)) });
+		}
+		for (const auto &value : values) {
+			if (value.second == was) {
+				continue;
+			}
+			std::string bytes = p_whole;
+			bytes[at] = (char)value.second;
+			copies.push_back({ "byte " + std::to_string(at) + " set to " + value.first, bytes, at, at + 1 });
+		}
+	}
+	return copies;
+}
+
+// Where p_part stands in p_whole; npos unless it stands there exactly once
+// (a damage aimed at it would not be placed).
+inline size_t unique_offset(const std::string &p_whole, const std::string &p_part) {
+	size_t at = p_whole.find(p_part);
+	if (at != std::string::npos && p_whole.find(p_part, at + 1) != std::string::npos) {
+		return std::string::npos;
+	}
+	return at;
+}
+
+} // namespace test_support
+
+#endif
