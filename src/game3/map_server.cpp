@@ -90,6 +90,8 @@ Error read_map_bytes(const DVector<uint8_t> &p_bytes, const IRef<Map> &p_map) {
 	const DVector<uint8_t> bytes(p_bytes);
 	LockedRead<DVector<uint8_t> > locked(bytes);
 	DeserializerBuffer reader(bytes.read(), bytes.size());
+	// A download's body and a stored level's bytes hold the block alone.
+	reader.expect_block_end();
 	return p_map->read_whole(&reader);
 }
 

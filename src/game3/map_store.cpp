@@ -920,6 +920,12 @@ Error Map::deserialize(Deserializer *p_deserializer) {
 Error Map::read_whole(Deserializer *p_deserializer) {
 	bool whole = true;
 	Error err = read_block(p_deserializer, whole);
+	// A block damaged in a file (cut, a name that does not decode, its end
+	// marker before the file's end) left out what followed the damage: it is
+	// answered as the memory form's damage and every other loss are.
+	if (err == ERR_FILE_CORRUPT) {
+		return ERR_INVALID_DATA;
+	}
 	return err == OK && !whole ? ERR_INVALID_DATA : err;
 }
 
@@ -1429,6 +1435,7 @@ Error Map::load_from_file(String p_path) {
 	}
 	ERR_FAIL_COND_V(err != OK, err);
 	Deserializer_File reader(f.get());
+	reader.expect_block_end(); // a map file holds its block alone
 	err = read_whole(&reader);
 	f.reset();
 	generate_bundles();

@@ -32,6 +32,7 @@ Hostile first segments (any rest of the path):
   /more       announces 5 bytes and sends 20
   /empty      200 with an empty body
   /reply?<hex> a 200 reply whose body is the given bytes
+  /raw?<hex>  the given bytes as the whole reply, then closes
   /missing    404
 """
 
@@ -152,6 +153,8 @@ class Handler(http_peer.Handler):
             self.reply(200, b"")
         elif segment == "reply":
             self.reply(200, bytes.fromhex(rest.partition("?")[2]))
+        elif segment == "raw":
+            self.send_raw(bytes.fromhex(rest.partition("?")[2]))
         else:
             self.reply(404, b"not found")
 
