@@ -307,6 +307,32 @@ Bytes splice(const Bytes &p_bytes, const Bytes &p_part, const Bytes &p_with) {
 	return out;
 }
 
+Bytes name_field(const std::string &p_name, bool p_memory) {
+	uint32_t len = (uint32_t)p_name.size() + (p_memory ? 1 : 0);
+	Bytes out = { (uint8_t)len, (uint8_t)(len >> 8), (uint8_t)(len >> 16), (uint8_t)(len >> 24) };
+	out.insert(out.end(), p_name.begin(), p_name.end());
+	if (p_memory) {
+		out.push_back(0);
+	}
+	return out;
+}
+
+Bytes undecodable_name(const Bytes &p_bytes, const std::string &p_name, bool p_memory) {
+	Bytes field = name_field(p_name, p_memory);
+	Bytes damaged = field;
+	if (damaged.size() > 5) {
+		damaged[5] = 0xAA;
+	}
+	return splice(p_bytes, field, damaged);
+}
+
+Bytes early_end_marker(const Bytes &p_bytes, const std::string &p_name, bool p_memory) {
+	Bytes field = name_field(p_name, p_memory);
+	Bytes damaged = field;
+	damaged[0] = damaged[1] = damaged[2] = damaged[3] = 0;
+	return splice(p_bytes, field, damaged);
+}
+
 void write_value_seeds(SeedWriter &p_writer, Bytes (*p_form)(const Variant &)) {
 	std::vector<Variant> values = sample_values();
 	for (size_t i = 0; i < values.size(); i++) {

@@ -93,6 +93,14 @@ Variant stored_references(int p_count, int p_id = STORED_ID);
 Bytes stored_references_form(Bytes (*p_form)(const Variant &), int p_count, int p_id = STORED_ID);
 // p_bytes with the first occurrence of p_part replaced by p_with; unchanged without one.
 Bytes splice(const Bytes &p_bytes, const Bytes &p_part, const Bytes &p_with);
+// A name as the memory form (p_memory) or the file form writes it: its length
+// (counting the memory form's closing 0), its letters and that 0.
+Bytes name_field(const std::string &p_name, bool p_memory);
+// The two damaged names of a stored block: p_bytes with the first name field
+// of p_name given a second byte that is no UTF-8 (0xAA), or with its length
+// set to 0, an end marker before the block's end.
+Bytes undecodable_name(const Bytes &p_bytes, const std::string &p_name, bool p_memory);
+Bytes early_end_marker(const Bytes &p_bytes, const std::string &p_name, bool p_memory);
 
 // The PNG with every chunk's checksum made right, so that the fuzzer's
 // changes reach the chunk readers instead of stopping at libpng's CRC check.

@@ -47,6 +47,11 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 		block = fuzz::bytes_of(writer.get_array());
 	}
 	p_writer.seed("map_download", reply_of(std::string(block.begin(), block.end())));
+	// A map whose key is no UTF-8, and one whose end marker comes before the body's end.
+	fuzz::Bytes damaged = fuzz::undecodable_name(block, "size", true);
+	p_writer.seed("map_key_not_utf8", reply_of(std::string(damaged.begin(), damaged.end())));
+	damaged = fuzz::early_end_marker(block, "size", true);
+	p_writer.seed("map_end_marker_early", reply_of(std::string(damaged.begin(), damaged.end())));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {

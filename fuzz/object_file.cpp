@@ -42,6 +42,10 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	p_writer.seed("references_by_id", saved_file(fuzz::bag_of(std::vector<Variant>(1, fuzz::stored_references(3))), "/refs"));
 	std::vector<Variant> inner(1, Variant(fuzz::bag_of(values)));
 	p_writer.seed("inline_object", saved_file(fuzz::bag_of(inner), "/inline"));
+	// A name that is no UTF-8, and an end marker before the file's end.
+	fuzz::Bytes two = saved_file(fuzz::bag_of({ Variant(3), Variant("Cavern") }), "/two");
+	p_writer.seed("name_not_utf8", fuzz::undecodable_name(two, "v0", false));
+	p_writer.seed("end_marker_early", fuzz::early_end_marker(two, "v0", false));
 	p_writer.repro("references_past_the_object_slots",
 			saved_file(fuzz::bag_of(std::vector<Variant>(1, fuzz::stored_references(32800))), "/many_refs"));
 }

@@ -85,6 +85,10 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	p_writer.seed("references_by_id", saved_row(fuzz::bag_of(std::vector<Variant>(1, fuzz::stored_references(3, stored_id))), "/refs"));
 	std::vector<Variant> inner(1, Variant(fuzz::bag_of(values)));
 	p_writer.seed("inline_object", saved_row(fuzz::bag_of(inner), "/inline"));
+	// A name that is no UTF-8, and an end marker before the blob's end.
+	fuzz::Bytes two = saved_row(fuzz::bag_of({ Variant(3), Variant("Cavern") }), "/two");
+	p_writer.seed("name_not_utf8", fuzz::undecodable_name(two, "v0", true));
+	p_writer.seed("end_marker_early", fuzz::early_end_marker(two, "v0", true));
 	// Saved with one reference, which is then replaced by the long array.
 	p_writer.repro("references_past_the_object_slots",
 			fuzz::splice(saved_row(fuzz::bag_of(std::vector<Variant>(1, fuzz::stored_references(1, stored_id))), "/many_refs"),
