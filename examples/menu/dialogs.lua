@@ -139,6 +139,9 @@ function dialogs:watch_cancel(name, window)
 	window.popup_cancel_signal:connect(self, "cancelled", name)
 end
 
+-- A message box is a popup, not a modal dialog: Escape or a click outside it
+-- closes it (its popup_cancel_signal), and that click goes on to the frame
+-- under it.
 function dialogs:build_message()
 	local box = GUI.MessageBox:new(self.gui.window)
 	box:get_ok_button().pressed_signal:connect(self, "message_ok")
