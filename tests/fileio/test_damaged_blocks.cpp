@@ -467,6 +467,46 @@ TEST_F(DamagedSqlDB, EveryCutOrDamagedBlobLoadsWholeOrNotAtAll) {
 	EXPECT_TRUE(reads.found.empty()) << "get_creation_params: " << reads.text();
 }
 
+// A database copied with its write-ahead log beside it, the log holding a
+// committed frame that zeroes the row's data: SQLite reads the row through
+// the log, and the zeros are damage, not an object without values.
+TEST_F(DamagedSqlDB, AZeroedRowCommittedInALogLeftBesideTheFileIsDamage) {
+	const size_t length = save_record().second.bytes.size();
+	sqlite3 *writer = nullptr;
+	ASSERT_EQ(sqlite3_open(db_file.c_str(), &writer), SQLITE_OK);
+	// The writer stays open while the pair is copied, so the log is neither
+	// checkpointed into the file nor removed.
+	ASSERT_EQ(sqlite3_exec(writer,
+					  "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+					  "UPDATE objects SET data=zeroblob(length(data))",
+					  nullptr, nullptr, nullptr),
+			SQLITE_OK);
+	TempFolder copy;
+	std::string copied = copy / "objects.db";
+	for (const char *suffix : { "", "-wal" }) {
+		std::string bytes = test_support::read_file(db_file + suffix);
+		ASSERT_FALSE(bytes.empty()) << "objects.db" << suffix;
+		test_support::write_file(copied + suffix, bytes);
+	}
+	sqlite3_close(writer);
+	EXPECT_EQ(sqlite3_tool(copied, "SELECT length(data), hex(substr(data, 1, 8)) FROM objects WHERE id=" + std::to_string(id)),
+			std::to_string(length) + "|0000000000000000\n");
+
+	SQL_Client_SQLite *copy_client = memnew(SQL_Client_SQLite(ustr(copied)));
+	IAPI_DB_SQL *copy_db = memnew(IAPI_DB_SQL(copy_client));
+	store->set_db(copy_db);
+	IAPIRef obj(memnew(SizedData));
+	Error err;
+	{
+		ReportCapture reports;
+		err = copy_db->load(obj, id);
+	}
+	store->set_db(db);
+	memdelete(copy_db);
+	memdelete(copy_client);
+	EXPECT_EQ(err, ERR_FILE_CORRUPT);
+}
+
 /* The streams */
 
 // The counted bytes of a text that are no UTF-8 mark either form's stream as
