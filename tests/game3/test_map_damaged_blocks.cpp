@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game3/hopper_level.h"
 #include "game3/map.h"
 #include "game3/map_block_writer.h"
 #include "game3/map_game_run.h"
@@ -21,6 +22,7 @@
 #include "support/test_support.h"
 #include "types/global_vars.h"
 
+using namespace hopper_level;
 using map_test::BlockWriter;
 using map_test::GameRun;
 using map_test::wait_for_reply;
@@ -39,49 +41,13 @@ typedef IRef<Map> MapRef;
 const char *const PACK = "packs/hopper";
 const char *const FLOOR_SCENES[] = { "packs/hopper/stone", "packs/hopper/slab" };
 const char *const ITEM_SCENES[] = { "packs/hopper/spring", "packs/hopper/bell" };
-const int ITEM_POINTS[] = { 2, 5 };
 const char *const SKY = "skies/dusk";
 const char *const SCRIPT = "game.lua";
 
-const int COLUMNS = 4, FLOORS = 2, ROWS = 3;
-
-struct LevelCell {
-	int floor, column, row;
-	int floor_number; // in the pack, also its place in the block's floor list
-	int orientation, flags;
-};
-const std::vector<LevelCell> CELLS = {
-	{ 0, 0, 0, 0, 1, 0 },
-	{ 0, 1, 0, 1, 2, 4 },
-	{ 0, 0, 1, 1, 3, 5 },
-	{ 0, 2, 1, 0, 0, 63 },
-	{ 1, 1, 2, 0, 2, 1 },
-	{ 1, 3, 2, 1, 1, 7 },
-};
-
-struct LevelItem {
-	int floor, column, row;
-	int kind; // its place in ITEM_SCENES and in the block's item list
-	int orientation;
-};
-// In ascending key, as the block holds them.
-const std::vector<LevelItem> ITEMS = { { 1, 2, 1, 0, 2 }, { 0, 3, 2, 1, 1 } };
-
 const char *const TEXTS[][2] = { { "name", "the hopper's walk" }, { "description", "six cells, two items" }, { "song", "hop" } };
 
-int key_of(const LevelItem &p_item) {
-	return p_item.floor | p_item.column << 8 | p_item.row << 16;
-}
-
 std::string item_key(const LevelItem &p_item) {
-	return "item/" + std::to_string(key_of(p_item));
-}
-
-// The packed grid word: the floor name's position from bit 8, the column
-// from bit 24, the flags from bit 2 and the turn in bits 0-1.
-int word_of(const LevelCell &p_cell) {
-	return (int)((uint32_t)p_cell.floor_number << 8 | (uint32_t)p_cell.column << 24 | (uint32_t)p_cell.flags << 2 |
-			(uint32_t)p_cell.orientation);
+	return "item/" + std::to_string(key_of(p_item.floor, p_item.column, p_item.row));
 }
 
 // The level's block in the file form, laid out as the map's writer orders
@@ -102,22 +68,8 @@ std::string level_block() {
 	w.name("item_name_index");
 	w.string_array({ ITEM_SCENES[0], ITEM_SCENES[1] });
 	for (int f = 0; f < FLOORS; f++) {
-		std::vector<int> grid;
-		for (int r = 0; r < ROWS; r++) {
-			std::vector<int> words;
-			for (const LevelCell &c : CELLS) {
-				if (c.floor == f && c.row == r) {
-					words.push_back(word_of(c));
-				}
-			}
-			if (!words.empty()) {
-				grid.push_back(r);
-				grid.push_back((int)words.size());
-				grid.insert(grid.end(), words.begin(), words.end());
-			}
-		}
 		w.name("floor/" + std::to_string(f));
-		w.int_array(grid);
+		w.int_array(grid_of(f));
 	}
 	for (const LevelItem &i : ITEMS) {
 		w.name(item_key(i));
@@ -323,14 +275,10 @@ protected:
 		vars->set("http_base_path", "");
 		net_test::ensure_network_services();
 		ASSERT_TRUE(peer.start()) << "the Python map service did not start";
-		folder.write("hopper.lua", test_support::lua_fixture("game3/map_loads_left_out/hopper.lua"));
-		folder.write("game.lua", test_support::lua_fixture("game3/map_loads_left_out/game.lua", { { "load", "" }, { "start", "" } }));
+		hopper_level::write_scripts(folder);
 		folder.make_dir("local");
 		GameRun run(folder.path(), map_test::FILE_DATABASE);
-		for (const char *scene : { "packs/hopper/stone", "packs/hopper/slab", "packs/hopper/spring", "packs/hopper/bell", "skies/dusk" }) {
-			run.store_scene(scene);
-		}
-		run.store_scene("packs/hopper", "hopper.lua");
+		hopper_level::store_pack(run);
 
 		// The level loads whole from its block; the map then writes it to
 		// each place a reader reads it from.

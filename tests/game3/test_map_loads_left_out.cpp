@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "game3/hopper_level.h"
 #include "game3/map.h"
 #include "game3/map_block_writer.h"
 #include "game3/map_game_run.h"
@@ -20,6 +21,7 @@
 #include "support/test_support.h"
 #include "types/global_vars.h"
 
+using namespace hopper_level;
 using map_test::BlockWriter;
 using map_test::count_text;
 using map_test::expect_pack_cell;
@@ -44,48 +46,15 @@ const int INVALID_DATA_NUMBER = 24;
 const char *const PACK = "/packs/hopper";
 const char *const FLOOR_SCENES[] = { "/packs/hopper/stone", "/packs/hopper/slab" };
 const char *const ITEM_SCENES[] = { "/packs/hopper/spring", "/packs/hopper/bell" };
-const int ITEM_POINTS[] = { 2, 5 };
 const char *const SKY = "/skies/dusk";
 // A stored object that is no scene node: the pack's script.
 const char *const NOT_A_SCENE = "/scripts/hopper.lua";
 const char *const RENAME_PACK = "UPDATE objects SET path = '/packs/hopper2' WHERE path = '/packs/hopper'";
 
-const int COLUMNS = 4, FLOORS = 2, ROWS = 3;
-
-struct LevelCell {
-	int floor, column, row;
-	int floor_number; // in the pack, also its place in the block's floor list
-	int orientation, flags;
-};
-// Floor 0's last grid entry is row 1, of two cells; floor 1 has one entry.
-const std::vector<LevelCell> CELLS = {
-	{ 0, 0, 0, 0, 1, 0 },
-	{ 0, 1, 0, 1, 2, 4 },
-	{ 0, 0, 1, 1, 3, 5 },
-	{ 0, 2, 1, 0, 0, 63 },
-	{ 1, 1, 2, 0, 2, 1 },
-	{ 1, 3, 2, 1, 1, 7 },
-};
 const std::set<int> EVERY_CELL = { 0, 1, 2, 3, 4, 5 };
 
-struct LevelItem {
-	int floor, column, row;
-	int kind; // its place in ITEM_SCENES and in the block's item list
-	int orientation;
-};
-// The spring and the bell, in ascending key as the block holds them.
-const std::vector<LevelItem> ITEMS = { { 1, 2, 1, 0, 2 }, { 0, 3, 2, 1, 1 } };
+// The bell's place in ITEMS.
 const int BELL = 1;
-
-int key_of(int p_floor, int p_column, int p_row) {
-	return p_floor | p_column << 8 | p_row << 16;
-}
-
-// The packed grid word: the floor name's position from bit 8, the column
-// from bit 24, the flags from bit 2 and the turn in bits 0-1.
-int word_of(int p_position, int p_column, int p_flags, int p_orientation) {
-	return (int)((uint32_t)p_position << 8 | (uint32_t)p_column << 24 | (uint32_t)p_flags << 2 | (uint32_t)p_orientation);
-}
 
 // A quarter-turn count as the turn it makes, 0 to 3.
 int turn_of(long long p_count) {
@@ -120,24 +89,6 @@ struct StoredLevel {
 		for (const LevelItem &i : ITEMS) {
 			items.push_back({ key_of(i.floor, i.column, i.row), i.kind, i.orientation });
 		}
-	}
-	// One entry per row that holds cells: the row, the count, the words.
-	static std::vector<int> grid_of(int p_floor) {
-		std::vector<int> grid;
-		for (int r = 0; r < ROWS; r++) {
-			std::vector<int> words;
-			for (const LevelCell &c : CELLS) {
-				if (c.floor == p_floor && c.row == r) {
-					words.push_back(word_of(c.floor_number, c.column, c.flags, c.orientation));
-				}
-			}
-			if (!words.empty()) {
-				grid.push_back(r);
-				grid.push_back((int)words.size());
-				grid.insert(grid.end(), words.begin(), words.end());
-			}
-		}
-		return grid;
 	}
 	std::string bytes(bool p_memory_form) const {
 		BlockWriter w(p_memory_form);
@@ -313,19 +264,13 @@ protected:
 		ASSERT_TRUE(peer.start()) << "the Python map service did not start";
 		write_scripts(folder, "", "");
 		GameRun run(folder.path());
-		for (const char *scene : { "packs/hopper/stone", "packs/hopper/slab", "packs/hopper/spring", "packs/hopper/bell",
-					 "skies/dusk" }) {
-			run.store_scene(scene);
-		}
-		run.store_scene("packs/hopper", "hopper.lua");
+		hopper_level::store_pack(run);
 	}
 
 	void TearDown() override { memdelete(vars); }
 
 	static void write_scripts(const TempFolder &p_folder, const char *p_game_load, const char *p_game_start) {
-		p_folder.write("hopper.lua", test_support::lua_fixture("game3/map_loads_left_out/hopper.lua"));
-		p_folder.write("game.lua",
-				test_support::lua_fixture("game3/map_loads_left_out/game.lua", { { "load", p_game_load }, { "start", p_game_start } }));
+		hopper_level::write_scripts(p_folder, p_game_load, p_game_start);
 		p_folder.make_dir("local");
 	}
 	// A later run's folder: the game's database, its scripts as the row has them.

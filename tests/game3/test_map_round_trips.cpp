@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game3/hopper_level.h"
 #include "game3/map.h"
 #include "game3/map_game_run.h"
 #include "game3/map_item_scene.h"
@@ -18,6 +19,7 @@
 #include "support/test_support.h"
 #include "types/global_vars.h"
 
+using hopper_level::ITEM_POINTS;
 using map_test::Database;
 using map_test::expect_pack_cell;
 using map_test::GameRun;
@@ -37,7 +39,6 @@ typedef IRef<Map> MapRef;
 // The hopper's pack (map_loads_left_out/hopper.lua): two floors and two items.
 const char *const PACK = "packs/hopper";
 const char *const ITEM_SCENES[] = { "packs/hopper/spring", "packs/hopper/bell" };
-const int ITEM_POINTS[] = { 2, 5 };
 const char *const SKY = "skies/dusk";
 
 struct Database_ {
@@ -177,12 +178,8 @@ protected:
 
 	// The hopper's content, its sky and its game script, stored in the run's database.
 	void store_hopper(GameRun &p_run) {
-		folder.write("hopper.lua", test_support::lua_fixture("game3/map_loads_left_out/hopper.lua"));
-		folder.write("game.lua", test_support::lua_fixture("game3/map_loads_left_out/game.lua", { { "load", "" }, { "start", "" } }));
-		for (const char *scene : { "packs/hopper/stone", "packs/hopper/slab", ITEM_SCENES[0], ITEM_SCENES[1], SKY }) {
-			p_run.store_scene(scene);
-		}
-		p_run.store_scene(PACK, "hopper.lua");
+		hopper_level::write_scripts(folder);
+		hopper_level::store_pack(p_run);
 	}
 
 	// Each writer, with the reader of what it wrote, into a new map.
