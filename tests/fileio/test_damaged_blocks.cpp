@@ -19,6 +19,7 @@
 
 using namespace iapi_db_test;
 using test_support::DamagedCopy;
+using test_support::Losses;
 using test_support::ReportCapture;
 
 namespace {
@@ -150,26 +151,6 @@ std::string loss(const std::vector<Field> &p_fields, const DamagedCopy &p_damage
 	}
 	return "";
 }
-
-// A sweep's tally: the copies that loaded OK with less than they held.
-struct Losses {
-	int copies = 0;
-	std::vector<std::string> found;
-
-	void check(const DamagedCopy &p_damage, Error p_err, const std::string &p_loss) {
-		copies++;
-		if (p_err == OK && !p_loss.empty()) {
-			found.push_back(p_damage.what + ": " + p_loss);
-		}
-	}
-	std::string text() const {
-		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies load OK with less:";
-		for (size_t i = 0; i < found.size() && i < 8; i++) {
-			out += "\n  " + found[i];
-		}
-		return out;
-	}
-};
 
 Variant value_of(const IAPIRef &p_obj, const std::string &p_name) {
 	ReportCapture reports; // a property bag reports a name it lacks

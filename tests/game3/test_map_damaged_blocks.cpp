@@ -28,6 +28,7 @@ using map_test::GameRun;
 using map_test::wait_for_reply;
 using Quorvel::Map;
 using test_support::DamagedCopy;
+using test_support::Losses;
 using test_support::ReportCapture;
 using test_support::TempFolder;
 
@@ -238,26 +239,6 @@ std::string loss(GameRun &p_run, const MapRef &p_map, const std::vector<Entry> &
 	}
 	return "";
 }
-
-// A sweep's tally: the copies that answered OK with less than they held.
-struct Losses {
-	int copies = 0;
-	std::vector<std::string> found;
-
-	void check(const DamagedCopy &p_damage, Error p_err, const std::string &p_loss) {
-		copies++;
-		if (p_err == OK && !p_loss.empty()) {
-			found.push_back(p_damage.what + ": " + p_loss);
-		}
-	}
-	std::string text() const {
-		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies load OK with less:";
-		for (size_t i = 0; i < found.size() && i < 8; i++) {
-			out += "\n  " + found[i];
-		}
-		return out;
-	}
-};
 
 // The stored level's four readers, each over the bytes it reads: a map file,
 // a file of the local store, the body the service sends and the whole HTTP

@@ -1,4 +1,4 @@
-// Cut and damaged copies of a stored file for the loaders' sweeps: every cut length, and every byte of the head set to 0x00, 0xFF and each of its bit flips.
+// Cut and damaged copies of a stored file for the loaders' sweeps (every cut length, and every byte of the head set to 0x00, 0xFF and each of its bit flips), and a sweep's tally of the copies that read OK with less.
 #ifndef TEST_SUPPORT_DAMAGED_COPIES_H
 #define TEST_SUPPORT_DAMAGED_COPIES_H
 
@@ -7,6 +7,8 @@
 
 #include <string>
 #include <vector>
+
+#include "types/error_list.h"
 
 namespace test_support {
 
@@ -49,6 +51,28 @@ inline std::vector<DamagedCopy> damaged_copies(const std::string &p_whole) {
 	}
 	return copies;
 }
+
+// A sweep's tally: the copies that answered OK with less than they held, the
+// first few of them named in its text.
+struct Losses {
+	int copies = 0;
+	std::vector<std::string> found;
+
+	// p_loss: why the copy read back less than the original held, or "".
+	void check(const DamagedCopy &p_damage, Error p_err, const std::string &p_loss) {
+		copies++;
+		if (p_err == OK && !p_loss.empty()) {
+			found.push_back(p_damage.what + ": " + p_loss);
+		}
+	}
+	std::string text() const {
+		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies load OK with less:";
+		for (size_t i = 0; i < found.size() && i < 8; i++) {
+			out += "\n  " + found[i];
+		}
+		return out;
+	}
+};
 
 // Where p_part stands in p_whole; npos unless it stands there exactly once
 // (a damage aimed at it would not be placed).
