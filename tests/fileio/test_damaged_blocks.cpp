@@ -157,6 +157,15 @@ Variant value_of(const IAPIRef &p_obj, const std::string &p_name) {
 	return p_obj->get(ustr(p_name));
 }
 
+// The level record read back with its name "time" renamed "tAme": the value
+// stays under the new name, and the other values as stored.
+void expect_time_renamed(const IAPIRef &p_obj) {
+	EXPECT_EQ(value_of(p_obj, "time").get_type(), Variant::NIL);
+	EXPECT_EQ(value_of(p_obj, "tAme").get_real(), 12.5);
+	EXPECT_EQ(value_of(p_obj, "level").get_int(), 3);
+	EXPECT_EQ(str(value_of(p_obj, "name").get_string()), "Cavern");
+}
+
 Variant value_in(const Table<String, Variant> &p_params, const std::string &p_name) {
 	const Variant *v = p_params.getptr(ustr(p_name));
 	return v ? *v : Variant();
@@ -246,10 +255,7 @@ TEST_F(DamagedFileDB, ANameThatDoesNotDecodeIsDamageWhileARenamedOneLosesOnlyIts
 
 	write_file(object_path(), scramble(with_byte(file.bytes, second_letter, 0x41)));
 	ASSERT_EQ(load_into(obj), OK) << "a name renamed to another valid one";
-	EXPECT_EQ(value_of(obj, "time").get_type(), Variant::NIL);
-	EXPECT_EQ(value_of(obj, "tAme").get_real(), 12.5);
-	EXPECT_EQ(value_of(obj, "level").get_int(), 3);
-	EXPECT_EQ(str(value_of(obj, "name").get_string()), "Cavern");
+	expect_time_renamed(obj);
 }
 
 TEST_F(DamagedFileDB, AnEndMarkerBeforeEitherBlocksEndIsDamage) {
@@ -359,10 +365,7 @@ TEST_F(DamagedSqlDB, ANameThatDoesNotDecodeIsDamageWhileARenamedOneLosesOnlyItsV
 
 	set_blob("data", with_byte(data.bytes, second_letter, 0x41));
 	ASSERT_EQ(load_into(obj), OK) << "a name renamed to another valid one";
-	EXPECT_EQ(value_of(obj, "time").get_type(), Variant::NIL);
-	EXPECT_EQ(value_of(obj, "tAme").get_real(), 12.5);
-	EXPECT_EQ(value_of(obj, "level").get_int(), 3);
-	EXPECT_EQ(str(value_of(obj, "name").get_string()), "Cavern");
+	expect_time_renamed(obj);
 }
 
 // A row whose blob the database holds as zeros (a zero blob, as a WAL frame
