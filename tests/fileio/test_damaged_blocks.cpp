@@ -14,6 +14,7 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
+#include "fileio/sqlite_db_test.h"
 #include "fileio/test_serializer_files.h"
 #include "support/damaged_copies.h"
 
@@ -302,29 +303,10 @@ TEST_F(DamagedFileDB, EveryCutOrDamagedObjectFileLoadsWholeOrNotAtAll) {
 
 /* The SQL database */
 
-class DamagedSqlDB : public DBTest {
+class DamagedSqlDB : public SQLiteDBTest {
 protected:
-	TempFolder folder;
-	std::string db_file;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
 	int id = -1;
 
-	void SetUp() override {
-		DBTest::SetUp();
-		db_file = folder / "objects.db";
-		ASSERT_TRUE(test_support::make_object_database(db_file));
-		client = memnew(SQL_Client_SQLite(ustr(db_file)));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
-	}
-	void TearDown() override {
-		store->set_db(nullptr);
-		memdelete(db);
-		memdelete(client);
-		DBTest::TearDown();
-	}
-	std::string tool(const std::string &p_sql) const { return sqlite3_tool(db_file, p_sql); }
 	// The level record saved by the database; its two blobs as laid out here,
 	// checked against what the sqlite3 tool reads.
 	std::pair<Block, Block> save_record() {

@@ -5,58 +5,25 @@
 
 #include "drivers/opengl/material_gl.h"
 #include "drivers/opengl/material_test_helpers.h"
-#include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/png_mem_compress.h"
-#include "fileio/sql_client_sqlite.h"
+#include "fileio/sqlite_db_test.h"
 
-using iapi_db_test::DBTest;
 using material_test::describe;
 using material_test::describe_all;
 using test_support::ReportCapture;
 
 namespace {
 
-class MaterialStored : public DBTest {
+class MaterialStored : public iapi_db_test::SQLiteDBTest {
 protected:
-	test_support::TempFolder folder;
-	std::string db_file;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
-
-	void SetUp() override {
-		DBTest::SetUp();
-		db_file = folder / "objects.db";
-		test_support::sqlite3_tool(db_file, iapi_db_test::OBJECT_TABLES);
-		open_store();
-	}
-	void TearDown() override {
-		close_store();
-		DBTest::TearDown();
-	}
-	// The store and database of one run of the program, with the type as the
-	// OpenGL renderer registers it.
-	void open_store() {
+	// With the types as the OpenGL renderer registers them.
+	void open_db() override {
 		store->register_type("Material", Material_GL::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
 		store->register_type("Texture", Texture_GL::_iapi_default_instance_func, true, IAPI::MethodInfo(), "");
-		client = memnew(SQL_Client_SQLite(db_file.c_str()));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
+		SQLiteDBTest::open_db();
 	}
-	void close_store() {
-		store->set_db(nullptr);
-		memdelete(db);
-		memdelete(client);
-		db = nullptr;
-		client = nullptr;
-	}
-	void next_run() {
-		close_store();
-		new_store();
-		open_store();
-	}
-	std::string tool(const std::string &p_sql) { return test_support::sqlite3_tool(db_file, p_sql); }
 };
 
 } // namespace

@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "drivers/libc/file_access_posix.h"
-#include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
-#include "fileio/sql_client_sqlite.h"
+#include "fileio/sqlite_db_test.h"
 #include "drivers/opengl/shader_gl2.h"
 #include "support/remove_driver.h"
 #include "support/temp_folder.h"
@@ -97,31 +96,7 @@ TEST(ShaderGL2, WithoutAFileDriverLoadingIsRefused) {
 
 namespace {
 
-using iapi_db_test::DBTest;
-using iapi_db_test::OBJECT_TABLES;
-
-class ShaderGL2Stored : public DBTest {
-protected:
-	test_support::TempFolder folder;
-	std::string db_file;
-	SQL_Client_SQLite *client = nullptr;
-	IAPI_DB_SQL *db = nullptr;
-
-	void SetUp() override {
-		DBTest::SetUp();
-		db_file = folder / "objects.db";
-		test_support::sqlite3_tool(db_file, OBJECT_TABLES);
-		client = memnew(SQL_Client_SQLite(db_file.c_str()));
-		db = memnew(IAPI_DB_SQL(client));
-		store->set_db(db);
-	}
-	void TearDown() override {
-		store->set_db(nullptr);
-		memdelete(db);
-		memdelete(client);
-		DBTest::TearDown();
-	}
-};
+class ShaderGL2Stored : public iapi_db_test::SQLiteDBTest {};
 
 } // namespace
 
