@@ -3,12 +3,10 @@
 
 #include <string>
 
-#include "drivers/libc/dir_access_dirent.h"
-#include "drivers/libc/file_access_posix.h"
 #include "game3/map_item_test_support.h"
-#include "lua/bindings/gui_wrappers.h"
 #include "lua/bindings/round_sweep.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_test_support.h"
 #include "support/lua_fixture.h"
 #include "support/test_support.h"
 
@@ -22,11 +20,7 @@ protected:
 
 	void SetUp() override {
 		ItemTest::SetUp();
-		test_support::ensure_memory_pools();
-		FileAccessPosix::set_as_default();
-		DirAccessDirent::set_as_default();
-		manager = new LuaManager;
-		L = manager->get_lua_state();
+		L = lua_test::open_state(manager);
 		ASSERT_NE(L, nullptr);
 		for (const char *name : { "current", "below", "above" }) {
 			tolua_pushiobj(L, IObjRef(map_item_test::make_material()), "Material");
@@ -36,16 +30,7 @@ protected:
 	// The map and its items go in the collections before the state closes,
 	// and the state before the store its objects live in.
 	void TearDown() override {
-		if (L) {
-			lua_test::run(L, "map, items, current, below, above = nil, nil, nil, nil, nil");
-			for (int i = 0; i < 4; i++) {
-				lua_gc(L, LUA_GCCOLLECT, 0);
-			}
-			tolua_kestrin_gui_close(L);
-			delete manager;
-			lua_close(L);
-			L = nullptr;
-		}
+		lua_test::close_state(manager, L, "map, items, current, below, above = nil, nil, nil, nil, nil");
 		ItemTest::TearDown();
 	}
 

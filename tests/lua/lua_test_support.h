@@ -95,6 +95,36 @@ public:
 	}
 };
 
+// A manager and its state for a fixture that stands on another area's
+// fixture (one that makes its own store), so it cannot be a LuaTest: the
+// drivers the scripts read their files through, and the manager.
+inline lua_State *open_state(LuaManager *&r_manager) {
+	test_support::ensure_memory_pools();
+	FileAccessPosix::set_as_default();
+	DirAccessDirent::set_as_default();
+	r_manager = new LuaManager;
+	return r_manager->get_lua_state();
+}
+
+// Closes what open_state made, in the fixture's TearDown before its base's:
+// the globals that hold engine objects (p_release, a Lua statement that sets
+// them to nil) go in the collections before the state closes, and the state
+// before the store its objects live in.
+inline void close_state(LuaManager *&r_manager, lua_State *&r_L, const std::string &p_release) {
+	if (!r_L) {
+		return;
+	}
+	run(r_L, p_release);
+	for (int i = 0; i < 4; i++) {
+		lua_gc(r_L, LUA_GCCOLLECT, 0);
+	}
+	tolua_kestrin_gui_close(r_L);
+	delete r_manager;
+	r_manager = nullptr;
+	lua_close(r_L);
+	r_L = nullptr;
+}
+
 // A manager with its state made, and the services it relies on.
 // A script call with bad arguments, and the error text it raises.
 struct ArgumentCase {

@@ -3,11 +3,9 @@
 
 #include <string>
 
-#include "drivers/libc/dir_access_dirent.h"
-#include "drivers/libc/file_access_posix.h"
-#include "lua/bindings/gui_wrappers.h"
 #include "lua/bindings/round_sweep.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_test_support.h"
 #include "scene/scene_test_support.h"
 #include "support/lua_fixture.h"
 #include "support/test_support.h"
@@ -30,12 +28,8 @@ protected:
 
 	void SetUp() override {
 		SceneTest::SetUp();
-		test_support::ensure_memory_pools();
-		FileAccessPosix::set_as_default();
-		DirAccessDirent::set_as_default();
 		PerformanceMetrics::reset();
-		manager = new LuaManager;
-		L = manager->get_lua_state();
+		L = lua_test::open_state(manager);
 		ASSERT_NE(L, nullptr);
 		lua_pushlightuserdata(L, &time);
 		lua_pushcclosure(L, advance_clock, 1);
@@ -44,16 +38,7 @@ protected:
 	// The loop goes in the collections before the state closes, and the
 	// state before the store its objects live in.
 	void TearDown() override {
-		if (L) {
-			lua_test::run(L, "loop, receiver = nil, nil");
-			for (int i = 0; i < 4; i++) {
-				lua_gc(L, LUA_GCCOLLECT, 0);
-			}
-			tolua_kestrin_gui_close(L);
-			delete manager;
-			lua_close(L);
-			L = nullptr;
-		}
+		lua_test::close_state(manager, L, "loop, receiver = nil, nil");
 		SceneTest::TearDown();
 	}
 
