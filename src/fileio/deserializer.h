@@ -96,26 +96,35 @@ public:
 	// inline) end inside it and are not held to it; without the word nothing
 	// is checked, so a stream may hold several blocks one after another.
 	void expect_block_end() { block_end_expected = true; }
-	// For the block readers, as they start: whether this block is the one the
-	// loader gave its word for. The word is taken, so that the blocks nested
-	// inside it are not held to the end.
+	// A block reader's hold on the loader's word, taken as the block starts:
+	// only the block the word was given for is held to the stream's end, not
+	// those nested inside it. check(), once the block's end marker was read,
+	// fails the stream when bytes follow the marker. A stream that cannot
+	// tell what is left (a script's) is taken at its word.
 	// (Defined here: the block readers are in the object model's library,
 	// which links after the streams'.)
-	bool take_block_end() {
-		bool taken = block_end_expected;
-		block_end_expected = false;
-		return taken;
-	}
-	// For the block readers, once the block that took the word has read its
-	// end marker. A stream that cannot tell what is left (a script's) is
-	// taken at its word.
-	void check_block_end() {
-		uint32_t left = get_bytes_left();
-		if (left != 0 && left != UINT32_MAX) {
-			set_error(get_truncation_error());
-			ERR_PRINT("Bytes follow the end marker of a block that ends its stream: the marker came too early, and the stream is damaged.");
+	class BlockEnd {
+		Deserializer *stream;
+		bool held;
+
+	public:
+		explicit BlockEnd(Deserializer *p_stream) :
+				stream(p_stream), held(p_stream->block_end_expected) {
+			stream->block_end_expected = false;
 		}
-	}
+		void check() {
+			if (!held || stream->get_error() != OK) {
+				return;
+			}
+			uint32_t left = stream->get_bytes_left();
+			if (left != 0 && left != UINT32_MAX) {
+				stream->set_error(stream->get_truncation_error());
+				ERR_PRINT("Bytes follow the end marker of a block that ends its stream: the marker came too early, and the stream is damaged.");
+			}
+		}
+		BlockEnd(const BlockEnd &) = delete;
+		BlockEnd &operator=(const BlockEnd &) = delete;
+	};
 
 protected:
 	// The code a short or damaged input gives (too few bytes, a text that is

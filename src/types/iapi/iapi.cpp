@@ -129,7 +129,7 @@ Error IAPI::serialize_creation_params(Serializer *p_serializer) const {
 
 Error IAPI::deserialize_creation_params(Deserializer *p_deserializer, Table<String, Variant> &p_params) {
 	RunningOperation running_stream(p_deserializer);
-	bool ends_stream = p_deserializer->take_block_end();
+	Deserializer::BlockEnd block_end(p_deserializer);
 	// The stream's own failures are not examined: a stream that fails yields
 	// an empty name, which ends the block. Callers that must know ask the
 	// stream, whose error also tells a name that does not decode and, where
@@ -141,8 +141,6 @@ Error IAPI::deserialize_creation_params(Deserializer *p_deserializer, Table<Stri
 		p_deserializer->get_variant(value);
 		name = p_deserializer->get_string();
 	}
-	if (ends_stream && p_deserializer->get_error() == OK) {
-		p_deserializer->check_block_end();
-	}
+	block_end.check();
 	return OK;
 }

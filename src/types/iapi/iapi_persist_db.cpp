@@ -227,7 +227,7 @@ Error walk_instancing(const List<IAPI_InstancedScene> &p_scenes, List<int> &p_pa
 
 Error IAPI_InstancingCheck::skip_property_block(Deserializer *p_deserializer) {
 	// Held to the stream's end where a load of the block would be.
-	bool ends_stream = p_deserializer->take_block_end();
+	Deserializer::BlockEnd block_end(p_deserializer);
 	p_deserializer->get_string();
 	String name = p_deserializer->get_string();
 	while (p_deserializer->get_error() == OK && !name.empty()) {
@@ -235,9 +235,7 @@ Error IAPI_InstancingCheck::skip_property_block(Deserializer *p_deserializer) {
 		p_deserializer->get_variant(value);
 		name = p_deserializer->get_string();
 	}
-	if (ends_stream && p_deserializer->get_error() == OK) {
-		p_deserializer->check_block_end();
-	}
+	block_end.check();
 	return p_deserializer->get_error();
 }
 

@@ -59,7 +59,7 @@ Error IAPI::deserialize(Deserializer *p_deserializer) {
 	ReentryGuard<const void *> stream(SaveLoadState::current().streams, p_deserializer);
 	RunningOperation running(this);
 	RunningOperation running_stream(p_deserializer);
-	bool ends_stream = p_deserializer->take_block_end();
+	Deserializer::BlockEnd block_end(p_deserializer);
 	// The stored type name is not compared with the object's own.
 	p_deserializer->get_string();
 	String name = p_deserializer->get_string();
@@ -74,8 +74,6 @@ Error IAPI::deserialize(Deserializer *p_deserializer) {
 		set(name, value);
 		name = p_deserializer->get_string();
 	}
-	if (ends_stream && p_deserializer->get_error() == OK) {
-		p_deserializer->check_block_end();
-	}
+	block_end.check();
 	return p_deserializer->get_error();
 }
