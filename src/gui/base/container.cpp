@@ -6,6 +6,7 @@
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "os/memory.h"
+#include "types/scoped_value.h"
 
 namespace GUI {
 
@@ -76,9 +77,8 @@ Container::~Container() {
 		if (f) {
 			// Its destructor asks whether it is still a child: answered
 			// without walking the children left, one walk per child.
-			cp->deleting = f;
+			ScopedValue<Frame *> deleting(cp->deleting, f);
 			memdelete(f);
-			cp->deleting = nullptr;
 		}
 	}
 	cp->destroying = false;
