@@ -99,9 +99,10 @@ protected:
 TEST_P(DeletesUnderErrors, FinishesOnceItsHandleLetGoAndHandsTheErrorOn) {
 	const char *scenario = GetParam().scenario;
 	LuaCountdown countdown(L);
+	lua(lua_fixture("lua/bindings/gui_error_sweeps/sweep.lua"));
 	lua(lua_fixture("lua/deletes_under_errors/sweep.lua"));
 	lua(lua_fixture("lua/deletes_under_errors/scenarios.lua"));
-	lua(std::string("control, wrong, points, raised_gone = sweep(scenarios['") + scenario + "'])");
+	lua(std::string("control, wrong, points, raised_gone = sweep_deletion(scenarios['") + scenario + "'])");
 	EXPECT_EQ(global("control"), "deleted") << scenario;
 	EXPECT_EQ(global("wrong"), "") << scenario;
 	EXPECT_GE(std::stoi(global("points")), 4) << scenario;

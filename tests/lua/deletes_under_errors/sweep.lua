@@ -1,7 +1,8 @@
--- Sweeps a script error over every point of a deletion: armed at the n-th
--- finaliser (arm_countdown) or the n-th growing allocation
--- (arm_allocation_failure) from the call on, n = 1, 2, ... until the error is
--- no longer raised. After each round the object is either gone with every
+-- Sweeps a script error over every point of a deletion, through the shared
+-- sweep (lua/bindings/gui_error_sweeps/sweep.lua, loaded first): armed at the
+-- n-th finaliser (arm_countdown) or the n-th growing allocation
+-- (arm_allocation_failure) from the delete on, n = 1, 2, ... until the error
+-- is no longer raised. After each round the object is either gone with every
 -- handle of it dead, or, where the error came before the deletion began,
 -- still there with every handle working; the round after it gives what the
 -- control gave.
@@ -13,7 +14,6 @@
 --   there()    true while the engine still has the object
 --   done()     lets go of what the round made
 local ARMED_ERRORS = { arm_countdown = "countdown slip", arm_allocation_failure = "not enough memory" }
-local MAX_POINTS = 2000
 
 local function state_of(w)
 	local working, dead = 0, 0
@@ -33,49 +33,58 @@ local function state_of(w)
 	return (there and "object there" or "object gone") .. ", " .. working .. " handles working, " .. dead .. " dead"
 end
 
-local function round(scenario, arm, n)
-	local w = scenario()
-	local ok, err = pcall(function()
-		if arm then
-			_G[arm](n)
-		end
-		w.delete()
-	end)
-	local fired = arm and disarm_countdown()
+-- What a round gave: the world's state after its delete, and how the delete
+-- raised (the armed error, or another).
+local function result_of(w, ok, err, arm)
 	local result = state_of(w)
-	w.done()
 	if not ok then
 		local armed = arm and tostring(err) == ARMED_ERRORS[arm]
 		result = (armed and "raised, " or ("raised '" .. tostring(err) .. "', ")) .. result
 	end
-	return fired, result
+	return result
+end
+
+local function unarmed_round(scenario)
+	local w = scenario()
+	local ok, err = pcall(w.delete)
+	local result = result_of(w, ok, err)
+	w.done()
+	return result
 end
 
 -- Answers the control's result, the rounds that went wrong (as text), how
 -- many points were swept and how many rounds raised the armed error after
 -- the object was gone.
-function sweep(scenario)
-	local _, control = round(scenario)
+function sweep_deletion(scenario)
+	local control = unarmed_round(scenario)
 	local wrong, points, raised_gone = {}, 0, 0
+	local w -- the world of the round under way
+	local function let_go()
+		if w then
+			w.done()
+			w = nil
+		end
+	end
 	for _, arm in ipairs({ "arm_countdown", "arm_allocation_failure" }) do
-		for n = 1, MAX_POINTS do
-			local fired, result = round(scenario, arm, n)
-			if not fired then
-				break
-			end
+		local function check(ok, err)
 			points = points + 1
+			local result = result_of(w, ok, err, arm)
+			let_go()
 			if result == "raised, deleted" then
 				raised_gone = raised_gone + 1
 			elseif result ~= "deleted" and result ~= "raised, kept" then
-				wrong[#wrong + 1] = arm .. " " .. n .. ": " .. result
+				return false, result
 			end
-			local _, next_round = round(scenario)
-			if next_round ~= control then
-				wrong[#wrong + 1] = arm .. " " .. n .. ": the next round gave " .. next_round
-			end
-			if n == MAX_POINTS then
-				wrong[#wrong + 1] = arm .. ": still raised at " .. n
-			end
+			local next_round = unarmed_round(scenario)
+			return next_round == control, "the next round gave " .. next_round
+		end
+		local report = sweep_kind(arm, function() w.delete() end, check, true, function()
+			let_go()
+			w = scenario()
+		end)
+		let_go() -- (the round whose error no longer fired)
+		if not string.find(report, "^" .. arm .. " fired ") then
+			wrong[#wrong + 1] = report
 		end
 	end
 	return control, table.concat(wrong, "; "), points, raised_gone

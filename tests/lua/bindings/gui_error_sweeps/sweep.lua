@@ -3,7 +3,7 @@
 -- under way, and the n-th point from there raises once; the round runs in a
 -- pcall. After each round whose error fired, check() runs the next round
 -- unarmed and answers whether it gave the control's result (and why not); it
--- is told whether the error reached the script.
+-- is told whether the error reached the script, and the error it raised there.
 -- The sweep of a kind ends at the first n whose error never fired. Answers,
 -- for each kind, how many of its errors fired and how many of them reached
 -- the script (the others were caught by the engine's own protected calls).
@@ -23,13 +23,13 @@ function sweep_kind(kind, round, check, from_start, setup)
 		if setup then
 			setup()
 		end
-		local ok
+		local ok, err
 		if from_start then
 			_G[kind](n)
-			ok = pcall(round)
+			ok, err = pcall(round)
 		else
 			ARM = function() _G[kind](n) end
-			ok = pcall(round)
+			ok, err = pcall(round)
 			ARM = nil
 		end
 		if not disarm_countdown() then
@@ -38,7 +38,7 @@ function sweep_kind(kind, round, check, from_start, setup)
 		if not ok then
 			caught = caught + 1
 		end
-		local good, why = check(ok)
+		local good, why = check(ok, err)
 		if not good then
 			return kind .. " " .. n .. ": " .. why .. (ok and " (the engine caught the error)" or " (the error reached the script)")
 		end
