@@ -1,4 +1,4 @@
-// Cut and damaged copies of a stored file for the loaders' sweeps (every cut length, and every byte of the head set to 0x00, 0xFF and each of its bit flips), and a sweep's tally of the copies that read OK with less.
+// Cut and damaged copies of a stored file for the loaders' sweeps (every cut length, and every byte of the head, or of the whole file, set to 0x00, 0xFF and each of its bit flips), and a sweep's tally of the copies that read OK with less.
 #ifndef TEST_SUPPORT_DAMAGED_COPIES_H
 #define TEST_SUPPORT_DAMAGED_COPIES_H
 
@@ -50,6 +50,47 @@ inline std::vector<DamagedCopy> damaged_copies(const std::string &p_whole) {
 		}
 	}
 	return copies;
+}
+
+// Files up to this size are damaged in every byte; of a larger one, the
+// first and the last DAMAGED_ENDS bytes.
+const size_t DAMAGED_WHOLE = 16 * 1024;
+const size_t DAMAGED_ENDS = 2 * 1024;
+
+// Hands p_visit every cut of p_whole shorter than it, then for every byte
+// damaged (the whole file up to DAMAGED_WHOLE bytes, else its two ends) the
+// byte set to 0x00, to 0xFF and each single bit flipped, leaving out the
+// values the byte already holds. One copy at a time: a sweep of a large
+// file would not hold them all.
+template <class Visit>
+void visit_every_damaged_copy(const std::string &p_whole, Visit p_visit) {
+	DamagedCopy copy;
+	for (size_t cut = 0; cut < p_whole.size(); cut++) {
+		copy = { "cut to " + std::to_string(cut) + " bytes", p_whole.substr(0, cut), cut, p_whole.size() };
+		p_visit(copy);
+	}
+	const size_t n = p_whole.size();
+	for (size_t at = 0; at < n; at++) {
+		if (n > DAMAGED_WHOLE && at >= DAMAGED_ENDS && at < n - DAMAGED_ENDS) {
+			continue;
+		}
+		uint8_t was = (uint8_t)p_whole[at];
+		std::vector<std::pair<std::string, uint8_t> > values = { { "0x00", 0x00 }, { "0xFF", 0xFF } };
+		for (int bit = 0; bit < 8; bit++) {
+			values.push_back({ "bit " + std::to_string(bit) + " flipped", (uint8_t)(was ^ (1u << bit)) });
+		}
+		for (const auto &value : values) {
+			if (value.second == was) {
+				continue;
+			}
+			copy.what = "byte " + std::to_string(at) + " set to " + value.first;
+			copy.bytes = p_whole;
+			copy.bytes[at] = (char)value.second;
+			copy.begin = at;
+			copy.end = at + 1;
+			p_visit(copy);
+		}
+	}
 }
 
 // A sweep's tally: the copies that answered OK with less than they held, the
