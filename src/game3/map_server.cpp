@@ -634,6 +634,15 @@ String MapServer::get_local_listing(Column p_sort, Column p_filter_column, Strin
 		VariantFile vf;
 		String file = dir + "/" + name;
 		ERR_CONTINUE(vf.load(file) != OK);
+		// A listed value that does not read makes the file one that does not
+		// load: its record would give the empty text in the value's place.
+		bool readable = true;
+		for (const char *key : LISTING_KEYS) {
+			if (readable && vf.has_var(key) && vf.load_var(key) != OK && !vf.is_loaded(key)) {
+				readable = false;
+			}
+		}
+		ERR_CONTINUE(!readable);
 		text += "\t{ ";
 		for (const char *key : LISTING_KEYS) {
 			if (vf.has_var(key)) {

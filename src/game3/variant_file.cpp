@@ -1,6 +1,7 @@
 // VariantFile: named values in one file, the names and positions read at open and each value at its first use.
 #include "game3/variant_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fileio/deserializer_file.h"
@@ -45,8 +46,11 @@ void write_offsets(Serializer &p_writer, const std::vector<int32_t> &p_offsets) 
 }
 
 // The format carries no check of its own: a file is taken only when both
-// arrays are there and whole, hold one entry per name, and every position
-// lies inside the file.
+// arrays are there and whole, hold one entry per name, every position lies
+// inside the file, and the arrays end exactly where the first value begins
+// (where the file ends, for a file of no values): save writes the values
+// right after them, so bytes between, or a position inside the arrays, are
+// damage. The values may stand in any order, but no two at one position.
 bool read_header(FileAccess *p_file, std::vector<String> &r_names, std::vector<int32_t> &r_offsets) {
 	uint32_t length = p_file->get_len();
 	Deserializer_File reader(p_file);
@@ -74,7 +78,15 @@ bool read_header(FileAccess *p_file, std::vector<String> &r_names, std::vector<i
 		}
 		r_offsets.push_back(pos);
 	}
-	return reader.get_error() == OK;
+	// Every value save writes takes a byte at least: two names at one
+	// position are a damaged position, not a shared value.
+	std::vector<int32_t> starts(r_offsets);
+	std::sort(starts.begin(), starts.end());
+	if (std::adjacent_find(starts.begin(), starts.end()) != starts.end()) {
+		return false;
+	}
+	uint32_t first = starts.empty() ? length : (uint32_t)starts.front();
+	return reader.get_error() == OK && p_file->get_pos() == first;
 }
 
 } // namespace
@@ -178,6 +190,7 @@ Error VariantFile::load(String p_path) {
 		node.offset = offsets[i];
 		variables.set(names[i], node);
 	}
+	assign_ends(f->get_len());
 	file = f.release();
 	return script_errors.answer(OK);
 }
@@ -199,15 +212,25 @@ Error VariantFile::load_var(String p_name) {
 	// counted as it is read: this read answers for them.
 	Error err;
 	int lost;
+	bool ends_whole;
 	{
 		HeldPosition position(file, (uint32_t)node->offset);
+		// The value's bytes run to the next value: a read may not pass that,
+		// and one that stops short of it (a count or a length damaged into
+		// another that still reads) has not read the value that is there.
 		Deserializer_File reader(file);
+		reader.end_at(node->end);
 		IAPI_LostCountScope read_losses;
 		err = value.deserialize(&reader);
 		lost = read_losses.lost();
+		ends_whole = file->get_pos() == node->end;
 	}
 	if (err != OK) {
 		return err;
+	}
+	if (!ends_whole) {
+		ERR_PRINT(("The value \"" + p_name + "\" does not end where its bytes in the file end: the file is damaged.").utf8().get_data());
+		return ERR_FILE_CORRUPT;
 	}
 	node->value = value;
 	node->loaded = true;
@@ -291,6 +314,25 @@ bool VariantFile::all_whole() const {
 		}
 	}
 	return true;
+}
+
+void VariantFile::assign_ends(uint32_t p_file_len) {
+	std::vector<uint32_t> starts;
+	for (const String *k = variables.next(nullptr); k; k = variables.next(k)) {
+		int32_t offset = variables.get(*k).offset;
+		if (offset >= 0) {
+			starts.push_back((uint32_t)offset);
+		}
+	}
+	std::sort(starts.begin(), starts.end());
+	for (const String *k = variables.next(nullptr); k; k = variables.next(k)) {
+		Node *node = variables.getptr(*k);
+		if (node->offset < 0) {
+			continue;
+		}
+		std::vector<uint32_t>::const_iterator above = std::upper_bound(starts.begin(), starts.end(), (uint32_t)node->offset);
+		node->end = above == starts.end() ? p_file_len : *above;
+	}
 }
 
 std::vector<String> VariantFile::names() const {
@@ -390,6 +432,7 @@ Error VariantFile::save(String p_path) {
 	}
 	FileAccessRef reopened(FileAccess::create());
 	if (reopened && reopened->open(p_path, FileAccess::READ) == OK) {
+		assign_ends(reopened->get_len());
 		file = reopened.release();
 	}
 	return script_errors.answer(OK);

@@ -22,6 +22,10 @@ class VariantFile {
 public:
 	struct Node {
 		int32_t offset = -1; // -1: in no file yet
+		// Where the value's bytes end in the held file: the next value's
+		// offset above this one's, or the file's end. A read that does not
+		// end exactly there is damage.
+		uint32_t end = 0;
 		Variant value; // nil until loaded
 		bool loaded = false;
 		// False for a value read without some stored object it refers to
@@ -54,6 +58,9 @@ private:
 	bool all_whole() const;
 	// The names in the table's order.
 	std::vector<String> names() const;
+	// Gives every node in the file its end: the least offset above its own
+	// among the nodes, else p_file_len.
+	void assign_ends(uint32_t p_file_len);
 	// Writes names, offsets and values to the open file; the offsets written
 	// in r_offsets. The error met, nothing else changed.
 	Error write_all(FileAccess *p_file, const std::vector<String> &p_names, std::vector<int32_t> &r_offsets);
@@ -65,7 +72,10 @@ public:
 	// Replaces the whole content by the names and positions of the file, which
 	// stays open for the lazy reads. On failure the object is empty: the open
 	// error, or ERR_FILE_CORRUPT when the two arrays are missing, do not
-	// match or point outside the file.
+	// match, point outside the file or do not end where the first value
+	// begins (the file's end when it holds none), or give two names one
+	// position. Offsets may come in any order; each value ends where the
+	// next value above it in the file begins, or at the file's end.
 	Error load(String p_path);
 	// Writes every name and value to the path. Every value is in memory and
 	// has been written whole before the path is replaced (through a file
@@ -101,7 +111,9 @@ public:
 	// False also when the name is absent.
 	bool is_loaded(String p_name) const;
 	// Reads the value of an existing node from the held file. On failure the
-	// node stays as it was (not loaded) and the read's error is returned. A
+	// node stays as it was (not loaded) and the read's error is returned; a
+	// read that does not end exactly where the value's bytes end (the next
+	// value, or the file's end) is damage, ERR_FILE_CORRUPT after a report. A
 	// value that refers to stored objects which cannot be loaded (the object
 	// gone, of a type this program lacks, or damaged) is placed with null
 	// where each of them was, and answers ERR_INVALID_DATA after one report.

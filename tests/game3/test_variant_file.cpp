@@ -112,7 +112,7 @@ TEST_F(VariantFileTest, AHandWrittenFileIsReadThroughItsOffsetsOneValueAtATime) 
 			{ "name", vf_model::string_value("Cave") },
 			{ "rating", vf_model::int_value(-3) },
 			{ "image", vf_model::byte_array_value("PNGDATA") },
-	}, 5));
+	}));
 	VariantFile vf;
 	ASSERT_EQ(vf.load(str(path("h"))), OK);
 	for (const char *n : { "name", "rating", "image" }) {
@@ -154,7 +154,7 @@ TEST_F(VariantFileTest, ReplacingOneValueAndSavingOverTheSameFileKeepsTheOthers)
 			{ "name", vf_model::string_value("Old") },
 			{ "id", vf_model::int_value(9) },
 			{ "map", vf_model::byte_array_value(std::string(3000, '\x5a')) },
-	}, 2));
+	}));
 	VariantFile vf;
 	ASSERT_EQ(vf.load(str(path("m"))), OK);
 	vf.set("name", "New");
@@ -200,6 +200,11 @@ TEST_F(VariantFileTest, FilesWithoutTheTwoMatchingArraysAreRefused) {
 		{ "offset past the end", vf_model::string_array_value({ "a" }) + vf_model::int_array_value({ 1000 }) },
 		{ "negative offset", vf_model::string_array_value({ "a" }) + vf_model::int_array_value({ -1 }) + vf_model::int_value(3) },
 		{ "count beyond the file", std::string("\x16\xff\xff\xff\x7f", 5) },
+		// Bytes the values do not account for: the file is not what save wrote.
+		{ "bytes after an empty header", vf_model::string_array_value({}) + vf_model::int_array_value({}) + "x" },
+		{ "a gap before the first value", vf_model::write_file({ { "a", vf_model::int_value(1) } }, 3) },
+		{ "a position inside the arrays", vf_model::string_array_value({ "a" }) + vf_model::int_array_value({ 2 }) + vf_model::int_value(3) },
+		{ "two names at one position", vf_model::string_array_value({ "a", "b" }) + vf_model::int_array_value({ 28, 28 }) + vf_model::int_value(3) },
 	};
 	for (const Case &c : cases) {
 		write_file(path("bad"), c.bytes);
@@ -228,6 +233,53 @@ TEST_F(VariantFileTest, EveryCutOfAFileLoadsOrFailsWithoutAValueOutOfNothing) {
 		EXPECT_FALSE(vf.is_loaded("name")) << len;
 		EXPECT_EQ(capture.texts().back(), "Condition ' ((VariantFile*)this)->load_var(p_name) != OK ' failed. returned: Variant()") << len;
 		EXPECT_EQ(bytes_of(vf.get("map")), "0123456789") << len;
+	}
+}
+
+// Each value runs to the next one's position (or the file's end), whatever
+// the order: a read that ends short of it or would pass it is damage, and the
+// value answers as a cut one does, through every reading path.
+TEST_F(VariantFileTest, AValueWhoseReadDoesNotEndWhereItsBytesEndIsDamage) {
+	const std::string list3 = std::string("\x18\x03\x00\x00\x00", 5) + vf_model::int_value(1) + vf_model::int_value(2) + vf_model::int_value(3);
+	const std::string list1 = std::string("\x18\x01\x00\x00\x00", 5) + vf_model::int_value(1) + vf_model::int_value(2) + vf_model::int_value(3);
+	struct Case {
+		const char *what;
+		std::string list;
+		bool damaged;
+	} cases[] = {
+		{ "whole", list3, false },
+		{ "an array count 3 set to 1", list1, true },
+		{ "an element's type set to nil", std::string("\x18\x03\x00\x00\x00\x00", 6) + vf_model::int_value(1).substr(1) + vf_model::int_value(2) + vf_model::int_value(3), true },
+		{ "a gap after the value", list3 + "\x7f", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		// The list stands first in the file, the name's value after it.
+		write_file(path("m"), vf_model::write_file({ { "name", vf_model::string_value("Kept") }, { "list", c.list } }));
+		for (int way = 0; way < 3; way++) {
+			VariantFile vf;
+			ASSERT_EQ(vf.load(str(path("m"))), OK);
+			ReportCapture capture;
+			Variant got;
+			if (way == 0) {
+				EXPECT_EQ(vf.load_var("list"), c.damaged ? ERR_FILE_CORRUPT : OK);
+			} else if (way == 1) {
+				vf.load_all_values();
+			} else {
+				got = vf.get("list");
+				EXPECT_EQ(got.is_nil(), c.damaged);
+				if (c.damaged) {
+					EXPECT_EQ(capture.texts().back(), "Condition ' ((VariantFile*)this)->load_var(p_name) != OK ' failed. returned: Variant()");
+				}
+			}
+			EXPECT_EQ(vf.is_loaded("list"), !c.damaged) << way;
+			EXPECT_EQ(std_of(vf.get("name").get_string()), "Kept") << way;
+			if (!c.damaged) {
+				Variant list = vf.get("list");
+				ASSERT_EQ(list.size(), 3) << way;
+				EXPECT_EQ(list.array_get(2).get_int(), 3) << way;
+			}
+		}
 	}
 }
 

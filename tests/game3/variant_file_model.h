@@ -150,7 +150,7 @@ inline std::string value_at(const std::string &p_bytes, size_t p_pos) {
 }
 
 // A whole file whose values stand in the order given, not the names' order,
-// with p_gap filler bytes in front of each: readers must go by the offsets.
+// with p_gap filler bytes in front of each (which VariantFile takes as damage): readers must go by the offsets.
 inline std::string write_file(const std::vector<std::pair<std::string, std::string> > &p_values, int p_gap = 0) {
 	std::vector<std::string> names;
 	for (const auto &v : p_values) {
