@@ -1,4 +1,6 @@
 // Fuzz target: VariantFile, the lazily read file of named values (the local map store's files), loaded, read value by value and saved again.
+#include <algorithm>
+
 #include "fuzz_support.h"
 #include "game3/variant_file.h"
 
@@ -21,6 +23,24 @@ fuzz::Bytes saved(const std::vector<Variant> &p_values) {
 	return fuzz::read_file(fuzz::scratch_dir() + "/seed");
 }
 
+// The saved file with the count of its list of three set to one: the list's
+// read ends short of the next value, which is damage.
+fuzz::Bytes count_cut_short() {
+	Variant list(Variant::VARIANT_ARRAY, 3);
+	for (int i = 0; i < 3; i++) {
+		list.array_set(i, Variant(i + 1));
+	}
+	fuzz::Bytes bytes = saved({ list, Variant("kept") });
+	const uint8_t count3[] = { Variant::VARIANT_ARRAY, 3, 0, 0, 0 };
+	for (size_t i = 0; i + sizeof(count3) <= bytes.size(); i++) {
+		if (std::equal(count3, count3 + sizeof(count3), bytes.begin() + i)) {
+			bytes[i + 1] = 1;
+			break;
+		}
+	}
+	return bytes;
+}
+
 } // namespace
 
 void kestrin_fuzz_init() {
@@ -33,6 +53,7 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	p_writer.seed("samples", saved(fuzz::sample_values()));
 	Variant image(Variant::BYTE_ARRAY, 16);
 	p_writer.seed("stored_map", saved({ Variant(7), Variant("Tower"), image }));
+	p_writer.seed("array_count_cut_short", count_cut_short());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
