@@ -147,9 +147,13 @@ void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_sl
 void tolua_kestrin_object_freed(const void *p_object) {
 	// (An object freed on another thread leaves its set, which the next
 	// object at its address takes over and lets go with it: the states are
-	// the main thread's. The engine's keepers are all freed there.)
-	if (!on_life_thread || keeper_filter[filter_bucket(p_object)] == 0 || !p_object ||
-			keeper_addresses.find(p_object) == keeper_addresses.end()) {
+	// the main thread's. The engine's keepers are all freed there, and so
+	// are the objects a script made that are recorded.)
+	if (!on_life_thread || !p_object) {
+		return;
+	}
+	forget_made(p_object);
+	if (keeper_filter[filter_bucket(p_object)] == 0 || keeper_addresses.find(p_object) == keeper_addresses.end()) {
 		return;
 	}
 	for (lua_State *L : life_states()) {
@@ -195,6 +199,7 @@ void tolua_kestrin_close_life(lua_State *L) {
 	}
 	states.erase(std::remove(states.begin(), states.end(), main), states.end());
 	forget_loans_of(main);
+	forget_made_of(main);
 	// Every set is let go: closing the state then frees what the script made,
 	// as its keepers go with it.
 	release_all_kept(L);

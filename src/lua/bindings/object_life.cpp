@@ -523,4 +523,5 @@ void tolua_kestrin_open_life(lua_State *L) {
 	guard(L, "debug", "setmetatable", guarded_setmetatable, &original_setmetatable_key);
 	guard(L, "tolua", "cast", guarded_cast, &original_cast_key);
 	guard(L, "_G", "collectgarbage", guarded_collectgarbage, &original_collectgarbage_key);
+	open_made_records(L);
 }

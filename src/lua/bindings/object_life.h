@@ -204,6 +204,14 @@ void tolua_kestrin_object_freed(const void *p_object);
 // longer in use, and true is answered. False when no state takes it (no
 // script holds it and it is not in use): the caller frees it.
 bool tolua_kestrin_hand_to_collector(void *p_object, const char *p_type, bool p_in_use);
+// The userdata at the index is the first of an object that a script's
+// constructor made as class p_type (p_collected: Lua's collector frees it
+// once no script holds it), an object whose every free the engine reports
+// to tolua_kestrin_object_freed (a frame or a window). Who made it is a fact
+// of the object until it is freed: a userdata of it made later, whatever
+// pushes it (a result, a member, a loan), is the script's as the first one
+// was, neither the engine's nor lent, and handed to the collector alike.
+void tolua_kestrin_made_by_script(lua_State *L, int p_index, const char *p_type, bool p_collected);
 // Raises the refusal when the object at the index may not be deleted now.
 void tolua_kestrin_check_delete(lua_State *L, int p_index, bool p_in_use);
 // The object at the index is going: its views stop working, and the userdata

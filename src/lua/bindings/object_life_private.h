@@ -108,6 +108,21 @@ void push_ubox_of(lua_State *L, int p_index);
 // Pushes the userdata tolua++ already has for the object as that class, or nil.
 void push_known(lua_State *L, void *p_object, const char *p_type);
 
+// Who made an object (object_made.cpp) ----------------------------------------
+
+// The new userdata on top names an object a script made (as a class that
+// p_type is, or derives from or leads to): it is handed to the collector as
+// the first one was, and true is answered: it is the script's, so no record
+// marks it the engine's. False for any other object.
+bool take_as_made(lua_State *L, void *p_object, const char *p_type);
+// The object at the address was freed: nothing of it is the script's any more.
+void forget_made(const void *p_object);
+// The state will run no more: what its script made is forgotten.
+void forget_made_of(lua_State *p_main);
+// Guards tolua.takeownership and tolua.releaseownership, which hand a made
+// object to the collector or take it back (at registration).
+void open_made_records(lua_State *L);
+
 // The type tests (object_type_tests.cpp) --------------------------------------
 
 // Raises the gone-object error p_reason for argument p_index ('self' for 1).

@@ -95,7 +95,9 @@ void push_known(lua_State *L, void *p_object, const char *p_type) {
 namespace {
 
 // Pushes the object's userdata (nil for no object); true when the userdata
-// is made now, so that no record speaks of it yet.
+// is made now, so that no record speaks of it yet, for an object that no
+// script made (a new userdata of one a script made is the script's, as its
+// first was).
 bool push_new_box(lua_State *L, void *p_object, const char *p_type) {
 	if (!p_object) {
 		lua_pushnil(L);
@@ -105,7 +107,7 @@ bool push_new_box(lua_State *L, void *p_object, const char *p_type) {
 	bool known = !lua_isnil(L, -1);
 	lua_pop(L, 1);
 	tolua_kestrin_pushusertype(L, p_object, p_type);
-	return !known && lua_type(L, -1) == LUA_TUSERDATA;
+	return !known && lua_type(L, -1) == LUA_TUSERDATA && !take_as_made(L, p_object, p_type);
 }
 
 // Marks the userdata on top as the engine's; with an owner (a userdata, or an

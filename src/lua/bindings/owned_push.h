@@ -6,6 +6,8 @@
 
 #include <tolua++.h>
 
+#include "gui/base/frame.h"
+#include "gui/base/window.h"
 #include "lua/bindings/object_life.h"
 #include "os/memory.h"
 
@@ -57,6 +59,18 @@ void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, boo
 		tolua_register_gc(L, lua_gettop(L));
 	}
 	owned.handed_over();
+	// A frame or window stays the script's whatever userdata names it later:
+	// their frees are reported by the address of the frame or window, which
+	// must be the object's, so that the record never outlives the object.
+	if constexpr (std::is_base_of<GUI::Frame, Plain>::value) {
+		if ((void *)static_cast<GUI::Frame *>(object) == (void *)object) {
+			tolua_kestrin_made_by_script(L, lua_gettop(L), p_type, p_collected);
+		}
+	} else if constexpr (std::is_base_of<GUI::Window, Plain>::value) {
+		if ((void *)static_cast<GUI::Window *>(object) == (void *)object) {
+			tolua_kestrin_made_by_script(L, lua_gettop(L), p_type, p_collected);
+		}
+	}
 }
 
 #endif
