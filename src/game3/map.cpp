@@ -7,11 +7,75 @@
 #include "scene/main/scene_main_loop.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/no_raise_scope.h"
 #include "types/typedefs.h"
 
 namespace Quorvel {
 
 namespace {
+
+// Takes the scene out of the item parent, where it is that parent's child.
+// Run while a Lua error unwinds the caller, the scripts its leaving runs are
+// called protected, and their errors wait for the running script.
+void leave_item_parent(const IRef<Node> &p_parent, const IRef<MapItemScene> &p_node) {
+	if (p_parent.is_null() || p_node.is_null() || p_node->get_parent() != p_parent) {
+		return;
+	}
+	NoRaiseScope no_raise;
+	p_parent->remove_child(IRef<Node>(p_node));
+}
+
+// An item's scene being placed for the map. The map stores the item only
+// once it is placed whole; should a Lua error (raised by a script that the
+// scene's events run: entering the item parent, its matrix set) unwind the
+// placing first, the scene is left as it was: out of the item parent it
+// joined, with no map and no place.
+class ItemPlacing {
+	IRef<MapItemScene> node;
+	IRef<Node> joined; // the item parent it joined here (null: none)
+	bool placed = false;
+
+public:
+	explicit ItemPlacing(const IRef<MapItemScene> &p_node) :
+			node(p_node) {}
+	void joining(const IRef<Node> &p_parent) { joined = p_parent; }
+	void finish() { placed = true; }
+	~ItemPlacing() {
+		if (placed) {
+			return;
+		}
+		node->set_position(-1, -1, -1, 0);
+		node->set_map(IRef<Map>());
+		leave_item_parent(joined, node);
+	}
+	ItemPlacing(const ItemPlacing &) = delete;
+	ItemPlacing &operator=(const ItemPlacing &) = delete;
+};
+
+// An item out of the map, whose scene then leaves its parent: also when a
+// Lua error unwinds the clearing of its script before.
+class ItemLeaving {
+	IRef<MapItemScene> node;
+	bool left = false;
+
+public:
+	explicit ItemLeaving(const IRef<MapItemScene> &p_node) :
+			node(p_node) {}
+	void leave() {
+		left = true;
+		IRef<Node> parent = node->get_parent();
+		if (!parent.is_null()) {
+			parent->remove_child(IRef<Node>(node));
+		}
+	}
+	~ItemLeaving() {
+		if (!left) {
+			leave_item_parent(node->get_parent(), node);
+		}
+	}
+	ItemLeaving(const ItemLeaving &) = delete;
+	ItemLeaving &operator=(const ItemLeaving &) = delete;
+};
 
 // A length that positions are divided by and multiplied with: finite and positive.
 float checked_length(float p_length) {
@@ -324,11 +388,25 @@ void Map::add_item(int p_floor, int p_column, int p_row, Item &p_item, const Var
 	// Held here: the scene's events below may run script code that changes p_item.
 	Item item = p_item;
 	IRef<MapItemScene> node = item.node;
+	// Placed whole before it is stored: an item in the map always has its
+	// place, and so its nodes, which every display change works on.
+	ItemPlacing placing(node);
 	if (!item_parent.is_null()) {
 		IRef<Node> parent = item_parent;
+		if (node->get_parent().is_null()) {
+			placing.joining(parent);
+		}
 		parent->add_child(node);
 	}
 	node->set_map(self_ref());
+	node->set_local_matrix(get_position_for_item(p_floor, p_column, p_row, item.orientation));
+	node->set_position(p_floor, p_column, p_row, (int)item.orientation);
+	// Its display, as the map's items are told it (the scene's own handler of
+	// the call): a scene that was told another state (in another map, or in
+	// this one before it left) shows this one's.
+	if (!item_parent.is_null()) {
+		node->edit_mode_changed();
+	}
 	// A script run by the events above may have placed another item here.
 	std::map<ItemMapPosition, Item>::iterator existing = item_map.find(key);
 	if (existing != item_map.end()) {
@@ -337,8 +415,7 @@ void Map::add_item(int p_floor, int p_column, int p_row, Item &p_item, const Var
 	item_map[key] = item;
 	// Counted with the storing, so removing the item always takes back what it added.
 	edit.total_used_points += item.points;
-	node->set_local_matrix(get_position_for_item(p_floor, p_column, p_row, item.orientation));
-	node->set_position(p_floor, p_column, p_row, (int)item.orientation);
+	placing.finish();
 
 	Variant::Type names_type = p_param_names.get_type();
 	if (names_type != Variant::STRING_ARRAY && names_type != Variant::VARIANT_ARRAY) {
@@ -367,11 +444,9 @@ void Map::remove_item(int p_floor, int p_column, int p_row) {
 	if (node.is_null()) {
 		return;
 	}
+	ItemLeaving leaving(node);
 	node->set("script", Variant(String()));
-	IRef<Node> parent = node->get_parent();
-	if (!parent.is_null()) {
-		parent->remove_child(node);
-	}
+	leaving.leave();
 }
 
 bool Map::has_item(int p_floor, int p_column, int p_row) const {

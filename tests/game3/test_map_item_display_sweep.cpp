@@ -1,4 +1,4 @@
-// An item scene's design display that a script error cuts short (the n-th allocation or finaliser of a round raising once in the nodes' setters, swept over the round) is applied whole by the item's next call, whichever mode that call is in.
+// An item scene's design display that a script error cuts short (the n-th allocation or finaliser of a round raising once in the nodes' setters, swept over the round) is applied whole by the item's next call, whichever mode that call is in; and an item whose adding the error cuts short is left in the map whole or not at all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,4 +74,37 @@ TEST_F(ItemDisplaySweep, ADisplayCutShortByAnErrorIsAppliedWholeByTheNextCall) {
 		});
 		EXPECT_GT(cut_short, 0);
 	}
+}
+
+// An item whose adding a script error cuts short (the error swept over every
+// point of a round of adds and removes, in play and design mode, where the
+// scene's events and its nodes' setters run script code) is in the map whole,
+// placed at its cell under the item parent, or not at all, its scene under no
+// parent; and what the map holds then shows what the editor's state asks for
+// in either mode.
+TEST_F(ItemDisplaySweep, AnAddCutShortLeavesNoHalfItem) {
+	ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/item_display_sweep/items_added_under_errors.lua")), "");
+	const std::string both = "on in, far in";
+	const std::string control = "out: on out, far out;  | "
+								"added: " + both + "; on shown shown, far shown shown | " +
+								"design: " + both + "; on shown+current shown+current, far hidden hidden | " +
+								"far out: on in, far out; on shown+current shown+current | " +
+								"far back: " + both + "; on shown+current shown+current, far hidden hidden | " +
+								"play: " + both + "; on shown shown, far shown shown";
+	ASSERT_EQ(eval("round()"), control);
+	int cut_short = 0;
+	round_sweep::sweep(L, 4000, [&](const round_sweep::Point &p) {
+		cut_short += p.caught;
+		const std::string at = p.arm + " " + std::to_string(p.n) + ": " + p.error;
+		const std::string held = eval("held()");
+		EXPECT_EQ(held.find("half"), std::string::npos) << at << ": " << held;
+		for (const char *mode : { "true", "false" }) {
+			const std::string shown = eval(std::string("renotify(") + mode + ") or display()");
+			EXPECT_EQ(shown, eval("expected()")) << at << ", design " << mode;
+		}
+		EXPECT_EQ(eval("round()"), control) << at;
+	});
+	EXPECT_GT(cut_short, 0);
+	// (the item parent goes with the map)
+	ASSERT_EQ(lua_test::run(L, "parent, receiver = nil, nil"), "");
 }
