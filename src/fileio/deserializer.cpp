@@ -69,3 +69,8 @@ void Deserializer::fail_text() {
 	set_error(get_truncation_error());
 	ERR_PRINT("A stored text is not UTF-8: the stream is damaged.");
 }
+
+void Deserializer::fail_text_bounds() {
+	set_error(get_truncation_error());
+	ERR_PRINT("A stored text holds a 0 byte before its counted end, or lacks its terminator: the stream is damaged.");
+}

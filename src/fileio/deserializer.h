@@ -50,8 +50,9 @@ public:
 	virtual void get_double_array(double *p_values, int p_count) = 0;
 
 	// A length the stream cannot hold is refused before anything is allocated
-	// for it. Bytes that are no UTF-8 give "" and mark the stream as failed:
-	// they never read as the empty text that ends a block.
+	// for it. Bytes that are no UTF-8, or a 0 byte where the form has none,
+	// give "" and mark the stream as failed: they never read as the empty
+	// text that ends a block, nor as a shorter text.
 	virtual String get_string() = 0;
 	// Reads one Variant in its byte form into r_variant.
 	virtual void get_variant(Variant &r_variant) = 0;
@@ -133,6 +134,9 @@ protected:
 	// For the forms' get_string: the counted bytes do not decode. The text
 	// reads as empty, as a short one does, and the stream has failed.
 	void fail_text();
+	// For the forms' get_string: a 0 byte among the counted bytes where the
+	// form has none, or a terminator missing. Read as fail_text.
+	void fail_text_bounds();
 
 private:
 	bool block_end_expected = false;

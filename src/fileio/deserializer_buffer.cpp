@@ -6,7 +6,6 @@
 #include <typeinfo>
 
 #include "fileio/byte_order.h"
-#include "os/memory.h"
 #include "types/typedefs.h"
 
 // A read that fails its check also marks the stream as failed, so that a
@@ -199,22 +198,13 @@ String DeserializerBuffer::get_string() {
 	int64_t len = get_uint32();
 	READ_FAIL_COND_V(buffer_len<len, "");
 
+	// The count holds the text's bytes and the one 0 that ends them: a 0
+	// before the last counted byte, or none in its place, is damage (the
+	// bytes after it would be skipped unread).
 	String text;
-	bool damaged = false;
-	if (len > 0 && memchr(buffer, 0, (size_t)len)) {
-		damaged = text.parse_utf8((const char *)buffer);
-	} else if (len > 0) {
-		// No terminator among the counted bytes: decode a terminated copy, never
-		// reading beyond them.
-		char *copy = (char *)Memory::alloc_static((uint32_t)len + 1, "DeserializerBuffer::get_string()");
-		if (copy) {
-			memcpy(copy, buffer, (size_t)len);
-			copy[len] = 0;
-			damaged = text.parse_utf8(copy);
-			Memory::free_static(copy);
-		}
-	}
-	if (damaged) {
+	if (len == 0 || memchr(buffer, 0, (size_t)len) != buffer + len - 1) {
+		fail_text_bounds();
+	} else if (text.parse_utf8((const char *)buffer)) {
 		fail_text();
 	}
 	buffer += len;

@@ -44,8 +44,9 @@ public:
 	void get_float_array(float *p_values, int p_count) override;
 	double get_double() override;
 	void get_double_array(double *p_values, int p_count) override;
-	// The text up to the first 0 byte within the counted bytes; the position
-	// then moves past all of them.
+	// The counted bytes, which end in the text's one 0 byte; the position
+	// then moves past all of them. A 0 before the last counted byte, or a
+	// last byte that is not 0, gives "" and fails the stream as damage.
 	String get_string() override;
 	void get_variant(Variant &r_variant) override;
 

@@ -1,6 +1,8 @@
 // The file form's reader: integers in the file's byte order, little-endian floats, unterminated counted strings.
 #include "fileio/deserializer_file.h"
 
+#include <string.h>
+
 #include "fileio/byte_order.h"
 #include "os/file_access.h"
 #include "types/locked_write.h"
@@ -196,7 +198,11 @@ String Deserializer_File::get_string() {
 		file->get_buffer(w, (int32_t)len);
 		check_end();
 		w[len] = 0;
-		if (text.parse_utf8((const char *)w)) {
+		// The form has no terminator: a 0 among the counted bytes would end
+		// the text early, the rest of its bytes skipped unread.
+		if (len > 0 && memchr(w, 0, len)) {
+			fail_text_bounds();
+		} else if (text.parse_utf8((const char *)w)) {
 			fail_text();
 		}
 	} else {

@@ -59,7 +59,8 @@ public:
 	void get_float_array(float *p_values, int p_count) override;
 	double get_double() override;
 	void get_double_array(double *p_values, int p_count) override;
-	// The text up to its first 0 byte, if it holds one.
+	// The counted bytes as text. A 0 among them gives "" and fails the
+	// stream as damage, as bytes that are no UTF-8 do.
 	String get_string() override;
 	void get_variant(Variant &r_variant) override;
 

@@ -145,6 +145,18 @@ void store_name(FileAccess *p_file, const CharString &p_utf8) {
 	p_file->store_8(0);
 }
 
+// The path or type name of an object file's head: its counted bytes end in
+// its one 0 byte, and the text before it decodes. False for a 0 before the
+// last byte (the name would end there, the rest of it unread), a last byte
+// that is not 0, or bytes that are no UTF-8.
+bool decode_name(const Vector<uint8_t> &p_bytes, uint32_t p_len, String &r_name) {
+	const uint8_t *bytes = &p_bytes[0];
+	if (p_len == 0 || memchr(bytes, 0, p_len) != bytes + p_len - 1) {
+		return false;
+	}
+	return !r_name.parse_utf8((const char *)bytes);
+}
+
 // Opens the id's file for descrambled reading and checks its magic and path
 // length, leaving the position behind the path.
 Error open_object_file(FileAccess *f, const String &p_file) {
@@ -476,8 +488,8 @@ void IAPI_DB_File::scan_directory() {
 		f->get_buffer(&tmpbuf[0], (int32_t)len);
 		// A cut file reads as zeros, which would pass for a terminated path.
 		ERR_CONTINUE(f->eof_reached());
-		ERR_CONTINUE(tmpbuf[len-1]!=0);
-		String path = String::utf8((const char *)&tmpbuf[0]);
+		String path;
+		ERR_CONTINUE(!decode_name(tmpbuf, len, path));
 
 		folder->id_to_path.set(id, path);
 		// Two files claiming one path: the larger id holds it, whatever order
@@ -610,8 +622,9 @@ Error IAPI_DB_File::get_type(int p_id, String &r_type) {
 	ERR_FAIL_COND_V(tmpbuf.resize((int)len) != OK, ERR_OUT_OF_MEMORY);
 	f->get_buffer(&tmpbuf[0], (int32_t)len);
 	ERR_FAIL_COND_V(f->eof_reached(), ERR_FILE_CORRUPT);
-	ERR_FAIL_COND_V(tmpbuf[len-1]!=0, ERR_FILE_CORRUPT);
-	r_type = String::utf8((const char *)&tmpbuf[0]);
+	String type;
+	ERR_FAIL_COND_V(!decode_name(tmpbuf, len, type), ERR_FILE_CORRUPT);
+	r_type = type;
 	return OK;
 }
 

@@ -473,6 +473,13 @@ Error SQL_Client_SQLite::cursor_get_column(int p_column, Variant &r_value) {
 			break;
 		case SQLITE_TEXT: {
 			const char *text = (const char *)sqlite3_column_text(statement, p_column);
+			// A text of the file that holds a 0 byte would end there, the rest
+			// of it unread: the row is damaged.
+			int length = sqlite3_column_bytes(statement, p_column);
+			if (text && length > 0 && memchr(text, 0, (size_t)length)) {
+				ERR_PRINT("A stored text holds a 0 byte before its end: the row is damaged.");
+				return ERR_FILE_CORRUPT;
+			}
 			r_value = Variant(text ? String::utf8(text) : String());
 		} break;
 		case SQLITE_BLOB: {

@@ -309,10 +309,37 @@ void write_elements_whole(const DVector<T> &p_array, Sink &p_sink, WriteAll p_wr
 	}
 }
 
+// Whether a stored image's pixel block fits its size and format: the rows
+// alone (as a PNG load gives them), or for the indexed formats the rows and
+// the palette block behind them (as the sizing operations give them). An
+// image whose sizes were refused (0 x 0, a block kept from before) holds no
+// pixels and reads as the empty image.
+bool image_block_fits(uint32_t p_width, uint32_t p_height, int p_format, uint32_t p_bytes) {
+	if (p_width == 0 && p_height == 0) {
+		return true;
+	}
+	if (p_width < 1 || p_width > Image::MAX_WIDTH || p_height < 1 || p_height > Image::MAX_HEIGHT) {
+		return false;
+	}
+	Image::Format format = (Image::Format)p_format;
+	int rows = Image::get_pixel_data_size((int)p_width, (int)p_height, format);
+	int palette = Image::get_format_palette_size(format);
+	return p_bytes == (uint32_t)rows || (palette > 0 && p_bytes == (uint32_t)(rows + palette));
+}
+
 template <class Sink>
 void write_image(Sink &p_sink, const Image &p_image) {
 	int format = (int)p_image.get_format();
 	if (p_image.empty() || format < 0 || format >= image_format_count) {
+		p_sink.string(empty_image_name);
+		return;
+	}
+	// A block of another size (a script's, given to the image with its
+	// pixels) would be read back as damage: the value is refused.
+	if (!image_block_fits((uint32_t)p_image.get_width(), (uint32_t)p_image.get_height(), format, (uint32_t)p_image.get_data().size())) {
+		p_sink.flush();
+		ERR_PRINT("Image whose pixel block does not fit its size and format: written as the empty image.");
+		VariantSerialize::count_write_refusal();
 		p_sink.string(empty_image_name);
 		return;
 	}
@@ -542,20 +569,26 @@ Error read_image(Deserializer *p_deserializer, Variant &r_variant) {
 	if (p_deserializer->get_error() != OK) {
 		return p_deserializer->get_error();
 	}
+	if (size > 0 && !count_fits(p_deserializer, size, 1)) {
+		return p_deserializer->get_error();
+	}
+	// A size or format that no longer fits the pixel block is damage: the
+	// image would come back of another shape, or empty.
+	if (!image_block_fits(width, height, format, size)) {
+		ERR_PRINT("Invalid Image Size");
+		return ERR_INVALID_DATA;
+	}
 	DVector<uint8_t> data;
 	if (size > 0) {
-		if (!count_fits(p_deserializer, size, 1)) {
-			return p_deserializer->get_error();
-		}
 		if (!read_elements(p_deserializer, size, data, [p_deserializer](uint8_t &r_byte) { r_byte = p_deserializer->get_uint8(); })) {
 			return p_deserializer->get_error();
 		}
 	}
-	// Sizes outside 1 to 4096, or too few bytes for them, give the empty image
-	// (the image reports it). Stored sizes above 2^31 stay out of range.
-	int w = width > (uint32_t)INT32_MAX ? -1 : (int)width;
-	int h = height > (uint32_t)INT32_MAX ? -1 : (int)height;
-	r_variant.set_image(Image(w, h, (Image::Format)format, data));
+	if (width == 0) {
+		r_variant.set_image(Image()); // an image whose sizes were refused
+		return OK;
+	}
+	r_variant.set_image(Image((int)width, (int)height, (Image::Format)format, data));
 	return OK;
 }
 

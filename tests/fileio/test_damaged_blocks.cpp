@@ -14,6 +14,8 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
 #include "fileio/sql_client_sqlite.h"
+#include "fileio/variant_serialize.h"
+#include "os/access_owner.h"
 #include "fileio/sqlite_db_test.h"
 #include "fileio/test_serializer_files.h"
 #include "support/damaged_copies.h"
@@ -259,6 +261,37 @@ TEST_F(DamagedFileDB, ANameThatDoesNotDecodeIsDamageWhileARenamedOneLosesOnlyIts
 	expect_time_renamed(obj);
 }
 
+// The name "time" with its last letter set to 0 would read as "tim", its
+// value lost; the type name of the file's head likewise.
+TEST_F(DamagedFileDB, AZeroInsideAStoredNameIsDamage) {
+	ObjectFile file = save_record();
+	size_t time = test_support::unique_offset(file.bytes, text_field("time", false));
+	size_t type = test_support::unique_offset(file.bytes, header_name("SizedData"));
+	ASSERT_NE(time, std::string::npos);
+	ASSERT_NE(type, std::string::npos);
+	// (A load into a given object reads the block alone; the store asks the
+	// type first.)
+	const struct Case {
+		const char *what;
+		size_t at;
+		Error load, type;
+	} cases[] = {
+		{ "a property name's last letter", time + 4 + 3, ERR_FILE_CORRUPT, OK },
+		{ "a property name's first letter", time + 4, ERR_FILE_CORRUPT, OK },
+		{ "the type name's last letter", type + 4 + 8, OK, ERR_FILE_CORRUPT },
+		{ "the type name's terminator moved forward", type + 4 + 5, OK, ERR_FILE_CORRUPT },
+	};
+	for (const Case &c : cases) {
+		write_file(object_path(), scramble(with_byte(file.bytes, c.at, 0)));
+		IAPIRef obj;
+		EXPECT_EQ(load_into(obj), c.load) << c.what;
+		String type_name;
+		ReportCapture reports;
+		EXPECT_EQ(db->get_type(id, type_name), c.type) << c.what;
+		EXPECT_TRUE(store->load(id).is_null()) << c.what;
+	}
+}
+
 TEST_F(DamagedFileDB, AnEndMarkerBeforeEitherBlocksEndIsDamage) {
 	ObjectFile file = save_record();
 	// The first name's length set to 0: an end marker that the block's other
@@ -348,6 +381,35 @@ TEST_F(DamagedSqlDB, ANameThatDoesNotDecodeIsDamageWhileARenamedOneLosesOnlyItsV
 	set_blob("data", with_byte(data.bytes, second_letter, 0x41));
 	ASSERT_EQ(load_into(obj), OK) << "a name renamed to another valid one";
 	expect_time_renamed(obj);
+}
+
+// The name "time" with a letter set to 0 (a 0 before the last counted byte
+// of the memory form), or its terminator set to a letter; a type column
+// whose text holds a 0.
+TEST_F(DamagedSqlDB, AZeroInsideAStoredNameOrAMissingTerminatorIsDamage) {
+	Block data = save_record().second;
+	size_t time = test_support::unique_offset(data.bytes, text_field("time", true));
+	ASSERT_NE(time, std::string::npos);
+	const struct Case {
+		const char *what;
+		size_t at;
+		uint8_t value;
+	} cases[] = {
+		{ "the last letter set to 0", time + 4 + 3, 0 },
+		{ "the first letter set to 0", time + 4, 0 },
+		{ "the terminator set to a letter", time + 4 + 4, 'e' },
+	};
+	for (const Case &c : cases) {
+		set_blob("data", with_byte(data.bytes, c.at, c.value));
+		IAPIRef obj;
+		EXPECT_EQ(load_into(obj), ERR_FILE_CORRUPT) << c.what;
+	}
+	set_blob("data", data.bytes);
+	tool("UPDATE objects SET type=CAST(x'53697A6564004461746161' AS TEXT)");
+	EXPECT_EQ(tool("SELECT length(CAST(type AS BLOB)) FROM objects"), "11\n");
+	String type_name;
+	ReportCapture reports;
+	EXPECT_EQ(db->get_type(id, type_name), ERR_FILE_CORRUPT) << "a type text holding a 0";
 }
 
 // A row whose blob the database holds as zeros (a zero blob, as a WAL frame
@@ -505,6 +567,94 @@ TEST(DamagedTexts, BytesThatAreNoUTF8FailTheStreamInBothForms) {
 				memdelete(f);
 			}
 		}
+	}
+}
+
+// An image's stored size and format against its pixel block: the engine
+// holds the rows alone (a PNG's) or, in the indexed formats, the rows and
+// the palette block; an image whose sizes were refused is 0 x 0 and reads as
+// the empty image. Anything else is damage.
+TEST(DamagedImages, ASizeOrFormatThatDoesNotFitThePixelBlockIsDamage) {
+	const struct Case {
+		const char *what;
+		const char *format;
+		uint32_t width, height, bytes;
+		Error answer;
+		int read_width, read_height;
+	} cases[] = {
+		{ "2x2 rgba, 16 bytes", "rgba", 2, 2, 16, OK, 2, 2 },
+		{ "the width 2 -> 1", "rgba", 1, 2, 16, ERR_INVALID_DATA, 0, 0 },
+		{ "the width 2 -> 3", "rgba", 3, 2, 16, ERR_INVALID_DATA, 0, 0 },
+		{ "the height 2 -> 0", "rgba", 2, 0, 16, ERR_INVALID_DATA, 0, 0 },
+		{ "the width past 4096", "grayscale", 8192, 1, 8192, ERR_INVALID_DATA, 0, 0 },
+		{ "the format rgba -> rgb", "rgb", 2, 2, 16, ERR_INVALID_DATA, 0, 0 },
+		{ "a byte fewer", "rgba", 2, 2, 15, ERR_INVALID_DATA, 0, 0 },
+		{ "no pixels at all", "rgba", 2, 2, 0, ERR_INVALID_DATA, 0, 0 },
+		{ "indexed rows alone", "indexed", 2, 2, 4, OK, 2, 2 },
+		{ "indexed rows and palette", "indexed", 2, 2, 4 + 768, OK, 2, 2 },
+		{ "indexed_alpha rows and palette", "indexed_alpha", 2, 2, 4 + 1024, OK, 2, 2 },
+		{ "indexed rows and a palette of the other format", "indexed", 2, 2, 4 + 1024, ERR_INVALID_DATA, 0, 0 },
+		{ "a refused size keeps its old block", "grayscale", 0, 0, 3, OK, 0, 0 },
+	};
+	for (bool memory : { true, false }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(memory ? "memory form, " : "file form, ") + c.what);
+			std::string bytes = std::string(1, (char)Variant::IMAGE) + text_field(c.format, memory) + u32_text(c.width) + u32_text(c.height) +
+					u32_text(c.bytes) + std::string(c.bytes, '\x11') + std::string(1, (char)Variant::INT) + u32_text(5);
+			TempFolder folder;
+			FileAccessPosix::set_as_default();
+			std::string path = folder / "image";
+			write_file(path, bytes);
+			FileAccessRef f(FileAccess::create());
+			ASSERT_EQ(f->open(ustr(path), FileAccess::READ), OK);
+			DeserializerBuffer buffer((const uint8_t *)bytes.data(), (int)bytes.size());
+			Deserializer_File file(f.get());
+			Deserializer &stream = memory ? (Deserializer &)buffer : (Deserializer &)file;
+			Variant value("kept");
+			ReportCapture reports;
+			Error err = value.deserialize(&stream);
+			if (c.answer != OK) {
+				EXPECT_NE(err, OK);
+				EXPECT_EQ(stream.get_error(), c.answer);
+				EXPECT_EQ(str(value.get_string()), "kept");
+				EXPECT_EQ(reports.texts(), std::vector<std::string>{ "Invalid Image Size" });
+				continue;
+			}
+			ASSERT_EQ(err, OK);
+			ASSERT_EQ(value.get_type(), Variant::IMAGE);
+			EXPECT_EQ(value.get_image().get_width(), c.read_width);
+			EXPECT_EQ(value.get_image().get_height(), c.read_height);
+			Variant after;
+			EXPECT_EQ(after.deserialize(&stream), OK) << "the value after the image";
+			EXPECT_EQ(after.get_int(), 5);
+		}
+	}
+}
+
+// A pixel block of another size than the image's (a script may hand one
+// over with the pixels) would be read back as damage: the value is written
+// as the empty image and counted as refused, so the save that holds it fails.
+TEST(DamagedImages, AnImageWhoseBlockDoesNotFitIsRefusedOnWriting) {
+	DVector<uint8_t> pixels;
+	for (int i = 0; i < 7; i++) {
+		pixels.push_back((uint8_t)i);
+	}
+	const struct Case {
+		const char *what;
+		Image image;
+		bool refused;
+	} cases[] = {
+		{ "a 2x2 grayscale image of 7 bytes", Image(2, 2, Image::FORMAT_GRAYSCALE, pixels), true },
+		{ "a 2x2 grayscale image sized by the image", Image(2, 2, Image::FORMAT_GRAYSCALE), false },
+		{ "a 2x2 indexed image sized by the image", Image(2, 2, Image::FORMAT_INDEXED), false },
+	};
+	for (const Case &c : cases) {
+		uint32_t refusals = VariantSerialize::get_write_refusals();
+		ReportCapture reports;
+		Bytes bytes = memory_bytes(Variant(c.image));
+		EXPECT_EQ(VariantSerialize::get_write_refusals(), refusals + (c.refused ? 1 : 0)) << c.what;
+		Bytes empty = Bytes{ (uint8_t)Variant::IMAGE } + test_files::mstr("empty");
+		EXPECT_EQ(bytes == empty, c.refused) << c.what;
 	}
 }
 

@@ -104,21 +104,35 @@ TEST(DeserializerBufferFailures, StringLongerThanTheRestIsRefusedAfterItsLength)
 	}
 }
 
-TEST(DeserializerBufferFailures, StringStopsAtItsFirstZeroButSkipsAllItsBytes) {
+// The text would end at the 0, the letters after it skipped unread.
+TEST(DeserializerBufferFailures, AZeroBeforeAStringsLastCountedByteIsDamageAndAllItsBytesAreSkipped) {
 	Bytes bytes = { 6, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 0, 0x2A };
 	DeserializerBuffer d(bytes.data(), (int)bytes.size());
-	EXPECT_TRUE(d.get_string() == "ab");
+	ReportCapture capture;
+	EXPECT_TRUE(d.get_string() == "");
+	EXPECT_EQ(d.get_error(), ERR_INVALID_DATA);
 	EXPECT_EQ(d.get_uint8(), 0x2A);
-	EXPECT_EQ(d.get_error(), OK);
+	EXPECT_EQ(capture.single(), "A stored text holds a 0 byte before its counted end, or lacks its terminator: the stream is damaged.");
 }
 
-TEST(DeserializerBufferFailures, StringWithoutTerminatorNeverReadsPastItsBytes) {
+TEST(DeserializerBufferFailures, AStringWithoutItsTerminatorIsDamageAndNeverReadsPastItsBytes) {
 	// The byte after the counted text is not 0 either: it must not be taken in.
-	Bytes bytes = { 3, 0, 0, 0, 'a', 'b', 'c', 'X' };
-	DeserializerBuffer d(bytes.data(), (int)bytes.size());
-	EXPECT_TRUE(d.get_string() == "abc");
-	EXPECT_EQ(d.get_bytes_left(), 1u);
-	EXPECT_EQ(d.get_uint8(), 'X');
+	const struct Case {
+		const char *what;
+		Bytes bytes;
+		uint32_t left;
+	} cases[] = {
+		{ "the last counted byte not 0", { 3, 0, 0, 0, 'a', 'b', 'c', 'X' }, 1 },
+		{ "a count of 0, with no room for the 0", { 0, 0, 0, 0, 'X' }, 1 },
+	};
+	for (const Case &c : cases) {
+		DeserializerBuffer d(c.bytes.data(), (int)c.bytes.size());
+		ReportCapture capture;
+		EXPECT_TRUE(d.get_string() == "") << c.what;
+		EXPECT_EQ(d.get_error(), ERR_INVALID_DATA) << c.what;
+		EXPECT_EQ(d.get_bytes_left(), c.left) << c.what;
+		EXPECT_EQ(d.get_uint8(), 'X') << c.what;
+	}
 }
 
 namespace {

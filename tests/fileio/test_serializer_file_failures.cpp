@@ -116,11 +116,24 @@ TEST_F(FileStreamTest, StringsOfAnyLengthFollowEachOther) {
 	EXPECT_EQ(d.get_error(), OK);
 }
 
-TEST_F(FileStreamTest, StringStopsAtAZeroInsideIt) {
-	open_with({ 3, 0, 0, 0, 'a', 0, 'b', 0x2A });
-	Deserializer_File d(&file);
-	EXPECT_TRUE(d.get_string() == "a");
-	EXPECT_EQ(d.get_uint8(), 0x2A);
+// The form has no terminator: a 0 among the counted bytes would end the
+// text there, the rest of its bytes skipped unread.
+TEST_F(FileStreamTest, AZeroInsideAStringIsDamageAndAllItsBytesAreSkipped) {
+	const Bytes cases[] = {
+		{ 3, 0, 0, 0, 'a', 0, 'b', 0x2A },
+		{ 3, 0, 0, 0, 'a', 'b', 0, 0x2A },
+		{ 1, 0, 0, 0, 0, 0x2A },
+	};
+	for (const Bytes &bytes : cases) {
+		open_with(bytes);
+		Deserializer_File d(&file);
+		ReportCapture capture;
+		EXPECT_TRUE(d.get_string() == "") << bytes.size();
+		EXPECT_EQ(d.get_error(), ERR_FILE_CORRUPT) << bytes.size();
+		EXPECT_EQ(d.get_uint8(), 0x2A) << bytes.size();
+		EXPECT_EQ(capture.single(), "A stored text holds a 0 byte before its counted end, or lacks its terminator: the stream is damaged.");
+		file.close();
+	}
 }
 
 TEST_F(FileStreamTest, ReadingPastTheEndMarksTheStreamCorrupt) {

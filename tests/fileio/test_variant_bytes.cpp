@@ -305,14 +305,14 @@ TEST_F(VariantBytes, ImagesComeBackWithTheirSizeFormatAndPixels) {
 	EXPECT_EQ(image.get_pixel(2, 1).to_32(), px.to_32());
 }
 
-TEST_F(VariantBytes, AnImageOutsideTheSizeLimitsReadsAsTheEmptyImage) {
+// No image the engine holds has such a size: the stored one is damaged.
+TEST_F(VariantBytes, AnImageOutsideTheSizeLimitsIsDamage) {
 	ReportCapture capture;
-	Bytes bytes = Bytes{ 0x46 } + mstr("grayscale") + u32(5000) + u32(1) + u32(2) + Bytes{ 1, 2 };
-	Variant value;
-	ASSERT_EQ(read_memory(bytes, value), OK);
-	EXPECT_EQ(value.get_type(), Variant::IMAGE);
-	EXPECT_TRUE(value.get_image().empty());
-	EXPECT_EQ(capture.single(), "Index p_width-1 out of size (MAX_WIDTH).");
+	Bytes bytes = Bytes{ 0x46 } + mstr("grayscale") + u32(5000) + u32(1) + u32(5000) + Bytes(5000, 1);
+	Variant value("kept");
+	EXPECT_EQ(read_memory(bytes, value), ERR_INVALID_DATA);
+	EXPECT_EQ(str(value.get_string()), "kept");
+	EXPECT_EQ(capture.single(), "Invalid Image Size");
 }
 
 TEST_F(VariantBytes, TheStreamsHandValuesToTheByteForm) {

@@ -235,17 +235,23 @@ local function hex_of(text)
   return (text:gsub('.', function(ch) return string.format('%02x', string.byte(ch)) end))
 end
 
-local function file_text(path)
-  local f = assert(io.open(path, 'rb'))
-  local text = f:read('*a')
-  f:close()
-  return text
+-- A map service client whose last reply holds the map record's bytes,
+-- through the test peer's raw reply on the port.
+-- A map service's reply holds the map in the memory form, as a local map
+-- record does: the record's bytes, taken from the record at the path.
+local function map_reply_bytes(local_path)
+  local vf = VariantFile()
+  assert(vf:load(local_path) == 0)
+  local map = vf:get('map')
+  local bytes = {}
+  for i = 0, map:size() - 1 do
+    bytes[#bytes + 1] = string.char(map:array_get_byte(i))
+  end
+  return table.concat(bytes)
 end
 
--- A map service client whose last reply holds the map file's bytes, through
--- the test peer's raw reply on the port.
-function client_holding(map_path, port)
-  local bytes = file_text(map_path)
+function client_holding(local_path, port)
+  local bytes = map_reply_bytes(local_path)
   local reply = 'HTTP/1.0 200 OK\r\nContent-Length: ' .. #bytes .. '\r\n\r\n' .. bytes
   local client = Quorvel.MapServer('127.0.0.1', port)
   assert(client:request_get('/raw?' .. hex_of(reply)) == 0)
@@ -274,7 +280,7 @@ function prepare_failing_loads(port)
   local a = pack_map():serialize_to_file(prepared.map_file) assert(a == 0, "map " .. a)
   prepared.local_map = path_of('raising_local')
   assert(store_locally(pack_map(), prepared.local_map) == 0)
-  server = client_holding(prepared.map_file, port)
+  server = client_holding(prepared.local_map, port)
 
   prepared.variant_file = path_of('raising.vf')
   local vf = VariantFile()
