@@ -93,6 +93,14 @@ void visit_every_damaged_copy(const std::string &p_whole, Visit p_visit) {
 	}
 }
 
+// The copies of visit_every_damaged_copy, gathered, for a sweep small enough
+// to hold them all.
+inline std::vector<DamagedCopy> damaged_copies_everywhere(const std::string &p_whole) {
+	std::vector<DamagedCopy> copies;
+	visit_every_damaged_copy(p_whole, [&copies](const DamagedCopy &p_copy) { copies.push_back(p_copy); });
+	return copies;
+}
+
 // A sweep's tally: the copies that answered OK with less than they held, the
 // first few of them named in its text.
 struct Losses {
