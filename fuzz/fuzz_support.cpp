@@ -333,6 +333,41 @@ Bytes early_end_marker(const Bytes &p_bytes, const std::string &p_name, bool p_m
 	return splice(p_bytes, field, damaged);
 }
 
+Bytes zero_in_name(const Bytes &p_bytes, const std::string &p_name, bool p_memory) {
+	Bytes field = name_field(p_name, p_memory);
+	Bytes damaged = field;
+	if (!p_name.empty()) {
+		damaged[4 + p_name.size() - 1] = 0;
+	}
+	return splice(p_bytes, field, damaged);
+}
+
+namespace {
+
+Variant small_image() {
+	DVector<uint8_t> pixels;
+	for (int i = 0; i < 16; i++) {
+		pixels.push_back((uint8_t)(i * 16));
+	}
+	return Variant(Image(2, 2, Image::FORMAT_RGBA, pixels));
+}
+
+} // namespace
+
+Bytes image_form(Bytes (*p_form)(const Variant &)) {
+	return p_form(small_image());
+}
+
+Bytes narrowed_image_form(Bytes (*p_form)(const Variant &), bool p_memory) {
+	Bytes field = name_field("rgba", p_memory);
+	Bytes width = { 2, 0, 0, 0 };
+	Bytes narrowed = { 1, 0, 0, 0 };
+	field.insert(field.end(), width.begin(), width.end());
+	Bytes damaged = name_field("rgba", p_memory);
+	damaged.insert(damaged.end(), narrowed.begin(), narrowed.end());
+	return splice(image_form(p_form), field, damaged);
+}
+
 void write_value_seeds(SeedWriter &p_writer, Bytes (*p_form)(const Variant &)) {
 	std::vector<Variant> values = sample_values();
 	for (size_t i = 0; i < values.size(); i++) {

@@ -101,6 +101,13 @@ Bytes name_field(const std::string &p_name, bool p_memory);
 // set to 0, an end marker before the block's end.
 Bytes undecodable_name(const Bytes &p_bytes, const std::string &p_name, bool p_memory);
 Bytes early_end_marker(const Bytes &p_bytes, const std::string &p_name, bool p_memory);
+// p_bytes with the last letter of the first name field of p_name set to 0,
+// a text that would end before its counted end.
+Bytes zero_in_name(const Bytes &p_bytes, const std::string &p_name, bool p_memory);
+// A 2 x 2 RGBA image in the form, and the same with its width set to 1: a
+// size that no longer fits the pixel block.
+Bytes image_form(Bytes (*p_form)(const Variant &));
+Bytes narrowed_image_form(Bytes (*p_form)(const Variant &), bool p_memory);
 
 // The PNG with every chunk's checksum made right, so that the fuzzer's
 // changes reach the chunk readers instead of stopping at libpng's CRC check.

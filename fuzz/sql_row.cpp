@@ -89,6 +89,8 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	fuzz::Bytes two = saved_row(fuzz::bag_of({ Variant(3), Variant("Cavern") }), "/two");
 	p_writer.seed("name_not_utf8", fuzz::undecodable_name(two, "v0", true));
 	p_writer.seed("end_marker_early", fuzz::early_end_marker(two, "v0", true));
+	// A 0 before a name's counted end.
+	p_writer.seed("zero_in_name", fuzz::zero_in_name(two, "v0", true));
 	// Saved with one reference, which is then replaced by the long array.
 	p_writer.repro("references_past_the_object_slots",
 			fuzz::splice(saved_row(fuzz::bag_of(std::vector<Variant>(1, fuzz::stored_references(1, stored_id))), "/many_refs"),

@@ -35,6 +35,9 @@ void kestrin_fuzz_init() {
 void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	fuzz::write_value_seeds(p_writer, fuzz::file_form);
 	p_writer.seed("block_serialize", block_form(fuzz::bag_of(fuzz::sample_values())));
+	// A 0 inside a name, and an image narrower than its pixels.
+	p_writer.seed("zero_in_name", fuzz::zero_in_name(block_form(fuzz::bag_of(fuzz::sample_values())), "v0", false));
+	p_writer.seed("narrowed_image", fuzz::narrowed_image_form(fuzz::file_form, false));
 	p_writer.repro("references_past_the_object_slots", fuzz::stored_references_form(fuzz::file_form, 32800));
 }
 

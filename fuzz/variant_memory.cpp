@@ -27,6 +27,9 @@ void kestrin_fuzz_seeds(fuzz::SeedWriter &p_writer) {
 	IAPIRef bag = fuzz::bag_of(fuzz::sample_values());
 	p_writer.seed("block_database", block_form(bag, IAPI::PropertyInfo::USAGE_DATABASE));
 	p_writer.seed("block_serialize", block_form(bag, IAPI::PropertyInfo::USAGE_SERIALIZE));
+	// A 0 before a name's counted end, and an image narrower than its pixels.
+	p_writer.seed("zero_in_name", fuzz::zero_in_name(block_form(bag, IAPI::PropertyInfo::USAGE_SERIALIZE), "v0", true));
+	p_writer.seed("narrowed_image", fuzz::narrowed_image_form(fuzz::memory_form, true));
 	// Each reference loads the stored object anew: more of them than there are
 	// object slots.
 	p_writer.repro("references_past_the_object_slots", fuzz::stored_references_form(fuzz::memory_form, 32800));
