@@ -52,15 +52,48 @@ public:
 	ItemPlacing &operator=(const ItemPlacing &) = delete;
 };
 
-// An item out of the map, whose scene then leaves its parent: also when a
-// Lua error unwinds the clearing of its script before.
+// Whether each axis of a place fits the 8 bits an item key gives it.
+bool fits_item_key(int p_floor, int p_column, int p_row) {
+	return p_floor >= 0 && p_floor <= 0xFF && p_column >= 0 && p_column <= 0xFF && p_row >= 0 && p_row <= 0xFF;
+}
+
+// Whether the scene is the one the map stores at the place the scene holds:
+// a script that its leaving ran may have put it back.
+bool is_stored(const Map &p_map, const IRef<MapItemScene> &p_node) {
+	Vector3 at = p_node->get_position();
+	int floor = (int)at.y, column = (int)at.x, row = (int)at.z;
+	if (!fits_item_key(floor, column, row)) {
+		return false;
+	}
+	const std::map<ItemMapPosition, Item> &items = p_map.get_item_map();
+	std::map<ItemMapPosition, Item>::const_iterator it = items.find(Map::item_pos(floor, column, row));
+	return it != items.end() && it->second.node == p_node;
+}
+
+// A scene out of the map's table is at no place and of no map, unless a
+// script has put it back meanwhile or placed it in another map.
+void unplace(const Map &p_map, const IRef<MapItemScene> &p_node) {
+	if (is_stored(p_map, p_node)) {
+		return;
+	}
+	IRef<Map> of = p_node->get_map();
+	if (!of.is_null() && of.ptr() != &p_map) {
+		return;
+	}
+	p_node->set_position(-1, -1, -1, 0);
+	p_node->set_map(IRef<Map>());
+}
+
+// An item out of the map, whose scene then leaves its parent and is
+// unplaced: also when a Lua error unwinds the clearing of its script before.
 class ItemLeaving {
+	const Map &map;
 	IRef<MapItemScene> node;
 	bool left = false;
 
 public:
-	explicit ItemLeaving(const IRef<MapItemScene> &p_node) :
-			node(p_node) {}
+	ItemLeaving(const Map &p_map, const IRef<MapItemScene> &p_node) :
+			map(p_map), node(p_node) {}
 	void leave() {
 		left = true;
 		IRef<Node> parent = node->get_parent();
@@ -72,9 +105,90 @@ public:
 		if (!left) {
 			leave_item_parent(node->get_parent(), node);
 		}
+		unplace(map, node);
 	}
 	ItemLeaving(const ItemLeaving &) = delete;
 	ItemLeaving &operator=(const ItemLeaving &) = delete;
+};
+
+// What clear takes out: the items of the table, and every child of the item
+// parent, from the last to the first. Each leaves its parent, then its script
+// is detached; the items' scenes leave their parents wherever they hang
+// (under an earlier item parent, or one they had when added), and are
+// unplaced. Should a Lua error (raised by a script that a leaving or a
+// detaching runs) unwind the clearing, the rest is taken out all the same,
+// with the scripts it runs called protected and their errors waiting for the
+// running script: no item is left half out. A scene that a script has put
+// back in the map meanwhile stays where it was put.
+class ItemsClearing {
+	const Map &map;
+	std::map<ItemMapPosition, Item> taken;
+	IRef<Node> parent;
+	int next_child = -1; // the index of the item parent's child that leaves next
+	std::map<ItemMapPosition, Item>::iterator next_item;
+	bool finished = false;
+
+	bool stays(const IRef<Node> &p_child) const {
+		MapItemScene *scene = dynamic_cast<MapItemScene *>(p_child.ptr());
+		return scene && is_stored(map, IRef<MapItemScene>(scene));
+	}
+	// Takes out what is left, each child and scene before its script is detached.
+	void take_out() {
+		while (!parent.is_null() && next_child >= 0) {
+			int i = next_child--;
+			if (i >= parent->get_child_count()) {
+				continue; // a removed child's script took others with it
+			}
+			IRef<Node> child = parent->get_child_by_index(i);
+			if (child.is_null() || stays(child)) {
+				continue;
+			}
+			parent->remove_child(child);
+			// Detaches a script attached to the scene.
+			child->set("script", Variant());
+		}
+		while (next_item != taken.end()) {
+			IRef<MapItemScene> node = next_item->second.node;
+			++next_item;
+			if (node.is_null() || is_stored(map, node)) {
+				continue;
+			}
+			IRef<Node> hung = node->get_parent();
+			if (hung.is_null()) {
+				continue;
+			}
+			hung->remove_child(IRef<Node>(node));
+			node->set("script", Variant());
+		}
+	}
+
+public:
+	// Takes the items out of p_items, which is left empty.
+	ItemsClearing(const Map &p_map, std::map<ItemMapPosition, Item> &p_items, const IRef<Node> &p_parent) :
+			map(p_map), parent(p_parent) {
+		taken.swap(p_items);
+		next_item = taken.begin();
+		if (!parent.is_null()) {
+			next_child = parent->get_child_count() - 1;
+		}
+	}
+	void run() {
+		take_out();
+		finished = true;
+	}
+	~ItemsClearing() {
+		if (!finished) {
+			NoRaiseScope no_raise;
+			take_out();
+		}
+		for (const auto &entry : taken) {
+			if (!entry.second.node.is_null()) {
+				unplace(map, entry.second.node);
+			}
+		}
+	}
+	ItemsClearing(const ItemsClearing &) = delete;
+	ItemsClearing &operator=(const ItemsClearing &) = delete;
 };
 
 // A length that positions are divided by and multiplied with: finite and positive.
@@ -125,11 +239,6 @@ public:
 	IObjShared *get_ishared() const override { return nullptr; }
 	bool has_slot(const IObj *p_object) const { return get_iobjshared(p_object) != nullptr; }
 };
-
-// Whether each axis of a place fits the 8 bits an item key gives it.
-bool fits_item_key(int p_floor, int p_column, int p_row) {
-	return p_floor >= 0 && p_floor <= 0xFF && p_column >= 0 && p_column <= 0xFF && p_row >= 0 && p_row <= 0xFF;
-}
 
 } // namespace
 
@@ -212,32 +321,18 @@ void Map::clear() {
 			floors[i]->clear();
 		}
 	}
-	{
-		// Released outside the table: a scene's teardown may run script code.
-		std::map<ItemMapPosition, Item> old;
-		old.swap(item_map);
-	}
-	if (!item_parent.is_null()) {
-		IRef<Node> parent = item_parent;
-		for (int i = parent->get_child_count() - 1; i >= 0; i--) {
-			if (i >= parent->get_child_count()) {
-				continue; // a removed child's script took others with it
-			}
-			IRef<Node> child = parent->get_child_by_index(i);
-			if (child.is_null()) {
-				continue;
-			}
-			parent->remove_child(child);
-			// Detaches a script attached to the item's scene.
-			child->set("script", Variant());
-		}
-	}
+	// Everything but the items' leaving first: that runs script code, which
+	// may add items again (counted from an empty budget) or raise.
 	id = -1;
 	edit.total_used_points = 0;
 	description = "";
 	name = "";
 	song = "";
 	bundles.clear();
+	// The table is emptied before any script code runs on the scenes, and
+	// its items are released after they left.
+	ItemsClearing clearing(*this, item_map, item_parent);
+	clearing.run();
 }
 
 /* Floors and cells */
@@ -444,7 +539,7 @@ void Map::remove_item(int p_floor, int p_column, int p_row) {
 	if (node.is_null()) {
 		return;
 	}
-	ItemLeaving leaving(node);
+	ItemLeaving leaving(*this, node);
 	node->set("script", Variant(String()));
 	leaving.leave();
 }

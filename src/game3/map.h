@@ -190,9 +190,11 @@ public:
 	// Leaves the map without floors (their storage is kept for reuse).
 	void delete_floors();
 	// Empties the map for another to be loaded into it: no script, no cells,
-	// no item scenes under the item parent, no bundles, id -1, no name,
-	// description or song, budget 0. The size, skybox, next level id, registry
-	// and the rest of the editor state stay.
+	// no items (their scenes out of whatever parent they hang under, at no
+	// place and of no map), no other children of the item parent, no
+	// bundles, id -1, no name, description or song, budget 0. The size,
+	// skybox, next level id, registry and the rest of the editor state stay.
+	// A script error that a scene's leaving raises ends no part of it early.
 	void clear();
 	float get_floor_height() const { return floor_height; }
 	float get_cell_size() const { return cell_size; }
@@ -324,7 +326,8 @@ public:
 	// refused. Without an item parent the item is kept but hangs nowhere.
 	void add_item(int p_floor, int p_column, int p_row, Item &p_item, const Variant &p_param_names = Variant(),
 			const Variant &p_param_values = Variant());
-	// Detaches the item's script and its scene; nothing without an item.
+	// Detaches the item's script and its scene, which is then at no place
+	// and of no map; nothing without an item.
 	void remove_item(int p_floor, int p_column, int p_row);
 	// Places beyond 0..255 on an axis hold no item (they would alias another key).
 	bool has_item(int p_floor, int p_column, int p_row) const;

@@ -1,4 +1,4 @@
-// An item scene's design display that a script error cuts short (the n-th allocation or finaliser of a round raising once in the nodes' setters, swept over the round) is applied whole by the item's next call, whichever mode that call is in; and an item whose adding the error cuts short is left in the map whole or not at all.
+// An item scene's design display that a script error cuts short (the n-th allocation or finaliser of a round raising once in the nodes' setters, swept over the round) is applied whole by the item's next call, whichever mode that call is in; and an item that the error cuts short being added, removed or cleared is left in the map whole or wholly out of it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,10 +27,12 @@ protected:
 			lua_setglobal(L, name);
 		}
 	}
-	// The map and its items go in the collections before the state closes,
-	// and the state before the store its objects live in.
+	// The map, its items and their parents go in the collections before the
+	// state closes (also after a failed assertion), and the state before the
+	// store its objects live in.
 	void TearDown() override {
-		lua_test::close_state(manager, L, "map, items, current, below, above = nil, nil, nil, nil, nil");
+		lua_test::close_state(manager, L,
+				"map, items, current, below, above, parent, second_parent, other, receiver = nil, nil, nil, nil, nil, nil, nil, nil, nil");
 		ItemTest::TearDown();
 	}
 
@@ -76,22 +78,62 @@ TEST_F(ItemDisplaySweep, ADisplayCutShortByAnErrorIsAppliedWholeByTheNextCall) {
 	}
 }
 
-// An item whose adding a script error cuts short (the error swept over every
-// point of a round of adds and removes, in play and design mode, where the
-// scene's events and its nodes' setters run script code) is in the map whole,
-// placed at its cell under the item parent, or not at all, its scene under no
-// parent; and what the map holds then shows what the editor's state asks for
-// in either mode.
-TEST_F(ItemDisplaySweep, AnAddCutShortLeavesNoHalfItem) {
-	ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/item_display_sweep/items_added_under_errors.lua")), "");
-	const std::string both = "on in, far in";
-	const std::string control = "out: on out, far out;  | "
-								"added: " + both + "; on shown shown, far shown shown | " +
-								"design: " + both + "; on shown+current shown+current, far hidden hidden | " +
-								"far out: on in, far out; on shown+current shown+current | " +
-								"far back: " + both + "; on shown+current shown+current, far hidden hidden | " +
-								"play: " + both + "; on shown shown, far shown shown";
-	ASSERT_EQ(eval("round()"), control);
+namespace {
+
+// One operation that puts items in or takes them out, as a round of the
+// fixture's: its name there and what its round says with no error.
+struct ItemOperation {
+	const char *name;
+	std::string control;
+};
+
+const std::string BOTH_IN = "on in, far in";
+const std::string PLAIN = "on shown shown, far shown shown";
+const std::string DESIGN = "on shown+current shown+current, far hidden hidden";
+
+const ItemOperation ITEM_OPERATIONS[] = {
+	{ "adds", "out: on out, far out;  | "
+			  "added: " + BOTH_IN + "; " + PLAIN + " | " +
+			  "design: " + BOTH_IN + "; " + DESIGN + " | " +
+			  "far out: on in, far out; on shown+current shown+current | " +
+			  "far back: " + BOTH_IN + "; " + DESIGN + " | " +
+			  "play: " + BOTH_IN + "; " + PLAIN },
+	{ "clears", "cleared: on out, far out, other out;  | "
+				"added: " + BOTH_IN + ", other in; " + PLAIN + " | " +
+				"cleared in design: on out, far out, other out;  | " +
+				"added in design: " + BOTH_IN + "; " + DESIGN + " | " +
+				"play: " + BOTH_IN + "; " + PLAIN },
+	{ "clears_after_a_parent_change", "added: " + BOTH_IN + "; " + PLAIN + " | " +
+			"parent changed: " + BOTH_IN + "; " + PLAIN + " | " +
+			"cleared: on out, far out;  | " +
+			"added under the second: " + BOTH_IN + "; " + PLAIN + " | " +
+			"cleared in design: on out, far out;  | " +
+			"added in design: " + BOTH_IN + "; " + DESIGN + " | " +
+			"play: " + BOTH_IN + "; " + PLAIN },
+};
+
+// (named in a failure by its name alone)
+void PrintTo(const ItemOperation &p_operation, std::ostream *r_out) {
+	*r_out << p_operation.name;
+}
+
+class ItemOperationSweep : public ItemDisplaySweep, public testing::WithParamInterface<ItemOperation> {};
+
+} // namespace
+
+// An item that a script error cuts short while an operation puts it in the
+// map or takes it out (the error swept over every point of the operation's
+// round, in play and design mode, where the scenes' events and property
+// changes and their nodes' setters run script code) is in the map whole:
+// stored, of the map, at its cell under the item parent it was added under;
+// or wholly out: under no parent, of no map, at no place. What the map holds
+// then shows what the editor's state asks for in either mode, and the next
+// round is the control's.
+TEST_P(ItemOperationSweep, AnOperationCutShortLeavesNoHalfItem) {
+	const ItemOperation &operation = GetParam();
+	ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/item_display_sweep/items_in_and_out_under_errors.lua")), "");
+	ASSERT_EQ(lua_test::run(L, std::string("operation = '") + operation.name + "'"), "");
+	ASSERT_EQ(eval("round()"), operation.control);
 	int cut_short = 0;
 	round_sweep::sweep(L, 4000, [&](const round_sweep::Point &p) {
 		cut_short += p.caught;
@@ -102,9 +144,10 @@ TEST_F(ItemDisplaySweep, AnAddCutShortLeavesNoHalfItem) {
 			const std::string shown = eval(std::string("renotify(") + mode + ") or display()");
 			EXPECT_EQ(shown, eval("expected()")) << at << ", design " << mode;
 		}
-		EXPECT_EQ(eval("round()"), control) << at;
+		EXPECT_EQ(eval("round()"), operation.control) << at;
 	});
 	EXPECT_GT(cut_short, 0);
-	// (the item parent goes with the map)
-	ASSERT_EQ(lua_test::run(L, "parent, receiver = nil, nil"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, ItemOperationSweep, testing::ValuesIn(ITEM_OPERATIONS),
+		[](const testing::TestParamInfo<ItemOperation> &p_info) { return std::string(p_info.param.name); });

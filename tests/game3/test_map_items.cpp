@@ -429,6 +429,51 @@ TEST_F(MapItems, ClearingEmptiesTheTableTheBudgetAndTheItemParent) {
 	EXPECT_EQ(map->get_floor_count(), 6);
 }
 
+// An item out of the map, whether removed or cleared, has its scene at no
+// place, of no map and under no parent: also one that hangs under an item
+// parent the map had before, or under the parent it had when it was added.
+TEST_F(MapItems, AnItemTakenOutLeavesItsSceneUnplacedWhereverItHung) {
+	struct Case {
+		const char *what;
+		bool cleared; // else removed
+	};
+	const Case cases[] = { { "removed", false }, { "cleared", true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ItemSceneRef under_first = make_item_scene();
+		place(map, 1, 2, 3, 1, 0, under_first);
+		IRef<Node> second = scene_test::make_node<Node>("second");
+		map->set_item_parent(second);
+		ItemSceneRef under_second = make_item_scene();
+		place(map, 2, 2, 3, 1, 0, under_second);
+		IRef<Node> own = scene_test::make_node<Node>("own");
+		ItemSceneRef under_own = make_item_scene();
+		own->add_child(under_own);
+		{
+			test_support::ReportCapture refused; // (its own parent keeps it)
+			place(map, 3, 2, 3, 1, 0, under_own);
+		}
+		ASSERT_TRUE(under_first->get_parent() == parent);
+		ASSERT_TRUE(under_own->get_parent() == own);
+		if (c.cleared) {
+			map->clear();
+		} else {
+			map->remove_item(1, 2, 3);
+			map->remove_item(2, 2, 3);
+			map->remove_item(3, 2, 3);
+		}
+		EXPECT_TRUE(map->get_item_map().empty());
+		const std::pair<const char *, ItemSceneRef> scenes[] = { { "under the first parent", under_first },
+			{ "under the second parent", under_second }, { "under its own parent", under_own } };
+		for (const auto &scene : scenes) {
+			EXPECT_TRUE(scene.second->get_parent().is_null()) << scene.first;
+			EXPECT_TRUE(scene.second->get_map().is_null()) << scene.first;
+			EXPECT_EQ(scene.second->get_position(), Vector3(-1, -1, -1)) << scene.first;
+		}
+		map->set_item_parent(parent);
+	}
+}
+
 TEST_F(MapItems, DestroyingTheMapLeavesItemScenesUnderTheParent) {
 	ItemSceneRef node = make_item_scene();
 	place(map, 1, 2, 3, 1, 0, node);
