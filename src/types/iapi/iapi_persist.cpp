@@ -1,8 +1,10 @@
 // IAPI_Persist: construction and tear-down, the object slots and the type registry.
 #include "types/iapi/iapi_persist.h"
 
+#include "types/iapi/iapi_db.h"
 #include "types/iapi/slot_reclaim.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <new>
@@ -48,6 +50,7 @@ IAPI_Persist::~IAPI_Persist() {
 	}
 	type_info_table.clear();
 	singleton_cache.clear();
+	cache_keys.clear();
 	if (mutex) {
 		memdelete(mutex);
 		mutex = nullptr;
@@ -69,8 +72,42 @@ void IAPI_Persist::_unlock() {
 	}
 }
 
-String IAPI_Persist::cache_str(const String &p_type, int p_id) {
-	return p_type + ":" + String::num(p_id, 0);
+String IAPI_Persist::store_key(const IAPI_DB *p_db) {
+	String identity = p_db->get_store_identity();
+	if (!identity.empty()) {
+		return "=" + identity;
+	}
+	// Marked apart, so that no identity a store names can be a serial's key.
+	char serial[24];
+	snprintf(serial, sizeof(serial), "#%llu", p_db->get_serial());
+	return String(serial);
+}
+
+String IAPI_Persist::cache_str(const String &p_store, const String &p_type, int p_id) {
+	// The store's length first: any text may follow in either name.
+	return String::num(p_store.length(), 0) + ":" + p_store + p_type + ":" + String::num(p_id, 0);
+}
+
+void IAPI_Persist::cache_enter(const String &p_key, IObjShared *p_slot) {
+	cache_drop(p_slot);
+	singleton_cache.set(p_key, p_slot);
+	cache_keys.set((int)(p_slot - iapi_refs), p_key);
+}
+
+void IAPI_Persist::cache_drop(IObjShared *p_slot) {
+	int index = (int)(p_slot - iapi_refs);
+	const String *key = cache_keys.getptr(index);
+	if (!key) {
+		return;
+	}
+	// Only this slot's own entry goes: another live object may have been
+	// cached under the same key since (this one loaded into as a given
+	// instance meanwhile).
+	IObjShared **entry = singleton_cache.getptr(*key);
+	if (entry && *entry == p_slot) {
+		singleton_cache.erase(*key);
+	}
+	cache_keys.erase(index);
 }
 
 IObjShared *IAPI_Persist::allocate_ishared(IObj *p_iobj) {
@@ -102,16 +139,8 @@ IObjShared *IAPI_Persist::allocate_ishared(IObj *p_iobj) {
 void IAPI_Persist::deallocate_ishared(IObjShared *p_iobj) {
 	ERR_FAIL_COND(p_iobj<&iapi_refs[0] || p_iobj>&iapi_refs[MAX_IAPIREFS-1]);
 	ERR_FAIL_COND(p_iobj->refcount != 0);
-	IObj *obj = p_iobj->obj;
-	if (obj && obj->get_ID() != OBJ_INVALID_ID) {
-		// Only this slot's own entry goes: another live object may have been
-		// cached under the same key since (a load into a given instance, or a
-		// second object that was given the same id).
-		String key = cache_str(obj->persist_as(), obj->get_ID());
-		IObjShared **entry = singleton_cache.getptr(key);
-		if (entry && *entry == p_iobj) {
-			singleton_cache.erase(key);
-		}
+	if (!cache_keys.empty()) {
+		cache_drop(p_iobj);
 	}
 	p_iobj->serial++;
 	if (p_iobj->obj) {

@@ -28,7 +28,7 @@ typedef IAPIRef (*IAPI_InstanceFunc)(const String &p_type, const Table<String, V
 // after one report. Script code that the load calls loads on its own
 // (SaveLoadState::Aside).
 class IAPI_LoadSession {
-	Table<int, IAPIRef> loaded; // ids this load has loaded, kept alive to its end
+	Table<String, IAPIRef> loaded; // the stored objects this load has loaded, kept alive to its end
 	int created = 0;
 	bool refused = false;
 	IAPI_LoadSession *outermost;
@@ -42,13 +42,16 @@ public:
 	static bool admit_object();
 	// True once the current load has been refused.
 	static bool is_refused();
-	// The instance this load already holds for the id, or a null handle.
-	static IAPIRef find(int p_id);
-	// Makes p_object the instance of the id for the rest of the load, and
-	// gives the one it replaces (null for none).
-	static IAPIRef remember(int p_id, const IAPIRef &p_object);
-	// Gives the id back the instance it had before remember (none if null).
-	static void restore(int p_id, const IAPIRef &p_previous);
+	// The instance this load already holds for the id in the store
+	// (IAPI_Persist::store_key), or a null handle: an id names an object only
+	// together with its store, and script code that the load runs may set
+	// another database.
+	static IAPIRef find(const String &p_store, int p_id);
+	// Makes p_object the instance of the store's id for the rest of the
+	// load, and gives the one it replaces (null for none).
+	static IAPIRef remember(const String &p_store, int p_id, const IAPIRef &p_object);
+	// Gives the store's id back the instance it had before remember (none if null).
+	static void restore(const String &p_store, int p_id, const IAPIRef &p_previous);
 
 	// How many stored objects that the values read so far on this thread's
 	// state refer to could not be loaded (they read as null), counted where
@@ -189,14 +192,32 @@ private:
 	IAPI_DB *made_db = nullptr; // what load_db made, while it is db: let go when load_db replaces it
 	Error load_error = OK; // the answer of the last load, for get_load_error
 
+	// The key that each slot with an entry in singleton_cache has it under,
+	// by slot index: the entry goes with its object, whatever id or database
+	// the object has come to since.
+	Table<int, String> cache_keys;
+
 protected:
-	// Live objects of cached types by cache_str(type, id); entries hold no
-	// count. Filled by the loads, emptied as the objects' slots are released.
+	// Live objects of cached types by cache_str(store_key(database), type,
+	// id); entries hold no count. Filled by the loads, emptied as the
+	// objects' slots are released.
 	Table<String, IObjShared *> singleton_cache;
 
-	static String cache_str(const String &p_type, int p_id);
+	static String cache_str(const String &p_store, const String &p_type, int p_id);
+	// Makes the slot the entry under p_key (the slot's own entry under
+	// another key goes).
+	void cache_enter(const String &p_key, IObjShared *p_slot);
+	// Drops the slot's entry, if it has one.
+	void cache_drop(IObjShared *p_slot);
 
 public:
+	// What the objects a database stores are known by in this run, with
+	// their ids: the store it keeps them in (IAPI_DB::get_store_identity),
+	// so that every database on one store shares them, or where it names
+	// none, the database object itself (its serial), so that no other one
+	// shares them.
+	static String store_key(const IAPI_DB *p_db);
+
 	static IAPI_Persist *get_singleton() { return singleton; }
 
 	void _lock() override;
@@ -277,13 +298,17 @@ public:
 	// Without one, or on false, the store destroys it at once when it is not
 	// in use, and leaves it otherwise.
 	static inline bool (*replaced_db_hook)(IAPI_DB *p_db, bool p_in_use) = nullptr;
-	// Saves the object under a path through the database.
+	// Saves the object under a path through the database. Once it is saved,
+	// no other live object is shared as the one stored there.
 	Error save(IAPIRef p_obj, String p_path);
 	// Loads by path or id, into p_instance when given; shares live objects of
-	// cached types. A given instance that answers is_type for the stored type
-	// is filled even when the store cannot make that type (a map, an item
-	// scene, a script's own class saved under its own id); without one the
-	// type must be registered. A null handle means failure, and takes back
+	// cached types that a database on the same store loaded (store_key),
+	// and only those: any other database reads its own. A given instance is
+	// no longer shared as what it held before, unless it is loaded again from
+	// the same store and id. A given instance that answers is_type for the
+	// stored type is filled even when the store cannot make that type (a
+	// map, an item scene, a script's own class saved under its own id);
+	// without one the type must be registered. A null handle means failure, and takes back
 	// the errors of the script code it ran (ScriptErrors::Load).
 	IAPIRef load(String p_path, IAPIRef p_instance = IAPIRef());
 	IAPIRef load(int p_id, IAPIRef p_instance = IAPIRef());

@@ -75,31 +75,43 @@ bool IAPI_LoadSession::is_refused() {
 	return s && s->refused;
 }
 
-IAPIRef IAPI_LoadSession::find(int p_id) {
+namespace {
+
+// The session's key of a stored object: its id, then its store's key (any text).
+String session_key(const String &p_store, int p_id) {
+	return String::num(p_id, 0) + ":" + p_store;
+}
+
+} // namespace
+
+IAPIRef IAPI_LoadSession::find(const String &p_store, int p_id) {
 	IAPI_LoadSession *s = SaveLoadState::current().load_session;
-	const IAPIRef *object = s ? s->loaded.getptr(p_id) : nullptr;
+	const IAPIRef *object = s ? s->loaded.getptr(session_key(p_store, p_id)) : nullptr;
 	return object ? *object : IAPIRef();
 }
 
-IAPIRef IAPI_LoadSession::remember(int p_id, const IAPIRef &p_object) {
+IAPIRef IAPI_LoadSession::remember(const String &p_store, int p_id, const IAPIRef &p_object) {
 	IAPI_LoadSession *s = SaveLoadState::current().load_session;
 	if (!s || p_object.is_null()) {
 		return IAPIRef();
 	}
-	IAPIRef previous = find(p_id);
-	s->loaded.set(p_id, p_object);
+	String key = session_key(p_store, p_id);
+	const IAPIRef *had = s->loaded.getptr(key);
+	IAPIRef previous = had ? *had : IAPIRef();
+	s->loaded.set(key, p_object);
 	return previous;
 }
 
-void IAPI_LoadSession::restore(int p_id, const IAPIRef &p_previous) {
+void IAPI_LoadSession::restore(const String &p_store, int p_id, const IAPIRef &p_previous) {
 	IAPI_LoadSession *s = SaveLoadState::current().load_session;
 	if (!s) {
 		return;
 	}
+	String key = session_key(p_store, p_id);
 	if (p_previous.is_null()) {
-		s->loaded.erase(p_id);
+		s->loaded.erase(key);
 	} else {
-		s->loaded.set(p_id, p_previous);
+		s->loaded.set(key, p_previous);
 	}
 }
 
@@ -290,7 +302,22 @@ Error IAPI_Persist::save(IAPIRef p_obj, String p_path) {
 	// Every database reads the object at once: an empty handle would be used.
 	ERR_FAIL_COND_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
 	LockWait wait; // with the saves of what it refers to
-	return db->save(p_obj, p_path);
+	// Known before the save: script code that it runs may set another database.
+	String store = store_key(db);
+	Error err = db->save(p_obj, p_path);
+	if (err == OK) {
+		// What the store holds under the id is this object's now: another live
+		// object of its type shared as that stored object no longer is.
+		String type = p_obj->persist_as();
+		if (is_type_cached(type)) {
+			StoreLock lock(this);
+			IObjShared **entry = singleton_cache.getptr(cache_str(store, type, p_obj->get_ID()));
+			if (entry && *entry != p_obj.get_ishared()) {
+				cache_drop(*entry);
+			}
+		}
+	}
+	return err;
 }
 
 IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
@@ -339,10 +366,14 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	if (IAPI_LoadSession::is_refused()) {
 		return IAPIRef(); // reported once, where the load passed its bound
 	}
+	// The id names an object of this database's store only.
+	IAPI_DB *asked = db;
+	unsigned long long asked_serial = db->get_serial();
+	String store = store_key(db);
 	if (p_instance.is_null()) {
 		// A second reference within one load, or one back to an object whose
 		// properties are being read: the object it already made.
-		IAPIRef shared = IAPI_LoadSession::find(p_id);
+		IAPIRef shared = IAPI_LoadSession::find(store, p_id);
 		if (!shared.is_null()) {
 			return shared;
 		}
@@ -370,7 +401,7 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	} else {
 		ERR_FAIL_COND_V(!type_info_table.has(type), res);
 		if (cached) {
-			IObjShared **entry = singleton_cache.getptr(cache_str(type, p_id));
+			IObjShared **entry = singleton_cache.getptr(cache_str(store, type, p_id));
 			if (entry && (*entry)->obj) {
 				return IAPIRef(static_cast<IAPI *>((*entry)->obj));
 			}
@@ -386,15 +417,30 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 		ERR_FAIL_COND_V(res.is_null(), IAPIRef());
 	}
 
+	// A creation function may be script code that set another database:
+	// the object is read from the one the load goes on with, and known by
+	// its store.
+	ERR_FAIL_COND_V(!db, IAPIRef());
+	if (db != asked || db->get_serial() != asked_serial) {
+		store = store_key(db);
+	}
 	// Entered before its properties are read, so that stored objects which
 	// refer to each other come back linked: a reference back to this one,
 	// met while they are read, gives this object. A given instance is this
 	// load's only while it runs.
-	IAPIRef previous = IAPI_LoadSession::remember(p_id, res);
+	IAPIRef previous = IAPI_LoadSession::remember(store, p_id, res);
 	bool enters_cache = cached && p_instance.is_null();
-	String key = enters_cache ? IAPI_Persist::cache_str(type, p_id) : String();
+	String key = cached ? IAPI_Persist::cache_str(store, type, p_id) : String();
 	if (enters_cache) {
-		singleton_cache.set(key, res.get_ishared());
+		cache_enter(key, res.get_ishared());
+	} else if (!p_instance.is_null()) {
+		// Filled from another stored object, the instance is no longer the
+		// one shared as what it held before; loaded again from that same
+		// one, it stays.
+		const String *had = cache_keys.getptr((int)(res.get_ishared() - iapi_refs));
+		if (had && *had != key) {
+			cache_drop(res.get_ishared());
+		}
 	}
 	// What the object's own references lose is its own: the value that
 	// referred to it lost nothing.
@@ -405,14 +451,12 @@ IAPIRef IAPI_Persist::load_stored(int p_id, IAPIRef p_instance) {
 	load_error = err != OK ? err : load_error;
 
 	if (err != OK || !p_instance.is_null()) {
-		IAPI_LoadSession::restore(p_id, previous);
+		IAPI_LoadSession::restore(store, p_id, previous);
 	}
-	if (err != OK && enters_cache) {
-		// A half-read object that something took meanwhile is no stored object.
-		IObjShared **entry = singleton_cache.getptr(key);
-		if (entry && *entry == res.get_ishared()) {
-			singleton_cache.erase(key);
-		}
+	if (err != OK) {
+		// A half-read object that something took meanwhile is no stored
+		// object, a given instance no more than a new one.
+		cache_drop(res.get_ishared());
 	}
 	ERR_FAIL_COND_V(err!=OK, IAPIRef());
 	return res;

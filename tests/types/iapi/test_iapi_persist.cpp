@@ -16,12 +16,13 @@ using test_support::ReportCapture;
 namespace {
 
 // Gives the tests the store's instance cache, which only loads fill otherwise.
+// Its entries are of one store, "=test".
 class CacheStore : public IAPI_Persist {
 public:
-	void cache(const String &p_type, int p_id, IObjShared *p_slot) { singleton_cache.set(cache_str(p_type, p_id), p_slot); }
-	bool cached(const String &p_type, int p_id) const { return singleton_cache.has(cache_str(p_type, p_id)); }
+	void cache(const String &p_type, int p_id, IObjShared *p_slot) { cache_enter(cache_str("=test", p_type, p_id), p_slot); }
+	bool cached(const String &p_type, int p_id) const { return singleton_cache.has(cache_str("=test", p_type, p_id)); }
 	IObjShared *cached_slot(const String &p_type, int p_id) const {
-		IObjShared *const *slot = singleton_cache.getptr(cache_str(p_type, p_id));
+		IObjShared *const *slot = singleton_cache.getptr(cache_str("=test", p_type, p_id));
 		return slot ? *slot : nullptr;
 	}
 };
@@ -219,13 +220,31 @@ TEST_F(StoreCache, ReleaseDropsTheEntryOfTheObjectsSlot) {
 	IAPIRef mesh(memnew(MeshProbe));
 	mesh->set_ID(12);
 	store->cache("Mesh", 12, mesh.get_ishared());
-	IAPIRef unsaved(memnew(MeshProbe));
-	store->cache("Mesh", -1, unsaved.get_ishared()); // not a real entry: never looked at
+	IAPIRef other(memnew(MeshProbe));
+	other->set_ID(13);
+	store->cache("Mesh", 13, other.get_ishared());
 
-	unsaved.clear();
-	EXPECT_TRUE(store->cached("Mesh", -1));
 	mesh.clear();
 	EXPECT_FALSE(store->cached("Mesh", 12));
+	EXPECT_EQ(store->cached_slot("Mesh", 13), other.get_ishared()) << "another slot's entry";
+}
+
+// The entry goes with the slot under the key it was made under, whatever id
+// the object answers by then: a slot taken again by another object is never
+// answered for the first one's key.
+TEST_F(StoreCache, ReleaseDropsTheEntryWhateverIdTheObjectHasComeTo) {
+	for (int now : { 30, -1 }) {
+		IAPIRef mesh(memnew(MeshProbe));
+		mesh->set_ID(12);
+		store->cache("Mesh", 12, mesh.get_ishared());
+		mesh->set_ID(now);
+		IObjShared *slot = mesh.get_ishared();
+		mesh.clear();
+		EXPECT_FALSE(store->cached("Mesh", 12)) << "id " << now;
+		IAPIRef next(memnew(MeshProbe));
+		ASSERT_EQ(next.get_ishared(), slot) << "the slot is taken again at once";
+		EXPECT_FALSE(store->cached("Mesh", 12)) << "id " << now;
+	}
 }
 
 TEST_F(StoreCache, ReleaseKeepsAnEntryThatNamesAnotherSlot) {

@@ -1,6 +1,8 @@
 // Saving and loading through the object database, the instance cache of the shared types, and references between stored objects.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ public:
 	};
 	std::map<int, Record> records;
 	int next_id = 0;
+	String identity; // what get_store_identity answers
 	int type_queries = 0;
 	int param_queries = 0;
 	int loads = 0;
@@ -117,6 +120,7 @@ public:
 		return in.get_error();
 	}
 	Error get_listing(List<ListingElement> *, ListingMode, String, bool) override { return ERR_UNAVAILABLE; }
+	String get_store_identity() const override { return identity; }
 };
 
 int meshes_made = 0;
@@ -552,4 +556,125 @@ TEST_F(PersistTest, ADatabaseSetLaterIsUsedByTheNextOperations) {
 	}
 	store->set_db(db);
 	EXPECT_FALSE(store->load(id).is_null());
+}
+
+// Two databases holding a mesh under one id: the mesh that a load through the
+// first keeps alive is the second's answer only when both name one store;
+// otherwise the second makes and reads its own, and the first still finds its
+// own live one. A database that names no store shares with no other, and no
+// identity a store names passes for a database's own serial.
+TEST_F(PersistTest, ALiveCachedObjectIsSharedOnlyThroughDatabasesOnItsStore) {
+	struct Case {
+		const char *what;
+		const char *first, *second; // the identities; "@" stands for "#" and the second's serial
+		bool shared;
+	};
+	const Case cases[] = {
+		{ "two databases that name no store", "", "", false },
+		{ "two databases on one store", "store", "store", true },
+		{ "databases on two stores", "store", "other", false },
+		{ "a store and a database that names none", "store", "", false },
+		{ "an identity spelled as the other's serial", "@", "", false },
+	};
+	for (const Case &c : cases) {
+		MemoryDB first, second;
+		first.identity = strcmp(c.first, "@") ? String(c.first) : String(("#" + std::to_string(second.get_serial())).c_str());
+		second.identity = c.second;
+		store->set_db(&first);
+		int id = stored(IAPIRef(memnew(Mesh)), "meshes/rock");
+		store->set_db(&second);
+		ASSERT_EQ(stored(IAPIRef(memnew(Mesh)), "meshes/rock"), id) << c.what;
+
+		store->set_db(&first);
+		IAPIRef kept = store->load(id);
+		ASSERT_FALSE(kept.is_null()) << c.what;
+		store->set_db(&second);
+		IAPIRef through_second = store->load(id);
+		ASSERT_FALSE(through_second.is_null()) << c.what;
+		EXPECT_EQ(through_second == kept, c.shared) << c.what;
+		EXPECT_EQ(second.loads, c.shared ? 0 : 1) << c.what;
+		store->set_db(&first);
+		EXPECT_EQ(store->load(id), kept) << c.what << ": the first database again";
+		store->set_db(db);
+	}
+}
+
+// A mesh's stored form cut short in the second database: loaded there after
+// the first's mesh of the id (dropped or alive), it fails as it does alone.
+TEST_F(PersistTest, ACutObjectFailsAfterAnotherStoresObjectOfItsId) {
+	MemoryDB first, second;
+	store->set_db(&first);
+	int id = stored(IAPIRef(memnew(Mesh)), "meshes/rock");
+	store->set_db(&second);
+	ASSERT_EQ(stored(IAPIRef(memnew(Mesh)), "meshes/rock"), id);
+	second.records[id].data.resize(2);
+	ReportCapture capture;
+	EXPECT_TRUE(store->load(id).is_null()) << "alone";
+	Error alone = store->get_load_error();
+	EXPECT_NE(alone, OK);
+	for (bool alive : { false, true }) {
+		store->set_db(&first);
+		IAPIRef kept = store->load(id);
+		ASSERT_FALSE(kept.is_null());
+		if (!alive) {
+			kept.clear();
+		}
+		store->set_db(&second);
+		EXPECT_TRUE(store->load(id).is_null()) << (alive ? "the first's alive" : "the first's dropped");
+		EXPECT_EQ(store->get_load_error(), alone) << (alive ? "the first's alive" : "the first's dropped");
+	}
+	store->set_db(db);
+}
+
+// A live mesh of the first database saved into the second: the second's own
+// live mesh of that id was saved over and is no longer its answer, nor is the
+// first's; the first's load still gives its own.
+TEST_F(PersistTest, ASaveOverAnIdLeavesNoOtherLiveObjectSharedAsIt) {
+	MemoryDB first, second;
+	store->set_db(&first);
+	int id = stored(IAPIRef(memnew(Mesh)), "meshes/rock");
+	store->set_db(&second);
+	ASSERT_EQ(stored(IAPIRef(memnew(Mesh)), "meshes/rock"), id);
+	IAPIRef seconds = store->load(id);
+	store->set_db(&first);
+	IAPIRef firsts = store->load(id);
+	ASSERT_FALSE(seconds.is_null());
+	ASSERT_FALSE(firsts.is_null());
+	ASSERT_NE(seconds, firsts);
+
+	store->set_db(&second);
+	ASSERT_EQ(store->save(firsts, "meshes/rock"), OK);
+	IAPIRef after = store->load(id);
+	ASSERT_FALSE(after.is_null());
+	EXPECT_NE(after, seconds) << "the live mesh saved over";
+	EXPECT_NE(after, firsts) << "the first's mesh";
+	EXPECT_EQ(store->load(id), after) << "what the second loaded is its live mesh now";
+	store->set_db(&first);
+	EXPECT_EQ(store->load(id), firsts);
+	store->set_db(db);
+}
+
+// A live mesh filled, as a given instance, from another database is no longer
+// the first's; filled again from its own database and id, it stays.
+TEST_F(PersistTest, AGivenInstanceFilledFromAnotherStoreIsSharedAsItsOwnNoMore) {
+	MemoryDB first, second;
+	second.identity = "other";
+	store->set_db(&first);
+	int id = stored(IAPIRef(memnew(Mesh)), "meshes/rock");
+	store->set_db(&second);
+	ASSERT_EQ(stored(IAPIRef(memnew(Mesh)), "meshes/rock"), id);
+	store->set_db(&first);
+	IAPIRef kept = store->load(id);
+	ASSERT_FALSE(kept.is_null());
+	EXPECT_EQ(store->load(id, kept), kept);
+	EXPECT_EQ(store->load(id), kept) << "filled again from its own";
+
+	store->set_db(&second);
+	EXPECT_EQ(store->load(id, kept), kept);
+	EXPECT_NE(store->load(id), kept) << "the second's own";
+	store->set_db(&first);
+	IAPIRef again = store->load(id);
+	ASSERT_FALSE(again.is_null());
+	EXPECT_NE(again, kept) << "the first reads its own";
+	store->set_db(db);
 }
