@@ -9,6 +9,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -366,8 +367,12 @@ bool IAPI_DB_File::attach() {
 	}
 	// Writes go by the path, so the path is what must stay the folder held.
 	at_path = resource_path_fix(directory).utf8();
-	// Entering resolved the links: every spelling of the folder gives this.
-	store_identity = "folder:" + d->get_current_dir();
+	// What the file system knows the folder held by: every name of it (a
+	// link, another mount of it) gives this, and the object files that saves
+	// put in it anew leave it as it is.
+	char identity[64];
+	snprintf(identity, sizeof(identity), "folder:%llu:%llu", (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+	store_identity = identity;
 	replaced = false;
 	if (folder) {
 		close(descriptor);

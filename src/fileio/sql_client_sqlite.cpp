@@ -10,6 +10,7 @@
 
 #include <ctype.h>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -17,6 +18,7 @@
 #include <typeinfo>
 
 #include "fileio/sql_statement_end.h"
+#include "os/file_access.h"
 #include "os/resource_path.h"
 #include "types/lock_wait.h"
 #include "types/typedefs.h"
@@ -538,21 +540,21 @@ String SQL_Client_SQLite::get_store_identity() const {
 	if (typeid(*this) != typeid(SQL_Client_SQLite)) {
 		return String();
 	}
-	if (!store_identity.empty()) {
-		return store_identity;
-	}
 	// SQLite opens these as a new, private database on every connection.
 	if (path.empty() || path == ":memory:") {
 		return String();
 	}
-	// Not kept while the file is missing: a file that is made later names it.
-	char *resolved = realpath(path.utf8().get_data(), nullptr);
-	if (!resolved) {
+	// Asked anew each time: every statement opens the file at the path, so
+	// the store is the file there now (none while it is missing, another
+	// once another file was put there). SQLite writes its own saves into
+	// the file in place: the same file keeps its identity.
+	uint64_t device, inode;
+	if (!FileAccess::identify(path, device, inode)) {
 		return String();
 	}
-	store_identity = "sqlite:" + String::utf8(resolved);
-	free(resolved);
-	return store_identity;
+	char identity[64];
+	snprintf(identity, sizeof(identity), "sqlite:%llu:%llu", (unsigned long long)device, (unsigned long long)inode);
+	return String(identity);
 }
 
 String SQL_Client_SQLite::make_blob(const uint8_t *p_data, int p_length) {

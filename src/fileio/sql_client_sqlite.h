@@ -25,7 +25,6 @@ public:
 private:
 	sqlite3_stmt *statement = nullptr; // the open cursor; null at its end
 	String path; // already translated
-	mutable String store_identity; // once the file was found: see get_store_identity
 	sqlite3 *db = nullptr;
 	int last_insert_id = -1;
 	bool in_transaction = false;
@@ -97,11 +96,13 @@ public:
 	// ROLLBACK: nothing done since begin stays.
 	Error transaction_cancel() override;
 	Error cursor_get_error() const override;
-	// "sqlite:" and the file's absolute path with every link resolved, found
-	// once the file is there: "res://a.db", the path it stands for and a link
-	// to it agree. "" before SQLite made the file, for "" and ":memory:"
-	// (a database of each connection's own), and in a subclass (a script's),
-	// whose queries may go anywhere.
+	// "sqlite:" and the device and inode of the file at the path, as the file
+	// system knows it now (FileAccess::get_file_identity): every name of the
+	// file ("res://a.db", the path it stands for, a link, a hard link) agrees,
+	// and so does the file across its own saves. "" while no file is there
+	// (before SQLite made it), for "" and ":memory:" (a database of each
+	// connection's own), without a file driver that tells, and in a subclass (a
+	// script's), whose queries may go anywhere.
 	String get_store_identity() const override;
 };
 

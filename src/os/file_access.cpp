@@ -1,6 +1,7 @@
 // The file stream's shared parts: the driver factory, byte order and the scrambling key.
 #include "os/file_access.h"
 
+#include "os/memory.h"
 #include "os/resource_path.h"
 #include "types/typedefs.h"
 
@@ -35,6 +36,23 @@ FileAccess::CreateFunc FileAccess::create_func = nullptr;
 FileAccess *FileAccess::create() {
 	ERR_FAIL_COND_V(!create_func, 0);
 	return create_func();
+}
+
+bool FileAccess::identify(String p_path, uint64_t &r_device, uint64_t &r_inode) {
+	FileAccess *file = create_func ? create_func() : nullptr;
+	if (!file) {
+		return false;
+	}
+	bool known = file->get_file_identity(p_path, r_device, r_inode);
+	memdelete(file);
+	return known;
+}
+
+bool FileAccess::get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode) {
+	(void)p_path;
+	(void)r_device;
+	(void)r_inode;
+	return false;
 }
 
 Error FileAccess::open_replacement(String p_path) {

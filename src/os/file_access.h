@@ -84,11 +84,20 @@ public:
 
 	// True when the path names a file that can be opened for reading.
 	virtual bool file_exists(String p_path) = 0;
+	// What the file system knows the file or directory at the path by, links
+	// followed: its device and inode, which every name of it shares (a link,
+	// a hard link, another mount of its folder) and no other file has while
+	// it is there. False, and nothing set, when nothing is there or the
+	// driver cannot tell (the default).
+	virtual bool get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode);
 
 	virtual ~FileAccess() {}
 
 	// A new closed stream of the installed driver, owned by the caller (memdelete), or null.
 	static FileAccess *create();
+	// get_file_identity through a stream of the installed driver; false,
+	// silently, while none is installed.
+	static bool identify(String p_path, uint64_t &r_device, uint64_t &r_inode);
 
 	// The path with its resource prefix ("res://" and kin) expanded.
 	String fix_path(String p_path) const;

@@ -1,4 +1,4 @@
-// MapData knows a stored content pack by its store and its id there: every database of the same class on the store finds it again, one that vouches for no store only what it registered itself; a pack of another folder that got the same id, or a pack saved in SQLite under the id of a deleted one, is a pack of its own whose floors its script registers, and every load of the first pack still finds the first's entry.
+// MapData knows a stored content pack by its store and its id there: every database of the same class on the store (through any name of its folder or file, a hard link among them) finds it again, one that vouches for no store only what it registered itself; a pack of another folder that got the same id, or a pack saved in SQLite under the id of a deleted one, is a pack of its own whose floors its script registers, and every load of the first pack still finds the first's entry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,6 +88,13 @@ const Reopening REOPENINGS[] = {
 	{ "an SQL database over a new client on the file", map_test::SQLITE_DATABASE,
 			[](const TempFolder &p_folder, OpenedAgain &r_again) {
 				r_again.client.reset(new SQL_Client_SQLite(str(p_folder / "objects.db")));
+				r_again.db = memnew(IAPI_DB_SQL(r_again.client.get()));
+			},
+			0 },
+	{ "an SQL database over a client on a hard link to the file", map_test::SQLITE_DATABASE,
+			[](const TempFolder &p_folder, OpenedAgain &r_again) {
+				std::filesystem::create_hard_link(p_folder / "objects.db", p_folder / "hard.db");
+				r_again.client.reset(new SQL_Client_SQLite(str(p_folder / "hard.db")));
 				r_again.db = memnew(IAPI_DB_SQL(r_again.client.get()));
 			},
 			0 },

@@ -40,8 +40,8 @@ void PrintTo(const StoreCase &p_case, std::ostream *r_out) {
 const StoreCase CASES[] = {
 	{ "FoldersPill", "folder", "PillVolume", false, { "a", "a_link" } },
 	{ "FoldersAnimation", "folder", "Animation", true, { "a", "a_link" } },
-	{ "SQLitePill", "sqlite", "PillVolume", false, { "a", "a_link" } },
-	{ "SQLiteAnimation", "sqlite", "Animation", true, { "a", "a_link" } },
+	{ "SQLitePill", "sqlite", "PillVolume", false, { "a", "a_link", "a_hard" } },
+	{ "SQLiteAnimation", "sqlite", "Animation", true, { "a", "a_link", "a_hard" } },
 };
 
 // What show() prints for a load that gave an object.
@@ -86,6 +86,7 @@ const std::vector<std::string> &run(const StoreCase &p_case) {
 		base.write("a.db", "");
 		base.write("b.db", "");
 		std::filesystem::create_symlink("a.db", base / "a_link.db");
+		std::filesystem::create_hard_link(base / "a.db", base / "a_hard.db");
 	}
 	std::string reopenings;
 	for (const std::string &name : p_case.reopenings) {

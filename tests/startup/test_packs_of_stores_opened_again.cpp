@@ -50,8 +50,9 @@ std::string read_line(const std::string &p_label, int p_first, int p_asks, int p
 }
 
 // A base folder for the program: the file database's folders "fdb" and
-// "other" (with links to "fdb" and to the SQLite file), the pack's script,
-// the configuration for the database kind.
+// "other" (with links to "fdb" and to the SQLite file, and for SQLite the
+// file, empty, with a hard link "hard.db" to it), the pack's script, the
+// configuration for the database kind.
 class StoresOpenedAgain : public testing::Test {
 protected:
 	TempFolder base;
@@ -64,6 +65,11 @@ protected:
 		base.make_dir("scripts");
 		std::filesystem::create_directory_symlink("fdb", base / "link");
 		std::filesystem::create_symlink("sqlite.db", base / "link.db");
+		if (p_db == "sqlite") {
+			// An empty file is an empty SQLite database: there to be linked to.
+			base.write("sqlite.db", "");
+			std::filesystem::create_hard_link(base / "sqlite.db", base / "hard.db");
+		}
 		base.write("scripts/pack.lua", test_support::lua_fixture("startup/reopened_stores/pack.lua"));
 		if (p_db == "local") {
 			base.write("game.cfg", "iapi_db_type=\"local\"\nlocal_db_path=\"fdb\"\n");
@@ -119,6 +125,8 @@ const Reopening REOPENINGS[] = {
 	{ "FilesRelativePath", "the file's relative path", "sqlite", R"(persist:set_db(IAPI_DB_SQL(SQL_Client_SQLite("@base@/sqlite.db"))))" },
 	{ "LinkToTheFile", "a link to the file", "sqlite",
 			R"(persist:set_db(IAPI_DB_SQL(SQL_Client_SQLite(vars:translate_path("res://link.db")))))" },
+	{ "HardLinkToTheFile", "a hard link to the file", "sqlite",
+			R"(persist:set_db(IAPI_DB_SQL(SQL_Client_SQLite(vars:translate_path("res://hard.db")))))" },
 	{ "FileLoadDb", "load_db to another file and back", "sqlite",
 			R"(vars:set("sqlite_db_file", "other.db") persist:load_db() vars:set("sqlite_db_file", "sqlite.db") persist:load_db())" },
 };

@@ -499,6 +499,17 @@ void FileAccessPosix::store_buffer(const uint8_t *p_src, int32_t p_length) {
 	}
 }
 
+bool FileAccessPosix::get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode) {
+	String path = fix_path(p_path);
+	struct stat st;
+	if (path.empty() || stat(path.utf8().get_data(), &st) != 0) {
+		return false;
+	}
+	r_device = (uint64_t)st.st_dev;
+	r_inode = (uint64_t)st.st_ino;
+	return true;
+}
+
 bool FileAccessPosix::file_exists(String p_path) {
 	String path = fix_path(p_path);
 	CharString utf8_path = path.utf8();

@@ -339,3 +339,52 @@ TEST(FileAccessPosix, PathsAreUTF8) {
 	f.close();
 	EXPECT_EQ(tmp.read("\xc3\xa9.txt"), "x");
 }
+
+// A file and a folder are known by the device and inode that stat gives,
+// through every name of them (a link, a hard link, another spelling), and a
+// copy by its own; a name with nothing behind it gives nothing.
+TEST(FileAccessPosix, AFileIsKnownByItsDeviceAndInodeThroughEveryName) {
+	TempFolder tmp;
+	tmp.write("file", "x");
+	tmp.write("copy", "x");
+	tmp.make_dir("folder");
+	ASSERT_EQ(symlink("file", (tmp / "link").c_str()), 0);
+	ASSERT_EQ(link((tmp / "file").c_str(), (tmp / "hard").c_str()), 0);
+	ASSERT_EQ(symlink("folder", (tmp / "folder_link").c_str()), 0);
+	ASSERT_EQ(symlink("nowhere", (tmp / "dangling").c_str()), 0);
+	struct Case {
+		const char *name;
+		const char *target; // what stat names it by; null for nothing
+	};
+	const Case cases[] = {
+		{ "file", "file" },
+		{ "./file", "file" },
+		{ "folder/../file", "file" },
+		{ "link", "file" },
+		{ "hard", "file" },
+		{ "copy", "copy" },
+		{ "folder", "folder" },
+		{ "folder_link/", "folder" },
+		{ "missing", nullptr },
+		{ "dangling", nullptr },
+	};
+	FileAccessPosix f;
+	for (const Case &c : cases) {
+		uint64_t device = 7, inode = 7;
+		bool known = f.get_file_identity(S(tmp / c.name), device, inode);
+		ASSERT_EQ(known, c.target != nullptr) << c.name;
+		if (!c.target) {
+			EXPECT_EQ(device, 7u) << c.name << ": nothing set";
+			EXPECT_EQ(inode, 7u) << c.name << ": nothing set";
+			continue;
+		}
+		struct stat st;
+		ASSERT_EQ(stat((tmp / c.target).c_str(), &st), 0) << c.name;
+		EXPECT_EQ(device, (uint64_t)st.st_dev) << c.name;
+		EXPECT_EQ(inode, (uint64_t)st.st_ino) << c.name;
+	}
+	uint64_t file_inode = 0, copy_inode = 0, device = 0;
+	ASSERT_TRUE(f.get_file_identity(S(tmp / "file"), device, file_inode));
+	ASSERT_TRUE(f.get_file_identity(S(tmp / "copy"), device, copy_inode));
+	EXPECT_NE(file_inode, copy_inode) << "a copy is another file";
+}
