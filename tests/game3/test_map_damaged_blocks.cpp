@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "game3/hopper_level.h"
 #include "game3/map.h"
 #include "game3/map_block_writer.h"
+#include "game3/map_damage_tally.h"
 #include "game3/map_game_run.h"
 #include "game3/map_server.h"
 #include "game3/map_server_test_support.h"
@@ -28,7 +30,6 @@ using map_test::GameRun;
 using map_test::wait_for_reply;
 using Quorvel::Map;
 using test_support::DamagedCopy;
-using test_support::Losses;
 using test_support::ReportCapture;
 using test_support::TempFolder;
 
@@ -213,6 +214,15 @@ std::vector<Entry> entries_in(const std::string &p_bytes, bool p_memory_form) {
 	return entries;
 }
 
+// Where the map's block (its type name) begins in p_bytes.
+size_t block_begin(const std::string &p_bytes, bool p_memory_form) {
+	BlockWriter type(p_memory_form);
+	type.name("Quorvel::Map");
+	size_t at = test_support::unique_offset(p_bytes, type.bytes());
+	EXPECT_NE(at, std::string::npos);
+	return at == std::string::npos ? 0 : at;
+}
+
 // Why a read that answered OK gave back less than the level held, or "". A
 // damage to a name may lose what that name carries (a name renamed to
 // another valid one only loses its value); a damage to a value may change
@@ -374,17 +384,32 @@ TEST_F(MapDamagedBlocks, ANameThatDoesNotDecodeAnswersInvalidDataInEveryReader) 
 	}
 }
 
-// Every cut length and every byte of the head set to 0x00, 0xFF and each
-// bit flip, through each reader: an error, the documented partial result of
-// a damaged name, or the level whole; never OK with less.
+// What the sweep of one reader keeps at the CI size: every copy asks the
+// pack's script, two readers through HTTP, so only the ends, the low byte
+// of every name's length and every 24th byte of the rest.
+test_support::SweepShape sweep_shape(const std::vector<Entry> &p_entries) {
+	test_support::SweepShape shape;
+	shape.edge = 16;
+	shape.stride = 24;
+	for (const Entry &e : p_entries) {
+		shape.important.push_back({ e.name_begin, e.name_begin + 1 });
+	}
+	return shape;
+}
+
+// Every cut length and every byte set to 0x00, 0xFF and each bit flip,
+// through each reader: an error, the documented partial result of a damaged
+// name, or the level whole; never OK with less. (Apart: the copies whose 0
+// inside a counted text the stream readers are to refuse.)
 TEST_F(MapDamagedBlocks, EveryCutOrDamagedCopyLoadsWholeOrAnswersAnError) {
 	for (const Reader &reader : readers()) {
 		SCOPED_TRACE(reader.name);
 		std::string whole = reader.stored(*this);
 		std::vector<Entry> entries = entries_in(whole, reader.memory_form);
 		GameRun run(folder.path(), map_test::FILE_DATABASE);
-		Losses losses;
-		for (const DamagedCopy &copy : test_support::damaged_copies(whole)) {
+		map_test::DamageTally tally;
+		size_t block = block_begin(whole, reader.memory_form);
+		test_support::visit_every_damaged_copy(whole, [&](const DamagedCopy &copy) {
 			MapRef map = new_map(run);
 			Error err;
 			{
@@ -392,8 +417,9 @@ TEST_F(MapDamagedBlocks, EveryCutOrDamagedCopyLoadsWholeOrAnswersAnError) {
 				err = reader.load(*this, copy.bytes, map);
 			}
 			ReportCapture reports; // the checks read names the map may lack
-			losses.check(copy, err, err == OK ? loss(run, map, entries, copy) : "");
-		}
-		EXPECT_TRUE(losses.found.empty()) << reader.name << ": " << losses.text();
+			tally.check(copy, err == OK ? loss(run, map, entries, copy) : "", block, reader.memory_form);
+		}, sweep_shape(entries));
+		std::cout << reader.name << ": " << tally.text() << std::endl;
+		EXPECT_TRUE(tally.found.empty()) << reader.name << ": " << tally.text();
 	}
 }

@@ -151,7 +151,7 @@ struct Tally {
 	std::string text() const {
 		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies read OK with less; " +
 				std::to_string(stream_faults.size()) + " more through a 0 in a text or an image's sizes; " + std::to_string(other_files.size()) +
-				" read as another whole file:";
+				" read as another whole file (" + test_support::SweepSize::get().text() + "):";
 		for (size_t i = 0; i < found.size() && i < 8; i++) {
 			out += "\n  " + found[i];
 		}
@@ -221,6 +221,23 @@ vf_values::Layout layout_of(const std::string &p_bytes, size_t p_base, size_t p_
 	return layout;
 }
 
+// What a sweep keeps at the CI size besides the file's ends and a stride of
+// the rest: the length of every name of the file (not of its records) and
+// every image's sizes, at p_base of the bytes swept.
+test_support::SweepShape sweep_shape(const vf_values::Layout &p_layout, size_t p_base) {
+	test_support::SweepShape shape;
+	shape.edge = 64;
+	shape.stride = 16;
+	for (const vf_values::Span &s : p_layout.spans) {
+		if (s.part == vf_values::NAME_LETTERS && s.path.find('/', 1) == std::string::npos) {
+			shape.important.push_back({ p_base + s.begin, p_base + s.begin + 4 });
+		} else if (s.part == vf_values::IMAGE_SIZE) {
+			shape.important.push_back({ p_base + s.begin, p_base + s.end });
+		}
+	}
+	return shape;
+}
+
 } // namespace
 
 // A saved variant file, through load and get of every name.
@@ -247,7 +264,7 @@ TEST_F(VariantFileDamagedValues, EveryCutOrDamagedVariantFileReadsWholeOrAnswers
 			err = vf.load(str(path));
 		}
 		tally.check(p_copy, leeway, err == OK ? file_loss(vf, values, leeway, p_copy.bytes) : "", p_copy.bytes);
-	});
+	}, sweep_shape(layout, 0));
 	std::cout << "variant file: " << tally.text() << std::endl;
 	EXPECT_TRUE(tally.found.empty()) << tally.text();
 }
@@ -334,7 +351,7 @@ TEST_F(VariantFileDamagedValues, EveryCutOrDamagedObjectHoldingAVariantFileReads
 			}
 		}
 		tally.check(p_copy, leeway, loss, read_inner);
-	});
+	}, sweep_shape(layout, base));
 	std::cout << "object holding a variant file: " << tally.text() << std::endl;
 	EXPECT_TRUE(tally.found.empty()) << tally.text();
 }
@@ -420,7 +437,7 @@ TEST_F(VariantFileDamagedValues, EveryCutOrDamagedStoredLevelListsAndReadsWholeO
 			}
 		}
 		tally.check(p_copy, leeway, loss, p_copy.bytes);
-	});
+	}, sweep_shape(layout, 0));
 	std::cout << "stored level: " << tally.text() << std::endl;
 	EXPECT_TRUE(tally.found.empty()) << tally.text();
 }

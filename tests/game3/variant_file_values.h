@@ -235,13 +235,14 @@ struct Span {
 class Layout {
 	const std::string &bytes;
 	size_t base; // where the file's bytes start in what is read
+	bool memory_form; // a text's count holds the 0 that ends it
 
 public:
 	std::vector<Span> spans;
 	std::string error;
 
-	Layout(const std::string &p_bytes, size_t p_base) :
-			bytes(p_bytes), base(p_base) {}
+	Layout(const std::string &p_bytes, size_t p_base, bool p_memory_form = false) :
+			bytes(p_bytes), base(p_base), memory_form(p_memory_form) {}
 
 	void fail(const std::string &p_why, size_t p_at) {
 		if (error.empty()) {
@@ -278,16 +279,25 @@ public:
 			fail(p_what, at);
 		}
 	}
-	// A counted text (no 0 after it, in the file form), its letters marked as
-	// p_part; a name's length too (another length reads as another name).
+	// A counted text (no 0 after it in the file form, one 0 counted after it
+	// in the memory form), its letters marked as p_part; a name's length too
+	// (another length reads as another name).
 	std::string string(size_t &r_at, Part p_part, const std::string &p_path) {
 		size_t from = r_at;
 		uint32_t len = u32(r_at);
 		if (!have(r_at, len)) {
 			return std::string();
 		}
-		spans.push_back({ p_part == NAME_LETTERS ? from : r_at, r_at + len, p_part, p_path });
-		std::string out = bytes.substr(r_at, len);
+		uint32_t letters = len;
+		if (memory_form) {
+			if (len == 0 || bytes[r_at + len - 1] != 0) {
+				fail(p_path + ": a text without its 0", r_at);
+				return std::string();
+			}
+			letters = len - 1;
+		}
+		spans.push_back({ p_part == NAME_LETTERS ? from : r_at, r_at + letters, p_part, p_path });
+		std::string out = bytes.substr(r_at, letters);
 		r_at += len;
 		return out;
 	}
@@ -435,9 +445,12 @@ public:
 				if (string(r_at, FORMAT_NAME, p_path) != "IAPIData") {
 					fail(p_path + ": not an IAPIData", at);
 				}
-				if (u32(r_at) != 0) {
-					fail(p_path + ": creation parameters", r_at - 4);
+				// No creation parameters: their block is its end marker alone.
+				size_t params = r_at;
+				if (!string(r_at, IGNORED, p_path).empty()) {
+					fail(p_path + ": creation parameters", params);
 				}
+				spans.pop_back();
 				string(r_at, IGNORED, p_path); // the block's own type name is not compared
 				std::set<std::string> seen;
 				while (error.empty()) {
@@ -722,6 +735,7 @@ inline std::string differs(const Variant &p_got, const M &p_want, const std::str
 // what a reader that takes nothing but whole values would make of a copy.
 class Strict {
 	const std::string &b;
+	bool memory_form = false;
 
 	bool u32(size_t &r_at, size_t p_end, uint32_t &r_v) {
 		if (r_at + 4 > p_end) {
@@ -747,7 +761,12 @@ class Strict {
 			return false;
 		}
 		std::string t = b.substr(r_at, n);
-		if (t.find('\0') != std::string::npos) {
+		// The memory form's count holds one 0, its last byte.
+		if (memory_form && (n == 0 || t.find('\0') != n - 1)) {
+			zero_in_text = true;
+		} else if (memory_form) {
+			t.resize(n - 1);
+		} else if (t.find('\0') != std::string::npos) {
 			zero_in_text = true;
 		}
 		if (r_text) {
@@ -756,6 +775,9 @@ class Strict {
 		r_at += n;
 		return true;
 	}
+
+public:
+	// A property block's names and values up to its end marker.
 	bool block(size_t &r_at, size_t p_end, int p_depth) {
 		std::string name;
 		while (true) {
@@ -771,11 +793,13 @@ class Strict {
 		}
 	}
 
-public:
 	bool zero_in_text = false, image_size = false;
 
-	explicit Strict(const std::string &p_bytes) :
-			b(p_bytes) {}
+	explicit Strict(const std::string &p_bytes, bool p_memory_form = false) :
+			b(p_bytes), memory_form(p_memory_form) {}
+
+	// An object's stored block: its type name, then its names and values.
+	bool object_block(size_t &r_at, size_t p_end) { return text(r_at, p_end) && block(r_at, p_end, 0); }
 
 	bool value(size_t &r_at, size_t p_end, int p_depth) {
 		if (p_depth > 100 || r_at >= p_end) {

@@ -1,11 +1,16 @@
-// Cut and damaged copies of a stored file for the loaders' sweeps (every cut length, and every byte of the head, or of the whole file, set to 0x00, 0xFF and each of its bit flips), and a sweep's tally of the copies that read OK with less.
+// Cut and damaged copies of a stored file for the loaders' sweeps (every cut length, and every byte set to 0x00, 0xFF and each of its bit flips: all of them at the whole size, a rotating part at CI's), and a sweep's tally of the copies that read OK with less.
 #ifndef TEST_SUPPORT_DAMAGED_COPIES_H
 #define TEST_SUPPORT_DAMAGED_COPIES_H
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "types/error_list.h"
@@ -23,55 +28,104 @@ struct DamagedCopy {
 	bool touches(size_t p_begin, size_t p_end) const { return begin < p_end && p_begin < end; }
 };
 
-// The bytes of the head that the sweeps damage one by one.
-const size_t DAMAGED_HEAD = 256;
-
-// Every cut of p_whole shorter than it (from 0 bytes on), then for every byte
-// of its first DAMAGED_HEAD: the byte set to 0x00, to 0xFF and each single bit
-// flipped, leaving out the values the byte already holds.
-inline std::vector<DamagedCopy> damaged_copies(const std::string &p_whole) {
-	std::vector<DamagedCopy> copies;
-	for (size_t cut = 0; cut < p_whole.size(); cut++) {
-		copies.push_back({ "cut to " + std::to_string(cut) + " bytes", p_whole.substr(0, cut), cut, p_whole.size() });
-	}
-	for (size_t at = 0; at < p_whole.size() && at < DAMAGED_HEAD; at++) {
-		uint8_t was = (uint8_t)p_whole[at];
-		std::vector<std::pair<std::string, uint8_t> > values = { { "0x00", 0x00 }, { "0xFF", 0xFF } };
-		for (int bit = 0; bit < 8; bit++) {
-			values.push_back({ "bit " + std::to_string(bit) + " flipped", (uint8_t)(was ^ (1u << bit)) });
-		}
-		for (const auto &value : values) {
-			if (value.second == was) {
-				continue;
-			}
-			std::string bytes = p_whole;
-			bytes[at] = (char)value.second;
-			copies.push_back({ "byte " + std::to_string(at) + " set to " + value.first, bytes, at, at + 1 });
-		}
-	}
-	return copies;
-}
-
 // Files up to this size are damaged in every byte; of a larger one, the
 // first and the last DAMAGED_ENDS bytes.
 const size_t DAMAGED_WHOLE = 16 * 1024;
 const size_t DAMAGED_ENDS = 2 * 1024;
 
+// The sweeps' size. KESTRIN_DAMAGE_SWEEP=whole: every cut and every byte
+// above. By default the size CI runs: of a sweep's shape, every cut and every
+// byte of its edges and of the spans it names as important, and of the rest
+// one in every stride, the first at an offset the seed gives. The seed
+// rotates with the clock from run to run, so that CI meets every byte in
+// time; KESTRIN_DAMAGE_SEED=<n> repeats a run's bytes.
+struct SweepSize {
+	bool whole = false;
+	unsigned seed = 0;
+
+	// The process's size, read once (and its seed printed once).
+	static const SweepSize &get() {
+		static const SweepSize size = read();
+		return size;
+	}
+	// What a failure names so that it can be run again.
+	std::string text() const {
+		return whole ? std::string("KESTRIN_DAMAGE_SWEEP=whole") : "the CI size, KESTRIN_DAMAGE_SEED=" + std::to_string(seed);
+	}
+
+private:
+	static SweepSize read() {
+		SweepSize s;
+		const char *size = getenv("KESTRIN_DAMAGE_SWEEP");
+		s.whole = size && strcmp(size, "whole") == 0;
+		const char *seed = getenv("KESTRIN_DAMAGE_SEED");
+		s.seed = seed && *seed ? (unsigned)strtoul(seed, nullptr, 10) : (unsigned)time(nullptr);
+		printf("damage sweeps: %s\n", s.text().c_str());
+		fflush(stdout);
+		return s;
+	}
+};
+
+// [begin, end) of a stored file.
+typedef std::pair<size_t, size_t> ByteSpan;
+
+// What a sweep keeps at the CI size: the first and the last edge bytes, the
+// important spans, and one byte (and cut) in every stride of the rest. A
+// sweep whose every copy is costly (a load through HTTP) keeps less.
+struct SweepShape {
+	size_t edge = 256;
+	size_t stride = 7;
+	std::vector<ByteSpan> important;
+};
+
+// Which bytes of a file of p_size one sweep damages, and at which lengths it cuts.
+class SweepPlan {
+	size_t size;
+	SweepShape shape;
+	const SweepSize &sweep;
+	std::vector<bool> important;
+
+public:
+	SweepPlan(size_t p_size, const SweepShape &p_shape) :
+			size(p_size), shape(p_shape), sweep(SweepSize::get()), important(p_size, false) {
+		for (const ByteSpan &s : p_shape.important) {
+			for (size_t at = s.first; at < s.second && at < size; at++) {
+				important[at] = true;
+			}
+		}
+		shape.stride = shape.stride ? shape.stride : 1;
+	}
+	// Whether the whole sweep damages the byte at all (a large file only at its ends).
+	bool in_whole(size_t p_at) const { return size <= DAMAGED_WHOLE || p_at < DAMAGED_ENDS || p_at >= size - DAMAGED_ENDS; }
+	bool kept(size_t p_at) const {
+		if (sweep.whole || p_at < shape.edge || p_at + shape.edge >= size || important[p_at]) {
+			return true;
+		}
+		return (p_at + sweep.seed) % shape.stride == 0;
+	}
+	bool damages(size_t p_at) const { return in_whole(p_at) && kept(p_at); }
+	bool cuts(size_t p_length) const { return kept(p_length); }
+};
+
 // Hands p_visit every cut of p_whole shorter than it, then for every byte
 // damaged (the whole file up to DAMAGED_WHOLE bytes, else its two ends) the
 // byte set to 0x00, to 0xFF and each single bit flipped, leaving out the
-// values the byte already holds. One copy at a time: a sweep of a large
-// file would not hold them all.
+// values the byte already holds; at the CI size only the cuts and bytes that
+// the plan of p_shape keeps. One copy at a time: a sweep of a large file
+// would not hold them all.
 template <class Visit>
-void visit_every_damaged_copy(const std::string &p_whole, Visit p_visit) {
-	DamagedCopy copy;
-	for (size_t cut = 0; cut < p_whole.size(); cut++) {
-		copy = { "cut to " + std::to_string(cut) + " bytes", p_whole.substr(0, cut), cut, p_whole.size() };
-		p_visit(copy);
-	}
+void visit_every_damaged_copy(const std::string &p_whole, Visit p_visit, const SweepShape &p_shape = SweepShape()) {
 	const size_t n = p_whole.size();
+	SweepPlan plan(n, p_shape);
+	DamagedCopy copy;
+	for (size_t cut = 0; cut < n; cut++) {
+		if (plan.cuts(cut)) {
+			copy = { "cut to " + std::to_string(cut) + " bytes", p_whole.substr(0, cut), cut, n };
+			p_visit(copy);
+		}
+	}
 	for (size_t at = 0; at < n; at++) {
-		if (n > DAMAGED_WHOLE && at >= DAMAGED_ENDS && at < n - DAMAGED_ENDS) {
+		if (!plan.damages(at)) {
 			continue;
 		}
 		uint8_t was = (uint8_t)p_whole[at];
@@ -93,11 +147,17 @@ void visit_every_damaged_copy(const std::string &p_whole, Visit p_visit) {
 	}
 }
 
-// The copies of visit_every_damaged_copy, gathered, for a sweep small enough
-// to hold them all.
-inline std::vector<DamagedCopy> damaged_copies_everywhere(const std::string &p_whole) {
+// The copies visit_every_damaged_copy hands out, held together: for the
+// sweeps of small files.
+inline std::vector<DamagedCopy> damaged_copies(const std::string &p_whole, const SweepShape &p_shape = SweepShape()) {
 	std::vector<DamagedCopy> copies;
-	visit_every_damaged_copy(p_whole, [&copies](const DamagedCopy &p_copy) { copies.push_back(p_copy); });
+	visit_every_damaged_copy(p_whole, [&](const DamagedCopy &p_copy) { copies.push_back(p_copy); }, p_shape);
+	return copies;
+}
+
+// The same, under the name of the sweeps that damage every byte.
+inline std::vector<DamagedCopy> damaged_copies_everywhere(const std::string &p_whole, const SweepShape &p_shape = SweepShape()) {
+	return damaged_copies(p_whole, p_shape);
 	return copies;
 }
 
@@ -115,7 +175,7 @@ struct Losses {
 		}
 	}
 	std::string text() const {
-		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies load OK with less:";
+		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies load OK with less (" + SweepSize::get().text() + "):";
 		for (size_t i = 0; i < found.size() && i < 8; i++) {
 			out += "\n  " + found[i];
 		}
