@@ -400,15 +400,15 @@ test_support::SweepShape sweep_shape(const std::vector<Entry> &p_entries) {
 // Every cut length and every byte set to 0x00, 0xFF and each bit flip,
 // through each reader: an error, the documented partial result of a damaged
 // name, or the level whole; never OK with less. (Apart: the copies whose 0
-// inside a counted text the stream readers are to refuse.)
+// inside a counted text the stream readers are to refuse, and those that a
+// strict reading takes as another whole block.)
 TEST_F(MapDamagedBlocks, EveryCutOrDamagedCopyLoadsWholeOrAnswersAnError) {
 	for (const Reader &reader : readers()) {
 		SCOPED_TRACE(reader.name);
 		std::string whole = reader.stored(*this);
 		std::vector<Entry> entries = entries_in(whole, reader.memory_form);
 		GameRun run(folder.path(), map_test::FILE_DATABASE);
-		map_test::DamageTally tally;
-		size_t block = block_begin(whole, reader.memory_form);
+		map_test::DamageTally tally(whole, block_begin(whole, reader.memory_form), reader.memory_form);
 		test_support::visit_every_damaged_copy(whole, [&](const DamagedCopy &copy) {
 			MapRef map = new_map(run);
 			Error err;
@@ -417,7 +417,7 @@ TEST_F(MapDamagedBlocks, EveryCutOrDamagedCopyLoadsWholeOrAnswersAnError) {
 				err = reader.load(*this, copy.bytes, map);
 			}
 			ReportCapture reports; // the checks read names the map may lack
-			tally.check(copy, err == OK ? loss(run, map, entries, copy) : "", block, reader.memory_form);
+			tally.check(copy, err == OK ? loss(run, map, entries, copy) : "");
 		}, sweep_shape(entries));
 		std::cout << reader.name << ": " << tally.text() << std::endl;
 		EXPECT_TRUE(tally.found.empty()) << reader.name << ": " << tally.text();
