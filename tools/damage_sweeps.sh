@@ -6,7 +6,7 @@ build=${BUILD_DIR:-$top/build}
 export KESTRIN_DAMAGE_SWEEP=whole SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # The programs whose tests use tests/support/damaged_copies.h; arguments pass
 # to each (a --gtest_filter, for instance).
-programs=(test_fileio_damage test_game3_damage test_game3_value_damage test_game3_map_value_damage)
+programs=(test_fileio_damage test_fileio_damage_values test_game3_damage test_game3_value_damage test_game3_map_value_damage)
 status=0
 cd "$build/tests"
 for program in "${programs[@]}"; do

@@ -1,4 +1,4 @@
-// The map sweeps' tally of damaged copies: those that read OK with less than the level held; apart from them, those whose damage the stream readers are to catch (a 0 inside a counted text, an image whose sizes do not match its pixels) and those whose block a strict reading takes as another whole block (a type or a count damaged into another that reads on in step).
+// The map sweeps' tally of damaged copies: those that read OK with less than the level held; apart from them, those whose damage the stream readers refuse (a 0 inside a counted text, an image whose sizes do not match its pixels; none may read OK with less either) and those whose block a strict reading takes as another whole block (a type or a count damaged into another that reads on in step).
 #ifndef MAP_DAMAGE_TALLY_H
 #define MAP_DAMAGE_TALLY_H
 
@@ -29,7 +29,7 @@ public:
 	}
 
 	// p_loss: why the copy read OK with less, or "". p_stream: the damage
-	// lay where the model knows it for a stream fault.
+	// lay where the model knows the stream readers to refuse it.
 	void check(const test_support::DamagedCopy &p_copy, const std::string &p_loss, bool p_stream = false) {
 		copies++;
 		if (p_loss.empty()) {

@@ -399,9 +399,9 @@ test_support::SweepShape sweep_shape(const std::vector<Entry> &p_entries) {
 
 // Every cut length and every byte set to 0x00, 0xFF and each bit flip,
 // through each reader: an error, the documented partial result of a damaged
-// name, or the level whole; never OK with less. (Apart: the copies whose 0
-// inside a counted text the stream readers are to refuse, and those that a
-// strict reading takes as another whole block.)
+// name, or the level whole; never OK with less, nor with a 0 inside a
+// counted text. (Apart: the copies that a strict reading takes as another
+// whole block.)
 TEST_F(MapDamagedBlocks, EveryCutOrDamagedCopyLoadsWholeOrAnswersAnError) {
 	for (const Reader &reader : readers()) {
 		SCOPED_TRACE(reader.name);
@@ -420,6 +420,6 @@ TEST_F(MapDamagedBlocks, EveryCutOrDamagedCopyLoadsWholeOrAnswersAnError) {
 			tally.check(copy, err == OK ? loss(run, map, entries, copy) : "");
 		}, sweep_shape(entries));
 		std::cout << reader.name << ": " << tally.text() << std::endl;
-		EXPECT_TRUE(tally.found.empty()) << reader.name << ": " << tally.text();
+		EXPECT_TRUE(tally.found.empty() && tally.stream_faults.empty()) << reader.name << ": " << tally.text();
 	}
 }

@@ -511,8 +511,9 @@ TEST_F(MapDamagedValues, TheSavedVaultReadsWholeInEveryReader) {
 // Every cut length and every byte set to 0x00, 0xFF and each bit flip,
 // through each reader: an error, or every part of the model that the damage
 // left alone, and of the parts it touched what another valid map would hold.
-// Apart: the copies whose damage the stream readers are to refuse (a 0
-// inside a counted text, an image whose sizes do not match its pixels).
+// None OK with less, nor through a 0 inside a counted text or an image whose
+// sizes do not match its pixels. (Apart: the copies that a strict reading
+// takes as another whole block.)
 TEST_F(MapDamagedValues, EveryCutOrDamagedCopyLoadsWhatTheModelHoldsOrAnswersAnError) {
 	for (const Reader &reader : readers()) {
 		SCOPED_TRACE(reader.name);
@@ -534,6 +535,6 @@ TEST_F(MapDamagedValues, EveryCutOrDamagedCopyLoadsWhatTheModelHoldsOrAnswersAnE
 			tally.check(copy, lost, stream);
 		}, sweep_shape(stored));
 		std::cout << reader.name << ": " << tally.text() << std::endl;
-		EXPECT_TRUE(tally.found.empty()) << reader.name << ": " << tally.text();
+		EXPECT_TRUE(tally.found.empty() && tally.stream_faults.empty()) << reader.name << ": " << tally.text();
 	}
 }

@@ -123,10 +123,11 @@ std::string saved_file(const std::string &p_path, const Values &p_values) {
 }
 
 // A sweep's tally: the copies that read OK with less. Apart from them are
-// counted those whose damage the stream readers catch (a 0 inside a counted
-// text, an image whose sizes do not match its data), and those whose bytes
-// the tests' own strict reading takes as another whole file (a type or a
-// length damaged into another that reads on in step).
+// counted those whose damage the stream readers refuse (a 0 inside a counted
+// text, an image whose sizes do not match its data: none may read OK with
+// less either), and those whose bytes the tests' own strict reading takes as
+// another whole file (a type or a length damaged into another that reads on
+// in step).
 struct Tally {
 	int copies = 0;
 	std::vector<std::string> found, stream_faults, other_files;
@@ -266,7 +267,7 @@ TEST_F(VariantFileDamagedValues, EveryCutOrDamagedVariantFileReadsWholeOrAnswers
 		tally.check(p_copy, leeway, err == OK ? file_loss(vf, values, leeway, p_copy.bytes) : "", p_copy.bytes);
 	}, sweep_shape(layout, 0));
 	std::cout << "variant file: " << tally.text() << std::endl;
-	EXPECT_TRUE(tally.found.empty()) << tally.text();
+	EXPECT_TRUE(tally.found.empty() && tally.stream_faults.empty()) << tally.text();
 }
 
 // An object in the file database whose "vfile" holds a variant file's bytes:
@@ -353,7 +354,7 @@ TEST_F(VariantFileDamagedValues, EveryCutOrDamagedObjectHoldingAVariantFileReads
 		tally.check(p_copy, leeway, loss, read_inner);
 	}, sweep_shape(layout, base));
 	std::cout << "object holding a variant file: " << tally.text() << std::endl;
-	EXPECT_TRUE(tally.found.empty()) << tally.text();
+	EXPECT_TRUE(tally.found.empty() && tally.stream_faults.empty()) << tally.text();
 }
 
 // A level kept in the local store with nested values beside its listing
@@ -439,5 +440,5 @@ TEST_F(VariantFileDamagedValues, EveryCutOrDamagedStoredLevelListsAndReadsWholeO
 		tally.check(p_copy, leeway, loss, p_copy.bytes);
 	}, sweep_shape(layout, 0));
 	std::cout << "stored level: " << tally.text() << std::endl;
-	EXPECT_TRUE(tally.found.empty()) << tally.text();
+	EXPECT_TRUE(tally.found.empty() && tally.stream_faults.empty()) << tally.text();
 }

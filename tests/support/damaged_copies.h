@@ -158,7 +158,6 @@ inline std::vector<DamagedCopy> damaged_copies(const std::string &p_whole, const
 // The same, under the name of the sweeps that damage every byte.
 inline std::vector<DamagedCopy> damaged_copies_everywhere(const std::string &p_whole, const SweepShape &p_shape = SweepShape()) {
 	return damaged_copies(p_whole, p_shape);
-	return copies;
 }
 
 // A sweep's tally: the copies that answered OK with less than they held, the
