@@ -429,6 +429,9 @@ void Animation::set(String p_path, const Variant &p_value) {
 	if (p_path.find("tracks/") != 0) {
 		return;
 	}
+	// A stored track comes after the creation parameter that made it: one
+	// the animation lacks means the block does not fit the animation.
+	check_stored_index(p_path.get_slice("/", 1), tracks.size());
 	String sub;
 	Track *t = track_at(p_path, sub);
 	if (!t) {

@@ -361,18 +361,26 @@ Variant ConvexPolygonVolume::get(String p_path) const {
 }
 
 void ConvexPolygonVolume::set(String p_path, const Variant &p_value) {
+	// The counts come with the creation parameters: a stored face, edge or
+	// corner past them, or a face's indices of another count, do not fit the
+	// volume that was made.
 	if (p_path.left(6) == "faces/") {
+		check_stored_index(p_path.get_slice("/", 1), get_face_count());
 		int index = p_path.get_slice("/", 1).to_int();
 		ERR_FAIL_INDEX(index, get_face_count());
 		if (p_path.get_slice("/", 2) != "indices") {
 			return;
 		}
 		ERR_FAIL_COND(p_value.get_type()!=Variant::INT_ARRAY);
+		if (p_value.size() != get_face_index_count(index)) {
+			refuse_stored();
+		}
 		ERR_FAIL_COND(p_value.size()!=get_face_index_count(index));
 		for (int i = 0; i < p_value.size(); i++) {
 			set_face_index(index, i, p_value.array_get_int(i));
 		}
 	} else if (p_path.left(6) == "edges/") {
+		check_stored_index(p_path.get_slice("/", 1), get_edge_count());
 		int index = p_path.get_slice("/", 1).to_int();
 		ERR_FAIL_INDEX(index, get_edge_count());
 		ERR_FAIL_COND(p_value.get_type()!=Variant::INT_ARRAY);
@@ -380,6 +388,7 @@ void ConvexPolygonVolume::set(String p_path, const Variant &p_value) {
 		set_edge_v1(index, p_value.array_get_int(0));
 		set_edge_v2(index, p_value.array_get_int(1));
 	} else if (p_path.left(5) == "verts") {
+		check_stored_index(p_path.get_slice("/", 1), get_vertex_count());
 		int index = p_path.get_slice("/", 1).to_int();
 		ERR_FAIL_INDEX(index, get_vertex_count());
 		// Stored data of another kind would otherwise move the corner to the origin.

@@ -1226,6 +1226,9 @@ void Map::set_stored_floor(const String &p_path, const Variant &p_value) {
 	if (!plain_number(p_path.right(5), n)) {
 		n = -1; // a name that numbers no floor: its cells are counted as lost
 	}
+	if (n < 0 || n >= floor_count) {
+		refuse_stored(); // "size" comes first: the block names a floor the map lacks
+	}
 	load_grid_array(n, p_value);
 }
 
@@ -1241,6 +1244,7 @@ void Map::set_stored_item(const String &p_path, const Variant &p_value) {
 	}
 	ItemMapPosition key = 0;
 	if (!item_key(key_text, key)) {
+		refuse_stored(); // the block names a place the map lacks
 		// The item's properties go with it: only its own entry is counted.
 		if (slash < 0) {
 			ReadLosses::add_to(read_losses, ReadLosses::ITEM, [&]() {

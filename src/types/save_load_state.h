@@ -59,6 +59,9 @@ public:
 		// Stored references that values read so far met and read as null,
 		// their objects not loaded (IAPI_LoadSession::get_lost_count).
 		int lost_references = 0;
+		// Sets that refused a stored property naming what the object lacks
+		// (IAPI::refuse_stored); it only grows, and a reader compares.
+		uint32_t refused_sets = 0;
 		// The object a database save writes before it has an id, and the id
 		// the save gives it (VariantSerialize::SavedObject).
 		VariantSerialize_SavedObject *saved_object = nullptr;

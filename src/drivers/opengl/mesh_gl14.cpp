@@ -68,6 +68,8 @@ void Mesh_GL14::set(String p_path, const Variant &p_value) {
 	if (p_path == "surface_count") {
 		set_surface_count(p_value.get_int());
 	} else if (p_path.find("surfaces/") == 0) {
+		// "surface_count" comes first: a stored surface past it does not fit.
+		check_stored_index(p_path.get_slice("/", 1), surfaces.size());
 		int idx = slot_of_property(p_path);
 		if (idx >= 0) {
 			set_slot_from(idx, p_value);

@@ -56,6 +56,11 @@ void Skeleton_GL::set(String p_path, const Variant &p_value) {
 	if (!is_bone_name(p_path)) {
 		return;
 	}
+	// The bone count is a creation parameter: a stored bone past it, or one
+	// the name does not number as "bone[N]" does, does not fit.
+	int length = p_path.length();
+	bool closed = length > BONE_PREFIX_LENGTH && p_path[length - 1] == ']';
+	check_stored_index(closed ? p_path.substr(BONE_PREFIX_LENGTH, length - BONE_PREFIX_LENGTH - 1) : String(), bone_count);
 	// Through the virtual operation, so that a script subclass sees the write.
 	set_bone_matrix(bone_index(p_path), p_value.get_matrix4());
 }

@@ -581,6 +581,13 @@ bool Surface_GL14::has_alpha() const {
 /* Properties */
 
 void Surface_GL14::set(String p_path, const Variant &p_value) {
+	// The arrays a surface has come with its creation parameters: a stored
+	// array of one that was made without them, or of a kind its format
+	// lacks, does not fit it.
+	int stored_type = p_path.find("array/") == 0 ? array_type_of_property(p_path) : -1;
+	if (stored_type >= 0 && (!configured || _find_array(stored_type) == -1)) {
+		refuse_stored();
+	}
 	if (!configured) {
 		return;
 	}
@@ -593,11 +600,8 @@ void Surface_GL14::set(String p_path, const Variant &p_value) {
 		material = object;
 		return;
 	}
-	if (p_path.find("array/") == 0) {
-		int type = array_type_of_property(p_path);
-		if (type >= 0) {
-			set_array((ArrayType)type, p_value);
-		}
+	if (stored_type >= 0) {
+		set_array((ArrayType)stored_type, p_value);
 	}
 }
 

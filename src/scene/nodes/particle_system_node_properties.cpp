@@ -261,6 +261,10 @@ void ParticleSystemNode::_set(const String &p_path, const Variant &p_value) {
 		set_descriptors_number(p_value.get_int());
 		return;
 	}
+	if (p_path.find("systems/", 0) == 0) {
+		// "descriptors_number" comes first: a stored system past it does not fit.
+		check_stored_index(p_path.get_slice("/", 1), get_descriptors_number());
+	}
 	int sys;
 	String name;
 	if (!split_system_path(p_path, sys, name)) {

@@ -410,6 +410,9 @@ void SkeletonNode::_iapi_set(const String &p_path, const Variant &p_value) {
 	if (p_path.find("bones[") != 0) {
 		return;
 	}
+	// "bone_count" comes first: a stored bone past it does not fit.
+	int closepos = p_path.find("]");
+	check_stored_index(closepos < 6 ? String() : p_path.substr(6, closepos - 6), get_bone_count());
 	int bone;
 	String field;
 	if (!parse_bone_key(p_path, bone, field)) {

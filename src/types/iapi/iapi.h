@@ -115,6 +115,18 @@ public:
 	// Neither cleared nor de-duplicated.
 	virtual void get_dependency_list(List<int> *p_list);
 
+	// For set(): the property names an entry that the object lacks (a track,
+	// a bone or a surface past its count, an index that is no decimal number)
+	// or holds a number outside the property's kinds. The setter reports and
+	// changes nothing, as it does for a script; a load that hands it such a
+	// property has read damaged data, and deserialize fails with
+	// ERR_INVALID_DATA.
+	static void refuse_stored();
+	// For set() of a property whose name indexes the object's own entries:
+	// refuse_stored unless p_index, the index as the name spells it, is a
+	// decimal number below p_count. True when it is one.
+	static bool check_stored_index(const String &p_index, int p_count);
+
 	// For the object databases only.
 	void set_ID(int p_id) { objid = p_id; }
 	// Writes every USAGE_CREATION_PARAM property as name and value, then "".

@@ -53,6 +53,19 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) const {
 	return OK;
 }
 
+void IAPI::refuse_stored() {
+	SaveLoadState::current().refused_sets++;
+}
+
+bool IAPI::check_stored_index(const String &p_index, int p_count) {
+	int index = -1;
+	if (p_index.to_plain_int(index) && index < p_count) {
+		return true;
+	}
+	refuse_stored();
+	return false;
+}
+
 Error IAPI::deserialize(Deserializer *p_deserializer) {
 	// As in serialize, for the setters and the objects the values make.
 	SaveLoadState::Continuation continued(p_deserializer);
@@ -65,15 +78,26 @@ Error IAPI::deserialize(Deserializer *p_deserializer) {
 	String name = p_deserializer->get_string();
 	// A failed read ends the block: nothing after it has a meaning, and the
 	// properties set so far stay set.
+	bool refused = false;
 	while (p_deserializer->get_error() == OK && !name.empty()) {
 		Variant value;
 		p_deserializer->get_variant(value);
 		if (p_deserializer->get_error() != OK) {
 			break;
 		}
+		uint32_t refusals = SaveLoadState::current().refused_sets;
 		set(name, value);
+		refused = refused || SaveLoadState::current().refused_sets != refusals;
 		name = p_deserializer->get_string();
 	}
 	block_end.check();
+	if (refused) {
+		// The block names what the object lacks (a track its creation
+		// parameters did not make, a mode outside its kinds): the data is
+		// damaged. The rest was read, so that the stream stands at the block's
+		// end and what the object could take stays as a reader that keeps a
+		// partial object expects.
+		p_deserializer->set_error(ERR_INVALID_DATA);
+	}
 	return p_deserializer->get_error();
 }
