@@ -82,9 +82,19 @@ void ScriptLua::clear() {
 	release_class();
 }
 
+void ScriptLua::set_storage_mode(StorageMode p_mode) {
+	ERR_FAIL_COND(p_mode != STORAGE_FILE && p_mode != STORAGE_BUILT_IN);
+	storage_mode = p_mode;
+}
+
 void ScriptLua::set(String p_path, const Variant &p_value) {
 	if (p_path == "storage_mode") {
-		set_storage_mode((StorageMode)p_value.get_int());
+		// Stored data may hold any number: only the two modes are taken.
+		int mode = p_value.get_int();
+		if (mode != STORAGE_FILE && mode != STORAGE_BUILT_IN) {
+			refuse_stored();
+		}
+		set_storage_mode((StorageMode)mode);
 	} else if (p_path == "code") {
 		if (storage_mode == STORAGE_BUILT_IN) {
 			parse(p_value.get_string());

@@ -52,7 +52,8 @@ public:
 	// keeps a weak one to it.
 	IRef<ScriptInstance> instance(IAPIRef p_owner = IAPIRef()) override;
 	String get_file() const override { return file; }
-	void set_storage_mode(StorageMode p_mode) override { storage_mode = p_mode; }
+	// A number that is neither mode is reported and changes nothing.
+	void set_storage_mode(StorageMode p_mode) override;
 	StorageMode get_storage_mode() const override { return storage_mode; }
 	// Has no effect: the file is the one given to load.
 	void set_storage_file(String p_file) override;

@@ -13,7 +13,8 @@ class Light : public IAPI {
 	IOBJ_TYPE(Light, IAPI);
 
 public:
-	enum Mode {
+	// Every int32_t is a value of the type: set_mode keeps any number given.
+	enum Mode : int32_t {
 		MODE_DIRECTIONAL, // shines along the light's local -Y axis
 		MODE_SPOT,
 		MODE_POINT,

@@ -18,8 +18,8 @@ public:
 	};
 
 	// Only stored and returned (STORAGE_BUILT_IN after construction); any
-	// number is kept as given.
-	enum StorageMode {
+	// number is kept as given (every int32_t is a value of the type).
+	enum StorageMode : int32_t {
 		STORAGE_FILE = 0,
 		STORAGE_BUILT_IN = 1,
 	};

@@ -30,7 +30,9 @@ public:
 		FLAGS_DEFAULT = FLAG_MIPMAPS | FLAG_REPEAT | FLAG_FILTER, // 22
 	};
 
-	enum StorageMode {
+	// Every int32_t is a value of the type, so that a number a script hands
+	// set_storage_mode is one until the texture looks at it.
+	enum StorageMode : int32_t {
 		STORAGE_FILE = 0, // the stored object keeps the path; pixels are read from it when rebuilt
 		STORAGE_BUILT_IN = 1, // the stored object also carries the file's bytes in "data"
 	};

@@ -83,6 +83,8 @@ void Light_GL::set(String p_path, const Variant &p_value) {
 		int value = p_value.get_int();
 		if (value >= MODE_DIRECTIONAL && value <= MODE_POINT) {
 			mode = (Mode)value;
+		} else {
+			refuse_stored(); // silently for a script; damage in a load
 		}
 	} else if (p_path == "color/ambient") {
 		ambient = p_value.get_color();

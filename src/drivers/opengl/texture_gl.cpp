@@ -507,6 +507,9 @@ void Texture_GL::set(String p_path, const Variant &p_value) {
 		}
 	} else if (p_path == "storage_mode") {
 		int mode = p_value.get_int();
+		if (mode != STORAGE_FILE && mode != STORAGE_BUILT_IN) {
+			refuse_stored();
+		}
 		ERR_FAIL_COND(mode != STORAGE_FILE && mode != STORAGE_BUILT_IN);
 		set_storage_mode((StorageMode)mode);
 	} else if (p_path == "image" || p_path == "data") {

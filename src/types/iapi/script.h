@@ -14,7 +14,9 @@ class Script : public IAPI {
 	IOBJ_TYPE(Script, IAPI);
 
 public:
-	enum StorageMode {
+	// Every int32_t is a value of the type, so that a number a script hands
+	// set_storage_mode is one until the script refuses it.
+	enum StorageMode : int32_t {
 		STORAGE_FILE = 0, // the code comes from the file named by set_storage_file
 		STORAGE_BUILT_IN = 1, // the code lives in the object and is stored with it
 	};
