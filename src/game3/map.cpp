@@ -244,8 +244,35 @@ public:
 
 /* Construction and size */
 
+void Map::set_map_data(MapData *p_map_data) {
+	// The registry keeps the slots that a map's cells show (MapData::release_abandoned_entries).
+	if (MapData::is_alive(map_data)) {
+		map_data->detach_map(this);
+	}
+	map_data = p_map_data;
+	if (MapData::is_alive(map_data)) {
+		map_data->attach_map(this);
+	}
+}
+
+bool Map::holds_theme_in(int p_first, int p_last) const {
+	for (int f = 0; f < floor_count; f++) {
+		Floor *floor = floors[f];
+		for (int r = 0; floor && r < floor->get_row_count(); r++) {
+			const Row *row = floor->get_row(r);
+			for (int c = 0; row && c < row->size(); c++) {
+				int theme = row->get(c).floor_theme;
+				if (theme >= p_first && theme <= p_last) {
+					return true;
+				}
+			}
+		}
+	}
+	return false;
+}
+
 Map::Map(float p_floor_height, float p_cell_size, int p_floors, int p_columns, int p_rows) {
-	map_data = MapData::get_singleton();
+	set_map_data(MapData::get_singleton());
 	floor_height = checked_length(p_floor_height);
 	cell_size = checked_length(p_cell_size);
 	ERR_FAIL_COND(p_floors <1 || p_floors>0xFF);
@@ -253,6 +280,7 @@ Map::Map(float p_floor_height, float p_cell_size, int p_floors, int p_columns, i
 }
 
 Map::~Map() {
+	set_map_data(nullptr);
 	// Item scenes stay under the item parent and the script instance gets no
 	// "unload": both belong to the scene and the scripts that outlive the map.
 	delete_floors();

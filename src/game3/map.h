@@ -208,7 +208,9 @@ public:
 	void set_next_level_id(int p_id) { next_level_id = p_id; }
 	int get_next_level_id() const { return next_level_id; }
 	// The registry the cells' theme slots index; not owned, changes nothing else.
-	void set_map_data(MapData *p_map_data) { map_data = p_map_data; }
+	void set_map_data(MapData *p_map_data);
+	// Whether a cell of the map shows a theme of a slot from p_first to p_last.
+	bool holds_theme_in(int p_first, int p_last) const;
 	// The registry, or null when there is none or it has been destroyed since.
 	MapData *get_map_data() const { return MapData::is_alive(map_data) ? map_data : nullptr; }
 	void set_map_name(const String &p_name) { name = p_name; }

@@ -1,6 +1,9 @@
 // MapData: theme slots appended by content packs, and the floor LOD texture made at construction.
 #include "game3/map_data.h"
 
+#include <algorithm>
+
+#include "game3/map.h"
 #include "render/renderer.h"
 #include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
@@ -91,7 +94,45 @@ const FloorThemeModel &MapData::get_floor(int p_theme) const {
 	return floors[p_theme];
 }
 
+void MapData::attach_map(const Map *p_map) {
+	if (p_map && std::find(maps.begin(), maps.end(), p_map) == maps.end()) {
+		maps.push_back(p_map);
+	}
+}
+
+void MapData::detach_map(const Map *p_map) {
+	auto it = std::find(maps.begin(), maps.end(), p_map);
+	if (it != maps.end()) {
+		maps.erase(it);
+	}
+}
+
+void MapData::release_abandoned_entries() {
+	while (packs.size() > 0) {
+		int last = packs.size() - 1;
+		const PackKey &key = keys[last];
+		// A pack known only as its object, or whose database is open, may be
+		// asked for again.
+		if (key.db_serial == 0 || IAPI_DB::is_serial_live(key.db_serial)) {
+			return;
+		}
+		int first = packs.get(last).floor_index;
+		for (const Map *map : maps) {
+			if (map->holds_theme_in(first, last_floor)) {
+				return;
+			}
+		}
+		for (int i = first; i <= last_floor; i++) {
+			floors[i] = FloorThemeModel();
+		}
+		last_floor = first - 1;
+		keys.pop_back();
+		packs.resize(last);
+	}
+}
+
 void MapData::add_content_pack(IRef<IAPI> p_pack) {
+	release_abandoned_entries();
 	PackKey key;
 	IAPI_DB *db = content_db();
 	if (!p_pack.is_null() && db && p_pack->get_ID() != OBJ_INVALID_ID) {

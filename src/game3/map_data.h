@@ -15,6 +15,8 @@
 
 namespace Quorvel {
 
+class Map;
+
 // One kind of block a cell can show.
 struct FloorThemeModel {
 	int content_pack = 0; // entry number of the theme's pack in MapData
@@ -84,6 +86,8 @@ private:
 	mutable std::vector<PackKey> keys;
 	int last_floor = -1; // slots 0..last_floor are the registered themes
 	IRef<Texture> floor_lod;
+	// The maps whose cells index this registry (Map attaches and detaches itself).
+	std::vector<const Map *> maps;
 
 public:
 	// The first MapData built and not yet destroyed, or null.
@@ -133,7 +137,17 @@ public:
 	// the LOD texture stay.
 	void clear();
 
+	// For Map only: the maps whose cells index the registry's slots.
+	void attach_map(const Map *p_map);
+	void detach_map(const Map *p_map);
+
 private:
+	// Lets go of the last entries while the database each was registered
+	// through is gone and no attached map holds a cell on its themes: what
+	// packs of databases loaded and let go one after another leave behind,
+	// which would fill the table. Only the table's end is given back, so
+	// every other slot and entry keeps its number.
+	void release_abandoned_entries();
 	// The first entry of the pack, or -1.
 	int find_entry(const IRef<IAPI> &p_pack) const;
 	// Whether entries a and b (a valid) name the same pack, as far as is known

@@ -17,6 +17,16 @@ IAPI_DB::~IAPI_DB() {
 	singleton_chain_leave(singleton, this, &IAPI_DB::previous);
 }
 
+bool IAPI_DB::is_serial_live(unsigned long long p_serial) {
+	// Every database alive stands on the singleton's chain.
+	for (const IAPI_DB *db = singleton; db; db = db->previous) {
+		if (db->serial == p_serial) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void IAPI_DB::iapi_set_objid(IRef<IAPI> p_object, int p_id) {
 	IAPI *obj = p_object.ptr(); // an empty handle reports here
 	if (!obj) {

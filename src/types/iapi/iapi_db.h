@@ -68,6 +68,8 @@ public:
 	// names an object only together with the database that gave it, and a
 	// database made where a destroyed one was is another.
 	unsigned long long get_serial() const { return serial; }
+	// Whether the database of that serial still exists (0: never).
+	static bool is_serial_live(unsigned long long p_serial);
 	// A text that names the store this database keeps its objects in, so
 	// that a stored id names the same object through every database of this
 	// program open on that store: two opened on it agree, however its name
