@@ -4,8 +4,10 @@
 
 #include "types/math/vector3.h"
 
-// Winding of three points, seen from the side their normal points to.
-enum ClockDirection {
+// Winding of three points, seen from the side their normal points to. Every
+// int32_t is a value of the type: a script may hand any number, which counts
+// as COUNTERCLOCKWISE unless it is CLOCKWISE.
+enum ClockDirection : int32_t {
 	CLOCKWISE = 0,
 	COUNTERCLOCKWISE = 1
 };
