@@ -1,6 +1,7 @@
 // The conversions and object handling the generated wrappers rely on, and the script API functions written by hand.
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/gui_wrappers.h"
+#include "lua/bindings/object_life_private.h"
 #include "lua/bindings/persistence_wrappers.h"
 #include "lua/bindings/physics_wrappers.h"
 
@@ -171,6 +172,64 @@ int tolua_kestrin_detach(lua_State *L, int p_index) {
 	}
 	forget_owned(L, object);
 	return lua_gettop(L);
+}
+
+namespace {
+
+// tolua_kestrin_cut_off's step for one userdata, at p_depth among the views.
+void cut_off_at(lua_State *L, int p_index, int p_depth) {
+	void **box = object_life_detail::box_of(L, p_index);
+	if (!box || !*box) {
+		return; // (cut off before, with its views)
+	}
+	void *object = *box;
+	int top = lua_gettop(L);
+	object_life_detail::push_ubox_of_raw(L, p_index);
+	if (lua_istable(L, -1)) {
+		lua_pushlightuserdata(L, object);
+		lua_rawget(L, -2);
+		bool same = lua_rawequal(L, -1, p_index);
+		lua_pop(L, 1);
+		if (same) {
+			// (a key that is there is emptied: that allocates nothing)
+			lua_pushlightuserdata(L, object);
+			lua_pushnil(L);
+			lua_rawset(L, -3);
+		}
+	}
+	lua_settop(L, top);
+	*box = nullptr;
+	if (p_depth >= TOLUA_KESTRIN_CUT_OFF_DEPTH) {
+		return;
+	}
+	// The record and its set of views are plain tables read by names they
+	// hold already: raw reads.
+	object_life_detail::push_record(L, p_index);
+	if (lua_istable(L, -1)) {
+		lua_getfield(L, -1, "views");
+		if (lua_istable(L, -1)) {
+			int views = lua_gettop(L);
+			lua_pushnil(L);
+			while (lua_next(L, views)) {
+				lua_pop(L, 1);
+				cut_off_at(L, lua_gettop(L), p_depth + 1);
+			}
+		}
+	}
+	lua_settop(L, top);
+}
+
+} // namespace
+
+void tolua_kestrin_cut_off(lua_State *L, int p_index) {
+	p_index = object_life_detail::absolute(L, p_index);
+	void **box = object_life_detail::box_of(L, p_index);
+	if (!box || !*box) {
+		return;
+	}
+	void *object = *box;
+	cut_off_at(L, p_index, 0);
+	forget_owned(L, object);
 }
 
 void tolua_kestrin_raise_landed(lua_State *L, int p_landed) {

@@ -11,10 +11,8 @@
 
 namespace {
 
-const char *const item_types[] = { "GUI::TreeItem" };
-
 void item_destroyed(GUI::TreeItem *p_item) {
-	tolua_kestrin_gui_forget((void *)p_item, item_types, 1);
+	tolua_kestrin_gui_forget((void *)p_item, TOLUA_KESTRIN_GUI_ITEM);
 }
 
 // Items belong to their tree (or, once removed, to whoever deletes them): the collector never frees one.

@@ -21,6 +21,7 @@
 #include "lua/bindings/object_life.h"
 #include "lua/bindings/object_life_private.h"
 #include "lua/lua_manager.h"
+#include "lua/lua_protected_run.h"
 #include "os/memory.h"
 
 namespace {
@@ -31,43 +32,152 @@ std::vector<lua_State *> &gui_states() {
 	return states;
 }
 
-// What forget_object forgets.
-struct Forgotten {
-	void *object;
-	const char *type;
-};
+// The registry holds, under this key, for each kind of object the engine
+// frees (ToluaKestrinGuiFreed, at kind + 1), the tables of userdata by address
+// that a userdata of such an object can be in: those of the kind's classes,
+// each table once. Made at registration, so that the lookups of a free are
+// raw reads.
+char freed_uboxes_key;
 
-void forget_in_state(lua_State *L, void *p_forgotten) {
-	void *p_object = static_cast<Forgotten *>(p_forgotten)->object;
-	const char *p_type = static_cast<Forgotten *>(p_forgotten)->type;
+// Stack room for the lookups of a free: the tables, what was found and the
+// cut-off's walk of the views.
+const int FORGET_ROOM = TOLUA_KESTRIN_CUT_OFF_ROOM + 16;
+// The userdata of one object found in one state, at most (one per table of
+// userdata by address; a class registered before its base has a table of its
+// own). Past it one is still cut off, without its records.
+const int FOUND_MAX = 8;
+
+// The records of the userdata cut off, the whole frame: each is recorded as
+// deleted and its views with it, whatever error lands (the first goes on).
+void record_cut_off(lua_State *L, void *p_data) {
+	(void)p_data;
+	int count = lua_gettop(L);
+	int first_error = 0;
+	for (int i = 1; i <= count; i++) {
+		tolua_kestrin_forget_deleted(L, i, true);
+		if (!first_error && !lua_isnil(L, -1)) {
+			first_error = lua_gettop(L);
+		} else {
+			lua_pop(L, 1);
+		}
+	}
+	if (first_error) {
+		lua_pushvalue(L, first_error);
+		lua_error(L);
+	}
+}
+
+// Growing the stack needs memory: tried again while an error stops it (an
+// armed error stops one try), in a protected call.
+bool room_to_forget(lua_State *L) {
+	for (int attempt = 0; attempt < 3; attempt++) {
+		if (lua_checkstack_unraised(L, FORGET_ROOM, true)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// The object's userdata in the state, if it has any, no longer name it, nor do
+// their views. Run as the engine frees the object (a destructor, a clear's
+// loop), where no Lua error may leave or stop the free: every userdata is cut
+// off first by raw reads and writes that no error can stop, so that none is
+// left naming freed memory; then the records of why follow in a protected
+// call, whose error waits for the running script.
+void forget_object(lua_State *L, void *p_object, int p_kind) {
 	int top = lua_gettop(L);
-	luaL_getmetatable(L, p_type);
+	if (!room_to_forget(L)) {
+		return; // (no memory for a few stack slots, three times over)
+	}
+	lua_pushlightuserdata(L, &freed_uboxes_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
 	if (lua_istable(L, -1)) {
-		lua_pushstring(L, "tolua_ubox");
+		lua_rawgeti(L, -1, p_kind + 1);
+	}
+	if (!lua_istable(L, -1)) {
+		lua_settop(L, top);
+		return;
+	}
+	int uboxes = lua_gettop(L);
+	int found = 0;
+	for (int i = 1;; i++) {
+		lua_rawgeti(L, uboxes, i);
+		if (!lua_istable(L, -1)) {
+			break;
+		}
+		lua_pushlightuserdata(L, p_object);
 		lua_rawget(L, -2);
-		if (lua_istable(L, -1)) {
-			lua_pushlightuserdata(L, p_object);
-			lua_rawget(L, -2);
-			if (lua_isuserdata(L, -1)) {
-				// (the frame is going already: an error that landed goes on
-				// to the protected call)
-				tolua_kestrin_raise_landed(L, tolua_kestrin_detach(L, lua_gettop(L)));
+		void **box = object_life_detail::box_of(L, -1);
+		if (box && *box == p_object) {
+			tolua_kestrin_cut_off(L, -1);
+			if (found < FOUND_MAX) {
+				lua_insert(L, top + 1 + found);
+				found++;
+				uboxes++;
 			}
+		}
+		lua_settop(L, uboxes);
+	}
+	lua_settop(L, top + found);
+	if (found) {
+		int status = lua_run_unraised_protected(L, found, record_cut_off, nullptr);
+		if (status != 0) {
+			lua_keep_unraised_error(L, status);
 		}
 	}
 	lua_settop(L, top);
 }
 
-// The object's script value in the state, if it has one, no longer names it.
-// Run by destructors, where no Lua error may leave, and the lookups allocate:
-// in a protected call, whose error waits for the running script.
-void forget_object(lua_State *L, void *p_object, const char *p_type) {
-	Forgotten forgotten = { p_object, p_type };
+// Lists the tables of userdata by address of the types (and their const
+// forms) for the kind, each once.
+void list_freed_uboxes(lua_State *L, int p_kind, const std::vector<std::string> &p_types) {
 	int top = lua_gettop(L);
-	int status = lua_run_unraised_protected(L, 0, forget_in_state, &forgotten);
-	if (status != 0) {
-		lua_keep_unraised_error(L, status);
+	lua_pushlightuserdata(L, &freed_uboxes_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (!lua_istable(L, -1)) {
+		lua_pop(L, 1);
+		lua_newtable(L);
+		lua_pushlightuserdata(L, &freed_uboxes_key);
+		lua_pushvalue(L, -2);
+		lua_rawset(L, LUA_REGISTRYINDEX);
 	}
+	int kinds = lua_gettop(L);
+	lua_newtable(L);
+	int list = lua_gettop(L);
+	lua_newtable(L);
+	int listed = lua_gettop(L); // (ubox -> true)
+	int count = 0;
+	for (const std::string &type : p_types) {
+		for (const char *form : { "", "const " }) {
+			lua_pushstring(L, (std::string(form) + type).c_str());
+			lua_rawget(L, LUA_REGISTRYINDEX);
+			if (object_life_detail::is_engine_metatable(L, -1)) {
+				lua_pushstring(L, "tolua_ubox");
+				lua_rawget(L, -2);
+				if (!lua_istable(L, -1)) {
+					lua_pop(L, 1);
+					lua_pushstring(L, "tolua_ubox");
+					lua_rawget(L, LUA_REGISTRYINDEX);
+				}
+				if (lua_istable(L, -1)) {
+					lua_pushvalue(L, -1);
+					lua_rawget(L, listed);
+					bool known = lua_toboolean(L, -1);
+					lua_pop(L, 1);
+					if (!known) {
+						lua_pushvalue(L, -1);
+						lua_pushboolean(L, 1);
+						lua_rawset(L, listed);
+						lua_pushvalue(L, -1);
+						lua_rawseti(L, list, ++count);
+					}
+				}
+			}
+			lua_settop(L, listed);
+		}
+	}
+	lua_pushvalue(L, list);
+	lua_rawseti(L, kinds, p_kind + 1);
 	lua_settop(L, top);
 }
 
@@ -127,23 +237,11 @@ void add_types(std::vector<std::string> &r_list, const std::vector<std::string> 
 }
 
 void frame_destroyed(GUI::Frame *p_frame) {
-	// The classes of one hierarchy need not share tolua++'s table of values by
-	// address (a class registered before its base gets a table of its own):
-	// each is asked, and a value found is forgotten once.
-	for (lua_State *L : gui_states()) {
-		for (const std::string &type : frame_types()) {
-			forget_object(L, (void *)p_frame, type.c_str());
-		}
-	}
+	tolua_kestrin_gui_forget((void *)p_frame, TOLUA_KESTRIN_GUI_FRAME);
 }
 
-
 void window_destroyed(GUI::Window *p_window) {
-	for (lua_State *L : gui_states()) {
-		for (const std::string &type : window_types()) {
-			forget_object(L, (void *)p_window, type.c_str());
-		}
-	}
+	tolua_kestrin_gui_forget((void *)p_window, TOLUA_KESTRIN_GUI_WINDOW);
 }
 
 // The collector of the window classes: a child window belongs to its parent, which deletes it (and,
@@ -161,17 +259,11 @@ int collect_window(lua_State *L) {
 
 // Ranges that a range owner or a scroll container deletes.
 void range_destroyed(GUI::RangeBase *p_range) {
-	for (lua_State *L : gui_states()) {
-		for (const char *type : { "GUI::RangeBase", "GUI::Range", "GUI::Lua__RangeBase" }) {
-			forget_object(L, (void *)p_range, type);
-		}
-	}
+	tolua_kestrin_gui_forget((void *)p_range, TOLUA_KESTRIN_GUI_RANGE);
 }
 
 void element_destroyed(GUI::Container::Element *p_element) {
-	for (lua_State *L : gui_states()) {
-		forget_object(L, (void *)p_element, "GUI::Container::Element");
-	}
+	tolua_kestrin_gui_forget((void *)p_element, TOLUA_KESTRIN_GUI_ELEMENT);
 }
 
 int child_iterator_frame(lua_State *L, const char *p_function) {
@@ -352,11 +444,9 @@ int tolua_set_GUI__Color_unsigned_a(lua_State *L) {
 	return set_channel(L, &GUI::Color::a, "a");
 }
 
-void tolua_kestrin_gui_forget(void *p_object, const char *const *p_types, int p_count) {
+void tolua_kestrin_gui_forget(void *p_object, int p_kind) {
 	for (lua_State *L : gui_states()) {
-		for (int i = 0; i < p_count; i++) {
-			forget_object(L, p_object, p_types[i]);
-		}
+		forget_object(L, p_object, p_kind);
 	}
 }
 
@@ -387,6 +477,18 @@ void tolua_kestrin_gui_open(lua_State *L) {
 	for (const std::string &type : frame_types()) {
 		tolua_kestrin_set_collector(L, type.c_str(), &collect_frame);
 	}
+	// The classes of one hierarchy need not share tolua++'s table of values by
+	// address (a class registered before its base gets a table of its own):
+	// each kind's tables are listed.
+	std::vector<std::string> ranges = { "GUI::RangeBase", "GUI::Range", "GUI::Lua__RangeBase" };
+	add_types(ranges, registered_types_of(L, "GUI::RangeBase"));
+	std::vector<std::string> items = { "GUI::TreeItem" };
+	add_types(items, registered_types_of(L, "GUI::TreeItem"));
+	list_freed_uboxes(L, TOLUA_KESTRIN_GUI_FRAME, frame_types());
+	list_freed_uboxes(L, TOLUA_KESTRIN_GUI_WINDOW, window_types());
+	list_freed_uboxes(L, TOLUA_KESTRIN_GUI_ITEM, items);
+	list_freed_uboxes(L, TOLUA_KESTRIN_GUI_RANGE, ranges);
+	list_freed_uboxes(L, TOLUA_KESTRIN_GUI_ELEMENT, { "GUI::Container::Element" });
 	// The getters' copies are collected in their const form too.
 	tolua_kestrin_set_collector(L, "GUI::StyleBox", &collect_copy<GUI::StyleBox>);
 	tolua_kestrin_set_collector(L, "GUI::Color", &collect_copy<GUI::Color>);

@@ -54,8 +54,19 @@ void tolua_kestrin_gui_open(lua_State *L);
 // looked up in it.
 void tolua_kestrin_gui_close(lua_State *L);
 
-// The object's script values, of any of the types, in every state the GUI was
-// registered in no longer name it (the engine deleted it).
-void tolua_kestrin_gui_forget(void *p_object, const char *const *p_types, int p_count);
+// The kinds of object whose frees the engine tells the GUI's bindings of.
+enum ToluaKestrinGuiFreed {
+	TOLUA_KESTRIN_GUI_FRAME,
+	TOLUA_KESTRIN_GUI_WINDOW,
+	TOLUA_KESTRIN_GUI_ITEM, // a tree's item
+	TOLUA_KESTRIN_GUI_RANGE,
+	TOLUA_KESTRIN_GUI_ELEMENT, // a container's element
+};
+
+// The object's script values (of the kind's classes) in every state the GUI
+// was registered in no longer name it, nor do their views: the engine is
+// freeing it. They are cut off before anything of it is freed, whatever Lua
+// error lands; such an error waits for the running script.
+void tolua_kestrin_gui_forget(void *p_object, int p_kind);
 
 #endif

@@ -253,6 +253,11 @@ int unlist(lua_State *L) {
 	return 0;
 }
 
+// The registry holds the text "tolua_ubox" under this key: pushed from there,
+// the name of a table of userdata by address costs no allocation and no step
+// of the collector, as pushing the text does.
+char ubox_name_key;
+
 // The original of collectgarbage, under this key in the registry.
 char original_collectgarbage_key;
 
@@ -321,6 +326,31 @@ bool call_life_done(lua_State *L, const char *p_name, int p_nargs, int p_nresult
 		}
 	}
 	return done;
+}
+
+void push_ubox_of_raw(lua_State *L, int p_index) {
+	p_index = absolute(L, p_index);
+	if (!lua_getmetatable(L, p_index)) {
+		lua_pushnil(L);
+		return;
+	}
+	lua_pushlightuserdata(L, &ubox_name_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_type(L, -1) != LUA_TSTRING) {
+		lua_pop(L, 2);
+		lua_pushnil(L);
+		return;
+	}
+	lua_pushvalue(L, -1);
+	lua_rawget(L, -3);
+	if (lua_istable(L, -1)) {
+		lua_replace(L, -3);
+		lua_pop(L, 1);
+		return;
+	}
+	lua_pop(L, 1);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	lua_remove(L, -2);
 }
 
 } // namespace object_life_detail
@@ -517,6 +547,9 @@ void tolua_kestrin_open_life(lua_State *L) {
 	}
 	lua_getfield(L, -1, "life");
 	lua_setfield(L, LUA_REGISTRYINDEX, LIFE);
+	lua_pushlightuserdata(L, &ubox_name_key);
+	lua_pushstring(L, "tolua_ubox");
+	lua_rawset(L, LUA_REGISTRYINDEX);
 	lua_setfield(L, LUA_REGISTRYINDEX, LIFE_FUNCTIONS);
 	watch_freed_objects(L);
 	lua_settop(L, top);

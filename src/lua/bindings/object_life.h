@@ -226,6 +226,19 @@ void tolua_kestrin_forget_life(lua_State *L, int p_index);
 // object.
 bool tolua_kestrin_forget_deleted(lua_State *L, int p_index, bool p_and_box);
 
+// The userdata at the index, whose object the engine is freeing (a
+// container's clear, a parent's destructor), names it no more, nor do its
+// views, and theirs (TOLUA_KESTRIN_CUT_OFF_DEPTH levels deep; the records cut
+// off any deeper): each leaves its class's table of userdata by address and
+// holds null, and the object leaves tolua++'s table of owned objects. Nothing
+// here calls Lua, allocates or steps the collector, so no error can stop it
+// or leave a handle on the freed object; the caller has made
+// TOLUA_KESTRIN_CUT_OFF_ROOM stack slots free. The records of why
+// (tolua_kestrin_forget_deleted) follow, where an error may land.
+const int TOLUA_KESTRIN_CUT_OFF_DEPTH = 8;
+const int TOLUA_KESTRIN_CUT_OFF_ROOM = 6 * (TOLUA_KESTRIN_CUT_OFF_DEPTH + 1);
+void tolua_kestrin_cut_off(lua_State *L, int p_index);
+
 // True while the engine runs an override of the object (it is a hook object)
 // or one of the object's own operations that call out (see RunningOperation).
 template <class T>

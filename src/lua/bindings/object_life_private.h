@@ -105,6 +105,10 @@ void forget_loans_of(lua_State *p_main);
 // Pushes the userdata table that holds the userdata at the index: its class's,
 // or tolua++'s shared one.
 void push_ubox_of(lua_State *L, int p_index);
+// The same by raw reads alone, where no error may land: nothing is allocated,
+// no metamethod runs and the collector takes no step (nil in a state whose
+// life records were never set up).
+void push_ubox_of_raw(lua_State *L, int p_index);
 // Pushes the userdata tolua++ already has for the object as that class, or nil.
 void push_known(lua_State *L, void *p_object, const char *p_type);
 

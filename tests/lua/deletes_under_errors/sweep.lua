@@ -4,24 +4,39 @@
 -- (arm_allocation_failure) from the delete on, n = 1, 2, ... until the error
 -- is no longer raised. After each round the object is either gone with every
 -- handle of it dead, or, where the error came before the deletion began,
--- still there with every handle working; the round after it gives what the
--- control gave.
+-- still there with every handle working; what the deletion leaves works
+-- either way, and the round after it gives what the control gave.
 --
 -- A scenario is a function that makes the round's world and answers it:
 --   delete()   the deletion swept
 --   handles    functions that each use one handle of what is deleted (they
---              raise once it is)
+--              raise "object was deleted" once it is)
+--   kept       (optional) functions that each use one handle of what the
+--              deletion leaves (they work in every round)
+--   caught_before  (optional) true where the deletion runs in a slot: an
+--              error that lands as the slot is called is the engine's, caught
+--              there, and the object is kept without an error
 --   there()    true while the engine still has the object
 --   done()     lets go of what the round made
 local ARMED_ERRORS = { arm_countdown = "countdown slip", arm_allocation_failure = "not enough memory" }
+local GONE = "object was deleted"
 
 local function state_of(w)
+	for i, use in ipairs(w.kept or {}) do
+		local ok, err = pcall(use)
+		if not ok then
+			return "kept handle " .. i .. " raised '" .. tostring(err) .. "'"
+		end
+	end
 	local working, dead = 0, 0
-	for _, use in ipairs(w.handles) do
-		if pcall(use) then
+	for i, use in ipairs(w.handles) do
+		local ok, err = pcall(use)
+		if ok then
 			working = working + 1
-		else
+		elseif string.find(tostring(err), GONE, 1, true) then
 			dead = dead + 1
+		else
+			return "handle " .. i .. " raised '" .. tostring(err) .. "'"
 		end
 	end
 	local there = w.there()
@@ -69,10 +84,11 @@ function sweep_deletion(scenario)
 		local function check(ok, err)
 			points = points + 1
 			local result = result_of(w, ok, err, arm)
+			local caught = w.caught_before
 			let_go()
 			if result == "raised, deleted" then
 				raised_gone = raised_gone + 1
-			elseif result ~= "deleted" and result ~= "raised, kept" then
+			elseif result ~= "deleted" and result ~= "raised, kept" and not (caught and result == "kept") then
 				return false, result
 			end
 			local next_round = unarmed_round(scenario)
