@@ -1,4 +1,4 @@
-// The stored level that map tests lay out through the hopper's pack (map_loads_left_out/hopper.lua): the pack's scripts and scenes in a run's database, the level's size, cells and items, and the grid words and item keys its block holds them under. Each test keeps its own stored paths, which differ by database.
+// The stored level that map tests lay out through the hopper's pack (listed_pack/pack.lua with the hopper's lists): the pack's scripts and scenes in a run's database, the level's size, cells and items, and the grid words and item keys its block holds them under. Each test keeps its own stored paths, which differ by database.
 #ifndef HOPPER_LEVEL_H
 #define HOPPER_LEVEL_H
 
@@ -15,7 +15,13 @@ namespace hopper_level {
 // The pack's script and the game's (its "load" and "start" statements given)
 // in the game's folder.
 inline void write_scripts(const test_support::TempFolder &p_folder, const char *p_game_load = "", const char *p_game_start = "") {
-	p_folder.write("hopper.lua", test_support::lua_fixture("game3/map_loads_left_out/hopper.lua"));
+	// Two floors, "packs/hopper/stone" (0) and "packs/hopper/slab" (1), and
+	// the items "packs/hopper/spring" (0) and "packs/hopper/bell" (1); it
+	// also claims "packs/hopper/puddle", which was never stored, and
+	// "scripts/hopper.lua", which is no scene.
+	p_folder.write("hopper.lua", test_support::lua_fixture("game3/listed_pack/pack.lua",
+			{ { "class", "HopperPack" }, { "floors", "'packs/hopper/stone', 'packs/hopper/slab'" },
+					{ "items", "'packs/hopper/spring', 'packs/hopper/bell', 'packs/hopper/puddle', 'scripts/hopper.lua'" }, { "points", "2, 5, 1, 1" } }));
 	p_folder.write("game.lua",
 			test_support::lua_fixture("game3/map_loads_left_out/game.lua", { { "load", p_game_load }, { "start", p_game_start } }));
 }

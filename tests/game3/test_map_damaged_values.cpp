@@ -169,7 +169,11 @@ protected:
 		if (HasFatalFailure()) {
 			return;
 		}
-		folder.write("vault.lua", test_support::lua_fixture("game3/map_damaged_values/vault.lua"));
+		// The pack's two floors, and its two items: the chest, whose scene's
+		// script keeps editable values, and the bell.
+		folder.write("vault.lua", test_support::lua_fixture("game3/listed_pack/pack.lua",
+				{ { "class", "VaultPack" }, { "floors", "'packs/vault/granite', 'packs/vault/moss'" }, { "items", "'packs/vault/chest', 'packs/vault/bell'" },
+						{ "points", "2, 5" } }));
 		folder.write("chest.lua", test_support::lua_fixture("game3/map_damaged_values/chest.lua"));
 		folder.write("game.lua", test_support::lua_fixture("game3/map_loads_left_out/game.lua", { { "load", "" }, { "start", "" } }));
 		GameRun run(folder.path(), map_test::FILE_DATABASE);

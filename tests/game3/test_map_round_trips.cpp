@@ -36,7 +36,7 @@ namespace {
 
 typedef IRef<Map> MapRef;
 
-// The hopper's pack (map_loads_left_out/hopper.lua): two floors and two items.
+// The hopper's pack (listed_pack/pack.lua with the hopper's lists): two floors and two items.
 const char *const PACK = "packs/hopper";
 const char *const ITEM_SCENES[] = { "packs/hopper/spring", "packs/hopper/bell" };
 const char *const SKY = "skies/dusk";

@@ -1,8 +1,8 @@
--- A content pack of two floors, the stored scenes "packs/vault/granite" (0) and "packs/vault/moss" (1), and of two items, the chest "packs/vault/chest" (0), whose scene's script keeps editable values, and the bell "packs/vault/bell" (1).
-class('VaultPack')
-local FLOORS = { 'packs/vault/granite', 'packs/vault/moss' }
-local ITEMS = { 'packs/vault/chest', 'packs/vault/bell' }
-local POINTS = { 2, 5 }
+-- A content pack of the floors and items whose stored paths it lists, each known by its place in its list (floor n, item n); the test gives the lists, the items' points and the class's name.
+class('@class@')
+local FLOORS = { @floors@ }
+local ITEMS = { @items@ }
+local POINTS = { @points@ }
 -- The name asked is the stored path as the object database gives it: with a
 -- leading "/" from SQLite, as it was saved from the file database.
 local function number_of(list, path)
@@ -12,7 +12,7 @@ local function number_of(list, path)
   end
   return -1
 end
-function VaultPack:_call(name, what)
+function @class@:_call(name, what)
   if name == 'load_map_data' then
     local data = Quorvel.MapData:get_singleton()
     data:add_content_pack(self)
@@ -31,7 +31,7 @@ function VaultPack:_call(name, what)
 end
 -- Each floor's scene is loaded at its first ask and kept.
 local scenes = {}
-function VaultPack:_get(name)
+function @class@:_get(name)
   local floor = tonumber(string.match(name, '^floors/(%d+)/scene$'))
   if floor and FLOORS[floor + 1] then
     scenes[floor] = scenes[floor] or IAPI_Persist:get_singleton():load(FLOORS[floor + 1])
@@ -40,4 +40,4 @@ function VaultPack:_get(name)
   local item = tonumber(string.match(name, '^items/(%d+)/points$'))
   if item then return POINTS[item + 1] end
 end
-return VaultPack
+return @class@
