@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "lua/bindings/gui_editing_wrappers.h"
 #include "lua/lua_manager.h"
 
 using namespace object_life_detail;
@@ -42,16 +43,7 @@ void note_ownership(lua_State *L, void *p_object) {
 	if (found == made.end() || found->second.state != LuaManager::get_main_thread(L)) {
 		return;
 	}
-	int top = lua_gettop(L);
-	lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
-	bool owned = false;
-	if (lua_istable(L, -1)) {
-		lua_pushlightuserdata(L, p_object);
-		lua_rawget(L, -2);
-		owned = !lua_isnil(L, -1);
-	}
-	lua_settop(L, top);
-	found->second.collected = owned;
+	found->second.collected = tolua_kestrin_owned_by_script(L, p_object);
 }
 
 int guarded_ownership(lua_State *L, char *p_key) {
