@@ -10,6 +10,7 @@
 
 #include "fileio/deserializer_buffer.h"
 #include "fileio/deserializer_file.h"
+#include "fileio/file_db_sweep.h"
 #include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
@@ -182,14 +183,6 @@ std::string with_byte(std::string p_bytes, size_t p_at, uint8_t p_value) {
 
 /* The file database */
 
-// The scrambling is its own inverse: the key byte follows the offset.
-std::string scramble(std::string p_bytes) {
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		p_bytes[i] = (char)FileAccess::unencrypt((uint8_t)p_bytes[i], (int)(i % FileAccess::SCRAMBLE_KEY_LENGTH));
-	}
-	return p_bytes;
-}
-
 std::string header_name(const std::string &p_text) {
 	return u32_text((uint32_t)p_text.size() + 1) + p_text + std::string(1, '\0');
 }
@@ -211,23 +204,11 @@ struct ObjectFile {
 	}
 };
 
-class DamagedFileDB : public DBTest {
+class DamagedFileDB : public FileDBTest {
 protected:
-	TempFolder folder;
-	IAPI_DB_File *db = nullptr;
 	int id = -1;
 
-	void SetUp() override {
-		DBTest::SetUp();
-		db = memnew(IAPI_DB_File(ustr(folder.path())));
-		store->set_db(db);
-	}
-	void TearDown() override {
-		store->set_db(nullptr);
-		memdelete(db);
-		DBTest::TearDown();
-	}
-	std::string object_path() const { return folder / std::to_string(id); }
+	std::string object_path() const { return FileDBTest::object_path(id); }
 	// The level record saved by the database, and its file as laid out here.
 	ObjectFile save_record() {
 		IAPIRef record = level_record();

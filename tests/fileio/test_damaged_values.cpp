@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fileio/file_db_sweep.h"
 #include "fileio/iapi_db_file.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/iapi_db_test_helpers.h"
@@ -942,13 +943,6 @@ std::string hex_of(const std::string &p_bytes) {
 
 /* The file database */
 
-std::string scramble(std::string p_bytes) {
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		p_bytes[i] = (char)FileAccess::unencrypt((uint8_t)p_bytes[i], (int)(i % FileAccess::SCRAMBLE_KEY_LENGTH));
-	}
-	return p_bytes;
-}
-
 uint32_t u32_at(const std::string &p_bytes, size_t p_at) {
 	uint32_t v = 0;
 	for (int i = 3; i >= 0; i--) {
@@ -957,23 +951,8 @@ uint32_t u32_at(const std::string &p_bytes, size_t p_at) {
 	return v;
 }
 
-class DamagedValuesFileDB : public DBTest {
+class DamagedValuesFileDB : public FileDBTest {
 protected:
-	TempFolder folder;
-	IAPI_DB_File *db = nullptr;
-
-	void SetUp() override {
-		DBTest::SetUp();
-		db = memnew(IAPI_DB_File(ustr(folder.path())));
-		store->set_db(db);
-	}
-	void TearDown() override {
-		store->set_db(nullptr);
-		memdelete(db);
-		DBTest::TearDown();
-	}
-	std::string object_path(int p_id) const { return folder / std::to_string(p_id); }
-
 	// The object file as it reads descrambled, its blocks checked against
 	// the layout: the header (path, type, dependencies) as the file has it,
 	// then the parameters' length and block, the data's length and block.
