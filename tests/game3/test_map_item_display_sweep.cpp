@@ -53,6 +53,7 @@ struct NextCall {
 } // namespace
 
 TEST_F(ItemDisplaySweep, ADisplayCutShortByAnErrorIsAppliedWholeByTheNextCall) {
+	ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/item_display_sweep/shown.lua")), "");
 	ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/item_display_sweep/items_on_two_floors.lua")), "");
 	const std::string plain = "on shown shown, far shown shown";
 	const std::string control = "play: " + plain + "; " +
@@ -131,6 +132,7 @@ class ItemOperationSweep : public ItemDisplaySweep, public testing::WithParamInt
 // round is the control's.
 TEST_P(ItemOperationSweep, AnOperationCutShortLeavesNoHalfItem) {
 	const ItemOperation &operation = GetParam();
+	ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/item_display_sweep/shown.lua")), "");
 	ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/item_display_sweep/items_in_and_out_under_errors.lua")), "");
 	ASSERT_EQ(lua_test::run(L, std::string("operation = '") + operation.name + "'"), "");
 	ASSERT_EQ(eval("round()"), operation.control);

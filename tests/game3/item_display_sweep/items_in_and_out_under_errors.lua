@@ -49,18 +49,6 @@ local function remove(item)
 	map:remove_item(item.floor, item.column, 0)
 end
 
-local function material_name(m)
-	if m == nil then return '' end
-	for _, k in ipairs({ 'current', 'below', 'above' }) do
-		if m == _G[k] then return '+' .. k end
-	end
-	return '+?'
-end
-
-local function node_text(visible, material)
-	return (visible and 'shown' or 'hidden') .. material
-end
-
 -- An item is in the map, its scene the one stored there, of this map and
 -- placed at its cell, under the item parent it was added under; or out of the
 -- map, its scene under no parent, of no map and at no place.
@@ -98,7 +86,7 @@ function display()
 	for _, item in ipairs(items) do
 		if map:has_item(item.floor, item.column, 0) then
 			local texts = {}
-			for i, v in ipairs(item.nodes) do texts[i] = node_text(v:is_visible(), material_name(v:get_extra_material())) end
+			for i, v in ipairs(item.nodes) do texts[i] = shown.node(v) end
 			parts[#parts + 1] = item.name .. ' ' .. table.concat(texts, ' ')
 		end
 	end
@@ -111,17 +99,7 @@ function expected()
 	local parts = {}
 	for _, item in ipairs(items) do
 		if map:has_item(item.floor, item.column, 0) then
-			local text = node_text(true, '')
-			if edit.edit_mode then
-				local d = item.floor - edit.active_level
-				if d == 0 then
-					text = node_text(true, '+current')
-				elseif d < 0 then
-					text = d < -edit.floors_below_count and node_text(false, '') or node_text(true, '+below')
-				else
-					text = d > edit.floors_above_count and node_text(false, '') or node_text(true, '+above')
-				end
-			end
+			local text = shown.expected(item.floor, edit)
 			parts[#parts + 1] = item.name .. ' ' .. text .. ' ' .. text
 		end
 	end

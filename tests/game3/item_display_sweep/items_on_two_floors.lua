@@ -29,24 +29,12 @@ end
 place('on', 5, 0)
 place('far', 7, 1)
 
-local function material_name(m)
-	if m == nil then return '' end
-	for _, k in ipairs({ 'current', 'below', 'above' }) do
-		if m == _G[k] then return '+' .. k end
-	end
-	return '+?'
-end
-
-local function node_text(visible, material)
-	return (visible and 'shown' or 'hidden') .. material
-end
-
 -- What every item shows, node by node.
 function display()
 	local parts = {}
 	for _, item in ipairs(items) do
 		local texts = {}
-		for i, v in ipairs(item.nodes) do texts[i] = node_text(v:is_visible(), material_name(v:get_extra_material())) end
+		for i, v in ipairs(item.nodes) do texts[i] = shown.node(v) end
 		parts[#parts + 1] = item.name .. ' ' .. table.concat(texts, ' ')
 	end
 	return table.concat(parts, ', ')
@@ -57,17 +45,7 @@ function expected()
 	local edit = map:get_edit_data()
 	local parts = {}
 	for _, item in ipairs(items) do
-		local text = node_text(true, '')
-		if edit.edit_mode then
-			local d = item.floor - edit.active_level
-			if d == 0 then
-				text = node_text(true, '+current')
-			elseif d < 0 then
-				text = d < -edit.floors_below_count and node_text(false, '') or node_text(true, '+below')
-			else
-				text = d > edit.floors_above_count and node_text(false, '') or node_text(true, '+above')
-			end
-		end
+		local text = shown.expected(item.floor, edit)
 		parts[#parts + 1] = item.name .. ' ' .. text .. ' ' .. text
 	end
 	return table.concat(parts, ', ')
