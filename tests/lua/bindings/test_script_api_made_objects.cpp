@@ -34,6 +34,19 @@ protected:
 		std::string error = lua_test::run(L, "text = tostring(" + p_expression + ")");
 		return error.empty() ? lua_test::global_text(L, "text") : "error: " + error;
 	}
+	// Two full collections: what the first one's finalisers let go is
+	// collected by the second.
+	void collect_twice() {
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		lua_gc(L, LUA_GCCOLLECT, 0);
+	}
+	// The object the global's userdata names, or null.
+	void *global_object(const char *p_global) {
+		lua_getglobal(L, p_global);
+		void *object = tolua_tousertype(L, -1, nullptr);
+		lua_pop(L, 1);
+		return object;
+	}
 };
 
 const char *const ENGINE_S = "refused: this object belongs to the engine: it cannot be deleted";
@@ -87,14 +100,10 @@ TEST_F(MadeObjects, AFrameFoundAgainIsCollectedAsItsFirstUserdataWas) {
 		collectgarbage() collectgarbage()
 		again = root:first_child():get()
 	)lua"), "");
-	GUI::Frame *button = nullptr;
-	lua_getglobal(L, "again");
-	button = (GUI::Frame *)tolua_tousertype(L, -1, nullptr);
-	lua_pop(L, 1);
+	GUI::Frame *button = (GUI::Frame *)global_object("again");
 	ASSERT_NE(button, nullptr);
 	lua_test::run(L, "again = nil");
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	lua_gc(L, LUA_GCCOLLECT, 0);
+	collect_twice();
 	EXPECT_TRUE(GUI::Frame::exists(button)) << "the box holds it";
 	EXPECT_EQ(eval("root:first_child():get() ~= nil"), "true");
 	// Out of the box (clear gives the children up without freeing them), the
@@ -102,8 +111,7 @@ TEST_F(MadeObjects, AFrameFoundAgainIsCollectedAsItsFirstUserdataWas) {
 	ASSERT_EQ(lua_test::run(L, "again = root:first_child():get() root:clear()"), "");
 	EXPECT_TRUE(GUI::Frame::exists(button)) << "the script holds it";
 	lua_test::run(L, "again = nil");
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	lua_gc(L, LUA_GCCOLLECT, 0);
+	collect_twice();
 	EXPECT_FALSE(GUI::Frame::exists(button)) << "freed with its last userdata";
 	lua_test::run(L, "w = nil root = nil");
 }
@@ -122,24 +130,19 @@ TEST_F(MadeObjects, TheLastOwnershipCallDecidesForLaterUserdata) {
 		collectgarbage() collectgarbage()
 	)lua"), "");
 	ASSERT_EQ(lua_test::run(L, "again = root:first_child():get()"), "");
-	lua_getglobal(L, "again");
-	GUI::Frame *button = (GUI::Frame *)tolua_tousertype(L, -1, nullptr);
-	lua_pop(L, 1);
+	GUI::Frame *button = (GUI::Frame *)global_object("again");
 	ASSERT_NE(button, nullptr);
 	ASSERT_EQ(lua_test::run(L, "root:clear() again = nil"), "");
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	lua_gc(L, LUA_GCCOLLECT, 0);
+	collect_twice();
 	ASSERT_TRUE(GUI::Frame::exists(button)) << "released: the collector leaves it";
 	// (a later userdata of it, made here, as the engine would push it)
 	tolua_kestrin_push_result(L, button, "GUI::Frame", TOLUA_KESTRIN_BORROWED);
 	lua_setglobal(L, "again");
 	ASSERT_EQ(lua_test::run(L, "root:add_frame(again) tolua.takeownership(again) again = nil"), "");
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	lua_gc(L, LUA_GCCOLLECT, 0);
+	collect_twice();
 	ASSERT_EQ(lua_test::run(L, "again = root:first_child():get() root:clear()"), "");
 	lua_test::run(L, "again = nil");
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	lua_gc(L, LUA_GCCOLLECT, 0);
+	collect_twice();
 	EXPECT_FALSE(GUI::Frame::exists(button)) << "taken again: freed with its last userdata";
 	lua_test::run(L, "w = nil root = nil");
 }
@@ -168,9 +171,7 @@ TEST_F(MadeObjects, ALoanOfAMadeFrameIsTheScripts) {
 	};
 	for (const Lend &lend : lends) {
 		ASSERT_EQ(lua_test::run(L, std::string("found = ") + lend.find), "");
-		lua_getglobal(L, "found");
-		void *frame = tolua_tousertype(L, -1, nullptr);
-		lua_pop(L, 1);
+		void *frame = global_object("found");
 		ASSERT_EQ(lua_test::run(L, "found = nil"), "");
 		lua_gc(L, LUA_GCCOLLECT, 0);
 		{
@@ -212,17 +213,14 @@ TEST_F(MadeObjects, AMemberNamingAMadeFrameIsTheScripts) {
 		{ "a dialog's button", "engine", ENGINE_S },
 	};
 	for (const Member &m : members) {
-		lua_getglobal(L, m.global);
-		GUI::Frame *frame = (GUI::Frame *)tolua_tousertype(L, -1, nullptr);
-		lua_pop(L, 1);
+		GUI::Frame *frame = (GUI::Frame *)global_object(m.global);
 		ASSERT_NE(frame, nullptr) << m.what;
 		GUI::Container::Element element;
 		element.frame = frame;
 		tolua_pushusertype(L, &element, "GUI::Container::Element");
 		lua_setglobal(L, "element");
 		ASSERT_EQ(lua_test::run(L, std::string(m.global) + " = nil"), "");
-		lua_gc(L, LUA_GCCOLLECT, 0);
-		lua_gc(L, LUA_GCCOLLECT, 0);
+		collect_twice();
 		EXPECT_EQ(eval("(function() local f = element.frame local ok, err = pcall(f.delete, f) "
 						   "return ok and 'deleted' or 'refused: ' .. err end)()"),
 				m.expected)
