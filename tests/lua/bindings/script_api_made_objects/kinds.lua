@@ -133,34 +133,31 @@ function kinds.node_child(drop)
 	return text .. ', children ' .. parent:get_child_count()
 end
 
--- What the engine made stays the engine's: a dialog's own root, box and button.
-function kinds.dialog_root(drop)
+-- What the engine made stays the engine's: a dialog's own root, box and
+-- button, each pushed by get(dialog); with drop, a first userdata of it
+-- (pushed only where pushed_first) is collected before.
+local function engine_part(drop, get, pushed_first)
 	local w = GUI.Window(painter, nil, GUI.Skin())
 	local dialog = GUI.MessageBox(w)
 	if drop then
+		if pushed_first then
+			get(dialog)
+		end
 		collect()
 	end
-	return delete(dialog:get_root_frame())
+	return delete(get(dialog))
+end
+
+function kinds.dialog_root(drop)
+	return engine_part(drop, function(dialog) return dialog:get_root_frame() end, false)
 end
 
 function kinds.dialog_box(drop)
-	local w = GUI.Window(painter, nil, GUI.Skin())
-	local dialog = GUI.MessageBox(w)
-	if drop then
-		dialog:get_window_box()
-		collect()
-	end
-	return delete(dialog:get_window_box())
+	return engine_part(drop, function(dialog) return dialog:get_window_box() end, true)
 end
 
 function kinds.dialog_button(drop)
-	local w = GUI.Window(painter, nil, GUI.Skin())
-	local dialog = GUI.MessageBox(w)
-	if drop then
-		dialog:get_ok_button()
-		collect()
-	end
-	return delete(dialog:get_ok_button())
+	return engine_part(drop, function(dialog) return dialog:get_ok_button() end, true)
 end
 
 -- A window's frames the engine made for a script's root: none but what the script gave.
