@@ -1,23 +1,12 @@
 // A script's delete finishes once its userdata let go of the object, whatever Lua error lands in the bookkeeping: the object is freed or removed, and the error then goes on to the script.
 #include <gtest/gtest.h>
 
-#include <ctype.h>
-
-#include <string>
-
-#include "lua/lua_test_support.h"
+#include "lua/deletion_sweep.h"
 #include "main/main_loop.h"
 #include "render/default_indexer.h"
 #include "support/fake_renderer.h"
-#include "support/lua_countdown.h"
-#include "support/lua_fixture.h"
-#include "types/iapi/iapi_persist.h"
 
 namespace {
-
-using lua_test::LuaTest;
-using test_support::lua_fixture;
-using test_support::LuaCountdown;
 
 // A renderer whose indexer draws what a camera at the origin, looking down -z
 // from 1 to 100, sees.
@@ -62,33 +51,21 @@ int watched_loops(lua_State *L) {
 	return 1;
 }
 
-// free_slots(): how many objects the object store could take now.
-int free_slots(lua_State *L) {
-	lua_pushinteger(L, IAPI_Persist::get_singleton()->get_free_slot_count());
-	return 1;
-}
-
 struct DeleteCase {
 	const char *scenario; // its key in deletes_under_errors/scenarios.lua
 };
 
-class DeletesUnderErrors : public LuaTest, public testing::WithParamInterface<DeleteCase> {
+class DeletesUnderErrors : public deletion_sweep::DeletionSweep, public testing::WithParamInterface<DeleteCase> {
 protected:
 	IndexingRenderer *renderer = nullptr;
 
 	void SetUp() override {
-		LuaTest::SetUp();
+		DeletionSweep::SetUp();
 		renderer = memnew(IndexingRenderer);
 		lua_register(L, "make_watched_loop", make_watched_loop);
 		lua_register(L, "watched_loops", watched_loops);
-		lua_register(L, "free_slots", free_slots);
 	}
-	void TearDown() override {
-		lua("scenarios = nil");
-		collect();
-		memdelete(renderer);
-		LuaTest::TearDown();
-	}
+	void let_go() override { memdelete(renderer); }
 };
 
 // At every point an error can land, the delete either raises before anything
@@ -97,16 +74,7 @@ protected:
 // going on after it; and the sweep reaches the points past the handles'
 // cut-off.
 TEST_P(DeletesUnderErrors, FinishesOnceItsHandleLetGoAndHandsTheErrorOn) {
-	const char *scenario = GetParam().scenario;
-	LuaCountdown countdown(L);
-	lua(lua_fixture("lua/bindings/gui_error_sweeps/sweep.lua"));
-	lua(lua_fixture("lua/deletes_under_errors/sweep.lua"));
-	lua(lua_fixture("lua/deletes_under_errors/scenarios.lua"));
-	lua(std::string("control, wrong, points, raised_gone = sweep_deletion(scenarios['") + scenario + "'])");
-	EXPECT_EQ(global("control"), "deleted") << scenario;
-	EXPECT_EQ(global("wrong"), "") << scenario;
-	EXPECT_GE(std::stoi(global("points")), 4) << scenario;
-	EXPECT_GT(std::stoi(global("raised_gone")), 0) << scenario;
+	sweep("lua/deletes_under_errors/scenarios.lua", GetParam().scenario, true);
 }
 
 const DeleteCase CASES[] = {
@@ -120,14 +88,6 @@ const DeleteCase CASES[] = {
 	{ "child of a container" },
 };
 
-std::string case_name(const testing::TestParamInfo<DeleteCase> &p_info) {
-	std::string name;
-	for (const char *c = p_info.param.scenario; *c; c++) {
-		name += isalnum((unsigned char)*c) ? *c : '_';
-	}
-	return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Deletes, DeletesUnderErrors, testing::ValuesIn(CASES), case_name);
+INSTANTIATE_TEST_SUITE_P(Deletes, DeletesUnderErrors, testing::ValuesIn(CASES), deletion_sweep::case_name<DeleteCase>);
 
 } // namespace

@@ -1,21 +1,10 @@
 // The engine's frees of objects a script holds (a container's clear, the free of what holds them) cut every handle off before anything is freed, whatever Lua error lands, and finish; the error then goes on to the script.
 #include <gtest/gtest.h>
 
-#include <ctype.h>
-
-#include <string>
-
 #include "gui/base/frame.h"
-#include "lua/lua_test_support.h"
-#include "support/lua_countdown.h"
-#include "support/lua_fixture.h"
-#include "types/iapi/iapi_persist.h"
+#include "lua/deletion_sweep.h"
 
 namespace {
-
-using lua_test::LuaTest;
-using test_support::lua_fixture;
-using test_support::LuaCountdown;
 
 // object_address(u): the object the userdata names, as a light userdata, so
 // that a scenario can ask later whether it still exists.
@@ -31,12 +20,6 @@ int frame_exists(lua_State *L) {
 	return 1;
 }
 
-// free_slots(): how many objects the object store could take now.
-int free_slots(lua_State *L) {
-	lua_pushinteger(L, IAPI_Persist::get_singleton()->get_free_slot_count());
-	return 1;
-}
-
 struct FreeCase {
 	const char *scenario; // its key in frees_under_errors/scenarios.lua
 	// The error reaches the script after the free (not where a signal's slot
@@ -44,18 +27,12 @@ struct FreeCase {
 	bool raised_on = true;
 };
 
-class FreesUnderErrors : public LuaTest, public testing::WithParamInterface<FreeCase> {
+class FreesUnderErrors : public deletion_sweep::DeletionSweep, public testing::WithParamInterface<FreeCase> {
 protected:
 	void SetUp() override {
-		LuaTest::SetUp();
+		DeletionSweep::SetUp();
 		lua_register(L, "object_address", object_address);
 		lua_register(L, "frame_exists", frame_exists);
-		lua_register(L, "free_slots", free_slots);
-	}
-	void TearDown() override {
-		lua("scenarios = nil");
-		collect();
-		LuaTest::TearDown();
 	}
 };
 
@@ -65,18 +42,7 @@ protected:
 // deleted"), the error going on after it; what it leaves works either way, and
 // the sweep reaches the points past the handles' cut-off.
 TEST_P(FreesUnderErrors, CutsEveryHandleOffAndHandsTheErrorOn) {
-	const char *scenario = GetParam().scenario;
-	LuaCountdown countdown(L);
-	lua(lua_fixture("lua/bindings/gui_error_sweeps/sweep.lua"));
-	lua(lua_fixture("lua/deletes_under_errors/sweep.lua"));
-	lua(lua_fixture("lua/frees_under_errors/scenarios.lua"));
-	lua(std::string("control, wrong, points, raised_gone = sweep_deletion(scenarios['") + scenario + "'])");
-	EXPECT_EQ(global("control"), "deleted") << scenario;
-	EXPECT_EQ(global("wrong"), "") << scenario;
-	EXPECT_GE(std::stoi(global("points")), 4) << scenario;
-	if (GetParam().raised_on) {
-		EXPECT_GT(std::stoi(global("raised_gone")), 0) << scenario;
-	}
+	sweep("lua/frees_under_errors/scenarios.lua", GetParam().scenario, GetParam().raised_on);
 }
 
 const FreeCase CASES[] = {
@@ -95,14 +61,6 @@ const FreeCase CASES[] = {
 	{ "scene node deleted with its children" },
 };
 
-std::string case_name(const testing::TestParamInfo<FreeCase> &p_info) {
-	std::string name;
-	for (const char *c = p_info.param.scenario; *c; c++) {
-		name += isalnum((unsigned char)*c) ? *c : '_';
-	}
-	return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Frees, FreesUnderErrors, testing::ValuesIn(CASES), case_name);
+INSTANTIATE_TEST_SUITE_P(Frees, FreesUnderErrors, testing::ValuesIn(CASES), deletion_sweep::case_name<FreeCase>);
 
 } // namespace
