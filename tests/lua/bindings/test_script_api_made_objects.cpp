@@ -49,6 +49,14 @@ protected:
 	}
 };
 
+// The globals w, a window, and root, its root box, which holds a made button.
+const char *const WINDOW_WITH_A_BUTTON = R"lua(
+	w = GUI.Window(painter, nil, GUI.Skin())
+	root = GUI.VBoxContainer()
+	w:set_root_frame(root)
+	root:add_frame(GUI.Button("b"))
+)lua";
+
 const char *const ENGINE_S = "refused: this object belongs to the engine: it cannot be deleted";
 
 struct KindCase {
@@ -92,11 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MadeObjectKinds, testing::ValuesIn(kind_cases),
 // collector as the first was: out of its container, it is freed once the
 // script lets go of it; in its container, its collection leaves it there.
 TEST_F(MadeObjects, AFrameFoundAgainIsCollectedAsItsFirstUserdataWas) {
-	ASSERT_EQ(lua_test::run(L, R"lua(
-		w = GUI.Window(painter, nil, GUI.Skin())
-		root = GUI.VBoxContainer()
-		w:set_root_frame(root)
-		root:add_frame(GUI.Button("b"))
+	ASSERT_EQ(lua_test::run(L, std::string(WINDOW_WITH_A_BUTTON) + R"lua(
 		collectgarbage() collectgarbage()
 		again = root:first_child():get()
 	)lua"), "");
@@ -150,11 +154,7 @@ TEST_F(MadeObjects, TheLastOwnershipCallDecidesForLaterUserdata) {
 // A loan of a made frame is a userdata of the script's: it outlives the
 // call and may be deleted; a loan of an engine frame ends with the call.
 TEST_F(MadeObjects, ALoanOfAMadeFrameIsTheScripts) {
-	ASSERT_EQ(lua_test::run(L, R"lua(
-		w = GUI.Window(painter, nil, GUI.Skin())
-		root = GUI.VBoxContainer()
-		w:set_root_frame(root)
-		root:add_frame(GUI.Button("b"))
+	ASSERT_EQ(lua_test::run(L, std::string(WINDOW_WITH_A_BUTTON) + R"lua(
 		dialog = GUI.MessageBox(w)
 		collectgarbage() collectgarbage()
 	)lua"), "");
@@ -193,11 +193,7 @@ TEST_F(MadeObjects, ALoanOfAMadeFrameIsTheScripts) {
 // A member pointer to a made frame is pushed as the script's, not as a view
 // of the record that holds it.
 TEST_F(MadeObjects, AMemberNamingAMadeFrameIsTheScripts) {
-	ASSERT_EQ(lua_test::run(L, R"lua(
-		w = GUI.Window(painter, nil, GUI.Skin())
-		root = GUI.VBoxContainer()
-		w:set_root_frame(root)
-		root:add_frame(GUI.Button("b"))
+	ASSERT_EQ(lua_test::run(L, std::string(WINDOW_WITH_A_BUTTON) + R"lua(
 		dialog = GUI.MessageBox(w)
 		collectgarbage() collectgarbage()
 		made = root:first_child():get()
