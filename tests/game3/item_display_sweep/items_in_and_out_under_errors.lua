@@ -117,6 +117,16 @@ local function step_list()
 	end
 end
 
+-- How the clears' rounds end: both items added in design mode, then play mode.
+local function added_in_design_then_play(steps, step)
+	for _, item in ipairs(items) do add(item) end
+	map:set_edit_mode(true)
+	step('added in design')
+	map:set_edit_mode(false)
+	step('play')
+	return table.concat(steps, ' | ')
+end
+
 -- Both items out, added again in play mode, design mode, the far one out
 -- and back, play mode.
 function rounds.adds()
@@ -155,12 +165,7 @@ function rounds.clears()
 	map:set_edit_mode(true)
 	map:clear()
 	step('cleared in design', other_held)
-	for _, item in ipairs(items) do add(item) end
-	map:set_edit_mode(true)
-	step('added in design')
-	map:set_edit_mode(false)
-	step('play')
-	return table.concat(steps, ' | ')
+	return added_in_design_then_play(steps, step)
 end
 
 -- Both items added under the first parent, the item parent changed to the
@@ -183,12 +188,7 @@ function rounds.clears_after_a_parent_change()
 	map:set_edit_mode(true)
 	map:clear()
 	step('cleared in design')
-	for _, item in ipairs(items) do add(item) end
-	map:set_edit_mode(true)
-	step('added in design')
-	map:set_edit_mode(false)
-	step('play')
-	return table.concat(steps, ' | ')
+	return added_in_design_then_play(steps, step)
 end
 
 -- The round of the operation that the test sets.
