@@ -8,6 +8,7 @@
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_file.h"
 #include "fileio/png_mem_compress.h"
+#include "game3/map_damage_tally.h"
 #include "game3/map_game_run.h"
 #include "game3/map_server.h"
 #include "game3/variant_file.h"
@@ -122,47 +123,20 @@ std::string saved_file(const std::string &p_path, const Values &p_values) {
 	return test_support::read_file(p_path);
 }
 
-// A sweep's tally: the copies that read OK with less. Apart from them are
-// counted those whose damage the stream readers refuse (a 0 inside a counted
-// text, an image whose sizes do not match its data: none may read OK with
-// less either), and those whose bytes the tests' own strict reading takes as
-// another whole file (a type or a length damaged into another that reads on
-// in step).
-struct Tally {
-	int copies = 0;
-	std::vector<std::string> found, stream_faults, other_files;
+// A sweep's tally, whose strict reading takes a copy as another whole file
+// (a type or a length damaged into another that reads on in step).
+struct Tally : map_test::CopyTally {
+	Tally() :
+			CopyTally("file") {}
 
 	// p_read: the variant file's bytes as read, for the strict reading.
 	void check(const DamagedCopy &p_copy, const vf_values::Leeway &p_l, const std::string &p_loss, const std::string &p_read) {
-		copies++;
-		if (p_loss.empty()) {
-			return;
-		}
-		vf_values::Strict strict(p_read);
-		bool whole = strict.file();
-		std::string what = p_copy.what + ": " + p_loss;
-		if (p_l.zero_in_text || p_l.image_size || strict.zero_in_text || strict.image_size) {
-			stream_faults.push_back(what);
-		} else if (whole) {
-			other_files.push_back(what);
-		} else {
-			found.push_back(what);
-		}
-	}
-	std::string text() const {
-		std::string out = std::to_string(found.size()) + " of " + std::to_string(copies) + " copies read OK with less; " +
-				std::to_string(stream_faults.size()) + " more through a 0 in a text or an image's sizes; " + std::to_string(other_files.size()) +
-				" read as another whole file (" + test_support::SweepSize::get().text() + "):";
-		for (size_t i = 0; i < found.size() && i < 8; i++) {
-			out += "\n  " + found[i];
-		}
-		for (size_t i = 0; i < stream_faults.size() && i < 3; i++) {
-			out += "\n  (stream) " + stream_faults[i];
-		}
-		for (size_t i = 0; i < other_files.size() && i < 3; i++) {
-			out += "\n  (another file) " + other_files[i];
-		}
-		return out;
+		CopyTally::check(p_copy, p_loss, p_l.zero_in_text || p_l.image_size, [&](bool &r_stream) {
+			vf_values::Strict strict(p_read);
+			bool whole = strict.file();
+			r_stream = strict.zero_in_text || strict.image_size;
+			return whole;
+		});
 	}
 };
 
