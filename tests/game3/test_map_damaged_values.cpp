@@ -28,6 +28,7 @@ using map_test::GameRun;
 using test_support::DamagedCopy;
 using test_support::ReportCapture;
 using vf_values::M;
+using vf_values::pixels;
 
 namespace {
 
@@ -37,14 +38,6 @@ typedef std::vector<std::pair<std::string, M> > Values;
 // level's cells and items are the hopper level's, item kind 0 the chest.
 const map_damaged_level::Paths PATHS = { "packs/vault", { "packs/vault/granite", "packs/vault/moss" }, { "packs/vault/chest", "packs/vault/bell" },
 	"skies/dusk", "game.lua", { { "name", "the vault" }, { "description", "a chest of nested values" }, { "song", "deep" } } };
-
-std::string pixels(int p_count, int p_seed) {
-	std::string out;
-	for (int i = 0; i < p_count; i++) {
-		out += (char)(uint8_t)(p_seed + 37 * i);
-	}
-	return out;
-}
 
 // The chest's editable values, in the order its script declares them.
 Values chest_values() {

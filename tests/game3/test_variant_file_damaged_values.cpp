@@ -24,18 +24,11 @@ using test_support::DamagedCopy;
 using test_support::ReportCapture;
 using test_support::TempFolder;
 using vf_values::M;
+using vf_values::pixels;
 
 namespace {
 
 typedef std::vector<std::pair<std::string, M> > Values;
-
-std::string pixels(int p_count, int p_seed) {
-	std::string out;
-	for (int i = 0; i < p_count; i++) {
-		out += (char)(uint8_t)(p_seed + 37 * i);
-	}
-	return out;
-}
 
 // A record of 103 plain leaves, some in lists of their own.
 M many_leaves() {

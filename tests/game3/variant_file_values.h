@@ -112,6 +112,15 @@ inline M color(uint8_t p_r, uint8_t p_g, uint8_t p_b, uint8_t p_a) {
 	m.rgba[3] = p_a;
 	return m;
 }
+// p_count bytes that differ from their neighbours, numbered from p_seed:
+// the pixels of an image, the bytes of a byte array.
+inline std::string pixels(int p_count, int p_seed) {
+	std::string out;
+	for (int i = 0; i < p_count; i++) {
+		out += (char)(uint8_t)(p_seed + 37 * i);
+	}
+	return out;
+}
 inline M image(int p_width, int p_height, const std::string &p_rgba) {
 	M m;
 	m.kind = M::IMAGE;
