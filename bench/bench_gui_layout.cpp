@@ -1,4 +1,4 @@
-// GUI layout and timer benchmarks: a box of boxes laid out again and again (beside a plain recursive pass over the same boxes), a grid of many cells, a popup menu filled with many entries (beside a list filled with as many lines) and emptied, and a poll over a full timer table.
+// GUI layout and timer benchmarks: a box of boxes laid out again and again (beside a plain recursive pass over the same boxes), a grid of many cells, a popup menu filled with many entries (beside a list filled with as many lines) and emptied, a tree of many items emptied, and a poll over a full timer table.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,6 +12,7 @@
 #include "gui/widgets/list.h"
 #include "gui/widgets/menu_test_support.h"
 #include "gui/widgets/popup_menu.h"
+#include "gui/widgets/tree.h"
 #include "gui_bindings/gui_timer.h"
 #include "os/memory.h"
 #include "support/fake_time.h"
@@ -214,7 +215,30 @@ void BM_ListAddStrings(benchmark::State &state) {
 	}
 	state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(BM_ListAddStrings)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListAddStrings)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Emptying a tree of as many items under one root, in the same window: each
+// item's signals are connected to the tree, so every item drops connections
+// from the one object that holds those of all items. Filling is not timed.
+void BM_TreeClear(benchmark::State &state) {
+	const int items = (int)state.range(0);
+	MenuGui g;
+	GUI::Tree *tree = memnew(GUI::Tree);
+	g.root->add(tree);
+	for (auto _ : state) {
+		state.PauseTiming();
+		GUI::TreeItem *top = tree->create_item();
+		for (int i = 0; i < items; i++) {
+			tree->create_item(top)->set_text(0, entry_text(i));
+		}
+		state.ResumeTiming();
+		tree->clear();
+		benchmark::DoNotOptimize(tree->get_root_item());
+	}
+	state.SetItemsProcessed(state.iterations() * items);
+	memdelete(tree);
+}
+BENCHMARK(BM_TreeClear)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 struct Sink : public SignalTarget {
 	long long fired = 0;
@@ -248,6 +272,10 @@ int main(int argc, char **argv) {
 		p_checks.at_most("nested boxes, 100 rows / plain recursive pass", "BM_NestedBoxLayout/100", "BM_NestedBoxLayout_PlainPass/100", 0);
 		p_checks.at_most("popup menu, 20000 add_item / list add_string", "BM_PopUpMenuAddItems/20000", "BM_ListAddStrings/20000", 2.0);
 		p_checks.at_most("popup menu, clear of 20000 entries / their add_item", "BM_PopUpMenuClear/20000", "BM_PopUpMenuAddItems/20000", 1.0);
+		p_checks.at_most("tree, clear of 2000 items / list add_string of 2000", "BM_TreeClear/2000", "BM_ListAddStrings/2000", 2.0);
+		p_checks.at_most("tree, clear of 20000 items / list add_string of 20000", "BM_TreeClear/20000", "BM_ListAddStrings/20000", 2.0);
+		// Ten times the items: a linear clear takes ten times as long.
+		p_checks.at_most("tree, clear of 20000 items / clear of 2000", "BM_TreeClear/20000", "BM_TreeClear/2000", 15.0);
 	});
 	return 0;
 }
