@@ -19,6 +19,11 @@ class SignalTarget {
 		// signal made a second one to this object), so that the signal finds it
 		// without walking its whole list.
 		void *connection;
+		// The entry before this one (null at the head). Each connection keeps
+		// its entry, so that dropping it unlinks the entry at once: an object
+		// that thousands of signals reach (a tree all of whose items are
+		// connected to it) is not searched once per connection that goes.
+		RegistryEntry *prev;
 	};
 
 	// One entry per signal, the most recently registered signal first.

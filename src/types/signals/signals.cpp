@@ -23,57 +23,61 @@ void *SignalBase::single_connection(SignalTarget *p_target, bool *r_known) const
 	return entry->connection;
 }
 
-bool SignalBase::register_at_target(SignalTarget *p_target, void *p_connection, bool *r_recorded, bool p_may_exist) {
+bool SignalBase::register_at_target(SignalTarget *p_target, void *p_connection, RegistryEntry **r_entry, bool p_may_exist) {
+	*r_entry = nullptr;
 	SignalTarget::RegistryEntry *found = p_may_exist ? find_entry(p_target) : nullptr;
 	if (found) {
 		found->count++;
 		found->connection = nullptr; // two or more now: the list has to be walked
-		if (r_recorded) {
-			*r_recorded = true;
-		}
+		*r_entry = found;
 		return true;
 	}
 	SignalTarget::RegistryEntry *entry = new ("") SignalTarget::RegistryEntry;
-	if (r_recorded) {
-		*r_recorded = entry != nullptr;
-	}
 	ERR_FAIL_COND_V(!entry, false);
 	entry->count = 1;
 	entry->signal = this;
 	entry->next = p_target->registry;
 	entry->connection = p_connection;
+	entry->prev = nullptr;
+	if (p_target->registry) {
+		p_target->registry->prev = entry;
+	}
 	p_target->registry = entry;
 	p_target->registry_size++;
-	return false;
+	*r_entry = entry;
+	return true;
 }
 
-void SignalBase::remove_from_target(SignalTarget *p_target, void *p_connection) {
-	SignalTarget::RegistryEntry **link = &p_target->registry;
-	while (*link && (*link)->signal != this) {
-		link = &(*link)->next;
+void SignalBase::remove_from_target(SignalTarget *p_target, SignalTarget::RegistryEntry *p_entry, void *p_connection) {
+	p_entry->count--;
+	if (p_entry->connection == p_connection) {
+		p_entry->connection = nullptr;
 	}
-	SignalTarget::RegistryEntry *entry = *link;
-	if (!entry) {
+	if (p_entry->count > 0) {
 		return;
 	}
-	entry->count--;
-	if (entry->connection == p_connection) {
-		entry->connection = nullptr;
+	if (p_entry->prev) {
+		p_entry->prev->next = p_entry->next;
+	} else {
+		p_target->registry = p_entry->next;
 	}
-	if (entry->count <= 0) {
-		*link = entry->next;
-		p_target->registry_size--;
-		Memory::free_static(entry);
+	if (p_entry->next) {
+		p_entry->next->prev = p_entry->prev;
 	}
+	p_target->registry_size--;
+	Memory::free_static(p_entry);
 }
 
 void SignalTarget::clear_connections() {
 	while (registry) {
 		RegistryEntry *entry = registry;
 		registry = entry->next;
+		if (registry) {
+			registry->prev = nullptr;
+		}
 		registry_size--;
-		// The entry is already unlinked, so the signal's bookkeeping finds
-		// nothing more to count down here.
+		// The entry is already unlinked: the signal drops its connections
+		// without counting them down here.
 		entry->signal->drop_target(this, entry->connection);
 		Memory::free_static(entry);
 	}

@@ -18,21 +18,25 @@ public:
 	// Removes every connection whose target is that object.
 	virtual void remove_target(SignalTarget *p_target) = 0;
 	// The same for a target whose registry entry for this signal is already
-	// gone; p_single is the one connection the entry knew of, or null.
+	// gone (its connections must not count down the freed entry); p_single is
+	// the one connection the entry knew of, or null.
 	virtual void drop_target(SignalTarget *p_target, void *p_single) = 0;
 	virtual ~SignalBase() {}
 
 protected:
-	// Counts one more connection of this signal at the target's registry. True
-	// when the target already had an entry for this signal. r_recorded, when
-	// given, tells whether the connection is counted (false only when the entry
-	// could not be allocated). p_may_exist false: the caller knows there is no
-	// entry yet, and the registry is not searched. A new entry remembers
-	// p_connection as the only one.
-	bool register_at_target(SignalTarget *p_target, void *p_connection, bool *r_recorded = nullptr, bool p_may_exist = true);
-	// Counts one connection less; the entry goes at 0. No entry: nothing.
-	void remove_from_target(SignalTarget *p_target, void *p_connection);
-	SignalTarget::RegistryEntry *find_entry(SignalTarget *p_target) const;
+	typedef SignalTarget::RegistryEntry RegistryEntry;
+
+	// Counts one more connection of this signal at the target's registry.
+	// False when a new entry could not be allocated: the connection is not
+	// counted. r_entry: the entry that counts it, which the connection keeps
+	// while it is counted (null when false). p_may_exist false: the caller
+	// knows there is no entry yet, and the registry is not searched. A new
+	// entry remembers p_connection as the only one.
+	bool register_at_target(SignalTarget *p_target, void *p_connection, RegistryEntry **r_entry, bool p_may_exist = true);
+	// Counts the connection off its entry (the one register_at_target gave it)
+	// in the target's registry; the entry is unlinked and freed at 0.
+	void remove_from_target(SignalTarget *p_target, RegistryEntry *p_entry, void *p_connection);
+	RegistryEntry *find_entry(SignalTarget *p_target) const;
 	// From the target's registry: r_known true when it tells this signal's
 	// connections to the target: none (null) or exactly the one returned.
 	void *single_connection(SignalTarget *p_target, bool *r_known) const;
@@ -60,7 +64,13 @@ private:
 		SignalTarget *target = nullptr;
 		Connection *next = nullptr;
 		Connection *prev = nullptr;
-		Connection *next_doomed = nullptr; // in the list the next purge frees
+		// One word for two uses, so that a connection is no larger than it was:
+		// while counted (target set), the registry entry that counts it; once
+		// removed, the next in the list the next purge frees.
+		union {
+			RegistryEntry *entry = nullptr;
+			Connection *next_doomed;
+		};
 		MethodType method;
 		int id = -1;
 		bool removed = false; // never called again; freed by the next purge
@@ -69,6 +79,8 @@ private:
 		explicit Connection(const MethodType &p_method) :
 				method(p_method) {}
 	};
+	// Every connection is one allocation of this size: keep it to its links, method, id and marks.
+	static_assert(sizeof(Connection) <= 4 * sizeof(void *) + sizeof(MethodType) + 2 * sizeof(int), "a connection grew");
 
 	// One per running emission, innermost first: a signal destroyed by a
 	// connected method tells every running emission to stop touching it.
@@ -110,12 +122,18 @@ private:
 		}
 		p_connection->removed = true;
 		live--;
-		p_connection->next_doomed = doomed;
-		doomed = p_connection;
 		if (p_connection->target) {
-			remove_from_target(p_connection->target, p_connection);
+			remove_from_target(p_connection->target, p_connection->entry, p_connection);
 			p_connection->target = nullptr;
 		}
+		p_connection->next_doomed = doomed; // (the entry is not needed any more)
+		doomed = p_connection;
+	}
+
+	// The same for a connection whose registry entry its target already let go.
+	void mark_removed_uncounted(Connection *p_connection) {
+		p_connection->target = nullptr;
+		mark_removed(p_connection);
 	}
 
 	// Finding a target's connections: its registry tells when it holds at most
@@ -228,15 +246,15 @@ public:
 
 		Connection *connection = new ("") Connection(p_method);
 		ERR_FAIL_COND_V(!connection, -1);
+		RegistryEntry *entry = nullptr;
 		if (target) {
-			bool recorded = false;
-			register_at_target(target, connection, &recorded, target_known);
-			if (!recorded) {
+			if (!register_at_target(target, connection, &entry, target_known)) {
 				memdelete(connection);
 				return -1;
 			}
 		}
 		connection->target = target;
+		connection->entry = entry;
 		connection->id = connection_count++;
 		connection->added = call_depth > 0;
 		if (connection->added) {
@@ -328,17 +346,22 @@ public:
 			}
 			return;
 		}
-		drop_target(p_target, nullptr);
+		for (Connection *c = connections; c; c = c->next) {
+			if (!c->removed && c->target == p_target) {
+				mark_removed(c);
+			}
+		}
+		purge_or_defer();
 	}
 
 	void drop_target(SignalTarget *p_target, void *p_single) override {
 		Connection *single = static_cast<Connection *>(p_single);
 		if (single && !single->removed && single->target == p_target) {
-			mark_removed(single);
+			mark_removed_uncounted(single);
 		} else {
 			for (Connection *c = connections; c; c = c->next) {
 				if (!c->removed && c->target == p_target) {
-					mark_removed(c);
+					mark_removed_uncounted(c);
 				}
 			}
 		}

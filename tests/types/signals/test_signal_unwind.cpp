@@ -193,4 +193,59 @@ TEST_F(SignalUnwind, ASignalDestroyedAfterAnEmissionLeftToAScriptsPcallIsNoMisus
 	EXPECT_EQ(reports.texts(), std::vector<std::string>{});
 }
 
+// An emission left by an error after its slot changed the records of the
+// objects it reaches (another signal of the slot's object destroyed, a later
+// connection to an object disconnected, that object then destroyed), caught
+// by the engine or by a script's pcall: what waited is freed without touching
+// the destroyed object, the other objects' records stay whole, and the slot's
+// object is still dropped by the emitting signal when it goes.
+TEST_F(SignalUnwind, RecordsChangedInALeftEmissionStayWhole) {
+	const struct {
+		const char *name;
+		bool (*emit)(Signal<> &);
+	} catchers[] = {
+		{ "caught by the engine", &emit_caught },
+		{ "caught by a script's pcall", &emit_escaped },
+	};
+	for (const auto &c : catchers) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> calls;
+		long before = blocks();
+		{
+			Signal<> s;
+			Jumper a("a", &calls);
+			Jumper *b = new Jumper("b", &calls);
+			std::vector<std::unique_ptr<Signal<> > > others;
+			for (int i = 0; i < 3; i++) {
+				others.emplace_back(new Signal<>);
+				others[i]->connect(Method(&a, &Jumper::on));
+				others[i]->connect(Method(b, &Jumper::on));
+			}
+			s.connect(Method(&a, &Jumper::on));
+			int later = s.connect(Method(b, &Jumper::on));
+			a.action = [&]() {
+				others[1].reset(); // the middle of both objects' records
+				s.disconnect(later);
+				delete b;
+				b = nullptr;
+			};
+			a.jump = true;
+			ASSERT_TRUE(c.emit(s));
+			EXPECT_EQ(calls, (std::vector<std::string>{ "a" }));
+			calls.clear();
+			EXPECT_FALSE(emit_caught(*others[0]));
+			EXPECT_FALSE(emit_caught(*others[2]));
+			EXPECT_FALSE(emit_caught(s));
+			EXPECT_EQ(calls, (std::vector<std::string>{ "a", "a", "a" }));
+			a.clear_connections();
+			calls.clear();
+			EXPECT_FALSE(emit_caught(s));
+			EXPECT_FALSE(emit_caught(*others[0]));
+			EXPECT_EQ(calls, std::vector<std::string>{});
+			EXPECT_EQ(blocks(), before) << "every connection and record entry freed";
+		}
+		EXPECT_EQ(blocks(), before);
+	}
+}
+
 } // namespace
