@@ -102,16 +102,10 @@ TreeItem *Tree::create_item(TreeItem *p_parent) {
 		return nullptr;
 	}
 	if (p_parent) {
-		TreeItem **link = &p_parent->childs;
-		while (*link) {
-			link = &(*link)->next;
-		}
-		*link = item;
+		p_parent->append_child(item);
 		p_parent->show_collapsed = true;
-		item->parent = p_parent;
 	} else if (root) {
-		item->childs = root;
-		root->parent = item;
+		item->append_child(root);
 		root = item;
 	} else {
 		root = item;

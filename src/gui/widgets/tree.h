@@ -55,11 +55,20 @@ private:
 	bool show_collapsed;
 	TreeItem *parent;
 	TreeItem *next;
+	// The sibling before this one; the first child's is the last child. So a
+	// child is added at the end and unlinked without a walk over its siblings,
+	// which a list of thousands of items under one parent would make a walk
+	// per item.
+	TreeItem *prev;
 	TreeItem *childs;
 	Tree *tree; // null once the tree is gone (a detached item may outlive it)
 
 	bool valid(int p_column) const;
 	void release_range(Cell &p_cell);
+	// Links p_child (of no parent) as the last child.
+	void append_child(TreeItem *p_child);
+	// Unlinks p_child, which must be one of this item's children.
+	void unlink_child(TreeItem *p_child);
 
 	explicit TreeItem(Tree *p_tree);
 

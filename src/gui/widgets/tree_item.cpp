@@ -30,9 +30,43 @@ TreeItem::TreeItem(Tree *p_tree) :
 		show_collapsed(false),
 		parent(nullptr),
 		next(nullptr),
+		prev(nullptr),
 		childs(nullptr),
 		tree(p_tree) {
 	cells = memnew_arr(Cell, p_tree->column_count);
+}
+
+void TreeItem::append_child(TreeItem *p_child) {
+	p_child->parent = this;
+	p_child->next = nullptr;
+	if (childs) {
+		TreeItem *last = childs->prev;
+		last->next = p_child;
+		p_child->prev = last;
+		childs->prev = p_child;
+	} else {
+		childs = p_child;
+		p_child->prev = p_child;
+	}
+}
+
+void TreeItem::unlink_child(TreeItem *p_child) {
+	if (p_child == childs) {
+		childs = p_child->next;
+		if (childs) {
+			childs->prev = p_child->prev; // the last stays the last
+		}
+	} else {
+		p_child->prev->next = p_child->next;
+		if (p_child->next) {
+			p_child->next->prev = p_child->prev;
+		} else {
+			childs->prev = p_child->prev; // the one before is the last now
+		}
+	}
+	p_child->parent = nullptr;
+	p_child->next = nullptr;
+	p_child->prev = nullptr;
 }
 
 bool TreeItem::valid(int p_column) const {
@@ -268,17 +302,12 @@ TreeItem *TreeItem::get_next_in_tree(bool p_skip_hidden) const {
 }
 
 void TreeItem::remove_child(TreeItem *p_child) {
-	TreeItem **link = &childs;
-	while (*link && *link != p_child) {
-		link = &(*link)->next;
-	}
-	if (!p_child || !*link) {
+	// Every child, and only a child, names this item as its parent.
+	if (!p_child || p_child->parent != this) {
 		__print_error(TREE_FILE, 285, "Unable to delete child (unexistent)");
 		return;
 	}
-	*link = p_child->next;
-	p_child->next = nullptr;
-	p_child->parent = nullptr;
+	unlink_child(p_child);
 	if (tree) {
 		// Listed first: the tree's calls in forget_subtree may be a script's
 		// overrides, which may clear the tree (this item then leaves it).
@@ -302,22 +331,11 @@ TreeItem::~TreeItem() {
 	// that none of them finds a half-destroyed parent.
 	while (childs) {
 		TreeItem *c = childs;
-		childs = c->next;
-		c->parent = nullptr;
-		c->next = nullptr;
+		unlink_child(c);
 		memdelete(c);
 	}
 	if (parent) {
-		TreeItem **link = &parent->childs;
-		while (*link && *link != this) {
-			link = &(*link)->next;
-		}
-		if (*link) {
-			*link = next;
-		} else {
-			__print_error(TREE_FILE, 285, "Unable to delete child (unexistent)");
-		}
-		parent = nullptr;
+		parent->unlink_child(this);
 	}
 	if (tree) {
 		if (tree->root == this) {
