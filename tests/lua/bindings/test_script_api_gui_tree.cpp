@@ -17,7 +17,7 @@ protected:
 	void SetUp() override {
 		ScriptGuiTest::SetUp();
 		clear_globals = "t = nil root = nil a = nil b = nil a1 = nil r = nil got = nil ok = nil err = nil receiver = nil "
-						"other = nil x = nil y = nil z = nil";
+						"other = nil x = nil y = nil z = nil items = nil kept = nil again = nil";
 	}
 };
 
@@ -46,6 +46,15 @@ TEST_F(ScriptTree, ADeletedItemTakesItsSubtreeAndItsScriptValues) {
 	EXPECT_NE(error_of("a:delete()"), "no error");
 	lua("t:delete()");
 	EXPECT_NE(error_of("root:get_text(0)"), "no error") << "the tree took its items";
+}
+
+// One script object hears the signals of many items: items taken from the
+// front, the middle and the end of what it hears, and then the whole tree,
+// leave the others heard and the object free to hear new ones.
+TEST_F(ScriptTree, OneReceiverHearsManyItemsAsTheyGo) {
+	lua(lua_fixture("lua/bindings/script_api_gui_tree/one_receiver_hears_many_items_as_they_go.lua"));
+	EXPECT_EQ(global("kept"), "02 03 04 06 07 08 ");
+	EXPECT_EQ(global("got"), "0");
 }
 
 TEST_F(ScriptTree, ScriptMistakesEndInLuaErrors) {
