@@ -63,6 +63,19 @@ struct Place {
 	int signal;
 };
 const int SIGNALS = 5;
+
+// What one hearer connected to each of SIGNALS signals hears when emit_all
+// runs after it lost the connection of signal p_lost.
+Calls heard_from_all_but(int p_lost) {
+	Calls heard;
+	for (int i = 0; i < SIGNALS; i++) {
+		if (i != p_lost) {
+			heard.push_back("h:" + std::to_string(i));
+		}
+	}
+	return heard;
+}
+
 const Place places[] = {
 	{ "head of the record (newest)", SIGNALS - 1 },
 	{ "middle of the record", SIGNALS / 2 },
@@ -111,13 +124,7 @@ TEST_F(SignalRegistry, ADroppedConnectionLeavesTheRestOfTheRecordWhole) {
 			removal.drop(signals[place.signal], ids[place.signal], h);
 			EXPECT_EQ(blocks() - before, 2 * (SIGNALS - 1)) << "the connection and its entry are freed";
 			emit_all(signals);
-			Calls expected;
-			for (int i = 0; i < SIGNALS; i++) {
-				if (i != place.signal) {
-					expected.push_back("h:" + std::to_string(i));
-				}
-			}
-			EXPECT_EQ(calls, expected);
+			EXPECT_EQ(calls, heard_from_all_but(place.signal));
 
 			// The signal that lost it connects the object again: a new entry at the head.
 			if (!signals[place.signal]) {
@@ -253,13 +260,7 @@ TEST_F(SignalRegistry, AnotherSignalOfTheObjectDestroyedDuringAnEmission) {
 		EXPECT_EQ(calls, (Calls{ "h:-1", "after:-1" }));
 		calls.clear();
 		emit_all(signals);
-		Calls expected;
-		for (int i = 0; i < SIGNALS; i++) {
-			if (i != place.signal) {
-				expected.push_back("h:" + std::to_string(i));
-			}
-		}
-		EXPECT_EQ(calls, expected);
+		EXPECT_EQ(calls, heard_from_all_but(place.signal));
 		h.clear_connections();
 		after.clear_connections();
 		EXPECT_EQ(blocks() - before, 0);
