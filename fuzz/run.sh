@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets under the sanitizers in their own tree, replays every
-# seed and reproducer, runs the table of script mistakes against the program
-# built there, then fuzzes each target briefly. Fails on any crash, leak,
+# seed and reproducer, runs the table of script mistakes and the drawing script
+# against the program built there, then fuzzes each target briefly. Fails on any crash, leak,
 # undefined behaviour, time-out or huge allocation.
 #   FUZZ_BUILD_DIR  the build tree (default build-fuzz/ beside build/)
 #   FUZZ_SECONDS    fuzzing time per target (default 10; 0 replays only)
@@ -90,6 +90,20 @@ if SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$out/script_mistakes" --gtest_br
 else
   echo "FAILED script mistakes under the sanitizers (log: $log)"
   grep -A12 -m3 "Failure" "$log" || tail -n 40 "$log"
+  failed=1
+fi
+
+# One script draws every kind of surface, mesh, skeleton, particle system, map
+# and GUI frame the engine renders, through real GL under a virtual X server,
+# with the program built here: any report on the drawing path fails the run.
+log=$out/logs/draw_every_kind.log
+if (cd "$top" && SDL_AUDIODRIVER=dummy UBSAN_OPTIONS="$UBSAN_OPTIONS:halt_on_error=1" \
+      "$top/tools/with_xvfb.sh" "$build/src/kestrin" fuzz/draw_every_kind.lua) >"$log" 2>&1 &&
+   grep -q "^drew " "$log"; then
+  echo "drawing under the sanitizers: $(grep -m1 "^drew " "$log")"
+else
+  echo "FAILED drawing under the sanitizers (log: $log)"
+  grep -m3 -A12 -E "runtime error|ERROR: |SUMMARY" "$log" || tail -n 40 "$log"
   failed=1
 fi
 

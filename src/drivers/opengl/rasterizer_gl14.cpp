@@ -540,7 +540,11 @@ bool Rasterizer_GL14::bind_arrays(const Surface_GL14 *p_surface, const uint8_t *
 			ERR_PRINT("Condition ' !a.configured ' failed. Continuing..:");
 			continue;
 		}
-		const uint8_t *address = p_base + a.offset;
+		// Arrays in a buffer object are given to GL as their offsets in it, an
+		// integer in the pointer's place (there is no object at address 0 to
+		// add them to); arrays in memory by their addresses.
+		const void *address = p_base ? static_cast<const void *>(p_base + a.offset)
+									 : reinterpret_cast<const void *>(static_cast<uintptr_t>(a.offset));
 		switch (a.type) {
 			case Surface::ARRAY_VERTEX:
 				set_client_array(GL_VERTEX_ARRAY, cache.vertex_array, true);
@@ -557,7 +561,8 @@ bool Rasterizer_GL14::bind_arrays(const Surface_GL14 *p_surface, const uint8_t *
 				glColorPointer(4, GL_UNSIGNED_BYTE, stride, address);
 				break;
 			case Surface::ARRAY_WEIGHTS:
-				r_weights = address;
+				// Skinning reads them on the CPU, so only from memory.
+				r_weights = p_base ? p_base + a.offset : nullptr;
 				break;
 			case Surface::ARRAY_INDEX:
 				r_index_array = i;
