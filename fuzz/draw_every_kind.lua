@@ -1,6 +1,6 @@
--- Draws a few frames of everything the engine renders (surfaces of every primitive and array format, meshes, a skinned mesh, particles, primitives, a map with floors and items, every GUI widget and dialog), for the sanitizer tree, then prints what it drew.
+-- Draws a few frames of everything the engine renders (surfaces of every primitive and array format, textures of every image format, meshes, a skinned mesh, particles, a room, primitives, a map with floors, items and its editor's shapes, every GUI widget and dialog), for the sanitizer tree, then prints what it drew.
 -- Run from the source tree's top under an X server with GL: fuzz/run.sh starts it through tools/with_xvfb.sh.
-local WIDTH, HEIGHT = 320, 240
+local WIDTH, HEIGHT = 1024, 768
 
 local main = Main:create(VideoMode(WIDTH, HEIGHT, false, false))
 assert(main, "no application object: no window driver is installed")
@@ -28,6 +28,32 @@ for y = 0, 7 do
 end
 local texture = renderer:create_texture()
 texture:load(picture)
+
+-- A texture of every image format, with mipmaps, repeat, filtering or grey as
+-- intensity or normal map, drawn on the immediate primitives below.
+local formats_of_images = {
+	Image.FORMAT_GRAYSCALE, Image.FORMAT_GRAYSCALE_ALPHA, Image.FORMAT_RGB, Image.FORMAT_RGBA,
+	Image.FORMAT_INDEXED, Image.FORMAT_INDEXED_ALPHA,
+}
+local texture_flags = {
+	Texture.FLAGS_DEFAULT, Texture.FLAG_MIPMAPS, Texture.FLAG_REPEAT + Texture.FLAG_FILTER, 0,
+	Texture.FLAG_USE_GRAYSCALE_AS_INTENSITY, Texture.FLAG_USE_GRAYSCALE_AS_NORMALMAP,
+}
+local textures = {}
+for i, format in ipairs(formats_of_images) do
+	local image = Image(8, 4, format)
+	for y = 0, 3 do
+		for x = 0, 7 do image:put_pixel(x, y, Color(x * 30, y * 60, 90, 64 + x * 20)) end
+	end
+	local t = renderer:create_texture()
+	t:load(image, texture_flags[i])
+	textures[#textures + 1] = t
+end
+-- One made empty and pasted into in parts.
+local pasted = renderer:create_texture()
+pasted:create(16, 16, Image.FORMAT_RGBA)
+pasted:paste_area(4, 4, picture)
+textures[#textures + 1] = pasted
 
 local plain = renderer:create_material()
 plain:set("color/diffuse", Color(200, 150, 100, 255))
@@ -286,13 +312,44 @@ for i = 0, 1 do
 	item.orientation = i
 	map:add_item(i, 2 + i, 3, item)
 end
+map:generate_bundles()
+-- The editor's shapes, drawn on the frames the map is in edit mode.
+map:edit_set_grid_material(plain)
+map:edit_set_grid_texture(texture)
+map:edit_set_cursor_material(see_through)
+map:edit_set_floor_materials(see_through, textured)
+map:edit_set_current_floor_material(plain)
+map:edit_set_current_cell_material(textured)
+map:edit_set_floors_visible(1, 1)
+map:edit_set_current_cell(0, 1, 1, 2, 2)
+map:edit_set_selection(0, 0, 0, 2, 3)
+map:edit_set_grid_visible(true)
+map:edit_set_path_visible(true)
 local map_render = Quorvel.MapRender(map, data)
 map_render:set_name("map")
 map_render:set_local_matrix(translation(-6, -3, -8))
 scene:add_child(map_render)
 
+-- A room, its hull drawn as lines around the cube inside it.
+local room = RoomNode()
+room:set_local_matrix(translation(3, -1, 0))
+local inside = MeshNode()
+inside:set_mesh(renderer:get_test_cube())
+room:add_child(inside)
+scene:add_child(room)
+room:call("generate_visibility")
+
 local indexer = renderer:get_spatial_indexer()
 indexer:add_global_light(lights[1])
+indexer:add_light(lights[3])
+-- An object of the script's own in the indexer, drawn by its callback.
+local own_object = indexer:create_spatial_object()
+own_object:set_AABB(Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2)))
+own_object:set_draw_callback(function(data)
+	renderer:render_set_matrix(Renderer.MATRIX_WORLD, translation(0, -1, 2))
+	renderer:render_mesh(several)
+	count("spatial object")
+end)
 
 -- The GUI: every widget kind in a window of boxes, and every dialog shown in turn.
 local painter = PainterRenderer:new()
@@ -311,7 +368,7 @@ window:skin_changed()
 local root = GUI.HBoxContainer:new()
 window:set_root_frame(root)
 local columns = {}
-for i = 1, 4 do
+for i = 1, 6 do
 	columns[i] = GUI.VBoxContainer:new()
 	root:add_frame(columns[i], 1)
 end
@@ -324,6 +381,21 @@ end
 
 place(GUI.Label:new("label", GUI.Label.ALIGN_CENTER))
 place(GUI.Button:new("button"))
+place(GUI.Button:new("disabled")):set_disabled(true)
+local coin_image = Image(8, 6, Image.FORMAT_RGBA)
+for y = 0, 5 do
+	for x = 0, 7 do coin_image:put_pixel(x, y, Color(250, 200, 40 * y, 255)) end
+end
+local coin = painter:create_bitmap_from_image(coin_image, "coin")
+place(GUI.Icon:new(coin))
+place(GUI.Button:new("with an icon", coin))
+local own = GUI.Lua__Widget:new()
+function own:draw(pos, size, exposed)
+	painter:draw_bitmap(coin, GUI.Point(0, 0))
+end
+own:tolua__set_instance(own)
+own:set_minimum_size(GUI.Point(10, 6))
+place(own)
 place(GUI.CheckButton:new("check"))
 place(GUI.MenuButton:new("menu", -1, true))
 place(GUI.HScrollBar:new())
@@ -360,7 +432,7 @@ scroll_container:set_frame(GUI.Label:new("contained"))
 place(GUI.ColorPicker:new(true))
 local text = place(GUI.TextEdit:new())
 text:set_text("two\nlines")
-place(GUI.LineEdit:new("line"))
+local line_edit = place(GUI.LineEdit:new("line"))
 place(GUI.LineEdit:new("masked", true))
 place(GUI.LineInput:new("input"))
 place(GUI.HSlider:new())
@@ -385,13 +457,14 @@ menu_box:add_item("quit", 2)
 local tree = place(GUI.Tree:new(2))
 local top = tree:create_item()
 top:set_text(0, "top")
+top:set_bitmap(0, coin)
 local child = tree:create_item(top)
 child:set_text(0, "child")
 child:set_text(1, "second column")
-place(GUI.Icon:new(0))
+place(GUI.Icon:new())
 place(GUI.WindowTop:new("top"))
 place(GUI.CustomLabel:new("custom"))
-place(GUI.BitmapButton:new(0, 1, 2))
+place(GUI.BitmapButton:new(coin, coin, coin, coin, coin))
 place(GUI.TextView:new("a text view that wraps over more than one line"))
 place(GUI.WindowButton:new(GUI.WindowButton.MODE_CLOSE))
 place(GUI.WindowButton:new(GUI.WindowButton.MODE_MIN))
@@ -422,17 +495,36 @@ local options = GUI.OptionInputDialog:new(window)
 options:add_option("easy")
 options:add_option("hard")
 
--- Each step shows one of the windows above it for a frame, then hides it.
+-- Each step opens one of the windows above (or a box's own popup, by a click
+-- on the box) for a frame and closes it after.
+local function click(frame)
+	window:check_for_updates()
+	local at, size = frame:get_global_pos(), frame:get_size_cache()
+	local point = GUI.Point(at.x + math.floor(size.x / 2), at.y + math.floor(size.y / 2))
+	window:mouse_motion(point, GUI.Point(1, 1), 0)
+	window:mouse_button(point, GUI.BUTTON_LEFT, true, 0)
+	window:mouse_button(point, GUI.BUTTON_LEFT, false, 0)
+end
+local function escape()
+	window:key(0, KEY_ESCAPE, true, false, 0)
+	window:key(0, KEY_ESCAPE, false, false, 0)
+end
+local function hiding(w) return function() w:hide() end end
 local steps = {
-	{ "window", function() end, nil },
-	{ "popup", function() popup_window:show() end, popup_window },
-	{ "popup menu", function() popup_menu:popup(GUI.Point(20, 20)) end, popup_menu },
-	{ "message box", function() message:show("a message") end, message },
-	{ "file dialog", function() files:show(GUI.FileDialog.MODE_OPEN) end, files },
-	{ "numeric input", function() numbers:show("how many", 0, 10, 1, 3) end, numbers },
-	{ "string input", function() strings:show("name", "player") end, strings },
-	{ "question", function() question:show("again?") end, question },
-	{ "option input", function() options:show("level") end, options },
+	{ "window", function() end, function() end },
+	{ "popup", function() popup_window:show() end, hiding(popup_window) },
+	{ "popup menu", function() popup_menu:popup(GUI.Point(20, 20)) end, hiding(popup_menu) },
+	{ "message box", function() message:show("a message") end, hiding(message) },
+	{ "file dialog", function() files:show(GUI.FileDialog.MODE_OPEN) end, hiding(files) },
+	{ "numeric input", function() numbers:show("how many", 0, 10, 1, 3) end, hiding(numbers) },
+	{ "string input", function() strings:show("name", "player") end, hiding(strings) },
+	{ "question", function() question:show("again?") end, hiding(question) },
+	{ "option input", function() options:show("level") end, hiding(options) },
+	{ "option box's menu", function() click(option) end, escape },
+	{ "menu box's menu", function() click(menu_box) end, escape },
+	{ "combo box's list", function() click(combo) end, escape },
+	{ "focus in a line edit", function() click(line_edit) end, function() end },
+	{ "map in edit mode", function() map:set_edit_mode(true) end, function() map:set_edit_mode(false) end },
 }
 
 local function gui_projection()
@@ -502,6 +594,10 @@ local function draw_frame()
 		end
 		renderer:render_primitive(points, vertices, nil, nil, nil, nil)
 		renderer:render_primitive(points, vertices, normals, nil, colors, uvs)
+		for _, t in ipairs(textures) do
+			renderer:render_primitive_change_texture(t)
+			renderer:render_primitive(points, vertices, nil, nil, colors, uvs)
+		end
 		count("primitive")
 	end
 	renderer:render_to_texture(target)
@@ -515,9 +611,7 @@ local function draw_frame()
 	painter:draw_cursor(GUI.Point(frame * 10, frame * 10))
 	count("gui frame")
 	renderer:frame_end()
-	if step[3] then
-		step[3]:hide()
-	end
+	step[3]()
 	count(step[1])
 end
 

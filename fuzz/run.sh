@@ -95,10 +95,11 @@ fi
 
 # One script draws every kind of surface, mesh, skeleton, particle system, map
 # and GUI frame the engine renders, through real GL under a virtual X server,
-# with the program built here: any report on the drawing path fails the run.
+# with the program built here: any report on the drawing path fails the run,
+# and so does a hang.
 log=$out/logs/draw_every_kind.log
-if (cd "$top" && SDL_AUDIODRIVER=dummy UBSAN_OPTIONS="$UBSAN_OPTIONS:halt_on_error=1" \
-      "$top/tools/with_xvfb.sh" "$build/src/kestrin" fuzz/draw_every_kind.lua) >"$log" 2>&1 &&
+if (cd "$top" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy UBSAN_OPTIONS="$UBSAN_OPTIONS:halt_on_error=1" \
+      timeout 300 "$top/tools/with_xvfb.sh" "$build/src/kestrin" fuzz/draw_every_kind.lua) >"$log" 2>&1 &&
    grep -q "^drew " "$log"; then
   echo "drawing under the sanitizers: $(grep -m1 "^drew " "$log")"
 else
