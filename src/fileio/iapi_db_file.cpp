@@ -22,6 +22,7 @@
 #include "fileio/serializer_file.h"
 #include "fileio/variant_serialize.h"
 #include "os/access_owner.h"
+#include "os/file_access.h"
 #include "os/memory.h"
 #include "os/resource_path.h"
 #include "types/iapi/iapi_persist.h"
@@ -369,10 +370,17 @@ bool IAPI_DB_File::attach() {
 	at_path = resource_path_fix(directory).utf8();
 	// What the file system knows the folder held by: every name of it (a
 	// link, another mount of it) gives this, and the object files that saves
-	// put in it anew leave it as it is.
+	// put in it anew leave it as it is. Its birth tells it from a folder made
+	// later at its inode, once it was deleted: a backup put back in its place.
+	// The descriptor held keeps the inode, so the one at the path now is the
+	// one held when the device and inode agree; else none is told.
+	uint64_t device, inode;
+	String birth;
+	bool born = FileAccess::identify(directory, device, inode, birth) && device == (uint64_t)st.st_dev &&
+			inode == (uint64_t)st.st_ino && !birth.empty();
 	char identity[64];
 	snprintf(identity, sizeof(identity), "folder:%llu:%llu", (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
-	store_identity = identity;
+	store_identity = born ? String(identity) + ":" + birth : String(identity);
 	replaced = false;
 	if (folder) {
 		close(descriptor);

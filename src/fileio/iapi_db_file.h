@@ -37,7 +37,7 @@ class IAPI_DB_File : public IAPI_DB {
 	String directory;
 	Folder *folder = nullptr; // null while the directory cannot be opened
 	CharString at_path; // the directory as the file layer expands it, where every file is written
-	String store_identity; // the held folder's device and inode, once it was entered
+	String store_identity; // the held folder's device, inode and birth, once it was entered
 	bool replaced = false; // another folder stands at the path (reported once)
 
 	String object_file(int p_id) const;
@@ -102,12 +102,14 @@ public:
 	Error get_creation_params(int p_id, Table<String, Variant> &r_params) override;
 	// Always ERR_UNAVAILABLE, after a report; the list is untouched.
 	Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter = "", bool p_exact = true) override;
-	// "folder:" and the device and inode of the folder the database holds, as
-	// the file system told them when it entered it: "res://db", "res://db/",
-	// a link to it and another mount of it agree, and saves (which put new
-	// object files in it) leave it. "" while the directory could not be
-	// entered, and in a subclass (a script's), whose lookups may answer for
-	// another store.
+	// "folder:" and the device and inode of the folder the database holds,
+	// then ":" and its birth where the file system records one
+	// (FileAccess::get_file_identity), as the file system told them when it
+	// entered it: "res://db", "res://db/", a link to it and another mount of
+	// it agree, and saves (which put new object files in it) leave it; a
+	// folder made anew at its place, at the same inode, is another. "" while
+	// the directory could not be entered, and in a subclass (a script's),
+	// whose lookups may answer for another store.
 	String get_store_identity() const override;
 };
 

@@ -547,14 +547,16 @@ String SQL_Client_SQLite::get_store_identity() const {
 	// Asked anew each time: every statement opens the file at the path, so
 	// the store is the file there now (none while it is missing, another
 	// once another file was put there). SQLite writes its own saves into
-	// the file in place: the same file keeps its identity.
+	// the file in place: the same file keeps its identity. Its birth tells
+	// it from a file made later at its inode, once it was deleted.
 	uint64_t device, inode;
-	if (!FileAccess::identify(path, device, inode)) {
+	String birth;
+	if (!FileAccess::identify(path, device, inode, birth)) {
 		return String();
 	}
 	char identity[64];
 	snprintf(identity, sizeof(identity), "sqlite:%llu:%llu", (unsigned long long)device, (unsigned long long)inode);
-	return String(identity);
+	return birth.empty() ? String(identity) : String(identity) + ":" + birth;
 }
 
 String SQL_Client_SQLite::make_blob(const uint8_t *p_data, int p_length) {

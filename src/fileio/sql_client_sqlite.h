@@ -96,10 +96,12 @@ public:
 	// ROLLBACK: nothing done since begin stays.
 	Error transaction_cancel() override;
 	Error cursor_get_error() const override;
-	// "sqlite:" and the device and inode of the file at the path, as the file
-	// system knows it now (FileAccess::get_file_identity): every name of the
-	// file ("res://a.db", the path it stands for, a link, a hard link) agrees,
-	// and so does the file across its own saves. "" while no file is there
+	// "sqlite:" and the device and inode of the file at the path, then ":"
+	// and its birth where the file system records one, as the file system
+	// knows it now (FileAccess::get_file_identity): every name of the file
+	// ("res://a.db", the path it stands for, a link, a hard link) agrees, and
+	// so does the file across its own saves; a file made anew at the path, at
+	// the same inode, is another. "" while no file is there
 	// (before SQLite made it), for "" and ":memory:" (a database of each
 	// connection's own), without a file driver that tells, and in a subclass (a
 	// script's), whose queries may go anywhere.

@@ -38,20 +38,21 @@ FileAccess *FileAccess::create() {
 	return create_func();
 }
 
-bool FileAccess::identify(String p_path, uint64_t &r_device, uint64_t &r_inode) {
+bool FileAccess::identify(String p_path, uint64_t &r_device, uint64_t &r_inode, String &r_birth) {
 	FileAccess *file = create_func ? create_func() : nullptr;
 	if (!file) {
 		return false;
 	}
-	bool known = file->get_file_identity(p_path, r_device, r_inode);
+	bool known = file->get_file_identity(p_path, r_device, r_inode, r_birth);
 	memdelete(file);
 	return known;
 }
 
-bool FileAccess::get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode) {
+bool FileAccess::get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode, String &r_birth) {
 	(void)p_path;
 	(void)r_device;
 	(void)r_inode;
+	(void)r_birth;
 	return false;
 }
 

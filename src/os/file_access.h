@@ -87,9 +87,12 @@ public:
 	// What the file system knows the file or directory at the path by, links
 	// followed: its device and inode, which every name of it shares (a link,
 	// a hard link, another mount of its folder) and no other file has while
-	// it is there. False, and nothing set, when nothing is there or the
-	// driver cannot tell (the default).
-	virtual bool get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode);
+	// it is there, and its birth: a text that a file made later at the inode
+	// of a deleted one has another of (the inode's generation, its birth
+	// time), the same for every name of the file for as long as it exists;
+	// "" where the file system keeps nothing of the kind. False, and nothing
+	// set, when nothing is there or the driver cannot tell (the default).
+	virtual bool get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode, String &r_birth);
 
 	virtual ~FileAccess() {}
 
@@ -97,7 +100,7 @@ public:
 	static FileAccess *create();
 	// get_file_identity through a stream of the installed driver; false,
 	// silently, while none is installed.
-	static bool identify(String p_path, uint64_t &r_device, uint64_t &r_inode);
+	static bool identify(String p_path, uint64_t &r_device, uint64_t &r_inode, String &r_birth);
 
 	// The path with its resource prefix ("res://" and kin) expanded.
 	String fix_path(String p_path) const;

@@ -1,4 +1,4 @@
-// The store a database names, by what the file system knows the folder or SQLite file as (device and inode): every name of one (spellings, links, a hard link, another mount) gives one identity, kept across the store's own saves; another folder or file gives another, a file put in the SQLite file's place its own; a database that cannot vouch for its store (a subclass, SQLite's private databases, a folder or file that is not there) none.
+// The store a database names, by what the file system knows the folder or SQLite file as (device, inode and what tells it from another made later at that inode): every name of one (spellings, links, a hard link, another mount) gives one identity, kept across the store's own saves; another folder or file gives another, a file put in the SQLite file's place its own, and so does a folder or file made anew at a deleted one's inode; a database that cannot vouch for its store (a subclass, SQLite's private databases, a folder or file that is not there) none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "fileio/sql_client_sqlite.h"
 #include "fileio/sqlite_test_helpers.h"
 #include "os/resource_path.h"
+#include "support/freed_inode.h"
 #include "support/object_tables.h"
 #include "support/rooted_resources.h"
 #include "support/temp_folder.h"
@@ -33,14 +34,16 @@ std::string str(const String &p_text) {
 	return p_text.utf8().get_data();
 }
 
-// p_kind, the device and the inode of what the path names, as stat tells them.
+// p_kind, the device and the inode of what the path names, as stat tells
+// them, and its birth mark where the file system keeps one.
 std::string identity_of(const char *p_kind, const std::string &p_path) {
 	struct stat st;
 	if (stat(p_path.c_str(), &st) != 0) {
 		return "(nothing at " + p_path + ")";
 	}
+	std::string birth = test_support::birth_mark(p_path);
 	return std::string(p_kind) + ":" + std::to_string((unsigned long long)st.st_dev) + ":" +
-			std::to_string((unsigned long long)st.st_ino);
+			std::to_string((unsigned long long)st.st_ino) + (birth.empty() ? "" : ":" + birth);
 }
 
 // A folder with the store "objects" (a folder, or an SQLite file), a link to
@@ -295,4 +298,119 @@ TEST_F(StoreIdentities, AnotherMountOfAFolderIsTheSameStore) {
 	SQL_Client_SQLite inside(String((folder / "objects/inside.db").c_str()));
 	EXPECT_EQ(lines[2], str(inside.get_store_identity())) << "the SQLite file inside it";
 	EXPECT_EQ(lines[2], identity_of("sqlite", folder / "objects/inside.db")) << "the SQLite file inside it";
+}
+
+// An empty folder or file at the path, made as a backup is put back or a
+// database made anew: what fills it is written into it after.
+void make_empty_store(bool p_folder, const std::string &p_path) {
+	if (p_folder) {
+		std::filesystem::create_directory(p_path);
+	} else {
+		test_support::write_file(p_path, "");
+	}
+}
+
+// Deletes the store at the path, which no database holds, and makes an empty
+// one in its place, at its inode where the file system gives it again. True
+// when it did.
+bool make_store_anew(bool p_folder, const std::string &p_path) {
+	struct stat st;
+	if (stat(p_path.c_str(), &st) != 0) {
+		ADD_FAILURE() << "nothing at " << p_path;
+		return false;
+	}
+	std::filesystem::remove_all(p_path);
+	return test_support::make_at_freed_inode(p_path, (uint64_t)st.st_ino,
+			[&](const std::string &p_made) { make_empty_store(p_folder, p_made); });
+}
+
+// A folder or an SQLite file deleted once no database holds it, and another
+// made in its place at the inode the file system freed (a backup put back, a
+// database made anew): the store is another, though its device and inode are
+// the old ones, and a database on it names the new one.
+TEST_F(StoreIdentities, AStoreMadeAnewAtADeletedStoresInodeIsAnotherStore) {
+	for (bool is_folder : { true, false }) {
+		const char *kind = is_folder ? "folder" : "sqlite";
+		TempFolder place;
+		std::string at = place / "objects";
+		auto identity = [&]() {
+			if (is_folder) {
+				IAPI_DB_File db(String(at.c_str()));
+				return str(db.get_store_identity());
+			}
+			SQL_Client_SQLite client(String(at.c_str()));
+			IAPI_DB_SQL db(&client);
+			EXPECT_EQ(str(client.get_store_identity()), str(db.get_store_identity())) << kind;
+			return str(db.get_store_identity());
+		};
+		make_empty_store(is_folder, at);
+		const std::string first = identity();
+		EXPECT_EQ(first, identity_of(kind, at)) << kind;
+		bool reused = make_store_anew(is_folder, at);
+		const char *where = reused ? ", at the freed inode" : ", at another inode";
+		const std::string second = identity();
+		EXPECT_EQ(second, identity_of(kind, at)) << kind << where;
+		EXPECT_NE(second, first) << kind << where;
+		EXPECT_EQ(identity(), second) << kind << ", asked again";
+	}
+}
+
+// The store's object of a cached type is live when the player deletes the
+// store and puts a backup in its place, at the freed inode: a database on the
+// store put back reads the backup's object, never the live one, while a
+// database opened again on a store that stayed finds the live one.
+TEST_F(StoreIdentities, ALiveObjectOfADeletedStoreIsNeverTheAnswerOfTheStorePutInItsPlace) {
+	for (bool is_folder : { true, false }) {
+		const char *kind = is_folder ? "folder" : "sqlite";
+		TempFolder place;
+		std::unique_ptr<SQL_Client_SQLite> client;
+		std::unique_ptr<IAPI_DB> db;
+		auto open = [&](const std::string &p_at) {
+			store->set_db(nullptr);
+			db.reset();
+			if (is_folder) {
+				db.reset(new IAPI_DB_File(String(p_at.c_str())));
+			} else {
+				client.reset(new SQL_Client_SQLite(String(p_at.c_str())));
+				db.reset(new IAPI_DB_SQL(client.get()));
+			}
+			store->set_db(db.get());
+		};
+		auto name_of = [](const IAPIRef &p_object) {
+			return p_object.is_null() ? std::string("(none)") : str(p_object->get("name").get_string());
+		};
+		for (const char *name : { "backup", "objects" }) {
+			if (is_folder) {
+				place.make_dir(name);
+			} else {
+				ASSERT_TRUE(test_support::make_object_database(place / name)) << kind;
+			}
+			open(place / name);
+			IAPIRef saved(memnew(iapi_db_test::SharedData));
+			saved->set("name", Variant(name));
+			ASSERT_EQ(store->save(saved, "obj"), OK) << kind << ", " << name;
+		}
+		open(place / "objects");
+		IAPIRef live = store->load("obj");
+		ASSERT_EQ(name_of(live), "objects") << kind;
+		open(place / "objects");
+		EXPECT_EQ(store->load("obj").ptr(), live.ptr()) << kind << ", the store opened again";
+
+		store->set_db(nullptr);
+		db.reset();
+		client.reset();
+		bool reused = make_store_anew(is_folder, place / "objects");
+		if (is_folder) {
+			std::filesystem::copy(place / "backup", place / "objects", std::filesystem::copy_options::recursive);
+		} else {
+			test_support::write_file(place / "objects", test_support::read_file(place / "backup"));
+		}
+		const char *where = reused ? ", put back at the freed inode" : ", put back at another inode";
+		open(place / "objects");
+		IAPIRef loaded = store->load("obj");
+		EXPECT_EQ(name_of(loaded), "backup") << kind << where;
+		EXPECT_NE(loaded.ptr(), live.ptr()) << kind << where;
+		store->set_db(nullptr);
+		db.reset();
+	}
 }

@@ -1,4 +1,4 @@
-// A level read again after its object database's store was opened again by another database object (set_db, load_db, another spelling of the folder or file), in the real program: its content pack is the one registered, asked once, its floors registered once; a pack of another store under the same id, and one saved under a deleted pack's id, are packs of their own.
+// A level read again after its object database's store was opened again by another database object (set_db, load_db, another spelling of the folder or file), in the real program: its content pack is the one registered, asked once, its floors registered once; a pack of another store under the same id, and one saved under a deleted pack's id, are packs of their own; a pack file made anew where a deleted one was is a store of its own, whose pack is asked again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,8 +58,9 @@ protected:
 	TempFolder base;
 	TempFolder elsewhere; // the program's working directory
 
-	// The program on the base folder, the level's script followed by the steps; its output lines.
-	std::vector<std::string> run(const std::string &p_db, const std::string &p_steps) {
+	// The program on the base folder, the level's script (after p_before)
+	// followed by the steps; its output lines.
+	std::vector<std::string> run(const std::string &p_db, const std::string &p_steps, const std::string &p_before = "") {
 		base.make_dir("fdb");
 		base.make_dir("other");
 		base.make_dir("scripts");
@@ -74,7 +75,7 @@ protected:
 		if (p_db == "local") {
 			base.write("game.cfg", "iapi_db_type=\"local\"\nlocal_db_path=\"fdb\"\n");
 		}
-		base.write("main.lua", "DB = \"" + p_db + "\"\n" +
+		base.write("main.lua", "DB = \"" + p_db + "\"\n" + p_before + "\n" +
 						test_support::lua_fixture("startup/reopened_stores/level.lua", { { "cells", cells_text() } }) + "\n" +
 						p_steps + "\n");
 		ProgramRun r = test_support::run_program(KESTRIN_EXECUTABLE, { KESTRIN_EXECUTABLE, base.path() }, elsewhere.path(),
@@ -217,4 +218,19 @@ print("registered", data:get_pack_index(persist:load("packs/newer")), "asks", va
 	EXPECT_EQ(line_of(lines, "reused id"), "reused id\ttrue");
 	EXPECT_EQ(line_of(lines, "newer"), "newer\t-1");
 	EXPECT_EQ(line_of(lines, "registered"), "registered\t" + std::to_string(PACK_FLOORS) + "\tasks\t2\tfloors\t" + std::to_string(2 * PACK_FLOORS));
+}
+
+// The game's own pack file, let go of, deleted and made anew at the inode the
+// file system freed, holding the same pack under the same id and path: it is
+// another store, whose pack's script is asked for its floors again, so that
+// with the registry's floors cleared the level reads whole on the floors the
+// pack registers anew.
+TEST_F(StoresOpenedAgain, APackFileMadeAnewWhereADeletedOneWasIsAStoreOfItsOwn) {
+	std::vector<std::string> lines = run("local", "make_packs_anew()\ndata:clear()\nread(\"read_back\")",
+			test_support::lua_fixture("startup/stores_made_anew/freed_inode.lua") + "\n" +
+					test_support::lua_fixture("startup/stores_made_anew/pack_file.lua"));
+	EXPECT_EQ(line_of(lines, "read_first"), read_line("read_first", 0, 1, PACK_FLOORS));
+	std::string inode = line_of(lines, "same inode");
+	RecordProperty("same_inode", inode);
+	EXPECT_EQ(line_of(lines, "read_back"), read_line("read_back", 0, 2, PACK_FLOORS)) << inode;
 }

@@ -3,6 +3,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -21,6 +23,42 @@ const size_t READ_BUFFER_BYTES = 64 * 1024;
 bool names_non_regular(const char *p_path) {
 	struct stat st;
 	return stat(p_path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// What tells the file stat named at the path from another made later at its
+// inode once it was deleted, as far as the file system keeps it: "h" and the
+// handle it gives the file (ext4, XFS, btrfs and tmpfs write the inode's
+// generation, new at every reuse, into it), "b" and its birth time; "" where
+// it gives neither. Nothing is opened: closing a descriptor of a database
+// file would drop the locks that SQLite holds on it in this process. Asked
+// between two stats of the path, and kept only while they agree.
+String birth_mark(const char *p_path, const struct stat &p_named) {
+	String mark;
+	alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ];
+	struct file_handle *handle = (struct file_handle *)storage;
+	const unsigned char *bytes = storage + offsetof(struct file_handle, f_handle);
+	handle->handle_bytes = MAX_HANDLE_SZ;
+	int mount_id = 0;
+	if (name_to_handle_at(AT_FDCWD, p_path, handle, &mount_id, AT_SYMLINK_FOLLOW) == 0) {
+		char text[16 + 2 * MAX_HANDLE_SZ];
+		int at = snprintf(text, sizeof(text), "h%d.", handle->handle_type);
+		for (unsigned i = 0; i < handle->handle_bytes && i < MAX_HANDLE_SZ; i++) {
+			at += snprintf(text + at, sizeof(text) - (size_t)at, "%02x", bytes[i]);
+		}
+		mark = text;
+	}
+	struct statx stx;
+	if (statx(AT_FDCWD, p_path, AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME) &&
+			stx.stx_ino == (uint64_t)p_named.st_ino) {
+		char text[48];
+		snprintf(text, sizeof(text), "b%lld.%09u", (long long)stx.stx_btime.tv_sec, (unsigned)stx.stx_btime.tv_nsec);
+		mark += (mark.empty() ? "" : ":") + String(text);
+	}
+	struct stat after;
+	if (stat(p_path, &after) != 0 || after.st_dev != p_named.st_dev || after.st_ino != p_named.st_ino) {
+		return String(); // replaced meanwhile: the marks may be another file's
+	}
+	return mark;
 }
 
 bool stream_is_regular(FILE *p_f) {
@@ -499,14 +537,19 @@ void FileAccessPosix::store_buffer(const uint8_t *p_src, int32_t p_length) {
 	}
 }
 
-bool FileAccessPosix::get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode) {
+bool FileAccessPosix::get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode, String &r_birth) {
 	String path = fix_path(p_path);
+	if (path.empty()) {
+		return false;
+	}
+	CharString utf8_path = path.utf8();
 	struct stat st;
-	if (path.empty() || stat(path.utf8().get_data(), &st) != 0) {
+	if (stat(utf8_path.get_data(), &st) != 0) {
 		return false;
 	}
 	r_device = (uint64_t)st.st_dev;
 	r_inode = (uint64_t)st.st_ino;
+	r_birth = birth_mark(utf8_path.get_data(), st);
 	return true;
 }
 

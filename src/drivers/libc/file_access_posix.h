@@ -126,8 +126,9 @@ public:
 
 	// True for a regular file that can be opened for reading; false for a directory.
 	bool file_exists(String p_path) override;
-	// By stat: a relative path from the process's working directory.
-	bool get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode) override;
+	// By stat, the file handle and statx, opening nothing: a relative path
+	// from the process's working directory.
+	bool get_file_identity(String p_path, uint64_t &r_device, uint64_t &r_inode, String &r_birth) override;
 
 	FileAccessPosix() {}
 	~FileAccessPosix();

@@ -1,6 +1,9 @@
 // The POSIX file driver on real files: reading to the end, lengths, refusals, modes, descrambling, writing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stddef.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 
 #include "drivers/libc/file_access_posix.h"
 #include "os/memory.h"
+#include "support/freed_inode.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 #include "support/text.h"
@@ -340,10 +344,11 @@ TEST(FileAccessPosix, PathsAreUTF8) {
 	EXPECT_EQ(tmp.read("\xc3\xa9.txt"), "x");
 }
 
-// A file and a folder are known by the device and inode that stat gives,
-// through every name of them (a link, a hard link, another spelling), and a
-// copy by its own; a name with nothing behind it gives nothing.
-TEST(FileAccessPosix, AFileIsKnownByItsDeviceAndInodeThroughEveryName) {
+// A file and a folder are known by the device and inode that stat gives, and
+// the birth that statx gives, through every name of them (a link, a hard
+// link, another spelling), and a copy by its own; a name with nothing behind
+// it gives nothing.
+TEST(FileAccessPosix, AFileIsKnownByItsDeviceInodeAndBirthThroughEveryName) {
 	TempFolder tmp;
 	tmp.write("file", "x");
 	tmp.write("copy", "x");
@@ -371,20 +376,64 @@ TEST(FileAccessPosix, AFileIsKnownByItsDeviceAndInodeThroughEveryName) {
 	FileAccessPosix f;
 	for (const Case &c : cases) {
 		uint64_t device = 7, inode = 7;
-		bool known = f.get_file_identity(S(tmp / c.name), device, inode);
+		String birth = "unset";
+		bool known = f.get_file_identity(S(tmp / c.name), device, inode, birth);
 		ASSERT_EQ(known, c.target != nullptr) << c.name;
 		if (!c.target) {
 			EXPECT_EQ(device, 7u) << c.name << ": nothing set";
 			EXPECT_EQ(inode, 7u) << c.name << ": nothing set";
+			EXPECT_EQ(std::string(birth.utf8().get_data()), "unset") << c.name << ": nothing set";
 			continue;
 		}
 		struct stat st;
 		ASSERT_EQ(stat((tmp / c.target).c_str(), &st), 0) << c.name;
 		EXPECT_EQ(device, (uint64_t)st.st_dev) << c.name;
 		EXPECT_EQ(inode, (uint64_t)st.st_ino) << c.name;
+		EXPECT_EQ(std::string(birth.utf8().get_data()), test_support::birth_mark(tmp / c.target)) << c.name;
 	}
 	uint64_t file_inode = 0, copy_inode = 0, device = 0;
-	ASSERT_TRUE(f.get_file_identity(S(tmp / "file"), device, file_inode));
-	ASSERT_TRUE(f.get_file_identity(S(tmp / "copy"), device, copy_inode));
+	String birth;
+	ASSERT_TRUE(f.get_file_identity(S(tmp / "file"), device, file_inode, birth));
+	ASSERT_TRUE(f.get_file_identity(S(tmp / "copy"), device, copy_inode, birth));
 	EXPECT_NE(file_inode, copy_inode) << "a copy is another file";
+}
+
+// A file deleted and another made at its name until one takes its inode, as
+// the file system gives a freed inode to the next file made: the new file has
+// a birth of its own, within the same tick of the clock too, and so has a
+// folder made anew in a deleted one's place.
+TEST(FileAccessPosix, AFileMadeAtADeletedFilesInodeHasABirthOfItsOwn) {
+	TempFolder tmp;
+	FileAccessPosix f;
+	for (bool is_folder : { false, true }) {
+		const char *what = is_folder ? "a folder" : "a file";
+		std::string at = tmp / "store";
+		auto make = [&](const std::string &p_path) {
+			if (is_folder) {
+				ASSERT_EQ(mkdir(p_path.c_str(), 0700), 0) << what;
+			} else {
+				tmp.write(p_path.substr(tmp.path().size() + 1), "x");
+			}
+		};
+		make(at);
+		uint64_t device = 0, inode = 0;
+		String birth;
+		ASSERT_TRUE(f.get_file_identity(S(at), device, inode, birth)) << what;
+		if (birth.empty()) {
+			GTEST_SKIP() << "this file system records no birth";
+		}
+		ASSERT_EQ(is_folder ? rmdir(at.c_str()) : unlink(at.c_str()), 0) << what;
+		bool reused = test_support::make_at_freed_inode(at, inode, [&](const std::string &p_path) { make(p_path); });
+		uint64_t new_device = 0, new_inode = 0;
+		String new_birth;
+		ASSERT_TRUE(f.get_file_identity(S(at), new_device, new_inode, new_birth)) << what;
+		EXPECT_EQ(new_inode == inode, reused) << what;
+		EXPECT_NE(std::string(new_birth.utf8().get_data()), std::string(birth.utf8().get_data())) << what;
+		EXPECT_EQ(std::string(new_birth.utf8().get_data()), test_support::birth_mark(at)) << what;
+		if (is_folder) {
+			rmdir(at.c_str());
+		} else {
+			unlink(at.c_str());
+		}
+	}
 }
