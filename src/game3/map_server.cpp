@@ -95,6 +95,18 @@ Error read_map_bytes(const DVector<uint8_t> &p_bytes, const IRef<Map> &p_map) {
 	return p_map->read_whole(&reader);
 }
 
+// Reads the bytes as load_map_response would, into a new map of its own,
+// which is cleared after (its gameplay script unloaded, its items left), so
+// that only what loads as a map is stored as one: ERR_INVALID_DATA for bytes
+// that are not a map's block, or that leave anything out.
+Error read_map_bytes_aside(const DVector<uint8_t> &p_bytes) {
+	ScriptErrors::Load script_errors;
+	IRef<Map> aside = iref_from_new<Map>(memnew(Map));
+	Error err = read_map_bytes(p_bytes, aside);
+	aside->clear();
+	return script_errors.answer(err);
+}
+
 String local_map_path(int p_id) {
 	// Built from the integer alone: no text from the table or the service
 	// reaches the file name.
@@ -565,9 +577,17 @@ Error MapServer::store_local_map(Table<String, Variant> p_table, String p_path) 
 
 Error MapServer::store_local_map_response(Table<String, Variant> p_table) {
 	ERR_FAIL_COND_V(status != STATUS_READY, FAILED);
-	Variant bytes;
-	bytes.set_byte_array(response_data);
-	p_table["map"] = bytes;
+	RunningOperation running(this);
+	// A share of the bytes as downloaded: the read's script code may start
+	// another request, which replaces the response.
+	const DVector<uint8_t> bytes(response_data);
+	Error read = read_map_bytes_aside(bytes);
+	if (read != OK) {
+		return read;
+	}
+	Variant stored;
+	stored.set_byte_array(bytes);
+	p_table["map"] = stored;
 	return store_local_map(p_table);
 }
 

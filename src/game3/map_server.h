@@ -164,7 +164,11 @@ public:
 	// alone unless a path is given. Nothing is written when refused, nor when
 	// script code that the map's writing called failed (ERR_FILE_CANT_WRITE).
 	Error store_local_map(Table<String, Variant> p_table, String p_path = "");
-	// Stores the ready response's bytes as "map" of a copy of the table.
+	// Stores the ready response's bytes as "map" of a copy of the table,
+	// exactly as downloaded, once they were read as load_map_response reads
+	// them, into a map of its own: bytes that do not read whole as a map
+	// answer that read's error (ERR_INVALID_DATA for any that are not a
+	// map's block), and nothing is written.
 	Error store_local_map_response(Table<String, Variant> p_table);
 	// Clears the map and reads the stored map's "map" bytes into it; as
 	// load_map_response, ERR_INVALID_DATA when it was not read whole.

@@ -141,6 +141,80 @@ TEST_F(MapServerTest, AnUploadedMapComesBackByItsIdByteForByte) {
 	EXPECT_EQ(bytes_of(vf.get("map").get_byte_array()), stored_bytes(map));
 }
 
+// A reply whose bytes are not a map's (junk, a map cut short, nothing) is
+// never stored: the store answers ERR_INVALID_DATA, the record stored before
+// under the id stays byte for byte and the listing as it was. A map's reply
+// is stored exactly as it came, listed, and loads.
+TEST_F(MapServerTest, OnlyAReplyThatLoadsAsAMapIsStoredAndThenExactlyAsItCame) {
+	IRef<Quorvel::Map> map = small_map(3, "Tower");
+	const std::string whole = stored_bytes(map);
+	ASSERT_GT(whole.size(), 20u);
+	std::string junk;
+	uint32_t seed = 96;
+	for (int i = 0; i < 700; i++) {
+		seed = seed * 1103515245u + 12345u;
+		junk += (char)(seed >> 24);
+	}
+	struct Case {
+		const char *what;
+		std::string body;
+		Error answer;
+	};
+	const Case cases[] = {
+		{ "700 junk bytes", junk, ERR_INVALID_DATA },
+		{ "a map cut short", whole.substr(0, whole.size() / 2), ERR_INVALID_DATA },
+		{ "a map without its last byte", whole.substr(0, whole.size() - 1), ERR_INVALID_DATA },
+		{ "a map", whole, OK },
+	};
+	vars->set("http_base_path", "");
+	int id = 0;
+	for (const Case &c : cases) {
+		id++;
+		// What the store held under the id before: a map record of its own.
+		IRef<Quorvel::Map> before = small_map(id, "before");
+		Table<String, Variant> earlier;
+		earlier["map"] = Variant(IRef<IAPI>(before));
+		earlier["name"] = "before";
+		Quorvel::MapServer local("127.0.0.1", 80);
+		ASSERT_EQ(local.store_local_map(earlier), OK) << c.what;
+		const std::string file = local_dir() + "/map_" + std::to_string(id);
+		const std::string file_before = test_support::read_file(file);
+		const std::string listing_before = std_of(local.get_local_listing());
+
+		std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+		std::string hex;
+		for (unsigned char byte : reply) {
+			static const char *digits = "0123456789abcdef";
+			hex += digits[byte >> 4];
+			hex += digits[byte & 15];
+		}
+		Quorvel::MapServer server = alice();
+		ASSERT_EQ(server.request_get(str("/raw?" + hex)), OK) << c.what;
+		poll_until_done(server);
+		ASSERT_EQ(server.get_status(), Quorvel::MapServer::STATUS_READY) << c.what;
+		ASSERT_EQ(bytes_of(server.get_request_response_vector()), c.body) << c.what;
+		Table<String, Variant> record;
+		record["id"] = id;
+		record["name"] = str(c.what);
+		ReportCapture reports;
+		EXPECT_EQ(server.store_local_map_response(record), c.answer) << c.what;
+		EXPECT_EQ(bytes_of(server.get_request_response_vector()), c.body) << c.what << ": the response is left as it came";
+		if (c.answer != OK) {
+			EXPECT_EQ(test_support::read_file(file), file_before) << c.what << ": the record before stays";
+			EXPECT_EQ(std_of(local.get_local_listing()), listing_before) << c.what << ": the listing stays";
+			continue;
+		}
+		VariantFile vf;
+		ASSERT_EQ(vf.load(str(file)), OK) << c.what;
+		EXPECT_EQ(bytes_of(vf.get("map").get_byte_array()), c.body) << c.what << ": stored byte for byte";
+		EXPECT_EQ(std_of(vf.get("name").get_string()), c.what) << c.what;
+		EXPECT_NE(std_of(local.get_local_listing()).find("name = [[a map]]"), std::string::npos) << c.what << ": listed";
+		IRef<Quorvel::Map> back = map_test::fresh_map();
+		EXPECT_EQ(local.load_local_map(id, back), OK) << c.what;
+		EXPECT_EQ(stored_bytes(back), whole) << c.what;
+	}
+}
+
 TEST_F(MapServerTest, AWrongPasswordIsUnauthorisedOnEveryPoll) {
 	Quorvel::MapServer server("127.0.0.1", peer.port(), "alice", "wrong");
 	ASSERT_EQ(server.request_map(1), OK);
