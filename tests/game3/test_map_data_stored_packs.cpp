@@ -1,4 +1,4 @@
-// MapData knows a stored content pack by its store and its id there: every database of the same class on the store (through any name of its folder or file, a hard link among them) finds it again, one that vouches for no store only what it registered itself; a pack of another folder that got the same id, or a pack saved in SQLite under the id of a deleted one, is a pack of its own whose floors its script registers, and every load of the first pack still finds the first's entry.
+// MapData knows a stored content pack by its store and its id there: every database of the same class on the store (through any name of its folder or file, a hard link among them) finds it again, one that vouches for no store only what it registered itself; a pack of another folder that got the same id, or a pack saved in SQLite under the id of a deleted one, is a pack of its own whose floors its script registers, and every load of the first pack still finds the first's entry; a pack folder or file deleted and made anew at its inode is another store, whose pack is asked again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "game3/many_floors_level.h"
 #include "lua/script_lua.h"
 #include "scene/nodes/scene_node.h"
+#include "support/freed_inode.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
@@ -207,4 +208,80 @@ TEST(MapDataStoredPacks, ASQLitePackSavedUnderADeletedPacksIdIsAPackOfItsOwn) {
 	EXPECT_EQ(run.data->get_pack_index(first), 0) << "the deleted pack's own object";
 	EXPECT_EQ(run.data->get_pack_index(IRef<IAPI>()), -1);
 	EXPECT_EQ(reports.texts(), std::vector<std::string>());
+}
+
+// The game's pack folder or SQLite file, let go of, deleted and made anew at
+// the inode the file system freed, with the same pack saved under the same
+// path and id: another store, whose pack MapData does not know until its
+// script registers it and its floors.
+TEST(MapDataStoredPacks, APackStoreMadeAnewAtADeletedOnesInodeIsAStoreOfItsOwn) {
+	for (bool is_folder : { true, false }) {
+		const char *kind = is_folder ? "a folder" : "an SQLite file";
+		SCOPED_TRACE(kind);
+		TempFolder folder;
+		map_test::write_many_floors_pack(folder, FLOORS);
+		GameRun run(folder.path(), map_test::FILE_DATABASE);
+		IAPI_DB *before = run.store->get_db();
+		const std::string at = folder / (is_folder ? "packs" : "packs.db");
+		std::unique_ptr<SQL_Client_SQLite> client;
+		IAPI_DB *packs = nullptr;
+		auto open = [&]() {
+			if (is_folder) {
+				packs = memnew(IAPI_DB_File(str(at)));
+			} else {
+				client.reset(new SQL_Client_SQLite(str(at)));
+				ASSERT_EQ(client->query("CREATE TABLE IF NOT EXISTS objects (id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, "
+										"type TEXT, creation_params BLOB, data BLOB)"),
+						OK);
+				ASSERT_EQ(client->query("CREATE TABLE IF NOT EXISTS dependencies (id INTEGER, depends_id INTEGER)"), OK);
+				packs = memnew(IAPI_DB_SQL(client.get()));
+			}
+			run.store->set_db(packs);
+			run.store_scene("packs/many", "many_floors.lua");
+		};
+		auto let_go = [&]() {
+			run.store->set_db(before);
+			memdelete(packs);
+			packs = nullptr;
+			client.reset();
+		};
+		auto make_empty = [&](const std::string &p_path) {
+			if (is_folder) {
+				std::filesystem::create_directory(p_path);
+			} else {
+				test_support::write_file(p_path, "");
+			}
+		};
+		make_empty(at);
+		open();
+		IAPIRef first = load_pack(run, "packs/many");
+		register_if_unknown(run, first);
+		int first_id = first->get_ID();
+		ASSERT_EQ(run.data->get_floor_count(), FLOORS);
+		let_go();
+
+		struct stat st;
+		ASSERT_EQ(stat(at.c_str(), &st), 0);
+		std::filesystem::remove_all(at);
+		bool reused = test_support::make_at_freed_inode(at, (uint64_t)st.st_ino, make_empty);
+		RecordProperty(is_folder ? "folder_at_the_freed_inode" : "file_at_the_freed_inode", reused ? "yes" : "no");
+		open();
+		IAPIRef second = load_pack(run, "packs/many");
+		ASSERT_EQ(second->get_ID(), first_id) << "the same id in the store made anew";
+		EXPECT_EQ(run.data->get_pack_index(second), -1) << (reused ? "at the freed inode" : "at another inode");
+		register_if_unknown(run, second);
+		// Registered by its own script: the entry holds it, with its floors.
+		int index = run.data->get_pack_index(load_pack(run, "packs/many"));
+		ASSERT_GE(index, 0);
+		int entry = -1;
+		for (int i = 0; i < run.data->get_content_pack_count(); i++) {
+			if (run.data->get_content_pack(i).ptr() == second.ptr()) {
+				entry = i;
+			}
+		}
+		EXPECT_NE(entry, -1) << "the new store's pack was asked to register";
+		EXPECT_EQ(run.data->get_pack_floor_count(second), FLOORS);
+		EXPECT_EQ(run.data->get_pack_index(second), index);
+		let_go();
+	}
 }
