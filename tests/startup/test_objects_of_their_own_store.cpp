@@ -1,4 +1,4 @@
-// A live object of a shared type is the answer of a load only through a database on the store it was loaded from, in the real program: another store's object under the same id (cut short, or whole) reads from its own file or row, a load into a given instance and a save into another store leave each store's objects its own, and every other name of the first store finds its live object again.
+// A live object of a shared type is the answer of a load only through a database on the store it was loaded from, in the real program: another store's object under the same id (cut short, or whole) reads from its own file or row, a load into a given instance and a save into another store leave each store's objects its own, and every other name of the first store finds its live object again; and a store deleted under a live object of it and put back from a backup at the inode the file system freed reads the backup, never that live object.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,3 +154,39 @@ TEST_P(ObjectsOfTheirOwnStore, ASaveIntoAnotherStoreLeavesEachStoreItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ObjectsOfTheirOwnStore, testing::ValuesIn(CASES),
 		[](const testing::TestParamInfo<StoreCase> &p_info) { return std::string(p_info.param.name); });
+
+namespace {
+
+// The program's output lines for a store of the kind ("folder" or "sqlite")
+// deleted under its live pill and put back from its backup.
+std::vector<std::string> run_restored(const std::string &p_kind) {
+	TempFolder base;
+	base.write("main.lua", "KIND = \"" + p_kind + "\"\n" + test_support::lua_fixture("startup/stores_made_anew/freed_inode.lua") +
+					"\n" + test_support::lua_fixture("startup/stores_made_anew/restored.lua"));
+	ProgramRun r = test_support::run_program(KESTRIN_EXECUTABLE, { KESTRIN_EXECUTABLE, base.path() }, base.path(),
+			test_support::dummy_sdl_drivers());
+	EXPECT_EQ(r.status, 0) << r.out;
+	return lines_of(r.out);
+}
+
+typedef testing::TestWithParam<const char *> StoresMadeAnew;
+
+} // namespace
+
+// The pill of radius 5 is live; the backup holds radius 7 under its id. The
+// store opened again as it was gives the live pill; the store put back, at
+// the deleted one's inode, reads its own.
+TEST_P(StoresMadeAnew, TheStorePutBackReadsTheBackupNotTheDeletedStoresLiveObject) {
+	std::vector<std::string> lines = run_restored(GetParam());
+	EXPECT_EQ(after(lines, "backup"), "0");
+	EXPECT_EQ(after(lines, "saves"), "0");
+	EXPECT_EQ(after(lines, "live"), "5 loaded\t0");
+	EXPECT_EQ(after(lines, "opened again"), "5 live\t0") << "the store as it was";
+	std::string inode = after(lines, "same inode");
+	RecordProperty("same_inode", inode);
+	EXPECT_EQ(after(lines, "put back"), "7 loaded\t0") << "same inode: " << inode;
+	EXPECT_EQ(after(lines, "put back, again"), "7 loaded\t0") << "same inode: " << inode;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoresMadeAnew, testing::Values("folder", "sqlite"),
+		[](const testing::TestParamInfo<const char *> &p_info) { return std::string(p_info.param); });
