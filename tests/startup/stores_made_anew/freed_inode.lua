@@ -8,13 +8,14 @@ end
 
 -- Deletes the folder or file at the path (no database holds it), then makes
 -- empty ones beside it (make(name)) until one has its inode, which the file
--- system gives the next thing made there, and puts that one in its place.
--- Prints whether the new store has the deleted one's inode.
+-- system gives the next thing made there (64 tries at most: other programs
+-- may take it first), and puts that one in its place. Prints whether the new
+-- store has the deleted one's inode.
 function make_anew(path, make)
   local before = inode(path)
   os.execute("rm -rf '" .. path .. "'")
   local made = {}
-  for i = 1, 4096 do
+  for i = 1, 64 do
     local name = path .. ".made" .. i
     make(name)
     table.insert(made, name)
