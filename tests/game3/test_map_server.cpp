@@ -94,6 +94,23 @@ protected:
 		return last;
 	}
 
+	// Fetches a reply whose body is exactly p_body (the peer's raw reply); the
+	// server is ready with it.
+	void fetch_body(Quorvel::MapServer &p_server, const std::string &p_body) {
+		std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(p_body.size()) + "\r\n\r\n" + p_body;
+		std::string hex;
+		for (unsigned char byte : reply) {
+			static const char *digits = "0123456789abcdef";
+			hex += digits[byte >> 4];
+			hex += digits[byte & 15];
+		}
+		vars->set("http_base_path", "");
+		ASSERT_EQ(p_server.request_get(str("/raw?" + hex)), OK);
+		poll_until_done(p_server);
+		ASSERT_EQ(p_server.get_status(), Quorvel::MapServer::STATUS_READY);
+		ASSERT_EQ(bytes_of(p_server.get_request_response_vector()), p_body);
+	}
+
 	// Uploads the map with the name; the id the service gave it.
 	int upload(Quorvel::MapServer &p_server, const IRef<Quorvel::Map> &p_map, const std::string &p_name) {
 		Table<String, Variant> extra;
@@ -166,7 +183,6 @@ TEST_F(MapServerTest, OnlyAReplyThatLoadsAsAMapIsStoredAndThenExactlyAsItCame) {
 		{ "a map without its last byte", whole.substr(0, whole.size() - 1), ERR_INVALID_DATA },
 		{ "a map", whole, OK },
 	};
-	vars->set("http_base_path", "");
 	int id = 0;
 	for (const Case &c : cases) {
 		id++;
@@ -181,18 +197,11 @@ TEST_F(MapServerTest, OnlyAReplyThatLoadsAsAMapIsStoredAndThenExactlyAsItCame) {
 		const std::string file_before = test_support::read_file(file);
 		const std::string listing_before = std_of(local.get_local_listing());
 
-		std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
-		std::string hex;
-		for (unsigned char byte : reply) {
-			static const char *digits = "0123456789abcdef";
-			hex += digits[byte >> 4];
-			hex += digits[byte & 15];
-		}
 		Quorvel::MapServer server = alice();
-		ASSERT_EQ(server.request_get(str("/raw?" + hex)), OK) << c.what;
-		poll_until_done(server);
-		ASSERT_EQ(server.get_status(), Quorvel::MapServer::STATUS_READY) << c.what;
-		ASSERT_EQ(bytes_of(server.get_request_response_vector()), c.body) << c.what;
+		{
+			SCOPED_TRACE(c.what);
+			fetch_body(server, c.body);
+		}
 		Table<String, Variant> record;
 		record["id"] = id;
 		record["name"] = str(c.what);
@@ -213,6 +222,51 @@ TEST_F(MapServerTest, OnlyAReplyThatLoadsAsAMapIsStoredAndThenExactlyAsItCame) {
 		EXPECT_EQ(local.load_local_map(id, back), OK) << c.what;
 		EXPECT_EQ(stored_bytes(back), whole) << c.what;
 	}
+}
+
+// A map's reply cut at every length, and with each of its first bytes set to
+// 0x00 and to 0xFF: a reply is stored exactly when it loads, and then byte for
+// byte; one that does not load leaves no file.
+TEST_F(MapServerTest, ADamagedMapReplyIsStoredOnlyWhenItLoads) {
+	IRef<Quorvel::Map> map = small_map(3, "Tower");
+	const std::string whole = stored_bytes(map);
+	std::vector<std::pair<std::string, std::string> > copies;
+	for (size_t length = 0; length < whole.size(); length++) {
+		copies.push_back({ "cut at " + std::to_string(length), whole.substr(0, length) });
+	}
+	for (size_t at = 0; at < 24 && at < whole.size(); at++) {
+		for (unsigned char value : { 0x00, 0xFF }) {
+			std::string copy = whole;
+			copy[at] = (char)value;
+			if (copy != whole) {
+				copies.push_back({ "byte " + std::to_string(at) + " set to " + std::to_string(value), copy });
+			}
+		}
+	}
+	Quorvel::MapServer server = alice();
+	Quorvel::MapServer local("127.0.0.1", 80);
+	const std::string file = local_dir() + "/map_9";
+	int stored = 0;
+	for (const std::pair<std::string, std::string> &c : copies) {
+		SCOPED_TRACE(c.first);
+		fetch_body(server, c.second);
+		Table<String, Variant> record;
+		record["id"] = 9;
+		ReportCapture reports;
+		Error answer = server.store_local_map_response(record);
+		if (answer != OK) {
+			EXPECT_FALSE(test_support::path_exists(file)) << "answered " << answer;
+			continue;
+		}
+		stored++;
+		VariantFile vf;
+		ASSERT_EQ(vf.load(str(file)), OK);
+		EXPECT_EQ(bytes_of(vf.get("map").get_byte_array()), c.second);
+		EXPECT_EQ(local.load_local_map(9, map_test::fresh_map()), OK) << "stored, so it loads";
+		ASSERT_EQ(unlink(file.c_str()), 0);
+	}
+	RecordProperty("stored_copies", stored);
+	EXPECT_LT(stored, (int)copies.size() / 2) << "nearly every damaged copy is refused";
 }
 
 TEST_F(MapServerTest, AWrongPasswordIsUnauthorisedOnEveryPoll) {
