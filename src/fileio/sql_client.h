@@ -49,7 +49,8 @@ public:
 	// that read until the end can tell a complete result from a cut one.
 	virtual Error cursor_get_error() const { return OK; }
 	// A text that names the database this client reaches, the same for every
-	// client on it however its name was spelled; "" when the client cannot
+	// client on it however its name was spelled, another for a database made
+	// anew where a deleted one was; "" when the client cannot
 	// vouch for one (one written in script code, a database of its own for
 	// each connection).
 	virtual String get_store_identity() const { return String(); }

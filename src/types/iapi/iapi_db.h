@@ -73,7 +73,8 @@ public:
 	// A text that names the store this database keeps its objects in, so
 	// that a stored id names the same object through every database of this
 	// program open on that store: two opened on it agree, however its name
-	// was spelled, and databases on different stores differ. "" when the
+	// was spelled, and databases on different stores differ (a store made
+	// anew where a deleted one was among them, whatever it holds). "" when the
 	// database cannot vouch for one (a back end written in script code, a
 	// store it could not open): its ids then name objects only together
 	// with this database itself (get_serial).
