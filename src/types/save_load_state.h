@@ -62,6 +62,9 @@ public:
 		// Sets that refused a stored property naming what the object lacks
 		// (IAPI::refuse_stored); it only grows, and a reader compares.
 		uint32_t refused_sets = 0;
+		// The object that IAPI::deserialize is handing a stored property
+		// (IAPI::is_setting_stored); null outside that set.
+		const IAPI *stored_set = nullptr;
 		// The object a database save writes before it has an id, and the id
 		// the save gives it (VariantSerialize::SavedObject).
 		VariantSerialize_SavedObject *saved_object = nullptr;

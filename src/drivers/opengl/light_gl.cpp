@@ -79,12 +79,12 @@ void Light_GL::set(String p_path, const Variant &p_value) {
 	if (p_path == "matrix") {
 		matrix = p_value.get_matrix4();
 	} else if (p_path == "mode") {
-		// Stored data or an editor may hold any number; only the three modes are taken.
+		// A script's or an editor's set takes only the three modes, silently.
+		// set_mode keeps any number and the light stores it, so a load takes
+		// back every number.
 		int value = p_value.get_int();
-		if (value >= MODE_DIRECTIONAL && value <= MODE_POINT) {
+		if ((value >= MODE_DIRECTIONAL && value <= MODE_POINT) || is_setting_stored()) {
 			mode = (Mode)value;
-		} else {
-			refuse_stored(); // silently for a script; damage in a load
 		}
 	} else if (p_path == "color/ambient") {
 		ambient = p_value.get_color();

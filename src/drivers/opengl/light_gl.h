@@ -47,10 +47,10 @@ public:
 	void set_cast_shadows(bool p_enabled) override;
 	bool get_cast_shadows() const override;
 
-	// "matrix", "mode" (only 0, 1 or 2 are taken), "color/ambient",
-	// "color/diffuse", "color/specular", "spot_angle", "range", "attenuation"
-	// and "cast_shadows" (true for any non-zero number); other names are
-	// ignored without a report.
+	// "matrix", "mode" (only 0, 1 or 2 are taken, but any number in a load),
+	// "color/ambient", "color/diffuse", "color/specular", "spot_angle",
+	// "range", "attenuation" and "cast_shadows" (true for any non-zero
+	// number); other names are ignored without a report.
 	void set(String p_path, const Variant &p_value) override;
 	// The nine properties; any other name is reported and gives NIL.
 	Variant get(String p_path) const override;

@@ -126,6 +126,10 @@ public:
 	// refuse_stored unless p_index, the index as the name spells it, is a
 	// decimal number below p_count. True when it is one.
 	static bool check_stored_index(const String &p_index, int p_count);
+	// For set(): true while a load hands this object a property it read from
+	// stored data. A value that a setter of the class keeps and get() gives
+	// back is taken then, though a script's set() of the name refuses it.
+	bool is_setting_stored() const;
 
 	// For the object databases only.
 	void set_ID(int p_id) { objid = p_id; }

@@ -5,6 +5,7 @@
 #include "fileio/serializer.h"
 #include "fileio/variant_serialize.h"
 #include "types/running_operation.h"
+#include "types/scoped_value.h"
 #include "types/save_load_state.h"
 #include "types/script_errors.h"
 
@@ -57,6 +58,10 @@ void IAPI::refuse_stored() {
 	SaveLoadState::current().refused_sets++;
 }
 
+bool IAPI::is_setting_stored() const {
+	return SaveLoadState::current().stored_set == this;
+}
+
 bool IAPI::check_stored_index(const String &p_index, int p_count) {
 	int index = -1;
 	if (p_index.to_plain_int(index) && index < p_count) {
@@ -86,7 +91,11 @@ Error IAPI::deserialize(Deserializer *p_deserializer) {
 			break;
 		}
 		uint32_t refusals = SaveLoadState::current().refused_sets;
-		set(name, value);
+		{
+			// A Lua error out of the setter unwinds this too.
+			ScopedValue<const IAPI *> stored(SaveLoadState::current().stored_set, this);
+			set(name, value);
+		}
 		refused = refused || SaveLoadState::current().refused_sets != refusals;
 		name = p_deserializer->get_string();
 	}

@@ -158,9 +158,10 @@ std::vector<Case> cases() {
 		{ "a script's mode -1", plain<ScriptLua>, "storage_mode", Variant(-1), false },
 		{ "a script's mode 2", plain<ScriptLua>, "storage_mode", Variant(2), false },
 		{ "a light's spot mode", plain<Light_GL>, "mode", Variant(2), true },
-		{ "a light's mode 3", plain<Light_GL>, "mode", Variant(3), false },
-		{ "a light's mode 192", plain<Light_GL>, "mode", Variant(192), false },
-		{ "a light's mode -1", plain<Light_GL>, "mode", Variant(-1), false },
+		// set_mode keeps any number, and the light stores it.
+		{ "a light's mode 3", plain<Light_GL>, "mode", Variant(3), true },
+		{ "a light's mode 192", plain<Light_GL>, "mode", Variant(192), true },
+		{ "a light's mode -1", plain<Light_GL>, "mode", Variant(-1), true },
 		{ "a texture's mode 192", plain<Texture_GL>, "storage_mode", Variant(192), false },
 		{ "a texture's mode -5", plain<Texture_GL>, "storage_mode", Variant(-5), false },
 	};
@@ -217,6 +218,27 @@ TEST_F(StoredEntries, AScriptsSetChangesNothingAndFailsNoLaterLoad) {
 			object->set(c.name, c.value);
 		}
 		EXPECT_EQ(read_block(object, good), OK) << c.what;
+	}
+}
+
+// Any mode a light's set_mode kept is stored as it is and read back so,
+// while a script's set of the name still takes only the three modes.
+TEST_F(StoredEntries, EveryModeALightKeptLoadsAsItself) {
+	for (int value : { 0, 2, 3, 192, -1, INT32_MIN, INT32_MAX }) {
+		IRef<Light_GL> saved = iref_from_new<Light_GL>(memnew(Light_GL));
+		saved->set_mode((Light::Mode)value);
+		SerializerArray writer;
+		ASSERT_EQ(saved->serialize(&writer, IAPI::PropertyInfo::USAGE_DATABASE), OK) << value;
+		DVector<uint8_t> bytes = writer.get_array();
+		std::vector<uint8_t> block;
+		for (int i = 0; i < bytes.size(); i++) {
+			block.push_back(bytes.get(i));
+		}
+		IAPIRef loaded = plain<Light_GL>();
+		EXPECT_EQ(read_block(loaded, block), OK) << value;
+		EXPECT_EQ(loaded->get("mode").get_int(), value);
+		loaded->set("mode", 5);
+		EXPECT_EQ(loaded->get("mode").get_int(), value) << "a script's set after the load";
 	}
 }
 
