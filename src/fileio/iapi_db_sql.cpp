@@ -159,7 +159,10 @@ Error select_one(SQL_Client *p_client, const char *p_statement, const Vector<Var
 		cursor.ended();
 		return OK;
 	}
-	err = p_client->cursor_get_column(0, r_value);
+	{
+		SQL_Client::StoredRowRead own_row(p_client);
+		err = p_client->cursor_get_column(0, r_value);
+	}
 	cursor.close();
 	if (err != OK) {
 		return err;
@@ -527,6 +530,7 @@ Error read_listing_rows(SQL_Client *p_client, List<IAPI_DB::ListingElement> *p_l
 	OpenCursor cursor(p_client);
 	while (err == OK && !p_client->cursor_is_at_end()) {
 		Variant id, path, type;
+		SQL_Client::StoredRowRead own_row(p_client);
 		err = p_client->cursor_get_column(0, id);
 		if (err == OK) {
 			err = p_client->cursor_get_column(1, path);

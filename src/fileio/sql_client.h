@@ -55,7 +55,28 @@ public:
 	// each connection).
 	virtual String get_store_identity() const { return String(); }
 
+	// For the object store's reads of the rows it wrote itself, for its
+	// scope: a text there that holds a 0 can only be damage, and the client
+	// answers ERR_FILE_CORRUPT for it. Any other read of a text gives it up to
+	// its first 0, as SQLite's own text functions read it.
+	class StoredRowRead {
+		SQL_Client *client;
+
+	public:
+		explicit StoredRowRead(SQL_Client *p_client) :
+				client(p_client) {
+			client->stored_row_reads++;
+		}
+		~StoredRowRead() { client->stored_row_reads--; }
+		StoredRowRead(const StoredRowRead &) = delete;
+		StoredRowRead &operator=(const StoredRowRead &) = delete;
+	};
+	bool is_reading_stored_rows() const { return stored_row_reads > 0; }
+
 	virtual ~SQL_Client() {}
+
+private:
+	int stored_row_reads = 0;
 };
 
 #endif

@@ -475,10 +475,11 @@ Error SQL_Client_SQLite::cursor_get_column(int p_column, Variant &r_value) {
 			break;
 		case SQLITE_TEXT: {
 			const char *text = (const char *)sqlite3_column_text(statement, p_column);
-			// A text of the file that holds a 0 byte would end there, the rest
-			// of it unread: the row is damaged.
+			// A text holding a 0 byte reads up to it. In a row the object
+			// store wrote, it would end there with the rest unread: the row is
+			// damaged.
 			int length = sqlite3_column_bytes(statement, p_column);
-			if (text && length > 0 && memchr(text, 0, (size_t)length)) {
+			if (is_reading_stored_rows() && text && length > 0 && memchr(text, 0, (size_t)length)) {
 				ERR_PRINT("A stored text holds a 0 byte before its end: the row is damaged.");
 				return ERR_FILE_CORRUPT;
 			}

@@ -165,6 +165,34 @@ TEST_F(SQLClientTest, ReadsEveryStorageClassWrittenByTheTool) {
 	EXPECT_EQ(client.cursor_get_error(), OK);
 }
 
+// A game's own text that holds a 0 reads as SQLite's own text functions
+// read it, up to its first 0 (the tool's length() counts that far), answer
+// OK. Only the object store's reads of its own rows take the 0 as damage.
+TEST_F(SQLClientTest, ATextHoldingAZeroReadsUpToItsFirstZero) {
+	tool("INSERT INTO t (s) VALUES (CAST(x'6263006465' AS TEXT));");
+	const char *expressions[] = { "'a' || char(0) || 'b'", "CAST(x'610062' AS TEXT)", "CAST(x'6100' AS TEXT)",
+		"CAST(x'00' AS TEXT)", "(SELECT s FROM t)" };
+	SQL_Client_SQLite client(path());
+	for (const char *e : expressions) {
+		std::string select = std::string("SELECT ") + e;
+		std::string length = tool("SELECT length(" + std::string(e) + ");");
+		std::string shown = tool("SELECT substr(" + std::string(e) + ", 1, length(" + e + "));");
+		ASSERT_EQ(client.query(str(select)), OK) << e;
+		ReportCapture reports;
+		Variant v;
+		EXPECT_EQ(client.cursor_get_column(0, v), OK) << e;
+		EXPECT_EQ(v.get_type(), Variant::STRING) << e;
+		EXPECT_EQ(std::to_string(v.get_string().length()) + "\n", length) << e;
+		EXPECT_EQ(text(v.get_string()) + "\n", shown) << e;
+		EXPECT_TRUE(reports.texts().empty()) << e;
+		{
+			SQL_Client::StoredRowRead own_row(&client);
+			EXPECT_EQ(client.cursor_get_column(0, v), ERR_FILE_CORRUPT) << e << ", read as the object store's row";
+		}
+		EXPECT_EQ(client.cursor_get_column(0, v), OK) << e << ", once the store's read is over";
+	}
+}
+
 TEST_F(SQLClientTest, AnEmptyBlobReadsAsNil) {
 	tool("INSERT INTO t (b) VALUES (X'');");
 	SQL_Client_SQLite client(path());
