@@ -190,7 +190,7 @@ Error VariantFile::load(String p_path) {
 		node.offset = offsets[i];
 		variables.set(names[i], node);
 	}
-	assign_ends(f->get_len());
+	assign_ends(offsets, f->get_len());
 	file = f.release();
 	return script_errors.answer(OK);
 }
@@ -316,10 +316,9 @@ bool VariantFile::all_whole() const {
 	return true;
 }
 
-void VariantFile::assign_ends(uint32_t p_file_len) {
+void VariantFile::assign_ends(const std::vector<int32_t> &p_offsets, uint32_t p_file_len) {
 	std::vector<uint32_t> starts;
-	for (const String *k = variables.next(nullptr); k; k = variables.next(k)) {
-		int32_t offset = variables.get(*k).offset;
+	for (int32_t offset : p_offsets) {
 		if (offset >= 0) {
 			starts.push_back((uint32_t)offset);
 		}
@@ -432,7 +431,7 @@ Error VariantFile::save(String p_path) {
 	}
 	FileAccessRef reopened(FileAccess::create());
 	if (reopened && reopened->open(p_path, FileAccess::READ) == OK) {
-		assign_ends(reopened->get_len());
+		assign_ends(offsets, reopened->get_len());
 		file = reopened.release();
 	}
 	return script_errors.answer(OK);

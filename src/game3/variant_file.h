@@ -58,9 +58,10 @@ private:
 	bool all_whole() const;
 	// The names in the table's order.
 	std::vector<String> names() const;
-	// Gives every node in the file its end: the least offset above its own
-	// among the nodes, else p_file_len.
-	void assign_ends(uint32_t p_file_len);
+	// Gives every node in the file its end: the least of the file's offsets
+	// p_offsets above its own, else p_file_len. Every offset bounds the
+	// value before it, also that of a name a later duplicate replaced.
+	void assign_ends(const std::vector<int32_t> &p_offsets, uint32_t p_file_len);
 	// Writes names, offsets and values to the open file; the offsets written
 	// in r_offsets. The error met, nothing else changed.
 	Error write_all(FileAccess *p_file, const std::vector<String> &p_names, std::vector<int32_t> &r_offsets);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,115 @@ TEST_F(VariantFileTest, AValueWhoseReadDoesNotEndWhereItsBytesEndIsDamage) {
 				Variant list = vf.get("list");
 				ASSERT_EQ(list.size(), 3) << way;
 				EXPECT_EQ(list.array_get(2).get_int(), 3) << way;
+			}
+		}
+	}
+}
+
+namespace {
+
+// One entry of the names array with the bytes of its value, and the model's
+// text of the value that a get of the name gives.
+struct Entry {
+	std::string name;
+	std::string bytes;
+	std::string read; // "nil", "s:<text>" or "i:<number>"
+};
+
+Entry string_entry(const std::string &p_name, const std::string &p_text) {
+	return { p_name, vf_model::string_value(p_text), "s:" + p_text };
+}
+
+Entry int_entry(const std::string &p_name, int32_t p_value) {
+	return { p_name, vf_model::int_value(p_value), "i:" + std::to_string(p_value) };
+}
+
+Entry nil_entry(const std::string &p_name) {
+	return { p_name, std::string(1, '\0'), "nil" };
+}
+
+// The file of the entries in their names' order, their values standing in
+// the file in the order p_order gives (indices into the entries), back to
+// back after the arrays.
+std::string laid_out(const std::vector<Entry> &p_entries, const std::vector<size_t> &p_order) {
+	std::vector<std::string> names;
+	for (const Entry &e : p_entries) {
+		names.push_back(e.name);
+	}
+	std::string head = vf_model::string_array_value(names);
+	size_t at = head.size() + vf_model::int_array_value(std::vector<int32_t>(names.size(), 0)).size();
+	std::vector<int32_t> offsets(names.size(), 0);
+	std::string body;
+	for (size_t k : p_order) {
+		offsets[k] = (int32_t)(at + body.size());
+		body += p_entries[k].bytes;
+	}
+	return head + vf_model::int_array_value(offsets) + body;
+}
+
+std::string read_of(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::NIL:
+			return "nil";
+		case Variant::STRING:
+			return "s:" + std_of(p_value.get_string());
+		case Variant::INT:
+			return "i:" + std::to_string(p_value.get_int());
+		default:
+			return "type " + std::to_string((int)p_value.get_type());
+	}
+}
+
+} // namespace
+
+// Values may stand in any order and a later name replaces an earlier one of
+// the same name: the replaced value's bytes still end the value before them.
+// Every name reads its last value, and the file saves whole, to its own path
+// and to another, and reads back the same.
+TEST_F(VariantFileTest, EveryOrderOfValuesAndReplacedNamesReadsAndSavesWhole) {
+	const std::vector<Entry> names = {
+		string_entry("empty", ""), string_entry("here", "here"), int_entry("wick", 3), int_entry("dup", 1), nil_entry("null"),
+		int_entry("dup", 2), string_entry("tail", "last"),
+	};
+	const std::vector<Entry> thrice = {
+		int_entry("a", 1), int_entry("a", 2), string_entry("b", "bee"), int_entry("a", 3),
+	};
+	struct Layout {
+		const char *what;
+		std::vector<Entry> entries;
+		std::vector<size_t> order;
+	} layouts[] = {
+		{ "values in the names' order", names, { 0, 1, 2, 3, 4, 5, 6 } },
+		{ "values in the reverse order", names, { 6, 5, 4, 3, 2, 1, 0 } },
+		{ "the replaced value last", names, { 0, 1, 2, 4, 5, 6, 3 } },
+		{ "the replaced value first", names, { 3, 0, 1, 2, 4, 5, 6 } },
+		{ "the replacing value before the replaced", names, { 0, 1, 2, 5, 3, 4, 6 } },
+		{ "one name three times", thrice, { 0, 1, 2, 3 } },
+		{ "one name three times, the last value first", thrice, { 3, 2, 1, 0 } },
+	};
+	for (const Layout &l : layouts) {
+		std::map<std::string, std::string> expected; // the last entry of each name
+		for (const Entry &e : l.entries) {
+			expected[e.name] = e.read;
+		}
+		write_file(path("laid"), laid_out(l.entries, l.order));
+		VariantFile vf;
+		ASSERT_EQ(vf.load(str(path("laid"))), OK) << l.what;
+		EXPECT_EQ(vf.get_var_list().size(), (int)expected.size()) << l.what;
+		for (const auto &n : expected) {
+			ReportCapture capture;
+			EXPECT_EQ(read_of(vf.get(str(n.first))), n.second) << l.what << ": " << n.first;
+			EXPECT_TRUE(capture.texts().empty()) << l.what << ": " << n.first;
+		}
+		EXPECT_EQ(vf.save(str(path("copy"))), OK) << l.what;
+		VariantFile again;
+		ASSERT_EQ(again.load(str(path("laid"))), OK) << l.what;
+		EXPECT_EQ(again.save(str(path("laid"))), OK) << l.what << ": saved over its own path";
+		for (const char *saved : { "copy", "laid" }) {
+			VariantFile back;
+			ASSERT_EQ(back.load(str(path(saved))), OK) << l.what;
+			for (const auto &n : expected) {
+				EXPECT_EQ(read_of(back.get(str(n.first))), n.second) << l.what << ", " << saved << ": " << n.first;
 			}
 		}
 	}
