@@ -60,14 +60,19 @@ inline std::string link_target(const std::string &p_path) {
 	return ec ? std::string() : target.string();
 }
 
-// A fresh folder under $TMPDIR (or /tmp), removed with its contents when this goes.
+// A fresh folder under $TMPDIR (or /tmp), or under the given folder,
+// removed with its contents when this goes.
 class TempFolder {
 	std::string path_;
 
-public:
-	TempFolder() {
+	static std::string default_base() {
 		const char *base = getenv("TMPDIR");
-		std::string templ = std::string(base && *base ? base : "/tmp") + "/kestrin_test_XXXXXX";
+		return base && *base ? base : "/tmp";
+	}
+
+public:
+	explicit TempFolder(const std::string &p_base = default_base()) {
+		std::string templ = p_base + "/kestrin_test_XXXXXX";
 		std::vector<char> buf(templ.begin(), templ.end());
 		buf.push_back(0);
 		if (mkdtemp(buf.data())) {
