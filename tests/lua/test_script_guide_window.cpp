@@ -19,6 +19,7 @@
 #include "types/error_list.h"
 #include "types/image/image.h"
 
+using test_support::lines_of;
 using test_support::ProgramRun;
 using test_support::TempFolder;
 
@@ -86,15 +87,6 @@ std::vector<Example> examples_of(const std::string &p_page) {
 }
 
 const std::string PICTURE_MAKER = std::string(KESTRIN_SOURCE_DIR) + "/tests/lua/script_guide/make_pictures.py";
-
-std::vector<std::string> lines_of(const std::string &p_text) {
-	std::vector<std::string> lines;
-	std::istringstream in(p_text);
-	for (std::string line; std::getline(in, line);) {
-		lines.push_back(line);
-	}
-	return lines;
-}
 
 // The guide's rule for a picture that forms.txt describes (name, depth,
 // colour type, width, height, the samples row by row): a depth other than 8

@@ -14,6 +14,7 @@
 
 namespace {
 
+using test_support::lines_of;
 using test_support::ProgramRun;
 using test_support::TempFolder;
 
@@ -24,15 +25,6 @@ const char *const STORES[] = { "file", "sqlite", "holder", "variant" };
 std::string quick_base() {
 	struct stat s;
 	return stat("/dev/shm", &s) == 0 && S_ISDIR(s.st_mode) ? "/dev/shm" : "/tmp";
-}
-
-std::vector<std::string> lines_of(const std::string &p_text) {
-	std::vector<std::string> lines;
-	std::istringstream in(p_text);
-	for (std::string line; std::getline(in, line);) {
-		lines.push_back(line);
-	}
-	return lines;
 }
 
 // The sweep's run of the program on the folder, in this test's display (the

@@ -11,6 +11,7 @@
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
+using test_support::lines_of;
 using test_support::ProgramRun;
 using test_support::TempFolder;
 
@@ -47,15 +48,6 @@ const StoreCase CASES[] = {
 // What show() prints for a load that gave an object.
 std::string shown(int p_value, bool p_kept, int p_error = 0) {
 	return std::to_string(p_value) + (p_kept ? " kept\t" : " other\t") + std::to_string(p_error);
-}
-
-std::vector<std::string> lines_of(const std::string &p_out) {
-	std::vector<std::string> lines;
-	std::istringstream in(p_out);
-	for (std::string line; std::getline(in, line);) {
-		lines.push_back(line);
-	}
-	return lines;
 }
 
 // What follows the label on its first line, or "(no line)".

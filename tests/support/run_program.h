@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,16 @@ inline std::string line_after(const std::string &p_out, const std::string &p_lab
 	}
 	at += p_label.size();
 	return p_out.substr(at, p_out.find('\n', at) - at);
+}
+
+// The lines of a program's output (or any text), without their ends.
+inline std::vector<std::string> lines_of(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::istringstream in(p_text);
+	for (std::string line; std::getline(in, line);) {
+		lines.push_back(line);
+	}
+	return lines;
 }
 
 // Environment settings that keep a started program off the display and the sound device.
