@@ -5,6 +5,7 @@
 
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/node_child_names.h"
+#include "scene/nodes/node_child_positions.h"
 #include "types/performance_metrics.h"
 
 namespace {
@@ -36,10 +37,18 @@ std::vector<IRef<Node> > children_snapshot(const List<IRef<Node> > &p_children) 
 	return result;
 }
 
+typedef List<IRef<Node> >::Iterator ChildElement;
+
 PerformanceMetrics::AreaTimer set_local_matrix_timer(PerformanceMetrics::SECTION_PROCESS, "set_local_matrix");
 PerformanceMetrics::AreaTimer set_pose_matrix_timer(PerformanceMetrics::SECTION_PROCESS, "set_pose_matrix");
 
 } // namespace
+
+struct Node::ChildIndex {
+	NodeChildNames names;
+	NodeChildPositions<const ChildElement> positions;
+	int answering_children = 0; // children listed as NAME_ANSWERED
+};
 
 Node::Node() {
 	layer_set_signal.connect(Method2<const String &, const Variant &>(this, &Node::_set));
@@ -55,11 +64,20 @@ IAPIRef Node::_iapi_default_instance_func(const String &, const Table<String, Va
 Node::~Node() {
 	deleting = true;
 	event_signal.remove_target(this);
-	// The children are not told that they leave: their parent link dies with this node.
-	children.clear();
+	// The children are not told that they leave: their parent link dies with
+	// this node. Each is unlisted before its element goes, so one that lives
+	// on holds nothing of this node's.
+	while (const ChildElement *first = children.begin()) {
+		Node *child = first->get().ptr();
+		if (child && element_of(child) == first) {
+			unlist_child(child);
+		} else {
+			children.erase(first);
+		}
+	}
 	deleting = false;
-	if (child_names) {
-		memdelete(child_names);
+	if (child_index) {
+		memdelete(child_index);
 	}
 }
 
@@ -85,30 +103,30 @@ void Node::set_name(String p_name) {
 }
 
 void Node::list_child_name(Node *p_child) {
-	if (!child_names) {
-		child_names = memnew(NodeChildNames);
+	if (!child_index) {
+		child_index = memnew(ChildIndex);
 	}
 	// A child whose get_name() is not its stored name answers for itself.
 	if (p_child->get_name() == p_child->name) {
-		child_names->add(p_child->name);
+		child_index->names.add(p_child->name, p_child);
 		p_child->name_listing = NAME_INDEXED;
 	} else {
-		answering_children++;
+		child_index->answering_children++;
 		p_child->name_listing = NAME_ANSWERED;
 	}
 }
 
 void Node::unlist_child_name(Node *p_child) {
-	if (p_child->name_listing == NAME_INDEXED && child_names) {
-		child_names->remove(p_child->name);
-	} else if (p_child->name_listing == NAME_ANSWERED) {
-		answering_children--;
+	if (p_child->name_listing == NAME_INDEXED && child_index) {
+		child_index->names.remove(p_child->name);
+	} else if (p_child->name_listing == NAME_ANSWERED && child_index) {
+		child_index->answering_children--;
 	}
 	p_child->name_listing = NAME_UNLISTED;
 }
 
 bool Node::answers_child_name(const String &p_name) const {
-	if (answering_children == 0) {
+	if (!child_index || child_index->answering_children == 0) {
 		return false;
 	}
 	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
@@ -121,12 +139,88 @@ bool Node::answers_child_name(const String &p_name) const {
 }
 
 bool Node::is_self_or_ancestor(const Node *p_node) const {
-	for (const Node *n = this; n; n = n->parent_ptr()) {
-		if (n == p_node) {
+	if (p_node == this) {
+		return true;
+	}
+	if (!p_node || p_node->children.empty()) {
+		return false; // a node without children is nobody's ancestor
+	}
+	// Two walks in step, ended by the shorter: up from this node to its top,
+	// and through p_node's subtree (parents first, by the children's list
+	// elements). Either meets the other node or ends without it, so a child
+	// added with few descendants costs those few, however deep this node is.
+	const Node *up = this;
+	const Node *down = p_node;
+	while (true) {
+		up = up->parent_ptr();
+		if (!up) {
+			return false;
+		}
+		if (up == p_node) {
+			return true;
+		}
+		// The next node of p_node's subtree after down, parents first.
+		if (const ChildElement *first = down->children.begin()) {
+			down = first->get().ptr();
+		} else {
+			const ChildElement *next = nullptr;
+			while (down != p_node) {
+				const ChildElement *at = down->listed_element();
+				next = at ? at->next() : nullptr;
+				if (next) {
+					break;
+				}
+				down = down->parent_ptr();
+			}
+			if (!next) {
+				return false;
+			}
+			down = next->get().ptr();
+		}
+		if (down == this) {
 			return true;
 		}
 	}
-	return false;
+}
+
+const ChildElement *Node::element_of(const Node *p_child) const {
+	if (!child_index || !p_child) {
+		return nullptr;
+	}
+	const ChildElement *element = child_index->positions.slot(p_child->position_slot);
+	return element && element->get().ptr() == p_child ? element : nullptr;
+}
+
+const ChildElement *Node::listed_element() const {
+	const Node *p = parent_ptr();
+	return p ? p->element_of(this) : nullptr;
+}
+
+bool Node::list_child(const IRef<Node> &p_child) {
+	// (made by list_child_name, which comes first)
+	ERR_FAIL_COND_V(!child_index, false);
+	const ChildElement *element = children.push_back(p_child);
+	if (!element) {
+		return false; // the list has reported
+	}
+	p_child->position_slot = child_index->positions.append(element);
+	return true;
+}
+
+void Node::unlist_child(Node *p_child) {
+	unlist_child_name(p_child);
+	NodeChildPositions<const ChildElement> &positions = child_index->positions;
+	const ChildElement *element = positions.slot(p_child->position_slot);
+	positions.remove(p_child->position_slot);
+	p_child->position_slot = -1;
+	if (positions.wants_compacting()) {
+		positions.compact();
+		for (int i = 0; i < positions.slot_count(); i++) {
+			positions.slot(i)->get()->position_slot = i;
+		}
+	}
+	// Last: the element's handle may be the last one on the child.
+	children.erase(element);
 }
 
 bool Node::add_child(IRef<Node> p_child) {
@@ -144,35 +238,37 @@ bool Node::add_child(IRef<Node> p_child) {
 	if (p_child->get_name().empty()) {
 		p_child->set_name("Node");
 	}
-	if (!child_names) {
-		child_names = memnew(NodeChildNames);
+	if (!child_index) {
+		child_index = memnew(ChildIndex);
 	}
 	// A taken name gets the first free of name.0, name.1 ...: the index answers
 	// for the siblings' stored names, the few that answer their own are asked.
 	String base = p_child->get_name();
-	String candidate = child_names->first_free(base, [this](const String &p_name) { return answers_child_name(p_name); });
+	String candidate = child_index->names.first_free(base, [this](const String &p_name) { return answers_child_name(p_name); });
 	if (candidate != base) {
 		p_child->set_name(candidate);
 	}
 	// Listed before it joins the list: listing asks its get_name(), which a
 	// script answers, and a Lua error there must leave it wholly outside.
 	list_child_name(p_child.ptr());
-	children.push_back(p_child);
+	if (!list_child(p_child)) {
+		unlist_child_name(p_child.ptr());
+		return true;
+	}
 	p_child->parent = IRef<Node>(this);
 	p_child->set_dirty_matrix_cache();
 	p_child->_set_inside_scene(inside_scene_tree);
 	return false;
 }
 
-bool Node::unlink_child(const Node *p_child) {
-	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
-		if (it->get().ptr() == p_child) {
-			unlist_child_name(it->get().ptr());
-			children.erase(it);
-			return true;
-		}
+bool Node::unlink_child(Node *p_child) {
+	// A listed child names this node as its parent (take_child_private keeps
+	// that link after unlisting, add_child refuses a child with a parent).
+	if (!p_child || p_child->parent_ptr() != this || !element_of(p_child)) {
+		return false;
 	}
-	return false;
+	unlist_child(p_child);
+	return true;
 }
 
 IRef<Node> Node::take_child(IRef<Node> p_child) {
@@ -221,6 +317,21 @@ IRef<Node> Node::get_child(String p_name) const {
 }
 
 IRef<Node> Node::find_child(const String &p_name) const {
+	// Without children that answer their own names, the index of stored
+	// names answers; a name two children hold is looked for in order.
+	if (!child_index) {
+		return IRef<Node>();
+	}
+	if (child_index->answering_children == 0) {
+		Node *holder = nullptr;
+		int held = child_index->names.holders(p_name, holder);
+		if (held == 0) {
+			return IRef<Node>();
+		}
+		if (held == 1 && holder && holder->get_name() == p_name) {
+			return IRef<Node>(holder);
+		}
+	}
 	for (const List<IRef<Node> >::Iterator *it = children.begin(); it; it = it->next()) {
 		if (it->get()->get_name() == p_name) {
 			return it->get();
@@ -238,46 +349,63 @@ int Node::get_child_count() const {
 }
 
 IRef<Node> Node::get_child_by_index(int p_index) const {
-	if (p_index < 0 || p_index >= children.size()) {
+	if (p_index < 0 || p_index >= children.size() || !child_index) {
 		return IRef<Node>();
 	}
-	return children[p_index];
+	const ChildElement *element = child_index->positions.at(p_index);
+	return element ? element->get() : IRef<Node>();
 }
 
 IRef<Node> Node::get_node(String p_path) const {
-	if (p_path.empty()) {
-		return IRef<Node>(const_cast<Node *>(this));
-	}
-	if (p_path[0] == '/') {
-		const Node *top = this;
-		while (top->parent_ptr()) {
-			top = top->parent_ptr();
+	// Element by element from a position in the path, never copying the rest:
+	// an empty rest is the node reached, a rest starting with "/" starts
+	// again from the top of the tree, and a path ending in "/" ends at the
+	// element before it.
+	// The node reached is held once a lookup handed it out: a script that
+	// answers a name may let go of it meanwhile.
+	const Node *at = this;
+	IRef<Node> held;
+	const int length = p_path.length();
+	int pos = 0;
+	while (pos < length) {
+		if (p_path[pos] == '/') {
+			while (at->parent_ptr()) {
+				at = at->parent_ptr();
+			}
+			pos++;
+			continue;
 		}
-		return top->get_node(p_path.substr(1, p_path.length() - 1));
+		int slash = p_path.find("/", pos);
+		int end = slash < 0 ? length : slash;
+		IRef<Node> node = at->get_child(p_path.substr(pos, end - pos));
+		if (node.is_null() || slash < 0 || slash + 1 >= length) {
+			return node;
+		}
+		held = node;
+		at = held.ptr();
+		pos = slash + 1;
 	}
-	int slash = p_path.find("/");
-	String element = slash < 0 ? p_path : p_path.left(slash);
-	IRef<Node> node = get_child(element);
-	if (node.is_null()) {
-		return IRef<Node>();
-	}
-	if (slash < 0 || slash + 1 >= p_path.length()) {
-		return node;
-	}
-	return node->get_node(p_path.substr(slash + 1, p_path.length() - slash - 1));
+	return IRef<Node>(const_cast<Node *>(at));
 }
 
 String Node::get_node_path(IRef<Node> p_node, IRef<Node> p_relative_to, bool p_include_relative) {
-	String path;
+	// The names bottom-up, then joined top-down once: prepending at each
+	// level would copy the path built so far at every level.
+	std::vector<String> names;
 	const Node *relative = p_relative_to.is_null() ? nullptr : p_relative_to.ptr();
 	for (Node *n = p_node.is_null() ? nullptr : p_node.ptr(); n; n = n->parent_ptr()) {
 		if (n == relative && !p_include_relative) {
 			break;
 		}
-		path = "/" + n->get_name() + path;
+		names.push_back(n->get_name());
 		if (n == relative) {
 			break;
 		}
+	}
+	String path;
+	for (std::vector<String>::reverse_iterator it = names.rbegin(); it != names.rend(); ++it) {
+		path += "/";
+		path += *it;
 	}
 	return path;
 }

@@ -9,7 +9,6 @@
 #include "types/signals/signals.h"
 #include "types/table.h"
 
-class NodeChildNames;
 
 // A parent holds its children strongly, in insertion order; a child holds its
 // parent and its owner weakly. Every name comparison goes through the virtual
@@ -73,9 +72,19 @@ private:
 		NAME_ANSWERED, // a get_name() of its own, asked each time
 	};
 	NameListing name_listing = NAME_UNLISTED;
-	// The children's stored names; made with the first child.
-	NodeChildNames *child_names = nullptr;
-	int answering_children = 0; // children listed as NAME_ANSWERED
+	// The children's stored names and their positions (node.cpp); made with
+	// the first child. (Kept apart so that a node stays small: scripts pay
+	// for each object they make by its size.)
+	struct ChildIndex;
+	ChildIndex *child_index = nullptr;
+	// This node's slot in its parent's positions while the parent lists it
+	// (-1 otherwise): the slot holds its list element, so that taking it out
+	// walks none of its siblings.
+	int32_t position_slot = -1;
+	// The element holding p_child in this node's child list, or null.
+	const List<IRef<Node> >::Iterator *element_of(const Node *p_child) const;
+	// This node's element in its parent's child list, or null when unlisted.
+	const List<IRef<Node> >::Iterator *listed_element() const;
 
 	// The target of the connections to the scene main loop's three signals, so
 	// that they are dropped together (and with the node) without touching any
@@ -101,6 +110,11 @@ private:
 	Node *parent_ptr() const { return parent.ptr(); }
 	// Whether p_node is this node or one of its ancestors.
 	bool is_self_or_ancestor(const Node *p_node) const;
+	// Appends the child to the list and the positions; false when the list
+	// had no room for it (nothing changed).
+	bool list_child(const IRef<Node> &p_child);
+	// Takes a listed child out of the list and the positions.
+	void unlist_child(Node *p_child);
 	void list_child_name(Node *p_child);
 	void unlist_child_name(Node *p_child);
 	// Whether a child that answers its own name answers p_name.
@@ -111,7 +125,7 @@ private:
 	// p_owned_on_the_way, every node passed must have the same owner.
 	bool owner_met_above(bool p_owned_on_the_way) const;
 	// Unlinks the element holding p_child; false when no element holds it.
-	bool unlink_child(const Node *p_child);
+	bool unlink_child(Node *p_child);
 
 	void _set(const String &p_path, const Variant &p_value);
 	void _get(const String &p_path, Variant &r_value);

@@ -5,8 +5,20 @@ String NodeChildNames::suffixed(const String &p_base, int p_n) {
 	return p_base + "." + String::num(p_n);
 }
 
-void NodeChildNames::add(const String &p_name) {
-	counts[p_name]++;
+void NodeChildNames::add(const String &p_name, Node *p_node) {
+	Holders &h = counts[p_name];
+	h.node = h.count == 0 ? p_node : nullptr;
+	h.count++;
+}
+
+int NodeChildNames::holders(const String &p_name, Node *&r_node) const {
+	auto it = counts.find(p_name);
+	if (it == counts.end()) {
+		r_node = nullptr;
+		return 0;
+	}
+	r_node = it->second.count == 1 ? it->second.node : nullptr;
+	return it->second.count;
 }
 
 bool NodeChildNames::has(const String &p_name) const {
@@ -18,7 +30,9 @@ void NodeChildNames::remove(const String &p_name) {
 	if (it == counts.end()) {
 		return;
 	}
-	if (--it->second > 0) {
+	if (--it->second.count > 0) {
+		// Which of the others is left is not known here: it is looked for.
+		it->second.node = nullptr;
 		return;
 	}
 	counts.erase(it);
