@@ -32,8 +32,24 @@ PrimitiveListNode::~PrimitiveListNode() {
 }
 
 void PrimitiveListNode::add_primitive(const Primitive &p_primitive) {
-	primitives.push_back(p_primitive);
-	regenerate_static_volume();
+	if (!primitives.push_back(p_primitive)) {
+		regenerate_static_volume(); // not listed (the list has reported)
+		return;
+	}
+	grow_volume(p_primitive, primitives.size() == 1);
+	set_AABB(Rect3(volume_min, volume_max - volume_min));
+}
+
+void PrimitiveListNode::grow_volume(const Primitive &p_primitive, bool p_first) {
+	// The first primitive's first vertex starts the box, whatever its count.
+	if (p_first) {
+		volume_min = p_primitive.vertices[0];
+		volume_max = volume_min;
+	}
+	int n = p_primitive.points < 0 ? 0 : (p_primitive.points > 4 ? 4 : p_primitive.points);
+	for (int i = 0; i < n; i++) {
+		grow(volume_min, volume_max, p_primitive.vertices[i]);
+	}
 }
 
 void PrimitiveListNode::clear_primitive_list() {
@@ -47,16 +63,10 @@ void PrimitiveListNode::regenerate_static_volume() {
 		set_AABB(Rect3(Vector3(0, 0, 0), Vector3(0, 0, 0)));
 		return;
 	}
-	Vector3 lo = it->get().vertices[0];
-	Vector3 hi = lo;
-	for (; it; it = it->next()) {
-		const Primitive &p = it->get();
-		int n = p.points < 0 ? 0 : (p.points > 4 ? 4 : p.points);
-		for (int i = 0; i < n; i++) {
-			grow(lo, hi, p.vertices[i]);
-		}
+	for (bool first = true; it; it = it->next(), first = false) {
+		grow_volume(it->get(), first);
 	}
-	set_AABB(Rect3(lo, hi - lo));
+	set_AABB(Rect3(volume_min, volume_max - volume_min));
 }
 
 void PrimitiveListNode::draw(const SpatialRenderData &) {

@@ -29,6 +29,12 @@ public:
 private:
 	List<Primitive> primitives;
 	IRef<Material> material;
+	// The box of the listed vertices, grown by each add: refitting it to the
+	// whole list at every add would cost the list's length each time.
+	Vector3 volume_min;
+	Vector3 volume_max;
+	// Takes in the primitive's vertices; the first one listed starts the box.
+	void grow_volume(const Primitive &p_primitive, bool p_first);
 
 	void _set(const String &p_path, const Variant &p_value);
 	void _get(const String &p_path, Variant &r_value);
