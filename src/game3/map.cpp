@@ -25,33 +25,6 @@ void leave_item_parent(const IRef<Node> &p_parent, const IRef<MapItemScene> &p_n
 	p_parent->remove_child(IRef<Node>(p_node));
 }
 
-// An item's scene being placed for the map. The map stores the item only
-// once it is placed whole; should a Lua error (raised by a script that the
-// scene's events run: entering the item parent, its matrix set) unwind the
-// placing first, the scene is left as it was: out of the item parent it
-// joined, with no map and no place.
-class ItemPlacing {
-	IRef<MapItemScene> node;
-	IRef<Node> joined; // the item parent it joined here (null: none)
-	bool placed = false;
-
-public:
-	explicit ItemPlacing(const IRef<MapItemScene> &p_node) :
-			node(p_node) {}
-	void joining(const IRef<Node> &p_parent) { joined = p_parent; }
-	void finish() { placed = true; }
-	~ItemPlacing() {
-		if (placed) {
-			return;
-		}
-		node->set_position(-1, -1, -1, 0);
-		node->set_map(IRef<Map>());
-		leave_item_parent(joined, node);
-	}
-	ItemPlacing(const ItemPlacing &) = delete;
-	ItemPlacing &operator=(const ItemPlacing &) = delete;
-};
-
 // Whether each axis of a place fits the 8 bits an item key gives it.
 bool fits_item_key(int p_floor, int p_column, int p_row) {
 	return p_floor >= 0 && p_floor <= 0xFF && p_column >= 0 && p_column <= 0xFF && p_row >= 0 && p_row <= 0xFF;
@@ -69,6 +42,61 @@ bool is_stored(const Map &p_map, const IRef<MapItemScene> &p_node) {
 	std::map<ItemMapPosition, Item>::const_iterator it = items.find(Map::item_pos(floor, column, row));
 	return it != items.end() && it->second.node == p_node;
 }
+
+// An item's scene being placed for the map. The map stores the item only
+// once it is placed whole; should a Lua error (raised by a script that the
+// scene's events run: entering the item parent, its matrix set) unwind the
+// placing first, or a script that they run overtake it (see Map::add_item),
+// the scene is left as it was: out of the item parent it joined, with no map
+// and no place; unless the map stores it (that script placed it), where it
+// then stays, at the place it is stored at.
+class ItemPlacing {
+	const Map &map;
+	IRef<MapItemScene> node;
+	IRef<Node> joined; // the item parent it joined here (null: none)
+	bool placed = false;
+
+	// Puts the scene back at a place where the map stores it; false when
+	// the map stores it nowhere. (A walk of the items, on this rare path only.)
+	bool back_where_stored() {
+		if (is_stored(map, node)) {
+			return true;
+		}
+		for (const auto &entry : map.get_item_map()) {
+			if (entry.second.node == node) {
+				int floor, column, row;
+				Map::get_location(entry.first, floor, column, row);
+				uint32_t orientation = entry.second.orientation;
+				node->set_position(floor, column, row, (int)orientation);
+				node->set_local_matrix(map.get_position_for_item(floor, column, row, orientation));
+				return true;
+			}
+		}
+		return false;
+	}
+
+public:
+	ItemPlacing(const Map &p_map, const IRef<MapItemScene> &p_node) :
+			map(p_map), node(p_node) {}
+	void joining(const IRef<Node> &p_parent) { joined = p_parent; }
+	void finish() { placed = true; }
+	~ItemPlacing() {
+		if (placed) {
+			return;
+		}
+		// Script code that these run is called protected: this may run while
+		// a Lua error unwinds the add.
+		NoRaiseScope no_raise;
+		if (back_where_stored()) {
+			return;
+		}
+		node->set_position(-1, -1, -1, 0);
+		node->set_map(IRef<Map>());
+		leave_item_parent(joined, node);
+	}
+	ItemPlacing(const ItemPlacing &) = delete;
+	ItemPlacing &operator=(const ItemPlacing &) = delete;
+};
 
 // A scene out of the map's table is at no place and of no map, unless a
 // script has put it back meanwhile or placed it in another map.
@@ -96,6 +124,9 @@ public:
 			map(p_map), node(p_node) {}
 	void leave() {
 		left = true;
+		if (is_stored(map, node)) {
+			return; // the script that its script's detaching ran put it back
+		}
 		IRef<Node> parent = node->get_parent();
 		if (!parent.is_null()) {
 			parent->remove_child(IRef<Node>(node));
@@ -343,6 +374,9 @@ void Map::delete_floors() {
 }
 
 void Map::clear() {
+	// A script that the clearing runs may let go of the map: it ends after.
+	const IRef<Map> keep = self_ref();
+	clears++;
 	set_script("");
 	for (int i = 0; i < floor_count; i++) {
 		if (floors[i]) {
@@ -503,6 +537,8 @@ void Map::add_item(int p_floor, int p_column, int p_row, Item &p_item, const Var
 		const Variant &p_param_values) {
 	// Keys hold 8 bits per axis: a place off the map would alias another.
 	ERR_FAIL_COND(!is_inside(p_floor, p_column, p_row));
+	// A script that the scenes' events run may let go of the map: it ends after.
+	const IRef<Map> self = self_ref();
 	ItemMapPosition key = item_pos(p_floor, p_column, p_row);
 	if (item_map.count(key)) {
 		remove_item(p_floor, p_column, p_row);
@@ -513,15 +549,20 @@ void Map::add_item(int p_floor, int p_column, int p_row, Item &p_item, const Var
 	IRef<MapItemScene> node = item.node;
 	// Placed whole before it is stored: an item in the map always has its
 	// place, and so its nodes, which every display change works on.
-	ItemPlacing placing(node);
-	if (!item_parent.is_null()) {
-		IRef<Node> parent = item_parent;
-		if (node->get_parent().is_null()) {
+	ItemPlacing placing(*this, node);
+	const IRef<Node> parent = item_parent;
+	const uint64_t clears_before = clears;
+	// Where the scene hangs once added: under the item parent, or under the
+	// parent it already had (which keeps it).
+	IRef<Node> hang = node->get_parent();
+	if (!parent.is_null()) {
+		if (hang.is_null()) {
+			hang = parent;
 			placing.joining(parent);
 		}
 		parent->add_child(node);
 	}
-	node->set_map(self_ref());
+	node->set_map(self);
 	node->set_local_matrix(get_position_for_item(p_floor, p_column, p_row, item.orientation));
 	node->set_position(p_floor, p_column, p_row, (int)item.orientation);
 	// Its display, as the map's items are told it (the scene's own handler of
@@ -530,9 +571,20 @@ void Map::add_item(int p_floor, int p_column, int p_row, Item &p_item, const Var
 	if (!item_parent.is_null()) {
 		node->edit_mode_changed();
 	}
-	// A script run by the events above may have placed another item here.
+	// A script that the events above ran may have overtaken this add: by
+	// clearing the map, giving it another item parent, taking the scene out
+	// of where it hangs or placing it in another map, or by placing another
+	// item here. The add then ends without the item, which is not stored and
+	// leaves the scene absent (placing's end); what the script did stays.
 	std::map<ItemMapPosition, Item>::iterator existing = item_map.find(key);
+	bool overtaken = clears != clears_before || item_parent != parent || node->get_map() != self;
+	overtaken = overtaken || (!parent.is_null() && node->get_parent() != hang);
+	overtaken = overtaken || (existing != item_map.end() && existing->second.node != node);
+	if (overtaken) {
+		return;
+	}
 	if (existing != item_map.end()) {
+		// A script stored this very scene here meanwhile: this add replaces its entry.
 		edit.total_used_points -= existing->second.points;
 	}
 	item_map[key] = item;
@@ -559,6 +611,8 @@ void Map::remove_item(int p_floor, int p_column, int p_row) {
 	if (it == item_map.end()) {
 		return;
 	}
+	// A script that the scene's leaving runs may let go of the map: it ends after.
+	const IRef<Map> keep = self_ref();
 	// Out of the table before any script code runs on the scene.
 	Item item = it->second;
 	item_map.erase(it);

@@ -135,6 +135,8 @@ private:
 	String name;
 	Edit edit;
 	IRef<Node> item_parent;
+	// Counts the clears begun, so that an add overtaken by one ends without its item.
+	uint64_t clears = 0;
 	IRef<Script> script;
 	IRef<ScriptInstance> script_instance;
 	String gameplay_script;
@@ -325,7 +327,12 @@ public:
 	// (a variant array of the same size). Refused, with a report, for a place
 	// outside the map or an item without a scene. The budget counts the item's
 	// points exactly while it is in the table, also when its parameters are
-	// refused. Without an item parent the item is kept but hangs nowhere.
+	// refused. Without an item parent the item is kept but hangs nowhere. A
+	// script that the scene's events run while it is placed may overtake the
+	// add (clear the map, change the item parent, take the scene out of it,
+	// place it in another map, or place another item at the cell): the add
+	// then ends without storing the item, its scene out of the parent it
+	// joined, at no place and of no map, and what the script did stays.
 	void add_item(int p_floor, int p_column, int p_row, Item &p_item, const Variant &p_param_names = Variant(),
 			const Variant &p_param_values = Variant());
 	// Detaches the item's script and its scene, which is then at no place
