@@ -66,10 +66,12 @@ Node::~Node() {
 	event_signal.remove_target(this);
 	// The children are not told that they leave: their parent link dies with
 	// this node. Each is unlisted before its element goes, so one that lives
-	// on holds nothing of this node's.
+	// on holds nothing of this node's; unless a script that a sibling's end
+	// ran has added it to another parent meanwhile (its link to this node
+	// reads null already), whose listing it then holds.
 	while (const ChildElement *first = children.begin()) {
 		Node *child = first->get().ptr();
-		if (child && element_of(child) == first) {
+		if (child && !child->parent_ptr() && element_of(child) == first) {
 			unlist_child(child);
 		} else {
 			children.erase(first);

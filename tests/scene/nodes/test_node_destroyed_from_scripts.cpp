@@ -1,0 +1,71 @@
+// A node that ends with its children while their scripts' predelete overrides act on the rest of the tree: a sibling deleted, moved under another parent or kept, a grandchild deleted or taken out, a child added; every survivor reads whole and every node ends once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lua/lua_manager.h"
+#include "lua/lua_test_support.h"
+#include "support/lua_fixture.h"
+#include "types/iapi/iapi_test_support.h"
+
+namespace {
+
+class NodeDestroyedFromScripts : public iapi_test::StoreTest {
+protected:
+	LuaManager *manager = nullptr;
+	lua_State *L = nullptr;
+
+	void SetUp() override {
+		StoreTest::SetUp();
+		L = lua_test::open_state(manager);
+		ASSERT_NE(L, nullptr);
+		ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("scene/nodes/destroyed_from_scripts/tree.lua")), "");
+	}
+	void TearDown() override {
+		lua_test::close_state(manager, L, "action_names = nil");
+		StoreTest::TearDown();
+	}
+
+	std::string eval(const std::string &p_expression) {
+		lua_test::StdoutCapture quiet; // (an override's own error prints its traceback)
+		std::string error = lua_test::run(L, "answer = " + p_expression);
+		return error.empty() ? lua_test::global_text(L, "answer") : "error: " + error;
+	}
+};
+
+// Whether what the run read is whole: a kept sibling has no parent, a moved
+// one is its new parent's child, found by name and taken out again.
+bool whole(const std::string &p_read) {
+	return p_read.find(" lost") == std::string::npos && p_read.find("not taken out") == std::string::npos &&
+			p_read.find("error") == std::string::npos &&
+			(p_read.find("kept") == std::string::npos || p_read.find("parent none") != std::string::npos);
+}
+
+} // namespace
+
+TEST_F(NodeDestroyedFromScripts, EveryActionAtEveryOverrideLeavesTheSurvivorsWhole) {
+	EXPECT_EQ(eval("run('keep_sibling', -1, 'drop')"), "not acted");
+	int actions = std::stoi(eval("#action_names"));
+	ASSERT_GE(actions, 6);
+	for (const char *how : { "drop", "delete" }) {
+		int kept = 0, moved = 0;
+		for (int a = 1; a <= actions; a++) {
+			std::string action = eval("action_names[" + std::to_string(a) + "]");
+			for (int k = 1; k <= 4; k++) {
+				std::string call = "run('" + action + "', " + std::to_string(k) + ", '" + how + "')";
+				std::string read = eval(call);
+				// Four children end, each overriding predelete: the first
+				// three always act before the parent has ended.
+				if (k <= 3) {
+					EXPECT_EQ(read.substr(0, 5), "acted") << call << ": " << read;
+				}
+				EXPECT_TRUE(whole(read)) << call << ": " << read;
+				kept += read.find("kept") != std::string::npos;
+				moved += read.find("moved") != std::string::npos;
+			}
+		}
+		// A sibling still held by the parent was there to be kept and moved.
+		EXPECT_GT(kept, 0) << how;
+		EXPECT_GT(moved, 0) << how;
+	}
+}
