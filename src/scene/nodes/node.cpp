@@ -68,15 +68,26 @@ Node::~Node() {
 	// this node. Each is unlisted before its element goes, so one that lives
 	// on holds nothing of this node's; unless a script that a sibling's end
 	// ran has added it to another parent meanwhile (its link to this node
-	// reads null already), whose listing it then holds.
-	while (const ChildElement *first = children.begin()) {
-		Node *child = first->get().ptr();
-		if (child && !child->parent_ptr() && element_of(child) == first) {
-			unlist_child(child);
-		} else {
-			children.erase(first);
+	// reads null already), whose listing it then holds. The slots are walked
+	// (they hold the elements in the list's order), each emptied before its
+	// element goes, and none is squeezed out meanwhile.
+	if (child_index) {
+		NodeChildPositions<const ChildElement> &positions = child_index->positions;
+		for (int i = 0; i < positions.slot_count(); i++) {
+			const ChildElement *element = positions.slot(i);
+			if (!element) {
+				continue;
+			}
+			positions.remove(i);
+			Node *child = element->get().ptr();
+			if (child && !child->parent_ptr() && child->position_slot == i) {
+				unlist_child_name(child);
+				child->position_slot = -1;
+			}
+			children.erase(element);
 		}
 	}
+	children.clear();
 	deleting = false;
 	if (child_index) {
 		memdelete(child_index);

@@ -69,3 +69,21 @@ TEST_F(NodeDestroyedFromScripts, EveryActionAtEveryOverrideLeavesTheSurvivorsWho
 		EXPECT_GT(moved, 0) << how;
 	}
 }
+
+// A parent of many children whose first child's override moves the next one
+// away: the parent's end then walks past the moved one's old place, and the
+// moved one stays listed whole in its new parent.
+TEST_F(NodeDestroyedFromScripts, AChildMovedAwayFromAManyChildedParentThatEndsStaysWhole) {
+	for (const char *how : { "drop", "delete" }) {
+		int moved = 0;
+		for (int k : { 1, 2, 40, 79 }) {
+			std::string call = std::string("run('move_sibling', ") + std::to_string(k) + ", '" + how + "', 80)";
+			std::string read = eval(call);
+			EXPECT_EQ(read.substr(0, 5), "acted") << call << ": " << read;
+			EXPECT_TRUE(whole(read)) << call << ": " << read;
+			moved += read.find("moved") != std::string::npos;
+		}
+		// (the order the children end in decides which sibling is still there)
+		EXPECT_GT(moved, 0) << how;
+	}
+}

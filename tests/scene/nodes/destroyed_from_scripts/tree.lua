@@ -1,15 +1,15 @@
--- A tree whose children end with it, each child a script node whose predelete override is heard: at the k-th override heard, one action on the tree's other nodes (delete a sibling or a grandchild, take a sibling's child, give a sibling a child, keep a sibling, move a sibling under another parent). run(action, k, how) builds the tree, lets the parent go (how: 'drop' lets go of the handle and collects, 'delete' deletes it) and answers whether the action ran and what the survivors read afterwards.
+-- A tree whose children end with it, each child a script node whose predelete override is heard: at the k-th override heard, one action on the tree's other nodes (delete a sibling or a grandchild, take a sibling's child, give a sibling a child, keep a sibling, move a sibling under another parent). run(action, k, how, count) builds the tree of count children (4 by default), lets the parent go (how: 'drop' lets go of the handle and collects, 'delete' deletes it) and answers whether the action ran and what the survivors read afterwards.
 
 -- The sibling after child i, reached through its child (the script holds
 -- the grandchildren only): nil once that sibling has ended.
 local function sibling(tree, i)
-	return tree.grandchildren[i % 4 + 1]:get_parent()
+	return tree.grandchildren[i % tree.count + 1]:get_parent()
 end
 
 local actions = {
 	delete_sibling = function(tree, i) local s = sibling(tree, i) if s then s:delete() end end,
-	delete_grandchild = function(tree, i) tree.grandchildren[i % 4 + 1]:delete() end,
-	take_sibling_child = function(tree, i) local s = sibling(tree, i) if s then s:remove_child(tree.grandchildren[i % 4 + 1]) end end,
+	delete_grandchild = function(tree, i) tree.grandchildren[i % tree.count + 1]:delete() end,
+	take_sibling_child = function(tree, i) local s = sibling(tree, i) if s then s:remove_child(tree.grandchildren[i % tree.count + 1]) end end,
 	add_to_sibling = function(tree, i) local s = sibling(tree, i) if s then s:add_child(Node()) end end,
 	keep_sibling = function(tree, i) tree.kept = sibling(tree, i) end,
 	move_sibling = function(tree, i) local s = sibling(tree, i) if s then tree.other:add_child(s) end end,
@@ -20,10 +20,10 @@ local function alive(o)
 	return o ~= nil and pcall(function() return o:get_name() end)
 end
 
-function run(action, k, how)
+function run(action, k, how, count)
 	-- (each override names its own run's tree: a node kept by an earlier
 	-- run may end in this one)
-	local tree = { grandchildren = {}, heard = 0, acted = false }
+	local tree = { grandchildren = {}, heard = 0, acted = false, count = count or 4 }
 	tree.other = Node()
 	tree.other:set_name('other')
 	-- Two children of its own, so that a moved sibling takes a place there
@@ -35,7 +35,7 @@ function run(action, k, how)
 	end
 	local parent = Node()
 	parent:set_name('parent')
-	for i = 1, 4 do
+	for i = 1, tree.count do
 		local c = Lua__Node()
 		c:set_name('c' .. i)
 		c:tolua__set_instance({
