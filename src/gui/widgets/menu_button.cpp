@@ -3,6 +3,7 @@
 
 #include "gui/base/skin_indices.h"
 #include "gui/widgets/button_skin_entries.h"
+#include "gui/widgets/popup_menu.h"
 
 namespace GUI {
 
@@ -27,7 +28,11 @@ MenuButton::MenuButton(int p_icon, bool p_checkable) :
 		Button(p_icon),
 		checkable(p_checkable),
 		id(-1),
-		userdata(nullptr) {
+		userdata(nullptr),
+		indexed_by(nullptr),
+		index_order(0),
+		older_of_id(nullptr),
+		newer_of_id(nullptr) {
 	set_toggle_mode(p_checkable);
 }
 
@@ -35,11 +40,20 @@ MenuButton::MenuButton(const String &p_text, int p_icon, bool p_checkable) :
 		Button(p_text, p_icon),
 		checkable(p_checkable),
 		id(-1),
-		userdata(nullptr) {
+		userdata(nullptr),
+		indexed_by(nullptr),
+		index_order(0),
+		older_of_id(nullptr),
+		newer_of_id(nullptr) {
 	set_toggle_mode(p_checkable);
 }
 
-MenuButton::~MenuButton() {}
+MenuButton::~MenuButton() {
+	// From here on the entry is no MenuButton to a walk of its box either.
+	if (indexed_by) {
+		indexed_by->forget_entry(this);
+	}
+}
 
 const StyleBox &MenuButton::stylebox(int p_which) {
 	return Frame::stylebox(ENTRIES.stylebox(p_which));
@@ -82,7 +96,14 @@ void MenuButton::toggled(bool p_pressed) {
 }
 
 void MenuButton::set_id(int p_id) {
+	PopUpMenu *menu = indexed_by;
+	if (menu) {
+		menu->forget_entry(this);
+	}
 	id = p_id;
+	if (menu) {
+		menu->index_entry(this);
+	}
 }
 
 int MenuButton::get_id() const {

@@ -2,14 +2,25 @@
 #ifndef GUI_MENU_BUTTON_H
 #define GUI_MENU_BUTTON_H
 
+#include <stdint.h>
+
 #include "gui/widgets/button.h"
 
 namespace GUI {
+
+class PopUpMenu;
 
 class MenuButton : public Button {
 	bool checkable;
 	int id;
 	void *userdata; // the owner's; never read through or freed here
+	// The menu whose index of ids lists this entry, the entry's place in its
+	// adding order, and its neighbours among that menu's entries of its id.
+	friend class PopUpMenu;
+	PopUpMenu *indexed_by;
+	uint64_t index_order;
+	MenuButton *older_of_id;
+	MenuButton *newer_of_id;
 
 public:
 	// Declared in this order so that the toggled signal goes first on destruction.

@@ -11,7 +11,8 @@ PopupBoxMenu::PopupBoxMenu() :
 		popup(nullptr),
 		popup_parent(nullptr),
 		deferred_list(nullptr),
-		deferred_tail(nullptr) {
+		deferred_tail(nullptr),
+		numbering_next(0) {
 }
 
 PopupBoxMenu::~PopupBoxMenu() {
@@ -42,6 +43,15 @@ void PopupBoxMenu::add_to_defered_list(PopupBoxDeferredAdd *p_record) {
 		deferred_list = p_record;
 	}
 	deferred_tail = p_record;
+	if (p_record->separator) {
+		return;
+	}
+	first_by_given_id.emplace(p_record->id, p_record);
+	// The popup's numbering: an explicit id moves the count on from itself.
+	int id = p_record->id == -1 ? numbering_next : p_record->id;
+	// Counted in unsigned, as the popup counts: the largest id wraps instead of overflowing.
+	numbering_next = (int)((unsigned int)id + 1u);
+	newest_by_number[id] = p_record;
 }
 
 void PopupBoxMenu::clear_deferred_list() {
@@ -51,6 +61,9 @@ void PopupBoxMenu::clear_deferred_list() {
 		deferred_list = next;
 	}
 	deferred_tail = nullptr;
+	first_by_given_id.clear();
+	newest_by_number.clear();
+	numbering_next = 0;
 }
 
 void PopupBoxMenu::add_to_popup(const PopupBoxDeferredAdd &p_record) {
@@ -146,30 +159,13 @@ void PopupBoxMenu::report(Signal<Method1<int> > &p_chosen_signal, int p_id) {
 }
 
 const PopupBoxDeferredAdd *PopupBoxMenu::find_entry(int p_id) const {
-	for (const PopupBoxDeferredAdd *r = deferred_list; r; r = r->next) {
-		if (!r->separator && r->id == p_id) {
-			return r;
-		}
-	}
-	return nullptr;
+	auto found = first_by_given_id.find(p_id);
+	return found == first_by_given_id.end() ? nullptr : found->second;
 }
 
 String PopupBoxMenu::numbered_text(int p_id) const {
-	// The popup's numbering: an explicit id moves the count on from itself.
-	int next_id = 0;
-	String text;
-	for (const PopupBoxDeferredAdd *r = deferred_list; r; r = r->next) {
-		if (r->separator) {
-			continue;
-		}
-		int id = r->id == -1 ? next_id : r->id;
-		// Counted in unsigned, as the popup counts: the largest id wraps instead of overflowing.
-		next_id = (int)((unsigned int)id + 1u);
-		if (id == p_id) {
-			text = r->text;
-		}
-	}
-	return text;
+	auto found = newest_by_number.find(p_id);
+	return found == newest_by_number.end() ? String() : found->second->text;
 }
 
 } // namespace GUI

@@ -2,6 +2,8 @@
 #ifndef GUI_POPUP_BOX_MENU_H
 #define GUI_POPUP_BOX_MENU_H
 
+#include <unordered_map>
+
 #include "gui/base/frame.h"
 #include "gui/base/gui_types.h"
 #include "gui/base/object_watch.h"
@@ -32,6 +34,12 @@ class PopupBoxMenu : public SignalTarget {
 	// box moved between windows keeps its entries.
 	PopupBoxDeferredAdd *deferred_list;
 	PopupBoxDeferredAdd *deferred_tail; // the last record, so that appending does not walk the list
+	// The records by the id they were given (the first such record) and by the
+	// id the popup numbers them with (the newest such record), kept as they
+	// are appended so that neither lookup walks the list.
+	std::unordered_map<int, const PopupBoxDeferredAdd *> first_by_given_id;
+	std::unordered_map<int, const PopupBoxDeferredAdd *> newest_by_number;
+	int numbering_next; // the number the popup gives the next record without an id
 	Method1<int> chosen; // the box's slot for a chosen id
 
 	void add_to_defered_list(PopupBoxDeferredAdd *p_record);

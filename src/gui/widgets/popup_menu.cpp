@@ -1,4 +1,4 @@
-// PopUpMenu: entries are menu buttons in a vertical box; lookups walk that box, and choosing an entry hides the menu before any signal runs.
+// PopUpMenu: entries are menu buttons in a vertical box, found by id through an index beside it; choosing an entry hides the menu before any signal runs.
 #include "gui/widgets/popup_menu.h"
 
 #include "gui/base/object_watch.h"
@@ -11,15 +11,29 @@
 
 namespace GUI {
 
+// The box of entries counts every child linked into it, so that the menu
+// knows when one came from elsewhere than its own adds.
+class PopUpMenu::EntryBox : public VBoxContainer {
+public:
+	uint64_t linked = 0;
+
+	Element *create_new_element() override {
+		linked++;
+		return VBoxContainer::create_new_element();
+	}
+};
+
 PopUpMenu::PopUpMenu(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_NORMAL),
 		item_vb(nullptr),
 		root_vb(nullptr),
 		next_id(0),
-		generation(0) {
+		generation(0),
+		entries_added(0),
+		frames_added(0) {
 	root_vb = memnew(VBoxContainer);
 	set_root_frame(root_vb);
-	item_vb = memnew(VBoxContainer);
+	item_vb = memnew(EntryBox);
 	root_vb->add_frame(item_vb, 0);
 	item_vb->set_separation(1);
 	apply_background();
@@ -28,6 +42,67 @@ PopUpMenu::PopUpMenu(Window *p_parent) :
 PopUpMenu::~PopUpMenu() {
 	// A slot of a signal emitted here may delete the menu.
 	ObjectWatch::object_destroyed(this);
+	// The entries go with the window part, after the index.
+	forget_entries();
+}
+
+void PopUpMenu::index_entry(MenuButton *p_entry) {
+	p_entry->indexed_by = this;
+	MenuButton *&newest = newest_by_id[p_entry->id];
+	// A new entry goes in front; one renumbered takes its place by adding order.
+	MenuButton *newer = nullptr;
+	MenuButton *older = newest;
+	while (older && older->index_order > p_entry->index_order) {
+		newer = older;
+		older = older->older_of_id;
+	}
+	p_entry->older_of_id = older;
+	p_entry->newer_of_id = newer;
+	if (older) {
+		older->newer_of_id = p_entry;
+	}
+	if (newer) {
+		newer->older_of_id = p_entry;
+	} else {
+		newest = p_entry;
+	}
+}
+
+void PopUpMenu::forget_entry(MenuButton *p_entry) {
+	MenuButton *older = p_entry->older_of_id;
+	MenuButton *newer = p_entry->newer_of_id;
+	if (older) {
+		older->newer_of_id = newer;
+	}
+	if (newer) {
+		newer->older_of_id = older;
+	} else if (older) {
+		newest_by_id[p_entry->id] = older;
+	} else {
+		newest_by_id.erase(p_entry->id);
+	}
+	p_entry->older_of_id = nullptr;
+	p_entry->newer_of_id = nullptr;
+	p_entry->indexed_by = nullptr;
+}
+
+void PopUpMenu::forget_entries() {
+	for (auto &e : newest_by_id) {
+		MenuButton *entry = e.second;
+		while (entry) {
+			MenuButton *older = entry->older_of_id;
+			entry->older_of_id = nullptr;
+			entry->newer_of_id = nullptr;
+			entry->indexed_by = nullptr;
+			entry = older;
+		}
+	}
+	newest_by_id.clear();
+}
+
+void PopUpMenu::add_to_box(Frame *p_frame) {
+	frames_added++;
+	item_vb->add_new_frame(p_frame, 0);
 }
 
 void PopUpMenu::apply_background() {
@@ -45,7 +120,7 @@ void PopUpMenu::skin_changed() {
 // not at every add: measuring it walks every entry. (The entry is new: the
 // box need not walk its list to refuse a second add of it.)
 void PopUpMenu::add_entry(MenuButton *p_entry, bool p_has_id, int p_id) {
-	item_vb->add_new_frame(p_entry, 0);
+	add_to_box(p_entry);
 	if (p_has_id) {
 		p_entry->set_id(p_id);
 		// An explicit id moves the automatic count on from it, even backwards.
@@ -55,6 +130,9 @@ void PopUpMenu::add_entry(MenuButton *p_entry, bool p_has_id, int p_id) {
 		p_entry->set_id(next_id);
 		next_id = (int)((unsigned int)next_id + 1u);
 	}
+	// The box lists the newest entry first: the highest order answers a lookup.
+	p_entry->index_order = entries_added++;
+	index_entry(p_entry);
 	item_vb->adjust_minimum_size();
 	if (p_entry->is_checkable()) {
 		p_entry->menu_toggled_signal.connect(Method2<MenuButton *, bool>(this, &PopUpMenu::menu_button_toggled));
@@ -155,7 +233,7 @@ void PopUpMenu::add_check_item(int p_icon, String p_text, const Method1<bool> &p
 }
 
 void PopUpMenu::add_separator() {
-	item_vb->add_new_frame(memnew(HSeparator), 0);
+	add_to_box(memnew(HSeparator));
 	item_vb->adjust_minimum_size();
 }
 
@@ -163,14 +241,24 @@ void PopUpMenu::clear() {
 	// An entry whose activation is running goes with the box: the button and
 	// its signals already survive their own deletion mid-emission.
 	generation++;
+	forget_entries();
 	memdelete(item_vb);
-	item_vb = memnew(VBoxContainer);
+	frames_added = 0;
+	item_vb = memnew(EntryBox);
 	root_vb->add_frame(item_vb, 0);
 	set_size(Point(1, 1));
 	next_id = 0;
 }
 
 MenuButton *PopUpMenu::find_entry(int p_id) {
+	if (static_cast<EntryBox *>(item_vb)->linked != frames_added) {
+		return find_entry_walking(p_id);
+	}
+	auto found = newest_by_id.find(p_id);
+	return found == newest_by_id.end() ? nullptr : found->second;
+}
+
+MenuButton *PopUpMenu::find_entry_walking(int p_id) {
 	for (ChildIterator it = item_vb->first_child(); !it.end(); it = item_vb->next_child(it)) {
 		Frame *f = it.get();
 		if (!f || f->get_type() != "MenuButton") {
