@@ -42,7 +42,6 @@ VBC::~VBC() {
 List::List() :
 		cursor(0),
 		offset(0),
-		first(nullptr),
 		count(0),
 		multi_mode(false),
 		editable(false),
@@ -81,36 +80,19 @@ String List::get_type() {
 	return "List";
 }
 
-// ---- the chain ----
+// ---- the lines ----
 
 List::Element *List::element_at(int p_index) const {
-	if (p_index < 0) {
-		return nullptr;
-	}
-	Element *e = first;
-	for (int i = 0; e && i < p_index; i++) {
-		e = e->next;
-	}
-	return e;
+	return lines.at(p_index);
 }
 
 void List::free_elements() {
-	while (first) {
-		Element *e = first;
-		first = e->next;
-		memdelete(e);
-	}
+	lines.clear();
 	count = 0;
 }
 
 int List::selected_index() const {
-	int i = 0;
-	for (Element *e = first; e; e = e->next, i++) {
-		if (e->selected) {
-			return i;
-		}
-	}
-	return -1;
+	return lines.selected_index(0);
 }
 
 int List::get_size() const {
@@ -118,28 +100,11 @@ int List::get_size() const {
 }
 
 int List::get_selection_size() const {
-	int n = 0;
-	for (Element *e = first; e; e = e->next) {
-		n += e->selected ? 1 : 0;
-	}
-	return n;
+	return lines.selected_count();
 }
 
 int List::get_selected(int p_which) const {
-	if (p_which < 0) {
-		return -1;
-	}
-	int i = 0;
-	int seen = 0;
-	for (Element *e = first; e; e = e->next, i++) {
-		if (e->selected) {
-			if (seen == p_which) {
-				return i;
-			}
-			seen++;
-		}
-	}
-	return -1;
+	return lines.selected_index(p_which);
 }
 
 String List::get_selected_string(int p_which) const {
@@ -148,51 +113,24 @@ String List::get_selected_string(int p_which) const {
 }
 
 int List::find_string_index(String p_text) const {
-	int i = 0;
-	for (Element *e = first; e; e = e->next, i++) {
-		if (e->text == p_text) {
-			return i;
-		}
-	}
-	return -1;
+	return lines.find_text(p_text);
 }
 
 void List::add_string(String p_text, int p_at) {
-	Element *n = memnew(Element);
-	n->text = p_text;
-	if (!first || p_at == 0) {
-		n->next = first;
-		first = n;
-	} else {
-		Element *before = nullptr;
-		if (p_at >= 1 && p_at <= count) {
-			before = element_at(p_at - 1);
-		} else {
-			before = element_at(count - 1);
-		}
-		n->next = before->next;
-		before->next = n;
+	int at = count;
+	if (count == 0 || p_at == 0) {
+		at = 0;
+	} else if (p_at >= 1 && p_at <= count) {
+		at = p_at;
 	}
+	lines.insert(at, p_text);
 	count++;
 	update();
 	set_range_max();
 }
 
 void List::add_sorted_string(String p_text) {
-	Element *n = memnew(Element);
-	n->text = p_text;
-	Element *before = nullptr;
-	Element *at = first;
-	while (at && at->text.nocasecmp_to(p_text) <= 0) {
-		before = at;
-		at = at->next;
-	}
-	n->next = at;
-	if (before) {
-		before->next = n;
-	} else {
-		first = n;
-	}
+	lines.insert(lines.first_sorting_after(p_text), p_text);
 	count++;
 	update();
 	set_range_max();
@@ -206,7 +144,7 @@ String List::get_string(int p_index) const {
 void List::set_string(String p_text, int p_index) {
 	Element *e = element_at(p_index);
 	if (e) {
-		e->text = p_text;
+		lines.set_text(e, p_text);
 	}
 	update();
 }
@@ -215,16 +153,7 @@ void List::erase(int p_index) {
 	if (p_index < 0 || p_index >= count) {
 		return;
 	}
-	Element *gone;
-	if (p_index == 0) {
-		gone = first;
-		first = gone->next;
-	} else {
-		Element *before = element_at(p_index - 1);
-		gone = before->next;
-		before->next = gone->next;
-	}
-	memdelete(gone);
+	lines.erase(p_index);
 	count--;
 	if (p_index <= cursor && cursor > 0) {
 		cursor--;
@@ -260,15 +189,15 @@ void List::clear() {
 // ---- selection ----
 
 void List::select(int p_index, bool p_exclusive) {
-	int i = 0;
-	bool exists = false;
-	for (Element *e = first; e; e = e->next, i++) {
-		if (i == p_index) {
-			e->selected = true;
-			exists = true;
-		} else if (p_exclusive || !multi_mode) {
-			e->selected = false;
-		}
+	// Every other line loses its selection in single mode or when exclusive,
+	// also when the index names no line.
+	if (p_exclusive || !multi_mode) {
+		lines.unselect_all();
+	}
+	Element *e = element_at(p_index);
+	bool exists = e != nullptr;
+	if (e) {
+		lines.set_selected(e, true);
 	}
 	AliveGuard guard(this);
 	if (exists) {
@@ -293,13 +222,11 @@ bool List::is_selected(int p_index) const {
 
 void List::unselect(int p_index) {
 	if (p_index == -1) {
-		for (Element *e = first; e; e = e->next) {
-			e->selected = false;
-		}
+		lines.unselect_all();
 	} else {
 		Element *e = element_at(p_index);
 		if (e) {
-			e->selected = false;
+			lines.set_selected(e, false);
 		}
 	}
 	update();
@@ -763,11 +690,9 @@ void List::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) 
 	int fnt = font(FONT_LIST);
 	int baseline = p->get_font_ascent(fnt) + spacing / 2;
 	bool focused = has_focus();
-	int i = 0;
-	for (Element *e = first; e; e = e->next, i++) {
-		if (i < offset) {
-			continue;
-		}
+	// The first visible line is reached by index, and the rest follow it.
+	int i = offset < 0 ? 0 : offset;
+	for (Element *e = element_at(i); e; e = ListLines::next(e), i++) {
 		if (i - offset >= visible) {
 			break;
 		}

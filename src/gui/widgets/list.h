@@ -4,6 +4,7 @@
 
 #include "gui/base/object_watch.h"
 #include "gui/containers/box_container.h"
+#include "gui/widgets/list_lines.h"
 #include "gui/widgets/range_owner.h"
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
@@ -20,7 +21,7 @@ public:
 	~VBC() override;
 };
 
-// Lines are kept in a chain and scrolled by a range counted in lines, so a
+// Lines are kept in order and scrolled by a range counted in lines, so a
 // scroll bar or slider sharing that range follows the list. Removing lines
 // keeps the cursor on a remaining line (0 when none is left) and brings a view
 // scrolled past the end back with the lines. The type-ahead search does
@@ -30,12 +31,7 @@ public:
 // may delete the list: the code that emitted stops there.
 class List : public RangeOwner {
 public:
-	// One line, owned by its list.
-	struct Element {
-		String text;
-		bool selected = false;
-		Element *next = nullptr;
-	};
+	typedef ListLine Element;
 
 	enum {
 		ISEARCH_TIMEOUT_MS = 1500, // the typed search text is forgotten this long after the last matching key
@@ -44,8 +40,8 @@ public:
 private:
 	int cursor; // the keyboard cursor line of multi-selection mode
 	int offset; // the first visible line; mirrors the range's value
-	Element *first;
-	int count; // the chain's length, kept so that sizes need no walk
+	ListLines lines;
+	int count; // lines.size(), kept beside the geometry that reads it
 	bool multi_mode;
 	Point size; // as last given to resize
 	bool editable;

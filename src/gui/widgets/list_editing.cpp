@@ -113,7 +113,7 @@ void List::remove_isearch_timer() {
 }
 
 bool List::isearch(unsigned long p_unicode) {
-	if (p_unicode == 0 || !incremental_search || !first) {
+	if (p_unicode == 0 || !incremental_search || count == 0) {
 		// An empty list has nothing to jump to: the search text stays as it is.
 		return false;
 	}
@@ -124,8 +124,8 @@ bool List::isearch(unsigned long p_unicode) {
 	}
 	isearch_string += (String::CharType)p_unicode;
 	int i = 0;
-	Element *e = first;
-	for (; e; e = e->next, i++) {
+	Element *e = element_at(0);
+	for (; e; e = ListLines::next(e), i++) {
 		if (e->text.strip_edges().findn(isearch_string, 0) == 0) {
 			break;
 		}
