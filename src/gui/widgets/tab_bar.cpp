@@ -11,28 +11,23 @@
 namespace GUI {
 
 TabBar::TabBar() :
-		tabs(nullptr),
-		selected_tab(0) {
+		selected_tab(0),
+		measured_painter(nullptr),
+		measured_font(-1),
+		visible_title_width(0),
+		visible_count(0),
+		measured(false) {
 	set_focus_mode(FOCUS_ALL);
 }
 
 TabBar::~TabBar() {
-	while (tabs) {
-		Tab *t = tabs;
-		tabs = t->next;
-		memdelete(t);
-	}
 }
 
 TabBar::Tab *TabBar::tab_at(int p_index) const {
-	if (p_index < 0) {
+	if (p_index < 0 || (size_t)p_index >= tabs.size()) {
 		return nullptr;
 	}
-	Tab *t = tabs;
-	for (int i = 0; t && i < p_index; i++) {
-		t = t->next;
-	}
-	return t;
+	return const_cast<Tab *>(&tabs[(size_t)p_index]);
 }
 
 int TabBar::tab_width(Painter *p_painter, const Tab *p_tab, int p_index) {
@@ -50,8 +45,8 @@ int TabBar::walk_visible(Painter *p_painter, int p_start, F p_visit) {
 	int separator = constant(C_TABBAR_TAB_SEPARATOR);
 	int x = p_start;
 	bool first = true;
-	int i = 0;
-	for (Tab *t = tabs; t; t = t->next, i++) {
+	for (size_t i = 0; i < tabs.size(); i++) {
+		Tab *t = &tabs[i];
 		if (!t->visible) {
 			continue;
 		}
@@ -59,36 +54,31 @@ int TabBar::walk_visible(Painter *p_painter, int p_start, F p_visit) {
 			x += separator;
 		}
 		first = false;
-		int w = tab_width(p_painter, t, i);
-		p_visit(t, i, x, w);
+		int w = tab_width(p_painter, t, (int)i);
+		p_visit(t, (int)i, x, w);
 		x += w;
 	}
 	return x;
 }
 
 void TabBar::add_tab(const String &p_text, bool p_front) {
-	Tab *tab = memnew(Tab);
-	tab->text = p_text;
-	if (p_front || !tabs) {
-		tab->next = tabs;
-		tabs = tab;
+	Tab tab;
+	tab.text = p_text;
+	if (measured) {
+		visible_title_width += measured_painter->get_font_string_width(measured_font, p_text);
+		visible_count++;
+	}
+	if (p_front) {
+		tabs.push_front(tab);
 	} else {
-		Tab *last = tabs;
-		while (last->next) {
-			last = last->next;
-		}
-		last->next = tab;
+		tabs.push_back(tab);
 	}
 	check_minimum_size();
 	update();
 }
 
 int TabBar::get_tab_count() const {
-	int n = 0;
-	for (Tab *t = tabs; t; t = t->next) {
-		n++;
-	}
-	return n;
+	return (int)tabs.size();
 }
 
 int TabBar::get_selected_tab() const {
@@ -124,6 +114,11 @@ void TabBar::set_tab_visible(int p_tab, bool p_visible) {
 		TAB_REPORT("INVALID TAB");
 		return;
 	}
+	if (measured && t->visible != p_visible) {
+		long long w = measured_painter->get_font_string_width(measured_font, t->text);
+		visible_title_width += p_visible ? w : -w;
+		visible_count += p_visible ? 1 : -1;
+	}
 	t->visible = p_visible;
 	update();
 }
@@ -147,14 +142,53 @@ Point TabBar::get_minimum_size_internal() {
 		return Point();
 	}
 	Point m(end_boxes_width(painter), 0);
-	if (!tabs) {
+	if (tabs.empty()) {
 		return m;
 	}
-	int raised = painter->get_stylebox_min_size(stylebox(SB_TABBAR_RAISED), false).y;
-	int plain = painter->get_stylebox_min_size(stylebox(SB_TABBAR_TAB), false).y;
-	m.y = (raised > plain ? raised : plain) + painter->get_font_height(font(FONT_TABBAR));
-	m.x += walk_visible(painter, 0, [](Tab *, int, int, int) {});
+	Point raised = painter->get_stylebox_min_size(stylebox(SB_TABBAR_RAISED), false);
+	Point plain = painter->get_stylebox_min_size(stylebox(SB_TABBAR_TAB), false);
+	int f = font(FONT_TABBAR);
+	m.y = (raised.y > plain.y ? raised.y : plain.y) + painter->get_font_height(f);
+	measure_titles(painter, f);
+	// What a walk of the visible tabs adds up: each tab's box and title, the
+	// selected one in the raised box, and a separator between neighbours.
+	long long x = visible_title_width + (long long)visible_count * plain.x;
+	Tab *selected = tab_at(selected_tab);
+	if (selected && selected->visible) {
+		x += raised.x - plain.x;
+	}
+	if (visible_count > 1) {
+		x += (long long)(visible_count - 1) * constant(C_TABBAR_TAB_SEPARATOR);
+	}
+	m.x += (int)x;
 	return m;
+}
+
+void TabBar::measure_titles(Painter *p_painter, int p_font) {
+	if (measured && measured_painter == p_painter && measured_font == p_font) {
+		return;
+	}
+	visible_title_width = 0;
+	visible_count = 0;
+	for (const Tab &t : tabs) {
+		if (t.visible) {
+			visible_title_width += p_painter->get_font_string_width(p_font, t.text);
+			visible_count++;
+		}
+	}
+	measured_painter = p_painter;
+	measured_font = p_font;
+	measured = true;
+}
+
+void TabBar::skin_changed() {
+	Widget::skin_changed();
+	measured = false;
+}
+
+void TabBar::set_in_window() {
+	Widget::set_in_window();
+	measured = false;
 }
 
 void TabBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
@@ -200,10 +234,10 @@ void TabBar::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	if (!p_pressed || !painter) {
 		return;
 	}
-	int i = 0;
-	for (Tab *t = tabs; t; t = t->next, i++) {
-		if (t->visible && t->x <= p_pos.x && p_pos.x < t->x + tab_width(painter, t, i)) {
-			select_tab(i);
+	for (size_t i = 0; i < tabs.size(); i++) {
+		Tab *t = &tabs[i];
+		if (t->visible && t->x <= p_pos.x && p_pos.x < t->x + tab_width(painter, t, (int)i)) {
+			select_tab((int)i);
 			return;
 		}
 	}
@@ -220,9 +254,8 @@ bool TabBar::step_right() {
 		TAB_REPORT("INVALID TAB");
 		return true;
 	}
-	int i = from + 1;
-	for (Tab *t = tab_at(i); t; t = t->next, i++) {
-		if (t->visible) {
+	for (int i = from + 1; i < count; i++) {
+		if (tabs[(size_t)i].visible) {
 			select_tab(i);
 			break;
 		}
@@ -244,15 +277,12 @@ bool TabBar::step_left() {
 		TAB_REPORT("INVALID TAB");
 		from = count;
 	}
-	int found = -1;
-	int i = 0;
-	for (Tab *t = tabs; t && i < from; t = t->next, i++) {
-		if (t->visible) {
-			found = i;
+	// The nearest visible tab before the selected one.
+	for (int i = from - 1; i >= 0; i--) {
+		if (tabs[(size_t)i].visible) {
+			select_tab(i);
+			break;
 		}
-	}
-	if (found >= 0) {
-		select_tab(found);
 	}
 	return true;
 }

@@ -2,6 +2,8 @@
 #ifndef GUI_TAB_BAR_H
 #define GUI_TAB_BAR_H
 
+#include <deque>
+
 #include "gui/base/widget.h"
 
 namespace GUI {
@@ -9,13 +11,24 @@ namespace GUI {
 class TabBar : public Widget {
 	struct Tab {
 		String text;
-		Tab *next = nullptr;
 		int x = 0; // left edge as placed by the last drawing
 		bool visible = true;
 	};
 
-	Tab *tabs; // display order; owned
+	// Display order, reached by index; a tab added at either end costs the same at any count.
+	std::deque<Tab> tabs;
 	int selected_tab; // any integer; never checked against the count
+	// The titles' widths of the visible tabs, summed for the painter and font
+	// they were measured with, so that the bar's minimum size (asked at every
+	// add) needs no walk of the tabs. Measured again for another painter or
+	// font, after a skin change or in another window.
+	Painter *measured_painter;
+	int measured_font;
+	long long visible_title_width;
+	int visible_count;
+	bool measured;
+
+	void measure_titles(Painter *p_painter, int p_font);
 
 	// The tab at the index, or null.
 	Tab *tab_at(int p_index) const;
@@ -41,6 +54,8 @@ public:
 	bool key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_echo, int p_modifier_mask) override;
 	String get_type() override;
 	Point get_minimum_size_internal() override;
+	void skin_changed() override;
+	void set_in_window() override;
 	~TabBar() override;
 
 	// At the front when asked or when the bar is empty, else at the end; the selected index stays as it is.
