@@ -16,7 +16,9 @@ const unsigned long LAST_CHARACTER = 0x10FFFF;
 
 } // namespace
 
-LineEdit::LineEdit(String p_text, bool p_masked) {
+LineEdit::LineEdit(String p_text, bool p_masked) :
+		undo_cut_at(0),
+		undo_cut_length(0) {
 	state.masked = p_masked;
 	state.text = p_text;
 	selection_clear();
@@ -92,7 +94,12 @@ bool LineEdit::field_append(FieldState &r_field, const String &p_text) {
 		return false;
 	}
 	int at = r_field.cursor_pos < 0 ? 0 : (r_field.cursor_pos > text.length() ? text.length() : r_field.cursor_pos);
-	text = text.substr(0, at) + p_text + text.substr(at, text.length() - at);
+	if (at == text.length()) {
+		// In place: the block grows by doubling, so typing at the end costs no copy per key.
+		text += p_text;
+	} else {
+		text = text.substr(0, at) + p_text + text.substr(at, text.length() - at);
+	}
 	field_set_cursor_pos(r_field, at + p_text.length());
 	return true;
 }
@@ -156,7 +163,7 @@ void LineEdit::shift_selection_check_post(bool p_shift) {
 
 void LineEdit::selection_delete() {
 	if (selection.active) {
-		undo_text = state.text;
+		keep_undo(state.text);
 		int begin = selection.begin < 0 ? 0 : selection.begin;
 		int end = selection.end > state.text.length() ? state.text.length() : selection.end;
 		if (end > begin) {
@@ -194,7 +201,7 @@ void LineEdit::cut_text() {
 	if (!selection.active || state.masked || !Shell::get_singleton()) {
 		return;
 	}
-	undo_text = state.text;
+	keep_undo(state.text);
 	copy_text();
 	selection_delete();
 }
@@ -226,7 +233,7 @@ void LineEdit::paste_text() {
 void LineEdit::set_text(String p_text) {
 	state.cursor_pos = 0;
 	state.window_pos = 0;
-	undo_text = "";
+	keep_undo("");
 	state.text = "";
 	update();
 	append_at_cursor(p_text);
@@ -244,7 +251,7 @@ void LineEdit::clear() {
 }
 
 void LineEdit::clear_internal() {
-	undo_text = "";
+	keep_undo("");
 	field_clear(state);
 }
 
@@ -260,10 +267,31 @@ void LineEdit::set_window_pos(int p_pos) {
 	state.window_pos = p_pos < 0 ? 0 : p_pos;
 }
 
+void LineEdit::keep_undo(const String &p_text) {
+	undo_text = p_text;
+	undo_cut_length = 0;
+}
+
+void LineEdit::settle_undo() {
+	if (undo_cut_length > 0) {
+		int at = undo_cut_at;
+		int after = at + undo_cut_length;
+		undo_text = state.text.substr(0, at) + state.text.substr(after, state.text.length() - after);
+		undo_cut_length = 0;
+	}
+}
+
 void LineEdit::append_at_cursor(String p_text) {
-	String before = state.text;
+	int length = state.text.length();
+	int at = state.cursor_pos < 0 ? 0 : (state.cursor_pos > length ? length : state.cursor_pos);
 	if (field_append(state, p_text)) {
-		undo_text = before;
+		// The text before this insertion, whatever undo held before it.
+		undo_text = String();
+		undo_cut_at = at;
+		undo_cut_length = state.text.length() - length;
+		if (undo_cut_length <= 0) {
+			keep_undo(state.text);
+		}
 	}
 }
 
@@ -274,6 +302,7 @@ void LineEdit::delete_char() {
 	if (state.cursor_pos > state.text.length()) {
 		state.cursor_pos = state.text.length();
 	}
+	settle_undo();
 	state.text.erase(state.cursor_pos - 1, 1);
 	set_cursor_pos(state.cursor_pos - 1);
 	text_changed_signal.call(state.text);
@@ -353,7 +382,7 @@ bool LineEdit::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pre
 
 void LineEdit::key_backspace(unsigned long, bool) {
 	if (state.editable) {
-		undo_text = state.text;
+		keep_undo(state.text);
 		if (selection.active) {
 			selection_delete();
 		} else {
@@ -368,7 +397,7 @@ void LineEdit::key_return(unsigned long, bool) {
 
 void LineEdit::key_delete(unsigned long, bool) {
 	if (state.editable) {
-		undo_text = state.text;
+		keep_undo(state.text);
 		if (selection.active) {
 			selection_delete();
 		} else if (state.cursor_pos < state.text.length()) {
@@ -392,7 +421,7 @@ void LineEdit::key_copy(unsigned long, bool) {
 void LineEdit::key_kill_to_end(unsigned long, bool) {
 	if (state.editable) {
 		selection_clear();
-		undo_text = state.text;
+		keep_undo(state.text);
 		state.text = state.text.substr(0, state.cursor_pos);
 		text_changed_signal.call(state.text);
 	}
@@ -401,7 +430,7 @@ void LineEdit::key_kill_to_end(unsigned long, bool) {
 void LineEdit::key_kill_to_start(unsigned long, bool) {
 	if (state.editable) {
 		selection_clear();
-		undo_text = state.text;
+		keep_undo(state.text);
 		state.text = state.text.substr(state.cursor_pos, state.text.length() - state.cursor_pos);
 		set_cursor_pos(0);
 		text_changed_signal.call(state.text);
@@ -423,6 +452,7 @@ void LineEdit::key_cut(unsigned long, bool) {
 void LineEdit::key_undo(unsigned long, bool) {
 	if (state.editable) {
 		int was = state.cursor_pos;
+		settle_undo();
 		state.text = undo_text;
 		set_cursor_pos(was > state.text.length() ? state.text.length() : was);
 	}

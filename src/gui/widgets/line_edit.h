@@ -49,7 +49,16 @@ protected:
 
 private:
 	FieldState state;
+	// What undo brings back. After an insertion it is the text without the
+	// inserted characters: kept as their span (undo_cut_length > 0) and made
+	// only when asked for, so that typing does not copy the whole text per key.
 	String undo_text;
+	int undo_cut_at;
+	int undo_cut_length;
+
+	void keep_undo(const String &p_text);
+	// Makes undo_text the whole text undo restores; before any other change of the text.
+	void settle_undo();
 	Selection selection;
 
 	int char_width(const FieldState &p_field, int p_index);
