@@ -41,6 +41,8 @@ TextEdit::TextEdit() :
 		anchor_row(0),
 		max_chars(0),
 		readonly(false),
+		has_undo(false),
+		undo_pending(false),
 		setting_row(false),
 		wrap(false),
 		char_count(0),
@@ -67,13 +69,16 @@ void TextEdit::rows_set(int p_row, const String &p_text) {
 		return;
 	}
 	char_count += p_text.length() - rows[p_row].length();
+	String before = rows[p_row];
 	rows[p_row] = p_text;
+	note_change(RowChange::SET, p_row, before);
 	clamp_positions();
 }
 
 void TextEdit::rows_insert(int p_row, const String &p_text) {
 	int at = clamp_int(p_row, 0, (int)rows.size());
 	rows.insert(rows.begin() + at, p_text);
+	note_change(RowChange::INSERT, at, String());
 	char_count += p_text.length() + 1;
 	clamp_positions();
 }
@@ -84,20 +89,86 @@ void TextEdit::rows_erase(int p_row) {
 		return;
 	}
 	char_count -= rows[p_row].length() + 1;
+	String before = rows[p_row];
 	rows.erase(rows.begin() + p_row);
+	note_change(RowChange::ERASE, p_row, before);
 	clamp_positions();
 }
 
 void TextEdit::rows_replace(const std::vector<String> &p_rows) {
-	rows = p_rows;
+	if (undo_pending) {
+		RowChange change;
+		change.kind = RowChange::REPLACE;
+		change.row = 0;
+		change.all = rows;
+		rows = p_rows;
+		undo_changes.push_back(change);
+	} else {
+		rows = p_rows;
+	}
 	if (rows.empty()) {
 		rows.push_back(String());
 	}
+	bound_undo_changes();
 	char_count = (int)rows.size() - 1;
 	for (const String &r : rows) {
 		char_count += r.length();
 	}
 	clamp_positions();
+}
+
+void TextEdit::save_undo() {
+	has_undo = true;
+	undo_pending = true;
+	undo_changes.clear();
+	undo_rows.clear();
+}
+
+void TextEdit::note_change(RowChange::Kind p_kind, int p_row, const String &p_text) {
+	if (!undo_pending) {
+		return;
+	}
+	RowChange change;
+	change.kind = p_kind;
+	change.row = p_row;
+	change.text = p_text;
+	undo_changes.push_back(change);
+	bound_undo_changes();
+}
+
+void TextEdit::bound_undo_changes() {
+	// Changes without a save between them would pile up: past the rows' count
+	// the text before them is made once, which costs what they did.
+	if (undo_changes.size() > rows.size() + 16) {
+		settle_undo();
+	}
+}
+
+void TextEdit::settle_undo() {
+	if (!undo_pending) {
+		return;
+	}
+	std::vector<String> before = rows;
+	for (size_t i = undo_changes.size(); i-- > 0;) {
+		RowChange &c = undo_changes[i];
+		switch (c.kind) {
+			case RowChange::SET:
+				before[(size_t)c.row] = c.text;
+				break;
+			case RowChange::INSERT:
+				before.erase(before.begin() + c.row);
+				break;
+			case RowChange::ERASE:
+				before.insert(before.begin() + c.row, c.text);
+				break;
+			case RowChange::REPLACE:
+				before.swap(c.all);
+				break;
+		}
+	}
+	undo_rows.swap(before);
+	undo_changes.clear();
+	undo_pending = false;
 }
 
 void TextEdit::join_with_next(int p_row) {
@@ -383,7 +454,7 @@ void TextEdit::set_row(int p_row) {
 
 void TextEdit::append_at_cursor(String p_text, bool p_save_undo) {
 	if (p_save_undo) {
-		undo_rows = rows;
+		save_undo();
 	}
 	String text = cut_to_limit(p_text);
 	// Slices between line feeds; an empty text has none. Carriage returns vanish.
@@ -548,7 +619,7 @@ void TextEdit::selection_delete() {
 		selection_clear();
 		return;
 	}
-	undo_rows = rows;
+	save_undo();
 	const Selection s = selection;
 	// The ends may lie past the text, which shrank under a kept selection:
 	// rows past the last are skipped and columns past a row's end take nothing.
@@ -623,9 +694,10 @@ void TextEdit::paste_text() {
 
 void TextEdit::undo() {
 	// Before any copy was taken there is nothing to go back to.
-	if (undo_rows.empty()) {
+	if (!has_undo) {
 		return;
 	}
+	settle_undo();
 	int row = cursor_row, col = cursor_col;
 	rows_replace(undo_rows);
 	set_row(row);
@@ -734,7 +806,7 @@ void TextEdit::key_paste(unsigned long, bool) {
 void TextEdit::key_kill(unsigned long p_key, bool) {
 	if (!readonly) {
 		selection_clear();
-		undo_rows = rows;
+		save_undo();
 		const String row = rows[cursor_row];
 		int c = cursor_col;
 		if (p_key == (KEY_MASK_CTRL | KEY_k)) {

@@ -36,7 +36,31 @@ private:
 	bool readonly;
 	Point size;
 	std::vector<String> rows; // never empty
-	std::vector<String> undo_rows;
+	// What undo brings back: the rows as they were at the last save. Kept as
+	// the changes made since, each with what it replaced, and made only when
+	// undo asks (or the changes outgrow the rows), so that a save, taken at
+	// every append, costs nothing per row.
+	struct RowChange {
+		enum Kind {
+			SET,
+			INSERT,
+			ERASE,
+			REPLACE,
+		};
+		Kind kind;
+		int row;
+		String text; // SET and ERASE: the row's text before
+		std::vector<String> all; // REPLACE: every row before
+	};
+	std::vector<RowChange> undo_changes;
+	std::vector<String> undo_rows; // what undo restores once the changes are settled
+	bool has_undo; // a save was taken
+	bool undo_pending; // undo_rows is still to be made from rows and undo_changes
+	void save_undo();
+	// After a change of rows: what it replaced, for undo.
+	void note_change(RowChange::Kind p_kind, int p_row, const String &p_text);
+	void bound_undo_changes();
+	void settle_undo();
 	bool setting_row;
 	bool wrap;
 	int char_count; // kept with every change of rows
