@@ -21,7 +21,8 @@ void ButtonGroup::ButtonList::button_deleted() {
 }
 
 ButtonGroup::ButtonGroup() :
-		list(nullptr) {
+		list(nullptr),
+		tail(nullptr) {
 }
 
 ButtonGroup::~ButtonGroup() {
@@ -54,12 +55,9 @@ void ButtonGroup::add_button(BaseButton *p_button) {
 	if (first) {
 		list = record;
 	} else {
-		ButtonList *last = list;
-		while (last->next) {
-			last = last->next;
-		}
-		last->next = record;
+		tail->next = record;
 	}
+	tail = record;
 	p_button->pressed_signal.connect(Method(record, &ButtonList::activated));
 	p_button->deleted_signal.connect(Method(record, &ButtonList::button_deleted));
 	record->activated_signal.connect(Method1<ButtonList *>(this, &ButtonGroup::activated));
@@ -85,18 +83,21 @@ void ButtonGroup::remove(BaseButton *p_button) {
 		return;
 	}
 	ButtonList **link = &list;
+	tail = nullptr;
 	while (*link) {
 		ButtonList *r = *link;
 		if (r->button == p_button) {
 			*link = r->next;
 			destroy_record(r);
 		} else {
+			tail = r;
 			link = &r->next;
 		}
 	}
 }
 
 void ButtonGroup::clear() {
+	tail = nullptr;
 	while (list) {
 		ButtonList *r = list;
 		list = r->next;

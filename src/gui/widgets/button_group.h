@@ -26,6 +26,7 @@ public:
 
 private:
 	ButtonList *list; // in the order the buttons were added; owned
+	ButtonList *tail; // the last record, so that adding does not walk the list
 
 	// A record that goes while a handler scope lives (a member's override or
 	// a slot may clear the group under apply) leaves the list and every
