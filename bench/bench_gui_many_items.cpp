@@ -1,4 +1,4 @@
-// Widgets holding many things, each at N and 4N: a popup menu looked up by id, an option box filled and selected, a list filled, read, selected, sorted, searched and emptied from the middle, a combo box filled, a tab bar filled at both ends, and a field typed into one character at a time.
+// Widgets holding many things, each at N and 4N: a popup menu looked up by id, an option box filled and selected, a list filled, read, selected, sorted, searched and emptied from the middle, a combo box filled, a tab bar filled at both ends, a field typed into one character at a time, a multi-line editor filled a line at a time, and a radio group of many buttons.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -6,6 +6,8 @@
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "gui/widget_test_fixture.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/button_group.h"
 #include "gui/widgets/combo_box.h"
 #include "gui/widgets/line_edit.h"
 #include "gui/widgets/list.h"
@@ -13,6 +15,7 @@
 #include "gui/widgets/option_box.h"
 #include "gui/widgets/popup_menu.h"
 #include "gui/widgets/tab_bar.h"
+#include "gui/widgets/text_edit.h"
 #include "os/memory.h"
 #include "support/bench_main.h"
 #include "support/bench_ratio.h"
@@ -344,6 +347,57 @@ void BM_LineEditAppend(benchmark::State &state) {
 }
 BENCHMARK(BM_LineEditAppend)->Args({ 20000, 70 })->Args({ 80000, 70 })->Unit(benchmark::kMillisecond);
 
+// Multi-line editors filled a line at a time through append_at_cursor, each append keeping the undo copy.
+void BM_TextEditAppendLines(benchmark::State &state) {
+	const int lines = (int)state.range(0);
+	const int rounds = (int)state.range(1);
+	ItemsGui g;
+	String line("a line of the log\n");
+	for (auto _ : state) {
+		for (int r = 0; r < rounds; r++) {
+			GUI::TextEdit *edit = memnew(GUI::TextEdit);
+			g.root->add(edit);
+			for (int i = 0; i < lines; i++) {
+				edit->append_at_cursor(line);
+			}
+			benchmark::DoNotOptimize(edit->get_row_count());
+			state.PauseTiming();
+			memdelete(edit);
+			state.ResumeTiming();
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * lines * rounds);
+}
+BENCHMARK(BM_TextEditAppendLines)->Args({ 5000, 8 })->Args({ 20000, 8 })->Unit(benchmark::kMillisecond);
+
+// Radio groups of many buttons, each button added to the group as it is made.
+void BM_ButtonGroupAdd(benchmark::State &state) {
+	const int buttons = (int)state.range(0);
+	const int rounds = (int)state.range(1);
+	ItemsGui g;
+	for (auto _ : state) {
+		for (int r = 0; r < rounds; r++) {
+			state.PauseTiming();
+			GUI::VBoxContainer *box = memnew(GUI::VBoxContainer);
+			g.root->add(box);
+			state.ResumeTiming();
+			GUI::ButtonGroup *group = memnew(GUI::ButtonGroup);
+			for (int i = 0; i < buttons; i++) {
+				GUI::Button *b = memnew(GUI::Button(item_text(i)));
+				box->add_new_frame(b, 0);
+				group->add_button(b);
+			}
+			benchmark::DoNotOptimize(group->get_current());
+			state.PauseTiming();
+			memdelete(group);
+			memdelete(box);
+			state.ResumeTiming();
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * buttons * rounds);
+}
+BENCHMARK(BM_ButtonGroupAdd)->Args({ 5000, 4 })->Args({ 20000, 4 })->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -374,6 +428,8 @@ int main(int argc, char **argv) {
 			{ "combo box, fill, 10000 -> 40000", "BM_ComboBoxFill/10000/8", "BM_ComboBoxFill/40000/8" },
 			{ "tab bar, add_tab, 16000 -> 64000", "BM_TabBarAddTab/16000/5", "BM_TabBarAddTab/64000/5" },
 			{ "line edit, append, 20000 -> 80000", "BM_LineEditAppend/20000/70", "BM_LineEditAppend/80000/70" },
+			{ "button group, add_button, 5000 -> 20000", "BM_ButtonGroupAdd/5000/4", "BM_ButtonGroupAdd/20000/4" },
+			{ "text edit, append a line, 5000 -> 20000", "BM_TextEditAppendLines/5000/8", "BM_TextEditAppendLines/20000/8" },
 		};
 		for (const Pair &p : pairs) {
 			p_checks.growth(p.label, p.small, p.large, 4.0, 1.25);

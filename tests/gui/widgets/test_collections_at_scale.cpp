@@ -1,4 +1,4 @@
-// Widget collections driven by long random runs and checked at every step against plain models that walk as the widgets once did: list lines, popup menu ids, an option box's waiting entries, tab bar sizes and a line editor's undo.
+// Widget collections driven by long random runs and checked at every step against plain models that walk as the widgets once did: list lines, popup menu ids, an option box's waiting entries, tab bar sizes and the editors' undo.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,6 +14,8 @@
 #include "gui/widgets/option_box.h"
 #include "gui/widgets/popup_menu.h"
 #include "gui/widgets/tab_bar.h"
+#include "gui/widgets/text_edit.h"
+#include "os/keyboard.h"
 #include "os/memory.h"
 
 using namespace widget_test;
@@ -595,6 +597,61 @@ TEST(LineEditAtScale, AThousandCharactersTypedOneByOneUndoToTheTextBeforeTheLast
 	play(*f.edit, "C-z");
 	EXPECT_EQ(str(f.edit->get_text()), want.substr(0, 999));
 	EXPECT_EQ(f.edit->get_cursor_pos(), 999);
+}
+
+// ---- multi-line editors ----
+
+// Undo brings back the text as it was at the last change that kept a copy
+// (an append that saves, set_text after it empties the editor), whatever
+// appends without a copy, line breaks, erasures and wrapping came after it.
+TEST(TextEditAtScale, UndoGivesTheTextOfTheLastSaveAfterAnyRunOfChanges) {
+	std::mt19937 rng(17);
+	for (int round = 0; round < 40; round++) {
+		Gui g(300, 200);
+		GUI::TextEdit *edit = memnew(GUI::TextEdit);
+		g.root->add(edit);
+		g.layout();
+		edit->set_wrap(round % 2 == 1);
+		bool saved = false;
+		std::string at_save = str(edit->get_text());
+		int steps = 1 + (int)(rng() % 400);
+		for (int step = 0; step < steps; step++) {
+			int op = (int)(rng() % 10);
+			if (op <= 4) {
+				std::string piece(1 + rng() % 4, (char)('a' + rng() % 26));
+				if (rng() % 4 == 0) {
+					piece += rng() % 2 ? "\n" : " ";
+				}
+				// Some rounds save seldom, so that many changes follow one copy.
+				bool save = rng() % (round % 3 == 0 ? 60 : 5) == 0;
+				if (save) {
+					at_save = str(edit->get_text());
+					saved = true;
+				}
+				edit->append_at_cursor(piece.c_str(), save);
+			} else if (op == 5) {
+				edit->set_row((int)(rng() % (unsigned)edit->get_row_count()));
+				edit->set_col((int)(rng() % 8));
+			} else if (op == 6) {
+				edit->backspace_at_cursor();
+			} else if (op == 7) {
+				edit->delete_at_cursor();
+			} else if (op == 8) {
+				edit->newline_at_cursor();
+			} else if (rng() % 20 == 0) {
+				// Emptied first, then the text appended with a copy of the empty text.
+				edit->set_text("fresh\ntext");
+				at_save = "\n";
+				saved = true;
+			}
+		}
+		std::string before_undo = str(edit->get_text());
+		edit->key(0, KEY_z, true, false, KEY_MASK_CTRL);
+		ASSERT_EQ(str(edit->get_text()), saved ? at_save : before_undo) << "round " << round << ", " << steps << " steps";
+		edit->key(0, KEY_z, true, false, KEY_MASK_CTRL);
+		ASSERT_EQ(str(edit->get_text()), saved ? at_save : before_undo) << "round " << round << ", undo twice";
+		memdelete(edit);
+	}
 }
 
 } // namespace
