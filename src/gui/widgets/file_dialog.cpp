@@ -371,10 +371,8 @@ void FileDialog::update_file_list() {
 		collect_entries(entries);
 	}
 	std::sort(entries.begin(), entries.end(), listed_before);
-	// Given last first at the front, each insertion is one step: the list
-	// walks its chain to reach any other place.
-	for (size_t i = entries.size(); i-- > 0;) {
-		file_list->add_string(entries[i], 0);
+	for (const String &entry : entries) {
+		file_list->add_string(entry, -1);
 	}
 	path_edit->set_text(dir);
 	// Moving the cursor runs the file_selected hook, which may list again: the
