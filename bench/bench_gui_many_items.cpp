@@ -73,7 +73,7 @@ void BM_PopUpMenuLookups(benchmark::State &state) {
 	}
 	state.SetItemsProcessed(state.iterations() * entries * rounds);
 }
-BENCHMARK(BM_PopUpMenuLookups)->Args({ 250, 1 })->Args({ 1000, 1 })->Args({ 5000, 30 })->Args({ 20000, 30 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PopUpMenuLookups)->Args({ 250, 1 })->Args({ 1000, 1 })->Args({ 5000, 200 })->Args({ 20000, 200 })->Unit(benchmark::kMillisecond);
 
 // Option boxes in a window filled, then each choice selected from the first
 // added on (the popup lists the newest entry first).
@@ -415,7 +415,7 @@ int main(int argc, char **argv) {
 		};
 		const Pair pairs[] = {
 			{ "popup menu, every lookup of every id, 250 -> 1000", "BM_PopUpMenuLookups/250/1", "BM_PopUpMenuLookups/1000/1" },
-			{ "popup menu, every lookup of every id, 5000 -> 20000", "BM_PopUpMenuLookups/5000/30", "BM_PopUpMenuLookups/20000/30" },
+			{ "popup menu, every lookup of every id, 5000 -> 20000", "BM_PopUpMenuLookups/5000/200", "BM_PopUpMenuLookups/20000/200" },
 			{ "option box, fill and select, 250 -> 1000", "BM_OptionBoxFillSelect/250/1", "BM_OptionBoxFillSelect/1000/1" },
 			{ "option box, fill and select, 5000 -> 20000", "BM_OptionBoxFillSelect/5000/6", "BM_OptionBoxFillSelect/20000/6" },
 			{ "option box without a window, select, 5000 -> 20000", "BM_OptionBoxWaitingSelect/5000/15", "BM_OptionBoxWaitingSelect/20000/15" },

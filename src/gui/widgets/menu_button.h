@@ -4,20 +4,58 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "gui/widgets/button.h"
 
 namespace GUI {
 
-class PopUpMenu;
+class MenuButton;
+
+// A popup menu's table of its entries by id: the newest live entry of each
+// id, each linked to the next older one of its id. The entries it lists hold
+// it, and so does the menu while it uses it; the last holder frees it, so
+// that a clear or the menu's end lets go of every entry without visiting it.
+class MenuEntryIndex {
+	// Open addressing with linear probing: one block, freed at once with the table.
+	struct Slot {
+		int id = 0;
+		MenuButton *newest = nullptr; // null: an empty slot
+	};
+	std::vector<Slot> slots; // a power of two long, at most half full
+	size_t used = 0;
+	uint64_t added = 0;
+	int holders = 1;
+	bool in_use = true;
+
+	static size_t home(int p_id, size_t p_mask);
+	// The slot holding the id, or the empty slot where it would go.
+	size_t slot_of(int p_id) const;
+	void set_newest(int p_id, MenuButton *p_entry);
+	void erase_id(int p_id);
+	// Into the chain of its id, by adding order.
+	void link(MenuButton *p_entry);
+	void unlink(MenuButton *p_entry);
+	static void release(MenuEntryIndex *p_index);
+	friend class MenuButton;
+
+public:
+	// The entry becomes the newest of its id.
+	void add(MenuButton *p_entry);
+	// The newest live entry with the id, or null.
+	MenuButton *find(int p_id) const;
+	// The menu lets go of the table; the entries still listed keep it until they go.
+	void drop();
+};
 
 class MenuButton : public Button {
 	bool checkable;
 	int id;
 	void *userdata; // the owner's; never read through or freed here
-	// The menu whose index of ids lists this entry, the entry's place in its
-	// adding order, and its neighbours among that menu's entries of its id.
-	friend class PopUpMenu;
-	PopUpMenu *indexed_by;
+	// The table of ids that lists this entry, the entry's place in its
+	// adding order, and its neighbours among that table's entries of its id.
+	friend class MenuEntryIndex;
+	MenuEntryIndex *listed_in;
 	uint64_t index_order;
 	MenuButton *older_of_id;
 	MenuButton *newer_of_id;

@@ -29,8 +29,9 @@ PopUpMenu::PopUpMenu(Window *p_parent) :
 		root_vb(nullptr),
 		next_id(0),
 		generation(0),
-		entries_added(0),
+		entry_index(nullptr),
 		frames_added(0) {
+	entry_index = memnew(MenuEntryIndex);
 	root_vb = memnew(VBoxContainer);
 	set_root_frame(root_vb);
 	item_vb = memnew(EntryBox);
@@ -42,62 +43,9 @@ PopUpMenu::PopUpMenu(Window *p_parent) :
 PopUpMenu::~PopUpMenu() {
 	// A slot of a signal emitted here may delete the menu.
 	ObjectWatch::object_destroyed(this);
-	// The entries go with the window part, after the index.
-	forget_entries();
-}
-
-void PopUpMenu::index_entry(MenuButton *p_entry) {
-	p_entry->indexed_by = this;
-	MenuButton *&newest = newest_by_id[p_entry->id];
-	// A new entry goes in front; one renumbered takes its place by adding order.
-	MenuButton *newer = nullptr;
-	MenuButton *older = newest;
-	while (older && older->index_order > p_entry->index_order) {
-		newer = older;
-		older = older->older_of_id;
-	}
-	p_entry->older_of_id = older;
-	p_entry->newer_of_id = newer;
-	if (older) {
-		older->newer_of_id = p_entry;
-	}
-	if (newer) {
-		newer->older_of_id = p_entry;
-	} else {
-		newest = p_entry;
-	}
-}
-
-void PopUpMenu::forget_entry(MenuButton *p_entry) {
-	MenuButton *older = p_entry->older_of_id;
-	MenuButton *newer = p_entry->newer_of_id;
-	if (older) {
-		older->newer_of_id = newer;
-	}
-	if (newer) {
-		newer->older_of_id = older;
-	} else if (older) {
-		newest_by_id[p_entry->id] = older;
-	} else {
-		newest_by_id.erase(p_entry->id);
-	}
-	p_entry->older_of_id = nullptr;
-	p_entry->newer_of_id = nullptr;
-	p_entry->indexed_by = nullptr;
-}
-
-void PopUpMenu::forget_entries() {
-	for (auto &e : newest_by_id) {
-		MenuButton *entry = e.second;
-		while (entry) {
-			MenuButton *older = entry->older_of_id;
-			entry->older_of_id = nullptr;
-			entry->newer_of_id = nullptr;
-			entry->indexed_by = nullptr;
-			entry = older;
-		}
-	}
-	newest_by_id.clear();
+	// The entries go with the window part, after the menu: they keep the table until then.
+	entry_index->drop();
+	entry_index = nullptr;
 }
 
 void PopUpMenu::add_to_box(Frame *p_frame) {
@@ -130,9 +78,8 @@ void PopUpMenu::add_entry(MenuButton *p_entry, bool p_has_id, int p_id) {
 		p_entry->set_id(next_id);
 		next_id = (int)((unsigned int)next_id + 1u);
 	}
-	// The box lists the newest entry first: the highest order answers a lookup.
-	p_entry->index_order = entries_added++;
-	index_entry(p_entry);
+	// The box lists the newest entry first: the newest of an id answers a lookup.
+	entry_index->add(p_entry);
 	item_vb->adjust_minimum_size();
 	if (p_entry->is_checkable()) {
 		p_entry->menu_toggled_signal.connect(Method2<MenuButton *, bool>(this, &PopUpMenu::menu_button_toggled));
@@ -241,7 +188,8 @@ void PopUpMenu::clear() {
 	// An entry whose activation is running goes with the box: the button and
 	// its signals already survive their own deletion mid-emission.
 	generation++;
-	forget_entries();
+	entry_index->drop();
+	entry_index = memnew(MenuEntryIndex);
 	memdelete(item_vb);
 	frames_added = 0;
 	item_vb = memnew(EntryBox);
@@ -254,8 +202,7 @@ MenuButton *PopUpMenu::find_entry(int p_id) {
 	if (static_cast<EntryBox *>(item_vb)->linked != frames_added) {
 		return find_entry_walking(p_id);
 	}
-	auto found = newest_by_id.find(p_id);
-	return found == newest_by_id.end() ? nullptr : found->second;
+	return entry_index->find(p_id);
 }
 
 MenuButton *PopUpMenu::find_entry_walking(int p_id) {

@@ -4,32 +4,29 @@
 
 #include <stdint.h>
 
-#include <unordered_map>
-
 #include "gui/base/window.h"
 
 namespace GUI {
 
 class MenuButton;
+class MenuEntryIndex;
 class VBoxContainer;
 
 // In the script forms of add_item that begin with an icon, the icon is only a
 // Lua number, so an entry written in digits ("5") stays a text.
 class PopUpMenu : public Window {
 	class EntryBox;
-	friend class MenuButton;
 
 	VBoxContainer *item_vb; // entries and separators, in adding order
 	VBoxContainer *root_vb; // the window's root frame
 	int next_id;
 	// Raised by every clear: an entry's activation that outlives a rebuild reads nothing from the old entry again.
 	unsigned int generation;
-	// The newest live entry of each id, each one linked to the next older one
-	// with its id, so that a lookup finds the entry without walking the box. It
-	// answers as the walk would while the box holds only what the menu put
-	// there: a frame a script adds to the box itself sends lookups back to the walk.
-	std::unordered_map<int, MenuButton *> newest_by_id;
-	uint64_t entries_added; // the adding order of the next entry
+	// The entries of the current box by id, so that a lookup finds the entry
+	// without walking the box. It answers as the walk would while the box
+	// holds only what the menu put there: a frame a script adds to the box
+	// itself sends lookups back to the walk.
+	MenuEntryIndex *entry_index;
 	uint64_t frames_added; // entries and separators put in the current box
 
 	void add_entry(MenuButton *p_entry, bool p_has_id, int p_id);
@@ -37,10 +34,6 @@ class PopUpMenu : public Window {
 	void add_to_box(Frame *p_frame);
 	MenuButton *find_entry(int p_id);
 	MenuButton *find_entry_walking(int p_id);
-	void index_entry(MenuButton *p_entry);
-	void forget_entry(MenuButton *p_entry);
-	// Every entry leaves the index (before the box and its entries go).
-	void forget_entries();
 	void apply_background();
 	// False when a handler deleted the menu.
 	bool run_pre_show();
