@@ -23,8 +23,7 @@
 namespace {
 
 // Every benchmark takes (N, rounds): its scenario runs that many times per
-// iteration, so that the run at the smaller N takes 50 ms or more. Making and
-// deleting the widgets around a scenario is not timed unless it says so.
+// iteration, so that the run at the smaller N takes 50 ms or more.
 
 // Over the widget tests' painter and skin, so that every entry measures its text.
 struct ItemsGui : widget_test::Gui {
@@ -46,86 +45,30 @@ String scattered_text(int p_index, int p_count) {
 	return String(p_index % 2 ? "Row " : "row ") + String::num((int)k);
 }
 
-// A menu filled with explicit ids (timed), then every lookup of every id, rounds times.
-void BM_PopUpMenuLookups(benchmark::State &state) {
-	const int entries = (int)state.range(0);
-	const int rounds = (int)state.range(1);
-	ItemsGui g;
-	for (auto _ : state) {
-		GUI::PopUpMenu *menu = memnew(GUI::PopUpMenu(&g.window));
-		for (int i = 0; i < entries; i++) {
-			menu->add_item(item_text(i), i);
-		}
-		long long found = 0;
-		for (int r = 0; r < rounds; r++) {
-			for (int i = 0; i < entries; i++) {
-				found += menu->has_ID(i) ? 1 : 0;
-				found += menu->get_item_text(i).length();
-				found += menu->is_item_checked(i) ? 1 : 0;
-				found += menu->get_item_icon(i);
-				found += menu->get_item_userdata(i) ? 1 : 0;
-			}
-		}
-		benchmark::DoNotOptimize(found);
-		state.PauseTiming();
-		memdelete(menu);
-		state.ResumeTiming();
-	}
-	state.SetItemsProcessed(state.iterations() * entries * rounds);
-}
-BENCHMARK(BM_PopUpMenuLookups)->Args({ 250, 1 })->Args({ 1000, 1 })->Args({ 5000, 200 })->Args({ 20000, 200 })->Unit(benchmark::kMillisecond);
-
-// Option boxes in a window filled, then each choice selected from the first
-// added on (the popup lists the newest entry first).
-void BM_OptionBoxFillSelect(benchmark::State &state) {
-	const int choices = (int)state.range(0);
-	const int rounds = (int)state.range(1);
-	ItemsGui g;
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			state.PauseTiming();
-			GUI::OptionBox *box = memnew(GUI::OptionBox("choose"));
-			g.root->add(box);
-			state.ResumeTiming();
-			for (int i = 0; i < choices; i++) {
-				box->add_item(item_text(i), i);
-			}
-			for (int i = 0; i < choices; i++) {
-				box->select(i);
-			}
-			benchmark::DoNotOptimize(box->get_selected());
-			state.PauseTiming();
-			memdelete(box);
-			state.ResumeTiming();
-		}
-	}
-	state.SetItemsProcessed(state.iterations() * choices * rounds);
-}
-BENCHMARK(BM_OptionBoxFillSelect)->Args({ 250, 1 })->Args({ 1000, 1 })->Args({ 5000, 6 })->Args({ 20000, 6 })->Unit(benchmark::kMillisecond);
-
-// Option boxes before they have a window: their entries wait in the box's own
-// list, which select and get_text search.
-void BM_OptionBoxWaitingSelect(benchmark::State &state) {
-	const int choices = (int)state.range(0);
+// Runs a scenario rounds times per iteration: p_make makes the widget for N
+// things (timed only with p_time_making), p_work works on it, and the widget
+// is deleted untimed.
+template <class Make, class Work>
+void run_rounds(benchmark::State &state, bool p_time_making, Make p_make, Work p_work) {
+	const int n = (int)state.range(0);
 	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
 		for (int r = 0; r < rounds; r++) {
-			GUI::OptionBox *box = memnew(GUI::OptionBox("choose"));
-			long long length = 0;
-			for (int i = 0; i < choices; i++) {
-				box->add_item(item_text(i), i);
-				box->select(i);
-				length += box->get_text(i).length();
+			if (!p_time_making) {
+				state.PauseTiming();
 			}
-			benchmark::DoNotOptimize(length);
+			auto *widget = p_make(n);
+			if (!p_time_making) {
+				state.ResumeTiming();
+			}
+			benchmark::DoNotOptimize(p_work(widget, n));
 			state.PauseTiming();
-			memdelete(box);
+			memdelete(widget);
 			state.ResumeTiming();
 		}
 	}
-	state.SetItemsProcessed(state.iterations() * choices * rounds);
+	state.SetItemsProcessed(state.iterations() * n * rounds);
 }
-BENCHMARK(BM_OptionBoxWaitingSelect)->Args({ 5000, 15 })->Args({ 20000, 15 })->Unit(benchmark::kMillisecond);
 
 GUI::List *filled_list(ItemsGui &r_gui, int p_lines) {
 	GUI::List *list = memnew(GUI::List);
@@ -136,265 +79,216 @@ GUI::List *filled_list(ItemsGui &r_gui, int p_lines) {
 	return list;
 }
 
+// A menu filled with explicit ids (timed), then every lookup of every id, LOOKUP_ROUNDS times.
+void BM_PopUpMenuLookups(benchmark::State &state) {
+	const int LOOKUP_ROUNDS = 200;
+	ItemsGui g;
+	run_rounds(state, true, [&](int p_n) {
+		GUI::PopUpMenu *menu = memnew(GUI::PopUpMenu(&g.window));
+		for (int i = 0; i < p_n; i++) {
+			menu->add_item(item_text(i), i);
+		}
+		return menu; }, [&](GUI::PopUpMenu *p_menu, int p_n) {
+		long long found = 0;
+		for (int r = 0; r < LOOKUP_ROUNDS; r++) {
+			for (int i = 0; i < p_n; i++) {
+				found += p_menu->has_ID(i) ? 1 : 0;
+				found += p_menu->get_item_text(i).length();
+				found += p_menu->is_item_checked(i) ? 1 : 0;
+				found += p_menu->get_item_icon(i);
+				found += p_menu->get_item_userdata(i) ? 1 : 0;
+			}
+		}
+		return found; });
+}
+BENCHMARK(BM_PopUpMenuLookups)->Args({ 250, 1 })->Args({ 1000, 1 })->Args({ 5000, 1 })->Args({ 20000, 1 })->Unit(benchmark::kMillisecond);
+
+// Option boxes in a window filled, then each choice selected from the first
+// added on (the popup lists the newest entry first).
+void BM_OptionBoxFillSelect(benchmark::State &state) {
+	ItemsGui g;
+	run_rounds(state, false, [&](int) {
+		GUI::OptionBox *box = memnew(GUI::OptionBox("choose"));
+		g.root->add(box);
+		return box; }, [](GUI::OptionBox *p_box, int p_n) {
+		for (int i = 0; i < p_n; i++) {
+			p_box->add_item(item_text(i), i);
+		}
+		for (int i = 0; i < p_n; i++) {
+			p_box->select(i);
+		}
+		return p_box->get_selected(); });
+}
+BENCHMARK(BM_OptionBoxFillSelect)->Args({ 250, 1 })->Args({ 1000, 1 })->Args({ 5000, 6 })->Args({ 20000, 6 })->Unit(benchmark::kMillisecond);
+
+// Option boxes before they have a window: their entries wait in the box's own
+// list, which select and get_text search.
+void BM_OptionBoxWaitingSelect(benchmark::State &state) {
+	run_rounds(state, true, [](int) { return memnew(GUI::OptionBox("choose")); }, [](GUI::OptionBox *p_box, int p_n) {
+		long long length = 0;
+		for (int i = 0; i < p_n; i++) {
+			p_box->add_item(item_text(i), i);
+			p_box->select(i);
+			length += p_box->get_text(i).length();
+		}
+		return length; });
+}
+BENCHMARK(BM_OptionBoxWaitingSelect)->Args({ 5000, 15 })->Args({ 20000, 15 })->Unit(benchmark::kMillisecond);
+
 // Lines appended to lists in a window (timed from the making of each list).
 void BM_ListFill(benchmark::State &state) {
-	const int lines = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			GUI::List *list = filled_list(g, lines);
-			benchmark::DoNotOptimize(list->get_size());
-			state.PauseTiming();
-			memdelete(list);
-			state.ResumeTiming();
-		}
-	}
-	state.SetItemsProcessed(state.iterations() * lines * rounds);
+	run_rounds(state, true, [&](int p_n) { return filled_list(g, p_n); }, [](GUI::List *p_list, int) { return p_list->get_size(); });
 }
 BENCHMARK(BM_ListFill)->Args({ 10000, 10 })->Args({ 40000, 10 })->Unit(benchmark::kMillisecond);
 
-// Every line of a filled multi-selection list read, selected, tested and renamed, rounds times.
+// Every line of a filled multi-selection list read, selected, tested and renamed.
 void BM_ListReadSelect(benchmark::State &state) {
-	const int lines = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		state.PauseTiming();
-		GUI::List *list = filled_list(g, lines);
+	run_rounds(state, false, [&](int p_n) {
+		GUI::List *list = filled_list(g, p_n);
 		list->set_multi_mode(true);
-		state.ResumeTiming();
+		return list; }, [](GUI::List *p_list, int p_n) {
 		long long seen = 0;
-		for (int r = 0; r < rounds; r++) {
-			for (int i = 0; i < lines; i++) {
-				seen += list->get_string(i).length();
-				list->select(i);
-				seen += list->is_selected(i) ? 1 : 0;
-				list->set_string(item_text(lines - i + r), i);
-			}
-			seen += list->get_selected(lines / 2);
-			list->unselect(-1);
+		for (int i = 0; i < p_n; i++) {
+			seen += p_list->get_string(i).length();
+			p_list->select(i);
+			seen += p_list->is_selected(i) ? 1 : 0;
+			p_list->set_string(item_text(p_n - i), i);
 		}
-		benchmark::DoNotOptimize(seen);
-		state.PauseTiming();
-		memdelete(list);
-		state.ResumeTiming();
-	}
-	state.SetItemsProcessed(state.iterations() * lines * rounds);
+		return seen + p_list->get_selected(p_n / 2); });
 }
 BENCHMARK(BM_ListReadSelect)->Args({ 10000, 8 })->Args({ 40000, 8 })->Unit(benchmark::kMillisecond);
 
-// Single selection moved over every line, rounds times: each select drops the one before.
+// Single selection moved over every line: each select drops the one before.
 void BM_ListSelectSingle(benchmark::State &state) {
-	const int lines = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		state.PauseTiming();
-		GUI::List *list = filled_list(g, lines);
-		state.ResumeTiming();
+	run_rounds(state, false, [&](int p_n) { return filled_list(g, p_n); }, [](GUI::List *p_list, int p_n) {
 		long long seen = 0;
-		for (int r = 0; r < rounds; r++) {
-			for (int i = 0; i < lines; i++) {
-				list->select(i);
-				seen += list->get_selected(0);
-			}
+		for (int i = 0; i < p_n; i++) {
+			p_list->select(i);
+			seen += p_list->get_selected(0);
 		}
-		benchmark::DoNotOptimize(seen);
-		state.PauseTiming();
-		memdelete(list);
-		state.ResumeTiming();
-	}
-	state.SetItemsProcessed(state.iterations() * lines * rounds);
+		return seen; });
 }
 BENCHMARK(BM_ListSelectSingle)->Args({ 10000, 25 })->Args({ 40000, 25 })->Unit(benchmark::kMillisecond);
 
 // Lists filled by sorted inserts of scattered texts.
 void BM_ListSorted(benchmark::State &state) {
-	const int lines = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			GUI::List *list = memnew(GUI::List);
-			g.root->add(list);
-			for (int i = 0; i < lines; i++) {
-				list->add_sorted_string(scattered_text(i, lines));
-			}
-			benchmark::DoNotOptimize(list->get_size());
-			state.PauseTiming();
-			memdelete(list);
-			state.ResumeTiming();
+	run_rounds(state, true, [&](int) {
+		GUI::List *list = memnew(GUI::List);
+		g.root->add(list);
+		return list; }, [](GUI::List *p_list, int p_n) {
+		for (int i = 0; i < p_n; i++) {
+			p_list->add_sorted_string(scattered_text(i, p_n));
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * lines * rounds);
+		return p_list->get_size(); });
 }
 BENCHMARK(BM_ListSorted)->Args({ 10000, 4 })->Args({ 40000, 4 })->Unit(benchmark::kMillisecond);
 
-// Every line of a filled list found by its text, rounds times.
+// Every line of a filled list found by its text.
 void BM_ListFind(benchmark::State &state) {
-	const int lines = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		state.PauseTiming();
-		GUI::List *list = filled_list(g, lines);
-		state.ResumeTiming();
+	run_rounds(state, false, [&](int p_n) { return filled_list(g, p_n); }, [](GUI::List *p_list, int p_n) {
 		long long sum = 0;
-		for (int r = 0; r < rounds; r++) {
-			for (int i = 0; i < lines; i++) {
-				sum += list->find_string_index(item_text(i));
-			}
+		for (int i = 0; i < p_n; i++) {
+			sum += p_list->find_string_index(item_text(i));
 		}
-		benchmark::DoNotOptimize(sum);
-		state.PauseTiming();
-		memdelete(list);
-		state.ResumeTiming();
-	}
-	state.SetItemsProcessed(state.iterations() * lines * rounds);
+		return sum; });
 }
 BENCHMARK(BM_ListFind)->Args({ 10000, 12 })->Args({ 40000, 12 })->Unit(benchmark::kMillisecond);
 
 // Filled lists emptied from their middle.
 void BM_ListEraseMiddle(benchmark::State &state) {
-	const int lines = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			state.PauseTiming();
-			GUI::List *list = filled_list(g, lines);
-			state.ResumeTiming();
-			while (list->get_size() > 0) {
-				list->erase(list->get_size() / 2);
-			}
-			benchmark::DoNotOptimize(list->get_size());
-			state.PauseTiming();
-			memdelete(list);
-			state.ResumeTiming();
+	run_rounds(state, false, [&](int p_n) { return filled_list(g, p_n); }, [](GUI::List *p_list, int) {
+		while (p_list->get_size() > 0) {
+			p_list->erase(p_list->get_size() / 2);
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * lines * rounds);
+		return p_list->get_size(); });
 }
 BENCHMARK(BM_ListEraseMiddle)->Args({ 10000, 24 })->Args({ 40000, 24 })->Unit(benchmark::kMillisecond);
 
 void BM_ComboBoxFill(benchmark::State &state) {
-	const int strings = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			GUI::ComboBox *combo = memnew(GUI::ComboBox);
-			g.root->add(combo);
-			for (int i = 0; i < strings; i++) {
-				combo->add_string(item_text(i));
-			}
-			benchmark::DoNotOptimize(combo->get_size());
-			state.PauseTiming();
-			memdelete(combo);
-			state.ResumeTiming();
+	run_rounds(state, true, [&](int) {
+		GUI::ComboBox *combo = memnew(GUI::ComboBox);
+		g.root->add(combo);
+		return combo; }, [](GUI::ComboBox *p_combo, int p_n) {
+		for (int i = 0; i < p_n; i++) {
+			p_combo->add_string(item_text(i));
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * strings * rounds);
+		return p_combo->get_size(); });
 }
 BENCHMARK(BM_ComboBoxFill)->Args({ 10000, 8 })->Args({ 40000, 8 })->Unit(benchmark::kMillisecond);
 
 // Tab bars in a window filled at the end and, every third tab, at the front, each add read back by index.
 void BM_TabBarAddTab(benchmark::State &state) {
-	const int tabs = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			GUI::TabBar *bar = memnew(GUI::TabBar);
-			g.root->add(bar);
-			long long visible = 0;
-			for (int i = 0; i < tabs; i++) {
-				bar->add_tab(item_text(i), i % 3 == 0);
-				visible += bar->is_tab_visible(i / 2) ? 1 : 0;
-			}
-			visible += bar->get_tab_count();
-			benchmark::DoNotOptimize(visible);
-			state.PauseTiming();
-			memdelete(bar);
-			state.ResumeTiming();
+	run_rounds(state, true, [&](int) {
+		GUI::TabBar *bar = memnew(GUI::TabBar);
+		g.root->add(bar);
+		return bar; }, [](GUI::TabBar *p_bar, int p_n) {
+		long long visible = 0;
+		for (int i = 0; i < p_n; i++) {
+			p_bar->add_tab(item_text(i), i % 3 == 0);
+			visible += p_bar->is_tab_visible(i / 2) ? 1 : 0;
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * tabs * rounds);
+		return visible + p_bar->get_tab_count(); });
 }
 BENCHMARK(BM_TabBarAddTab)->Args({ 16000, 5 })->Args({ 64000, 5 })->Unit(benchmark::kMillisecond);
 
 // Fields in a window typed into at their end one character at a time, as a script appends them.
 void BM_LineEditAppend(benchmark::State &state) {
-	const int chars = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
 	String one("a");
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			GUI::LineEdit *edit = memnew(GUI::LineEdit(""));
-			g.root->add(edit);
-			for (int i = 0; i < chars; i++) {
-				edit->append_at_cursor(one);
-			}
-			benchmark::DoNotOptimize(edit->get_text().length());
-			state.PauseTiming();
-			memdelete(edit);
-			state.ResumeTiming();
+	run_rounds(state, true, [&](int) {
+		GUI::LineEdit *edit = memnew(GUI::LineEdit(""));
+		g.root->add(edit);
+		return edit; }, [&](GUI::LineEdit *p_edit, int p_n) {
+		for (int i = 0; i < p_n; i++) {
+			p_edit->append_at_cursor(one);
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * chars * rounds);
+		return p_edit->get_text().length(); });
 }
 BENCHMARK(BM_LineEditAppend)->Args({ 20000, 70 })->Args({ 80000, 70 })->Unit(benchmark::kMillisecond);
 
 // Multi-line editors filled a line at a time through append_at_cursor, each append keeping the undo copy.
 void BM_TextEditAppendLines(benchmark::State &state) {
-	const int lines = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
 	String line("a line of the log\n");
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			GUI::TextEdit *edit = memnew(GUI::TextEdit);
-			g.root->add(edit);
-			for (int i = 0; i < lines; i++) {
-				edit->append_at_cursor(line);
-			}
-			benchmark::DoNotOptimize(edit->get_row_count());
-			state.PauseTiming();
-			memdelete(edit);
-			state.ResumeTiming();
+	run_rounds(state, true, [&](int) {
+		GUI::TextEdit *edit = memnew(GUI::TextEdit);
+		g.root->add(edit);
+		return edit; }, [&](GUI::TextEdit *p_edit, int p_n) {
+		for (int i = 0; i < p_n; i++) {
+			p_edit->append_at_cursor(line);
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * lines * rounds);
+		return p_edit->get_row_count(); });
 }
 BENCHMARK(BM_TextEditAppendLines)->Args({ 5000, 8 })->Args({ 20000, 8 })->Unit(benchmark::kMillisecond);
 
-// Radio groups of many buttons, each button added to the group as it is made.
+// Radio groups of many buttons, each button added to the group as it is made; the box holding the buttons outlives the group.
 void BM_ButtonGroupAdd(benchmark::State &state) {
-	const int buttons = (int)state.range(0);
-	const int rounds = (int)state.range(1);
 	ItemsGui g;
-	for (auto _ : state) {
-		for (int r = 0; r < rounds; r++) {
-			state.PauseTiming();
-			GUI::VBoxContainer *box = memnew(GUI::VBoxContainer);
-			g.root->add(box);
-			state.ResumeTiming();
-			GUI::ButtonGroup *group = memnew(GUI::ButtonGroup);
-			for (int i = 0; i < buttons; i++) {
-				GUI::Button *b = memnew(GUI::Button(item_text(i)));
-				box->add_new_frame(b, 0);
-				group->add_button(b);
-			}
-			benchmark::DoNotOptimize(group->get_current());
-			state.PauseTiming();
-			memdelete(group);
-			memdelete(box);
-			state.ResumeTiming();
+	GUI::VBoxContainer *box = nullptr;
+	run_rounds(state, true, [&](int) {
+		state.PauseTiming();
+		box = memnew(GUI::VBoxContainer);
+		g.root->add(box);
+		state.ResumeTiming();
+		return memnew(GUI::ButtonGroup); }, [&](GUI::ButtonGroup *p_group, int p_n) {
+		for (int i = 0; i < p_n; i++) {
+			GUI::Button *b = memnew(GUI::Button(item_text(i)));
+			box->add_new_frame(b, 0);
+			p_group->add_button(b);
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * buttons * rounds);
+		int current = p_group->get_current();
+		state.PauseTiming();
+		memdelete(box);
+		state.ResumeTiming();
+		return current; });
 }
 BENCHMARK(BM_ButtonGroupAdd)->Args({ 5000, 4 })->Args({ 20000, 4 })->Unit(benchmark::kMillisecond);
 
@@ -415,7 +309,7 @@ int main(int argc, char **argv) {
 		};
 		const Pair pairs[] = {
 			{ "popup menu, every lookup of every id, 250 -> 1000", "BM_PopUpMenuLookups/250/1", "BM_PopUpMenuLookups/1000/1" },
-			{ "popup menu, every lookup of every id, 5000 -> 20000", "BM_PopUpMenuLookups/5000/200", "BM_PopUpMenuLookups/20000/200" },
+			{ "popup menu, every lookup of every id, 5000 -> 20000", "BM_PopUpMenuLookups/5000/1", "BM_PopUpMenuLookups/20000/1" },
 			{ "option box, fill and select, 250 -> 1000", "BM_OptionBoxFillSelect/250/1", "BM_OptionBoxFillSelect/1000/1" },
 			{ "option box, fill and select, 5000 -> 20000", "BM_OptionBoxFillSelect/5000/6", "BM_OptionBoxFillSelect/20000/6" },
 			{ "option box without a window, select, 5000 -> 20000", "BM_OptionBoxWaitingSelect/5000/15", "BM_OptionBoxWaitingSelect/20000/15" },

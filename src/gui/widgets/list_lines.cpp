@@ -21,6 +21,42 @@ uint32_t ListLines::next_priority() {
 	return seed;
 }
 
+ListSortKey ListLines::sort_key(const String &p_text) {
+	ListSortKey key;
+	int length = p_text.length();
+	const String::CharType *chars = p_text.c_str();
+	for (int i = 0; i < ListSortKey::CHARS; i++) {
+		uint64_t c = 0; // past the end: before every character, as a shorter text sorts first
+		if (i < length) {
+			String::CharType u = chars[i];
+			u = (u >= 'a' && u <= 'z') ? u - ('a' - 'A') : u;
+			if (u < 1 || u > 0xfffe) {
+				key.state = ListSortKey::UNPACKED;
+				return key;
+			}
+			c = (uint64_t)u;
+		}
+		uint64_t &word = key.words[i / 4];
+		word = (word << 16) | c;
+	}
+	key.state = length > ListSortKey::CHARS ? ListSortKey::PREFIX : ListSortKey::WHOLE;
+	return key;
+}
+
+int ListLines::compare(const ListSortKey &p_a, const String &p_a_text, const ListSortKey &p_b, const String &p_b_text) {
+	if (p_a.state != ListSortKey::UNPACKED && p_b.state != ListSortKey::UNPACKED) {
+		for (int w = 0; w < ListSortKey::WORDS; w++) {
+			if (p_a.words[w] != p_b.words[w]) {
+				return p_a.words[w] < p_b.words[w] ? -1 : 1;
+			}
+		}
+		if (p_a.state == ListSortKey::WHOLE && p_b.state == ListSortKey::WHOLE) {
+			return 0;
+		}
+	}
+	return p_a_text.nocasecmp_to(p_b_text);
+}
+
 void ListLines::pull(ListLine *p_line) const {
 	ListLine *l = p_line->left;
 	ListLine *r = p_line->right;
@@ -36,13 +72,17 @@ void ListLines::pull(ListLine *p_line) const {
 		return;
 	}
 	const ListLine *g = p_line;
-	if (l && l->greatest->text.nocasecmp_to(g->text) > 0) {
+	const ListSortKey *gk = &p_line->key;
+	if (l && compare(l->greatest_key, l->greatest->text, *gk, g->text) > 0) {
 		g = l->greatest;
+		gk = &l->greatest_key;
 	}
-	if (r && r->greatest->text.nocasecmp_to(g->text) > 0) {
+	if (r && compare(r->greatest_key, r->greatest->text, *gk, g->text) > 0) {
 		g = r->greatest;
+		gk = &r->greatest_key;
 	}
 	p_line->greatest = g;
+	p_line->greatest_key = *gk;
 }
 
 void ListLines::pull_tree(ListLine *p_tree) {
@@ -209,6 +249,8 @@ ListLine *ListLines::insert_into(ListLine *p_tree, int p_index, ListLine *p_line
 void ListLines::insert(int p_index, const String &p_text) {
 	ListLine *line = memnew(ListLine);
 	line->text = p_text;
+	line->key = sort_key(p_text);
+	line->greatest_key = line->key;
 	line->priority = next_priority();
 	root = insert_into(root, p_index, line);
 	root->parent = nullptr;
@@ -249,6 +291,7 @@ void ListLines::clear() {
 void ListLines::set_text(ListLine *p_line, const String &p_text) {
 	forget_text(p_line);
 	p_line->text = p_text;
+	p_line->key = sort_key(p_text);
 	pull_up(p_line);
 	index_text(p_line);
 }
@@ -323,19 +366,20 @@ int ListLines::first_sorting_after(const String &p_text) {
 		sorting = true;
 		pull_tree(root);
 	}
+	ListSortKey key = sort_key(p_text);
 	int base = 0;
 	const ListLine *t = root;
 	while (t) {
-		if (t->left && t->left->greatest->text.nocasecmp_to(p_text) > 0) {
+		if (t->left && compare(t->left->greatest_key, t->left->greatest->text, key, p_text) > 0) {
 			t = t->left;
 			continue;
 		}
 		base += size_of(t->left);
-		if (t->text.nocasecmp_to(p_text) > 0) {
+		if (compare(t->key, t->text, key, p_text) > 0) {
 			return base;
 		}
 		base++;
-		if (!t->right || t->right->greatest->text.nocasecmp_to(p_text) <= 0) {
+		if (!t->right || compare(t->right->greatest_key, t->right->greatest->text, key, p_text) <= 0) {
 			break;
 		}
 		t = t->right;

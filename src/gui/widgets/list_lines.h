@@ -12,10 +12,27 @@
 
 namespace GUI {
 
+// The first twelve characters of a text in upper case, packed in order, so
+// that most comparisons a-z without case need not reach the texts.
+struct ListSortKey {
+	enum {
+		CHARS = 12,
+		WORDS = 3, // four characters of 16 bits each
+	};
+	enum State : uint8_t {
+		WHOLE, // the key holds the whole text
+		PREFIX, // the text goes on past the key
+		UNPACKED, // a character does not pack: texts are compared
+	};
+	uint64_t words[WORDS] = { 0, 0, 0 };
+	State state = WHOLE;
+};
+
 // One line, owned by its list.
 struct ListLine {
 	String text;
 	bool selected = false;
+	ListSortKey key;
 
 	// A node of a tree ordered by position (a treap keyed by index): each
 	// subtree knows its size, its selected lines and its last-sorting text.
@@ -26,6 +43,7 @@ struct ListLine {
 	int size = 1;
 	int selected_count = 0;
 	const ListLine *greatest = this; // the line of the subtree whose text sorts last (a-z without case)
+	ListSortKey greatest_key; // its key, kept here so that a comparison reads no other line
 };
 
 // The lines keep the order they were placed in, as a chain would; every
@@ -55,6 +73,9 @@ class ListLines {
 	uint32_t next_priority();
 	static int size_of(const ListLine *p_line) { return p_line ? p_line->size : 0; }
 	static int selected_of(const ListLine *p_line) { return p_line ? p_line->selected_count : 0; }
+	static ListSortKey sort_key(const String &p_text);
+	// As the texts' nocasecmp_to.
+	static int compare(const ListSortKey &p_a, const String &p_a_text, const ListSortKey &p_b, const String &p_b_text);
 	void pull(ListLine *p_line) const;
 	void split(ListLine *p_tree, int p_count, ListLine *&r_front, ListLine *&r_back);
 	ListLine *merge(ListLine *p_front, ListLine *p_back);

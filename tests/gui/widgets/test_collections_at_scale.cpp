@@ -123,15 +123,25 @@ std::string random_text(std::mt19937 &r_rng) {
 	return words[r_rng() % (sizeof(words) / sizeof(words[0]))];
 }
 
+// A list in a window beside its model, both in one selection mode.
+struct ListAndModel {
+	Gui g;
+	GUI::List *list = memnew(GUI::List);
+	ListModel model;
+	explicit ListAndModel(bool p_multi) {
+		g.root->add(list);
+		list->set_multi_mode(p_multi);
+		model.multi = p_multi;
+	}
+	~ListAndModel() { memdelete(list); }
+};
+
 TEST(ListAtScale, EveryOperationAnswersAsTheWalkingModelInBothModes) {
 	for (bool multi : { false, true }) {
 		std::mt19937 rng(multi ? 7 : 3);
-		Gui g;
-		GUI::List *list = memnew(GUI::List);
-		g.root->add(list);
-		list->set_multi_mode(multi);
-		ListModel model;
-		model.multi = multi;
+		ListAndModel both(multi);
+		GUI::List *list = both.list;
+		ListModel &model = both.model;
 		for (int step = 0; step < 1500; step++) {
 			int n = (int)model.lines.size();
 			int op = (int)(rng() % 10);
@@ -189,7 +199,6 @@ TEST(ListAtScale, EveryOperationAnswersAsTheWalkingModelInBothModes) {
 		list->add_sorted_string("a");
 		EXPECT_EQ(str(list->get_string(0)), "a");
 		EXPECT_EQ(list->find_string_index("b"), 1);
-		memdelete(list);
 	}
 }
 
@@ -227,12 +236,9 @@ TEST(ListAtScale, SortedInsertsLandAfterEqualTextsWhateverTheirCase) {
 }
 
 TEST(ListAtScale, ErasingFromTheMiddleKeepsEveryLaterLineAtItsNewIndex) {
-	Gui g;
-	GUI::List *list = memnew(GUI::List);
-	g.root->add(list);
-	list->set_multi_mode(true);
-	ListModel model;
-	model.multi = true;
+	ListAndModel both(true);
+	GUI::List *list = both.list;
+	ListModel &model = both.model;
 	for (int i = 0; i < 600; i++) {
 		std::string t = "line " + std::to_string(i);
 		list->add_string(t.c_str());
@@ -260,7 +266,6 @@ TEST(ListAtScale, ErasingFromTheMiddleKeepsEveryLaterLineAtItsNewIndex) {
 		round++;
 	}
 	expect_list_as_model(*list, model, "emptied");
-	memdelete(list);
 }
 
 // ---- popup menus ----
