@@ -117,9 +117,12 @@ void expect_list_as_model(GUI::List &p_list, const ListModel &p_model, const std
 	ASSERT_FALSE(p_list.is_selected((int)p_model.lines.size())) << p_step;
 }
 
-// Few distinct texts, in both cases, so that equal and equal-but-for-case lines are common.
+// Few distinct texts, in both cases, so that equal and equal-but-for-case
+// lines are common; some run past the first twelve characters that lines
+// compare packed, alike up to there or beyond.
 std::string random_text(std::mt19937 &r_rng) {
-	static const char *const words[] = { "apple", "Apple", "APPLE", "b", "B", "", "beta", "Beta", "c", "apples", "ap" };
+	static const char *const words[] = { "apple", "Apple", "APPLE", "b", "B", "", "beta", "Beta", "c", "apples", "ap",
+		"applesauce jar", "APPLESAUCE JAR", "applesauce jam", "applesauce ja", "applesauce j", "applesauce jarz" };
 	return words[r_rng() % (sizeof(words) / sizeof(words[0]))];
 }
 
@@ -233,6 +236,39 @@ TEST(ListAtScale, SortedInsertsLandAfterEqualTextsWhateverTheirCase) {
 		expect_list_as_model(*list, model, c.name);
 		memdelete(list);
 	}
+}
+
+// Characters past what a packed comparison holds are compared as the texts' own comparison does.
+TEST(ListAtScale, SortedInsertsOfCharactersBeyondSixteenBitsFollowTheTextComparison) {
+	const wchar_t *const texts[] = { L"b\U0001F600", L"b", L"B\U0001F600a", L"\U0001F600", L"b\uFFFF", L"bz", L"a\U0001F601", L"A\U0001F600" };
+	auto nocase = [](const std::wstring &p_a, const std::wstring &p_b) {
+		size_t n = std::min(p_a.size(), p_b.size());
+		for (size_t i = 0; i < n; i++) {
+			wchar_t a = p_a[i] >= L'a' && p_a[i] <= L'z' ? p_a[i] - 32 : p_a[i];
+			wchar_t b = p_b[i] >= L'a' && p_b[i] <= L'z' ? p_b[i] - 32 : p_b[i];
+			if (a != b) {
+				return a < b ? -1 : 1;
+			}
+		}
+		return p_a.size() == p_b.size() ? 0 : (p_a.size() < p_b.size() ? -1 : 1);
+	};
+	Gui g;
+	GUI::List *list = memnew(GUI::List);
+	g.root->add(list);
+	std::vector<std::wstring> model;
+	for (const wchar_t *t : texts) {
+		list->add_sorted_string(String(t));
+		size_t at = 0;
+		while (at < model.size() && nocase(model[at], t) <= 0) {
+			at++;
+		}
+		model.insert(model.begin() + (long)at, t);
+	}
+	ASSERT_EQ(list->get_size(), (int)model.size());
+	for (size_t i = 0; i < model.size(); i++) {
+		EXPECT_TRUE(list->get_string((int)i) == String(model[i].c_str())) << "line " << i;
+	}
+	memdelete(list);
 }
 
 TEST(ListAtScale, ErasingFromTheMiddleKeepsEveryLaterLineAtItsNewIndex) {
