@@ -3,10 +3,13 @@
 
 #include "gui/base/layout_math.h"
 #include "gui/base/painter.h"
+#include "gui/base/pointer_index.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "os/memory.h"
 #include "types/scoped_value.h"
+
+#include <vector>
 
 namespace GUI {
 
@@ -20,11 +23,15 @@ public:
 	Point minimum_size;
 	Point last_size;
 	bool destroying = false;
-	// The child the destructor is deleting, already out of the list.
-	Frame *deleting = nullptr;
-	// Elements left without their frame wait in the list (see unlink_element).
+	// Elements left without their frame wait in the list (see unlink_element),
+	// listed here too, and indexed, so that telling whether an element is
+	// still listed costs the same at any number of children. (Each child
+	// names its own element: Frame::listing.)
+	std::vector<Container::Element *> gone;
+	PointerIndex<bool> gone_index;
 	bool has_gone = false;
 	Container *next_with_gone = nullptr;
+	Container *prev_with_gone = nullptr;
 };
 
 // The containers whose lists hold elements that went, newest first.
@@ -54,30 +61,34 @@ Container::Container() {
 	cp = memnew(ContainerPrivate);
 }
 
-Container::~Container() {
-	if (cp->has_gone) {
-		for (Container **c = &containers_with_gone; *c; c = &(*c)->cp->next_with_gone) {
-			if (*c == this) {
-				*c = cp->next_with_gone;
-				break;
-			}
-		}
+void Container::leave_gone_list() {
+	if (!cp->has_gone) {
+		return;
 	}
+	if (cp->prev_with_gone) {
+		cp->prev_with_gone->cp->next_with_gone = cp->next_with_gone;
+	} else {
+		containers_with_gone = cp->next_with_gone;
+	}
+	if (cp->next_with_gone) {
+		cp->next_with_gone->cp->prev_with_gone = cp->prev_with_gone;
+	}
+	cp->next_with_gone = nullptr;
+	cp->prev_with_gone = nullptr;
+	cp->has_gone = false;
+}
+
+Container::~Container() {
+	leave_gone_list();
+	cp->gone.clear();
+	cp->gone_index.clear();
 	cp->destroying = true;
 	while (cp->head) {
 		Element *e = cp->head;
-		cp->head = e->next;
-		if (cp->head) {
-			cp->head->prev = nullptr;
-		} else {
-			cp->tail = nullptr;
-		}
 		Frame *f = e->frame;
-		memdelete(e);
+		// Out of the list before the child goes: it is no longer a child.
+		free_element(e);
 		if (f) {
-			// Its destructor asks whether it is still a child: answered
-			// without walking the children left, one walk per child.
-			ScopedValue<Frame *> deleting(cp->deleting, f);
 			memdelete(f);
 		}
 	}
@@ -113,8 +124,11 @@ Container::Element *Container::link_frame(Frame *p_frame, bool p_append, bool p_
 		CONTAINER_REPORT("Trying to add frame twice");
 		return nullptr;
 	}
-	// A container cannot hold itself or one of its parents.
-	if (p_frame->is_far_parent_of(this)) {
+	// A container cannot hold itself or one of its parents. A frame that no
+	// frame names as its parent is a parent of none, so the walk up this
+	// container's parents is left for the frames that are one.
+	bool may_hold_this = p_frame == this || p_frame->is_named_as_parent();
+	if (may_hold_this && p_frame->is_far_parent_of(this)) {
 		CONTAINER_REPORT("Trying to add a parent as a child");
 		return nullptr;
 	}
@@ -137,6 +151,7 @@ Container::Element *Container::link_frame(Frame *p_frame, bool p_append, bool p_
 		cp->head->prev = e;
 		cp->head = e;
 	}
+	p_frame->set_listing(this, e);
 	p_frame->set_parent(this);
 	if (get_window()) {
 		p_frame->set_window(get_window());
@@ -154,11 +169,20 @@ bool Container::visible_area(const Element *p_element, const Point &p_offset, Re
 }
 
 void Container::unlink_element(Element *p_element) {
-	if (HandlerScope::active()) {
+	// The destructor's own walk takes the head each time: what goes meanwhile
+	// (a child's slot deleting a sibling) leaves the list at once.
+	if (HandlerScope::active() && !cp->destroying) {
+		drop_frame_index(p_element);
 		p_element->frame = nullptr;
+		cp->gone.push_back(p_element);
+		cp->gone_index.set(p_element, true);
 		if (!cp->has_gone) {
 			cp->has_gone = true;
+			cp->prev_with_gone = nullptr;
 			cp->next_with_gone = containers_with_gone;
+			if (containers_with_gone) {
+				containers_with_gone->cp->prev_with_gone = this;
+			}
 			containers_with_gone = this;
 		}
 		return;
@@ -166,25 +190,32 @@ void Container::unlink_element(Element *p_element) {
 	free_element(p_element);
 }
 
+void Container::drop_frame_index(Element *p_element) {
+	if (!p_element->frame) {
+		return;
+	}
+	if (p_element->frame->listing(this) == (void *)p_element) {
+		p_element->frame->set_listing(nullptr, nullptr);
+	}
+}
+
 bool Container::free_one_gone() {
 	Container *c = containers_with_gone;
 	if (!c) {
 		return false;
 	}
-	containers_with_gone = c->cp->next_with_gone;
-	c->cp->next_with_gone = nullptr;
-	c->cp->has_gone = false;
-	for (Element *e = c->cp->head; e;) {
-		Element *next = e->next;
-		if (!e->frame) {
-			c->free_element(e);
-		}
-		e = next;
+	c->leave_gone_list();
+	std::vector<Element *> gone;
+	gone.swap(c->cp->gone);
+	for (Element *e : gone) {
+		c->cp->gone_index.erase(e);
+		c->free_element(e);
 	}
 	return true;
 }
 
 void Container::free_element(Element *p_element) {
+	drop_frame_index(p_element);
 	if (p_element->prev) {
 		p_element->prev->next = p_element->next;
 	} else {
@@ -199,14 +230,13 @@ void Container::free_element(Element *p_element) {
 }
 
 void Container::remove_frame(Frame *p_frame) {
-	if (cp->destroying) {
+	Element *e = find_element(p_frame);
+	if (e) {
+		unlink_element(e);
 		return;
 	}
-	for (Element *e = cp->head; e; e = e->next) {
-		if (e->frame == p_frame) {
-			unlink_element(e);
-			return;
-		}
+	if (cp->destroying) {
+		return;
 	}
 	CONTAINER_REPORT("Trying to delete unexisting frame");
 }
@@ -238,31 +268,26 @@ void Container::clear() {
 }
 
 bool Container::is_child(Frame *p_frame) const {
-	if (p_frame && p_frame == cp->deleting) {
-		return false;
-	}
-	for (Element *e = cp->head; e; e = e->next) {
-		if (e->frame == p_frame) {
-			return true;
-		}
-	}
-	return false;
+	// (Asked also of frames that are gone.)
+	return Frame::exists(p_frame) && find_element(p_frame) != nullptr;
+}
+
+Container::Element *Container::find_element(Frame *p_frame) const {
+	return p_frame ? (Element *)p_frame->listing(this) : nullptr;
 }
 
 Point Container::get_child_pos(Frame *p_frame) {
-	for (Element *e = cp->head; e; e = e->next) {
-		if (e->frame == p_frame) {
-			return p_frame->is_visible() ? e->rect.pos + get_margin_offset() : Point();
-		}
+	Element *e = find_element(p_frame);
+	if (e) {
+		return p_frame->is_visible() ? e->rect.pos + get_margin_offset() : Point();
 	}
 	return Point();
 }
 
 Point Container::get_child_size(Frame *p_frame) {
-	for (Element *e = cp->head; e; e = e->next) {
-		if (e->frame == p_frame) {
-			return p_frame->is_visible() ? e->rect.size : Point();
-		}
+	Element *e = find_element(p_frame);
+	if (e) {
+		return p_frame->is_visible() ? e->rect.size : Point();
 	}
 	return Point();
 }
@@ -282,10 +307,9 @@ ChildIterator Container::next_child(const ChildIterator &p_from) {
 	ChildIterator it;
 	// An iterator kept past a removal may name an element that is gone: only
 	// one still in this list is followed.
-	bool listed = false;
-	for (Element *e = cp->head; e && !listed; e = e->next) {
-		listed = (e == p_from.element);
-	}
+	// (Its frame may be gone too: it is asked only when it exists.)
+	Element *from = p_from.element;
+	bool listed = from && (cp->gone_index.has(from) || (Frame::exists(p_from.frame) && p_from.frame->listing(this) == (void *)from));
 	Element *e = listed ? p_from.element->next : nullptr;
 	while (e && !e->frame) {
 		e = e->next; // (one that went)

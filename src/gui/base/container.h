@@ -39,6 +39,10 @@ private:
 	// element it stands on and the one it goes to next stay.
 	void unlink_element(Element *p_element);
 	void free_element(Element *p_element);
+	// The element no longer stands for its frame in the index of children.
+	void drop_frame_index(Element *p_element);
+	// Out of the list of containers whose lists hold elements that went.
+	void leave_gone_list();
 	friend class HandlerScope;
 	// Frees the elements left in the lists of one container; false when none waits.
 	static bool free_one_gone();
@@ -88,6 +92,8 @@ public:
 	// for the caller to own, so none keeps a link to this container.
 	void clear();
 	bool is_child(Frame *p_frame) const;
+	// The element of the child; null when the frame is not one.
+	Element *find_element(Frame *p_frame) const;
 	Point get_child_pos(Frame *p_frame);
 	Point get_child_size(Frame *p_frame);
 	struct ChildIterator first_child();

@@ -2,12 +2,38 @@
 #include "gui/base/frame.h"
 
 #include "gui/base/container.h"
+#include "gui/base/pointer_index.h"
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 #include "os/memory.h"
 #include "types/no_raise_scope.h"
 
+
 namespace GUI {
+
+// The links a frame keeps that name something another object owns: each
+// named object finds the frames naming it through a list of its own.
+enum {
+	LINK_PARENT,
+	LINK_WINDOW,
+	LINK_SKIN,
+	LINK_KINDS,
+};
+
+class FramePrivate;
+
+// The head of each named object's list, by its address. Made once and never
+// freed: frames may still go during exit's static destructors.
+static PointerIndex<FramePrivate *> &naming(int p_kind) {
+	static PointerIndex<FramePrivate *> *heads = new PointerIndex<FramePrivate *>[LINK_KINDS];
+	return heads[p_kind];
+}
+
+// Every frame that exists (the GUI runs on one thread); made once, as naming.
+static PointerIndex<bool> &live_frames() {
+	static PointerIndex<bool> *frames = new PointerIndex<bool>;
+	return *frames;
+}
 
 enum {
 	OVERRIDE_STYLEBOX,
@@ -22,26 +48,120 @@ class FramePrivate {
 public:
 	bool fill_vertical = true;
 	bool fill_horizontal = true;
+	// Set through link(), which keeps the lists of naming().
 	Container *parent = nullptr;
 	Window *window = nullptr;
 	FocusMode focus_mode = FOCUS_NONE;
 	bool visible = true;
 	bool clipping = false;
 	bool bg_on_updates = true;
-	Skin *skin = nullptr;
+	Skin *skin = nullptr; // set through link(), as parent
 	Point size_cache;
 	String tooltip;
 	int cursor = -1;
 	Point cursor_hotspot;
 	_StyleOverride *overrides[OVERRIDE_LISTS] = {};
-	// Every frame that exists, in one list (the GUI runs on one thread).
-	Frame *prev_frame = nullptr;
-	Frame *next_frame = nullptr;
+	// This frame's place in the list of each object it names.
+	FramePrivate *named_prev[LINK_KINDS] = {};
+	FramePrivate *named_next[LINK_KINDS] = {};
+	// The container whose list last took the frame, and the frame's element there.
+	Container *listed_in = nullptr;
+	void *element = nullptr;
 	// Withdrawn by a script's delete, waiting in the queue to be freed.
 	bool withdrawn = false;
 	Frame *next_withdrawn = nullptr;
+	Frame *prev_withdrawn = nullptr;
+
+	const void *named(int p_kind) const {
+		switch (p_kind) {
+			case LINK_PARENT:
+				return parent;
+			case LINK_WINDOW:
+				return window;
+			default:
+				return skin;
+		}
+	}
+
+	void set_named(int p_kind, const void *p_to) {
+		switch (p_kind) {
+			case LINK_PARENT:
+				parent = (Container *)p_to;
+				break;
+			case LINK_WINDOW:
+				window = (Window *)p_to;
+				break;
+			default:
+				skin = (Skin *)p_to;
+				break;
+		}
+	}
+
+	void leave_list(int p_kind) {
+		const void *target = named(p_kind);
+		if (!target) {
+			return;
+		}
+		FramePrivate *prev = named_prev[p_kind];
+		FramePrivate *next = named_next[p_kind];
+		if (prev) {
+			prev->named_next[p_kind] = next;
+		} else if (next) {
+			naming(p_kind).set(target, next);
+		} else {
+			naming(p_kind).erase(target);
+		}
+		if (next) {
+			next->named_prev[p_kind] = prev;
+		}
+		named_prev[p_kind] = nullptr;
+		named_next[p_kind] = nullptr;
+	}
+
+	// Names p_to (null: nothing) in place of what the link named.
+	void link(int p_kind, const void *p_to) {
+		if (named(p_kind) == p_to) {
+			return;
+		}
+		leave_list(p_kind);
+		set_named(p_kind, nullptr);
+		if (!p_to) {
+			return;
+		}
+		FramePrivate **head = naming(p_kind).find(p_to);
+		FramePrivate *next = head ? *head : nullptr;
+		if (!naming(p_kind).set(p_to, this)) {
+			return; // no memory: a link the named object could not cut is not kept
+		}
+		set_named(p_kind, p_to);
+		named_next[p_kind] = next;
+		if (next) {
+			next->named_prev[p_kind] = this;
+		}
+	}
+
+	// Every frame that names p_target through the link names nothing any more.
+	static void forget(int p_kind, const void *p_target) {
+		PointerIndex<FramePrivate *> &heads = naming(p_kind);
+		FramePrivate **found = heads.find(p_target);
+		if (!found) {
+			return;
+		}
+		FramePrivate *f = *found;
+		heads.erase(p_target);
+		while (f) {
+			FramePrivate *next = f->named_next[p_kind];
+			f->named_prev[p_kind] = nullptr;
+			f->named_next[p_kind] = nullptr;
+			f->set_named(p_kind, nullptr);
+			f = next;
+		}
+	}
 
 	~FramePrivate() {
+		for (int i = 0; i < LINK_KINDS; i++) {
+			leave_list(i);
+		}
 		for (int i = 0; i < OVERRIDE_LISTS; i++) {
 			_StyleOverride *o = overrides[i];
 			while (o) {
@@ -83,8 +203,6 @@ static const Color &unattached_color() {
 	static const Color c(0, 0, 0, 255);
 	return c;
 }
-
-static Frame *all_frames = nullptr;
 
 // The watches of every frame, innermost first (the GUI runs on one thread).
 static Frame::Watch *frame_watches = nullptr;
@@ -170,6 +288,10 @@ Frame *&Frame::withdrawn_link() {
 	return fp->next_withdrawn;
 }
 
+Frame *&Frame::withdrawn_prev_link() {
+	return fp->prev_withdrawn;
+}
+
 bool Frame::is_withdrawn() const {
 	return fp->withdrawn;
 }
@@ -193,10 +315,10 @@ void Frame::withdraw() {
 		// Where it was is drawn again without it.
 		update(false, Rect());
 	}
-	if (parent && parent->is_child(this)) {
+	if (parent && is_listed_in_parent()) {
 		parent->remove_frame(this);
 	}
-	fp->parent = nullptr;
+	fp->link(LINK_PARENT, nullptr);
 	if (window) {
 		window->set_tree_size_changed();
 		// Also makes the window forget its focus, hover, grab and tooltip
@@ -207,44 +329,23 @@ void Frame::withdraw() {
 
 Frame::Frame() {
 	fp = memnew(FramePrivate);
-	fp->next_frame = all_frames;
-	if (all_frames) {
-		all_frames->fp->prev_frame = this;
-	}
-	all_frames = this;
+	live_frames().set(this, true);
 }
 
 bool Frame::exists(const Frame *p_frame) {
-	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
-		if (f == p_frame) {
-			return true;
-		}
-	}
-	return false;
+	return live_frames().has(p_frame);
 }
 
 void Frame::forget_container(const Container *p_container) {
-	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
-		if (f->fp->parent == p_container) {
-			f->fp->parent = nullptr;
-		}
-	}
+	FramePrivate::forget(LINK_PARENT, p_container);
 }
 
 void Frame::forget_window(const Window *p_window) {
-	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
-		if (f->fp->window == p_window) {
-			f->fp->window = nullptr;
-		}
-	}
+	FramePrivate::forget(LINK_WINDOW, p_window);
 }
 
 void Frame::forget_skin(const Skin *p_skin) {
-	for (Frame *f = all_frames; f; f = f->fp->next_frame) {
-		if (f->fp->skin == p_skin) {
-			f->fp->skin = nullptr;
-		}
-	}
+	FramePrivate::forget(LINK_SKIN, p_skin);
 }
 
 void (*Frame::destroy_hook)(Frame *p_frame) = nullptr;
@@ -266,21 +367,14 @@ Frame::~Frame() {
 	if (destroy_hook) {
 		destroy_hook(this);
 	}
-	if (fp->parent && fp->parent->is_child(this)) {
+	if (fp->parent && is_listed_in_parent()) {
 		fp->parent->remove_frame(this);
 	}
 	deleted_signal.call();
 	if (fp->window) {
 		fp->window->frame_deleted_notify(this);
 	}
-	if (fp->prev_frame) {
-		fp->prev_frame->fp->next_frame = fp->next_frame;
-	} else {
-		all_frames = fp->next_frame;
-	}
-	if (fp->next_frame) {
-		fp->next_frame->fp->prev_frame = fp->prev_frame;
-	}
+	live_frames().erase(this);
 	memdelete(fp);
 	fp = nullptr;
 	if (freed_hook) {
@@ -425,18 +519,18 @@ void Frame::set_window(Window *p_window) {
 	if (!p_window && fp->window) {
 		// The window keeps no focus, hover or grab link to a frame it no longer holds.
 		Window *old = fp->window;
-		fp->window = nullptr;
+		fp->link(LINK_WINDOW, nullptr);
 		old->frame_deleted_notify(this);
 	}
-	fp->window = p_window;
+	fp->link(LINK_WINDOW, p_window);
 	if (p_window) {
-		fp->skin = p_window->get_skin();
+		fp->link(LINK_SKIN, p_window->get_skin());
 	}
 	set_in_window();
 }
 
 void Frame::set_parent(Container *p_parent) {
-	fp->parent = p_parent;
+	fp->link(LINK_PARENT, p_parent);
 }
 
 Container *Frame::get_parent() {
@@ -575,6 +669,23 @@ Point Frame::get_assigned_size() {
 		return Point();
 	}
 	return fp->parent->get_child_size(this);
+}
+
+bool Frame::is_listed_in_parent() const {
+	return fp->parent && fp->listed_in == fp->parent && fp->element;
+}
+
+void *Frame::listing(const Container *p_container) const {
+	return fp->listed_in == p_container ? fp->element : nullptr;
+}
+
+void Frame::set_listing(Container *p_container, void *p_element) {
+	fp->listed_in = p_container;
+	fp->element = p_element;
+}
+
+bool Frame::is_named_as_parent() const {
+	return naming(LINK_PARENT).has(this);
 }
 
 bool Frame::is_far_parent_of(Frame *p_frame) {

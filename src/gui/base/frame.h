@@ -109,6 +109,8 @@ public:
 	Point get_assigned_size();
 	// True when this frame is p_frame or one of its parents.
 	bool is_far_parent_of(Frame *p_frame);
+	// True when some frame names this one as its parent.
+	bool is_named_as_parent() const;
 
 	// Called at the start of every frame's destruction, when set: the script
 	// bridge uses it so that no script value keeps naming a destroyed frame.
@@ -117,7 +119,7 @@ public:
 	// script bridge lets go of what it kept alive for the frame.
 	static void (*freed_hook)(const void *p_frame);
 
-	// Whether the pointer names a frame that exists now (a linear walk over all frames).
+	// Whether the pointer names a frame that exists now.
 	static bool exists(const Frame *p_frame);
 
 	// A script's delete. Outside every HandlerScope the frame is freed at
@@ -165,8 +167,17 @@ protected:
 	Skin *get_skin() const;
 
 private:
+	// The element of this frame in p_container's list, kept by the container
+	// as it links and unlinks the frame; null when it holds none there.
+	// (An element is a Container::Element, which this header cannot name.)
+	void *listing(const Container *p_container) const;
+	void set_listing(Container *p_container, void *p_element);
+	friend class Container;
+	// As get_parent()->is_child(this), without asking whether this frame exists.
+	bool is_listed_in_parent() const;
 	void withdraw();
 	Frame *&withdrawn_link();
+	Frame *&withdrawn_prev_link();
 	friend class HandlerScope;
 	friend class WithdrawnQueue<Frame>;
 	// Frees the oldest withdrawn frame; false when none waits.
@@ -214,11 +225,13 @@ public:
 };
 
 // The frames or windows a script deleted during an event, oldest first, each
-// naming the next through its own link. T gives is_withdrawn(), withdraw()
-// and withdrawn_link(); its destructor calls unlink.
+// naming the next and the one before through links of its own. T gives
+// is_withdrawn(), withdraw(), withdrawn_link() and withdrawn_prev_link(); its
+// destructor calls unlink.
 template <class T>
 class WithdrawnQueue {
 	T *first = nullptr;
+	T *last = nullptr;
 
 public:
 	// Frees the oldest waiting object (its destructor unlinks it); false when none waits.
@@ -239,19 +252,32 @@ public:
 			return;
 		}
 		p_object->withdraw();
-		T **link = &first;
-		while (*link) {
-			link = &(*link)->withdrawn_link();
+		p_object->withdrawn_link() = nullptr;
+		p_object->withdrawn_prev_link() = last;
+		if (last) {
+			last->withdrawn_link() = p_object;
+		} else {
+			first = p_object;
 		}
-		*link = p_object;
+		last = p_object;
 	}
 	void unlink(T *p_object) {
-		for (T **link = &first; *link; link = &(*link)->withdrawn_link()) {
-			if (*link == p_object) {
-				*link = p_object->withdrawn_link();
-				return;
-			}
+		T *prev = p_object->withdrawn_prev_link();
+		T *next = p_object->withdrawn_link();
+		if (prev) {
+			prev->withdrawn_link() = next;
+		} else if (first == p_object) {
+			first = next;
+		} else {
+			return; // not queued
 		}
+		if (next) {
+			next->withdrawn_prev_link() = prev;
+		} else {
+			last = prev;
+		}
+		p_object->withdrawn_link() = nullptr;
+		p_object->withdrawn_prev_link() = nullptr;
 	}
 };
 

@@ -1,36 +1,28 @@
-// Timer: the list of live timer services.
+// Timer: the set of live timer services.
 #include "gui/base/timer.h"
+
+#include "gui/base/pointer_index.h"
 
 namespace GUI {
 
-static Timer *live_timers = nullptr;
+// Every live service (the GUI runs on one thread), so that a holder of a
+// timer id can tell whether its service still exists. Made once and never
+// freed: a service may go during exit's static destructors.
+static PointerIndex<bool> &live_timers() {
+	static PointerIndex<bool> *timers = new PointerIndex<bool>;
+	return *timers;
+}
 
 Timer::Timer() {
-	next_timer = live_timers;
-	if (live_timers) {
-		live_timers->prev_timer = this;
-	}
-	live_timers = this;
+	live_timers().set(this, true);
 }
 
 Timer::~Timer() {
-	if (prev_timer) {
-		prev_timer->next_timer = next_timer;
-	} else {
-		live_timers = next_timer;
-	}
-	if (next_timer) {
-		next_timer->prev_timer = prev_timer;
-	}
+	live_timers().erase(this);
 }
 
 bool Timer::exists(const Timer *p_timer) {
-	for (const Timer *t = live_timers; t; t = t->next_timer) {
-		if (t == p_timer) {
-			return true;
-		}
-	}
-	return false;
+	return live_timers().has(p_timer);
 }
 
 } // namespace GUI

@@ -10,11 +10,6 @@ namespace GUI {
 // stall one timer fires at most 1024 times in a single poll; the rest of the
 // stall is dropped, keeping the timer's phase.
 class Timer {
-	// Every live service, in one list (the GUI runs on one thread), so that a
-	// holder of a timer id can tell whether its service still exists.
-	Timer *prev_timer = nullptr;
-	Timer *next_timer = nullptr;
-
 public:
 	// A new timer that calls the method every p_interval_ms; its id, or -1 when none is free.
 	virtual int create_timer(Method p_method, int p_interval_ms) = 0;

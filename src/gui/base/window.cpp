@@ -42,12 +42,15 @@ void Window::init_fields() {
 	parent = nullptr;
 	size_changed = true;
 	first_child = nullptr;
+	last_child = nullptr;
 	next_sibling = nullptr;
+	prev_sibling = nullptr;
 	event_window = nullptr;
 	root = nullptr;
 	no_local_updates = false;
 	withdrawn = false;
 	next_withdrawn = nullptr;
+	prev_withdrawn = nullptr;
 }
 
 // The withdrawn windows, oldest first.
@@ -133,6 +136,11 @@ Window::Window(Window *p_parent, Mode p_mode, SizeMode p_size_mode) {
 	if (parent) {
 		root = parent->root;
 		next_sibling = parent->first_child;
+		if (next_sibling) {
+			next_sibling->prev_sibling = this;
+		} else {
+			parent->last_child = this;
+		}
 		parent->first_child = this;
 	}
 }
@@ -233,13 +241,18 @@ void Window::unlink_from_parent() {
 	if (!parent) {
 		return;
 	}
-	for (Window **w = &parent->first_child; *w; w = &(*w)->next_sibling) {
-		if (*w == this) {
-			*w = next_sibling;
-			break;
-		}
+	if (prev_sibling) {
+		prev_sibling->next_sibling = next_sibling;
+	} else if (parent->first_child == this) {
+		parent->first_child = next_sibling;
+	}
+	if (next_sibling) {
+		next_sibling->prev_sibling = prev_sibling;
+	} else if (parent->last_child == this) {
+		parent->last_child = prev_sibling;
 	}
 	next_sibling = nullptr;
+	prev_sibling = nullptr;
 }
 
 void Window::set_root_frame_internal(Container *p_frame) {
@@ -258,20 +271,14 @@ void Window::raise_window(Window *p_child) {
 	if (!first_child || !first_child->next_sibling) {
 		return;
 	}
-	Window **link = &first_child;
-	while (*link && *link != p_child) {
-		link = &(*link)->next_sibling;
-	}
-	if (!*link || !p_child->next_sibling) {
+	// Every window is in its parent's list from its making to its end.
+	if (!p_child || p_child->parent != this || !p_child->next_sibling) {
 		return; // not a child, or already on top
 	}
-	*link = p_child->next_sibling;
-	Window *last = *link;
-	while (last->next_sibling) {
-		last = last->next_sibling;
-	}
-	last->next_sibling = p_child;
-	p_child->next_sibling = nullptr;
+	p_child->unlink_from_parent();
+	p_child->prev_sibling = last_child;
+	last_child->next_sibling = p_child;
+	last_child = p_child;
 }
 
 Point Window::get_global_pos() const {

@@ -77,13 +77,16 @@ private:
 	Window *parent;
 	bool size_changed;
 	Window *first_child; // stacking order, bottom first
+	Window *last_child; // the top one
 	Window *next_sibling;
+	Window *prev_sibling;
 	Window *event_window; // the root's only: who gets keys, releases and motions
 	Window *root;
 	bool no_local_updates;
 	// Withdrawn by a script's delete, waiting in the queue to be freed.
 	bool withdrawn;
 	Window *next_withdrawn;
+	Window *prev_withdrawn;
 
 	void init_fields();
 	void create_tooltip();
@@ -101,6 +104,7 @@ private:
 	bool holds_window(const Window *p_window) const;
 	void withdraw();
 	Window *&withdrawn_link() { return next_withdrawn; }
+	Window *&withdrawn_prev_link() { return prev_withdrawn; }
 	friend class HandlerScope;
 	friend class WithdrawnQueue<Window>;
 	// Frees the oldest withdrawn window; false when none waits.

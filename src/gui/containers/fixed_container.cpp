@@ -16,13 +16,8 @@ Container::Element *FixedContainer::create_new_element() {
 	return memnew(FixedElement);
 }
 
-FixedContainer::FixedElement *FixedContainer::find_element(Frame *p_frame) const {
-	for (Element *e = get_element_list(); e; e = e->next) {
-		if (e->frame == p_frame) {
-			return dynamic_cast<FixedElement *>(e);
-		}
-	}
-	return nullptr;
+FixedContainer::FixedElement *FixedContainer::find_fixed_element(Frame *p_frame) const {
+	return dynamic_cast<FixedElement *>(find_element(p_frame));
 }
 
 void FixedContainer::add_frame(Frame *p_frame, const Point &p_pos, const Point &p_size) {
@@ -35,7 +30,7 @@ void FixedContainer::add_frame(Frame *p_frame, const Point &p_pos, const Point &
 }
 
 void FixedContainer::set_child_pos(Frame *p_frame, const Point &p_pos) {
-	FixedElement *e = p_frame ? find_element(p_frame) : nullptr;
+	FixedElement *e = p_frame ? find_fixed_element(p_frame) : nullptr;
 	if (!e) {
 		return;
 	}
@@ -45,7 +40,7 @@ void FixedContainer::set_child_pos(Frame *p_frame, const Point &p_pos) {
 }
 
 void FixedContainer::set_child_size(Frame *p_frame, const Point &p_size) {
-	FixedElement *e = p_frame ? find_element(p_frame) : nullptr;
+	FixedElement *e = p_frame ? find_fixed_element(p_frame) : nullptr;
 	if (!e) {
 		return;
 	}
@@ -55,12 +50,12 @@ void FixedContainer::set_child_size(Frame *p_frame, const Point &p_size) {
 }
 
 Point FixedContainer::get_child_pos(Frame *p_frame) const {
-	FixedElement *e = p_frame ? find_element(p_frame) : nullptr;
+	FixedElement *e = p_frame ? find_fixed_element(p_frame) : nullptr;
 	return e ? e->requested_pos : Point();
 }
 
 Point FixedContainer::get_child_size(Frame *p_frame) const {
-	FixedElement *e = p_frame ? find_element(p_frame) : nullptr;
+	FixedElement *e = p_frame ? find_fixed_element(p_frame) : nullptr;
 	return e ? e->requested_size : Point();
 }
 

@@ -15,7 +15,7 @@ public:
 	};
 
 private:
-	FixedElement *find_element(Frame *p_frame) const;
+	FixedElement *find_fixed_element(Frame *p_frame) const;
 
 public:
 	Point get_minimum_size_internal() override;

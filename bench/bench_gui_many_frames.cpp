@@ -1,0 +1,172 @@
+// Many frames made, walked, collected and deleted from a script, at N and 4N, as a game's long menus and lists do.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "support/bench_main.h"
+#include "support/bench_ratio.h"
+#include "support/bench_services.h"
+
+#include <lua.hpp>
+
+namespace {
+
+lua_State *L = nullptr;
+
+// What each benchmark runs: a preparation, untimed, and the timed part, both given n.
+const char *const SCRIPT = R"(
+local painter = GUI.Lua__Painter()
+host = GUI.Window(painter, nil, GUI.Skin())
+held = nil
+function fill_vbox(n)
+	local b = GUI.VBoxContainer()
+	for i = 1, n do b:add_frame(GUI.Label("x")) end
+	held = b
+end
+function drop_held() held:delete() held = nil collectgarbage() end
+function make_box_of_rows(n)
+	local b = GUI.VBoxContainer()
+	for i = 1, n do
+		local h = GUI.HBoxContainer()
+		b:add_frame(h)
+		h:add_frame(GUI.Label("x"))
+	end
+	held = b
+end
+function make_labels(n)
+	held = {}
+	for i = 1, n do held[i] = GUI.Label("x") end
+end
+function collect_held() held = nil collectgarbage() end
+function fill_fixed(n)
+	local b = GUI.FixedContainer()
+	for i = 1, n do b:add_frame(GUI.Label("x"), GUI.Point(i % 640, i % 480)) end
+	held = b
+end
+function walk_held()
+	local it = held:first_child()
+	local k = 0
+	while not it:empty() do k = k + 1 it = held:next_child(it) end
+	return k
+end
+function popups_made_and_deleted(n)
+	local menus = {}
+	for i = 1, n do menus[i] = GUI.PopUpMenu(host) end
+	for i = 1, n do menus[i]:delete() end
+	collectgarbage()
+end
+function windows_made_and_deleted(n)
+	local windows = {}
+	for i = 1, n do windows[i] = GUI.Window(painter, nil, GUI.Skin()) end
+	for i = 1, n do windows[i]:delete() end
+	collectgarbage()
+end
+)";
+
+void call(const char *p_function, int p_n = -1) {
+	lua_getglobal(L, p_function);
+	int args = 0;
+	if (p_n >= 0) {
+		lua_pushinteger(L, p_n);
+		args = 1;
+	}
+	if (lua_pcall(L, args, 0, 0) != 0) {
+		fprintf(stderr, "%s: %s\n", p_function, lua_tostring(L, -1));
+		lua_pop(L, 1);
+	}
+}
+
+// Filling a column with labels, each added after the others.
+void BM_FillVBoxWithLabels(benchmark::State &state) {
+	for (auto _ : state) {
+		call("fill_vbox", (int)state.range(0));
+		state.PauseTiming();
+		call("drop_held");
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_FillVBoxWithLabels)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Deleting a column of rows, each a box holding a label.
+void BM_DeleteBoxOfRows(benchmark::State &state) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		call("make_box_of_rows", (int)state.range(0));
+		state.ResumeTiming();
+		call("drop_held");
+	}
+}
+BENCHMARK(BM_DeleteBoxOfRows)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Collecting the script's handles of labels it made and dropped.
+void BM_CollectLabelHandles(benchmark::State &state) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		call("make_labels", (int)state.range(0));
+		state.ResumeTiming();
+		call("collect_held");
+	}
+}
+BENCHMARK(BM_CollectLabelHandles)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Filling a fixed container, each frame at its own place.
+void BM_FillFixed(benchmark::State &state) {
+	for (auto _ : state) {
+		call("fill_fixed", (int)state.range(0));
+		state.PauseTiming();
+		call("drop_held");
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_FillFixed)->Arg(6000)->Arg(24000)->Arg(96000)->Unit(benchmark::kMillisecond);
+
+// One walk over a column's children through first_child and next_child.
+void BM_WalkChildren(benchmark::State &state) {
+	call("fill_vbox", (int)state.range(0));
+	for (auto _ : state) {
+		call("walk_held");
+	}
+	call("drop_held");
+}
+BENCHMARK(BM_WalkChildren)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Popup menus of one window made, then deleted one by one.
+void BM_PopUpMenusMadeAndDeleted(benchmark::State &state) {
+	for (auto _ : state) {
+		call("popups_made_and_deleted", (int)state.range(0));
+	}
+}
+BENCHMARK(BM_PopUpMenusMadeAndDeleted)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+// Windows made, then deleted one by one.
+void BM_WindowsMadeAndDeleted(benchmark::State &state) {
+	for (auto _ : state) {
+		call("windows_made_and_deleted", (int)state.range(0));
+	}
+}
+BENCHMARK(BM_WindowsMadeAndDeleted)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+	if (!test_support::begin_benchmarks(&argc, argv)) {
+		return 1;
+	}
+	L = test_support::start_script_state();
+	if (luaL_dostring(L, SCRIPT) != 0) {
+		fprintf(stderr, "%s\n", lua_tostring(L, -1));
+		return 1;
+	}
+	// Each pair's smaller run takes 50 ms or more; the smallest sizes are
+	// there to compare with the figures of earlier builds.
+	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &p_checks) {
+		p_checks.growth("a column of rows deleted, 4x the rows", "BM_DeleteBoxOfRows/5000", "BM_DeleteBoxOfRows/20000", 4, 1.25);
+		p_checks.growth("label handles collected, 4x the labels", "BM_CollectLabelHandles/20000", "BM_CollectLabelHandles/80000", 4, 1.25);
+		p_checks.growth("a column filled with labels, 4x the labels", "BM_FillVBoxWithLabels/20000", "BM_FillVBoxWithLabels/80000", 4, 1.25);
+		p_checks.growth("a fixed container filled, 4x the frames", "BM_FillFixed/24000", "BM_FillFixed/96000", 4, 1.25);
+		p_checks.growth("a walk over the children, 4x the children", "BM_WalkChildren/20000", "BM_WalkChildren/80000", 4, 1.25);
+		p_checks.growth("popup menus made and deleted, 4x the menus", "BM_PopUpMenusMadeAndDeleted/8000", "BM_PopUpMenusMadeAndDeleted/32000", 4, 1.25);
+		p_checks.growth("windows made and deleted, 4x the windows", "BM_WindowsMadeAndDeleted/4000", "BM_WindowsMadeAndDeleted/16000", 4, 1.25);
+	});
+	return 0;
+}
