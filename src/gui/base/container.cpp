@@ -79,6 +79,14 @@ void Container::leave_gone_list() {
 }
 
 Container::~Container() {
+	// Before the children go, whose slots may reach this container: no script
+	// value names it any more, a delete of it does nothing, and it is no
+	// longer its parent's child, so that a delete of the parent (or of this
+	// container's window) does not free it a second time.
+	begin_destruction();
+	if (is_listed_in_parent()) {
+		get_parent()->remove_frame(this);
+	}
 	leave_gone_list();
 	cp->gone.clear();
 	cp->gone_index.clear();
@@ -87,10 +95,9 @@ Container::~Container() {
 		Element *e = cp->head;
 		Frame *f = e->frame;
 		// Out of the list before the child goes: it is no longer a child.
+		// (A child already being destroyed, further up, is left to finish.)
 		free_element(e);
-		if (f) {
-			memdelete(f);
-		}
+		Frame::destroy(f);
 	}
 	cp->destroying = false;
 	memdelete(cp);

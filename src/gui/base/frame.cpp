@@ -67,6 +67,8 @@ public:
 	// The container whose list last took the frame, and the frame's element there.
 	Container *listed_in = nullptr;
 	void *element = nullptr;
+	// From the start of the frame's destruction (see Frame::destroy).
+	bool dying = false;
 	// Withdrawn by a script's delete, waiting in the queue to be freed.
 	bool withdrawn = false;
 	Frame *next_withdrawn = nullptr;
@@ -281,7 +283,37 @@ bool Frame::free_one_withdrawn() {
 }
 
 void Frame::delete_when_idle(Frame *p_frame) {
+	if (p_frame && p_frame->fp->dying) {
+		return; // freed by the destruction under way
+	}
 	withdrawn_frames.delete_when_idle(p_frame);
+}
+
+void Frame::destroy(Frame *p_frame) {
+	if (!p_frame || p_frame->fp->dying) {
+		return;
+	}
+	p_frame->begin_destruction();
+	memdelete(p_frame);
+}
+
+bool Frame::is_being_destroyed() const {
+	return fp->dying;
+}
+
+void Frame::begin_destruction() {
+	if (fp->dying) {
+		return;
+	}
+	fp->dying = true;
+	for (Watch *w = frame_watches; w; w = w->outer) {
+		if (w->frame == this) {
+			w->destroyed = true;
+		}
+	}
+	if (destroy_hook) {
+		destroy_hook(this);
+	}
 }
 
 Frame *&Frame::withdrawn_link() {
@@ -354,6 +386,7 @@ void (*Frame::freed_hook)(const void *p_frame) = nullptr;
 Frame::~Frame() {
 	// (Scripts hear of it through hooks and signals: no script error may leave.)
 	NoRaiseScope no_raise;
+	fp->dying = true;
 	// Marked before the hook and deleted_signal's slots run: from the start
 	// of its destruction the frame counts as gone to everyone watching it.
 	for (Watch *w = frame_watches; w; w = w->outer) {
@@ -364,6 +397,7 @@ Frame::~Frame() {
 	if (fp->withdrawn) {
 		withdrawn_frames.unlink(this);
 	}
+	// (Again: a slot of what a container freed may have pushed it anew.)
 	if (destroy_hook) {
 		destroy_hook(this);
 	}

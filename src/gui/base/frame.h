@@ -130,6 +130,13 @@ public:
 	static void delete_when_idle(Frame *p_frame);
 	// True while a withdrawn frame waits to be freed.
 	bool is_withdrawn() const;
+	// Frees the frame now. From the start, before any part of its destructor
+	// runs, no script value names it and it counts as being destroyed: a
+	// delete of it that a slot of what it frees reaches meanwhile (through a
+	// value pushed again, or from C++) does nothing, and the frame is freed once.
+	static void destroy(Frame *p_frame);
+	// True from the start of the frame's destruction.
+	bool is_being_destroyed() const;
 
 	// Kept on the stack by code that calls out (a signal's slots, a script, a
 	// handler of another frame) and touches the frame again afterwards: a slot
@@ -165,6 +172,9 @@ public:
 
 protected:
 	Skin *get_skin() const;
+	// What destroy() does first, for a destructor reached by a plain memdelete:
+	// the frame counts as being destroyed and script values stop naming it.
+	void begin_destruction();
 
 private:
 	// The element of this frame in p_container's list, kept by the container
@@ -180,6 +190,7 @@ private:
 	Frame *&withdrawn_prev_link();
 	friend class HandlerScope;
 	friend class WithdrawnQueue<Frame>;
+	static void free_now(Frame *p_frame) { destroy(p_frame); }
 	// Frees the oldest withdrawn frame; false when none waits.
 	static bool free_one_withdrawn();
 };
@@ -239,7 +250,7 @@ public:
 		if (!first) {
 			return false;
 		}
-		memdelete(first);
+		T::free_now(first);
 		return true;
 	}
 	// Frees p_object at once outside every HandlerScope; inside one, withdraws it and queues it.
@@ -248,7 +259,7 @@ public:
 			return;
 		}
 		if (!HandlerScope::active()) {
-			memdelete(p_object);
+			T::free_now(p_object);
 			return;
 		}
 		p_object->withdraw();

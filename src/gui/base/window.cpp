@@ -49,6 +49,7 @@ void Window::init_fields() {
 	root = nullptr;
 	no_local_updates = false;
 	withdrawn = false;
+	dying = false;
 	next_withdrawn = nullptr;
 	prev_withdrawn = nullptr;
 }
@@ -61,7 +62,22 @@ bool Window::free_one_withdrawn() {
 }
 
 void Window::delete_when_idle(Window *p_window) {
+	if (p_window && p_window->dying) {
+		return; // freed by the destruction under way
+	}
 	withdrawn_windows.delete_when_idle(p_window);
+}
+
+void Window::free_now(Window *p_window) {
+	if (!p_window || p_window->dying) {
+		return;
+	}
+	// Cut off from scripts before any part of its destructor runs.
+	p_window->dying = true;
+	if (destroy_hook) {
+		destroy_hook(p_window);
+	}
+	memdelete(p_window);
 }
 
 bool Window::holds_window(const Window *p_window) const {
@@ -175,6 +191,7 @@ void Window::create_tooltip() {
 Window::~Window() {
 	// (Scripts hear of it through hooks and signals: no script error may leave.)
 	NoRaiseScope no_raise;
+	dying = true;
 	if (withdrawn) {
 		withdrawn_windows.unlink(this);
 	}
@@ -199,11 +216,19 @@ Window::~Window() {
 	if (root_frame) {
 		Container *frame = root_frame;
 		root_frame = nullptr;
-		memdelete(frame);
+		Frame::destroy(frame);
 	}
 	while (first_child) {
+		Window *child = first_child;
+		if (child->dying) {
+			// Being destroyed further up (a slot of it deleted this window):
+			// it finishes there, naming this window no more.
+			child->unlink_from_parent();
+			child->orphan();
+			continue;
+		}
 		// Each child unlinks itself as it dies.
-		memdelete(first_child);
+		free_now(child);
 	}
 	// A child that held the event role handed it to this window as it died.
 	if (root && root->event_window == this) {
@@ -253,6 +278,23 @@ void Window::unlink_from_parent() {
 	}
 	next_sibling = nullptr;
 	prev_sibling = nullptr;
+}
+
+void Window::orphan() {
+	const Window *going = parent;
+	parent = nullptr;
+	if (root && (root == going || root->dying)) {
+		forget_root(root);
+	}
+}
+
+void Window::forget_root(const Window *p_root) {
+	if (root == p_root) {
+		root = nullptr;
+	}
+	for (Window *c = first_child; c; c = c->next_sibling) {
+		c->forget_root(p_root);
+	}
 }
 
 void Window::set_root_frame_internal(Container *p_frame) {

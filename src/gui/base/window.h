@@ -85,6 +85,7 @@ private:
 	bool no_local_updates;
 	// Withdrawn by a script's delete, waiting in the queue to be freed.
 	bool withdrawn;
+	bool dying; // from the start of the destruction: a delete reached meanwhile does nothing
 	Window *next_withdrawn;
 	Window *prev_withdrawn;
 
@@ -93,6 +94,10 @@ private:
 	void queue_own_area();
 	void queue_uncovered_area();
 	void unlink_from_parent();
+	// A child being destroyed further up, left by this window as it is
+	// freed: it names no parent, nor a root that is going.
+	void orphan();
+	void forget_root(const Window *p_root);
 	void move_focus(Frame *p_to);
 	void dispatch_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask);
 	void escape_popup();
@@ -105,6 +110,8 @@ private:
 	void withdraw();
 	Window *&withdrawn_link() { return next_withdrawn; }
 	Window *&withdrawn_prev_link() { return prev_withdrawn; }
+	// Frees the window now, unless it is being destroyed already.
+	static void free_now(Window *p_window);
 	friend class HandlerScope;
 	friend class WithdrawnQueue<Window>;
 	// Frees the oldest withdrawn window; false when none waits.
