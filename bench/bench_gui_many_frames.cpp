@@ -1,11 +1,14 @@
 // Many frames made, walked, collected and deleted from a script, at N and 4N, as a game's long menus and lists do.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "support/bench_main.h"
 #include "support/bench_ratio.h"
 #include "support/bench_services.h"
+#include "support/temp_folder.h"
 
 #include <lua.hpp>
 
@@ -54,6 +57,28 @@ function popups_made_and_deleted(n)
 	for i = 1, n do menus[i] = GUI.PopUpMenu(host) end
 	for i = 1, n do menus[i]:delete() end
 	collectgarbage()
+end
+-- A theme of n style box definitions, each named by an entry of the list.
+function write_theme(n)
+	local parts = {}
+	for i = 1, n do
+		parts[#parts + 1] = "[stylebox]\nname = d" .. i .. "\nmode = flat\nflat_margin = " .. (i % 5) .. "\n"
+	end
+	parts[#parts + 1] = "[stylebox_list]\n"
+	for i = 1, n do
+		parts[#parts + 1] = "CONTAINER = d" .. i .. "\n"
+	end
+	local f = io.open(themes .. "/many/skin.cfg", "w")
+	f:write(table.concat(parts))
+	f:close()
+end
+theme_skin = GUI.Skin()
+theme_window = GUI.Window(painter, nil, theme_skin)
+theme_file = ConfigFile(FileAccess:create())
+theme_loader = GUI.ThemeLoader(theme_file, theme_window)
+function open_theme()
+	theme_loader:set_theme_path(themes)
+	theme_loader:open("many")
 end
 function windows_made_and_deleted(n)
 	local windows = {}
@@ -138,6 +163,15 @@ void BM_PopUpMenusMadeAndDeleted(benchmark::State &state) {
 }
 BENCHMARK(BM_PopUpMenusMadeAndDeleted)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
+// A theme whose list names each of its many definitions, opened.
+void BM_OpenThemeOfManyDefinitions(benchmark::State &state) {
+	call("write_theme", (int)state.range(0));
+	for (auto _ : state) {
+		call("open_theme");
+	}
+}
+BENCHMARK(BM_OpenThemeOfManyDefinitions)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 // Windows made, then deleted one by one.
 void BM_WindowsMadeAndDeleted(benchmark::State &state) {
 	for (auto _ : state) {
@@ -153,6 +187,10 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 	L = test_support::start_script_state();
+	test_support::TempFolder themes;
+	mkdir((themes.path() + "/many").c_str(), 0755);
+	lua_pushstring(L, themes.path().c_str());
+	lua_setglobal(L, "themes");
 	if (luaL_dostring(L, SCRIPT) != 0) {
 		fprintf(stderr, "%s\n", lua_tostring(L, -1));
 		return 1;
@@ -166,6 +204,7 @@ int main(int argc, char **argv) {
 		p_checks.growth("a fixed container filled, 4x the frames", "BM_FillFixed/24000", "BM_FillFixed/96000", 4, 1.25);
 		p_checks.growth("a walk over the children, 4x the children", "BM_WalkChildren/20000", "BM_WalkChildren/80000", 4, 1.25);
 		p_checks.growth("popup menus made and deleted, 4x the menus", "BM_PopUpMenusMadeAndDeleted/8000", "BM_PopUpMenusMadeAndDeleted/32000", 4, 1.25);
+		p_checks.growth("a theme of many definitions opened, 4x the definitions", "BM_OpenThemeOfManyDefinitions/20000", "BM_OpenThemeOfManyDefinitions/80000", 4, 1.25);
 		p_checks.growth("windows made and deleted, 4x the windows", "BM_WindowsMadeAndDeleted/4000", "BM_WindowsMadeAndDeleted/16000", 4, 1.25);
 	});
 	return 0;

@@ -64,6 +64,9 @@ void ThemeLoader::clear_lists() {
 	free_list(definitions);
 	free_list(bitmap_cache);
 	free_list(font_cache);
+	definition_by_name.clear();
+	bitmap_by_file.clear();
+	font_by_file.clear();
 	current = nullptr;
 	section_kind = SECTION_NONE;
 }
@@ -262,6 +265,7 @@ void ThemeLoader::read_stylebox_entry(const String &p_key, const String &p_value
 		d->name = p_value;
 		d->next = definitions;
 		definitions = d;
+		definition_by_name.set(d->name, d);
 		current = d;
 		return;
 	}
@@ -311,11 +315,9 @@ void ThemeLoader::read_entry(String p_section, String p_key, String p_value) {
 			if (index < 0) {
 				break;
 			}
-			for (Definition *d = definitions; d; d = d->next) {
-				if (d->name == p_value) {
-					skin->set_stylebox(index, d->box);
-					break;
-				}
+			Definition **d = definition_by_name.getptr(p_value);
+			if (d) {
+				skin->set_stylebox(index, (*d)->box);
 			}
 		} break;
 		case SECTION_CONSTANT_LIST: {
@@ -364,10 +366,9 @@ void ThemeLoader::read_entry(String p_section, String p_key, String p_value) {
 }
 
 int ThemeLoader::get_bitmap_cache_for(String p_file) {
-	for (CacheEntry *e = bitmap_cache; e; e = e->next) {
-		if (e->file == p_file) {
-			return e->handle;
-		}
+	int *cached = bitmap_by_file.getptr(p_file);
+	if (cached) {
+		return *cached;
 	}
 	int id = load_theme_bitmap(p_file);
 	if (id != -1) {
@@ -376,15 +377,15 @@ int ThemeLoader::get_bitmap_cache_for(String p_file) {
 		e->handle = id;
 		e->next = bitmap_cache;
 		bitmap_cache = e;
+		bitmap_by_file.set(p_file, id);
 	}
 	return id;
 }
 
 int ThemeLoader::get_font_cache_for(String p_file) {
-	for (CacheEntry *e = font_cache; e; e = e->next) {
-		if (e->file == p_file) {
-			return e->handle;
-		}
+	int *cached = font_by_file.getptr(p_file);
+	if (cached) {
+		return *cached;
 	}
 	String path = theme_file(p_file);
 	if (path.empty()) {
@@ -418,6 +419,7 @@ int ThemeLoader::get_font_cache_for(String p_file) {
 	e->handle = handle;
 	e->next = font_cache;
 	font_cache = e;
+	font_by_file.set(p_file, handle);
 	return handle;
 }
 

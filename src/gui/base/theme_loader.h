@@ -4,6 +4,7 @@
 
 #include "gui/base/style_box.h"
 #include "types/signals/signal_target.h"
+#include "types/table.h"
 #include "types/string/rstring.h"
 
 class ConfigFile;
@@ -50,6 +51,11 @@ private:
 	Definition *current; // what "stylebox" entries change
 	CacheEntry *bitmap_cache; // newest first
 	CacheEntry *font_cache; // newest first
+	// Beside the lists, so that a theme of many entries is read in linear
+	// time: the newest definition of each name, and each cached file's handle.
+	Table<String, Definition *> definition_by_name;
+	Table<String, int> bitmap_by_file;
+	Table<String, int> font_by_file;
 	String theme_path;
 	String theme_dir;
 	int font_handle; // the font being read from a font file, -1 while none
