@@ -206,15 +206,21 @@ void QuestionInputDialog::drop_retired() {
 	if (reporting > 0) {
 		return;
 	}
-	while (!retired.empty()) {
+	// A slot of a row's buttons, as they go, may clear the dialog or delete it.
+	ObjectWatch watch(this);
+	while (!watch.gone() && !retired.empty()) {
 		CenterContainer *row = retired.back();
 		retired.pop_back();
-		memdelete(row);
+		Frame::destroy(row);
 	}
 }
 
 Button *QuestionInputDialog::add_button(int p_id, String p_text) {
+	ObjectWatch watch(this);
 	drop_retired();
+	if (watch.gone()) {
+		return nullptr;
+	}
 	Button *button = memnew(Button(p_text, -1));
 	buttons_hb->add_frame(button, 0);
 	button->pressed_signal.connect(Method(Method1<int>(this, &QuestionInputDialog::button_pressed), p_id));
@@ -222,19 +228,32 @@ Button *QuestionInputDialog::add_button(int p_id, String p_text) {
 }
 
 void QuestionInputDialog::clear() {
+	ObjectWatch watch(this);
 	drop_retired();
+	if (watch.gone()) {
+		return;
+	}
 	if (reporting > 0) {
 		// A button of this row is still inside its pressed signal.
 		buttons_center->hide();
 		retired.push_back(buttons_center);
 	} else {
-		memdelete(buttons_center);
+		// The new row first: a slot of the old row's buttons, as they go, may
+		// clear or fill the dialog again, or delete it.
+		CenterContainer *old = buttons_center;
+		make_row();
+		Frame::destroy(old);
+		return;
 	}
 	make_row();
 }
 
 void QuestionInputDialog::show(String p_text) {
+	ObjectWatch watch(this);
 	drop_retired();
+	if (watch.gone()) {
+		return;
+	}
 	question_label->set_text(p_text);
 	Window::show();
 }

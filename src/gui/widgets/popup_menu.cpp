@@ -188,14 +188,20 @@ void PopUpMenu::clear() {
 	// An entry whose activation is running goes with the box: the button and
 	// its signals already survive their own deletion mid-emission.
 	generation++;
+	// The new box takes the old one's place before the old one goes: the
+	// slots its entries' destruction runs may clear, fill or delete this menu.
+	VBoxContainer *old = item_vb;
+	root_vb->remove_frame(old);
+	old->set_parent(nullptr);
+	old->set_window(nullptr);
 	entry_index->drop();
 	entry_index = memnew(MenuEntryIndex);
-	memdelete(item_vb);
 	frames_added = 0;
 	item_vb = memnew(EntryBox);
 	root_vb->add_frame(item_vb, 0);
 	set_size(Point(1, 1));
 	next_id = 0;
+	Frame::destroy(old);
 }
 
 MenuButton *PopUpMenu::find_entry(int p_id) {

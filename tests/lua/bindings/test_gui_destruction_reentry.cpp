@@ -85,6 +85,45 @@ TEST_F(DestructionReentry, EachReportedCaseAnswersAndFreesOnce) {
 	}
 }
 
+// A menu's or a dialog's own frames freed by its clear or its delete, whose
+// slot clears, fills or deletes the menu or dialog, or deletes its window.
+struct OwnedFramesCase {
+	const char *kind;
+	const char *action;
+	const char *first;
+	const char *expected;
+};
+
+const OwnedFramesCase OWNED_FRAMES_CASES[] = {
+	// A clear replaces the entries before the old ones go: what the slot does stands.
+	{ "menu", "clear", "clear", "true, slot true, alive, not added" },
+	{ "menu", "add", "clear", "true, slot true, alive, added" },
+	{ "menu", "delete", "clear", "true, slot true, gone" },
+	{ "menu", "window", "clear", "true, slot true, gone" },
+	// A delete cuts the menu off first; its window is another object.
+	{ "menu", "clear", "delete", "true, slot deleted, gone" },
+	{ "menu", "add", "delete", "true, slot deleted, gone" },
+	{ "menu", "delete", "delete", "true, slot deleted, gone" },
+	{ "menu", "window", "delete", "true, slot true, gone" },
+	{ "dialog", "clear", "clear", "true, slot true, alive" },
+	{ "dialog", "add", "clear", "true, slot true, alive" },
+	{ "dialog", "delete", "clear", "true, slot true, gone" },
+	{ "dialog", "window", "clear", "true, slot true, gone" },
+	{ "dialog", "clear", "delete", "true, slot deleted, gone" },
+	{ "dialog", "add", "delete", "true, slot deleted, gone" },
+	{ "dialog", "delete", "delete", "true, slot deleted, gone" },
+	{ "dialog", "window", "delete", "true, slot true, gone" },
+};
+
+TEST_F(DestructionReentry, AMenuOrDialogClearedOrDeletedFromItsOwnFramesSlotsFinishesWhole) {
+	lua(lua_fixture("lua/bindings/gui_destruction_reentry/menus.lua"));
+	for (const OwnedFramesCase &c : OWNED_FRAMES_CASES) {
+		std::string label = std::string(c.kind) + ": " + c.action + " during " + c.first;
+		lua(std::string("result = owned_frames_case('") + c.kind + "', '" + c.action + "', '" + c.first + "')");
+		EXPECT_EQ(global("result"), c.expected) << label;
+	}
+}
+
 class DestructionReentrySweep : public DestructionReentry, public testing::WithParamInterface<const char *> {};
 
 // Every owner of the slot (each child, the box), every delete it makes, and
