@@ -87,6 +87,7 @@ public:
 	virtual Element *create_new_element();
 
 	// Unlinks the child's element; the frame is neither deleted nor told.
+	// (While the container is destroyed, a child deleted meanwhile leaves at once.)
 	void remove_frame(Frame *p_frame);
 	// Gives up every child: each is unlinked, detached from the window and left
 	// for the caller to own, so none keeps a link to this container.

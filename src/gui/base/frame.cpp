@@ -8,7 +8,6 @@
 #include "os/memory.h"
 #include "types/no_raise_scope.h"
 
-
 namespace GUI {
 
 // The links a frame keeps that name something another object owns: each

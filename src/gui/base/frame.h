@@ -126,7 +126,8 @@ public:
 	// once. Inside one it is withdrawn at once (its watches marked, no script
 	// value naming it, out of its parent and its window, so that it gets no
 	// events and is not drawn) and freed as the outermost scope ends, since a
-	// handler of it, or of what holds it, may still be running.
+	// handler of it, or of what holds it, may still be running. A frame
+	// being destroyed already is left to that destruction.
 	static void delete_when_idle(Frame *p_frame);
 	// True while a withdrawn frame waits to be freed.
 	bool is_withdrawn() const;

@@ -193,7 +193,6 @@ void PopUpMenu::clear() {
 	VBoxContainer *old = item_vb;
 	root_vb->remove_frame(old);
 	old->set_parent(nullptr);
-	old->set_window(nullptr);
 	entry_index->drop();
 	entry_index = memnew(MenuEntryIndex);
 	frames_added = 0;
