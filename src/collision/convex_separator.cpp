@@ -1,8 +1,10 @@
 // ConvexSeparator: the axis tests in their fixed order (faces of A, faces of B, edge pairs), then the two support features to the contact solver.
 #include "collision/convex_separator.h"
 
+#include <typeinfo>
 
 #include "collision/axis_normalize.h"
+#include "collision/box_pair_screen.h"
 #include "collision/contact_solver.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/placed_hull.h"
@@ -14,6 +16,10 @@ using separator_checks::is_bad_range;
 static const ConvexPolygonVolume *as_convex(const Volume &p_volume) {
 	if (p_volume.get_volume_type() != Volume::CONVEX_POLYGON) {
 		return nullptr;
+	}
+	// The class itself, by far the most common, needs no search of the bases.
+	if (typeid(p_volume) == typeid(ConvexPolygonVolume)) {
+		return static_cast<const ConvexPolygonVolume *>(&p_volume);
 	}
 	return dynamic_cast<const ConvexPolygonVolume *>(&p_volume);
 }
@@ -145,13 +151,39 @@ public:
 };
 #endif
 
+// A's support along -p_axis and B's along p_axis to the contact solver, A's first.
+static void solve_along(const ConvexPolygonVolume &A, const Matrix4 &p_transform_A, const ConvexPolygonVolume &B, const Matrix4 &p_transform_B,
+		const Vector3 &p_axis, VolumeContactHandler *p_handler) {
+	Vector3 supports_A[Volume::MAX_SUPPORTS];
+	Vector3 supports_B[Volume::MAX_SUPPORTS];
+	int count_A = 0;
+	int count_B = 0;
+	A.get_support(-p_axis, p_transform_A, supports_A, count_A, Volume::MAX_SUPPORTS);
+	B.get_support(p_axis, p_transform_B, supports_B, count_B, Volume::MAX_SUPPORTS);
+	// Only a script's override can answer more points than there is room for.
+	ERR_FAIL_COND(is_bad_count(count_A, Volume::MAX_SUPPORTS) || is_bad_count(count_B, Volume::MAX_SUPPORTS));
+	ContactSolver::solve(supports_A, count_A, supports_B, count_B, p_handler);
+}
+
 void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
 	const ConvexPolygonVolume *convex_A = as_convex(p_A);
 	const ConvexPolygonVolume *convex_B = as_convex(p_B);
 	ERR_FAIL_COND(!convex_A || !convex_B);
-	const ConvexPolygonVolume &A = *convex_A;
-	const ConvexPolygonVolume &B = *convex_B;
+	Vector3 axis;
+	switch (BoxPairScreen::separate(*this, *convex_A, p_transform_A, *convex_B, p_transform_B, axis)) {
+		case BoxPairScreen::APART:
+			return;
+		case BoxPairScreen::AXIS:
+			solve_along(*convex_A, p_transform_A, *convex_B, p_transform_B, axis, p_handler);
+			return;
+		case BoxPairScreen::UNDECIDED:
+			break;
+	}
+	separate_in_full(*convex_A, p_transform_A, *convex_B, p_transform_B, p_handler);
+}
 
+void ConvexSeparator::separate_in_full(const ConvexPolygonVolume &A, const Matrix4 &p_transform_A, const ConvexPolygonVolume &B, const Matrix4 &p_transform_B,
+		VolumeContactHandler *p_handler) const {
 	const float start_depth = 1e15;
 	float best_depth = start_depth;
 	Vector3 best_axis;
@@ -246,13 +278,5 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 		return;
 	}
 
-	Vector3 supports_A[Volume::MAX_SUPPORTS];
-	Vector3 supports_B[Volume::MAX_SUPPORTS];
-	int count_A = 0;
-	int count_B = 0;
-	A.get_support(-best_axis, p_transform_A, supports_A, count_A, Volume::MAX_SUPPORTS);
-	B.get_support(best_axis, p_transform_B, supports_B, count_B, Volume::MAX_SUPPORTS);
-	// Only a script's override can answer more points than there is room for.
-	ERR_FAIL_COND(is_bad_count(count_A, Volume::MAX_SUPPORTS) || is_bad_count(count_B, Volume::MAX_SUPPORTS));
-	ContactSolver::solve(supports_A, count_A, supports_B, count_B, p_handler);
+	solve_along(A, p_transform_A, B, p_transform_B, best_axis, p_handler);
 }
