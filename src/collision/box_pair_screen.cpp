@@ -164,6 +164,49 @@ Screened bound_axes(const AxisRows &p_axes, const PlacedBox &p_box_A, const Plac
 	return SCREEN_OVERLAP;
 }
 
+// Every face of three or more corners and every index a vertex: then
+// rebuilding the caches reports nothing.
+bool has_whole_indices(const ConvexPolygonVolume &p_hull) {
+	int vertices = p_hull.get_vertex_count();
+	for (int i = 0; i < p_hull.get_face_count(); i++) {
+		int count = p_hull.get_face_index_count(i);
+		if (count < 3) {
+			return false;
+		}
+		for (int j = 0; j < count; j++) {
+			int index = p_hull.get_face_index(i, j);
+			if (index < 0 || index >= vertices) {
+				return false;
+			}
+		}
+	}
+	for (int i = 0; i < p_hull.get_edge_count(); i++) {
+		int first = p_hull.get_edge_v1(i), second = p_hull.get_edge_v2(i);
+		if (first < 0 || first >= vertices || second < 0 || second >= vertices) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The hull's box, its caches rebuilt first where that reports nothing (the
+// full test rebuilds them only as far as it goes, so a pair apart on a face
+// may never have its edges read); null for a hull that is no box, or that
+// leaves its caches to the full test and its reports.
+const ConvexPolygonVolume::BoxShape *box_of(const ConvexPolygonVolume &p_hull) {
+	if (typeid(p_hull) != typeid(ConvexPolygonVolume) || p_hull.get_vertex_count() != 8 || p_hull.get_face_count() < 1 || p_hull.get_edge_count() < 1) {
+		return nullptr;
+	}
+	if (!p_hull.get_face_array() || !p_hull.get_edge_array()) {
+		if (!has_whole_indices(p_hull)) {
+			return nullptr;
+		}
+		p_hull.get_face_plane(0);
+		p_hull.get_edge_normal(0);
+	}
+	return p_hull.get_edge_array() ? p_hull.get_box_shape() : nullptr;
+}
+
 bool is_close(const Bounds &p_bounds, int p_index) {
 	return (p_bounds.close[p_index / LANES] >> (p_index % LANES)) & 1u;
 }
@@ -172,10 +215,8 @@ bool is_close(const Bounds &p_bounds, int p_index) {
 
 BoxPairScreen::Verdict BoxPairScreen::separate(const VolumeSeparator &p_rule, const ConvexPolygonVolume &p_A, const Matrix4 &p_transform_A,
 		const ConvexPolygonVolume &p_B, const Matrix4 &p_transform_B, Vector3 &r_axis) {
-	// The full projections of a subclass are its own; stale caches are the
-	// full test's to rebuild, with its reports in its order.
-	if (typeid(p_A) != typeid(ConvexPolygonVolume) || typeid(p_B) != typeid(ConvexPolygonVolume) || !p_A.get_box_shape() || !p_B.get_box_shape() ||
-			!p_A.get_edge_array() || !p_B.get_edge_array()) {
+	// The full projections of a subclass are its own.
+	if (!box_of(p_A) || !box_of(p_B)) {
 		return UNDECIDED;
 	}
 	PlacedBox box_A(p_A, p_transform_A);

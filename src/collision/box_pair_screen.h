@@ -25,9 +25,10 @@ public:
 	};
 
 	// The full test's outcome for hulls A and B (A's feature first), or
-	// UNDECIDED without any report or change of a cache: caches waiting to be
-	// rebuilt, a hull of a subclass, a placement that is not rigid or not
-	// finite, or sizes outside the range the slack covers.
+	// UNDECIDED without any report: a hull of a subclass or not a box, caches
+	// waiting to be rebuilt that would report a bad index, a placement that is
+	// not rigid or not finite, or sizes outside the range the slack covers.
+	// Caches waiting to be rebuilt without a report are rebuilt here.
 	static Verdict separate(const VolumeSeparator &p_rule, const ConvexPolygonVolume &p_A, const Matrix4 &p_transform_A, const ConvexPolygonVolume &p_B,
 			const Matrix4 &p_transform_B, Vector3 &r_axis);
 };
