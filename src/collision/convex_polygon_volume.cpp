@@ -108,6 +108,32 @@ void mark_repeats(T *p_items, int p_count, GetDirection p_direction) {
 	}
 }
 
+// The directions of the items that repeat no earlier one, where they fit.
+template <class T, class GetDirection>
+void keep_directions(const T *p_items, int p_count, ConvexPolygonVolume::KeptDirections &r_kept, GetDirection p_direction) {
+	int kept = 0;
+	for (int i = 0; i < p_count; i++) {
+		if (p_items[i].repeats) {
+			continue;
+		}
+		if (kept == ConvexPolygonVolume::KeptDirections::ROOM) {
+			r_kept.count = -1;
+			return;
+		}
+		const Vector3 &d = p_direction(p_items[i]);
+		r_kept.x[kept] = d.x;
+		r_kept.y[kept] = d.y;
+		r_kept.z[kept] = d.z;
+		kept++;
+	}
+	for (int i = kept; kept > 0 && i % 4 != 0; i++) {
+		r_kept.x[i] = r_kept.x[0];
+		r_kept.y[i] = r_kept.y[0];
+		r_kept.z[i] = r_kept.z[0];
+	}
+	r_kept.count = kept;
+}
+
 } // namespace
 
 void ConvexPolygonVolume::regenerate_face_plane_caches() const {
@@ -134,6 +160,7 @@ void ConvexPolygonVolume::regenerate_face_plane_caches() const {
 		faces[i].plane.d = d_sum / fans;
 	}
 	mark_repeats(faces, face_count, [](const Face &p_face) -> const Vector3 & { return p_face.plane.normal; });
+	keep_directions(faces, face_count, kept_faces, [](const Face &p_face) -> const Vector3 & { return p_face.plane.normal; });
 	regenerate_box_shape_cache();
 	face_plane_caches_dirty = false;
 }
@@ -188,6 +215,7 @@ void ConvexPolygonVolume::regenerate_edge_normal_caches() const {
 		edges[i].normal.normalize();
 	}
 	mark_repeats(edges, edge_count, [](const Edge &p_edge) -> const Vector3 & { return p_edge.normal; });
+	keep_directions(edges, edge_count, kept_edges, [](const Edge &p_edge) -> const Vector3 & { return p_edge.normal; });
 	edge_normal_caches_dirty = false;
 }
 

@@ -39,6 +39,19 @@ public:
 		Vector3 half; // every one above zero
 	};
 
+	// Cache: the face normals or edge directions that repeat no earlier one,
+	// in their order, one array per coordinate, the last row of four filled
+	// up with copies of the first; kept only where they fit the room.
+	struct KeptDirections {
+		enum {
+			ROOM = 8
+		};
+		alignas(16) float x[ROOM];
+		alignas(16) float y[ROOM];
+		alignas(16) float z[ROOM];
+		int count = -1; // -1: more than the room, or not worked out
+	};
+
 	// Builders refuse inputs beyond these sizes: every builder is cubic or worse
 	// in its input, and the counts of a stored or scripted volume size its arrays.
 	enum {
@@ -65,6 +78,8 @@ private:
 	mutable bool edge_normal_caches_dirty = true;
 	mutable BoxShape box_shape;
 	mutable bool is_box = false; // part of the face plane caches
+	mutable KeptDirections kept_faces; // part of the face plane caches
+	mutable KeptDirections kept_edges; // part of the edge direction caches
 
 	void regenerate_box_shape_cache() const;
 
@@ -145,6 +160,11 @@ public:
 	// The box the vertices make, or null when they make none (or the face
 	// caches wait to be rebuilt).
 	const BoxShape *get_box_shape() const { return face_plane_caches_dirty || !is_box ? nullptr : &box_shape; }
+	// The face normals and edge directions the separating-axis tests take
+	// (those that repeat no earlier one), or null when they do not fit the
+	// room or their cache waits to be rebuilt.
+	const KeptDirections *get_kept_face_normals() const { return face_plane_caches_dirty || kept_faces.count < 0 ? nullptr : &kept_faces; }
+	const KeptDirections *get_kept_edge_directions() const { return edge_normal_caches_dirty || kept_edges.count < 0 ? nullptr : &kept_edges; }
 
 	void set(String p_path, const Variant &p_value) override;
 	Variant get(String p_path) const override;
