@@ -3,6 +3,10 @@
 
 #include <math.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "collision/convex_polygon_volume_tolerances.h"
 #include "os/memory.h"
 
@@ -161,8 +165,52 @@ void ConvexPolygonVolume::regenerate_face_plane_caches() const {
 	}
 	mark_repeats(faces, face_count, [](const Face &p_face) -> const Vector3 & { return p_face.plane.normal; });
 	keep_directions(faces, face_count, kept_faces, [](const Face &p_face) -> const Vector3 & { return p_face.plane.normal; });
+	regenerate_small_faces();
 	regenerate_box_shape_cache();
 	face_plane_caches_dirty = false;
+}
+
+void ConvexPolygonVolume::regenerate_small_faces() const {
+	small.faces_ready = false;
+	if (vertex_count < 1 || vertex_count > SmallHull::VERTICES || face_count > SmallHull::ELEMENTS) {
+		return;
+	}
+	for (int i = 0; i < SmallHull::VERTICES; i++) {
+		const Vector3 &v = vertices[i < vertex_count ? i : 0];
+		small.x[i] = v.x;
+		small.y[i] = v.y;
+		small.z[i] = v.z;
+		small.faces_of[i] = 0;
+	}
+	for (int i = 0; i < face_count; i++) {
+		for (int j = 0; j < faces[i].index_count; j++) {
+			int v = faces[i].indices[j];
+			// A face short of three corners is passed over unchecked.
+			if (v >= 0 && v < vertex_count) {
+				small.faces_of[v] |= 1u << i;
+			}
+		}
+	}
+	small.faces_ready = true;
+}
+
+void ConvexPolygonVolume::regenerate_small_edges() const {
+	small.edges_ready = false;
+	if (vertex_count < 1 || vertex_count > SmallHull::VERTICES || edge_count > SmallHull::ELEMENTS) {
+		return;
+	}
+	for (int i = 0; i < SmallHull::VERTICES; i++) {
+		small.edges_of[i] = 0;
+	}
+	for (int i = 0; i < edge_count; i++) {
+		for (int end = 0; end < 2; end++) {
+			int v = edges[i].indices[end];
+			if (v >= 0 && v < vertex_count) {
+				small.edges_of[v] |= 1u << i;
+			}
+		}
+	}
+	small.edges_ready = true;
 }
 
 void ConvexPolygonVolume::regenerate_box_shape_cache() const {
@@ -216,6 +264,7 @@ void ConvexPolygonVolume::regenerate_edge_normal_caches() const {
 	}
 	mark_repeats(edges, edge_count, [](const Edge &p_edge) -> const Vector3 & { return p_edge.normal; });
 	keep_directions(edges, edge_count, kept_edges, [](const Edge &p_edge) -> const Vector3 & { return p_edge.normal; });
+	regenerate_small_edges();
 	edge_normal_caches_dirty = false;
 }
 
@@ -492,6 +541,12 @@ void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 
 	}
 	regenerate_caches();
 	Vector3 local = to_local_axes(p_transform, p_direction);
+#ifdef __SSE2__
+	if (small.faces_ready && small.edges_ready && !face_plane_caches_dirty && !edge_normal_caches_dirty) {
+		get_small_support(local, p_transform, p_supports, r_count, p_max);
+		return;
+	}
+#endif
 
 	int vert_support_idx = -1;
 	float best = 0;
@@ -560,6 +615,83 @@ void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 
 	place(p_transform, vertices[vert_support_idx], p_supports[0]);
 	r_count = 1;
 }
+
+#ifdef __SSE2__
+void ConvexPolygonVolume::get_small_support(const Vector3 &p_local, const Matrix4 &p_transform, Vector3 *p_supports, int &r_count, int p_max) const {
+	// Every vertex's dot with the direction, local.dot(v)'s sums in its order;
+	// the first of the greatest is the support vertex. A dot that is not a
+	// number is never taken past the first, so such a direction goes the
+	// long way.
+	const __m128 lx = _mm_set1_ps(p_local.x), ly = _mm_set1_ps(p_local.y), lz = _mm_set1_ps(p_local.z);
+	__m128 low = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, _mm_load_ps(small.x)), _mm_mul_ps(ly, _mm_load_ps(small.y))), _mm_mul_ps(lz, _mm_load_ps(small.z)));
+	__m128 high = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, _mm_load_ps(small.x + 4)), _mm_mul_ps(ly, _mm_load_ps(small.y + 4))), _mm_mul_ps(lz, _mm_load_ps(small.z + 4)));
+	int vert_support_idx = -1;
+	if ((_mm_movemask_ps(_mm_cmpord_ps(low, high)) & 15) == 15) {
+		__m128 m = _mm_max_ps(low, high);
+		m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+		m = _mm_max_ps(m, _mm_shuffle_ps(m, m, 0x55));
+		m = _mm_shuffle_ps(m, m, 0);
+		int at = _mm_movemask_ps(_mm_cmpeq_ps(low, m)) | (_mm_movemask_ps(_mm_cmpeq_ps(high, m)) << 4);
+		// Lanes past the last vertex repeat the first, which comes before them.
+		vert_support_idx = __builtin_ctz(at);
+	} else {
+		float best = 0;
+		for (int i = 0; i < vertex_count; i++) {
+			float d = p_local.dot(vertices[i]);
+			if (vert_support_idx == -1 || d > best) {
+				best = d;
+				vert_support_idx = i;
+			}
+		}
+	}
+
+	if (p_max == 1) {
+		place(p_transform, vertices[vert_support_idx], p_supports[0]);
+		r_count = 1;
+		return;
+	}
+
+	int best_face = -1;
+	float best_face_dot = 0;
+	for (uint32_t holding = small.faces_of[vert_support_idx]; holding; holding &= holding - 1) {
+		int i = __builtin_ctz(holding);
+		float d = p_local.dot(faces[i].plane.normal);
+		if (d >= 0.98 && (best_face == -1 || d >= best_face_dot)) {
+			best_face = i;
+			best_face_dot = d;
+		}
+	}
+	if (best_face != -1) {
+		const Face &face = faces[best_face];
+		int count = face.index_count < p_max ? face.index_count : p_max;
+		for (int i = 0; i < count; i++) {
+			place(p_transform, vertices[face.indices[i]], p_supports[i]);
+		}
+		r_count = count;
+		return;
+	}
+
+	int best_edge = -1;
+	float best_edge_dot = 0;
+	for (uint32_t holding = small.edges_of[vert_support_idx]; holding; holding &= holding - 1) {
+		int i = __builtin_ctz(holding);
+		float d = Math::absf(p_local.dot(edges[i].normal));
+		if (d <= 0.02 && (best_edge == -1 || d <= best_edge_dot)) {
+			best_edge = i;
+			best_edge_dot = d;
+		}
+	}
+	if (best_edge != -1) {
+		place(p_transform, vertices[edges[best_edge].indices[0]], p_supports[0]);
+		place(p_transform, vertices[edges[best_edge].indices[1]], p_supports[1]);
+		r_count = 2;
+		return;
+	}
+
+	place(p_transform, vertices[vert_support_idx], p_supports[0]);
+	r_count = 1;
+}
+#endif
 
 bool ConvexPolygonVolume::intersect_segment(const Matrix4 &p_transform, const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal) const {
 	regenerate_caches();

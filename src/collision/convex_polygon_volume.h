@@ -81,6 +81,28 @@ private:
 	mutable KeptDirections kept_faces; // part of the face plane caches
 	mutable KeptDirections kept_edges; // part of the edge direction caches
 
+	// Cache for the support of a hull of at most 8 vertices and 32 faces and
+	// edges: the vertices one array per coordinate (the row of four past the
+	// last filled up with the first), and the faces and edges holding each.
+	struct SmallHull {
+		enum {
+			VERTICES = 8,
+			ELEMENTS = 32
+		};
+		alignas(16) float x[VERTICES];
+		alignas(16) float y[VERTICES];
+		alignas(16) float z[VERTICES];
+		uint32_t faces_of[VERTICES];
+		uint32_t edges_of[VERTICES];
+		bool faces_ready = false; // part of the face plane caches
+		bool edges_ready = false; // part of the edge direction caches
+	};
+	mutable SmallHull small;
+	void regenerate_small_faces() const;
+	void regenerate_small_edges() const;
+	// get_support's choice of vertex, face and edge from the small hull cache.
+	void get_small_support(const Vector3 &p_local, const Matrix4 &p_transform, Vector3 *p_supports, int &r_count, int p_max) const;
+
 	void regenerate_box_shape_cache() const;
 
 	void clear();
