@@ -1,4 +1,4 @@
-// Contacts per second of the convex-convex separator on box-box placements, beside libccd's GJK and MPR penetration on the same placements.
+// Contacts per second of the convex-convex separator on box-box placements, screened and in full, beside libccd's GJK and MPR penetration on the same placements.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -35,7 +35,7 @@ void report(benchmark::State &state, int64_t p_contacts, int64_t p_pairs_touchin
 	state.counters["touching_pairs"] = benchmark::Counter((double)p_pairs_touching, benchmark::Counter::kIsRate);
 }
 
-void BM_BoxBox_Separator(benchmark::State &state) {
+void separator_box_box(benchmark::State &state, bool p_in_full) {
 	std::vector<ConvexPolygonVolume *> a, b;
 	for (const ccd_boxes::Pair &p : pairs()) {
 		a.push_back(memnew(ConvexPolygonVolume(ccd_boxes::builder_extents(p.a.half))));
@@ -47,7 +47,11 @@ void BM_BoxBox_Separator(benchmark::State &state) {
 	for (auto _ : state) {
 		for (int i = 0; i < PLACEMENTS; i++) {
 			int64_t before = counter.contacts;
-			separator.separate(*a[i], pairs()[i].a.transform, *b[i], pairs()[i].b.transform, &counter);
+			if (p_in_full) {
+				separator.separate_in_full(*a[i], pairs()[i].a.transform, *b[i], pairs()[i].b.transform, &counter);
+			} else {
+				separator.separate(*a[i], pairs()[i].a.transform, *b[i], pairs()[i].b.transform, &counter);
+			}
 			touching += counter.contacts > before ? 1 : 0;
 		}
 	}
@@ -56,6 +60,16 @@ void BM_BoxBox_Separator(benchmark::State &state) {
 		memdelete(a[i]);
 		memdelete(b[i]);
 	}
+}
+
+// Two boxes as the separator takes them: decided by their closed-form ranges.
+void BM_BoxBox_Separator(benchmark::State &state) {
+	separator_box_box(state, false);
+}
+
+// The same pairs with every axis projected in full, as any other hull pair.
+void BM_BoxBox_SeparatorInFull(benchmark::State &state) {
+	separator_box_box(state, true);
 }
 
 // libccd gives one penetration (depth, direction, point) per touching pair.
@@ -90,6 +104,7 @@ void BM_BoxBox_LibccdMPR(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_BoxBox_Separator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxBox_SeparatorInFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoxBox_LibccdGJK)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoxBox_LibccdMPR)->Unit(benchmark::kMicrosecond);
 
@@ -100,7 +115,8 @@ int main(int argc, char **argv) {
 	// The contact solver times its cases through the metrics, as in the program.
 	TimePosix time;
 	test_support::run_benchmarks_with_ratios([](test_support::RatioChecks &checks) {
-		checks.at_most("box-box separator / libccd MPR", "BM_BoxBox_Separator", "BM_BoxBox_LibccdMPR", 1.5);
+		checks.at_most("box-box separator / libccd MPR", "BM_BoxBox_Separator", "BM_BoxBox_LibccdMPR", 0.8);
+		checks.at_most("box-box separator / its full test", "BM_BoxBox_Separator", "BM_BoxBox_SeparatorInFull", 0.8);
 	});
 	return 0;
 }
