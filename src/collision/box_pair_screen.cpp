@@ -108,7 +108,7 @@ public:
 
 	// Stores and bounds one row: B's range less A's, low end and high end, as
 	// the full test forms them.
-	Verdict add(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) {
+	__attribute__((always_inline)) Verdict add(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) {
 		if (count == ROWS) {
 			return UNBOUNDED;
 		}
@@ -167,7 +167,7 @@ void rotate4(const Matrix4 &p_transform, __m128 &r_x, __m128 &r_y, __m128 &r_z) 
 }
 
 // One row of a hull's kept directions, rotated.
-void load_rotated(const ConvexPolygonVolume::KeptDirections &p_kept, int p_row, const Matrix4 &p_transform, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+__attribute__((always_inline)) inline void load_rotated(const ConvexPolygonVolume::KeptDirections &p_kept, int p_row, const Matrix4 &p_transform, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
 	r_x = _mm_load_ps(p_kept.x + p_row * LANES);
 	r_y = _mm_load_ps(p_kept.y + p_row * LANES);
 	r_z = _mm_load_ps(p_kept.z + p_row * LANES);
