@@ -535,28 +535,105 @@ void ConvexPolygonVolume::project_range(const Vector3 &p_axis, const Matrix4 &p_
 	}
 }
 
+int ConvexPolygonVolume::support_vertex(const Vector3 &p_local, bool p_small) const {
+#ifdef __SSE2__
+	if (p_small) {
+		// Every vertex's dot with the direction, local.dot(v)'s sums in its
+		// order; the first of the greatest is the support vertex. A dot that
+		// is not a number is never taken past the first, so such a direction
+		// goes the long way.
+		const __m128 lx = _mm_set1_ps(p_local.x), ly = _mm_set1_ps(p_local.y), lz = _mm_set1_ps(p_local.z);
+		__m128 low = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, _mm_load_ps(small.x)), _mm_mul_ps(ly, _mm_load_ps(small.y))), _mm_mul_ps(lz, _mm_load_ps(small.z)));
+		__m128 high = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, _mm_load_ps(small.x + 4)), _mm_mul_ps(ly, _mm_load_ps(small.y + 4))), _mm_mul_ps(lz, _mm_load_ps(small.z + 4)));
+		if ((_mm_movemask_ps(_mm_cmpord_ps(low, high)) & 15) == 15) {
+			__m128 m = _mm_max_ps(low, high);
+			m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+			m = _mm_max_ps(m, _mm_shuffle_ps(m, m, 0x55));
+			m = _mm_shuffle_ps(m, m, 0);
+			// Lanes past the last vertex repeat the first, which comes before them.
+			return __builtin_ctz(_mm_movemask_ps(_mm_cmpeq_ps(low, m)) | (_mm_movemask_ps(_mm_cmpeq_ps(high, m)) << 4));
+		}
+	}
+#else
+	(void)p_small;
+#endif
+	int vertex = -1;
+	float best = 0;
+	for (int i = 0; i < vertex_count; i++) {
+		float d = p_local.dot(vertices[i]);
+		if (vertex == -1 || d > best) {
+			best = d;
+			vertex = i;
+		}
+	}
+	return vertex;
+}
+
+int ConvexPolygonVolume::support_face(const Vector3 &p_local, int p_vertex, bool p_small) const {
+	int best_face = -1;
+	float best_face_dot = 0;
+	// A face nearly facing the direction (the direction is used unnormalised).
+	auto consider = [&](int p_face) {
+		float d = p_local.dot(faces[p_face].plane.normal);
+		if (d >= 0.98 && (best_face == -1 || d >= best_face_dot)) {
+			best_face = p_face;
+			best_face_dot = d;
+		}
+	};
+	if (p_small) {
+		for (uint32_t holding = small.faces_of[p_vertex]; holding; holding &= holding - 1) {
+			consider(__builtin_ctz(holding));
+		}
+		return best_face;
+	}
+	for (int i = 0; i < face_count; i++) {
+		bool has_support = false;
+		for (int j = 0; j < faces[i].index_count && !has_support; j++) {
+			has_support = faces[i].indices[j] == p_vertex;
+		}
+		if (has_support) {
+			consider(i);
+		}
+	}
+	return best_face;
+}
+
+int ConvexPolygonVolume::support_edge(const Vector3 &p_local, int p_vertex, bool p_small) const {
+	int best_edge = -1;
+	float best_edge_dot = 0;
+	// An edge through the vertex nearly at right angles to the direction.
+	auto consider = [&](int p_edge) {
+		float d = Math::absf(p_local.dot(edges[p_edge].normal));
+		if (d <= 0.02 && (best_edge == -1 || d <= best_edge_dot)) {
+			best_edge = p_edge;
+			best_edge_dot = d;
+		}
+	};
+	if (p_small) {
+		for (uint32_t holding = small.edges_of[p_vertex]; holding; holding &= holding - 1) {
+			consider(__builtin_ctz(holding));
+		}
+		return best_edge;
+	}
+	for (int i = 0; i < edge_count; i++) {
+		if (edges[i].indices[0] == p_vertex || edges[i].indices[1] == p_vertex) {
+			consider(i);
+		}
+	}
+	return best_edge;
+}
+
 void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 &p_transform, Vector3 *p_supports, int &r_count, int p_max) const {
 	if (p_max < 1) {
 		return;
 	}
 	regenerate_caches();
 	Vector3 local = to_local_axes(p_transform, p_direction);
-#ifdef __SSE2__
-	if (small.faces_ready && small.edges_ready && !face_plane_caches_dirty && !edge_normal_caches_dirty) {
-		get_small_support(local, p_transform, p_supports, r_count, p_max);
-		return;
-	}
-#endif
+	// The small hull cache holds only while both caches are clean: a rebuild
+	// that stopped at a bad index leaves them waiting.
+	bool small_hull = small.faces_ready && small.edges_ready && !face_plane_caches_dirty && !edge_normal_caches_dirty;
 
-	int vert_support_idx = -1;
-	float best = 0;
-	for (int i = 0; i < vertex_count; i++) {
-		float d = local.dot(vertices[i]);
-		if (vert_support_idx == -1 || d > best) {
-			best = d;
-			vert_support_idx = i;
-		}
-	}
+	int vert_support_idx = support_vertex(local, small_hull);
 	ERR_FAIL_COND(vert_support_idx==-1);
 
 	if (p_max == 1) {
@@ -565,23 +642,7 @@ void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 
 		return;
 	}
 
-	// A face nearly facing the direction (the direction is used unnormalised).
-	int best_face = -1;
-	float best_face_dot = 0;
-	for (int i = 0; i < face_count; i++) {
-		bool has_support = false;
-		for (int j = 0; j < faces[i].index_count && !has_support; j++) {
-			has_support = faces[i].indices[j] == vert_support_idx;
-		}
-		if (!has_support) {
-			continue;
-		}
-		float d = local.dot(faces[i].plane.normal);
-		if (d >= 0.98 && (best_face == -1 || d >= best_face_dot)) {
-			best_face = i;
-			best_face_dot = d;
-		}
-	}
+	int best_face = support_face(local, vert_support_idx, small_hull);
 	if (best_face != -1) {
 		const Face &face = faces[best_face];
 		int count = face.index_count < p_max ? face.index_count : p_max;
@@ -593,18 +654,7 @@ void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 
 	}
 
 	// Else an edge through the support vertex nearly at right angles to it.
-	int best_edge = -1;
-	float best_edge_dot = 0;
-	for (int i = 0; i < edge_count; i++) {
-		if (edges[i].indices[0] != vert_support_idx && edges[i].indices[1] != vert_support_idx) {
-			continue;
-		}
-		float d = Math::absf(local.dot(edges[i].normal));
-		if (d <= 0.02 && (best_edge == -1 || d <= best_edge_dot)) {
-			best_edge = i;
-			best_edge_dot = d;
-		}
-	}
+	int best_edge = support_edge(local, vert_support_idx, small_hull);
 	if (best_edge != -1) {
 		place(p_transform, vertices[edges[best_edge].indices[0]], p_supports[0]);
 		place(p_transform, vertices[edges[best_edge].indices[1]], p_supports[1]);
@@ -615,83 +665,6 @@ void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 
 	place(p_transform, vertices[vert_support_idx], p_supports[0]);
 	r_count = 1;
 }
-
-#ifdef __SSE2__
-void ConvexPolygonVolume::get_small_support(const Vector3 &p_local, const Matrix4 &p_transform, Vector3 *p_supports, int &r_count, int p_max) const {
-	// Every vertex's dot with the direction, local.dot(v)'s sums in its order;
-	// the first of the greatest is the support vertex. A dot that is not a
-	// number is never taken past the first, so such a direction goes the
-	// long way.
-	const __m128 lx = _mm_set1_ps(p_local.x), ly = _mm_set1_ps(p_local.y), lz = _mm_set1_ps(p_local.z);
-	__m128 low = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, _mm_load_ps(small.x)), _mm_mul_ps(ly, _mm_load_ps(small.y))), _mm_mul_ps(lz, _mm_load_ps(small.z)));
-	__m128 high = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, _mm_load_ps(small.x + 4)), _mm_mul_ps(ly, _mm_load_ps(small.y + 4))), _mm_mul_ps(lz, _mm_load_ps(small.z + 4)));
-	int vert_support_idx = -1;
-	if ((_mm_movemask_ps(_mm_cmpord_ps(low, high)) & 15) == 15) {
-		__m128 m = _mm_max_ps(low, high);
-		m = _mm_max_ps(m, _mm_movehl_ps(m, m));
-		m = _mm_max_ps(m, _mm_shuffle_ps(m, m, 0x55));
-		m = _mm_shuffle_ps(m, m, 0);
-		int at = _mm_movemask_ps(_mm_cmpeq_ps(low, m)) | (_mm_movemask_ps(_mm_cmpeq_ps(high, m)) << 4);
-		// Lanes past the last vertex repeat the first, which comes before them.
-		vert_support_idx = __builtin_ctz(at);
-	} else {
-		float best = 0;
-		for (int i = 0; i < vertex_count; i++) {
-			float d = p_local.dot(vertices[i]);
-			if (vert_support_idx == -1 || d > best) {
-				best = d;
-				vert_support_idx = i;
-			}
-		}
-	}
-
-	if (p_max == 1) {
-		place(p_transform, vertices[vert_support_idx], p_supports[0]);
-		r_count = 1;
-		return;
-	}
-
-	int best_face = -1;
-	float best_face_dot = 0;
-	for (uint32_t holding = small.faces_of[vert_support_idx]; holding; holding &= holding - 1) {
-		int i = __builtin_ctz(holding);
-		float d = p_local.dot(faces[i].plane.normal);
-		if (d >= 0.98 && (best_face == -1 || d >= best_face_dot)) {
-			best_face = i;
-			best_face_dot = d;
-		}
-	}
-	if (best_face != -1) {
-		const Face &face = faces[best_face];
-		int count = face.index_count < p_max ? face.index_count : p_max;
-		for (int i = 0; i < count; i++) {
-			place(p_transform, vertices[face.indices[i]], p_supports[i]);
-		}
-		r_count = count;
-		return;
-	}
-
-	int best_edge = -1;
-	float best_edge_dot = 0;
-	for (uint32_t holding = small.edges_of[vert_support_idx]; holding; holding &= holding - 1) {
-		int i = __builtin_ctz(holding);
-		float d = Math::absf(p_local.dot(edges[i].normal));
-		if (d <= 0.02 && (best_edge == -1 || d <= best_edge_dot)) {
-			best_edge = i;
-			best_edge_dot = d;
-		}
-	}
-	if (best_edge != -1) {
-		place(p_transform, vertices[edges[best_edge].indices[0]], p_supports[0]);
-		place(p_transform, vertices[edges[best_edge].indices[1]], p_supports[1]);
-		r_count = 2;
-		return;
-	}
-
-	place(p_transform, vertices[vert_support_idx], p_supports[0]);
-	r_count = 1;
-}
-#endif
 
 bool ConvexPolygonVolume::intersect_segment(const Matrix4 &p_transform, const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal) const {
 	regenerate_caches();

@@ -100,8 +100,12 @@ private:
 	mutable SmallHull small;
 	void regenerate_small_faces() const;
 	void regenerate_small_edges() const;
-	// get_support's choice of vertex, face and edge from the small hull cache.
-	void get_small_support(const Vector3 &p_local, const Matrix4 &p_transform, Vector3 *p_supports, int &r_count, int p_max) const;
+	// get_support's steps, for a direction in local axes: the support vertex
+	// (-1 with no vertices), then the face and the edge through it that
+	// qualify (-1 for none); p_small where the small hull cache holds.
+	int support_vertex(const Vector3 &p_local, bool p_small) const;
+	int support_face(const Vector3 &p_local, int p_vertex, bool p_small) const;
+	int support_edge(const Vector3 &p_local, int p_vertex, bool p_small) const;
 
 	void regenerate_box_shape_cache() const;
 

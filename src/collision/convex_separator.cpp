@@ -151,20 +151,6 @@ public:
 };
 #endif
 
-// A's support along -p_axis and B's along p_axis to the contact solver, A's first.
-static void solve_along(const ConvexPolygonVolume &A, const Matrix4 &p_transform_A, const ConvexPolygonVolume &B, const Matrix4 &p_transform_B,
-		const Vector3 &p_axis, VolumeContactHandler *p_handler) {
-	Vector3 supports_A[Volume::MAX_SUPPORTS];
-	Vector3 supports_B[Volume::MAX_SUPPORTS];
-	int count_A = 0;
-	int count_B = 0;
-	A.get_support(-p_axis, p_transform_A, supports_A, count_A, Volume::MAX_SUPPORTS);
-	B.get_support(p_axis, p_transform_B, supports_B, count_B, Volume::MAX_SUPPORTS);
-	// Only a script's override can answer more points than there is room for.
-	ERR_FAIL_COND(is_bad_count(count_A, Volume::MAX_SUPPORTS) || is_bad_count(count_B, Volume::MAX_SUPPORTS));
-	ContactSolver::solve(supports_A, count_A, supports_B, count_B, p_handler);
-}
-
 void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, const Volume &p_B, const Matrix4 &p_transform_B, VolumeContactHandler *p_handler) const {
 	const ConvexPolygonVolume *convex_A = as_convex(p_A);
 	const ConvexPolygonVolume *convex_B = as_convex(p_B);
@@ -174,7 +160,7 @@ void ConvexSeparator::separate(const Volume &p_A, const Matrix4 &p_transform_A, 
 		case BoxPairScreen::APART:
 			return;
 		case BoxPairScreen::AXIS:
-			solve_along(*convex_A, p_transform_A, *convex_B, p_transform_B, axis, p_handler);
+			solve_supports(*convex_A, p_transform_A, -axis, *convex_B, p_transform_B, axis, p_handler);
 			return;
 		case BoxPairScreen::UNDECIDED:
 			break;
@@ -278,5 +264,5 @@ void ConvexSeparator::separate_in_full(const ConvexPolygonVolume &A, const Matri
 		return;
 	}
 
-	solve_along(A, p_transform_A, B, p_transform_B, best_axis, p_handler);
+	solve_supports(A, p_transform_A, -best_axis, B, p_transform_B, best_axis, p_handler);
 }

@@ -116,6 +116,18 @@ Vector3 direction(std::mt19937 &p_rng, int p_kind) {
 	}
 }
 
+// The hull's support feature is the plain walk's, point for point.
+void expect_plain_walk(const ConvexPolygonVolume &p_hull, const Vector3 &p_direction, const Matrix4 &p_transform, int p_max, const std::string &p_where) {
+	Vector3 got[Volume::MAX_SUPPORTS];
+	int count = -1;
+	p_hull.get_support(p_direction, p_transform, got, count, p_max);
+	std::vector<Vector3> want = model_support(p_hull, p_direction, p_transform, p_max);
+	ASSERT_EQ(count, (int)want.size()) << p_where;
+	for (int k = 0; k < count; k++) {
+		EXPECT_EQ(memcmp(&got[k], &want[k], sizeof(Vector3)), 0) << p_where << ", point " << k;
+	}
+}
+
 class ConvexSupport : public collision_test::CollisionTest {};
 
 TEST_F(ConvexSupport, EverySupportFeatureIsThePlainWalksToTheLastBit) {
@@ -132,15 +144,10 @@ TEST_F(ConvexSupport, EverySupportFeatureIsThePlainWalksToTheLastBit) {
 			Vector3 d = direction(rng, i);
 			t.transform_no_translation(d);
 			int p_max = maxima[i % 4];
+			expect_plain_walk(*hull, d, t, p_max, std::string(h.name) + ", direction " + std::to_string(i));
 			Vector3 got[Volume::MAX_SUPPORTS];
 			int count = -1;
 			hull->get_support(d, t, got, count, p_max);
-			std::vector<Vector3> want = model_support(*hull, d, t, p_max);
-			std::string where = std::string(h.name) + ", direction " + std::to_string(i);
-			ASSERT_EQ(count, (int)want.size()) << where;
-			for (int k = 0; k < count; k++) {
-				EXPECT_EQ(memcmp(&got[k], &want[k], sizeof(Vector3)), 0) << where << ", point " << k;
-			}
 			faces += count > 2 ? 1 : 0;
 			edges += count == 2 && p_max > 2 ? 1 : 0;
 		}
@@ -155,14 +162,7 @@ TEST_F(ConvexSupport, ADirectionThatIsNotANumberGivesThePlainWalksFirstVertex) {
 	ConvexPolygonVolume box(Vector3(0.3f, 0.7f, 1.1f));
 	const float nan = std::nanf("");
 	for (const Vector3 &d : { Vector3(nan, 0, 1), Vector3(0, nan, 0), Vector3(nan, nan, nan) }) {
-		Vector3 got[Volume::MAX_SUPPORTS];
-		int count = -1;
-		box.get_support(d, Matrix4(), got, count, Volume::MAX_SUPPORTS);
-		std::vector<Vector3> want = model_support(box, d, Matrix4(), Volume::MAX_SUPPORTS);
-		ASSERT_EQ(count, (int)want.size());
-		for (int k = 0; k < count; k++) {
-			EXPECT_EQ(memcmp(&got[k], &want[k], sizeof(Vector3)), 0) << k;
-		}
+		expect_plain_walk(box, d, Matrix4(), Volume::MAX_SUPPORTS, "a direction with a coordinate that is not a number");
 	}
 }
 
@@ -177,26 +177,14 @@ TEST_F(ConvexSupport, AnEditedHullAnswersWithItsNewCorners) {
 	}
 	std::mt19937 rng(7);
 	for (int i = 0; i < 200; i++) {
-		Vector3 d = direction(rng, i);
-		box.get_support(d, Matrix4(), got, count, Volume::MAX_SUPPORTS);
-		std::vector<Vector3> want = model_support(box, d, Matrix4(), Volume::MAX_SUPPORTS);
-		ASSERT_EQ(count, (int)want.size()) << i;
-		for (int k = 0; k < count; k++) {
-			EXPECT_EQ(memcmp(&got[k], &want[k], sizeof(Vector3)), 0) << i << ", point " << k;
-		}
+		expect_plain_walk(box, direction(rng, i), Matrix4(), Volume::MAX_SUPPORTS, "moved corners, direction " + std::to_string(i));
 	}
 	// Face 0 given other corners and edge 0 another end: the faces and edges
 	// holding each vertex change.
 	box.set_face_index(0, 0, box.get_face_index(1, 0));
 	box.set_edge_v1(0, box.get_edge_v2(1));
 	for (int i = 0; i < 400; i++) {
-		Vector3 d = direction(rng, i);
-		box.get_support(d, Matrix4(), got, count, Volume::MAX_SUPPORTS);
-		std::vector<Vector3> want = model_support(box, d, Matrix4(), Volume::MAX_SUPPORTS);
-		ASSERT_EQ(count, (int)want.size()) << i;
-		for (int k = 0; k < count; k++) {
-			EXPECT_EQ(memcmp(&got[k], &want[k], sizeof(Vector3)), 0) << i << ", point " << k;
-		}
+		expect_plain_walk(box, direction(rng, i), Matrix4(), Volume::MAX_SUPPORTS, "other face and edge corners, direction " + std::to_string(i));
 	}
 }
 
