@@ -74,6 +74,7 @@ public:
 	alignas(16) float depth[ROWS * LANES]; // the bounded least depth
 	alignas(16) float turn[ROWS * LANES]; // high + low: positive when the axis is taken turned round
 	int lanes[ROWS];
+	bool raw[ROWS]; // the row's axes are directions still to be normalised
 	int close[ROWS]; // lanes whose ranges come within the slack of parting
 	int count = 0;
 
@@ -98,7 +99,14 @@ public:
 		}
 	}
 
-	Vector3 get(int p_lane) const { return Vector3(xs[p_lane], ys[p_lane], zs[p_lane]); }
+	// An axis as the full test takes it: a raw direction normalised with its bits.
+	Vector3 get(int p_lane) const {
+		Vector3 axis(xs[p_lane], ys[p_lane], zs[p_lane]);
+		if (raw[p_lane / LANES]) {
+			normalize_axis(axis);
+		}
+		return axis;
+	}
 
 	// The least bounded depth of every lane in use.
 	float least_depth() const {
@@ -108,7 +116,9 @@ public:
 
 	// Stores and bounds one row: B's range less A's, low end and high end, as
 	// the full test forms them.
-	__attribute__((always_inline)) Verdict add(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes) {
+	// A raw row is bounded along its directions scaled to unit length to
+	// within a millionth, far inside the slack.
+	__attribute__((always_inline)) Verdict add(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes, bool p_raw) {
 		if (count == ROWS) {
 			return UNBOUNDED;
 		}
@@ -121,6 +131,11 @@ public:
 		_mm_store_ps(zs + at, p_z);
 		__m128 gap = PlacedBox::dot(p_x, p_y, p_z, between);
 		__m128 reach = _mm_add_ps(A.half_width4(p_x, p_y, p_z), B.half_width4(p_x, p_y, p_z));
+		if (p_raw) {
+			__m128 inverse = PlacedBox::inverse_lengths(p_x, p_y, p_z);
+			gap = _mm_mul_ps(gap, inverse);
+			reach = _mm_mul_ps(reach, inverse);
+		}
 		__m128 low = _mm_sub_ps(gap, reach);
 		__m128 high = _mm_add_ps(gap, reach);
 		if (~_mm_movemask_ps(_mm_cmpord_ps(low, high)) & p_lanes) {
@@ -137,6 +152,7 @@ public:
 		__m128 used = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(p_lanes), bits), bits));
 		least = _mm_min_ps(least, _mm_or_ps(_mm_and_ps(used, d), _mm_andnot_ps(used, _mm_set1_ps(INFINITY))));
 		close[count] = _mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(low, no_slack), _mm_cmple_ps(high, slack))) & p_lanes;
+		raw[count] = p_raw;
 		lanes[count++] = p_lanes;
 		return OVERLAP;
 	}
@@ -194,7 +210,7 @@ AxisRows::Verdict face_rows(const ConvexPolygonVolume::KeptDirections &p_A, cons
 				y = _mm_xor_ps(y, sign);
 				z = _mm_xor_ps(z, sign);
 			}
-			AxisRows::Verdict v = r_rows.add(x, y, z, lanes_of_row(kept.count, row));
+			AxisRows::Verdict v = r_rows.add(x, y, z, lanes_of_row(kept.count, row), false);
 			if (v != AxisRows::OVERLAP) {
 				return v;
 			}
@@ -204,9 +220,9 @@ AxisRows::Verdict face_rows(const ConvexPolygonVolume::KeptDirections &p_A, cons
 }
 
 // The edge-pair axes, in rows: each kept edge of A against B's kept edges,
-// four at a time, crossed and normalised lane by lane with the full test's
-// bits; a pair too near parallel is a lane out of use, as the full test
-// leaves it out.
+// four at a time, crossed with the full test's bits and kept raw, to be
+// normalised as the full test normalises them where one is taken; a pair too
+// near parallel is a lane out of use, as the full test leaves it out.
 AxisRows::Verdict edge_rows(const ConvexPolygonVolume::KeptDirections &p_A, const Matrix4 &p_transform_A, const ConvexPolygonVolume::KeptDirections &p_B,
 		const Matrix4 &p_transform_B, AxisRows &r_rows) {
 	const int ROWS = ConvexPolygonVolume::KeptDirections::ROOM / LANES;
@@ -230,9 +246,7 @@ AxisRows::Verdict edge_rows(const ConvexPolygonVolume::KeptDirections &p_A, cons
 				HullAxisLanes::cross4(ex, ey, ez, bx[r], by[r], bz[r], x, y, z);
 				__m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
 				int lanes = lanes_of_row(p_B.count, r) & _mm_movemask_ps(_mm_cmpge_ps(squared, long_enough));
-				__m128 ny, nz;
-				__m128 nx = normalized_lanes(x, y, z, ny, nz);
-				AxisRows::Verdict v = r_rows.add(nx, ny, nz, lanes);
+				AxisRows::Verdict v = r_rows.add(x, y, z, lanes, true);
 				if (v != AxisRows::OVERLAP) {
 					return v;
 				}
