@@ -52,13 +52,6 @@ struct BoxBounds {
 	}
 };
 
-// A float square compared in double with 0.0001 is the float compared with
-// the least float not below 0.0001.
-float least_long_square() {
-	float f = (float)0.0001;
-	return (double)f >= 0.0001 ? f : std::nextafter(f, 1.0f);
-}
-
 // The axes of one test in the full test's order, four lanes a row, each row
 // bounded as it is made. A row's lanes in use are marked; the others (the
 // rest of the last face row, parallel edge pairs, the rest of a row of B's
@@ -115,9 +108,8 @@ public:
 	}
 
 	// Stores and bounds one row: B's range less A's, low end and high end, as
-	// the full test forms them.
-	// A raw row is bounded along its directions scaled to unit length to
-	// within a millionth, far inside the slack.
+	// the full test forms them. A raw row is bounded along its directions
+	// scaled to unit length to within a millionth, far inside the slack.
 	__attribute__((always_inline)) Verdict add(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes, bool p_raw) {
 		if (count == ROWS) {
 			return UNBOUNDED;
@@ -231,7 +223,7 @@ AxisRows::Verdict edge_rows(const ConvexPolygonVolume::KeptDirections &p_A, cons
 	for (; rows_B * LANES < p_B.count; rows_B++) {
 		load_rotated(p_B, rows_B, p_transform_B, bx[rows_B], by[rows_B], bz[rows_B]);
 	}
-	static const float least = least_long_square();
+	static const float least = HullAxisLanes::least_long_square();
 	const __m128 long_enough = _mm_set1_ps(least);
 	for (int row_A = 0; row_A * LANES < p_A.count; row_A++) {
 		alignas(16) float ax[LANES], ay[LANES], az[LANES];

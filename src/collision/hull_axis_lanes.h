@@ -36,13 +36,6 @@ private:
 		return p_count >= LANES ? (1 << LANES) - 1 : (1 << p_count) - 1;
 	}
 
-	// A float square compared in double with 0.0001 is the float compared
-	// with the least float not below 0.0001.
-	static float least_long_square() {
-		float f = (float)0.0001;
-		return (double)f >= 0.0001 ? f : std::nextafter(f, 1.0f);
-	}
-
 	template <class Screen>
 	static bool directions(__m128 p_x, __m128 p_y, __m128 p_z, int p_lanes, Screen &p_screen) {
 		static const float least = least_long_square();
@@ -52,6 +45,13 @@ private:
 	}
 
 public:
+	// A float square compared in double with 0.0001 is the float compared
+	// with the least float not below 0.0001.
+	static float least_long_square() {
+		float f = (float)0.0001;
+		return (double)f >= 0.0001 ? f : std::nextafter(f, 1.0f);
+	}
+
 	static void cross4(__m128 p_ax, __m128 p_ay, __m128 p_az, __m128 p_bx, __m128 p_by, __m128 p_bz, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
 		r_x = _mm_sub_ps(_mm_mul_ps(p_ay, p_bz), _mm_mul_ps(p_az, p_by));
 		r_y = _mm_sub_ps(_mm_mul_ps(p_az, p_bx), _mm_mul_ps(p_ax, p_bz));
