@@ -172,8 +172,19 @@ void ConvexPolygonVolume::regenerate_face_plane_caches() const {
 
 void ConvexPolygonVolume::regenerate_small_faces() const {
 	small.faces_ready = false;
-	if (vertex_count < 1 || vertex_count > SmallHull::VERTICES || face_count > SmallHull::ELEMENTS) {
+	if (vertex_count < 1 || vertex_count > SmallHull::VERTICES || face_count > SmallHull::FACES) {
 		return;
+	}
+	for (int i = 0; i < face_count; i++) {
+		if (faces[i].index_count > SmallHull::CORNERS) {
+			return;
+		}
+		for (int j = 0; j < faces[i].index_count; j++) {
+			// A face short of three corners is passed over unchecked by the rebuild.
+			if (faces[i].indices[j] < 0 || faces[i].indices[j] >= vertex_count) {
+				return;
+			}
+		}
 	}
 	for (int i = 0; i < SmallHull::VERTICES; i++) {
 		const Vector3 &v = vertices[i < vertex_count ? i : 0];
@@ -183,12 +194,11 @@ void ConvexPolygonVolume::regenerate_small_faces() const {
 		small.faces_of[i] = 0;
 	}
 	for (int i = 0; i < face_count; i++) {
+		small.face_normal[i] = faces[i].plane.normal;
+		small.corner_count[i] = (uint8_t)faces[i].index_count;
 		for (int j = 0; j < faces[i].index_count; j++) {
-			int v = faces[i].indices[j];
-			// A face short of three corners is passed over unchecked.
-			if (v >= 0 && v < vertex_count) {
-				small.faces_of[v] |= 1u << i;
-			}
+			small.corners[i][j] = (uint8_t)faces[i].indices[j];
+			small.faces_of[faces[i].indices[j]] |= 1u << i;
 		}
 	}
 	small.faces_ready = true;
@@ -196,18 +206,21 @@ void ConvexPolygonVolume::regenerate_small_faces() const {
 
 void ConvexPolygonVolume::regenerate_small_edges() const {
 	small.edges_ready = false;
-	if (vertex_count < 1 || vertex_count > SmallHull::VERTICES || edge_count > SmallHull::ELEMENTS) {
+	if (vertex_count < 1 || vertex_count > SmallHull::VERTICES || edge_count > SmallHull::EDGES) {
 		return;
 	}
 	for (int i = 0; i < SmallHull::VERTICES; i++) {
 		small.edges_of[i] = 0;
 	}
 	for (int i = 0; i < edge_count; i++) {
+		small.edge_normal[i] = edges[i].normal;
 		for (int end = 0; end < 2; end++) {
 			int v = edges[i].indices[end];
-			if (v >= 0 && v < vertex_count) {
-				small.edges_of[v] |= 1u << i;
+			if (v < 0 || v >= vertex_count) {
+				return;
 			}
+			small.edge_ends[i][end] = (uint8_t)v;
+			small.edges_of[v] |= 1u << i;
 		}
 	}
 	small.edges_ready = true;
@@ -574,7 +587,7 @@ int ConvexPolygonVolume::support_face(const Vector3 &p_local, int p_vertex, bool
 	float best_face_dot = 0;
 	// A face nearly facing the direction (the direction is used unnormalised).
 	auto consider = [&](int p_face) {
-		float d = p_local.dot(faces[p_face].plane.normal);
+		float d = p_local.dot(p_small ? small.face_normal[p_face] : faces[p_face].plane.normal);
 		if (d >= 0.98 && (best_face == -1 || d >= best_face_dot)) {
 			best_face = p_face;
 			best_face_dot = d;
@@ -603,7 +616,7 @@ int ConvexPolygonVolume::support_edge(const Vector3 &p_local, int p_vertex, bool
 	float best_edge_dot = 0;
 	// An edge through the vertex nearly at right angles to the direction.
 	auto consider = [&](int p_edge) {
-		float d = Math::absf(p_local.dot(edges[p_edge].normal));
+		float d = Math::absf(p_local.dot(p_small ? small.edge_normal[p_edge] : edges[p_edge].normal));
 		if (d <= 0.02 && (best_edge == -1 || d <= best_edge_dot)) {
 			best_edge = p_edge;
 			best_edge_dot = d;
@@ -635,19 +648,21 @@ void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 
 
 	int vert_support_idx = support_vertex(local, small_hull);
 	ERR_FAIL_COND(vert_support_idx==-1);
+	// The small hull's copies hold the same values, in the volume itself.
+	auto vertex = [&](int p_index) { return small_hull ? small.vertex(p_index) : vertices[p_index]; };
 
 	if (p_max == 1) {
-		place(p_transform, vertices[vert_support_idx], p_supports[0]);
+		place(p_transform, vertex(vert_support_idx), p_supports[0]);
 		r_count = 1;
 		return;
 	}
 
 	int best_face = support_face(local, vert_support_idx, small_hull);
 	if (best_face != -1) {
-		const Face &face = faces[best_face];
-		int count = face.index_count < p_max ? face.index_count : p_max;
+		int corners = small_hull ? small.corner_count[best_face] : faces[best_face].index_count;
+		int count = corners < p_max ? corners : p_max;
 		for (int i = 0; i < count; i++) {
-			place(p_transform, vertices[face.indices[i]], p_supports[i]);
+			place(p_transform, vertex(small_hull ? small.corners[best_face][i] : faces[best_face].indices[i]), p_supports[i]);
 		}
 		r_count = count;
 		return;
@@ -656,13 +671,14 @@ void ConvexPolygonVolume::get_support(const Vector3 &p_direction, const Matrix4 
 	// Else an edge through the support vertex nearly at right angles to it.
 	int best_edge = support_edge(local, vert_support_idx, small_hull);
 	if (best_edge != -1) {
-		place(p_transform, vertices[edges[best_edge].indices[0]], p_supports[0]);
-		place(p_transform, vertices[edges[best_edge].indices[1]], p_supports[1]);
+		for (int end = 0; end < 2; end++) {
+			place(p_transform, vertex(small_hull ? small.edge_ends[best_edge][end] : edges[best_edge].indices[end]), p_supports[end]);
+		}
 		r_count = 2;
 		return;
 	}
 
-	place(p_transform, vertices[vert_support_idx], p_supports[0]);
+	place(p_transform, vertex(vert_support_idx), p_supports[0]);
 	r_count = 1;
 }
 

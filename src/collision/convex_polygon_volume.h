@@ -81,21 +81,32 @@ private:
 	mutable KeptDirections kept_faces; // part of the face plane caches
 	mutable KeptDirections kept_edges; // part of the edge direction caches
 
-	// Cache for the support of a hull of at most 8 vertices and 32 faces and
-	// edges: the vertices one array per coordinate (the row of four past the
-	// last filled up with the first), and the faces and edges holding each.
+	// Cache for the support of a hull of at most 8 vertices, 8 faces of at
+	// most 8 corners and 16 edges, held in the volume itself so that a support
+	// reads no other memory: the vertices one array per coordinate (the row of
+	// four past the last filled up with the first), the faces and edges
+	// holding each, and copies of the face normals, face corners and edges.
 	struct SmallHull {
 		enum {
 			VERTICES = 8,
-			ELEMENTS = 32
+			FACES = 8,
+			CORNERS = 8,
+			EDGES = 16
 		};
 		alignas(16) float x[VERTICES];
 		alignas(16) float y[VERTICES];
 		alignas(16) float z[VERTICES];
 		uint32_t faces_of[VERTICES];
 		uint32_t edges_of[VERTICES];
+		Vector3 face_normal[FACES];
+		uint8_t corner_count[FACES];
+		uint8_t corners[FACES][CORNERS];
+		Vector3 edge_normal[EDGES];
+		uint8_t edge_ends[EDGES][2];
 		bool faces_ready = false; // part of the face plane caches
 		bool edges_ready = false; // part of the edge direction caches
+
+		Vector3 vertex(int p_index) const { return Vector3(x[p_index], y[p_index], z[p_index]); }
 	};
 	mutable SmallHull small;
 	void regenerate_small_faces() const;
