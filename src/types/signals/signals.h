@@ -2,6 +2,9 @@
 #ifndef SIGNALS_H
 #define SIGNALS_H
 
+#include <functional>
+#include <unordered_map>
+
 #include "os/memory.h"
 #include "types/signals/method.h"
 #include "types/signals/signal_target.h"
@@ -41,6 +44,22 @@ protected:
 	// connections to the target: none (null) or exactly the one returned.
 	void *single_connection(SignalTarget *p_target, bool *r_known) const;
 	static uint32_t registry_size_of(const SignalTarget *p_target) { return p_target->registry_size; }
+	// Counts one more connection at an entry already found.
+	static void count_again(RegistryEntry *p_entry) {
+		p_entry->count++;
+		p_entry->connection = nullptr; // two or more now
+	}
+	static int32_t count_of(const RegistryEntry *p_entry) { return p_entry->count; }
+
+	// Hashes a plain method's marshall: instance and member function.
+	struct MarshallHash {
+		size_t operator()(const MethodMarshall &p_marshall) const {
+			size_t h = std::hash<void *>()(p_marshall.instance);
+			h ^= std::hash<uintptr_t>()(p_marshall.member[0]) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+			h ^= std::hash<uintptr_t>()(p_marshall.member[1]) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+			return h;
+		}
+	};
 };
 
 template <class M = Method>
@@ -107,8 +126,26 @@ private:
 		Emission &operator=(const Emission &) = delete;
 	};
 
+	// Made once a signal holds INDEX_MIN connections, so that connecting,
+	// refusing a duplicate and disconnecting cost the same at any count
+	// (a script's connections all name one handler, which its registry then
+	// cannot tell apart). Below that, a walk of the list is cheaper.
+	enum {
+		INDEX_MIN = 128,
+	};
+	struct Index {
+		// Every linked connection, removed or not, by its id.
+		std::unordered_map<int, Connection *> by_id;
+		// Every live plain connection by its method (at most one each).
+		std::unordered_map<MethodMarshall, Connection *, MarshallHash> plain;
+		// The registry entry of every target that live connections name.
+		std::unordered_map<SignalTarget *, RegistryEntry *> targets;
+	};
+
 	Connection *connections = nullptr; // in connection order
 	Connection *last = nullptr;
+	Index *index = nullptr;
+	uint32_t linked = 0; // connections in the list, removed or not
 	Connection *doomed = nullptr; // removed, still linked until the next purge
 	uint32_t live = 0; // connections not removed
 	int call_depth = 0;
@@ -116,9 +153,49 @@ private:
 	bool additions_pending = false;
 	Emission *emissions = nullptr;
 
+	// The index forgets a connection that leaves the live ones; p_counted:
+	// its target's entry still counts it.
+	void unindex_live(Connection *p_connection, bool p_counted) {
+		if (!p_connection->method.get_binder()) {
+			auto found = index->plain.find(p_connection->method.get_marshall());
+			if (found != index->plain.end() && found->second == p_connection) {
+				index->plain.erase(found);
+			}
+		}
+		if (p_connection->target && (!p_counted || count_of(p_connection->entry) <= 1)) {
+			index->targets.erase(p_connection->target);
+		}
+	}
+
+	void index_connection(Connection *p_connection) {
+		index->by_id[p_connection->id] = p_connection;
+		if (p_connection->removed) {
+			return;
+		}
+		if (!p_connection->method.get_binder()) {
+			index->plain.emplace(p_connection->method.get_marshall(), p_connection);
+		}
+		if (p_connection->target) {
+			index->targets[p_connection->target] = p_connection->entry;
+		}
+	}
+
+	void make_index() {
+		index = new ("") Index;
+		if (!index) {
+			return; // (the list is walked instead)
+		}
+		for (Connection *c = connections; c; c = c->next) {
+			index_connection(c);
+		}
+	}
+
 	void mark_removed(Connection *p_connection) {
 		if (p_connection->removed) {
 			return;
+		}
+		if (index) {
+			unindex_live(p_connection, true);
 		}
 		p_connection->removed = true;
 		live--;
@@ -132,6 +209,9 @@ private:
 
 	// The same for a connection whose registry entry its target already let go.
 	void mark_removed_uncounted(Connection *p_connection) {
+		if (index && !p_connection->removed) {
+			unindex_live(p_connection, false);
+		}
 		p_connection->target = nullptr;
 		mark_removed(p_connection);
 	}
@@ -165,6 +245,10 @@ private:
 		Connection *gone = doomed;
 		doomed = nullptr;
 		for (Connection *c = gone; c; c = c->next_doomed) {
+			linked--;
+			if (index) {
+				index->by_id.erase(c->id);
+			}
 			if (c->prev) {
 				c->prev->next = c->next;
 			} else {
@@ -177,6 +261,10 @@ private:
 			}
 		}
 		removals_pending = false;
+		if (index && !connections) {
+			memdelete(index);
+			index = nullptr;
+		}
 		while (gone) {
 			Connection *c = gone;
 			gone = c->next_doomed;
@@ -225,9 +313,18 @@ public:
 		// thousands of signals; the registry in turn spares walking a signal
 		// that thousands of nodes listen to.
 		bool target_known = false;
+		RegistryEntry *known_entry = nullptr;
 		bool known = false;
-		Connection *single = single_for(target, &known);
-		if (known) {
+		Connection *single = index ? nullptr : single_for(target, &known);
+		if (index) {
+			if (plain && index->plain.count(p_method.get_marshall())) {
+				return -1;
+			}
+			if (target) {
+				auto found = index->targets.find(target);
+				known_entry = found != index->targets.end() ? found->second : nullptr;
+			}
+		} else if (known) {
 			target_known = single != nullptr;
 			if (plain && single && same_plain(single, p_method)) {
 				return -1;
@@ -247,7 +344,10 @@ public:
 		Connection *connection = new ("") Connection(p_method);
 		ERR_FAIL_COND_V(!connection, -1);
 		RegistryEntry *entry = nullptr;
-		if (target) {
+		if (known_entry) {
+			count_again(known_entry);
+			entry = known_entry;
+		} else if (target) {
 			if (!register_at_target(target, connection, &entry, target_known)) {
 				memdelete(connection);
 				return -1;
@@ -268,6 +368,12 @@ public:
 		}
 		last = connection;
 		live++;
+		linked++;
+		if (index) {
+			index_connection(connection);
+		} else if (linked >= INDEX_MIN) {
+			make_index();
+		}
 		return connection->id;
 	}
 
@@ -276,6 +382,14 @@ public:
 	void disconnect(const MethodType &p_method) {
 		if (p_method.get_binder()) {
 			return; // binders are never equal to a connection
+		}
+		if (index) {
+			auto found = index->plain.find(p_method.get_marshall());
+			if (found != index->plain.end()) {
+				mark_removed(found->second);
+				purge_or_defer();
+			}
+			return;
 		}
 		bool known = false;
 		Connection *single = single_for(p_method.get_instance(), &known);
@@ -296,9 +410,15 @@ public:
 	}
 
 	void disconnect(int p_id) override {
-		Connection *c = connections;
-		while (c && c->id != p_id) {
-			c = c->next;
+		Connection *c = nullptr;
+		if (index) {
+			auto found = index->by_id.find(p_id);
+			c = found != index->by_id.end() ? found->second : nullptr;
+		} else {
+			c = connections;
+			while (c && c->id != p_id) {
+				c = c->next;
+			}
 		}
 		if (!c) {
 			ERR_PRINT("Invalid connection count.");
@@ -337,6 +457,10 @@ public:
 	}
 
 	void remove_target(SignalTarget *p_target) override {
+		if (index && !index->targets.count(p_target)) {
+			purge_or_defer();
+			return;
+		}
 		bool known = false;
 		Connection *single = single_for(p_target, &known);
 		if (known) {
@@ -379,6 +503,9 @@ public:
 			e->signal_gone = true;
 		}
 		purge();
+		if (index) {
+			memdelete(index);
+		}
 	}
 };
 
