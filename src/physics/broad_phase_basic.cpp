@@ -82,12 +82,8 @@ BroadPhaseBasic::~BroadPhaseBasic() {
 }
 
 List<BroadPhaseBasic::BodyData *>::Iterator *BroadPhaseBasic::find_record(const PhysicsBody *p_body) const {
-	for (List<BodyData *>::Iterator *it = const_cast<List<BodyData *> &>(body_list).begin(); it; it = it->next()) {
-		if (it->get()->body == p_body) {
-			return it;
-		}
-	}
-	return nullptr;
+	auto found = records.find(p_body);
+	return found != records.end() ? found->second : nullptr;
 }
 
 void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
@@ -103,11 +99,13 @@ void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
 	record->body = p_body;
 	record->aabb = box;
 	octree.add_element(record);
-	if (!body_list.push_back(record)) {
+	List<BodyData *>::Iterator *entry = body_list.push_back(record);
+	if (!entry) {
 		octree.remove_element(record);
 		memdelete(record);
 		return;
 	}
+	records[p_body] = entry;
 	layout_changes++;
 	record->connection = p_body->transform_changed.connect(Method(Method1<BodyData *>(this, &BroadPhaseBasic::body_transform_changed), record));
 }
@@ -133,6 +131,7 @@ BroadPhaseBasic::PairMap::iterator BroadPhaseBasic::find_pair(const NarrowPairKe
 
 void BroadPhaseBasic::drop_pair(PairMap::iterator p_entry) {
 	pair_index.erase(p_entry->first.first_serial, p_entry->first.second_serial);
+	keys_by_second.erase(std::make_pair(p_entry->first.second_serial, p_entry->first.first_serial));
 	NarrowPair *pair = p_entry->second.pair;
 	if (p_entry->second.list_entry) {
 		narrow_pair_list.erase(p_entry->second.list_entry);
@@ -204,16 +203,38 @@ void BroadPhaseBasic::free_held() {
 	}
 }
 
-void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
-	if (!p_body) {
-		return;
+void BroadPhaseBasic::release_pairs_of(const PhysicsBody *p_body) {
+	// In key order, as a walk of the map meets them: first the pairs in which
+	// the body is the later one (their first serials are all below its own),
+	// then those in which it is the earlier one.
+	uint64_t serial = p_body->get_serial();
+	// (A list of its own: what a release runs may remove another body.)
+	std::vector<std::pair<uint64_t, uint64_t> > keys;
+	for (auto it = keys_by_second.lower_bound(std::make_pair(serial, (uint64_t)0)); it != keys_by_second.end() && it->first == serial; ++it) {
+		keys.push_back(std::make_pair(it->second, serial));
 	}
-	for (PairMap::iterator it = narrow_pair_map.begin(); it != narrow_pair_map.end();) {
-		PairMap::iterator current = it++;
+	NarrowPairKey from;
+	from.first_serial = serial;
+	for (PairMap::iterator it = narrow_pair_map.lower_bound(from); it != narrow_pair_map.end() && it->first.first_serial == serial; ++it) {
+		keys.push_back(std::make_pair(serial, it->first.second_serial));
+	}
+	for (size_t i = 0; i < keys.size(); i++) {
+		PairMap::iterator *entry = pair_index.find(keys[i].first, keys[i].second);
+		if (!entry) {
+			continue;
+		}
+		PairMap::iterator current = *entry;
 		if (!current->second.released && (current->first.first == p_body || current->first.second == p_body)) {
 			release_pair(current);
 		}
 	}
+}
+
+void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
+	if (!p_body) {
+		return;
+	}
+	release_pairs_of(p_body);
 	List<BodyData *>::Iterator *entry = find_record(p_body);
 	if (!entry) {
 		return;
@@ -226,6 +247,7 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 	BodyOctree::Element *element = static_cast<BodyOctree::Element *>(record);
 	octree.remove_element(element);
 	forget_fetched(p_body);
+	records.erase(p_body);
 	if (walks_held()) {
 		// A walk may stand on this record or hold it among its search results.
 		record->body = nullptr;
@@ -288,6 +310,7 @@ void BroadPhaseBasic::confirm_pairs_of(BodyData *p_record, BodyData **p_found) {
 		if (entry == narrow_pair_map.end()) {
 			PairMap::iterator made = narrow_pair_map.insert(PairMap::value_type(key, data)).first;
 			pair_index.set(key.first_serial, key.second_serial, made);
+			keys_by_second.insert(std::make_pair(key.second_serial, key.first_serial));
 		} else {
 			// A key whose pair went away earlier in this walk takes the new pair.
 			entry->second = data;

@@ -16,6 +16,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A pair's two bodies, the earlier made first: keys order by creation, never by address,
@@ -72,10 +75,17 @@ private:
 
 	BodyOctree octree;
 	List<BodyData *> body_list;
+	// The entry of every body registered now, so that registering, removing and
+	// looking a body up cost the same however many bodies there are. Records
+	// whose body left while walks were held are not in it.
+	std::unordered_map<const PhysicsBody *, List<BodyData *>::Iterator *> records;
 	List<NarrowPair *> narrow_pair_list;
 	PairMap narrow_pair_map;
 	// Every entry of the map by its key's serials: lookups without a walk down the tree.
 	SerialPairIndex<PairMap::iterator> pair_index;
+	// Every key of the map as (second serial, first serial): the pairs in which
+	// a body is the later one, found without walking the map.
+	std::set<std::pair<uint64_t, uint64_t> > keys_by_second;
 	VolumeSeparatorManager volume_separator_manager;
 	PillPillSeparator pill_pill_separator;
 	SphereSeparator sphere_separator;
@@ -150,6 +160,8 @@ private:
 	uint64_t sweep_layout = ~(uint64_t)0;
 
 	List<BodyData *>::Iterator *find_record(const PhysicsBody *p_body) const;
+	// Releases every pair the body is in, in key order.
+	void release_pairs_of(const PhysicsBody *p_body);
 	void drop_pair(PairMap::iterator p_entry);
 	PairMap::iterator find_pair(const NarrowPairKey &p_key);
 	// Destroys the pair now, or cuts it off and keeps it until the walks end.

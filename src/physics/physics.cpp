@@ -79,6 +79,10 @@ public:
 			world->broad_phase->remove_body(body);
 		}
 		// In place during a step, as a removal is: a walk may stand on it.
+		auto found = world->body_entries.find(body);
+		if (found != world->body_entries.end() && found->second == entry) {
+			world->body_entries.erase(found);
+		}
 		if (world->stepping) {
 			entry->get() = nullptr;
 			world->body_holes++;
@@ -113,6 +117,7 @@ Physics::~Physics() {
 		it->get()->_ps = nullptr;
 	}
 	body_list.clear();
+	body_entries.clear();
 	if (broad_phase) {
 		memdelete(broad_phase);
 		broad_phase = nullptr;
@@ -136,6 +141,7 @@ void Physics::register_body(PhysicsBody *p_body) {
 	if (!entry) {
 		return;
 	}
+	body_entries[p_body] = entry;
 	// The body's box is asked for, which may run its script.
 	RunningOperation running(this);
 	Registration registration(this, p_body, entry);
@@ -193,15 +199,15 @@ bool Physics::pair_is_leaving(const NarrowPair *p_pair) const {
 }
 
 void Physics::remove_now(PhysicsBody *p_body) {
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		if (it->get() == p_body) {
-			if (stepping) {
-				it->get() = nullptr;
-				body_holes++;
-			} else {
-				body_list.erase(it);
-			}
-			break;
+	auto found = body_entries.find(p_body);
+	if (found != body_entries.end()) {
+		List<PhysicsBody *>::Iterator *it = found->second;
+		body_entries.erase(found);
+		if (stepping) {
+			it->get() = nullptr;
+			body_holes++;
+		} else {
+			body_list.erase(it);
 		}
 	}
 	p_body->_ps = nullptr;

@@ -10,6 +10,7 @@
 #include "types/signals/method.h"
 #include "types/signals/signal_target.h"
 
+#include <unordered_map>
 #include <vector>
 
 class PhysicsBody;
@@ -45,6 +46,8 @@ private:
 
 	PhysicsWorldSettings world_settings;
 	List<PhysicsBody *> body_list;
+	// Each registered body's entry in body_list, so that a removal finds it at once.
+	std::unordered_map<const PhysicsBody *, List<PhysicsBody *>::Iterator *> body_entries;
 	int iterations = 0;
 	List<CollisionData> collision_list;
 	BroadPhase *broad_phase = nullptr;
