@@ -188,7 +188,8 @@ int Animation::get_track_count() const {
 
 int Animation::add_track(String p_name) {
 	ERR_FAIL_COND_V(p_name=="", -1);
-	for (int i = 0; i < tracks.size(); i++) {
+	int i = get_track_index(p_name);
+	if (i >= 0) {
 		ERR_FAIL_COND_V((tracks[i]->name==p_name), -1);
 	}
 	Track *t = memnew(Track);
@@ -197,6 +198,9 @@ int Animation::add_track(String p_name) {
 		memdelete(t);
 		return -1;
 	}
+	if (track_names_valid) {
+		track_names.emplace(p_name, tracks.size() - 1);
+	}
 	return tracks.size() - 1;
 }
 
@@ -204,13 +208,22 @@ bool Animation::has_track(String p_name) const {
 	return get_track_index(p_name) >= 0;
 }
 
+void Animation::forget_track_names() const {
+	track_names.clear();
+	track_names_valid = false;
+}
+
 int Animation::get_track_index(String p_name) const {
-	for (int i = 0; i < tracks.size(); i++) {
-		if (tracks[i]->name == p_name) {
-			return i;
+	if (!track_names_valid) {
+		track_names.clear();
+		// The first of equal names wins, as a search from the first track finds it.
+		for (int i = 0; i < tracks.size(); i++) {
+			track_names.emplace(tracks[i]->name, i);
 		}
+		track_names_valid = true;
 	}
-	return -1;
+	auto found = track_names.find(p_name);
+	return found != track_names.end() ? found->second : -1;
 }
 
 String Animation::get_track_name(int p_track) const {
@@ -230,6 +243,15 @@ void Animation::set_on(int p_track, bool p_on) {
 
 void Animation::remove_track_by_index(int p_track) {
 	ERR_FAIL_INDEX(p_track, tracks.size());
+	if (track_names_valid && p_track == tracks.size() - 1) {
+		// The last track: no other index moves.
+		auto found = track_names.find(tracks[p_track]->name);
+		if (found != track_names.end() && found->second == p_track) {
+			track_names.erase(found);
+		}
+	} else {
+		forget_track_names();
+	}
 	memdelete(tracks[p_track]);
 	tracks.remove(p_track);
 }
@@ -385,6 +407,7 @@ void Animation::copy_from(const Animation &p_other) {
 	length = p_other.length;
 	for (int i = 0; i < p_other.tracks.size(); i++) {
 		Track *t = memnew(Track(*p_other.tracks[i]));
+		forget_track_names();
 		if (tracks.push_back(t)) {
 			memdelete(t);
 			return;
@@ -404,6 +427,7 @@ void Animation::clear() {
 		memdelete(tracks[i]);
 	}
 	tracks.resize(0);
+	forget_track_names();
 	loop = false;
 	length = 0;
 }
@@ -439,6 +463,7 @@ void Animation::set(String p_path, const Variant &p_value) {
 	}
 	if (sub == "name") {
 		t->name = p_value.get_string();
+		forget_track_names();
 	} else if (sub == "on") {
 		t->on = p_value.get_bool();
 	} else if (sub == "loc_keys") {

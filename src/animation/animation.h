@@ -2,6 +2,8 @@
 #ifndef ANIMATION_H
 #define ANIMATION_H
 
+#include <unordered_map>
+
 #include "types/iapi/iapi.h"
 #include "types/math/quat.h"
 #include "types/math/vector3.h"
@@ -77,6 +79,15 @@ private:
 	bool loop = false;
 	float length = 0;
 	Vector<Track *> tracks;
+	// The first track of each name by its index, built when first asked for
+	// and kept up by add_track and by removals at the end; anything else that
+	// moves or renames tracks lets it go.
+	struct NameHash {
+		size_t operator()(const String &p_name) const { return p_name.hash(); }
+	};
+	mutable std::unordered_map<String, int, NameHash> track_names;
+	mutable bool track_names_valid = false;
+	void forget_track_names() const;
 
 	template <class K>
 	static int insert_key(Vector<K> &p_keys, const K &p_key, bool p_replace);

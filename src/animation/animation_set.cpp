@@ -134,8 +134,8 @@ Variant AnimationSet::get(String p_path) const {
 void AnimationSet::get_property_list(List<PropertyInfo> *p_list) const {
 	List<String> names;
 	get_animation_list(&names);
-	for (int i = 0; i < names.size(); i++) {
-		p_list->push_back(PI(Variant::IOBJ, "set/" + names[i], PI::USAGE_DEFAULT));
+	for (const List<String>::Iterator *it = names.begin(); it; it = it->next()) {
+		p_list->push_back(PI(Variant::IOBJ, "set/" + it->get(), PI::USAGE_DEFAULT));
 	}
 	for (const String *k = blend_time.next(nullptr); k; k = blend_time.next(k)) {
 		p_list->push_back(PI(Variant::REAL, "blend/" + *k, PI::USAGE_DEFAULT));

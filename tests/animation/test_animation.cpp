@@ -397,3 +397,58 @@ TEST_F(AnimationTest, ImportWithoutLoadersKeepsTheAnimation) {
 	EXPECT_TRUE(anim->has_loop());
 	EXPECT_EQ(counter.count, 0);
 }
+
+// Adding, renaming and removing tracks in random orders: every index found
+// by name is the first track of that name, as a search from the first track
+// finds it, and a taken name is refused with its report.
+TEST(AnimationTrackNames, LookupsAgreeWithASearchOfTheTracks) {
+	for (unsigned seed : { 1u, 2u, 3u }) {
+		std::mt19937 rng(seed);
+		Animation anim;
+		std::vector<std::string> model;
+		auto first_of = [&model](const std::string &p_name) {
+			for (size_t i = 0; i < model.size(); i++) {
+				if (model[i] == p_name) {
+					return (int)i;
+				}
+			}
+			return -1;
+		};
+		for (int step = 0; step < 2000; step++) {
+			std::string name = "t" + std::to_string(std::uniform_int_distribution<int>(0, 300)(rng));
+			int op = std::uniform_int_distribution<int>(0, 9)(rng);
+			std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+			if (op < 4) {
+				ReportCapture capture;
+				int got = anim.add_track(String(name.c_str()));
+				if (first_of(name) >= 0) {
+					ASSERT_EQ(got, -1) << where;
+					ASSERT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' (tracks[i]->name==p_name) ' failed. returned: -1" }) << where;
+				} else {
+					ASSERT_EQ(got, (int)model.size()) << where;
+					model.push_back(name);
+				}
+			} else if (op == 4 && !model.empty()) {
+				// A stored name may repeat another track's.
+				int at = std::uniform_int_distribution<int>(0, (int)model.size() - 1)(rng);
+				anim.set(String(("tracks/" + std::to_string(at) + "/name").c_str()), Variant(String(name.c_str())));
+				model[at] = name;
+			} else if (op == 5 && !model.empty()) {
+				int at = std::uniform_int_distribution<int>(0, 1)(rng) ? (int)model.size() - 1 : std::uniform_int_distribution<int>(0, (int)model.size() - 1)(rng);
+				anim.remove_track_by_index(at);
+				model.erase(model.begin() + at);
+			} else if (op == 6 && first_of(name) >= 0) {
+				int at = first_of(name);
+				anim.remove_track(String(name.c_str()));
+				model.erase(model.begin() + at);
+			} else {
+				ASSERT_EQ(anim.get_track_index(String(name.c_str())), first_of(name)) << where << " " << name;
+				ASSERT_EQ(anim.has_track(String(name.c_str())), first_of(name) >= 0) << where;
+			}
+			ASSERT_EQ(anim.get_track_count(), (int)model.size()) << where;
+		}
+		anim.clear();
+		EXPECT_EQ(anim.get_track_index("t1"), -1);
+		EXPECT_EQ(anim.add_track("t1"), 0);
+	}
+}
