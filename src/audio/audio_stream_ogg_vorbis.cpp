@@ -213,6 +213,21 @@ Error AudioStreamOGGVorbis::load_stream(String p_path) {
 	return OK;
 }
 
+bool AudioStreamOGGVorbis::make_buffers() {
+	if (!decode_buffer) {
+		decode_buffer = (int16_t *)Memory::alloc_static(sizeof(int16_t) * DECODE_SAMPLES, "");
+	}
+	if (!ring_buffer) {
+		ring_buffer = (int16_t *)Memory::alloc_static(sizeof(int16_t) * RB_LEN * 2, "");
+		if (ring_buffer) {
+			for (int i = 0; i < RB_LEN * 2; i++) {
+				ring_buffer[i] = 0;
+			}
+		}
+	}
+	return decode_buffer && ring_buffer;
+}
+
 void AudioStreamOGGVorbis::end_stream() {
 	AudioServer *server = AudioServer::get_singleton();
 	if (file_access->is_open()) {
@@ -285,6 +300,7 @@ void AudioStreamOGGVorbis::set_status(Status p_status) {
 			status.store(STOP);
 			break;
 		case PLAY: {
+			ERR_FAIL_COND(!make_buffers());
 			if (current == PAUSE) {
 				status.store(PLAY);
 				break;
@@ -309,7 +325,7 @@ void AudioStreamOGGVorbis::set_status(Status p_status) {
 }
 
 void AudioStreamOGGVorbis::poll(float p_frame_time) {
-	if (get_status() != PLAY || !loaded) {
+	if (get_status() != PLAY || !loaded || !ring_buffer) {
 		return;
 	}
 	int read_pos_cache = rb_read_pos.load(std::memory_order_acquire);
@@ -411,7 +427,7 @@ int AudioStreamOGGVorbis::refill_ring(int p_read_pos, int p_write_pos, int p_fre
 }
 
 void AudioStreamOGGVorbis::mix_callback(int *p_buffer, int p_frames) {
-	if (get_status() != PLAY || p_frames <= 0) {
+	if (get_status() != PLAY || p_frames <= 0 || !ring_buffer) {
 		return;
 	}
 	int write_pos = rb_write_pos.load(std::memory_order_acquire);
@@ -450,6 +466,8 @@ void AudioStreamOGGVorbis::mix_callback(int *p_buffer, int p_frames) {
 
 AudioStreamOGGVorbis::AudioStreamOGGVorbis() :
 		file_access(FileAccess::create()),
+		decode_buffer(nullptr),
+		ring_buffer(nullptr),
 		rb_read_pos(0),
 		rb_write_pos(0),
 		rb_mix_pos(0),
@@ -467,14 +485,17 @@ AudioStreamOGGVorbis::AudioStreamOGGVorbis() :
 	callbacks.seek_func = _seek_func;
 	callbacks.close_func = _close_func;
 	callbacks.tell_func = _tell_func;
-	for (int i = 0; i < RB_LEN * 2; i++) {
-		ring_buffer[i] = 0;
-	}
 }
 
 AudioStreamOGGVorbis::~AudioStreamOGGVorbis() {
 	clear_stream();
 	if (file_access) {
 		memdelete(file_access);
+	}
+	if (decode_buffer) {
+		Memory::free_static(decode_buffer);
+	}
+	if (ring_buffer) {
+		Memory::free_static(ring_buffer);
 	}
 }

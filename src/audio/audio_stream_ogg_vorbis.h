@@ -27,8 +27,11 @@ public:
 private:
 	FileAccess *file_access;
 	ov_callbacks callbacks;
-	int16_t decode_buffer[DECODE_SAMPLES];
-	int16_t ring_buffer[RB_LEN * 2];
+	// Both made when the stream first plays and kept until it is destroyed
+	// (the mix may read the ring as long as the stream is heard): a stream
+	// never played holds neither, so a script may keep thousands of them.
+	int16_t *decode_buffer;
+	int16_t *ring_buffer; // RB_LEN stereo frames, silent when made
 	std::atomic<int32_t> rb_read_pos;
 	std::atomic<int32_t> rb_write_pos;
 	int32_t rb_mix_pos;
@@ -54,6 +57,8 @@ private:
 	static int _close_func(void *p_src);
 	static long _tell_func(void *p_src);
 
+	// Makes the buffers if the stream has none yet; false when there is no memory for them.
+	bool make_buffers();
 	// Under the server lock: the stream stops where it is and leaves the mix.
 	void end_stream();
 	// After the decoder is cleared: the file is closed, and the stream plays

@@ -417,3 +417,28 @@ TEST_F(OggStream, ALoopingFileWithNothingToPlayEnds) {
 }
 
 } // namespace
+
+// A stream that was never played holds no sound buffers (a script may keep
+// thousands), and one that goes from its file straight to pause and play
+// still mixes the file from its start.
+TEST_F(OggStream, AStreamNeverPlayedIsSmallAndOnePlayedFromPauseIsHeard) {
+	EXPECT_LT(sizeof(AudioStreamOGGVorbis), 4096u);
+	std::string path = make_ogg("paused", 44100, 2, "0.5 sine 440");
+	ASSERT_FALSE(path.empty());
+	AudioStreamOGGVorbis stream;
+	stream.set("file", String(path.c_str()));
+	std::vector<int> silent(2048, 0);
+	stream.mix_callback(silent.data(), 1024);
+	EXPECT_EQ(silent, std::vector<int>(2048, 0));
+	stream.pause();
+	stream.play();
+	EXPECT_EQ(stream.get_status(), AudioStream::PLAY);
+	stream.poll(0);
+	std::vector<int> buf(2048, 0);
+	stream.mix_callback(buf.data(), 1024);
+	Decoded d = decode_with_tremor(path);
+	ASSERT_TRUE(d.ok);
+	for (int k = 0; k < 1024; k++) {
+		ASSERT_EQ(buf[(size_t)k * 2], d.frames[(size_t)(k + 1) * 2] * 255) << k;
+	}
+}
