@@ -5,8 +5,10 @@
 #include "os/memory.h"
 #include "types/typedefs.h"
 
-// Owns its elements and copies them when copied. Indexing walks from the first
-// element on every call: iterate with begin() and Iterator::next() instead.
+// Owns its elements and copies them when copied. Indexing walks from the
+// nearest of the first element, the last and the one indexed last, so that
+// reading by index in order costs one step per call; iterating with begin()
+// and Iterator::next() is still the cheapest walk.
 template <class T>
 class List {
 	struct _Data;
@@ -45,6 +47,10 @@ private:
 		Iterator *first = nullptr;
 		Iterator *last = nullptr;
 		int size_cache = 0;
+		// The element operator[] reached last and its index; null once a
+		// change may have moved it.
+		int cursor_index = 0;
+		Iterator *cursor = nullptr;
 	};
 
 	// Null while the list has no elements.
@@ -180,6 +186,7 @@ typename List<T>::Iterator *List<T>::push_front(const T &p_value) {
 		return nullptr;
 	}
 	n->next_ptr = _data->first;
+	_data->cursor = nullptr;
 	if (_data->first) {
 		_data->first->prev_ptr = n;
 	} else {
@@ -191,6 +198,7 @@ typename List<T>::Iterator *List<T>::push_front(const T &p_value) {
 
 template <class T>
 void List<T>::unlink(Iterator *p_iter) {
+	_data->cursor = nullptr;
 	if (p_iter->prev_ptr) {
 		p_iter->prev_ptr->next_ptr = p_iter->next_ptr;
 	} else {
@@ -207,6 +215,7 @@ void List<T>::unlink(Iterator *p_iter) {
 
 template <class T>
 void List<T>::link_before(Iterator *p_iter, Iterator *p_where) {
+	_data->cursor = nullptr;
 	p_iter->next_ptr = p_where;
 	p_iter->prev_ptr = p_where->prev_ptr;
 	if (p_where->prev_ptr) {
@@ -248,11 +257,34 @@ T &List<T>::operator[](int p_index) {
 		T &aux = fallback_element();
 		ERR_FAIL_COND_V(p_index<0 || p_index>=size(), aux);
 	}
+	// From the nearest of the first element, the last and the cursor.
+	Iterator *it = _data->first;
 	int c = 0;
-	for (Iterator *it = _data->first; it; it = it->next_ptr, c++) {
-		if (c == p_index) {
-			return it->value;
+	int best = p_index;
+	if (_data->size_cache - 1 - p_index < best) {
+		it = _data->last;
+		c = _data->size_cache - 1;
+		best = c - p_index;
+	}
+	if (_data->cursor) {
+		int d = p_index - _data->cursor_index;
+		if ((d < 0 ? -d : d) < best) {
+			it = _data->cursor;
+			c = _data->cursor_index;
 		}
+	}
+	while (it && c < p_index) {
+		it = it->next_ptr;
+		c++;
+	}
+	while (it && c > p_index) {
+		it = it->prev_ptr;
+		c--;
+	}
+	if (it) {
+		_data->cursor = it;
+		_data->cursor_index = c;
+		return it->value;
 	}
 	// Only reached when the count disagrees with the chain.
 	ERR_PRINT("Method/Function Failed, returning: *((T*)0)");

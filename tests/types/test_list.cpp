@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -396,4 +397,68 @@ TEST(ListOfStrings, CopiesOwnTheirStrings) {
 	b[0] += "y";
 	EXPECT_EQ(a[0], String("x"));
 	EXPECT_EQ(b[0], String("xy"));
+}
+
+// Reads by index, in order, backwards and at random, between every kind of
+// change, agree with a vector holding the same values.
+TEST(ListIndexing, ReadsByIndexAgreeWithAVectorThroughEveryChange) {
+	for (unsigned seed : { 1u, 2u, 3u }) {
+		std::mt19937 rng(seed);
+		List<int> list;
+		std::vector<int> model;
+		int next = 0;
+		for (int step = 0; step < 3000; step++) {
+			int op = std::uniform_int_distribution<int>(0, 9)(rng);
+			std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+			if (op < 3 || model.empty()) {
+				list.push_back(next);
+				model.push_back(next++);
+			} else if (op == 3) {
+				list.push_front(next);
+				model.insert(model.begin(), next++);
+			} else if (op == 4) {
+				size_t at = std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng);
+				List<int>::Iterator *it = list.begin();
+				for (size_t i = 0; i < at; i++) {
+					it = it->next();
+				}
+				list.erase(it);
+				model.erase(model.begin() + at);
+			} else if (op == 5) {
+				size_t at = std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng);
+				List<int>::Iterator *it = list.begin();
+				for (size_t i = 0; i < at; i++) {
+					it = it->next();
+				}
+				list.move_to_back(it);
+				int v = model[at];
+				model.erase(model.begin() + at);
+				model.push_back(v);
+			} else if (op == 6 && step % 50 == 0) {
+				list.sort();
+				std::sort(model.begin(), model.end());
+			} else if (op == 7) {
+				// A write through the index lands on the element read back.
+				int at = std::uniform_int_distribution<int>(0, (int)model.size() - 1)(rng);
+				list[at] = -next;
+				model[at] = -next++;
+			} else {
+				int at = std::uniform_int_distribution<int>(0, (int)model.size() - 1)(rng);
+				ASSERT_EQ(list[at], model[at]) << where << " at " << at;
+			}
+			if (step % 200 == 0) {
+				for (int i = 0; i < (int)model.size(); i++) {
+					ASSERT_EQ(list[i], model[i]) << where << " forward " << i;
+				}
+				for (int i = (int)model.size() - 1; i >= 0; i--) {
+					ASSERT_EQ(list[i], model[i]) << where << " backward " << i;
+				}
+			}
+		}
+		ASSERT_EQ(list.size(), (int)model.size());
+		const List<int> &read = list;
+		for (int i = 0; i < (int)model.size(); i++) {
+			ASSERT_EQ(read[i], model[i]) << seed;
+		}
+	}
 }
