@@ -107,6 +107,7 @@ Physics::Physics(int p_iterations) :
 Physics::~Physics() {
 	collision_list.clear();
 	pending_removal.clear();
+	pending_entries.clear();
 	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
 		if (!it->get()) {
 			continue;
@@ -152,22 +153,17 @@ void Physics::register_body(PhysicsBody *p_body) {
 }
 
 bool Physics::is_pending_removal(const PhysicsBody *p_body) const {
-	for (const List<PhysicsBody *>::Iterator *it = pending_removal.begin(); it; it = it->next()) {
-		if (it->get() == p_body) {
-			return true;
-		}
-	}
-	return false;
+	return !pending_entries.empty() && pending_entries.count(p_body) > 0;
 }
 
 bool Physics::cancel_pending_removal(const PhysicsBody *p_body) {
-	for (List<PhysicsBody *>::Iterator *it = pending_removal.begin(); it; it = it->next()) {
-		if (it->get() == p_body) {
-			pending_removal.erase(it);
-			return true;
-		}
+	auto found = pending_entries.find(p_body);
+	if (found == pending_entries.end()) {
+		return false;
 	}
-	return false;
+	pending_removal.erase(found->second);
+	pending_entries.erase(found);
+	return true;
 }
 
 void Physics::drop_collisions_of(const PhysicsBody *p_body) {
@@ -228,7 +224,10 @@ void Physics::remove_body(PhysicsBody *p_body) {
 	drop_collisions_of(p_body);
 	if (stepping) {
 		if (!is_pending_removal(p_body)) {
-			pending_removal.push_back(p_body);
+			List<PhysicsBody *>::Iterator *entry = pending_removal.push_back(p_body);
+			if (entry) {
+				pending_entries[p_body] = entry;
+			}
 		}
 		drop_contacts_of(p_body);
 		return;
@@ -492,6 +491,7 @@ void Physics::end_step(bool p_completed) {
 	while (pending_removal.begin()) {
 		PhysicsBody *body = pending_removal.begin()->get();
 		pending_removal.erase(pending_removal.begin());
+		pending_entries.erase(body);
 		if (body->_ps == this) {
 			remove_now(body);
 		}

@@ -55,6 +55,8 @@ private:
 	// Set and put back by the step's StepScope, whose end also settles what waits.
 	bool stepping = false;
 	List<PhysicsBody *> pending_removal;
+	// Each pending body's entry there: the step asks of every body and pair whether it is leaving.
+	std::unordered_map<const PhysicsBody *, List<PhysicsBody *>::Iterator *> pending_entries;
 	// Entries of bodies destroyed during a step: nulled in place, so that the step's
 	// walks never stand on a freed entry, and erased when the step ends.
 	int body_holes = 0;

@@ -13,9 +13,11 @@
 #include "physics/physics_test_helpers.h"
 #include "physics/rigid_body.h"
 #include "physics/static_body.h"
+#include "support/test_support.h"
 
 using physics_test::PhysicsTest;
 using physics_test::translated;
+using test_support::ReportCapture;
 
 namespace {
 
@@ -569,4 +571,57 @@ TEST_F(BroadPhaseTest, AFetchWalkNeverAnswersARemovedBody) {
 		}
 		EXPECT_EQ(answered, model) << c.walked_before << " " << c.removed;
 	}
+}
+
+namespace {
+
+std::vector<SerialPair> destroyed_in_order;
+
+void destroy_logged_pair(NarrowPair *p_pair) {
+	FakePair *pair = reinterpret_cast<FakePair *>(p_pair);
+	destroyed_in_order.push_back(SerialPair(std::min(pair->first, pair->second), std::max(pair->first, pair->second)));
+	destroy_fake_pair(p_pair);
+}
+
+} // namespace
+
+// A removed body's pairs go in key order, those where it is the later body
+// first; a second registration is refused, and a removed body comes back.
+TEST_F(BroadPhaseTest, RemovalReleasesTheBodysPairsInKeyOrderAndRegistrationStaysSingle) {
+	BroadPhaseBasic::pair_destroyer = destroy_logged_pair;
+	std::vector<std::unique_ptr<RigidBody> > bodies;
+	for (int i = 0; i < 9; i++) {
+		bodies.push_back(ball(1.0f, 1.0f, Vector3(0.1f * i, 0, 0)));
+	}
+	BroadPhaseBasic bp;
+	for (auto &b : bodies) {
+		bp.register_body(b.get());
+	}
+	{
+		ReportCapture capture;
+		bp.register_body(bodies[3].get());
+		EXPECT_EQ(capture.reports().size(), 1u);
+	}
+	EXPECT_EQ(bp.get_body_count(), 9);
+	bp.process(0.1f);
+	ASSERT_EQ(pair_keys(bp).size(), 36u);
+	uint64_t middle = bodies[4]->get_serial();
+	std::vector<SerialPair> expected;
+	for (const SerialPair &p : pair_keys(bp)) {
+		if (p.first == middle || p.second == middle) {
+			expected.push_back(p);
+		}
+	}
+	destroyed_in_order.clear();
+	bp.remove_body(bodies[4].get());
+	EXPECT_EQ(destroyed_in_order, expected);
+	EXPECT_EQ(pair_keys(bp).size(), 28u);
+	EXPECT_EQ(bp.get_body_count(), 8);
+	bp.remove_body(bodies[4].get());
+	EXPECT_EQ(bp.get_body_count(), 8);
+	bp.register_body(bodies[4].get());
+	EXPECT_EQ(bp.get_body_count(), 9);
+	bp.process(0.1f);
+	EXPECT_EQ(pair_keys(bp).size(), 36u);
+	BroadPhaseBasic::pair_destroyer = destroy_fake_pair;
 }
