@@ -2,8 +2,11 @@
 #ifndef SIGNALS_H
 #define SIGNALS_H
 
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "os/memory.h"
 #include "types/signals/method.h"
@@ -49,7 +52,6 @@ protected:
 		p_entry->count++;
 		p_entry->connection = nullptr; // two or more now
 	}
-	static int32_t count_of(const RegistryEntry *p_entry) { return p_entry->count; }
 
 	// Hashes a plain method's marshall: instance and member function.
 	struct MarshallHash {
@@ -138,53 +140,95 @@ private:
 		std::unordered_map<int, Connection *> by_id;
 		// Every live plain connection by its method (at most one each).
 		std::unordered_map<MethodMarshall, Connection *, MarshallHash> plain;
-		// The registry entry of every target that live connections name.
-		std::unordered_map<SignalTarget *, RegistryEntry *> targets;
+		// Every target that live connections name: its registry entry and those connections.
+		struct Target {
+			RegistryEntry *entry = nullptr;
+			std::unordered_set<Connection *> connections;
+		};
+		std::unordered_map<SignalTarget *, Target> targets;
+		// The list's last connection, kept here while the signal is indexed.
+		Connection *last = nullptr;
 	};
 
 	Connection *connections = nullptr; // in connection order
-	Connection *last = nullptr;
-	Index *index = nullptr;
-	uint32_t linked = 0; // connections in the list, removed or not
+	// The last connection, or once indexed the index, which keeps it: a
+	// signal is no larger than it was (objects hold many signals, and the
+	// collector paces itself by the size of the objects scripts make).
+	union {
+		Connection *last_connection = nullptr;
+		Index *index_record;
+	};
 	Connection *doomed = nullptr; // removed, still linked until the next purge
 	uint32_t live = 0; // connections not removed
 	int call_depth = 0;
 	bool removals_pending = false;
 	bool additions_pending = false;
+	bool indexed = false; // index_record holds the index
 	Emission *emissions = nullptr;
 
-	// The index forgets a connection that leaves the live ones; p_counted:
-	// its target's entry still counts it.
-	void unindex_live(Connection *p_connection, bool p_counted) {
+	Index *idx() const { return indexed ? index_record : nullptr; }
+	Connection *&last() { return indexed ? index_record->last : last_connection; }
+
+	// The index forgets a connection that leaves the live ones.
+	void unindex_live(Connection *p_connection) {
 		if (!p_connection->method.get_binder()) {
-			auto found = index->plain.find(p_connection->method.get_marshall());
-			if (found != index->plain.end() && found->second == p_connection) {
-				index->plain.erase(found);
+			auto found = idx()->plain.find(p_connection->method.get_marshall());
+			if (found != idx()->plain.end() && found->second == p_connection) {
+				idx()->plain.erase(found);
 			}
 		}
-		if (p_connection->target && (!p_counted || count_of(p_connection->entry) <= 1)) {
-			index->targets.erase(p_connection->target);
+		if (p_connection->target) {
+			auto found = idx()->targets.find(p_connection->target);
+			if (found != idx()->targets.end()) {
+				found->second.connections.erase(p_connection);
+				if (found->second.connections.empty()) {
+					idx()->targets.erase(found);
+				}
+			}
 		}
 	}
 
 	void index_connection(Connection *p_connection) {
-		index->by_id[p_connection->id] = p_connection;
+		idx()->by_id[p_connection->id] = p_connection;
 		if (p_connection->removed) {
 			return;
 		}
 		if (!p_connection->method.get_binder()) {
-			index->plain.emplace(p_connection->method.get_marshall(), p_connection);
+			idx()->plain.emplace(p_connection->method.get_marshall(), p_connection);
 		}
 		if (p_connection->target) {
-			index->targets[p_connection->target] = p_connection->entry;
+			typename Index::Target &target = idx()->targets[p_connection->target];
+			target.entry = p_connection->entry;
+			target.connections.insert(p_connection);
 		}
 	}
 
+	// Removes the target's live connections in connection order (their ids
+	// grow along the list); p_uncounted as mark_removed_uncounted.
+	void remove_indexed_target(SignalTarget *p_target, bool p_uncounted) {
+		auto found = idx()->targets.find(p_target);
+		if (found != idx()->targets.end()) {
+			std::vector<Connection *> gone(found->second.connections.begin(), found->second.connections.end());
+			std::sort(gone.begin(), gone.end(), [](const Connection *p_a, const Connection *p_b) { return p_a->id < p_b->id; });
+			for (Connection *c : gone) {
+				if (p_uncounted) {
+					mark_removed_uncounted(c);
+				} else {
+					mark_removed(c);
+				}
+			}
+		}
+		purge_or_defer();
+	}
+
 	void make_index() {
-		index = new ("") Index;
-		if (!index) {
+		Index *made = new ("") Index;
+		if (!made) {
 			return; // (the list is walked instead)
 		}
+		made->last = last_connection;
+		index_record = made;
+		indexed = true;
 		for (Connection *c = connections; c; c = c->next) {
 			index_connection(c);
 		}
@@ -194,8 +238,8 @@ private:
 		if (p_connection->removed) {
 			return;
 		}
-		if (index) {
-			unindex_live(p_connection, true);
+		if (idx()) {
+			unindex_live(p_connection);
 		}
 		p_connection->removed = true;
 		live--;
@@ -209,8 +253,8 @@ private:
 
 	// The same for a connection whose registry entry its target already let go.
 	void mark_removed_uncounted(Connection *p_connection) {
-		if (index && !p_connection->removed) {
-			unindex_live(p_connection, false);
+		if (idx() && !p_connection->removed) {
+			unindex_live(p_connection);
 		}
 		p_connection->target = nullptr;
 		mark_removed(p_connection);
@@ -245,9 +289,8 @@ private:
 		Connection *gone = doomed;
 		doomed = nullptr;
 		for (Connection *c = gone; c; c = c->next_doomed) {
-			linked--;
-			if (index) {
-				index->by_id.erase(c->id);
+			if (idx()) {
+				idx()->by_id.erase(c->id);
 			}
 			if (c->prev) {
 				c->prev->next = c->next;
@@ -257,13 +300,15 @@ private:
 			if (c->next) {
 				c->next->prev = c->prev;
 			} else {
-				last = c->prev;
+				last() = c->prev;
 			}
 		}
 		removals_pending = false;
-		if (index && !connections) {
-			memdelete(index);
-			index = nullptr;
+		if (indexed && !connections) {
+			Index *gone_index = index_record;
+			indexed = false;
+			last_connection = nullptr;
+			memdelete(gone_index);
 		}
 		while (gone) {
 			Connection *c = gone;
@@ -315,14 +360,14 @@ public:
 		bool target_known = false;
 		RegistryEntry *known_entry = nullptr;
 		bool known = false;
-		Connection *single = index ? nullptr : single_for(target, &known);
-		if (index) {
-			if (plain && index->plain.count(p_method.get_marshall())) {
+		Connection *single = idx() ? nullptr : single_for(target, &known);
+		if (idx()) {
+			if (plain && idx()->plain.count(p_method.get_marshall())) {
 				return -1;
 			}
 			if (target) {
-				auto found = index->targets.find(target);
-				known_entry = found != index->targets.end() ? found->second : nullptr;
+				auto found = idx()->targets.find(target);
+				known_entry = found != idx()->targets.end() ? found->second.entry : nullptr;
 			}
 		} else if (known) {
 			target_known = single != nullptr;
@@ -360,18 +405,18 @@ public:
 		if (connection->added) {
 			additions_pending = true;
 		}
-		connection->prev = last;
-		if (last) {
-			last->next = connection;
+		Connection *&tail = last();
+		connection->prev = tail;
+		if (tail) {
+			tail->next = connection;
 		} else {
 			connections = connection;
 		}
-		last = connection;
+		tail = connection;
 		live++;
-		linked++;
-		if (index) {
+		if (idx()) {
 			index_connection(connection);
-		} else if (linked >= INDEX_MIN) {
+		} else if (live >= INDEX_MIN) {
 			make_index();
 		}
 		return connection->id;
@@ -383,9 +428,9 @@ public:
 		if (p_method.get_binder()) {
 			return; // binders are never equal to a connection
 		}
-		if (index) {
-			auto found = index->plain.find(p_method.get_marshall());
-			if (found != index->plain.end()) {
+		if (idx()) {
+			auto found = idx()->plain.find(p_method.get_marshall());
+			if (found != idx()->plain.end()) {
 				mark_removed(found->second);
 				purge_or_defer();
 			}
@@ -411,9 +456,9 @@ public:
 
 	void disconnect(int p_id) override {
 		Connection *c = nullptr;
-		if (index) {
-			auto found = index->by_id.find(p_id);
-			c = found != index->by_id.end() ? found->second : nullptr;
+		if (idx()) {
+			auto found = idx()->by_id.find(p_id);
+			c = found != idx()->by_id.end() ? found->second : nullptr;
 		} else {
 			c = connections;
 			while (c && c->id != p_id) {
@@ -457,8 +502,8 @@ public:
 	}
 
 	void remove_target(SignalTarget *p_target) override {
-		if (index && !index->targets.count(p_target)) {
-			purge_or_defer();
+		if (idx()) {
+			remove_indexed_target(p_target, false);
 			return;
 		}
 		bool known = false;
@@ -479,6 +524,10 @@ public:
 	}
 
 	void drop_target(SignalTarget *p_target, void *p_single) override {
+		if (idx()) {
+			remove_indexed_target(p_target, true);
+			return;
+		}
 		Connection *single = static_cast<Connection *>(p_single);
 		if (single && !single->removed && single->target == p_target) {
 			mark_removed_uncounted(single);
@@ -503,8 +552,8 @@ public:
 			e->signal_gone = true;
 		}
 		purge();
-		if (index) {
-			memdelete(index);
+		if (indexed) {
+			memdelete(index_record);
 		}
 	}
 };

@@ -148,7 +148,7 @@ TEST_F(SignalManyTest, RandomOperationsAgreeWithAModelList) {
 					} else {
 						ASSERT_EQ(capture.texts(), std::vector<std::string>{ "Invalid connection count." }) << where;
 					}
-				} else if (op < 96) {
+				} else if (op < 95) {
 					int kind = std::uniform_int_distribution<int>(0, 1)(rng);
 					for (ModelConnection &c : model.list) {
 						if (c.live && c.kind == kind && c.hearer == h->number) {
@@ -157,6 +157,14 @@ TEST_F(SignalManyTest, RandomOperationsAgreeWithAModelList) {
 						}
 					}
 					signal.disconnect(plain_method(h, kind));
+				} else if (op < 97) {
+					// The signal lets go of every connection to the hearer, which stays.
+					for (ModelConnection &c : model.list) {
+						if (c.hearer == h->number) {
+							c.live = false;
+						}
+					}
+					signal.remove_target(h);
 				} else if (op < 98) {
 					// The hearer goes; a new one takes its place.
 					for (ModelConnection &c : model.list) {
