@@ -143,7 +143,10 @@ private:
 		// Every target that live connections name: its registry entry and those connections.
 		struct Target {
 			RegistryEntry *entry = nullptr;
-			std::unordered_set<Connection *> connections;
+			// The first connection to it, and the rest: most targets have one,
+			// and an empty set allocates nothing.
+			Connection *first = nullptr;
+			std::unordered_set<Connection *> rest;
 		};
 		std::unordered_map<SignalTarget *, Target> targets;
 		// The list's last connection, kept here while the signal is indexed.
@@ -180,8 +183,13 @@ private:
 		if (p_connection->target) {
 			auto found = idx()->targets.find(p_connection->target);
 			if (found != idx()->targets.end()) {
-				found->second.connections.erase(p_connection);
-				if (found->second.connections.empty()) {
+				typename Index::Target &target = found->second;
+				if (target.first == p_connection) {
+					target.first = nullptr;
+				} else {
+					target.rest.erase(p_connection);
+				}
+				if (!target.first && target.rest.empty()) {
 					idx()->targets.erase(found);
 				}
 			}
@@ -199,7 +207,11 @@ private:
 		if (p_connection->target) {
 			typename Index::Target &target = idx()->targets[p_connection->target];
 			target.entry = p_connection->entry;
-			target.connections.insert(p_connection);
+			if (!target.first && target.rest.empty()) {
+				target.first = p_connection;
+			} else {
+				target.rest.insert(p_connection);
+			}
 		}
 	}
 
@@ -208,7 +220,10 @@ private:
 	void remove_indexed_target(SignalTarget *p_target, bool p_uncounted) {
 		auto found = idx()->targets.find(p_target);
 		if (found != idx()->targets.end()) {
-			std::vector<Connection *> gone(found->second.connections.begin(), found->second.connections.end());
+			std::vector<Connection *> gone(found->second.rest.begin(), found->second.rest.end());
+			if (found->second.first) {
+				gone.push_back(found->second.first);
+			}
 			std::sort(gone.begin(), gone.end(), [](const Connection *p_a, const Connection *p_b) { return p_a->id < p_b->id; });
 			for (Connection *c : gone) {
 				if (p_uncounted) {
