@@ -399,6 +399,15 @@ TEST(ListOfStrings, CopiesOwnTheirStrings) {
 	EXPECT_EQ(b[0], String("xy"));
 }
 
+// The element at that position, reached by walking the links.
+static List<int>::Iterator *list_element_at(List<int> &p_list, size_t p_at) {
+	List<int>::Iterator *it = p_list.begin();
+	for (size_t i = 0; i < p_at; i++) {
+		it = it->next();
+	}
+	return it;
+}
+
 // Reads by index, in order, backwards and at random, between every kind of
 // change, agree with a vector holding the same values.
 TEST(ListIndexing, ReadsByIndexAgreeWithAVectorThroughEveryChange) {
@@ -418,18 +427,12 @@ TEST(ListIndexing, ReadsByIndexAgreeWithAVectorThroughEveryChange) {
 				model.insert(model.begin(), next++);
 			} else if (op == 4) {
 				size_t at = std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng);
-				List<int>::Iterator *it = list.begin();
-				for (size_t i = 0; i < at; i++) {
-					it = it->next();
-				}
+				List<int>::Iterator *it = list_element_at(list, at);
 				list.erase(it);
 				model.erase(model.begin() + at);
 			} else if (op == 5) {
 				size_t at = std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng);
-				List<int>::Iterator *it = list.begin();
-				for (size_t i = 0; i < at; i++) {
-					it = it->next();
-				}
+				List<int>::Iterator *it = list_element_at(list, at);
 				list.move_to_back(it);
 				int v = model[at];
 				model.erase(model.begin() + at);
