@@ -21,6 +21,16 @@ namespace {
 
 lua_State *L = nullptr;
 
+// Each benchmark repeats its work this many times per iteration, so that the
+// small size takes 50 ms or more once the work is linear; the ratio of the
+// two sizes does not depend on it.
+template <class F>
+void rounds(int p_rounds, F p_work) {
+	for (int r = 0; r < p_rounds; r++) {
+		p_work();
+	}
+}
+
 void run_lua(const std::string &p_code) {
 	if (luaL_dostring(L, p_code.c_str()) != 0) {
 		fprintf(stderr, "%s\n", lua_tostring(L, -1));
@@ -28,25 +38,33 @@ void run_lua(const std::string &p_code) {
 	}
 }
 
-// Bodies spaced apart on a line (no pairs), registered with a broad phase and removed again.
-void BM_BroadPhaseRegisterRemove(benchmark::State &p_state) {
-	const int count = (int)p_state.range(0);
+// That many balls spaced apart on a line: no two meet.
+std::vector<std::unique_ptr<StaticBody> > spaced_bodies(int p_count) {
 	IRef<Volume> ball = iref_from_new<Volume>(memnew(SphereVolume(0.5f)));
 	std::vector<std::unique_ptr<StaticBody> > bodies;
-	for (int i = 0; i < count; i++) {
+	for (int i = 0; i < p_count; i++) {
 		bodies.emplace_back(new StaticBody(ball));
 		Matrix4 at;
 		at.load_translate(i * 2.0f, 0, 0);
 		bodies.back()->teleport(at);
 	}
+	return bodies;
+}
+
+// Bodies spaced apart on a line, registered with a broad phase and removed again.
+void BM_BroadPhaseRegisterRemove(benchmark::State &p_state) {
+	const int count = (int)p_state.range(0);
+	std::vector<std::unique_ptr<StaticBody> > bodies = spaced_bodies(count);
 	for (auto _ : p_state) {
-		BroadPhaseBasic bp;
-		for (auto &b : bodies) {
-			bp.register_body(b.get());
-		}
-		for (auto &b : bodies) {
-			bp.remove_body(b.get());
-		}
+		rounds(6, [&]() {
+			BroadPhaseBasic bp;
+			for (auto &b : bodies) {
+				bp.register_body(b.get());
+			}
+			for (auto &b : bodies) {
+				bp.remove_body(b.get());
+			}
+		});
 	}
 }
 BENCHMARK(BM_BroadPhaseRegisterRemove)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -55,22 +73,17 @@ BENCHMARK(BM_BroadPhaseRegisterRemove)->Arg(5000)->Arg(20000)->Unit(benchmark::k
 void BM_PhysicsRegisterRemove(benchmark::State &p_state) {
 	const int count = (int)p_state.range(0);
 	BroadPhaseBasic::set_as_default();
-	IRef<Volume> ball = iref_from_new<Volume>(memnew(SphereVolume(0.5f)));
-	std::vector<std::unique_ptr<StaticBody> > bodies;
-	for (int i = 0; i < count; i++) {
-		bodies.emplace_back(new StaticBody(ball));
-		Matrix4 at;
-		at.load_translate(i * 2.0f, 0, 0);
-		bodies.back()->teleport(at);
-	}
+	std::vector<std::unique_ptr<StaticBody> > bodies = spaced_bodies(count);
 	for (auto _ : p_state) {
-		Physics world;
-		for (auto &b : bodies) {
-			world.register_body(b.get());
-		}
-		for (int i = count - 1; i >= 0; i--) {
-			world.remove_body(bodies[i].get());
-		}
+		rounds(4, [&]() {
+			Physics world;
+			for (auto &b : bodies) {
+				world.register_body(b.get());
+			}
+			for (int i = count - 1; i >= 0; i--) {
+				world.remove_body(bodies[i].get());
+			}
+		});
 	}
 }
 BENCHMARK(BM_PhysicsRegisterRemove)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -86,7 +99,9 @@ void BM_ScriptConnectionsOneSignal(benchmark::State &p_state) {
 			" do ids[i] = s:connect(bench_listener, 'changed') end "
 			"for i = #ids, 1, -1 do s:disconnect(ids[i]) end";
 	for (auto _ : p_state) {
-		run_lua(code);
+		rounds(3, [&]() {
+			run_lua(code);
+		});
 	}
 	run_lua("bench_data = nil collectgarbage()");
 }
@@ -103,21 +118,23 @@ void BM_PlainConnectionsOneSignal(benchmark::State &p_state) {
 	const int count = (int)p_state.range(0);
 	std::vector<Hearer> hearers(count);
 	for (auto _ : p_state) {
-		Signal<Method1<int> > signal;
-		std::vector<int> ids(count);
-		for (int i = 0; i < count; i++) {
-			ids[i] = signal.connect(Method1<int>(&hearers[i], &Hearer::hear));
-		}
-		// A duplicate of each is refused.
-		for (int i = 0; i < count; i++) {
-			benchmark::DoNotOptimize(signal.connect(Method1<int>(&hearers[i], &Hearer::hear)));
-		}
-		for (int i = 0; i < count; i += 2) {
-			signal.disconnect(ids[i]);
-		}
-		for (int i = 1; i < count; i += 2) {
-			signal.disconnect(Method1<int>(&hearers[i], &Hearer::hear));
-		}
+		rounds(25, [&]() {
+			Signal<Method1<int> > signal;
+			std::vector<int> ids(count);
+			for (int i = 0; i < count; i++) {
+				ids[i] = signal.connect(Method1<int>(&hearers[i], &Hearer::hear));
+			}
+			// A duplicate of each is refused.
+			for (int i = 0; i < count; i++) {
+				benchmark::DoNotOptimize(signal.connect(Method1<int>(&hearers[i], &Hearer::hear)));
+			}
+			for (int i = 0; i < count; i += 2) {
+				signal.disconnect(ids[i]);
+			}
+			for (int i = 1; i < count; i += 2) {
+				signal.disconnect(Method1<int>(&hearers[i], &Hearer::hear));
+			}
+		});
 	}
 }
 BENCHMARK(BM_PlainConnectionsOneSignal)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -130,15 +147,17 @@ void BM_AnimationTracks(benchmark::State &p_state) {
 		names.push_back(String(("track" + std::to_string(i)).c_str()));
 	}
 	for (auto _ : p_state) {
-		Animation anim;
-		for (int i = 0; i < count; i++) {
-			anim.add_track(names[i]);
-		}
-		int sum = 0;
-		for (int i = 0; i < count; i++) {
-			sum += anim.get_track_index(names[i]);
-		}
-		benchmark::DoNotOptimize(sum);
+		rounds(32, [&]() {
+			Animation anim;
+			for (int i = 0; i < count; i++) {
+				anim.add_track(names[i]);
+			}
+			int sum = 0;
+			for (int i = 0; i < count; i++) {
+				sum += anim.get_track_index(names[i]);
+			}
+			benchmark::DoNotOptimize(sum);
+		});
 	}
 }
 BENCHMARK(BM_AnimationTracks)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -152,9 +171,11 @@ void BM_AnimationSetPropertyList(benchmark::State &p_state) {
 		set.add_animation(String(("anim" + std::to_string(i)).c_str()), anim);
 	}
 	for (auto _ : p_state) {
-		List<IAPI::PropertyInfo> list;
-		set.get_property_list(&list);
-		benchmark::DoNotOptimize(list.size());
+		rounds(30, [&]() {
+			List<IAPI::PropertyInfo> list;
+			set.get_property_list(&list);
+			benchmark::DoNotOptimize(list.size());
+		});
 	}
 }
 BENCHMARK(BM_AnimationSetPropertyList)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -165,7 +186,9 @@ void BM_ScriptOggStreams(benchmark::State &p_state) {
 	const std::string code = "local keep = {} for i = 1, " + std::to_string(count) +
 			" do keep[i] = AudioStreamOGGVorbis() end keep = nil collectgarbage()";
 	for (auto _ : p_state) {
-		run_lua(code);
+		rounds(4, [&]() {
+			run_lua(code);
+		});
 	}
 }
 BENCHMARK(BM_ScriptOggStreams)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
@@ -178,14 +201,16 @@ void BM_ListIndexWalk(benchmark::State &p_state) {
 		list.push_back(i);
 	}
 	for (auto _ : p_state) {
-		long long sum = 0;
-		for (int i = 0; i < count; i++) {
-			sum += list[i];
-		}
-		for (int i = count - 1; i >= 0; i--) {
-			sum += list[i];
-		}
-		benchmark::DoNotOptimize(sum);
+		rounds(600, [&]() {
+			long long sum = 0;
+			for (int i = 0; i < count; i++) {
+				sum += list[i];
+			}
+			for (int i = count - 1; i >= 0; i--) {
+				sum += list[i];
+			}
+			benchmark::DoNotOptimize(sum);
+		});
 	}
 }
 BENCHMARK(BM_ListIndexWalk)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
