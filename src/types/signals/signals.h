@@ -169,8 +169,9 @@ private:
 	bool indexed = false; // index_record holds the index
 	Emission *emissions = nullptr;
 
-	Index *idx() const { return indexed ? index_record : nullptr; }
-	Connection *&last() { return indexed ? index_record->last : last_connection; }
+	// (Most signals hold a few connections: the index is the rare case.)
+	Index *idx() const { return __builtin_expect(indexed, 0) ? index_record : nullptr; }
+	Connection *&last() { return __builtin_expect(indexed, 0) ? index_record->last : last_connection; }
 
 	// The index forgets a connection that leaves the live ones.
 	void unindex_live(Connection *p_connection) {
@@ -303,9 +304,11 @@ private:
 		// values do on destruction sees a consistent list.
 		Connection *gone = doomed;
 		doomed = nullptr;
+		Index *index = idx();
+		Connection *&tail = last();
 		for (Connection *c = gone; c; c = c->next_doomed) {
-			if (idx()) {
-				idx()->by_id.erase(c->id);
+			if (index) {
+				index->by_id.erase(c->id);
 			}
 			if (c->prev) {
 				c->prev->next = c->next;
@@ -315,7 +318,7 @@ private:
 			if (c->next) {
 				c->next->prev = c->prev;
 			} else {
-				last() = c->prev;
+				tail = c->prev;
 			}
 		}
 		removals_pending = false;
