@@ -274,6 +274,14 @@ void Container::clear() {
 	}
 }
 
+Frame *Container::sole_visible_child() const {
+	// The last to become one is still one, and no other is.
+	if (visible_listed == 1 && last_visible_listed) {
+		return last_visible_listed;
+	}
+	return nullptr;
+}
+
 bool Container::is_child(Frame *p_frame) const {
 	// (Asked also of frames that are gone.)
 	return Frame::exists(p_frame) && find_element(p_frame) != nullptr;

@@ -31,6 +31,12 @@ public:
 
 private:
 	ContainerPrivate *cp;
+	// Listed children whose own flag is visible, and the last frame that became
+	// one (see Frame::set_listing, show and hide): with one such child, it is
+	// found without a walk when it is the last.
+	int visible_listed = 0;
+	Frame *last_visible_listed = nullptr;
+	friend class Frame;
 
 	// While a HandlerScope lives, an element that goes keeps its place in the
 	// list without its frame, and is freed as the outermost scope ends: a walk
@@ -101,6 +107,11 @@ public:
 	struct ChildIterator next_child(const struct ChildIterator &p_from);
 	Element *get_element_list() const;
 	Element *get_element_list_end() const;
+	// The only listed child whose visible flag is set, when just one is and it
+	// is known without a walk; null otherwise (none, several, or not known).
+	Frame *sole_visible_child() const;
+	// The number of listed children whose visible flag is set.
+	int visible_child_count() const { return visible_listed; }
 	void set_stylebox_override(const StyleBox &p_box);
 	const StyleBox &container_stylebox();
 	Point get_margin_offset();

@@ -408,6 +408,8 @@ Frame::~Frame() {
 		fp->window->frame_deleted_notify(this);
 	}
 	live_frames().erase(this);
+	// (Still listed only where a script moved its parent: out of the count.)
+	set_listing(nullptr, nullptr);
 	memdelete(fp);
 	fp = nullptr;
 	if (freed_hook) {
@@ -648,6 +650,7 @@ void Frame::show() {
 		return;
 	}
 	fp->visible = true;
+	note_visible_listing(true);
 	if (fp->parent) {
 		fp->parent->adjust_minimum_size();
 	}
@@ -663,6 +666,7 @@ void Frame::hide() {
 		return;
 	}
 	fp->visible = false;
+	note_visible_listing(false);
 	if (fp->parent) {
 		fp->parent->adjust_minimum_size();
 	}
@@ -713,8 +717,29 @@ void *Frame::listing(const Container *p_container) const {
 }
 
 void Frame::set_listing(Container *p_container, void *p_element) {
+	if (fp->visible && fp->listed_in != p_container) {
+		note_visible_listing(false);
+		fp->listed_in = p_container;
+		note_visible_listing(true);
+	}
 	fp->listed_in = p_container;
 	fp->element = p_element;
+}
+
+void Frame::note_visible_listing(bool p_counted) {
+	Container *c = fp->listed_in;
+	if (!c) {
+		return;
+	}
+	if (p_counted) {
+		c->visible_listed++;
+		c->last_visible_listed = this;
+	} else {
+		c->visible_listed--;
+		if (c->last_visible_listed == this) {
+			c->last_visible_listed = nullptr;
+		}
+	}
 }
 
 bool Frame::is_named_as_parent() const {

@@ -183,6 +183,8 @@ private:
 	// (An element is a Container::Element, which this header cannot name.)
 	void *listing(const Container *p_container) const;
 	void set_listing(Container *p_container, void *p_element);
+	// Counts the frame in (or out of) its listing container's visible children.
+	void note_visible_listing(bool p_counted);
 	friend class Container;
 	// As get_parent()->is_child(this), without asking whether this frame exists.
 	bool is_listed_in_parent() const;

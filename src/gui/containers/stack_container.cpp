@@ -31,12 +31,26 @@ int StackContainer::show_only(int p_index, Frame *p_frame) {
 	return found;
 }
 
+void StackContainer::hide_all() {
+	if (visible_child_count() == 0) {
+		return;
+	}
+	// The shown child is known without a walk when it is the only one: the
+	// walk's result, for what a walk would hide is this child alone.
+	Frame *shown = sole_visible_child();
+	if (shown) {
+		shown->hide();
+		return;
+	}
+	show_only(-1, nullptr);
+}
+
 void StackContainer::add_frame(Frame *p_frame, bool p_raise) {
 	// A frame the container would refuse is left untouched (the add reports it).
 	bool acceptable = p_frame && !p_frame->get_parent() && !((p_frame == this || p_frame->is_named_as_parent()) && p_frame->is_far_parent_of(this));
 	if (acceptable && get_element_list()) {
 		if (p_raise) {
-			show_only(-1, nullptr);
+			hide_all();
 		} else {
 			p_frame->hide();
 		}
@@ -58,7 +72,11 @@ void StackContainer::raise_frame(Frame *p_frame) {
 	int found = -1;
 	if (get_element_list()) {
 		// A null frame matches no child: every child is hidden.
-		found = p_frame ? show_only(-1, p_frame) : show_only(-1, nullptr);
+		if (p_frame) {
+			found = show_only(-1, p_frame);
+		} else {
+			hide_all();
+		}
 	}
 	child_raised_signal.call(found);
 }

@@ -10,6 +10,8 @@ class StackContainer : public Container {
 	// Shows the child that has the index (or is the frame) and hides the others;
 	// the index of the match, or -1.
 	int show_only(int p_index, Frame *p_frame);
+	// Hides every child, as show_only with no match does.
+	void hide_all();
 
 public:
 	// Emitted with the raised child's index (-1 from raise_frame with a stranger).

@@ -1,4 +1,4 @@
-// Centre, fixed and stack containers: slots worked out from their rules, what each measures, the stack's indices, shown child and signal, and refused children.
+// Centre, fixed and stack containers: slots worked out from their rules, what each measures, the stack's indices, shown child and signal (also against a model over random runs), and refused children.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -215,6 +215,90 @@ TEST(StackContainer, ARefusedAddLeavesTheFramesAsTheyWere) {
 	EXPECT_TRUE(a->is_visible());
 	stack->add_frame(stack, false);
 	EXPECT_TRUE(stack->is_visible());
+}
+
+// Adds with and without raise, raises, shows and hides of single children
+// from outside, and deletes, at random: which children are shown and what the
+// signal reports match a model of the list walked from index 0.
+TEST(StackContainer, ShownChildrenAndReportsFollowAWalkingModelOverRandomRuns) {
+	GUI::StackContainer *stack = memnew(GUI::StackContainer);
+	Gui g(stack);
+	RaiseLog log;
+	stack->child_raised_signal.connect(Method1<int>(&log, &RaiseLog::on_raised));
+	struct Child {
+		GUI::Frame *frame;
+		bool visible;
+	};
+	std::vector<Child> model; // index 0 first
+	std::vector<int> expected_raised;
+	auto model_show_only = [&model](int p_index, GUI::Frame *p_frame) {
+		int found = -1;
+		for (size_t i = 0; i < model.size(); i++) {
+			bool match = p_frame ? model[i].frame == p_frame : (int)i == p_index;
+			model[i].visible = match && found < 0;
+			if (model[i].visible) {
+				found = (int)i;
+			}
+		}
+		return found;
+	};
+	unsigned seed = 99;
+	auto next = [&seed](int p_bound) {
+		seed = seed * 1103515245u + 12345u;
+		return (int)((seed >> 8) % (unsigned)p_bound);
+	};
+	for (int step = 0; step < 4000; step++) {
+		int op = next(8);
+		int n = (int)model.size();
+		if (op <= 1 || n == 0) {
+			BlockWidget *f = memnew(BlockWidget(Point(1, 1)));
+			bool raise = next(2) == 1;
+			stack->add_frame(f, raise);
+			if (raise) {
+				model_show_only(-1, nullptr);
+				model.insert(model.begin(), Child{ f, true });
+			} else {
+				model.push_back(Child{ f, n == 0 });
+			}
+		} else if (op == 2) {
+			int i = next(n + 2) - 1;
+			stack->raise(i);
+			int found = model_show_only(i, nullptr);
+			if (found >= 0) {
+				expected_raised.push_back(found);
+			}
+		} else if (op == 3) {
+			int i = next(n + 1);
+			GUI::Frame *f = i < n ? model[i].frame : nullptr;
+			stack->raise_frame(f);
+			expected_raised.push_back(f ? model_show_only(-1, f) : model_show_only(-1, nullptr));
+		} else if (op == 4 || op == 5) {
+			int i = next(n);
+			bool visible = op == 4;
+			if (visible) {
+				model[i].frame->show();
+			} else {
+				model[i].frame->hide();
+			}
+			model[i].visible = visible;
+		} else {
+			int i = next(n);
+			memdelete(model[i].frame);
+			model.erase(model.begin() + i);
+		}
+		std::string want, got;
+		for (const Child &c : model) {
+			want += c.visible ? '1' : '0';
+			got += c.frame->is_visible() ? '1' : '0';
+		}
+		ASSERT_EQ(got, want) << "step " << step;
+		ASSERT_EQ(log.raised, expected_raised) << "step " << step;
+		int walked = 0;
+		for (GUI::Container::Element *e = stack->get_element_list(); e; e = e->next) {
+			walked += e->frame && e->frame->is_visible() ? 1 : 0;
+		}
+		ASSERT_EQ(stack->visible_child_count(), walked) << "step " << step;
+	}
 }
 
 } // namespace
