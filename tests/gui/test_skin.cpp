@@ -1,5 +1,8 @@
-// Skin tables: sizes, names, bounds, lookups by name and the default theme's values.
+// Skin tables: sizes, names, bounds, lookups by name (against a walk, through renames) and the default theme's values.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "gui/base/skin.h"
 #include "gui/gui_test_support.h"
@@ -103,6 +106,80 @@ TEST(Skin, SetDefaultEndsWithTheExtraHook) {
 	EXPECT_EQ(s.extras, 0); // the constructor's call reaches the base
 	s.set_default();
 	EXPECT_EQ(s.extras, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The first entry whose name equals the asked one with a to z taken as capitals, by a walk.
+int walk_find(const std::vector<std::string> &p_names, const std::string &p_name) {
+	auto fold = [](std::string s) {
+		for (char &c : s) {
+			if (c >= 'a' && c <= 'z') {
+				c = (char)(c - 'a' + 'A');
+			}
+		}
+		return s;
+	};
+	for (size_t i = 0; i < p_names.size(); i++) {
+		if (fold(p_names[i]) == fold(p_name)) {
+			return (int)i;
+		}
+	}
+	return -1;
+}
+
+// Renames at random among a few names differing in case (and one outside a to z), then
+// asks every name in every case of every table, against the walk.
+TEST(Skin, LookupsByNameAfterRenamesFindTheFirstMatchAsAWalkDoes) {
+	const char *const pool[] = { "alpha", "ALPHA", "Alpha", "beta", "b\xc3\xa9ta", "B\xc3\x89TA", "", "gamma_1", "GAMMA_1", "x" };
+	const int pool_size = (int)(sizeof(pool) / sizeof(pool[0]));
+	Skin s(120, 120, 120, 120, 120);
+	const int count = 120;
+	unsigned seed = 12345;
+	auto next = [&seed](int p_bound) {
+		seed = seed * 1103515245u + 12345u;
+		return (int)((seed >> 8) % (unsigned)p_bound);
+	};
+	std::vector<std::vector<std::string> > model(5, std::vector<std::string>(count));
+	auto set_name = [&s](int p_table, int p_index, const String &p_name) {
+		switch (p_table) {
+			case 0: s.set_stylebox_name(p_index, p_name); break;
+			case 1: s.set_constant_name(p_index, p_name); break;
+			case 2: s.set_bitmap_name(p_index, p_name); break;
+			case 3: s.set_font_name(p_index, p_name); break;
+			default: s.set_color_name(p_index, p_name); break;
+		}
+	};
+	auto find = [&s](int p_table, const String &p_name) {
+		switch (p_table) {
+			case 0: return s.find_stylebox(p_name);
+			case 1: return s.find_constant(p_name);
+			case 2: return s.find_bitmap(p_name);
+			case 3: return s.find_font(p_name);
+			default: return s.find_color(p_name);
+		}
+	};
+	// Every entry renamed first, so that the model knows every name.
+	for (int t = 0; t < 5; t++) {
+		for (int i = 0; i < count; i++) {
+			model[t][i] = pool[next(pool_size)];
+			set_name(t, i, String::utf8(model[t][i].c_str()));
+		}
+	}
+	for (int step = 0; step < 3000; step++) {
+		int t = next(5);
+		int i = next(count + 2) - 1; // -1 and count: outside the table, ignored
+		std::string name = pool[next(pool_size)];
+		set_name(t, i, String::utf8(name.c_str()));
+		if (i >= 0 && i < count) {
+			model[t][i] = name;
+		}
+		for (int k = 0; k < pool_size; k++) {
+			ASSERT_EQ(find(t, String::utf8(pool[k])), walk_find(model[t], pool[k])) << "table " << t << " step " << step << " name " << pool[k];
+		}
+	}
 }
 
 } // namespace

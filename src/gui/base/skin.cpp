@@ -23,17 +23,53 @@ static int at_least(int p_count, int p_minimum) {
 	return p_count < p_minimum ? p_minimum : p_count;
 }
 
-template <class T>
-static int find_name(const T *p_names, int p_count, const String &p_name) {
-	if (!p_names) {
-		return -1;
-	}
-	for (int i = 0; i < p_count; i++) {
-		if (p_names[i].nocasecmp_to(p_name) == 0) {
-			return i;
+// Folded as String::nocasecmp_to compares: only a to z take their capitals.
+std::wstring Skin::NameIndex::fold(const String &p_name) {
+	int len = p_name.length();
+	const String::CharType *src = p_name.c_str();
+	std::wstring key(src, (size_t)len);
+	for (wchar_t &c : key) {
+		if (c >= 'a' && c <= 'z') {
+			c = (wchar_t)(c - ('a' - 'A'));
 		}
 	}
-	return -1;
+	return key;
+}
+
+void Skin::NameIndex::add(int p_index, const String &p_name) {
+	entries[fold(p_name)].insert(p_index);
+}
+
+void Skin::NameIndex::rename(int p_index, const String &p_old, const String &p_new) {
+	auto old = entries.find(fold(p_old));
+	if (old != entries.end()) {
+		old->second.erase(p_index);
+		if (old->second.empty()) {
+			entries.erase(old);
+		}
+	}
+	add(p_index, p_new);
+}
+
+int Skin::NameIndex::find(const String &p_name) const {
+	auto it = entries.find(fold(p_name));
+	return it == entries.end() || it->second.empty() ? -1 : *it->second.begin();
+}
+
+// Every entry of a table just made, under its name.
+static void index_names(Skin::NameIndex &r_index, const String *p_names, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		r_index.add(i, p_names[i]);
+	}
+}
+
+// Names the entry and keeps the table's index; an index outside the table does nothing.
+static void store_name(String *p_names, Skin::NameIndex &r_index, int p_count, int p_index, const String &p_name) {
+	if (p_index < 0 || p_index >= p_count) {
+		return;
+	}
+	r_index.rename(p_index, p_names[p_index], p_name);
+	p_names[p_index] = p_name;
 }
 
 Skin::Skin(int p_styleboxes, int p_constants, int p_bitmaps, int p_fonts, int p_colors) {
@@ -79,6 +115,11 @@ Skin::Skin(int p_styleboxes, int p_constants, int p_bitmaps, int p_fonts, int p_
 	for (int i = 0; i < font_count; i++) {
 		fonts[i] = -1;
 	}
+	index_names(stylebox_index, stylebox_names, stylebox_count);
+	index_names(constant_index, constant_names, constant_count);
+	index_names(bitmap_index, bitmap_names, bitmap_count);
+	index_names(font_index, font_names, font_count);
+	index_names(color_index, color_names, color_count);
 	set_default();
 }
 
@@ -155,35 +196,35 @@ void Skin::set_color(int p_index, const Color &p_color) {
 	store(colors, color_count, p_index, p_color);
 }
 void Skin::set_stylebox_name(int p_index, String p_name) {
-	store(stylebox_names, stylebox_count, p_index, p_name);
+	store_name(stylebox_names, stylebox_index, stylebox_count, p_index, p_name);
 }
 void Skin::set_constant_name(int p_index, String p_name) {
-	store(constant_names, constant_count, p_index, p_name);
+	store_name(constant_names, constant_index, constant_count, p_index, p_name);
 }
 void Skin::set_bitmap_name(int p_index, String p_name) {
-	store(bitmap_names, bitmap_count, p_index, p_name);
+	store_name(bitmap_names, bitmap_index, bitmap_count, p_index, p_name);
 }
 void Skin::set_font_name(int p_index, String p_name) {
-	store(font_names, font_count, p_index, p_name);
+	store_name(font_names, font_index, font_count, p_index, p_name);
 }
 void Skin::set_color_name(int p_index, String p_name) {
-	store(color_names, color_count, p_index, p_name);
+	store_name(color_names, color_index, color_count, p_index, p_name);
 }
 
 int Skin::find_stylebox(String p_name) const {
-	return find_name(stylebox_names, stylebox_count, p_name);
+	return stylebox_index.find(p_name);
 }
 int Skin::find_constant(String p_name) const {
-	return find_name(constant_names, constant_count, p_name);
+	return constant_index.find(p_name);
 }
 int Skin::find_bitmap(String p_name) const {
-	return find_name(bitmap_names, bitmap_count, p_name);
+	return bitmap_index.find(p_name);
 }
 int Skin::find_font(String p_name) const {
-	return find_name(font_names, font_count, p_name);
+	return font_index.find(p_name);
 }
 int Skin::find_color(String p_name) const {
-	return find_name(color_names, color_count, p_name);
+	return color_index.find(p_name);
 }
 
 } // namespace GUI

@@ -7,9 +7,29 @@
 #include "gui/base/style_box.h"
 #include "types/string/rstring.h"
 
+#include <set>
+#include <string>
+#include <unordered_map>
+
 namespace GUI {
 
 class Skin {
+public:
+	// The entries of one table by name with the letter case folded, so that a
+	// lookup by name costs the same at any table size; the smallest index of a
+	// name is the first match.
+	class NameIndex {
+		std::unordered_map<std::wstring, std::set<int> > entries;
+
+	public:
+		static std::wstring fold(const String &p_name);
+		// The entry at the index, named p_old until now, is named p_new.
+		void rename(int p_index, const String &p_old, const String &p_new);
+		void add(int p_index, const String &p_name);
+		int find(const String &p_name) const;
+	};
+
+private:
 	StyleBox *styleboxes;
 	String *stylebox_names;
 	int32_t stylebox_count;
@@ -25,6 +45,11 @@ class Skin {
 	Color *colors;
 	String *color_names;
 	int32_t color_count;
+	NameIndex stylebox_index;
+	NameIndex constant_index;
+	NameIndex bitmap_index;
+	NameIndex font_index;
+	NameIndex color_index;
 
 	void set_default_styleboxes();
 
