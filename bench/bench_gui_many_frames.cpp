@@ -1,4 +1,4 @@
-// Many frames made, walked, collected and deleted from a script, at N and 4N, as a game's long menus and lists do.
+// Many frames made, walked, collected and deleted from a script, at N and 4N, as a game's long menus and lists do; a tab box filled raising each page; a skin of many entries searched by name.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -52,6 +52,31 @@ function walk_held()
 	while not it:empty() do k = k + 1 it = held:next_child(it) end
 	return k
 end
+function fill_tab_box_raising(n)
+	local t = GUI.TabBox()
+	for i = 1, n do t:add_frame("t", GUI.Label("x"), true) end
+	held = t
+end
+function make_named_skin(n)
+	local s = GUI.Skin(n, n, n, n, n)
+	for i = 0, n - 1 do
+		local name = "Entry_" .. i
+		s:set_stylebox_name(i, name) s:set_constant_name(i, name) s:set_bitmap_name(i, name)
+		s:set_font_name(i, name) s:set_color_name(i, name)
+	end
+	held = s
+end
+function find_in_skin(n, rounds)
+	local s, k = held, 0
+	for r = 1, rounds do
+	for i = 0, n - 1 do
+		local name = "ENTRY_" .. i
+		k = k + s:find_stylebox(name) + s:find_constant(name) + s:find_bitmap(name) + s:find_font(name) + s:find_color(name)
+	end
+	end
+	return k
+end
+function drop_skin() held = nil collectgarbage() end
 function popups_made_and_deleted(n)
 	local menus = {}
 	for i = 1, n do menus[i] = GUI.PopUpMenu(host) end
@@ -88,12 +113,16 @@ function windows_made_and_deleted(n)
 end
 )";
 
-void call(const char *p_function, int p_n = -1) {
+void call(const char *p_function, int p_n = -1, int p_rounds = -1) {
 	lua_getglobal(L, p_function);
 	int args = 0;
 	if (p_n >= 0) {
 		lua_pushinteger(L, p_n);
 		args = 1;
+	}
+	if (p_rounds >= 0) {
+		lua_pushinteger(L, p_rounds);
+		args = 2;
 	}
 	if (lua_pcall(L, args, 0, 0) != 0) {
 		fprintf(stderr, "%s: %s\n", p_function, lua_tostring(L, -1));
@@ -155,6 +184,28 @@ void BM_WalkChildren(benchmark::State &state) {
 }
 BENCHMARK(BM_WalkChildren)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
+// A tab box filled with pages, each raised as it is added.
+void BM_FillTabBoxRaising(benchmark::State &state) {
+	for (auto _ : state) {
+		call("fill_tab_box_raising", (int)state.range(0));
+		state.PauseTiming();
+		call("drop_held");
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_FillTabBoxRaising)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Every entry of a skin of many named entries found by its name in another
+// letter case, in each of the five tables, (N, rounds) times.
+void BM_FindSkinEntriesByName(benchmark::State &state) {
+	call("make_named_skin", (int)state.range(0));
+	for (auto _ : state) {
+		call("find_in_skin", (int)state.range(0), (int)state.range(1));
+	}
+	call("drop_skin");
+}
+BENCHMARK(BM_FindSkinEntriesByName)->Args({ 5000, 5 })->Args({ 20000, 5 })->Unit(benchmark::kMillisecond);
+
 // Popup menus of one window made, then deleted one by one.
 void BM_PopUpMenusMadeAndDeleted(benchmark::State &state) {
 	for (auto _ : state) {
@@ -205,6 +256,8 @@ int main(int argc, char **argv) {
 		p_checks.growth("a walk over the children, 4x the children", "BM_WalkChildren/20000", "BM_WalkChildren/80000", 4, 1.25);
 		p_checks.growth("popup menus made and deleted, 4x the menus", "BM_PopUpMenusMadeAndDeleted/8000", "BM_PopUpMenusMadeAndDeleted/32000", 4, 1.25);
 		p_checks.growth("a theme of many definitions opened, 4x the definitions", "BM_OpenThemeOfManyDefinitions/20000", "BM_OpenThemeOfManyDefinitions/80000", 4, 1.25);
+		p_checks.growth("a tab box filled raising each page, 4x the pages", "BM_FillTabBoxRaising/20000", "BM_FillTabBoxRaising/80000", 4, 1.25);
+		p_checks.growth("a skin's entries found by name, 4x the entries", "BM_FindSkinEntriesByName/5000/5", "BM_FindSkinEntriesByName/20000/5", 4, 1.25);
 		p_checks.growth("windows made and deleted, 4x the windows", "BM_WindowsMadeAndDeleted/4000", "BM_WindowsMadeAndDeleted/16000", 4, 1.25);
 	});
 	return 0;
