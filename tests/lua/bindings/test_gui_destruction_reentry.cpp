@@ -1,4 +1,4 @@
-// A deleted_signal slot that deletes a sibling, the box being destroyed, its parent, the root or a window while a box, a window's root or a window is destroyed: every frame is freed once and cut off from the script first, and each such delete answers true or "object was deleted".
+// A deleted_signal slot that deletes a sibling, the box being destroyed, its parent, the root or a window while a box, a window's root, a window, a widget or a dialog is destroyed or cleared: every frame is freed once and cut off from the script first, and each such call answers true or "object was deleted".
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,6 +149,26 @@ TEST_P(DestructionReentrySweep, ASlotThatRaisesAfterItsDeleteStopsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DestructionReentrySweep,
 		testing::Values("vbox", "hbox", "grid", "fixed", "stack", "tabbox", "margin_group", "centre", "scroll"),
+		[](const testing::TestParamInfo<const char *> &p_info) { return std::string(p_info.param); });
+
+class WidgetDestructionReentry : public DestructionReentry, public testing::WithParamInterface<const char *> {};
+
+// A widget's own frames (or a dialog's) freed by its delete, its parent's,
+// its window's or its clear, whose deleted_signal slot (or a slot of a signal
+// the widget emits meanwhile) deletes the widget, its parent, a sibling or
+// the window, or clears or fills the widget: each call answers true or
+// "object was deleted", and what went is out of the script's reach.
+TEST_P(WidgetDestructionReentry, EverySlotCallDuringAClearOrDeleteFinishesWhole) {
+	lua(lua_fixture("lua/bindings/gui_destruction_reentry/widgets.lua"));
+	lua(std::string("count, wrong = widget_sweep('") + GetParam() + "')");
+	EXPECT_EQ(global("wrong"), "");
+	// Every watched frame, and the widget's own signals, each with six slot calls.
+	EXPECT_GE(std::stoi(global("count")), 36);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widgets, WidgetDestructionReentry,
+		testing::Values("list", "combo", "option", "menubox", "tabbar", "tree", "tabbox", "scrollbox", "listbox",
+				"message", "string_input", "numeric_input", "option_input", "file"),
 		[](const testing::TestParamInfo<const char *> &p_info) { return std::string(p_info.param); });
 
 } // namespace
