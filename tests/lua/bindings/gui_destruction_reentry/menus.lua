@@ -1,31 +1,9 @@
 -- A popup menu's or a question dialog's own frames, as its clear or delete frees them: the first
 -- slot of their deleted_signal clears, fills or deletes the menu or dialog, or deletes its window.
 -- Answers what the slot's call answered, whether the menu or dialog is still there, and for a
--- menu whether the entry the slot added is there.
+-- menu whether the entry the slot added is there. (frames_under and answer_of: sweep.lua.)
 
 local painter = GUI.Lua__Painter()
-
--- Every frame under p_frame, children first.
-local function frames_under(p_frame, r_list)
-	-- (A child comes as a Frame: a container is walked as one.)
-	if p_frame:get_type() == "Container" then
-		p_frame = tolua.cast(p_frame, "GUI::Container")
-		local it = p_frame:first_child()
-		while not it:empty() do
-			frames_under(it:get(), r_list)
-			it = p_frame:next_child(it)
-		end
-	end
-	r_list[#r_list + 1] = p_frame
-	return r_list
-end
-
-local function answer_of(ok, err)
-	if ok then
-		return "true"
-	end
-	return string.find(tostring(err), "object was deleted", 1, true) and "deleted" or tostring(err)
-end
 
 -- p_kind: "menu" or "dialog"; p_action: what the slot does; p_first: "clear" or "delete".
 function owned_frames_case(p_kind, p_action, p_first)

@@ -3,9 +3,33 @@
 -- one frame deletes another frame or a window as the first delete destroys them. The test's own
 -- model of the tree says what must be freed; the sweep reports every frame freed twice, never
 -- freed, or cut off from the script too late, and every delete that answered otherwise than true
--- or "object was deleted".
+-- or "object was deleted". It also holds the walk of a frame's tree and the reading of an answer
+-- that the menu and widget sweeps share.
 
 local painter = GUI.Lua__Painter()
+
+-- Every frame under p_frame, children first.
+function frames_under(p_frame, r_list)
+	-- (A child comes as a Frame: a container is walked as one.)
+	if p_frame:get_type() == "Container" then
+		p_frame = tolua.cast(p_frame, "GUI::Container")
+		local it = p_frame:first_child()
+		while not it:empty() do
+			frames_under(it:get(), r_list)
+			it = p_frame:next_child(it)
+		end
+	end
+	r_list[#r_list + 1] = p_frame
+	return r_list
+end
+
+-- What a call answered: "true", "deleted" for "object was deleted", else the error.
+function answer_of(ok, err)
+	if ok then
+		return "true"
+	end
+	return string.find(tostring(err), "object was deleted", 1, true) and "deleted" or tostring(err)
+end
 
 -- How each kind of box is made and takes its children (a kind of one child takes one).
 kinds = {

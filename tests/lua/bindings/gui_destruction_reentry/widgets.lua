@@ -2,32 +2,11 @@
 -- frame's deleted_signal, or of a signal the widget emits meanwhile, deletes the widget, its
 -- parent, a sibling or its window, or clears or fills the widget. Every case answers "" when the
 -- first call answered true, the slot's call true or "object was deleted", and everything that
--- went is out of the script's reach; else what went wrong.
+-- went is out of the script's reach; else what went wrong. (frames_under and answer_of: sweep.lua.)
 
 -- (A tree asks its painter for the display's size.)
 local painter = PainterRenderer()
 painter:set_screen_size(GUI.Point(640, 480))
-
--- Every frame under p_frame, children first.
-local function frames_under(p_frame, r_list)
-	if p_frame:get_type() == "Container" then
-		p_frame = tolua.cast(p_frame, "GUI::Container")
-		local it = p_frame:first_child()
-		while not it:empty() do
-			frames_under(it:get(), r_list)
-			it = p_frame:next_child(it)
-		end
-	end
-	r_list[#r_list + 1] = p_frame
-	return r_list
-end
-
-local function answer_of(ok, err)
-	if ok then
-		return "true"
-	end
-	return string.find(tostring(err), "object was deleted", 1, true) and "deleted" or tostring(err)
-end
 
 -- How each kind is made in a box (or over a window, for a dialog), filled and cleared.
 widget_kinds = {
