@@ -1,7 +1,7 @@
 -- A popup menu's or a question dialog's own frames, as its clear or delete frees them: the first
 -- slot of their deleted_signal clears, fills or deletes the menu or dialog, or deletes its window.
 -- Answers what the slot's call answered, whether the menu or dialog is still there, and for a
--- menu whether the entry the slot added is there. (frames_under and answer_of: sweep.lua.)
+-- menu whether the entry the slot added is there. (frames_under, answer_of and slot_once: sweep.lua.)
 
 local painter = GUI.Lua__Painter()
 
@@ -17,27 +17,18 @@ function owned_frames_case(p_kind, p_action, p_first)
 		for i = 1, 3 do owner:add_button(i, "button " .. i) end
 	end
 	local watched = frames_under(owner:get_root_frame(), {})
-	local answer = "no slot ran"
-	local ran = false
-	local r = {}
-	function r:go()
-		if ran then
-			return
-		end
-		ran = true
-		local actions = {
-			clear = function() return pcall(owner.clear, owner) end,
-			delete = function() return pcall(owner.delete, owner) end,
-			add = function()
-				if p_kind == "menu" then
-					return pcall(owner.add_item, owner, "more", 9)
-				end
-				return pcall(owner.add_button, owner, 9, "more")
-			end,
-			window = function() return pcall(w.delete, w) end,
-		}
-		answer = answer_of(actions[p_action]())
-	end
+	local actions = {
+		clear = function() return pcall(owner.clear, owner) end,
+		delete = function() return pcall(owner.delete, owner) end,
+		add = function()
+			if p_kind == "menu" then
+				return pcall(owner.add_item, owner, "more", 9)
+			end
+			return pcall(owner.add_button, owner, 9, "more")
+		end,
+		window = function() return pcall(w.delete, w) end,
+	}
+	local r = slot_once(actions[p_action])
 	for _, f in ipairs(watched) do
 		f.deleted_signal:connect(r, "go")
 	end
@@ -51,5 +42,5 @@ function owned_frames_case(p_kind, p_action, p_first)
 		w:delete()
 	end
 	collectgarbage()
-	return first_answer .. ", slot " .. answer .. ", " .. (alive and "alive" or "gone") .. added
+	return first_answer .. ", slot " .. r.answer .. ", " .. (alive and "alive" or "gone") .. added
 end

@@ -31,6 +31,20 @@ function answer_of(ok, err)
 	return string.find(tostring(err), "object was deleted", 1, true) and "deleted" or tostring(err)
 end
 
+-- A receiver whose slot "go" runs p_do once, the first time any signal calls it, and keeps what
+-- it answered in .answer.
+function slot_once(p_do)
+	local s = { answer = "no slot ran", ran = false }
+	function s:go()
+		if self.ran then
+			return
+		end
+		self.ran = true
+		self.answer = answer_of(p_do())
+	end
+	return s
+end
+
 -- How each kind of box is made and takes its children (a kind of one child takes one).
 kinds = {
 	vbox = { make = function() return GUI.VBoxContainer() end, add = function(b, f) b:add_frame(f) end },

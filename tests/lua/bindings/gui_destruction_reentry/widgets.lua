@@ -2,7 +2,7 @@
 -- frame's deleted_signal, or of a signal the widget emits meanwhile, deletes the widget, its
 -- parent, a sibling or its window, or clears or fills the widget. Every case answers "" when the
 -- first call answered true, the slot's call true or "object was deleted", and everything that
--- went is out of the script's reach; else what went wrong. (frames_under and answer_of: sweep.lua.)
+-- went is out of the script's reach; else what went wrong. (frames_under, answer_of and slot_once: sweep.lua.)
 
 -- (A tree asks its painter for the display's size.)
 local painter = PainterRenderer()
@@ -74,24 +74,15 @@ function widget_case(p_kind, p_owner, p_action, p_first)
 	end
 	for i = 1, 3 do k.fill(wd) end
 	local watched = watched_of(p_kind, wd)
-	local answer = "no slot ran"
-	local ran = false
-	local r = {}
-	function r:go()
-		if ran then
-			return
-		end
-		ran = true
-		local actions = {
-			self = function() return pcall(wd.delete, wd) end,
-			parent = function() return pcall(outer.delete, outer) end,
-			sibling = function() return pcall(sib.delete, sib) end,
-			window = function() return pcall(w.delete, w) end,
-			clear = function() if k.clear then return pcall(wd[k.clear], wd) end return pcall(wd.delete, wd) end,
-			add = function() return pcall(k.fill, wd) end,
-		}
-		answer = answer_of(actions[p_action]())
-	end
+	local actions = {
+		self = function() return pcall(wd.delete, wd) end,
+		parent = function() return pcall(outer.delete, outer) end,
+		sibling = function() return pcall(sib.delete, sib) end,
+		window = function() return pcall(w.delete, w) end,
+		clear = function() if k.clear then return pcall(wd[k.clear], wd) end return pcall(wd.delete, wd) end,
+		add = function() return pcall(k.fill, wd) end,
+	}
+	local r = slot_once(actions[p_action])
 	if p_owner > 0 then
 		watched[p_owner].deleted_signal:connect(r, "go")
 	end
@@ -111,8 +102,8 @@ function widget_case(p_kind, p_owner, p_action, p_first)
 	if first ~= "true" then
 		wrong[#wrong + 1] = "first " .. first
 	end
-	if answer ~= "true" and answer ~= "deleted" and answer ~= "no slot ran" then
-		wrong[#wrong + 1] = "slot " .. answer
+	if r.answer ~= "true" and r.answer ~= "deleted" and r.answer ~= "no slot ran" then
+		wrong[#wrong + 1] = "slot " .. r.answer
 	end
 	local gone = not pcall(wd.is_visible, wd)
 	if p_first ~= "clear" and not gone then
