@@ -34,7 +34,7 @@ AnimationNode::AnimationNode() {
 
 AnimationNode::~AnimationNode() {
 	for (int c = 0; c < MAX_CHANNELS; c++) {
-		channels[c].queue.clear();
+		clear_items(channels[c]);
 	}
 	channel_links.clear();
 	for (const String *k = track_links.next(nullptr); k; k = track_links.next(k)) {
@@ -70,9 +70,28 @@ String AnimationNode::get_last_animation_name() const {
 
 // Queues ------------------------------------------------------------------------
 
+void AnimationNode::push_item(Channel &p_channel, const QueueItem &p_item) {
+	if (p_channel.queue.push_back(p_item)) {
+		p_channel.queued_names[p_item.name]++;
+	}
+}
+
+void AnimationNode::erase_item(Channel &p_channel, List<QueueItem>::Iterator *p_item) {
+	auto it = p_channel.queued_names.find(p_item->get().name);
+	if (it != p_channel.queued_names.end() && --it->second <= 0) {
+		p_channel.queued_names.erase(it);
+	}
+	p_channel.queue.erase(p_item);
+}
+
+void AnimationNode::clear_items(Channel &p_channel) {
+	p_channel.queued_names.clear();
+	p_channel.queue.clear();
+}
+
 void AnimationNode::pop_front(Channel &p_channel) {
 	if (p_channel.queue.begin()) {
-		p_channel.queue.erase(p_channel.queue.begin());
+		erase_item(p_channel, p_channel.queue.begin());
 	}
 	p_channel.serial++;
 }
@@ -116,7 +135,7 @@ void AnimationNode::queue(String p_name, float p_in_time, int p_channel) {
 	qi.animation = anim;
 	qi.start_delay = p_in_time;
 	qi.blend_time = blend;
-	ch.queue.push_back(qi);
+	push_item(ch, qi);
 	ch.serial++;
 }
 
@@ -135,7 +154,7 @@ void AnimationNode::force_animation(String p_name, int p_channel) {
 	ERR_FAIL_COND(!qi.chanlink);
 	qi.name = p_name;
 	qi.animation = anim;
-	channels[p_channel].queue.push_back(qi);
+	push_item(channels[p_channel], qi);
 	channels[p_channel].serial++;
 	process(0);
 }
@@ -147,12 +166,12 @@ void AnimationNode::clear_queue(int p_channel, bool p_keep_current) {
 		ch.serial++;
 		if (p_keep_current) {
 			while (ch.queue.size() > 1) {
-				ch.queue.erase(ch.queue.back());
+				erase_item(ch, ch.queue.back());
 			}
 			ch.blend_countdown = 0;
 			return;
 		}
-		ch.queue.clear();
+		clear_items(ch);
 	}
 	ch.pos = 0;
 	ch.blend_countdown = -1;
@@ -164,12 +183,7 @@ void AnimationNode::clear_queue(int p_channel, bool p_keep_current) {
 bool AnimationNode::is_queued(String p_name, int p_channel) const {
 	ERR_FAIL_INDEX_V(p_channel, MAX_CHANNELS, false);
 	ERR_FAIL_COND_V(animation_set.is_null(), false);
-	for (const List<QueueItem>::Iterator *it = channels[p_channel].queue.begin(); it; it = it->next()) {
-		if (it->get().name == p_name) {
-			return true;
-		}
-	}
-	return false;
+	return channels[p_channel].queued_names.count(p_name) != 0;
 }
 
 bool AnimationNode::is_active(int p_channel) const {
@@ -422,14 +436,11 @@ AnimationNode::TrackLink *AnimationNode::link_up_track_name(String p_name, bool 
 		fresh.kind = LINK_NONE;
 	} else if (target->is_type("SkeletonNode") && !sub.empty()) {
 		IRef<SkeletonNode> skel = IRef<SkeletonNode>::from_unchecked(target);
-		int count = skel->get_bone_count();
-		for (int b = 0; b < count; b++) {
-			if (skel->get_bone_name(b) == sub) {
-				fresh.kind = LINK_BONE;
-				fresh.skeleton_node = skel;
-				fresh.bone_idx = b;
-				break;
-			}
+		int b = skel->get_bone_id(sub);
+		if (b != -1) {
+			fresh.kind = LINK_BONE;
+			fresh.skeleton_node = skel;
+			fresh.bone_idx = b;
 		}
 	} else if (!sub.empty()) {
 		fresh.kind = LINK_PROPERTY;

@@ -3,6 +3,7 @@
 #define ANIMATION_NODE_H
 
 #include <memory>
+#include <unordered_map>
 
 #include "animation/animation_set.h"
 #include "scene/nodes/node.h"
@@ -55,8 +56,14 @@ public:
 	};
 
 private:
+	struct NameHash {
+		size_t operator()(const String &p_name) const { return p_name.hash(); }
+	};
 	struct Channel {
 		List<QueueItem> queue;
+		// How many items of the queue hold each name, kept in step with every
+		// change of the queue, so that asking for a name walks no items.
+		std::unordered_map<String, int, NameHash> queued_names;
 		float pos = 0;
 		float blend_countdown = -1;
 		// Bumped by every change of the queue, so that a step notices when a
@@ -76,6 +83,10 @@ private:
 	void deliver_value(TrackLink *p_link, const Animation::Value &p_value);
 	// Drops the first item of a channel's queue.
 	void pop_front(Channel &p_channel);
+	// The queue's own changes, each keeping the counted names in step.
+	static void push_item(Channel &p_channel, const QueueItem &p_item);
+	static void erase_item(Channel &p_channel, List<QueueItem>::Iterator *p_item);
+	static void clear_items(Channel &p_channel);
 	// The step of one channel; false when a handler changed the channel under it.
 	void process_channel(Channel &p_channel, float p_step);
 

@@ -2,6 +2,7 @@
 #include "scene/nodes/skeleton_node.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,7 @@ SkeletonNode::~SkeletonNode() {
 	skeleton.clear();
 	debug_material.clear();
 	bones.resize(0);
+	bone_names.clear();
 	bound_childs.resize(0);
 }
 
@@ -61,12 +63,46 @@ int SkeletonNode::get_bone_count() const {
 	return bones.size();
 }
 
+void SkeletonNode::index_bone_name(int p_bone) {
+	bone_names[bones[p_bone].name].insert(p_bone);
+}
+
+void SkeletonNode::unindex_bone_name(int p_bone) {
+	auto it = bone_names.find(bones[p_bone].name);
+	if (it == bone_names.end()) {
+		return;
+	}
+	it->second.erase(p_bone);
+	if (it->second.empty()) {
+		bone_names.erase(it);
+	}
+}
+
 void SkeletonNode::set_bone_count(unsigned int p_count) {
 	// A stored count beyond what a skeleton resource holds (a negative number
 	// read as unsigned among them) would only ask for a huge array.
 	ERR_FAIL_COND(p_count > MAX_BONES);
-	if (bones.resize((int)p_count) != OK) {
+	int old_count = bones.size();
+	std::vector<String> dropped;
+	for (int i = (int)p_count; i < old_count; i++) {
+		dropped.push_back(bones[i].name);
+	}
+	// A shrink drops the bones past the count even when it reports.
+	Error err = bones.resize((int)p_count);
+	for (int i = bones.size(); i < old_count; i++) {
+		auto it = bone_names.find(dropped[i - (int)p_count]);
+		if (it != bone_names.end()) {
+			it->second.erase(i);
+			if (it->second.empty()) {
+				bone_names.erase(it);
+			}
+		}
+	}
+	if (err != OK) {
 		return;
+	}
+	for (int i = old_count; i < bones.size(); i++) {
+		index_bone_name(i);
 	}
 	Renderer *r = Renderer::get_singleton();
 	skeleton = r ? r->create_skeleton() : IRef<Skeleton>();
@@ -94,18 +130,16 @@ int SkeletonNode::add_bone(int p_index, String p_name, const Matrix4 &p_rest, in
 	b.parent = p_parent;
 	b.rest = p_rest;
 	b.rest_global_inverse = compute_rest_global_inverse(p_parent, p_rest);
+	unindex_bone_name(p_index);
 	bones[p_index] = b;
+	index_bone_name(p_index);
 	dirty = true;
 	return p_index;
 }
 
 int SkeletonNode::get_bone_id(String p_name) const {
-	for (int i = 0; i < bones.size(); i++) {
-		if (bones[i].name == p_name) {
-			return i;
-		}
-	}
-	return -1;
+	auto it = bone_names.find(p_name);
+	return it == bone_names.end() || it->second.empty() ? -1 : *it->second.begin();
 }
 
 String SkeletonNode::get_bone_name(int p_bone) const {
@@ -115,7 +149,9 @@ String SkeletonNode::get_bone_name(int p_bone) const {
 
 void SkeletonNode::set_bone_name(int p_bone, String p_name) {
 	ERR_FAIL_INDEX(p_bone, bones.size());
+	unindex_bone_name(p_bone);
 	bones[p_bone].name = p_name;
+	index_bone_name(p_bone);
 }
 
 void SkeletonNode::set_bone_parent(int p_bone, int p_parent) {

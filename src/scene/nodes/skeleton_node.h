@@ -8,6 +8,9 @@
 #include "scene/nodes/node.h"
 #include "types/vector.h"
 
+#include <set>
+#include <unordered_map>
+
 // Every bone's parent has a lower index than the bone (or is -1), so one pass
 // in index order computes every skeleton-space transform. The node works only
 // in frames after something marked it dirty. Main thread only.
@@ -35,7 +38,14 @@ public:
 	};
 
 private:
+	struct NameHash {
+		size_t operator()(const String &p_name) const { return p_name.hash(); }
+	};
 	Vector<Bone> bones;
+	// The bones holding each name, kept in step with every change of a name
+	// or of the count, so that a bone is found by name without walking the
+	// others; the first of a set is the first bone with the name.
+	std::unordered_map<String, std::set<int>, NameHash> bone_names;
 	Vector<BoundChild> bound_childs;
 	IRef<Skeleton> skeleton;
 	IRef<Material> debug_material;
@@ -46,6 +56,8 @@ private:
 	SpatialIndexer *debug_indexer = nullptr;
 
 	void remove_visual_debug();
+	void index_bone_name(int p_bone);
+	void unindex_bone_name(int p_bone);
 
 	// inverse(rest) for a root, else inverse(inverse(parent's) . rest).
 	Matrix4 compute_rest_global_inverse(int p_parent, const Matrix4 &p_rest) const;
