@@ -6,6 +6,7 @@
 
 #include "scene/main/scene_main_loop.h"
 #include "types/global_vars.h"
+#include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/no_raise_scope.h"
 #include "types/typedefs.h"
@@ -23,6 +24,11 @@ void leave_item_parent(const IRef<Node> &p_parent, const IRef<MapItemScene> &p_n
 	}
 	NoRaiseScope no_raise;
 	p_parent->remove_child(IRef<Node>(p_node));
+}
+
+// The id a database gave the scene, which its get_ID answers unless it is an instance.
+int stored_id(const IRef<MapItemScene> &p_node) {
+	return p_node->IAPI::get_ID();
 }
 
 // Whether each axis of a place fits the 8 bits an item key gives it.
@@ -393,6 +399,8 @@ void Map::clear() {
 	bundles.clear();
 	// The table is emptied before any script code runs on the scenes, and
 	// its items are released after they left.
+	items_by_id.clear();
+	items_by_id_valid = false;
 	ItemsClearing clearing(*this, item_map, item_parent);
 	clearing.run();
 }
@@ -586,8 +594,10 @@ void Map::add_item(int p_floor, int p_column, int p_row, Item &p_item, const Var
 	if (existing != item_map.end()) {
 		// A script stored this very scene here meanwhile: this add replaces its entry.
 		edit.total_used_points -= existing->second.points;
+		unindex_item(key, existing->second);
 	}
 	item_map[key] = item;
+	index_item(key, item);
 	// Counted with the storing, so removing the item always takes back what it added.
 	edit.total_used_points += item.points;
 	placing.finish();
@@ -616,6 +626,7 @@ void Map::remove_item(int p_floor, int p_column, int p_row) {
 	// Out of the table before any script code runs on the scene.
 	Item item = it->second;
 	item_map.erase(it);
+	unindex_item(item_pos(p_floor, p_column, p_row), item);
 	edit.total_used_points -= item.points;
 	IRef<MapItemScene> node = item.node;
 	if (node.is_null()) {
@@ -638,12 +649,57 @@ Item Map::get_item(int p_floor, int p_column, int p_row) const {
 	return it == item_map.end() ? Item() : it->second;
 }
 
+void Map::index_item(ItemMapPosition p_key, const Item &p_item) {
+	if (!items_by_id_valid || items_by_id_changes != IAPI_DB::get_ids_given()) {
+		items_by_id_valid = false;
+		return;
+	}
+	if (!p_item.node.is_null()) {
+		items_by_id[stored_id(p_item.node)].insert(p_key);
+	}
+}
+
+void Map::unindex_item(ItemMapPosition p_key, const Item &p_item) {
+	if (!items_by_id_valid || items_by_id_changes != IAPI_DB::get_ids_given()) {
+		items_by_id_valid = false;
+		return;
+	}
+	if (p_item.node.is_null()) {
+		return;
+	}
+	auto it = items_by_id.find(stored_id(p_item.node));
+	if (it != items_by_id.end()) {
+		it->second.erase(p_key);
+		if (it->second.empty()) {
+			items_by_id.erase(it);
+		}
+	}
+}
+
 void Map::find_item_type(int p_id, int &r_floor, int &r_column, int &r_row) const {
 	r_floor = r_column = r_row = -1;
 	ERR_FAIL_COND(p_id == -1);
-	for (const auto &entry : item_map) {
-		if (!entry.second.node.is_null() && entry.second.node->get_ID() == p_id) {
-			get_location(entry.first, r_floor, r_column, r_row);
+	uint64_t changes = IAPI_DB::get_ids_given();
+	if (!items_by_id_valid || items_by_id_changes != changes) {
+		items_by_id.clear();
+		for (const auto &entry : item_map) {
+			if (!entry.second.node.is_null()) {
+				items_by_id[stored_id(entry.second.node)].insert(entry.first);
+			}
+		}
+		items_by_id_changes = changes;
+		items_by_id_valid = true;
+	}
+	// The smallest key among the items that answer the id: the first met in
+	// key order. An instance answers -1 whatever it stores.
+	auto it = items_by_id.find(p_id);
+	if (it == items_by_id.end()) {
+		return;
+	}
+	for (ItemMapPosition key : it->second) {
+		std::map<ItemMapPosition, Item>::const_iterator item = item_map.find(key);
+		if (item != item_map.end() && !item->second.node.is_null() && item->second.node->get_ID() == p_id) {
+			get_location(key, r_floor, r_column, r_row);
 			return;
 		}
 	}

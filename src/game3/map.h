@@ -19,6 +19,8 @@
 #include "types/math/rect3.h"
 
 #include <map>
+#include <set>
+#include <unordered_map>
 
 namespace Quorvel {
 
@@ -124,6 +126,17 @@ private:
 	float floor_height = DEFAULT_FLOOR_HEIGHT;
 	float cell_size = DEFAULT_CELL_SIZE;
 	std::map<ItemMapPosition, Item> item_map;
+	// The items' keys by their scenes' stored ids (the id a database gave,
+	// which get_ID answers unless the scene is an instance), each id's in key
+	// order, for find_item_type: kept in step with the table while no
+	// database has given an id since it was built (IAPI_DB::get_ids_given),
+	// and built again by the next find once one has.
+	mutable std::unordered_map<int, std::set<ItemMapPosition> > items_by_id;
+	mutable uint64_t items_by_id_changes = 0;
+	mutable bool items_by_id_valid = false;
+	// What the table's changes tell the index; a stale index is only dropped.
+	void index_item(ItemMapPosition p_key, const Item &p_item);
+	void unindex_item(ItemMapPosition p_key, const Item &p_item);
 	DVector<BundleBlock> bundles;
 	// Set by every full bundle build; the play-mode sizes until then, so the
 	// bundle index never divides by zero.

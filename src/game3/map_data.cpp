@@ -126,6 +126,7 @@ void MapData::release_abandoned_entries() {
 			floors[i] = FloorThemeModel();
 		}
 		last_floor = first - 1;
+		unindex_last_entry();
 		keys.pop_back();
 		packs.resize(last);
 	}
@@ -149,50 +150,112 @@ void MapData::add_content_pack(IRef<IAPI> p_pack) {
 	ContentPack entry;
 	entry.pack = p_pack;
 	entry.floor_index = last_floor + 1;
+	int index = packs.size();
+	if (packs.push_back(entry)) {
+		return;
+	}
 	keys.push_back(key);
-	packs.push_back(entry);
+	entries_by_slot[p_pack.get_ishared()].push_back(index);
+	if (key.id != OBJ_INVALID_ID) {
+		entries_by_id[key.id].push_back(index);
+	}
+}
+
+void MapData::unindex_last_entry() {
+	int last = packs.size() - 1;
+	auto slot = entries_by_slot.find(packs.get(last).pack.get_ishared());
+	if (slot != entries_by_slot.end()) {
+		if (!slot->second.empty() && slot->second.back() == last) {
+			slot->second.pop_back();
+		}
+		if (slot->second.empty()) {
+			entries_by_slot.erase(slot);
+		}
+	}
+	set_also(last, IRef<IAPI>());
+	forget_entry(last);
+}
+
+void MapData::set_also(int p_entry, const IRef<IAPI> &p_also) const {
+	PackKey &key = keys[p_entry];
+	if (!key.also.is_null()) {
+		auto it = entries_by_also.find(key.also.get_ishared());
+		if (it != entries_by_also.end()) {
+			it->second.erase(p_entry);
+			if (it->second.empty()) {
+				entries_by_also.erase(it);
+			}
+		}
+	}
+	key.also = p_also;
+	if (!p_also.is_null()) {
+		entries_by_also[p_also.get_ishared()].insert(p_entry);
+	}
+}
+
+void MapData::forget_entry(int p_entry) const {
+	PackKey &key = keys[p_entry];
+	auto it = key.forgotten ? entries_by_id.end() : entries_by_id.find(key.id);
+	if (it != entries_by_id.end()) {
+		std::vector<int> &entries = it->second;
+		entries.erase(std::remove(entries.begin(), entries.end(), p_entry), entries.end());
+		if (entries.empty()) {
+			entries_by_id.erase(it);
+		}
+	}
+	key.forgotten = true;
 }
 
 int MapData::find_entry(const IRef<IAPI> &p_pack) const {
 	int count = packs.size();
-	for (int i = 0; i < count; i++) {
-		// The same object slot; two null references match too.
-		if (packs.get(i).pack.get_ishared() == p_pack.get_ishared()) {
-			return i;
-		}
+	// The same object slot; two null references match too.
+	auto slot = entries_by_slot.find(p_pack.get_ishared());
+	if (slot != entries_by_slot.end() && !slot->second.empty()) {
+		return slot->second.front();
 	}
 	if (p_pack.is_null() || p_pack->get_ID() == OBJ_INVALID_ID) {
 		return -1;
 	}
-	for (int i = 0; i < count; i++) {
-		if (keys[i].also.get_ishared() == p_pack.get_ishared()) {
-			return i;
-		}
+	auto also = entries_by_also.find(p_pack.get_ishared());
+	if (also != entries_by_also.end() && !also->second.empty()) {
+		return *also->second.begin();
 	}
 	IAPI_DB *db = content_db();
 	if (!db) {
 		return -1;
 	}
 	int id = p_pack->get_ID();
+	auto by_id = entries_by_id.find(id);
+	if (by_id == entries_by_id.end()) {
+		return -1;
+	}
+	// A copy: asking the database may run a script, which may change the table.
+	const std::vector<int> candidates = by_id->second;
 	String store = db->get_store_identity();
 	unsigned long long serial = db->get_serial();
 	RunningOperation running(this);
 	// Entries are only ever appended: a script that the database runs may add
 	// some, which this walk does not need to see.
-	for (int i = 0; i < count; i++) {
+	for (int i : candidates) {
+		if (i >= count || i >= (int)keys.size()) {
+			break;
+		}
 		if (keys[i].forgotten || keys[i].id != id || !keys[i].in_store(store, serial)) {
 			continue;
 		}
 		String path = db->get_path(id);
+		if (i >= (int)keys.size()) {
+			break;
+		}
 		if (path == keys[i].path) {
-			keys[i].also = p_pack;
+			set_also(i, p_pack);
 			return i;
 		}
 		if (path.empty() && db->get_lookup_error() != ERR_DOES_NOT_EXIST) {
 			return i; // the database could not answer: nothing tells of another pack
 		}
-		keys[i].forgotten = true;
-		keys[i].also = IRef<IAPI>();
+		set_also(i, IRef<IAPI>());
+		forget_entry(i);
 	}
 	return -1;
 }

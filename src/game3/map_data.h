@@ -11,6 +11,8 @@
 #include "types/iapi/iref.h"
 #include "types/string/rstring.h"
 
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace Quorvel {
@@ -84,6 +86,15 @@ private:
 	};
 	// keys[i] belongs to packs[i]; changed by lookups, which learn.
 	mutable std::vector<PackKey> keys;
+	// The entries by what find_entry matches them by, kept in step with the
+	// appends, the releases of the table's end and what lookups learn, so
+	// that a lookup walks only the entries it may match: by the pack's
+	// object slot (in entry order), by the slot of the object last found to
+	// be the stored pack, and by the stored id of the entries not forgotten
+	// (in entry order).
+	std::unordered_map<const IObjShared *, std::vector<int> > entries_by_slot;
+	mutable std::unordered_map<const IObjShared *, std::set<int> > entries_by_also;
+	mutable std::unordered_map<int, std::vector<int> > entries_by_id;
 	int last_floor = -1; // slots 0..last_floor are the registered themes
 	IRef<Texture> floor_lod;
 	// The maps whose cells index this registry (Map attaches and detaches itself).
@@ -150,6 +161,11 @@ private:
 	void release_abandoned_entries();
 	// The first entry of the pack, or -1.
 	int find_entry(const IRef<IAPI> &p_pack) const;
+	// Entry p_entry's last other object found to be its pack (null: none).
+	void set_also(int p_entry, const IRef<IAPI> &p_also) const;
+	void forget_entry(int p_entry) const;
+	// Takes the last entry out of the indexes, before it is dropped.
+	void unindex_last_entry();
 	// Whether entries a and b (a valid) name the same pack, as far as is known
 	// without asking the database.
 	bool same_entry(int p_a, int p_b) const;

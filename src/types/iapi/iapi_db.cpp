@@ -1,10 +1,18 @@
 // IAPI_DB: the singleton of the object databases and the id setter they share.
 #include "types/iapi/iapi_db.h"
 
+#include <atomic>
+
 #include "types/singleton_chain.h"
 
 IAPI_DB *IAPI_DB::singleton = nullptr;
 unsigned long long IAPI_DB::last_serial = 0;
+
+namespace {
+
+std::atomic<uint64_t> ids_given{ 0 };
+
+} // namespace
 
 IAPI_DB::IAPI_DB() :
 		serial(++last_serial) {
@@ -33,4 +41,9 @@ void IAPI_DB::iapi_set_objid(IRef<IAPI> p_object, int p_id) {
 		return;
 	}
 	obj->set_ID(p_id);
+	ids_given.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t IAPI_DB::get_ids_given() {
+	return ids_given.load(std::memory_order_relaxed);
 }

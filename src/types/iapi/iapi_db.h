@@ -86,6 +86,9 @@ public:
 	// For the back ends: gives the handle's object the id. An empty handle is
 	// reported and nothing is set.
 	static void iapi_set_objid(IRef<IAPI> p_object, int p_id);
+	// How many ids iapi_set_objid has given in this run: an index of objects
+	// by their stored ids is stale once this has moved.
+	static uint64_t get_ids_given();
 
 	// Becomes the singleton.
 	IAPI_DB();
