@@ -1,16 +1,24 @@
-// Scenes and maps of thousands of nodes: children found by name and by position, filled and emptied, deep chains walked by path, and a map's items added and cleared; each at N and 4N, where linear work grows four times.
+// Scenes and maps of thousands of nodes: children found by name and by position, filled and emptied, deep chains walked by path, a map's items added, cleared and found by id, bones found by name, queued animations asked for and content packs found; each at N and 4N, where linear work grows four times.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "animation/animation_set.h"
 #include "drivers/libc/time_posix.h"
 #include "drivers/sdl/mutex_sdl.h"
+#include "fileio/iapi_data.h"
 #include "game3/map.h"
+#include "game3/map_data.h"
 #include "game3/map_item_scene.h"
 #include "physics/broad_phase_basic.h"
+#include "scene/nodes/animation_node.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/skeleton_node.h"
 #include "support/bench_main.h"
+#include "types/iapi/iapi_db.h"
 #include "types/iapi/iapi_persist.h"
+
+#include <memory>
 
 namespace {
 
@@ -171,6 +179,110 @@ void BM_MapItemsAddedAndCleared(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MapItemsAddedAndCleared)->Arg(6000)->Arg(24000)->Unit(benchmark::kMillisecond);
+
+// A map of N items whose scenes each have their own stored id, each id
+// then found (find_item_type) and the item's position asked (find_item_pos).
+void BM_MapItemTypesFound(benchmark::State &state) {
+	int count = (int)state.range(0);
+	IRef<Quorvel::Map> map = iref_from_new<Quorvel::Map>(memnew(Quorvel::Map(2, 2, 2, 255, 255)));
+	IRef<Node> parent = new_node("items");
+	map->set_item_parent(parent);
+	for (int i = 0; i < count; i++) {
+		Quorvel::Item item;
+		item.node = iref_from_new<Quorvel::MapItemScene>(memnew(Quorvel::MapItemScene));
+		IAPI_DB::iapi_set_objid(IRef<IAPI>(item.node), 1000 + i);
+		map->add_item(i % 2, (i / 2) % 255, i / 510, item);
+	}
+	for (auto _ : state) {
+		long found = 0;
+		for (int i = 0; i < count; i++) {
+			int floor, column, row;
+			map->find_item_type(1000 + i, floor, column, row);
+			found += floor;
+			found += map->find_item_pos(1000 + i).x > 0;
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+	map->clear();
+}
+BENCHMARK(BM_MapItemTypesFound)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
+
+// A skeleton of N bones named one by one (each name checked as not taken),
+// then every bone found by name and renamed.
+void BM_BonesFoundByName(benchmark::State &state) {
+	int count = (int)state.range(0);
+	std::vector<String> names = child_names(count);
+	for (auto _ : state) {
+		IRef<SkeletonNode> skel = iref_from_new<SkeletonNode>(memnew(SkeletonNode));
+		skel->set_bone_count(count);
+		for (int i = 0; i < count; i++) {
+			skel->add_bone(i, names[i], Matrix4(), i - 1);
+		}
+		long found = 0;
+		for (int round = 0; round < 12; round++) {
+			for (int i = 0; i < count; i++) {
+				found += skel->get_bone_id(names[i]) == i;
+			}
+		}
+		for (int i = 0; i < count; i++) {
+			skel->set_bone_name(i, names[count - 1 - i] + "r");
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BonesFoundByName)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// A channel queued with N animations, each then asked for (is_queued), and
+// the channel emptied.
+void BM_QueuedAnimationsAsked(benchmark::State &state) {
+	int count = (int)state.range(0);
+	std::vector<String> names = child_names(count);
+	IRef<AnimationSet> set = iref_from_new<AnimationSet>(memnew(AnimationSet));
+	for (const String &name : names) {
+		IRef<Animation> a = iref_from_new<Animation>(memnew(Animation));
+		a->set_length(1);
+		set->add_animation(name, a);
+	}
+	IRef<AnimationNode> player = iref_from_new<AnimationNode>(memnew(AnimationNode));
+	player->set_animation_set(set);
+	for (auto _ : state) {
+		for (const String &name : names) {
+			player->queue(name, 0.5f, 0);
+		}
+		long found = 0;
+		for (const String &name : names) {
+			found += player->is_queued(name, 0);
+		}
+		player->clear_queue(0, false);
+		benchmark::DoNotOptimize(found);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_QueuedAnimationsAsked)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A registry given N content packs, each then asked for its first slot.
+void BM_ContentPacksFound(benchmark::State &state) {
+	int count = (int)state.range(0);
+	std::vector<IRef<IAPI> > packs;
+	for (int i = 0; i < count; i++) {
+		packs.push_back(iref_from_new<IAPI>(memnew(IAPIData)));
+	}
+	for (auto _ : state) {
+		std::unique_ptr<Quorvel::MapData> data(new Quorvel::MapData());
+		for (const IRef<IAPI> &pack : packs) {
+			data->add_content_pack(pack);
+		}
+		long found = 0;
+		for (const IRef<IAPI> &pack : packs) {
+			found += data->get_pack_index(pack) == 0;
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ContentPacksFound)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
