@@ -170,17 +170,21 @@ String string_of(const Variant &p_value) {
 // Each pack is held while listed: a script cannot free it and leave its
 // answer to another object at the same place.
 class StoredPacks {
-	std::vector<std::pair<IRef<IAPI>, bool> > known;
+	std::vector<IRef<IAPI> > held;
+	// By object, so that a listing of many packs asks no walk per cell.
+	std::unordered_map<const IAPI *, bool> known;
 
 public:
 	bool has(const IRef<IAPI> &p_pack) {
-		for (const auto &k : known) {
-			if (k.first.ptr() == p_pack.ptr()) {
-				return k.second;
-			}
+		const IAPI *key = p_pack.is_null() ? nullptr : p_pack.ptr();
+		auto it = known.find(key);
+		if (it != known.end()) {
+			return it->second;
 		}
-		known.emplace_back(p_pack, !object_path(p_pack).empty());
-		return known.back().second;
+		bool stored = !object_path(p_pack).empty();
+		held.push_back(p_pack);
+		known[key] = stored;
+		return stored;
 	}
 };
 
