@@ -95,16 +95,13 @@ const FloorThemeModel &MapData::get_floor(int p_theme) const {
 }
 
 void MapData::attach_map(const Map *p_map) {
-	if (p_map && std::find(maps.begin(), maps.end(), p_map) == maps.end()) {
-		maps.push_back(p_map);
+	if (p_map) {
+		maps.insert(p_map);
 	}
 }
 
 void MapData::detach_map(const Map *p_map) {
-	auto it = std::find(maps.begin(), maps.end(), p_map);
-	if (it != maps.end()) {
-		maps.erase(it);
-	}
+	maps.erase(p_map);
 }
 
 void MapData::release_abandoned_entries() {

@@ -13,6 +13,7 @@
 
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Quorvel {
@@ -98,7 +99,7 @@ private:
 	int last_floor = -1; // slots 0..last_floor are the registered themes
 	IRef<Texture> floor_lod;
 	// The maps whose cells index this registry (Map attaches and detaches itself).
-	std::vector<const Map *> maps;
+	std::unordered_set<const Map *> maps;
 
 public:
 	// The first MapData built and not yet destroyed, or null.
