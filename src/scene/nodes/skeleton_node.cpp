@@ -68,7 +68,11 @@ void SkeletonNode::index_bone_name(int p_bone) {
 }
 
 void SkeletonNode::unindex_bone_name(int p_bone) {
-	auto it = bone_names.find(bones[p_bone].name);
+	unindex_bone_name(bones[p_bone].name, p_bone);
+}
+
+void SkeletonNode::unindex_bone_name(const String &p_name, int p_bone) {
+	auto it = bone_names.find(p_name);
 	if (it == bone_names.end()) {
 		return;
 	}
@@ -90,13 +94,7 @@ void SkeletonNode::set_bone_count(unsigned int p_count) {
 	// A shrink drops the bones past the count even when it reports.
 	Error err = bones.resize((int)p_count);
 	for (int i = bones.size(); i < old_count; i++) {
-		auto it = bone_names.find(dropped[i - (int)p_count]);
-		if (it != bone_names.end()) {
-			it->second.erase(i);
-			if (it->second.empty()) {
-				bone_names.erase(it);
-			}
-		}
+		unindex_bone_name(dropped[i - (int)p_count], i);
 	}
 	if (err != OK) {
 		return;

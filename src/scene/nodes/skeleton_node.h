@@ -58,6 +58,7 @@ private:
 	void remove_visual_debug();
 	void index_bone_name(int p_bone);
 	void unindex_bone_name(int p_bone);
+	void unindex_bone_name(const String &p_name, int p_bone);
 
 	// inverse(rest) for a root, else inverse(inverse(parent's) . rest).
 	Matrix4 compute_rest_global_inverse(int p_parent, const Matrix4 &p_rest) const;
