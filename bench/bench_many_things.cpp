@@ -193,6 +193,21 @@ void BM_ScriptOggStreams(benchmark::State &p_state) {
 }
 BENCHMARK(BM_ScriptOggStreams)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
 
+// Nodes of a kilobyte and more a script makes and keeps, then drops: each
+// creation steps the collector by its native size, and a cycle walks them all
+// (two collections after: a dropped object's slot comes back in the second).
+void BM_ScriptNodesKept(benchmark::State &p_state) {
+	const int count = (int)p_state.range(0);
+	const std::string code = "local keep = {} for i = 1, " + std::to_string(count) +
+			" do keep[i] = DummyNode() end keep = nil collectgarbage() collectgarbage()";
+	for (auto _ : p_state) {
+		rounds(4, [&]() {
+			run_lua(code);
+		});
+	}
+}
+BENCHMARK(BM_ScriptNodesKept)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
+
 // Every element of a list read by its index, first to last and last to first.
 void BM_ListIndexWalk(benchmark::State &p_state) {
 	const int count = (int)p_state.range(0);

@@ -194,10 +194,81 @@ bool retry_is_due() {
 	return now - short_collection.ended_usec > RETRY_AFTER_COSTS * short_collection.cost_usec;
 }
 
+// Native bytes pace the collector as Lua's own allocations do: after a cycle
+// ends, none is stepped until those made since reach the state's pause share
+// of what is live (the Lua heap the cycle left and the native bytes of the
+// objects the store still holds of those it held two cycle ends before),
+// or the objects made reach that share of those, then each is stepped
+// again. A creation near the store's limit pauses nothing. Without the
+// pause the steps of big objects start each cycle as the last ends, and
+// every cycle walks every live object: N objects kept would cost N^2.
+struct NativePause {
+	const void *state = nullptr; // the registry of the state it runs for
+	bool pausing = false; // between a cycle's end seen and the next cycle's steps
+	long long made_since_end = 0; // native bytes made while pausing
+	long long allowance = 0; // what the pause lets be made
+	// Objects made while pausing, and how many it lets be made: at most half
+	// the free slots above the store's middle, so that the cycle after it
+	// ends before the store runs low.
+	long long objects_since_end = 0;
+	long long object_allowance = 0;
+	// The store's allocation count at the last two cycle ends seen: an
+	// object still held that was there two ends ago is live (a dropped one's
+	// slot comes back a cycle after its userdata goes, so the slots held at
+	// an end also count the garbage of the last two cycles).
+	unsigned long long allocations_at_ends[2] = { 0, 0 };
+	// Native bytes of every object made and their count: an average
+	// object's size, by which the store's live objects are estimated.
+	unsigned long long made_bytes = 0;
+	unsigned long long made_objects = 0;
+};
+NativePause native_pause;
+
+NativePause &native_pause_of(lua_State *L) {
+	const void *state = lua_topointer(L, LUA_REGISTRYINDEX);
+	if (native_pause.state != state) {
+		native_pause = NativePause();
+		native_pause.state = state;
+	}
+	return native_pause;
+}
+
+// The state's pause, in percent of what is live (lua_gc only sets it: the
+// old value comes back and is put back).
+int collector_pause(lua_State *L) {
+	int pause = lua_gc(L, LUA_GCSETPAUSE, 200);
+	lua_gc(L, LUA_GCSETPAUSE, pause);
+	return pause;
+}
+
+void pause_after_cycle(lua_State *L, NativePause &p_pause, const IAPI_Persist *p_store) {
+	long long live = (long long)lua_gc(L, LUA_GCCOUNT, 0) * 1024;
+	int free_slots = p_store ? p_store->get_free_slot_count() : IAPI_Persist::MAX_IAPIREFS;
+	long long objects = 0;
+	if (p_store) {
+		unsigned long long allocations = allocation_count(p_store);
+		unsigned long long recent = allocations - p_pause.allocations_at_ends[0];
+		objects = std::max((long long)(IAPI_Persist::MAX_IAPIREFS - free_slots) - (long long)recent, 0LL);
+		p_pause.allocations_at_ends[0] = p_pause.allocations_at_ends[1];
+		p_pause.allocations_at_ends[1] = allocations;
+	}
+	if (p_pause.made_objects > 0) {
+		live += (long long)(p_pause.made_bytes / p_pause.made_objects) * objects;
+	}
+	// (as Lua's own threshold: a cycle starts at pause percent of what is live)
+	long long share = std::max(collector_pause(L) - 100, 0);
+	p_pause.allowance = live / 100 * share;
+	p_pause.made_since_end = 0;
+	p_pause.object_allowance = std::min(objects * share / 100,
+			(long long)(free_slots - IAPI_Persist::MAX_IAPIREFS / 2) / 2);
+	p_pause.objects_since_end = 0;
+	p_pause.pausing = p_pause.allowance > 0 && p_pause.object_allowance > 0;
+}
+
 void pace_collector(lua_State *L, size_t p_size) {
-	pending_bytes += p_size;
-	long long kilobytes = (long long)(pending_bytes >> 10);
-	pending_bytes &= 1023;
+	NativePause &native = native_pause_of(L);
+	native.made_bytes += p_size;
+	native.made_objects++;
 	IAPI_Persist *store = IAPI_Persist::get_singleton();
 	int free_slots = store ? store->get_free_slot_count() : IAPI_Persist::MAX_IAPIREFS;
 	if (free_slots >= ROOM) {
@@ -205,14 +276,31 @@ void pace_collector(lua_State *L, size_t p_size) {
 		// collection may make it again.
 		short_collection.state = nullptr;
 	}
-	if (free_slots * 2 >= IAPI_Persist::MAX_IAPIREFS || free_slots < PACED_ROOM) {
+	bool far_from_limit = free_slots * 2 >= IAPI_Persist::MAX_IAPIREFS;
+	if (far_from_limit && native.pausing) {
+		// (what the pause lets be made is never stepped, as Lua's own pause)
+		native.made_since_end += (long long)p_size;
+		native.objects_since_end++;
+		if (native.made_since_end < native.allowance && native.objects_since_end < native.object_allowance) {
+			return;
+		}
+		native.pausing = false;
+	}
+	pending_bytes += p_size;
+	long long kilobytes = (long long)(pending_bytes >> 10);
+	pending_bytes &= 1023;
+	if (far_from_limit || free_slots < PACED_ROOM) {
 		// Nothing is paced far from the limit (Lua's own pacing runs most of a
 		// cycle there, and what the creations step in it tells nothing of what
 		// a cycle takes), nor near it (see PACED_ROOM).
 		pace.ends_valid = false;
 		pace.from_cycle_end = false;
-		if (kilobytes > 0) {
-			lua_gc(L, LUA_GCSTEP, (int)std::min(kilobytes, (long long)(1 << 30)));
+		// (Far from it, a cycle these steps end is followed by a pause; one
+		// that Lua's own steps end is not seen: the steps go on into the next
+		// cycle and pause after it, a cycle more at most per pause.)
+		if (kilobytes > 0 && lua_gc(L, LUA_GCSTEP, (int)std::min(kilobytes, (long long)(1 << 30))) &&
+				far_from_limit) {
+			pause_after_cycle(L, native, store);
 		}
 		return;
 	}

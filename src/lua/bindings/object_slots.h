@@ -23,7 +23,9 @@
 // until then a creation the full store refuses only steps the collector.
 void tolua_kestrin_room_for_object(lua_State *L);
 // Pushes the counted object a constructor has just made, of p_size bytes,
-// with its keep-alive reference, and steps the collector by that size. Once
+// with its keep-alive reference, and steps the collector by that size (far
+// from the store's limit, after a pause that the live objects' size and
+// number set once a cycle ends, as Lua's own allocations pace it). Once
 // half the store is taken, the object also pays its share of the cycle that
 // brings dropped objects' slots back; in the last thousand free slots no
 // more: the full collection made when they run low gives back every object

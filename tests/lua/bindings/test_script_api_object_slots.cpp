@@ -129,6 +129,44 @@ TEST_F(ScriptObjectSlots, TheCollectorKeepsUpWithObjectsMadeAndDropped) {
 	}
 }
 
+// Objects tens of kilobytes big natively, made and dropped in a loop far
+// from the store's limit: the cycles their sizes bring are spaced by what is
+// live, yet what was dropped still goes within a few of them. The objects
+// alive, the Lua heap and the process's heap stay as they were after the
+// first thousand however long the loop runs.
+TEST_F(ScriptObjectSlots, BigObjectsMadeAndDroppedInALoopStayFew) {
+	collect();
+	const char *makes[] = { "AudioStreamOGGVorbis()", "DummyNode()" };
+	for (const char *make : makes) {
+		int most_live = 0;
+		int first_live = 0;
+		double most_heap = 0;
+		double first_heap = 0;
+		size_t most_native = 0;
+		size_t first_native = 0;
+		for (int chunk = 0; chunk < 40; chunk++) {
+			lua(std::string("for i = 1, 1000 do local o = ") + make + " end");
+			int live = IAPI_Persist::MAX_IAPIREFS - free_slots();
+			double heap = std::stod(eval("collectgarbage('count')"));
+			most_live = std::max(most_live, live);
+			most_heap = std::max(most_heap, heap);
+			most_native = std::max(most_native, heap_in_use());
+			if (chunk == 0) {
+				first_live = live;
+				first_heap = heap;
+				first_native = heap_in_use();
+			}
+		}
+		// (a cycle's garbage more, and the cycle after it: far less than the
+		// 40,000 made)
+		EXPECT_LT(most_live, IAPI_Persist::MAX_IAPIREFS / 4) << make;
+		EXPECT_LT(most_live, std::max(first_live, 1000) * 3) << make;
+		EXPECT_LT(most_heap, std::max(first_heap, 1024.0) * 3) << make;
+		EXPECT_LT(most_native, first_native * 3 + (64u << 20)) << make;
+		lua("collectgarbage() collectgarbage()");
+	}
+}
+
 // The store full of objects a script holds: every further creation answers
 // nil after the store's report, and what the constructor made is freed again.
 TEST_F(ScriptObjectSlots, ACreationTheFullStoreRefusesLeavesNothingBehind) {
