@@ -6,15 +6,12 @@
 #include "collision/sphere_separator.h"
 #include "collision/sphere_volume.h"
 #include "collision/volume_separator_manager.h"
-#include "drivers/libc/time_posix.h"
-#include "drivers/sdl/mutex_sdl.h"
 #include "os/memory.h"
 #include "physics/narrow_pair.h"
 #include "physics/physics.h"
 #include "physics/rigid_body.h"
 #include "physics/static_body.h"
-#include "support/bench_main.h"
-#include "types/iapi/iapi_persist.h"
+#include "support/bench_scene_main.h"
 
 namespace {
 
@@ -59,15 +56,8 @@ void BM_NarrowPair_BallOnBox(benchmark::State &state) {
 
 BENCHMARK(BM_NarrowPair_BallOnBox)->Unit(benchmark::kMicrosecond);
 
+// The pair times its phases through the metrics, as in the program; stepped
+// by itself, it needs no default broad phase.
 int main(int argc, char **argv) {
-	if (!test_support::begin_benchmarks(&argc, argv)) {
-		return 1;
-	}
-	// The pair times its phases through the metrics, as in the program.
-	TimePosix time;
-	Mutex_SDL::set_as_default();
-	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
-	test_support::run_benchmarks();
-	memdelete(store);
-	return 0;
+	return test_support::scene_benchmark_main(argc, argv, test_support::BenchBroadPhase::NONE);
 }

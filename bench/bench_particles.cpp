@@ -6,17 +6,13 @@
 #include <atomic>
 #include <vector>
 
-#include "drivers/libc/time_posix.h"
-#include "drivers/sdl/mutex_sdl.h"
-#include "physics/broad_phase_basic.h"
 #include "render/spatial_indexer.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/particle_system_node.h"
-#include "support/bench_main.h"
+#include "support/bench_scene_main.h"
 #include "support/fake_renderer.h"
 #include "support/heap_count.h"
-#include "types/iapi/iapi_persist.h"
 
 namespace {
 
@@ -109,14 +105,5 @@ BENCHMARK(BM_ParticleSimulationAndRecording);
 } // namespace
 
 int main(int argc, char **argv) {
-	if (!test_support::begin_benchmarks(&argc, argv)) {
-		return 1;
-	}
-	TimePosix time;
-	Mutex_SDL::set_as_default();
-	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
-	BroadPhaseBasic::set_as_default();
-	test_support::run_benchmarks();
-	memdelete(store);
-	return 0;
+	return test_support::scene_benchmark_main(argc, argv);
 }

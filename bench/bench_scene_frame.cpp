@@ -3,13 +3,9 @@
 
 #include <vector>
 
-#include "drivers/libc/time_posix.h"
-#include "drivers/sdl/mutex_sdl.h"
-#include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/scene_node.h"
-#include "support/bench_main.h"
-#include "types/iapi/iapi_persist.h"
+#include "support/bench_scene_main.h"
 
 namespace {
 
@@ -89,15 +85,5 @@ BENCHMARK(BM_SameNamedChildren)->Arg(100)->Arg(2000)->Arg(10000)->Unit(benchmark
 } // namespace
 
 int main(int argc, char **argv) {
-	if (!test_support::begin_benchmarks(&argc, argv)) {
-		return 1;
-	}
-	// The frame's timed areas read the clock; nodes live in the object store.
-	TimePosix time;
-	Mutex_SDL::set_as_default();
-	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
-	BroadPhaseBasic::set_as_default();
-	test_support::run_benchmarks();
-	memdelete(store);
-	return 0;
+	return test_support::scene_benchmark_main(argc, argv);
 }

@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "animation/animation_set.h"
-#include "drivers/libc/time_posix.h"
-#include "drivers/sdl/mutex_sdl.h"
 #include "fileio/iapi_data.h"
 #include "game3/map.h"
 #include "game3/map_data.h"
 #include "game3/map_item_scene.h"
-#include "physics/broad_phase_basic.h"
 #include "scene/nodes/animation_node.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/skeleton_node.h"
-#include "support/bench_main.h"
+#include "support/bench_scene_main.h"
 #include "types/iapi/iapi_db.h"
-#include "types/iapi/iapi_persist.h"
 
 #include <memory>
 
@@ -287,15 +283,5 @@ BENCHMARK(BM_ContentPacksFound)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char **argv) {
-	if (!test_support::begin_benchmarks(&argc, argv)) {
-		return 1;
-	}
-	// Nodes live in the object store and their timed areas read the clock.
-	TimePosix time;
-	Mutex_SDL::set_as_default();
-	IAPI_Persist *store = memnew(IAPI_Persist(nullptr));
-	BroadPhaseBasic::set_as_default();
-	test_support::run_benchmarks();
-	memdelete(store);
-	return 0;
+	return test_support::scene_benchmark_main(argc, argv);
 }
