@@ -5,41 +5,29 @@
 
 #include "game3/map_item_test_support.h"
 #include "lua/bindings/round_sweep.h"
-#include "lua/lua_manager.h"
-#include "lua/lua_test_support.h"
-#include "support/lua_fixture.h"
+#include "lua/script_state_over.h"
 #include "support/test_support.h"
 
 namespace {
 
 // A script state over the item tests' store, with the three band materials.
-class ItemDisplaySweep : public map_item_test::ItemTest {
+class ItemDisplaySweep : public lua_test::ScriptStateOver<map_item_test::ItemTest> {
 protected:
-	LuaManager *manager = nullptr;
-	lua_State *L = nullptr;
+	// The map, its items and their parents go in the collections before the
+	// state closes (also after a failed assertion).
+	ItemDisplaySweep() :
+			ScriptStateOver(nullptr,
+					"map, items, current, below, above, parent, second_parent, other, receiver = nil, nil, nil, nil, nil, nil, nil, nil, nil") {}
 
 	void SetUp() override {
-		ItemTest::SetUp();
-		L = lua_test::open_state(manager);
-		ASSERT_NE(L, nullptr);
+		ScriptStateOver::SetUp();
+		if (!L) {
+			return;
+		}
 		for (const char *name : { "current", "below", "above" }) {
 			tolua_pushiobj(L, IObjRef(map_item_test::make_material()), "Material");
 			lua_setglobal(L, name);
 		}
-	}
-	// The map, its items and their parents go in the collections before the
-	// state closes (also after a failed assertion), and the state before the
-	// store its objects live in.
-	void TearDown() override {
-		lua_test::close_state(manager, L,
-				"map, items, current, below, above, parent, second_parent, other, receiver = nil, nil, nil, nil, nil, nil, nil, nil, nil");
-		ItemTest::TearDown();
-	}
-
-	std::string eval(const std::string &p_expression) {
-		lua_test::StdoutCapture quiet; // (a slot's own error prints its traceback)
-		std::string error = lua_test::run(L, "answer = " + p_expression);
-		return error.empty() ? lua_test::global_text(L, "answer") : "error: " + error;
 	}
 };
 

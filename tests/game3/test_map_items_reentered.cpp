@@ -4,33 +4,14 @@
 #include <string>
 
 #include "game3/map_item_test_support.h"
-#include "lua/lua_manager.h"
-#include "lua/lua_test_support.h"
-#include "support/lua_fixture.h"
+#include "lua/script_state_over.h"
 
 namespace {
 
-class ItemsReentered : public map_item_test::ItemTest {
+class ItemsReentered : public lua_test::ScriptStateOver<map_item_test::ItemTest> {
 protected:
-	LuaManager *manager = nullptr;
-	lua_State *L = nullptr;
+	ItemsReentered() : ScriptStateOver("game3/items_reentered/sweep.lua", "heard_by = nil") {}
 
-	void SetUp() override {
-		ItemTest::SetUp();
-		L = lua_test::open_state(manager);
-		ASSERT_NE(L, nullptr);
-		ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("game3/items_reentered/sweep.lua")), "");
-	}
-	void TearDown() override {
-		lua_test::close_state(manager, L, "heard_by = nil");
-		ItemTest::TearDown();
-	}
-
-	std::string eval(const std::string &p_expression) {
-		lua_test::StdoutCapture quiet; // (a slot's own error prints its traceback)
-		std::string error = lua_test::run(L, "answer = " + p_expression);
-		return error.empty() ? lua_test::global_text(L, "answer") : "error: " + error;
-	}
 	int count(const std::string &p_expression) { return std::stoi(eval(p_expression)); }
 };
 

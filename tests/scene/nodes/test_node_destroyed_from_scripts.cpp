@@ -3,34 +3,15 @@
 
 #include <string>
 
-#include "lua/lua_manager.h"
-#include "lua/lua_test_support.h"
-#include "support/lua_fixture.h"
+#include "lua/script_state_over.h"
 #include "types/iapi/iapi_test_support.h"
 
 namespace {
 
-class NodeDestroyedFromScripts : public iapi_test::StoreTest {
+class NodeDestroyedFromScripts : public lua_test::ScriptStateOver<iapi_test::StoreTest> {
 protected:
-	LuaManager *manager = nullptr;
-	lua_State *L = nullptr;
-
-	void SetUp() override {
-		StoreTest::SetUp();
-		L = lua_test::open_state(manager);
-		ASSERT_NE(L, nullptr);
-		ASSERT_EQ(lua_test::run(L, test_support::lua_fixture("scene/nodes/destroyed_from_scripts/tree.lua")), "");
-	}
-	void TearDown() override {
-		lua_test::close_state(manager, L, "action_names = nil");
-		StoreTest::TearDown();
-	}
-
-	std::string eval(const std::string &p_expression) {
-		lua_test::StdoutCapture quiet; // (an override's own error prints its traceback)
-		std::string error = lua_test::run(L, "answer = " + p_expression);
-		return error.empty() ? lua_test::global_text(L, "answer") : "error: " + error;
-	}
+	NodeDestroyedFromScripts() :
+			ScriptStateOver("scene/nodes/destroyed_from_scripts/tree.lua", "action_names = nil") {}
 };
 
 // Whether what the run read is whole: a kept sibling has no parent, a moved
