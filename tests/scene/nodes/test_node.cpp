@@ -8,33 +8,20 @@
 
 #include "scene/nodes/matrix_model.h"
 #include "scene/nodes/node.h"
+#include "scene/nodes/node_test_support.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_test_support.h"
 
 using iapi_test::StoreTest;
+using node_test::AnsweringNode;
+using node_test::make;
+using node_test::NodeRef;
 using matrix_model::M4;
 using matrix_model::random_matrix;
 using iapi_test::str;
 using test_support::ReportCapture;
 
 namespace {
-
-typedef IRef<Node> NodeRef;
-
-NodeRef make(const char *p_name) {
-	NodeRef n = iref_from_new<Node>(memnew(Node));
-	n->set_name(p_name);
-	return n;
-}
-
-// A node that answers a name of its own rather than its stored one.
-class AnsweringNode : public Node {
-	IOBJ_TYPE_NAMED("Node", AnsweringNode, Node);
-
-public:
-	String answer;
-	String get_name() const override { return answer; }
-};
 
 // The sibling rule as written: an empty name is "Node"; a taken name tries
 // name.0, name.1 ... against every sibling; a rename to a taken name is ignored.

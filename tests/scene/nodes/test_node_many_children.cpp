@@ -7,31 +7,18 @@
 #include <vector>
 
 #include "scene/nodes/node.h"
+#include "scene/nodes/node_test_support.h"
 #include "support/test_support.h"
 #include "types/iapi/iapi_test_support.h"
 
 using iapi_test::StoreTest;
+using node_test::AnsweringNode;
+using node_test::make;
+using node_test::NodeRef;
 using iapi_test::str;
 using test_support::ReportCapture;
 
 namespace {
-
-typedef IRef<Node> NodeRef;
-
-NodeRef make(const std::string &p_name) {
-	NodeRef n = iref_from_new<Node>(memnew(Node));
-	n->set_name(String(p_name.c_str()));
-	return n;
-}
-
-// A node that answers a name of its own rather than its stored one.
-class AnsweringNode : public Node {
-	IOBJ_TYPE_NAMED("Node", AnsweringNode, Node);
-
-public:
-	String answer;
-	String get_name() const override { return answer; }
-};
 
 class NodeManyChildren : public StoreTest {};
 
