@@ -130,47 +130,49 @@ void call(const char *p_function, int p_n = -1, int p_rounds = -1) {
 	}
 }
 
-// Filling a column with labels, each added after the others.
-void BM_FillVBoxWithLabels(benchmark::State &state) {
+// Each iteration times the script function p_timed given N, then drops what it
+// made, untimed.
+void time_then_drop(benchmark::State &state, const char *p_timed) {
 	for (auto _ : state) {
-		call("fill_vbox", (int)state.range(0));
+		call(p_timed, (int)state.range(0));
 		state.PauseTiming();
 		call("drop_held");
 		state.ResumeTiming();
 	}
+}
+
+// Each iteration makes, untimed, what the script function p_make makes of N,
+// then times p_timed on it.
+void make_then_time(benchmark::State &state, const char *p_make, const char *p_timed) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		call(p_make, (int)state.range(0));
+		state.ResumeTiming();
+		call(p_timed);
+	}
+}
+
+// Filling a column with labels, each added after the others.
+void BM_FillVBoxWithLabels(benchmark::State &state) {
+	time_then_drop(state, "fill_vbox");
 }
 BENCHMARK(BM_FillVBoxWithLabels)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // Deleting a column of rows, each a box holding a label.
 void BM_DeleteBoxOfRows(benchmark::State &state) {
-	for (auto _ : state) {
-		state.PauseTiming();
-		call("make_box_of_rows", (int)state.range(0));
-		state.ResumeTiming();
-		call("drop_held");
-	}
+	make_then_time(state, "make_box_of_rows", "drop_held");
 }
 BENCHMARK(BM_DeleteBoxOfRows)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Collecting the script's handles of labels it made and dropped.
 void BM_CollectLabelHandles(benchmark::State &state) {
-	for (auto _ : state) {
-		state.PauseTiming();
-		call("make_labels", (int)state.range(0));
-		state.ResumeTiming();
-		call("collect_held");
-	}
+	make_then_time(state, "make_labels", "collect_held");
 }
 BENCHMARK(BM_CollectLabelHandles)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // Filling a fixed container, each frame at its own place.
 void BM_FillFixed(benchmark::State &state) {
-	for (auto _ : state) {
-		call("fill_fixed", (int)state.range(0));
-		state.PauseTiming();
-		call("drop_held");
-		state.ResumeTiming();
-	}
+	time_then_drop(state, "fill_fixed");
 }
 BENCHMARK(BM_FillFixed)->Arg(6000)->Arg(24000)->Arg(96000)->Unit(benchmark::kMillisecond);
 
@@ -186,12 +188,7 @@ BENCHMARK(BM_WalkChildren)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond
 
 // A tab box filled with pages, each raised as it is added.
 void BM_FillTabBoxRaising(benchmark::State &state) {
-	for (auto _ : state) {
-		call("fill_tab_box_raising", (int)state.range(0));
-		state.PauseTiming();
-		call("drop_held");
-		state.ResumeTiming();
-	}
+	time_then_drop(state, "fill_tab_box_raising");
 }
 BENCHMARK(BM_FillTabBoxRaising)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
