@@ -70,9 +70,15 @@ void run_rounds(benchmark::State &state, bool p_time_making, Make p_make, Work p
 	state.SetItemsProcessed(state.iterations() * n * rounds);
 }
 
+// The new widget, added to the window empty.
+template <class T>
+T *added(ItemsGui &r_gui, T *p_widget) {
+	r_gui.root->add(p_widget);
+	return p_widget;
+}
+
 GUI::List *filled_list(ItemsGui &r_gui, int p_lines) {
-	GUI::List *list = memnew(GUI::List);
-	r_gui.root->add(list);
+	GUI::List *list = added(r_gui, memnew(GUI::List));
 	for (int i = 0; i < p_lines; i++) {
 		list->add_string(item_text(i));
 	}
@@ -176,10 +182,7 @@ BENCHMARK(BM_ListSelectSingle)->Args({ 10000, 25 })->Args({ 40000, 25 })->Unit(b
 // Lists filled by sorted inserts of scattered texts.
 void BM_ListSorted(benchmark::State &state) {
 	ItemsGui g;
-	run_rounds(state, true, [&](int) {
-		GUI::List *list = memnew(GUI::List);
-		g.root->add(list);
-		return list; }, [](GUI::List *p_list, int p_n) {
+	run_rounds(state, true, [&](int) { return added(g, memnew(GUI::List)); }, [](GUI::List *p_list, int p_n) {
 		for (int i = 0; i < p_n; i++) {
 			p_list->add_sorted_string(scattered_text(i, p_n));
 		}
@@ -212,10 +215,7 @@ BENCHMARK(BM_ListEraseMiddle)->Args({ 10000, 24 })->Args({ 40000, 24 })->Unit(be
 
 void BM_ComboBoxFill(benchmark::State &state) {
 	ItemsGui g;
-	run_rounds(state, true, [&](int) {
-		GUI::ComboBox *combo = memnew(GUI::ComboBox);
-		g.root->add(combo);
-		return combo; }, [](GUI::ComboBox *p_combo, int p_n) {
+	run_rounds(state, true, [&](int) { return added(g, memnew(GUI::ComboBox)); }, [](GUI::ComboBox *p_combo, int p_n) {
 		for (int i = 0; i < p_n; i++) {
 			p_combo->add_string(item_text(i));
 		}
@@ -226,10 +226,7 @@ BENCHMARK(BM_ComboBoxFill)->Args({ 10000, 8 })->Args({ 40000, 8 })->Unit(benchma
 // Tab bars in a window filled at the end and, every third tab, at the front, each add read back by index.
 void BM_TabBarAddTab(benchmark::State &state) {
 	ItemsGui g;
-	run_rounds(state, true, [&](int) {
-		GUI::TabBar *bar = memnew(GUI::TabBar);
-		g.root->add(bar);
-		return bar; }, [](GUI::TabBar *p_bar, int p_n) {
+	run_rounds(state, true, [&](int) { return added(g, memnew(GUI::TabBar)); }, [](GUI::TabBar *p_bar, int p_n) {
 		long long visible = 0;
 		for (int i = 0; i < p_n; i++) {
 			p_bar->add_tab(item_text(i), i % 3 == 0);
@@ -243,10 +240,7 @@ BENCHMARK(BM_TabBarAddTab)->Args({ 16000, 5 })->Args({ 64000, 5 })->Unit(benchma
 void BM_LineEditAppend(benchmark::State &state) {
 	ItemsGui g;
 	String one("a");
-	run_rounds(state, true, [&](int) {
-		GUI::LineEdit *edit = memnew(GUI::LineEdit(""));
-		g.root->add(edit);
-		return edit; }, [&](GUI::LineEdit *p_edit, int p_n) {
+	run_rounds(state, true, [&](int) { return added(g, memnew(GUI::LineEdit(""))); }, [&](GUI::LineEdit *p_edit, int p_n) {
 		for (int i = 0; i < p_n; i++) {
 			p_edit->append_at_cursor(one);
 		}
@@ -258,10 +252,7 @@ BENCHMARK(BM_LineEditAppend)->Args({ 20000, 70 })->Args({ 80000, 70 })->Unit(ben
 void BM_TextEditAppendLines(benchmark::State &state) {
 	ItemsGui g;
 	String line("a line of the log\n");
-	run_rounds(state, true, [&](int) {
-		GUI::TextEdit *edit = memnew(GUI::TextEdit);
-		g.root->add(edit);
-		return edit; }, [&](GUI::TextEdit *p_edit, int p_n) {
+	run_rounds(state, true, [&](int) { return added(g, memnew(GUI::TextEdit)); }, [&](GUI::TextEdit *p_edit, int p_n) {
 		for (int i = 0; i < p_n; i++) {
 			p_edit->append_at_cursor(line);
 		}
