@@ -41,6 +41,17 @@ IRef<Node> wide_tree(const std::vector<String> &p_names) {
 	return root;
 }
 
+// Lets a chain go from its bottom node (r_bottom, left at the root) up: a
+// chain this deep freed from the top would only measure the recursion of the
+// destructors.
+void let_go_from_bottom(IRef<Node> &r_bottom, const IRef<Node> &p_root) {
+	while (r_bottom.ptr() != p_root.ptr()) {
+		IRef<Node> up = r_bottom->get_parent();
+		up->remove_child(r_bottom);
+		r_bottom = up;
+	}
+}
+
 // get_child, has_child and get_node of every child of a parent of N.
 void BM_ChildrenFoundByName(benchmark::State &state) {
 	std::vector<String> names = child_names((int)state.range(0));
@@ -79,10 +90,7 @@ void BM_ChildrenAddedAndTaken(benchmark::State &state) {
 	int count = (int)state.range(0);
 	std::vector<String> names = child_names(count);
 	for (auto _ : state) {
-		IRef<Node> root = new_node("root");
-		for (const String &name : names) {
-			root->add_child(new_node(name));
-		}
+		IRef<Node> root = wide_tree(names);
 		for (int i = 0; i < count / 2; i++) {
 			root->remove_child(root->get_child_by_index(0));
 		}
@@ -112,13 +120,7 @@ void BM_DeepChain(benchmark::State &state) {
 		String path = Node::get_node_path(bottom, root);
 		IRef<Node> found = root->get_node(path.substr(1, path.length() - 1));
 		benchmark::DoNotOptimize(found.ptr() == bottom.ptr());
-		// Let go from the bottom up: a chain this deep freed from the top
-		// would only measure the recursion of the destructors.
-		while (bottom.ptr() != root.ptr()) {
-			IRef<Node> up = bottom->get_parent();
-			up->remove_child(bottom);
-			bottom = up;
-		}
+		let_go_from_bottom(bottom, root);
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -148,11 +150,7 @@ void BM_DeepChainWalked(benchmark::State &state) {
 		}
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
-	while (bottom.ptr() != root.ptr()) {
-		IRef<Node> up = bottom->get_parent();
-		up->remove_child(bottom);
-		bottom = up;
-	}
+	let_go_from_bottom(bottom, root);
 }
 BENCHMARK(BM_DeepChainWalked)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
