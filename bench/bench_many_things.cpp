@@ -12,9 +12,11 @@
 #include "os/memory.h"
 #include "physics/broad_phase_basic.h"
 #include "physics/physics.h"
+#include "physics/rigid_body.h"
 #include "physics/static_body.h"
 #include "support/bench_main.h"
 #include "support/bench_services.h"
+#include "support/physics_bench_scene.h"
 #include "types/list.h"
 
 namespace {
@@ -87,6 +89,72 @@ void BM_PhysicsRegisterRemove(benchmark::State &p_state) {
 	}
 }
 BENCHMARK(BM_PhysicsRegisterRemove)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// An owner whose report of a collision takes the peer out of the world, as a
+// script's contact callback deleting whatever it touches does.
+class PeerRemover : public IAPI {
+public:
+	Physics *world = nullptr;
+	PhysicsBody *peer = nullptr;
+	void set(String, const Variant &) override {}
+	Variant get(String) const override { return Variant(); }
+	void get_property_list(List<IAPI::PropertyInfo> *) const override {}
+	Variant call(String p_method, const List<Variant> &) override {
+		if (p_method == "collision_notify" && world && peer) {
+			world->remove_body(peer);
+		}
+		return Variant();
+	}
+};
+
+class RemovingBall : public RigidBody {
+public:
+	IRef<IAPI> owner;
+	IRef<IAPI> get_owner() const override { return owner; }
+	explicit RemovingBall(IRef<Volume> p_volume) :
+			RigidBody(p_volume, 1.0f) {}
+};
+
+// Balls in touching twos spaced apart on a line; in the timed step every
+// report removes the other ball of its two, so half the bodies leave while
+// the step still holds the later reports and every pair.
+void BM_BodiesRemovedDuringAStep(benchmark::State &p_state) {
+	const int count = (int)p_state.range(0);
+	test_support::ensure_physics_store();
+	BroadPhaseBasic::set_as_default();
+	IRef<Volume> ball = iref_from_new<Volume>(memnew(SphereVolume(0.5f)));
+	for (auto _ : p_state) {
+		rounds(5, [&]() {
+			p_state.PauseTiming();
+			std::unique_ptr<Physics> world(new Physics);
+			std::vector<std::unique_ptr<RemovingBall> > bodies;
+			for (int i = 0; i < count; i++) {
+				bodies.emplace_back(new RemovingBall(ball));
+				Matrix4 at;
+				at.load_translate((i / 2) * 4.0f + (i % 2) * 0.8f, 0, 0);
+				bodies.back()->set_transform(at);
+				bodies.back()->set_affected_by_gravity(false);
+			}
+			for (int i = 0; i < count; i++) {
+				PeerRemover *remover = memnew(PeerRemover);
+				remover->world = world.get();
+				remover->peer = bodies[i ^ 1].get();
+				bodies[i]->owner = iref_from_new<IAPI>(remover);
+				world->register_body(bodies[i].get());
+			}
+			// The pairs are made at the end of this one.
+			world->process(1.0f / 60.0f);
+			p_state.ResumeTiming();
+			world->process(1.0f / 60.0f);
+			p_state.PauseTiming();
+			benchmark::DoNotOptimize(world->get_body_list_count());
+			world.reset();
+			bodies.clear();
+			p_state.ResumeTiming();
+		});
+	}
+}
+BENCHMARK(BM_BodiesRemovedDuringAStep)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // A script connects one receiver that many times to one signal (every
 // connection names the one Lua handler), then disconnects them newest first.
