@@ -1,5 +1,6 @@
 // BroadPhase: the driver slot and the holding of walks.
 #include "physics/broad_phase.h"
+#include "physics/narrow_pair.h"
 #include "physics/physics.h"
 #include "types/no_raise_scope.h"
 
@@ -37,5 +38,18 @@ BroadPhase::WalkHold::WalkHold(BroadPhase *p_broad_phase) :
 BroadPhase::WalkHold::~WalkHold() {
 	if (held) {
 		held->release_walks();
+	}
+}
+
+void BroadPhase::drop_contacts_of(const PhysicsBody *p_body) {
+	List<NarrowPair *> *pairs = get_narrow_pair_list();
+	if (!pairs) {
+		return;
+	}
+	for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
+		NarrowPair *pair = it->get();
+		if (pair && (pair->get_A() == p_body || pair->get_B() == p_body)) {
+			pair->drop_contacts();
+		}
 	}
 }

@@ -38,6 +38,9 @@ public:
 	virtual void remove_body(PhysicsBody *p_body) = 0;
 	// The list itself: its storage may come and go between calls.
 	virtual List<NarrowPair *> *get_narrow_pair_list() = 0;
+	// Empties the contacts of every pair of the body (NarrowPair::drop_contacts).
+	// This walks every pair; a broad phase that knows each body's pairs does better.
+	virtual void drop_contacts_of(const PhysicsBody *p_body);
 	// Keeps fast bodies from passing through thin obstacles in the coming step.
 	virtual void pre_process(float p_dt) = 0;
 	virtual void process(float p_dt) = 0;

@@ -230,6 +230,29 @@ void BroadPhaseBasic::release_pairs_of(const PhysicsBody *p_body) {
 	}
 }
 
+void BroadPhaseBasic::drop_contacts_of(const PhysicsBody *p_body) {
+	if (!p_body) {
+		return;
+	}
+	// Emptying contacts runs nothing, so the keys can be walked in place.
+	uint64_t serial = p_body->get_serial();
+	for (auto it = keys_by_second.lower_bound(std::make_pair(serial, (uint64_t)0)); it != keys_by_second.end() && it->first == serial; ++it) {
+		PairMap::iterator *entry = pair_index.find(it->second, serial);
+		NarrowPair *pair = entry ? (*entry)->second.pair : nullptr;
+		if (pair && (pair->get_A() == p_body || pair->get_B() == p_body)) {
+			pair->drop_contacts();
+		}
+	}
+	NarrowPairKey from;
+	from.first_serial = serial;
+	for (PairMap::iterator it = narrow_pair_map.lower_bound(from); it != narrow_pair_map.end() && it->first.first_serial == serial; ++it) {
+		NarrowPair *pair = it->second.pair;
+		if (pair && (pair->get_A() == p_body || pair->get_B() == p_body)) {
+			pair->drop_contacts();
+		}
+	}
+}
+
 void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 	if (!p_body) {
 		return;

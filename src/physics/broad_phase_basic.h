@@ -197,6 +197,8 @@ public:
 	void register_body(PhysicsBody *p_body) override;
 	void remove_body(PhysicsBody *p_body) override;
 	List<NarrowPair *> *get_narrow_pair_list() override { return &narrow_pair_list; }
+	// Only the body's own pairs, found through the keys.
+	void drop_contacts_of(const PhysicsBody *p_body) override;
 	void pre_process(float p_dt) override;
 	void process(float p_dt) override;
 	PhysicsBody *intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_pos, Vector3 &r_normal, unsigned int p_mask, IRef<IAPI> p_exclude_owner = IRef<IAPI>()) override;

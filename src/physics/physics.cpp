@@ -106,6 +106,7 @@ Physics::Physics(int p_iterations) :
 
 Physics::~Physics() {
 	collision_list.clear();
+	forget_collision_index();
 	pending_removal.clear();
 	pending_entries.clear();
 	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
@@ -166,26 +167,59 @@ bool Physics::cancel_pending_removal(const PhysicsBody *p_body) {
 	return true;
 }
 
+void Physics::index_collision(List<CollisionData>::Iterator *p_entry) {
+	live_collisions.insert(p_entry);
+	const CollisionData &record = p_entry->get();
+	collisions_by_body[record.a].push_back(p_entry);
+	if (record.b != record.a) {
+		collisions_by_body[record.b].push_back(p_entry);
+	}
+}
+
+void Physics::erase_collision(List<CollisionData>::Iterator *p_entry) {
+	if (collisions_indexed) {
+		live_collisions.erase(p_entry);
+	}
+	collision_list.erase(p_entry);
+	if (collisions_indexed && collision_list.empty()) {
+		forget_collision_index();
+	}
+}
+
+void Physics::forget_collision_index() {
+	collisions_indexed = false;
+	collisions_by_body.clear();
+	live_collisions.clear();
+}
+
 void Physics::drop_collisions_of(const PhysicsBody *p_body) {
-	for (List<CollisionData>::Iterator *it = collision_list.begin(); it;) {
-		List<CollisionData>::Iterator *current = it;
-		it = it->next();
-		if (current->get().a == p_body || current->get().b == p_body) {
-			collision_list.erase(current);
+	if (collision_list.empty()) {
+		return;
+	}
+	if (!collisions_indexed) {
+		for (List<CollisionData>::Iterator *it = collision_list.begin(); it; it = it->next()) {
+			index_collision(it);
+		}
+		collisions_indexed = true;
+	}
+	auto found = collisions_by_body.find(p_body);
+	if (found == collisions_by_body.end()) {
+		return;
+	}
+	std::vector<List<CollisionData>::Iterator *> entries;
+	entries.swap(found->second);
+	collisions_by_body.erase(found);
+	// The others keep their order: each record is taken out where it stands.
+	for (List<CollisionData>::Iterator *entry : entries) {
+		if (live_collisions.count(entry) && (entry->get().a == p_body || entry->get().b == p_body)) {
+			erase_collision(entry);
 		}
 	}
 }
 
 void Physics::drop_contacts_of(const PhysicsBody *p_body) {
-	List<NarrowPair *> *pairs = broad_phase ? broad_phase->get_narrow_pair_list() : nullptr;
-	if (!pairs) {
-		return;
-	}
-	for (List<NarrowPair *>::Iterator *it = pairs->begin(); it; it = it->next()) {
-		NarrowPair *pair = it->get();
-		if (pair && (pair->get_A() == p_body || pair->get_B() == p_body)) {
-			pair->drop_contacts();
-		}
+	if (broad_phase) {
+		broad_phase->drop_contacts_of(p_body);
 	}
 }
 
@@ -274,7 +308,10 @@ void Physics::narrow_pair_collision(PhysicsBody *p_a, PhysicsBody *p_b, const Ve
 	data.a = p_a;
 	data.b = p_b;
 	data.normal = p_normal;
-	collision_list.push_back(data);
+	List<CollisionData>::Iterator *entry = collision_list.push_back(data);
+	if (entry && collisions_indexed) {
+		index_collision(entry);
+	}
 }
 
 void Physics::notify(const CollisionData &p_collision) {
@@ -399,7 +436,7 @@ void Physics::notify_collisions() {
 	// Taken one at a time off the front: a report may drop later records of a body it removes.
 	while (collision_list.begin()) {
 		CollisionData record = collision_list.begin()->get();
-		collision_list.erase(collision_list.begin());
+		erase_collision(collision_list.begin());
 		notify(record);
 	}
 }
@@ -485,6 +522,7 @@ void Physics::end_step(bool p_completed) {
 	if (!p_completed) {
 		// A step cut off reports nothing more: its records name contacts of its own.
 		collision_list.clear();
+		forget_collision_index();
 		touching_pairs.clear();
 	}
 	erase_body_holes();

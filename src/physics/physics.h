@@ -11,6 +11,7 @@
 #include "types/signals/signal_target.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class PhysicsBody;
@@ -50,6 +51,14 @@ private:
 	std::unordered_map<const PhysicsBody *, List<PhysicsBody *>::Iterator *> body_entries;
 	int iterations = 0;
 	List<CollisionData> collision_list;
+	// Each body's records of collision_list, so that a body leaving in the middle of a
+	// step drops its own without walking the rest. Built at the first such removal and
+	// forgotten when the list empties, so that a step where nothing leaves keeps none.
+	// The entries are hints: one counts only while live_collisions holds it and the
+	// record names the body (a freed entry's storage may come back for another record).
+	bool collisions_indexed = false;
+	std::unordered_map<const PhysicsBody *, std::vector<List<CollisionData>::Iterator *> > collisions_by_body;
+	std::unordered_set<const List<CollisionData>::Iterator *> live_collisions;
 	BroadPhase *broad_phase = nullptr;
 	// While a step runs, removals wait for its end so that no phase walks a body or pair that went away.
 	// Set and put back by the step's StepScope, whose end also settles what waits.
@@ -72,6 +81,9 @@ private:
 	bool is_pending_removal(const PhysicsBody *p_body) const;
 	// Forgets the body's removal that waits for the step's end: true where one waited.
 	bool cancel_pending_removal(const PhysicsBody *p_body);
+	void index_collision(List<CollisionData>::Iterator *p_entry);
+	void erase_collision(List<CollisionData>::Iterator *p_entry);
+	void forget_collision_index();
 	void drop_collisions_of(const PhysicsBody *p_body);
 	// Empties the contacts of every pair of the body (see NarrowPair::drop_contacts).
 	void drop_contacts_of(const PhysicsBody *p_body);

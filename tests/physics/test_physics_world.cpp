@@ -248,6 +248,99 @@ TEST_F(WorldTest, BodyRemovedDuringAReportLeavesAtTheEndAndItsRecordsAreDropped)
 	EXPECT_EQ(floor_owner->reports.size(), 1u);
 }
 
+// Rows of three touching balls: a middle ball has two records, an end ball one.
+// At the first report several bodies leave; the records and contacts left must be
+// what a walk of every record and every pair dropping theirs leaves.
+TEST_F(WorldTest, BodiesRemovedDuringReportsDropOnlyTheirRecordsAndContactsInOrder) {
+	Physics world;
+	const int rows = 5;
+	std::vector<IRef<IAPI> > owners;
+	std::vector<std::unique_ptr<OwnedBall> > balls;
+	std::vector<int> heard; // which ball's owner heard each report, in order
+	std::function<void()> on_first;
+	for (int i = 0; i < rows * 3; i++) {
+		owners.push_back(iref_from_new<IAPI>(memnew(Listener)));
+		static_cast<Listener *>(owners.back().ptr())->on_report = [&heard, &on_first, i]() {
+			heard.push_back(i);
+			if (heard.size() == 1 && on_first) {
+				on_first();
+			}
+		};
+		balls.emplace_back(new OwnedBall(sphere(0.5f), 1));
+		balls.back()->owner = owners.back();
+		balls.back()->set_affected_by_gravity(false);
+		balls.back()->set_transform(translated((i / 3) * 5.0f + (i % 3) * 0.8f, 0, 0));
+		world.register_body(balls.back().get());
+	}
+	auto index_of = [&](const PhysicsBody *p_body) {
+		for (size_t k = 0; k < balls.size(); k++) {
+			if (balls[k].get() == p_body) {
+				return (int)k;
+			}
+		}
+		return -1;
+	};
+	world.process(DT);
+	typedef std::pair<const PhysicsBody *, const PhysicsBody *> Record;
+	std::vector<Record> model;
+	std::vector<const PhysicsBody *> leaving;
+	std::vector<int> first_record;
+	on_first = [&]() {
+		// The record being reported has left the list already.
+		for (const List<Physics::CollisionData>::Iterator *it = world.get_collision_list().begin(); it; it = it->next()) {
+			model.push_back(Record(it->get().a, it->get().b));
+		}
+		ASSERT_GE(model.size(), 6u);
+		std::vector<std::pair<NarrowPair *, int> > contacts;
+		for (List<NarrowPair *>::Iterator *it = world.get_broad_phase()->get_narrow_pair_list()->begin(); it; it = it->next()) {
+			contacts.push_back(std::make_pair(it->get(), it->get()->get_contact_count()));
+		}
+		const int reported = heard[0];
+		auto pick = [&](const PhysicsBody *p_body) {
+			if (index_of(p_body) != reported && std::find(leaving.begin(), leaving.end(), p_body) == leaving.end()) {
+				leaving.push_back(p_body);
+			}
+		};
+		pick(model[1].second);
+		pick(model[3].first);
+		pick(model.back().first);
+		for (const PhysicsBody *body : leaving) {
+			world.remove_body(const_cast<PhysicsBody *>(body));
+			// The walk: every record naming the body goes, the rest keep their order.
+			std::vector<Record> kept;
+			for (const Record &r : model) {
+				if (r.first != body && r.second != body) {
+					kept.push_back(r);
+				}
+			}
+			model.swap(kept);
+			std::vector<Record> now;
+			for (const List<Physics::CollisionData>::Iterator *it = world.get_collision_list().begin(); it; it = it->next()) {
+				now.push_back(Record(it->get().a, it->get().b));
+			}
+			EXPECT_EQ(now, model);
+			for (auto &c : contacts) {
+				if (c.first->get_A() == body || c.first->get_B() == body) {
+					c.second = 0;
+				}
+				EXPECT_EQ(c.first->get_contact_count(), c.second);
+			}
+		}
+	};
+	world.process(DT);
+	ASSERT_FALSE(leaving.empty());
+	// Both owners of the record reported first hear it, then those of each record kept.
+	std::vector<int> expected;
+	expected.push_back(heard[0]);
+	expected.push_back(heard.size() > 1 ? heard[1] : -1);
+	for (const Record &r : model) {
+		expected.push_back(index_of(r.first));
+		expected.push_back(index_of(r.second));
+	}
+	EXPECT_EQ(heard, expected);
+	EXPECT_EQ(world.get_body_list_count(), (int)(balls.size() - leaving.size()));
+}
+
 TEST_F(WorldTest, NormalsGivenToBothOwnersAreExactNegations) {
 	Physics world;
 	IRef<IAPI> a_ref = iref_from_new<IAPI>(memnew(Listener));
