@@ -1,4 +1,4 @@
-// Many frames made, walked, collected and deleted from a script, at N and 4N, as a game's long menus and lists do; a tab box filled raising each page; a skin of many entries searched by name.
+// Many frames made, walked, collected and deleted from a script, at N and 4N, as a game's long menus and lists do; a tab box filled raising each page, and its pages raised in turn; a skin of many entries searched by name.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -56,6 +56,17 @@ function fill_tab_box_raising(n)
 	local t = GUI.TabBox()
 	for i = 1, n do t:add_frame("t", GUI.Label("x"), true) end
 	held = t
+end
+function fill_tab_box(n)
+	local t = GUI.TabBox()
+	for i = 1, n do t:add_frame("t", GUI.Label("x")) end
+	held = t
+end
+function raise_every_page(n, rounds)
+	local t = held
+	for r = 1, rounds do
+	for i = 0, n - 1 do t:raise(i) end
+	end
 end
 function make_named_skin(n)
 	local s = GUI.Skin(n, n, n, n, n)
@@ -192,6 +203,16 @@ void BM_FillTabBoxRaising(benchmark::State &state) {
 }
 BENCHMARK(BM_FillTabBoxRaising)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
+// Every page of a tab box of N pages raised in turn, (N, rounds) times.
+void BM_RaiseEveryTabBoxPage(benchmark::State &state) {
+	call("fill_tab_box", (int)state.range(0));
+	for (auto _ : state) {
+		call("raise_every_page", (int)state.range(0), (int)state.range(1));
+	}
+	call("drop_held");
+}
+BENCHMARK(BM_RaiseEveryTabBoxPage)->Args({ 500, 250 })->Args({ 2000, 250 })->Unit(benchmark::kMillisecond);
+
 // Every entry of a skin of many named entries found by its name in another
 // letter case, in each of the five tables, (N, rounds) times.
 void BM_FindSkinEntriesByName(benchmark::State &state) {
@@ -254,6 +275,7 @@ int main(int argc, char **argv) {
 		p_checks.growth("popup menus made and deleted, 4x the menus", "BM_PopUpMenusMadeAndDeleted/8000", "BM_PopUpMenusMadeAndDeleted/32000", 4, 1.25);
 		p_checks.growth("a theme of many definitions opened, 4x the definitions", "BM_OpenThemeOfManyDefinitions/20000", "BM_OpenThemeOfManyDefinitions/80000", 4, 1.25);
 		p_checks.growth("a tab box filled raising each page, 4x the pages", "BM_FillTabBoxRaising/20000", "BM_FillTabBoxRaising/80000", 4, 1.25);
+		p_checks.growth("every page of a tab box raised, 4x the pages", "BM_RaiseEveryTabBoxPage/500/250", "BM_RaiseEveryTabBoxPage/2000/250", 4, 1.25);
 		p_checks.growth("a skin's entries found by name, 4x the entries", "BM_FindSkinEntriesByName/5000/5", "BM_FindSkinEntriesByName/20000/5", 4, 1.25);
 		p_checks.growth("windows made and deleted, 4x the windows", "BM_WindowsMadeAndDeleted/4000", "BM_WindowsMadeAndDeleted/16000", 4, 1.25);
 	});
