@@ -9,6 +9,8 @@
 #include "os/memory.h"
 #include "types/scoped_value.h"
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace GUI {
@@ -32,6 +34,13 @@ public:
 	bool has_gone = false;
 	Container *next_with_gone = nullptr;
 	Container *prev_with_gone = nullptr;
+	// Every element from the tail: places[k] has index k and place
+	// first_place + k. Links at either end and frees at either end keep it;
+	// another free drops it. Made only when first asked, so that the many
+	// containers never indexed by position pay nothing for it.
+	std::unique_ptr<std::deque<Container::Element *> > places;
+	long long first_place = 0;
+	unsigned long long version = 0;
 };
 
 // The containers whose lists hold elements that went, newest first.
@@ -147,6 +156,16 @@ Container::Element *Container::link_frame(Frame *p_frame, bool p_append, bool p_
 	e->frame = p_frame;
 	e->next = nullptr;
 	e->prev = nullptr;
+	cp->version++;
+	if (cp->places) {
+		if (p_append && cp->head) {
+			e->place = --cp->first_place;
+			cp->places->push_front(e);
+		} else {
+			e->place = cp->first_place + (long long)cp->places->size();
+			cp->places->push_back(e);
+		}
+	}
 	if (!cp->head) {
 		cp->head = cp->tail = e;
 	} else if (p_append) {
@@ -223,6 +242,18 @@ bool Container::free_one_gone() {
 
 void Container::free_element(Element *p_element) {
 	drop_frame_index(p_element);
+	cp->version++;
+	if (cp->places) {
+		std::deque<Element *> &places = *cp->places;
+		if (!places.empty() && places.front() == p_element) {
+			places.pop_front();
+			cp->first_place++;
+		} else if (!places.empty() && places.back() == p_element) {
+			places.pop_back();
+		} else {
+			cp->places.reset();
+		}
+	}
 	if (p_element->prev) {
 		p_element->prev->next = p_element->next;
 	} else {
@@ -342,6 +373,36 @@ Container::Element *Container::get_element_list() const {
 
 Container::Element *Container::get_element_list_end() const {
 	return cp->tail;
+}
+
+void Container::rebuild_places() {
+	cp->places.reset(new std::deque<Element *>());
+	cp->first_place = 0;
+	for (Element *e = cp->tail; e; e = e->prev) {
+		e->place = (long long)cp->places->size();
+		cp->places->push_back(e);
+	}
+}
+
+Container::Element *Container::element_at(int p_index) {
+	if (!cp->places) {
+		rebuild_places();
+	}
+	if (p_index < 0 || (size_t)p_index >= cp->places->size()) {
+		return nullptr;
+	}
+	return (*cp->places)[(size_t)p_index];
+}
+
+int Container::element_index(Element *p_element) {
+	if (!cp->places) {
+		rebuild_places();
+	}
+	return (int)(p_element->place - cp->first_place);
+}
+
+unsigned long long Container::get_list_version() const {
+	return cp->version;
 }
 
 void Container::set_stylebox_override(const StyleBox &p_box) {

@@ -17,6 +17,8 @@ public:
 		Frame *frame = nullptr;
 		Element *next = nullptr;
 		Element *prev = nullptr;
+		// Its place in the container's index of elements (see element_at).
+		long long place = 0;
 
 		// Places the frame in a slot: a frame that cannot fill an axis keeps its minimum size there, centred.
 		void set_rect(const Rect &p_slot);
@@ -55,6 +57,9 @@ private:
 	Frame *focus_walk(Frame *p_from, bool p_forward);
 	// The child's rectangle in the container's coordinates; false for a hidden child.
 	bool visible_area(const Element *p_element, const Point &p_offset, Rect &r_area) const;
+	// The index of elements counted from the tail, made anew after a removal
+	// that was not at either end.
+	void rebuild_places();
 	// p_may_be_listed: the frame may be one of this list's already, and is refused then.
 	Element *link_frame(Frame *p_frame, bool p_append, bool p_may_be_listed);
 
@@ -107,6 +112,14 @@ public:
 	struct ChildIterator next_child(const struct ChildIterator &p_from);
 	Element *get_element_list() const;
 	Element *get_element_list_end() const;
+	// The elements counted from the tail (index 0), those that went during a
+	// walk included, as a walk from the tail counts them: the element at the
+	// index (null out of range), and the index of an element of this list.
+	Element *element_at(int p_index);
+	int element_index(Element *p_element);
+	// Changes as any element is linked or freed: a walk that calls out tells by
+	// it whether the indices it holds still stand.
+	unsigned long long get_list_version() const;
 	// The only listed child whose visible flag is set, when just one is and it
 	// is known without a walk; null otherwise (none, several, or not known).
 	Frame *sole_visible_child() const;

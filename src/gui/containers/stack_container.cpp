@@ -16,7 +16,57 @@ int StackContainer::show_only(int p_index, Frame *p_frame) {
 	int found = -1;
 	int index = 0;
 	// Index 0 is the tail of the element list.
-	for (Element *e = get_element_list_end(); e; e = e->prev, index++) {
+	Element *e = get_element_list_end();
+	// Of the walk, only the match and the shown children do anything: a hide
+	// of a hidden child does nothing. While no more than one child is shown,
+	// and known, and the list is as it was, the walk goes straight to the next
+	// of those by the index of elements, so that a raise does not cost the
+	// number of children. (A show or hide may call out, and what is called may
+	// change the list or show children: the walk then goes on step by step.)
+	unsigned long long version = get_list_version();
+	while (e && get_list_version() == version) {
+		int shown_count = visible_child_count();
+		Frame *shown = shown_count == 1 ? sole_visible_child() : nullptr;
+		if (shown_count > 1 || (shown_count == 1 && !shown)) {
+			break;
+		}
+		int next = -1;
+		if (found < 0) {
+			Element *match = nullptr;
+			if (p_frame) {
+				match = Frame::exists(p_frame) ? find_element(p_frame) : nullptr;
+			} else {
+				match = element_at(p_index);
+			}
+			int at = match ? element_index(match) : -1;
+			if (at >= index) {
+				next = at;
+			}
+		}
+		if (shown) {
+			int at = element_index(find_element(shown));
+			if (at >= index && (next < 0 || at < next)) {
+				next = at;
+			}
+		}
+		if (next < 0) {
+			return found; // the rest of the walk would do nothing
+		}
+		e = element_at(next);
+		index = next;
+		if (e->frame) {
+			bool match = p_frame ? e->frame == p_frame : index == p_index;
+			if (match && found < 0) {
+				found = index;
+				e->frame->show();
+			} else {
+				e->frame->hide();
+			}
+		}
+		e = e->prev;
+		index++;
+	}
+	for (; e; e = e->prev, index++) {
 		if (!e->frame) {
 			continue;
 		}

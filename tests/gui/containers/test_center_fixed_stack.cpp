@@ -1,6 +1,8 @@
-// Centre, fixed and stack containers: slots worked out from their rules, what each measures, the stack's indices, shown child and signal (also against a model over random runs), and refused children.
+// Centre, fixed and stack containers: slots worked out from their rules, what each measures, the stack's indices, shown child and signal (also against models over random runs, one with deletes during a raise), and refused children.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "gui/containers/center_container.h"
@@ -298,6 +300,154 @@ TEST(StackContainer, ShownChildrenAndReportsFollowAWalkingModelOverRandomRuns) {
 			walked += e->frame && e->frame->is_visible() ? 1 : 0;
 		}
 		ASSERT_EQ(stack->visible_child_count(), walked) << "step " << step;
+	}
+}
+
+// A child that, once hidden while armed, deletes its victim: a delete in the
+// middle of a raise's walk, whose slot still takes an index until it ends.
+class DeletingWhenHidden : public BlockWidget {
+public:
+	using BlockWidget::BlockWidget;
+	GUI::Frame *victim = nullptr;
+	bool fired = false;
+	void check_minimum_size() override {
+		if (victim && !is_visible()) {
+			GUI::Frame *v = victim;
+			victim = nullptr;
+			fired = true;
+			memdelete(v);
+		}
+		BlockWidget::check_minimum_size();
+	}
+};
+
+// Raises by index (in and out of range) and by frame over a stack of many
+// children with adds at both ends, deletes, and children shown and hidden from
+// outside (so that several may be shown), some raises deleting a child from
+// within: which are shown and what the signal reports match a model walked
+// from index 0, in which a child deleted during the walk keeps its slot.
+TEST(StackContainer, RaisesFollowAWalkingModelWithDeletesDuringTheWalk) {
+	GUI::StackContainer *stack = memnew(GUI::StackContainer);
+	Gui g(stack);
+	RaiseLog log;
+	stack->child_raised_signal.connect(Method1<int>(&log, &RaiseLog::on_raised));
+	struct Slot {
+		GUI::Frame *frame; // null: deleted during the walk
+		bool visible;
+	};
+	std::vector<Slot> model; // index 0 first
+	std::vector<int> expected_raised;
+	DeletingWhenHidden *armed = nullptr;
+	GUI::Frame *armed_victim = nullptr;
+	auto model_show_only = [&](int p_index, GUI::Frame *p_frame) {
+		int found = -1;
+		for (size_t i = 0; i < model.size(); i++) {
+			Slot &c = model[i];
+			if (!c.frame) {
+				continue;
+			}
+			bool match = p_frame ? c.frame == p_frame : (int)i == p_index;
+			if (match && found < 0) {
+				found = (int)i;
+				c.visible = true;
+			} else if (c.visible) {
+				c.visible = false;
+				if (c.frame == armed && armed_victim) {
+					for (Slot &v : model) {
+						if (v.frame == armed_victim) {
+							v.frame = nullptr;
+						}
+					}
+					armed_victim = nullptr;
+				}
+			}
+		}
+		std::vector<Slot> kept;
+		for (const Slot &c : model) {
+			if (c.frame) {
+				kept.push_back(c);
+			}
+		}
+		model.swap(kept);
+		return found;
+	};
+	unsigned seed = 7;
+	auto next = [&seed](int p_bound) {
+		seed = seed * 1103515245u + 12345u;
+		return (int)((seed >> 8) % (unsigned)p_bound);
+	};
+	for (int step = 0; step < 6000; step++) {
+		int op = next(10);
+		int n = (int)model.size();
+		if (op <= 2 || n < 2) {
+			DeletingWhenHidden *f = memnew(DeletingWhenHidden(Point(1, 1)));
+			bool raise = next(3) == 0;
+			stack->add_frame(f, raise);
+			if (raise) {
+				model_show_only(-1, nullptr);
+				model.insert(model.begin(), Slot{ f, true });
+			} else {
+				model.push_back(Slot{ f, n == 0 });
+			}
+		} else if (op <= 5) {
+			// Now and then a shown child deletes another as the raise hides it.
+			armed = nullptr;
+			armed_victim = nullptr;
+			if (next(4) == 0) {
+				int a = next(n);
+				int v = next(n - 1);
+				v += v >= a ? 1 : 0;
+				armed = static_cast<DeletingWhenHidden *>(model[a].frame);
+				armed_victim = model[v].frame;
+				armed->victim = armed_victim;
+			}
+			int found;
+			if (op <= 4) {
+				int i = next(n + 2) - 1;
+				stack->raise(i);
+				found = model_show_only(i, nullptr);
+				if (found >= 0) {
+					expected_raised.push_back(found);
+				}
+			} else {
+				int i = next(n + 1);
+				GUI::Frame *f = i < n ? model[i].frame : nullptr;
+				stack->raise_frame(f);
+				found = model_show_only(-1, f);
+				expected_raised.push_back(f ? found : -1);
+			}
+			if (armed) {
+				armed->victim = nullptr;
+				bool fired = armed->fired;
+				armed->fired = false;
+				ASSERT_EQ(fired, armed_victim == nullptr) << "step " << step;
+				if (!fired) {
+					armed_victim = nullptr;
+				}
+			}
+			armed = nullptr;
+		} else if (op <= 7) {
+			int i = next(n);
+			bool visible = op == 6;
+			if (visible) {
+				model[i].frame->show();
+			} else {
+				model[i].frame->hide();
+			}
+			model[i].visible = visible;
+		} else {
+			int i = next(n);
+			memdelete(model[i].frame);
+			model.erase(model.begin() + i);
+		}
+		std::string want, got;
+		for (const Slot &c : model) {
+			want += c.visible ? '1' : '0';
+			got += c.frame->is_visible() ? '1' : '0';
+		}
+		ASSERT_EQ(got, want) << "step " << step;
+		ASSERT_EQ(log.raised, expected_raised) << "step " << step;
+		ASSERT_EQ(stack->visible_child_count(), (int)std::count(want.begin(), want.end(), '1')) << "step " << step;
 	}
 }
 
