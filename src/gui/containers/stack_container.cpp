@@ -15,6 +15,19 @@ int StackContainer::show_only(int p_index, Frame *p_frame) {
 	HandlerScope scope; // a walk of the children (see Container::unlink_element)
 	int found = -1;
 	int index = 0;
+	// The walk's step: the first match is shown, every other child hidden.
+	auto visit = [&](Element *p_element, int p_at) {
+		if (!p_element->frame) {
+			return;
+		}
+		bool match = p_frame ? p_element->frame == p_frame : p_at == p_index;
+		if (match && found < 0) {
+			found = p_at;
+			p_element->frame->show();
+		} else {
+			p_element->frame->hide();
+		}
+	};
 	// Index 0 is the tail of the element list.
 	Element *e = get_element_list_end();
 	// Of the walk, only the match and the shown children do anything: a hide
@@ -54,29 +67,12 @@ int StackContainer::show_only(int p_index, Frame *p_frame) {
 		}
 		e = element_at(next);
 		index = next;
-		if (e->frame) {
-			bool match = p_frame ? e->frame == p_frame : index == p_index;
-			if (match && found < 0) {
-				found = index;
-				e->frame->show();
-			} else {
-				e->frame->hide();
-			}
-		}
+		visit(e, index);
 		e = e->prev;
 		index++;
 	}
 	for (; e; e = e->prev, index++) {
-		if (!e->frame) {
-			continue;
-		}
-		bool match = p_frame ? e->frame == p_frame : index == p_index;
-		if (match && found < 0) {
-			found = index;
-			e->frame->show();
-		} else {
-			e->frame->hide();
-		}
+		visit(e, index);
 	}
 	return found;
 }
