@@ -177,7 +177,7 @@ Container::Element *Container::link_frame(Frame *p_frame, bool p_append, bool p_
 		cp->head->prev = e;
 		cp->head = e;
 	}
-	p_frame->set_listing(this, e);
+	p_frame->add_listing(this, e);
 	p_frame->set_parent(this);
 	if (get_window()) {
 		p_frame->set_window(get_window());
@@ -220,9 +220,7 @@ void Container::drop_frame_index(Element *p_element) {
 	if (!p_element->frame) {
 		return;
 	}
-	if (p_element->frame->listing(this) == (void *)p_element) {
-		p_element->frame->set_listing(nullptr, nullptr);
-	}
+	p_element->frame->drop_listing(this, p_element);
 }
 
 bool Container::free_one_gone() {

@@ -34,7 +34,7 @@ public:
 private:
 	ContainerPrivate *cp;
 	// Listed children whose own flag is visible, and the last frame that became
-	// one (see Frame::set_listing, show and hide): with one such child, it is
+	// one (see Frame::add_listing, show and hide): with one such child, it is
 	// found without a walk when it is the last.
 	int visible_listed = 0;
 	Frame *last_visible_listed = nullptr;

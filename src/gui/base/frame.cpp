@@ -8,6 +8,8 @@
 #include "os/memory.h"
 #include "types/no_raise_scope.h"
 
+#include <vector>
+
 namespace GUI {
 
 // The links a frame keeps that name something another object owns: each
@@ -63,9 +65,16 @@ public:
 	// This frame's place in the list of each object it names.
 	FramePrivate *named_prev[LINK_KINDS] = {};
 	FramePrivate *named_next[LINK_KINDS] = {};
-	// The container whose list last took the frame, and the frame's element there.
+	// The container whose list took the frame, and the frame's element there.
 	Container *listed_in = nullptr;
 	void *element = nullptr;
+	// The further lists that hold it (null: none, as for nearly every frame):
+	// a script that clears the parent of a listed frame may add it elsewhere.
+	struct Listing {
+		Container *container;
+		void *element;
+	};
+	std::vector<Listing> *more_listings = nullptr;
 	// From the start of the frame's destruction (see Frame::destroy).
 	bool dying = false;
 	// Withdrawn by a script's delete, waiting in the queue to be freed.
@@ -163,6 +172,7 @@ public:
 		for (int i = 0; i < LINK_KINDS; i++) {
 			leave_list(i);
 		}
+		delete more_listings;
 		for (int i = 0; i < OVERRIDE_LISTS; i++) {
 			_StyleOverride *o = overrides[i];
 			while (o) {
@@ -407,9 +417,16 @@ Frame::~Frame() {
 	if (fp->window) {
 		fp->window->frame_deleted_notify(this);
 	}
+	// Lists other than the parent's that hold it (a script cleared its parent
+	// and added it elsewhere) let it go too: none keeps naming a freed frame.
+	while (Container *c = listed_elsewhere()) {
+		void *element = listing(c);
+		c->remove_frame(this);
+		drop_listing(c, element); // (gone already, unless the element was changed by hand)
+	}
 	live_frames().erase(this);
 	// (Still listed only where a script moved its parent: out of the count.)
-	set_listing(nullptr, nullptr);
+	drop_listings();
 	memdelete(fp);
 	fp = nullptr;
 	if (freed_hook) {
@@ -709,25 +726,106 @@ Point Frame::get_assigned_size() {
 }
 
 bool Frame::is_listed_in_parent() const {
-	return fp->parent && fp->listed_in == fp->parent && fp->element;
+	return fp->parent && listing(fp->parent);
 }
 
 void *Frame::listing(const Container *p_container) const {
-	return fp->listed_in == p_container ? fp->element : nullptr;
+	if (!p_container) {
+		return nullptr;
+	}
+	if (fp->listed_in == p_container) {
+		return fp->element;
+	}
+	if (fp->more_listings) {
+		for (const FramePrivate::Listing &l : *fp->more_listings) {
+			if (l.container == p_container) {
+				return l.element;
+			}
+		}
+	}
+	return nullptr;
 }
 
-void Frame::set_listing(Container *p_container, void *p_element) {
-	if (fp->visible && fp->listed_in != p_container) {
-		note_visible_listing(false);
-		fp->listed_in = p_container;
-		note_visible_listing(true);
+Container *Frame::listed_elsewhere() const {
+	if (fp->listed_in && fp->listed_in != fp->parent) {
+		return fp->listed_in;
 	}
-	fp->listed_in = p_container;
-	fp->element = p_element;
+	if (fp->more_listings) {
+		for (const FramePrivate::Listing &l : *fp->more_listings) {
+			if (l.container != fp->parent) {
+				return l.container;
+			}
+		}
+	}
+	return nullptr;
+}
+
+void Frame::add_listing(Container *p_container, void *p_element) {
+	if (!fp->listed_in) {
+		fp->listed_in = p_container;
+		fp->element = p_element;
+	} else {
+		if (!fp->more_listings) {
+			fp->more_listings = new std::vector<FramePrivate::Listing>();
+		}
+		fp->more_listings->push_back(FramePrivate::Listing{ p_container, p_element });
+	}
+	if (fp->visible) {
+		count_visible_in(p_container, true);
+	}
+}
+
+void Frame::drop_listing(Container *p_container, void *p_element) {
+	std::vector<FramePrivate::Listing> *more = fp->more_listings;
+	if (fp->listed_in == p_container && fp->element == p_element) {
+		if (more && !more->empty()) {
+			fp->listed_in = more->back().container;
+			fp->element = more->back().element;
+			more->pop_back();
+		} else {
+			fp->listed_in = nullptr;
+			fp->element = nullptr;
+		}
+	} else {
+		bool found = false;
+		for (size_t i = 0; more && i < more->size(); i++) {
+			if ((*more)[i].container == p_container && (*more)[i].element == p_element) {
+				(*more)[i] = more->back();
+				more->pop_back();
+				found = true;
+				break;
+			}
+		}
+		if (!found) {
+			return;
+		}
+	}
+	if (more && more->empty()) {
+		delete more;
+		fp->more_listings = nullptr;
+	}
+	if (fp->visible) {
+		count_visible_in(p_container, false);
+	}
+}
+
+void Frame::drop_listings() {
+	while (fp->listed_in) {
+		drop_listing(fp->listed_in, fp->element);
+	}
 }
 
 void Frame::note_visible_listing(bool p_counted) {
-	Container *c = fp->listed_in;
+	count_visible_in(fp->listed_in, p_counted);
+	if (fp->more_listings) {
+		for (const FramePrivate::Listing &l : *fp->more_listings) {
+			count_visible_in(l.container, p_counted);
+		}
+	}
+}
+
+void Frame::count_visible_in(Container *p_container, bool p_counted) {
+	Container *c = p_container;
 	if (!c) {
 		return;
 	}

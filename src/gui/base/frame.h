@@ -181,10 +181,17 @@ private:
 	// The element of this frame in p_container's list, kept by the container
 	// as it links and unlinks the frame; null when it holds none there.
 	// (An element is a Container::Element, which this header cannot name.)
+	// A frame is in one list, or in several once a script cleared the parent
+	// of a listed frame and another container took it.
 	void *listing(const Container *p_container) const;
-	void set_listing(Container *p_container, void *p_element);
-	// Counts the frame in (or out of) its listing container's visible children.
+	void add_listing(Container *p_container, void *p_element);
+	void drop_listing(Container *p_container, void *p_element);
+	void drop_listings();
+	// A container other than the parent whose list holds the frame, or null.
+	Container *listed_elsewhere() const;
+	// Counts the frame in (or out of) the visible children of every list holding it.
 	void note_visible_listing(bool p_counted);
+	void count_visible_in(Container *p_container, bool p_counted);
 	friend class Container;
 	// As get_parent()->is_child(this), without asking whether this frame exists.
 	bool is_listed_in_parent() const;
