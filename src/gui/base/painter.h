@@ -2,6 +2,8 @@
 #ifndef GUI_PAINTER_H
 #define GUI_PAINTER_H
 
+#include <stdint.h>
+
 #include "gui/base/gui_types.h"
 #include "gui/base/style_box.h"
 #include "types/string/rstring.h"
@@ -84,6 +86,9 @@ public:
 	virtual void erase_font_and_bitmaps(int p_font);
 	// Adds or replaces one glyph.
 	virtual void font_add_char(int p_font, unsigned int p_code, int p_bitmap, const Rect &p_src, unsigned int p_v_offset = 0);
+	// Moves on whenever this painter makes or erases a font or adds a glyph:
+	// a width of a text measured before it moved may no longer hold.
+	uint64_t get_font_revision() const;
 
 	// Display services.
 	virtual void update_screen() = 0;

@@ -62,6 +62,7 @@ int Painter::create_font(int p_height, int p_ascent) {
 			p->fonts[i].valid = true;
 			p->fonts[i].height = p_height;
 			p->fonts[i].ascent = p_ascent;
+			p->font_revision++;
 			return i;
 		}
 	}
@@ -76,6 +77,7 @@ void Painter::erase_font(int p_font) {
 	p->fonts[p_font].height = 0;
 	p->fonts[p_font].ascent = 0;
 	p->fonts[p_font].valid = false;
+	p->font_revision++;
 }
 
 void Painter::erase_font_and_bitmaps(int p_font) {
@@ -116,6 +118,11 @@ void Painter::font_add_char(int p_font, unsigned int p_code, int p_bitmap, const
 	g->bitmap = p_bitmap;
 	g->src = p_src;
 	g->v_offset = p_v_offset;
+	p->font_revision++;
+}
+
+uint64_t Painter::get_font_revision() const {
+	return p->font_revision;
 }
 
 int Painter::get_font_height(int p_font) {

@@ -31,6 +31,8 @@ public:
 	int clip_depth;
 	Rect local_stack[Painter::RECT_STACK_MAX];
 	int local_depth;
+	// Moved on by every change of a font's metrics or glyphs (see get_font_revision).
+	uint64_t font_revision = 0;
 
 	PainterPrivate();
 	~PainterPrivate();

@@ -14,6 +14,7 @@ TabBar::TabBar() :
 		selected_tab(0),
 		measured_painter(nullptr),
 		measured_font(-1),
+		measured_revision(0),
 		visible_title_width(0),
 		visible_count(0),
 		measured(false) {
@@ -64,9 +65,11 @@ int TabBar::walk_visible(Painter *p_painter, int p_start, F p_visit) {
 void TabBar::add_tab(const String &p_text, bool p_front) {
 	Tab tab;
 	tab.text = p_text;
-	if (measured) {
+	if (measures_hold()) {
 		visible_title_width += measured_painter->get_font_string_width(measured_font, p_text);
 		visible_count++;
+	} else {
+		measured = false;
 	}
 	if (p_front) {
 		tabs.push_front(tab);
@@ -114,7 +117,9 @@ void TabBar::set_tab_visible(int p_tab, bool p_visible) {
 		TAB_REPORT("INVALID TAB");
 		return;
 	}
-	if (measured && t->visible != p_visible) {
+	if (!measures_hold()) {
+		measured = false;
+	} else if (t->visible != p_visible) {
 		long long w = measured_painter->get_font_string_width(measured_font, t->text);
 		visible_title_width += p_visible ? w : -w;
 		visible_count += p_visible ? 1 : -1;
@@ -164,8 +169,12 @@ Point TabBar::get_minimum_size_internal() {
 	return m;
 }
 
+bool TabBar::measures_hold() const {
+	return measured && measured_painter->get_font_revision() == measured_revision;
+}
+
 void TabBar::measure_titles(Painter *p_painter, int p_font) {
-	if (measured && measured_painter == p_painter && measured_font == p_font) {
+	if (measures_hold() && measured_painter == p_painter && measured_font == p_font) {
 		return;
 	}
 	visible_title_width = 0;
@@ -178,6 +187,7 @@ void TabBar::measure_titles(Painter *p_painter, int p_font) {
 	}
 	measured_painter = p_painter;
 	measured_font = p_font;
+	measured_revision = p_painter->get_font_revision();
 	measured = true;
 }
 

@@ -21,14 +21,18 @@ class TabBar : public Widget {
 	// The titles' widths of the visible tabs, summed for the painter and font
 	// they were measured with, so that the bar's minimum size (asked at every
 	// add) needs no walk of the tabs. Measured again for another painter or
-	// font, after a skin change or in another window.
+	// font, once that painter's fonts changed, after a skin change or in
+	// another window.
 	Painter *measured_painter;
 	int measured_font;
+	uint64_t measured_revision;
 	long long visible_title_width;
 	int visible_count;
 	bool measured;
 
 	void measure_titles(Painter *p_painter, int p_font);
+	// Whether the sum still holds for the painter it was measured with.
+	bool measures_hold() const;
 
 	// The tab at the index, or null.
 	Tab *tab_at(int p_index) const;

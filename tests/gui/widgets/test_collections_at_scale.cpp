@@ -583,6 +583,64 @@ TEST(TabBarAtScale, TheMinimumSizeIsTheSumOfTheVisibleTabsAtEveryStep) {
 	memdelete(bar);
 }
 
+// The painter's glyphs replaced, added and its font made anew between the
+// adds: each minimum size is what the tabs measure with the glyphs of then.
+TEST(TabBarAtScale, TheMinimumSizeFollowsThePainterFontsChangedUnderIt) {
+	struct Change {
+		const char *what;
+		void (*apply)(Gui &p_g, std::mt19937 &p_rng);
+	} changes[] = {
+		{ "a glyph replaced", [](Gui &p_g, std::mt19937 &p_rng) {
+			 int atlas = p_g.painter.create_bitmap(GUI::Point(20, 4), GUI::MODE_ALPHA_MASK);
+			 unsigned int c = 'a' + p_rng() % 26;
+			 p_g.painter.font_add_char(p_g.font, c, atlas, GUI::Rect(GUI::Point(), GUI::Point(1 + (int)(p_rng() % 19), 4)));
+		 } },
+		{ "a glyph the font lacked", [](Gui &p_g, std::mt19937 &p_rng) {
+			 int atlas = p_g.painter.create_bitmap(GUI::Point(20, 4), GUI::MODE_ALPHA_MASK);
+			 p_g.painter.font_add_char(p_g.font, 0x100 + p_rng() % 4, atlas, GUI::Rect(GUI::Point(), GUI::Point(7, 4)));
+		 } },
+		{ "the font erased and made again", [](Gui &p_g, std::mt19937 &) {
+			 p_g.painter.erase_font(p_g.font);
+			 // The lowest free id: the same one, with the glyphs made anew.
+			 ASSERT_EQ(make_block_font(p_g.painter), p_g.font);
+		 } },
+	};
+	for (const Change &change : changes) {
+		SCOPED_TRACE(change.what);
+		Gui g(400, 80);
+		GUI::TabBar *bar = memnew(GUI::TabBar);
+		g.root->add(bar);
+		std::vector<String> tabs;
+		std::mt19937 rng(96);
+		for (int step = 0; step < 300; step++) {
+			if (rng() % 4 == 0) {
+				change.apply(g, rng);
+			}
+			String title;
+			for (int n = 1 + (int)(rng() % 5); n > 0; n--) {
+				title += (String::CharType)('a' + rng() % 26);
+			}
+			if (rng() % 3 == 0) {
+				title += (String::CharType)(0x100 + rng() % 4);
+			}
+			bar->add_tab(title);
+			tabs.push_back(title);
+			// As the walk adds them up: each tab's box and title, the first
+			// (selected) one raised, and a separator between neighbours.
+			GUI::Painter &p = g.painter;
+			int x = p.get_stylebox_min_size(bar->stylebox(GUI::SB_TABBAR_LEFT), false).x +
+					p.get_stylebox_min_size(bar->stylebox(GUI::SB_TABBAR_RIGHT), false).x;
+			for (int i = 0; i < (int)tabs.size(); i++) {
+				x += i ? bar->constant(GUI::C_TABBAR_TAB_SEPARATOR) : 0;
+				x += p.get_stylebox_min_size(bar->stylebox(i == bar->get_selected_tab() ? GUI::SB_TABBAR_RAISED : GUI::SB_TABBAR_TAB), false).x;
+				x += p.get_font_string_width(g.font, tabs[(size_t)i]);
+			}
+			ASSERT_EQ(bar->get_minimum_size().x, x) << "step " << step;
+		}
+		memdelete(bar);
+	}
+}
+
 // ---- line editors ----
 
 // Undo brings back the text before the last change that kept an undo text;
