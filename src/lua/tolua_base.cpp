@@ -335,7 +335,16 @@ void ToluaBase::note_engine_holders(lua_State *L, int p_last) {
 
 // Binding and dispatch ------------------------------------------------------
 
+void (*ToluaBase::instance_bound_hook)(IObj *p_object) = nullptr;
+
 void ToluaBase::tolua__set_instance(lua_State *L, int p_index, IObj *p_object) {
+	bind_instance(L, p_index, p_object);
+	if (instance_bound_hook && p_object) {
+		instance_bound_hook(p_object);
+	}
+}
+
+void ToluaBase::bind_instance(lua_State *L, int p_index, IObj *p_object) {
 	p_index = absolute_index(L, p_index);
 	if (lua_state) {
 		unbind(LuaRunningThread::of(lua_state));

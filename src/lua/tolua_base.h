@@ -54,6 +54,7 @@ class ToluaBase {
 	void unbind(lua_State *L, int p_userdata = 0);
 	void set_own_hold(lua_State *L, int p_userdata, Hold p_hold);
 	static ToluaBase *owner_of(lua_State *L, int p_userdata);
+	void bind_instance(lua_State *L, int p_index, IObj *p_object);
 	static int own_collected(lua_State *L);
 	static int sweep(lua_State *L);
 
@@ -62,6 +63,9 @@ public:
 	// replaces the first). The state kept is the main thread of L's state.
 	// p_object is the hook object as a counted object, null for other classes.
 	void tolua__set_instance(lua_State *L, int p_index, IObj *p_object = nullptr);
+	// Called with the counted object once it is bound to another instance,
+	// whose overrides may answer differently; null: nothing is told.
+	static void (*instance_bound_hook)(IObj *p_object);
 	bool tolua_is_bound() const { return lua_state != nullptr; }
 	// The thread a hook's Lua calls go to: the one of the bound state that
 	// runs now (a coroutine's, while a script's resume runs it), so that an

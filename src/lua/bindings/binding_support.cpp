@@ -9,6 +9,8 @@
 #include "lua/lua_manager.h"
 #include "lua/lua_signal_handler.h"
 #include "lua/script_api.h"
+#include "lua/tolua_base.h"
+#include "scene/nodes/node.h"
 #include "types/iapi/iapi.h"
 #include "types/list.h"
 
@@ -351,6 +353,28 @@ int unary_minus_event(lua_State *L) {
 	return 0;
 }
 
+// Whether the node is a script's object with a get_name of the script's own.
+bool node_answers_own_name(const Node *p_node) {
+	const ToluaBase *script = dynamic_cast<const ToluaBase *>(p_node);
+	if (!script || !script->tolua_is_bound()) {
+		return false;
+	}
+	ToluaBase::HookScope in_use(script);
+	int top = 0;
+	if (!script->push_method("get_name", &top)) {
+		return false;
+	}
+	script->end_method(top);
+	return true;
+}
+
+// A node bound to another instance may answer another name: its parent asks again.
+void renew_node_name(IObj *p_object) {
+	if (Node *node = dynamic_cast<Node *>(p_object)) {
+		node->renew_name_listing();
+	}
+}
+
 } // namespace
 
 void tolua_kestrin_set_unary_minus(lua_State *L, const char *p_type) {
@@ -365,6 +389,8 @@ void tolua_kestrin_register_tail(lua_State *L) {
 	tolua_kestrin_open_tail(L);
 	tolua_kestrin_gui_open(L);
 	tolua_kestrin_physics_open(L);
+	Node::answers_own_name_hook = &node_answers_own_name;
+	ToluaBase::instance_bound_hook = &renew_node_name;
 	tolua_kestrin_persistence_open(L);
 	// Last: every collector is in place now.
 	tolua_kestrin_guard_events(L);

@@ -115,12 +115,26 @@ void Node::set_name(String p_name) {
 	}
 }
 
+bool (*Node::answers_own_name_hook)(const Node *p_node) = nullptr;
+
+void Node::renew_name_listing() {
+	Node *p = parent_ptr();
+	if (!p || name_listing == NAME_UNLISTED) {
+		return;
+	}
+	p->unlist_child_name(this);
+	p->list_child_name(this);
+}
+
 void Node::list_child_name(Node *p_child) {
 	if (!child_index) {
 		child_index = memnew(ChildIndex);
 	}
-	// A child whose get_name() is not its stored name answers for itself.
-	if (p_child->get_name() == p_child->name) {
+	// A child whose get_name() is not its stored name answers for itself, and
+	// so does one whose get_name() is a script's: what it answers may change
+	// without a set_name.
+	bool own = answers_own_name_hook && answers_own_name_hook(p_child);
+	if (!own && p_child->get_name() == p_child->name) {
 		child_index->names.add(p_child->name, p_child);
 		p_child->name_listing = NAME_INDEXED;
 	} else {

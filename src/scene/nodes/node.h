@@ -143,6 +143,13 @@ public:
 	virtual bool add_child(IRef<Node> p_child);
 	virtual void remove_child(IRef<Node> p_child);
 	virtual String get_name() const;
+	// Set by the script bridge: whether the node is a script's object whose
+	// get_name() is the script's own (it may answer differently at any time,
+	// so its parent asks it at each lookup); null while there is no bridge.
+	static bool (*answers_own_name_hook)(const Node *p_node);
+	// What get_name() answers may have changed other than by set_name (a
+	// script bound the node to another instance): its parent asks it again.
+	void renew_name_listing();
 
 	// Detaches a direct child and returns it; null when it is not a child.
 	IRef<Node> take_child(IRef<Node> p_child);

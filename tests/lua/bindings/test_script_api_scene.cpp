@@ -51,6 +51,17 @@ TEST_F(ScriptScene, AScriptNodeAnswersItsOwnName) {
 	EXPECT_EQ(eval("a:Node__get_name() .. ' ' .. Node:get_node_path(a, root, false)"), "stored /scripted");
 }
 
+// Over long seeded runs of adds, takes, renames, new titles and new
+// instances, each name a script node answers finds the child a walk of the
+// children in order finds, whether its answer came before or after it joined.
+TEST_F(ScriptScene, NamesScriptsAnswerAreFoundAsTheWalkFindsThem) {
+	lua(lua_fixture("lua/bindings/script_api_scene/names_scripts_answer_follow_the_walk.lua"));
+	for (const char *seed : { "1", "96" }) {
+		EXPECT_EQ(eval(std::string("names_follow_the_walk(") + seed + ", 1000)"), "ok") << "seed " << seed;
+	}
+	lua("names_follow_the_walk = nil Titled = nil");
+}
+
 TEST_F(ScriptScene, AScriptNodeOverridesAddingAndRemoving) {
 	lua(lua_fixture("lua/bindings/script_api_scene/a_script_node_overrides_adding_and_removing.lua"));
 	EXPECT_EQ(eval("c.added .. ' ' .. c.removed .. ' ' .. root:get_child_count() .. ' ' .. root:get_child_by_index(0):get_name()"),
