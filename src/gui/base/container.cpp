@@ -140,11 +140,10 @@ Container::Element *Container::link_frame(Frame *p_frame, bool p_append, bool p_
 		CONTAINER_REPORT("Trying to add frame twice");
 		return nullptr;
 	}
-	// A container cannot hold itself or one of its parents. A frame that no
-	// frame names as its parent is a parent of none, so the walk up this
-	// container's parents is left for the frames that are one.
-	bool may_hold_this = p_frame == this || p_frame->is_named_as_parent();
-	if (may_hold_this && p_frame->is_far_parent_of(this)) {
+	// A container cannot hold itself or one of its parents. (The walk up asks
+	// each frame its parent, which a script's frame may answer itself: it
+	// costs the depth, whatever the number of children.)
+	if (p_frame->is_far_parent_of(this)) {
 		CONTAINER_REPORT("Trying to add a parent as a child");
 		return nullptr;
 	}

@@ -840,10 +840,6 @@ void Frame::count_visible_in(Container *p_container, bool p_counted) {
 	}
 }
 
-bool Frame::is_named_as_parent() const {
-	return naming(LINK_PARENT).has(this);
-}
-
 bool Frame::is_far_parent_of(Frame *p_frame) {
 	for (Frame *f = p_frame; f; f = f->get_parent()) {
 		if (f == this) {

@@ -109,8 +109,6 @@ public:
 	Point get_assigned_size();
 	// True when this frame is p_frame or one of its parents.
 	bool is_far_parent_of(Frame *p_frame);
-	// True when some frame names this one as its parent.
-	bool is_named_as_parent() const;
 
 	// Called at the start of every frame's destruction, when set: the script
 	// bridge uses it so that no script value keeps naming a destroyed frame.

@@ -93,7 +93,7 @@ void StackContainer::hide_all() {
 
 void StackContainer::add_frame(Frame *p_frame, bool p_raise) {
 	// A frame the container would refuse is left untouched (the add reports it).
-	bool acceptable = p_frame && !p_frame->get_parent() && !((p_frame == this || p_frame->is_named_as_parent()) && p_frame->is_far_parent_of(this));
+	bool acceptable = p_frame && !p_frame->get_parent() && !p_frame->is_far_parent_of(this);
 	if (acceptable && get_element_list()) {
 		if (p_raise) {
 			hide_all();

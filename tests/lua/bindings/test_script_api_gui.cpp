@@ -118,6 +118,16 @@ TEST_F(ScriptGui, AScriptContainerPlacesItsChildren) {
 	EXPECT_EQ(global("calls"), "120 true");
 }
 
+// A parent a script's box answers itself counts as its parent for the
+// refusal of a child that would close a cycle, as a walk up its parents finds.
+TEST_F(ScriptGui, ABoxRefusesWhatItsScriptSaysIsAboveIt) {
+	lua(lua_fixture("lua/bindings/script_api_gui/a_box_refuses_what_its_script_says_is_above_it.lua"));
+	EXPECT_EQ(eval("adds_refused()"),
+			"told directly: refused, told through another script's box: refused, told a real child of it: refused, "
+			"told another box: taken, stack: refused true true");
+	lua("adds_refused = nil collectgarbage()");
+}
+
 TEST_F(ScriptGui, AScriptHearsAContainersSizeSignal) {
 	lua(lua_fixture("lua/bindings/script_api_gui/a_script_hears_a_containers_size_signal.lua"));
 	GUI::Container *c = (GUI::Container *)global_frame("c");
