@@ -1,4 +1,4 @@
-// Which lists hold a frame, over long random runs of adds, removals, parents set by hand, clears, deletes, shows and hides, against a model of the containers' lists walked.
+// Which lists hold a frame, over long random runs of adds, removals, parents set by hand, clears, deletes, shows and hides, against a model of the containers' lists walked; and the parents and windows frames name by hand as those go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,5 +179,98 @@ TEST(ContainerListings, EveryListAnswersForItsFramesAsItsWalkDoes) {
 		for (BlockWidget *w : frames) {
 			memdelete(w);
 		}
+	}
+}
+
+// Frames that name a container as their parent, or a window as theirs, by
+// hand (no list holds them): as each container or window goes, every frame
+// naming it names nothing, as a walk of all frames clearing that link would
+// leave them, and the others keep what they named.
+TEST(ContainerListings, FramesNamingAContainerOrWindowThatGoesNameNothing) {
+	std::mt19937 rng(960);
+	ImagePainter painter{ 100, 80 };
+	GUI::Skin skin;
+	const int C = 3, W = 3, F = 12;
+	std::vector<ColumnContainer *> boxes;
+	std::vector<GUI::Window *> windows;
+	for (int i = 0; i < C; i++) {
+		boxes.push_back(memnew(ColumnContainer));
+	}
+	for (int i = 0; i < W; i++) {
+		windows.push_back(memnew(GUI::Window(&painter, nullptr, &skin)));
+	}
+	std::vector<BlockWidget *> frames;
+	std::vector<GUI::Container *> parent(F, nullptr);
+	std::vector<GUI::Window *> window(F, nullptr);
+	for (int f = 0; f < F; f++) {
+		frames.push_back(memnew(BlockWidget));
+	}
+	for (int step = 0; step < 3000; step++) {
+		int f = (int)(rng() % F);
+		std::string what;
+		switch (rng() % 6) {
+			case 0: {
+				int c = (int)(rng() % (C + 1));
+				what = "set_parent";
+				GUI::Container *to = c == C ? nullptr : boxes[c];
+				frames[f]->set_parent(to);
+				parent[f] = to;
+				break;
+			}
+			case 1: {
+				int w = (int)(rng() % (W + 1));
+				what = "set_window";
+				GUI::Window *to = w == W ? nullptr : windows[w];
+				frames[f]->set_window(to);
+				// A frame in a window keeps it until it is taken out.
+				window[f] = to && window[f] ? window[f] : to;
+				break;
+			}
+			case 2: {
+				int c = (int)(rng() % C);
+				what = "delete a container";
+				GUI::Container *gone = boxes[c];
+				memdelete(boxes[c]);
+				boxes[c] = memnew(ColumnContainer);
+				for (GUI::Container *&p : parent) {
+					p = p == gone ? nullptr : p;
+				}
+				break;
+			}
+			case 3: {
+				int w = (int)(rng() % W);
+				what = "delete a window";
+				GUI::Window *gone = windows[w];
+				memdelete(windows[w]);
+				windows[w] = memnew(GUI::Window(&painter, nullptr, &skin));
+				for (GUI::Window *&x : window) {
+					x = x == gone ? nullptr : x;
+				}
+				break;
+			}
+			case 4:
+				what = "delete a frame";
+				memdelete(frames[f]);
+				frames[f] = memnew(BlockWidget);
+				parent[f] = nullptr;
+				window[f] = nullptr;
+				break;
+			default:
+				what = "nothing";
+				break;
+		}
+		for (int x = 0; x < F; x++) {
+			ASSERT_EQ(frames[x]->get_parent(), parent[x]) << "step " << step << " " << what << " frame " << x;
+			ASSERT_EQ(frames[x]->get_window(), window[x]) << "step " << step << " " << what << " frame " << x;
+		}
+	}
+	for (BlockWidget *w : frames) {
+		memdelete(w);
+	}
+	for (ColumnContainer *c : boxes) {
+		memdelete(c);
+	}
+	for (GUI::Window *w : windows) {
+		memdelete(w);
 	}
 }
