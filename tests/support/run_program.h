@@ -30,7 +30,10 @@ struct ProgramRun {
 
 // What a started program may use.
 struct ProgramLimits {
-	long long time_msec = 30000; // ended (SIGKILL) past this
+	// Processor time it may use, ended past it; one that waits instead of
+	// running is ended past four times as long by the clock. (A limit by the
+	// clock alone counts the load of the machine as the program's.)
+	long long time_msec = 30000;
 	unsigned long long address_space = 0; // bytes of address space (RLIMIT_AS); 0: no limit
 	bool error_output_too = false; // its error output is read with its standard output
 	std::string input_path; // a file its standard input reads; "" for this process's own
@@ -54,6 +57,11 @@ inline std::vector<std::string> lines_of(const std::string &p_text) {
 		lines.push_back(line);
 	}
 	return lines;
+}
+
+// How long by the clock a started program may take: see ProgramLimits.
+inline long long clock_limit_msec(const ProgramLimits &p_limits) {
+	return p_limits.time_msec * 4;
 }
 
 // Environment settings that keep a started program off the display and the sound device.
@@ -92,6 +100,12 @@ inline pid_t start_program(const std::string &p_file, const std::vector<std::str
 		if (p_limits.address_space > 0) {
 			struct rlimit limit = { (rlim_t)p_limits.address_space, (rlim_t)p_limits.address_space };
 			setrlimit(RLIMIT_AS, &limit);
+		}
+		if (p_limits.time_msec > 0) {
+			// SIGXCPU at the limit; SIGKILL soon after for one that catches it.
+			rlim_t seconds = (rlim_t)((p_limits.time_msec + 999) / 1000);
+			struct rlimit limit = { seconds, seconds + 2 };
+			setrlimit(RLIMIT_CPU, &limit);
 		}
 		close(fds[0]);
 		close(fds[1]);
@@ -147,6 +161,9 @@ inline void reap_program(pid_t p_pid, bool p_kill, ProgramRun *r_run) {
 	waitpid(p_pid, &status, 0);
 	r_run->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	r_run->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+	if (r_run->signal == SIGXCPU) {
+		r_run->timed_out = true;
+	}
 }
 
 // How a program started without an output pipe ended, within p_msec (killed after that).
@@ -175,7 +192,7 @@ inline ProgramRun run_program(const std::string &p_file, const std::vector<std::
 	if (pid < 0) {
 		return result;
 	}
-	bool ended = read_program_output(out, now_msec() + p_limits.time_msec, &result.out);
+	bool ended = read_program_output(out, now_msec() + clock_limit_msec(p_limits), &result.out);
 	close(out);
 	reap_program(pid, !ended, &result);
 	return result;
@@ -210,7 +227,7 @@ inline std::vector<ProgramRun> run_programs(const std::vector<ProgramJob> &p_job
 			pid_t pid = start_program(j.file, j.args, j.cwd, j.env, j.limits, &out);
 			if (pid >= 0) {
 				fcntl(out, F_SETFD, FD_CLOEXEC); // (the jobs started later do not hold it)
-				running.push_back({ next, pid, out, now_msec() + j.limits.time_msec });
+				running.push_back({ next, pid, out, now_msec() + clock_limit_msec(j.limits) });
 			}
 			next++;
 		}
@@ -264,7 +281,7 @@ public:
 	LiveProgram(const std::string &p_file, const std::vector<std::string> &p_args, const std::string &p_cwd,
 			const std::vector<std::pair<std::string, std::string> > &p_env, const ProgramLimits &p_limits) {
 		pid = start_program(p_file, p_args, p_cwd, p_env, p_limits, &out);
-		deadline = now_msec() + p_limits.time_msec;
+		deadline = now_msec() + clock_limit_msec(p_limits);
 		ended = pid < 0;
 	}
 	LiveProgram(const LiveProgram &) = delete;

@@ -123,7 +123,7 @@ ProgramRun run_measured(const std::string &p_script, const std::string &p_argume
 	if (pid < 0) {
 		return r;
 	}
-	r.timed_out = !test_support::read_program_output(out, test_support::now_msec() + limits.time_msec, &r.out);
+	r.timed_out = !test_support::read_program_output(out, test_support::now_msec() + test_support::clock_limit_msec(limits), &r.out);
 	close(out);
 	if (r.timed_out) {
 		kill(pid, SIGKILL);

@@ -1,0 +1,46 @@
+// The limits the tests put on the programs they start: a program that spins is ended by the processor time it used, one that waits by the clock.
+#include <gtest/gtest.h>
+
+#include "support/clock.h"
+#include "support/run_program.h"
+
+namespace {
+
+struct LimitCase {
+	const char *label;
+	const char *script;
+	long long limit_msec;
+	int signal; // what ended it
+};
+
+TEST(ProgramLimits, AProgramThatNeverEndsIsEndedAndToldApart) {
+	const LimitCase cases[] = {
+		{ "spins", "while :; do :; done", 1000, SIGXCPU },
+		{ "waits", "exec sleep 600", 250, SIGKILL },
+	};
+	for (const LimitCase &c : cases) {
+		test_support::ProgramLimits limits;
+		limits.time_msec = c.limit_msec;
+		long long start = test_support::now_msec();
+		test_support::ProgramRun r = test_support::run_program("/bin/sh", { "sh", "-c", c.script }, "/", {}, limits);
+		long long took = test_support::now_msec() - start;
+		EXPECT_TRUE(r.timed_out) << c.label;
+		EXPECT_EQ(r.signal, c.signal) << c.label;
+		EXPECT_EQ(r.status, -1) << c.label;
+		// (the spinning one by its processor time: on a busy machine the clock runs further)
+		EXPECT_GE(took, c.limit_msec) << c.label;
+		EXPECT_LT(took, 60000) << c.label;
+	}
+}
+
+TEST(ProgramLimits, AProgramWithinItsLimitsEndsAsItChose) {
+	test_support::ProgramLimits limits;
+	limits.time_msec = 5000;
+	test_support::ProgramRun r = test_support::run_program("/bin/sh", { "sh", "-c", "echo done; exit 3" }, "/", {}, limits);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.status, 3);
+	EXPECT_EQ(r.signal, 0);
+	EXPECT_EQ(r.out, "done\n");
+}
+
+} // namespace
