@@ -82,6 +82,10 @@ void AnimationSet::add_blend_time(String p_anim_from, String p_anim_to, float p_
 }
 
 float AnimationSet::get_blend_time(String p_anim_from, String p_anim_to) const {
+	// (most sets hold no blend time: no key is built for them)
+	if (blend_time.empty()) {
+		return 0;
+	}
 	const String keys[4] = { p_anim_from + ":" + p_anim_to, "*:" + p_anim_to, p_anim_from + ":*", "*:*" };
 	for (const String &key : keys) {
 		const float *t = blend_time.getptr(key);

@@ -2,6 +2,7 @@
 #include "scene/nodes/animation_node.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -36,7 +37,7 @@ AnimationNode::~AnimationNode() {
 	for (int c = 0; c < MAX_CHANNELS; c++) {
 		clear_items(channels[c]);
 	}
-	channel_links.clear();
+	name_records.clear();
 	for (const String *k = track_links.next(nullptr); k; k = track_links.next(k)) {
 		memdelete(track_links.get(*k));
 	}
@@ -70,23 +71,32 @@ String AnimationNode::get_last_animation_name() const {
 
 // Queues ------------------------------------------------------------------------
 
-void AnimationNode::push_item(Channel &p_channel, const QueueItem &p_item) {
-	if (p_channel.queue.push_back(p_item)) {
-		p_channel.queued_names[p_item.name]++;
+void AnimationNode::push_item(Channel &p_channel, QueueItem &p_item) {
+	if (!p_item.record) {
+		NameRecord *record = name_records.getptr(p_item.name);
+		if (!record) {
+			name_records.set(p_item.name, NameRecord());
+			record = name_records.getptr(p_item.name);
+		}
+		p_item.record = record;
+	}
+	if (p_channel.queue.push_back(p_item) && p_item.record) {
+		p_item.record->queued[&p_channel - channels]++;
 	}
 }
 
 void AnimationNode::erase_item(Channel &p_channel, List<QueueItem>::Iterator *p_item) {
-	auto it = p_channel.queued_names.find(p_item->get().name);
-	if (it != p_channel.queued_names.end() && --it->second <= 0) {
-		p_channel.queued_names.erase(it);
+	NameRecord *record = p_item->get().record;
+	if (record) {
+		record->queued[&p_channel - channels]--;
 	}
 	p_channel.queue.erase(p_item);
 }
 
 void AnimationNode::clear_items(Channel &p_channel) {
-	p_channel.queued_names.clear();
-	p_channel.queue.clear();
+	while (p_channel.queue.begin()) {
+		erase_item(p_channel, p_channel.queue.begin());
+	}
 }
 
 void AnimationNode::pop_front(Channel &p_channel) {
@@ -129,7 +139,7 @@ void AnimationNode::queue(String p_name, float p_in_time, int p_channel) {
 	}
 	float blend = previous.empty() ? 0 : animation_set->get_blend_time(previous, p_name);
 	QueueItem qi;
-	qi.chanlink = link_up_animation(p_name, anim, false);
+	qi.chanlink = link_up_record(p_name, anim, false, &qi.record);
 	ERR_FAIL_COND(!qi.chanlink);
 	qi.name = p_name;
 	qi.animation = anim;
@@ -150,7 +160,7 @@ void AnimationNode::force_animation(String p_name, int p_channel) {
 	ERR_FAIL_COND(anim.is_null());
 	clear_queue(p_channel, false);
 	QueueItem qi;
-	qi.chanlink = link_up_animation(p_name, anim, false);
+	qi.chanlink = link_up_record(p_name, anim, false, &qi.record);
 	ERR_FAIL_COND(!qi.chanlink);
 	qi.name = p_name;
 	qi.animation = anim;
@@ -183,7 +193,8 @@ void AnimationNode::clear_queue(int p_channel, bool p_keep_current) {
 bool AnimationNode::is_queued(String p_name, int p_channel) const {
 	ERR_FAIL_INDEX_V(p_channel, MAX_CHANNELS, false);
 	ERR_FAIL_COND_V(animation_set.is_null(), false);
-	return channels[p_channel].queued_names.count(p_name) != 0;
+	const NameRecord *record = name_records.getptr(p_name);
+	return record && record->queued[p_channel] != 0;
 }
 
 bool AnimationNode::is_active(int p_channel) const {
@@ -470,14 +481,25 @@ AnimationNode::TrackLink *AnimationNode::link_up_track_name(String p_name, bool 
 }
 
 std::shared_ptr<AnimationNode::ChannelLink> AnimationNode::link_up_animation(String p_name, const IRef<Animation> &p_animation, bool p_force) {
-	std::shared_ptr<ChannelLink> *cached = channel_links.getptr(p_name);
-	if (cached && *cached && !p_force) {
-		return *cached;
+	NameRecord *record;
+	return link_up_record(p_name, p_animation, p_force, &record);
+}
+
+std::shared_ptr<AnimationNode::ChannelLink> AnimationNode::link_up_record(const String &p_name, const IRef<Animation> &p_animation, bool p_force, NameRecord **r_record) {
+	NameRecord *record = name_records.getptr(p_name);
+	*r_record = record;
+	if (record && record->link && !p_force) {
+		return record->link;
 	}
-	if (!cached || !*cached) {
-		channel_links.set(p_name, std::make_shared<ChannelLink>());
-		cached = channel_links.getptr(p_name);
+	if (!record) {
+		name_records.set(p_name, NameRecord());
+		record = name_records.getptr(p_name);
+		*r_record = record;
 	}
+	if (record && !record->link) {
+		record->link = std::make_shared<ChannelLink>();
+	}
+	std::shared_ptr<ChannelLink> *cached = record ? &record->link : nullptr;
 	ERR_FAIL_COND_V(!cached, std::shared_ptr<ChannelLink>());
 	std::shared_ptr<ChannelLink> link = *cached;
 	if (p_animation.is_null()) {
@@ -588,7 +610,23 @@ void AnimationNode::_iapi_call(const String &p_method, const List<Variant> &p_pa
 		return;
 	}
 	if (p_method == "clear_link_cache") {
-		channel_links.clear();
+		// Queued items keep the links they hold; a record stays only for the
+		// counts of the names they hold.
+		std::vector<String> unqueued;
+		for (const String *k = name_records.next(nullptr); k; k = name_records.next(k)) {
+			NameRecord &record = name_records.get(*k);
+			record.link.reset();
+			bool held = false;
+			for (int c = 0; c < MAX_CHANNELS; c++) {
+				held = held || record.queued[c] != 0;
+			}
+			if (!held) {
+				unqueued.push_back(*k);
+			}
+		}
+		for (const String &name : unqueued) {
+			name_records.erase(name);
+		}
 	}
 }
 

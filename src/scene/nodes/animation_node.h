@@ -3,7 +3,6 @@
 #define ANIMATION_NODE_H
 
 #include <memory>
-#include <unordered_map>
 
 #include "animation/animation_set.h"
 #include "scene/nodes/node.h"
@@ -45,6 +44,7 @@ public:
 	struct ChannelLink {
 		Vector<TrackLink *> tracks;
 	};
+	struct NameRecord;
 	struct QueueItem {
 		// The cache's own object, so relinking also reaches queued items; it
 		// lives on while an item uses it, even after the cache let go.
@@ -53,17 +53,25 @@ public:
 		IRef<Animation> animation;
 		float start_delay = 0;
 		float blend_time = 0;
+		// The node's record that counts this item's name while it is queued.
+		NameRecord *record = nullptr;
 	};
 
 private:
-	struct NameHash {
-		size_t operator()(const String &p_name) const { return p_name.hash(); }
+public:
+	// What the node keeps of one animation name: its cached link (null once
+	// the cache let go) and how many items of each channel's queue hold the
+	// name, kept in step with every change of the queues, so that queuing
+	// and asking for a name look up one record and walk no items. A record
+	// stays, at its address, while an item holds its name.
+	struct NameRecord {
+		std::shared_ptr<ChannelLink> link;
+		int queued[MAX_CHANNELS] = {};
 	};
+
+private:
 	struct Channel {
 		List<QueueItem> queue;
-		// How many items of the queue hold each name, kept in step with every
-		// change of the queue, so that asking for a name walks no items.
-		std::unordered_map<String, int, NameHash> queued_names;
 		float pos = 0;
 		float blend_countdown = -1;
 		// Bumped by every change of the queue, so that a step notices when a
@@ -73,7 +81,7 @@ private:
 
 	IRef<AnimationSet> animation_set;
 	Table<String, TrackLink *> track_links;
-	Table<String, std::shared_ptr<ChannelLink> > channel_links;
+	Table<String, NameRecord> name_records;
 	Channel channels[MAX_CHANNELS];
 	float time_scale = 1.0f;
 	String last_animation_name;
@@ -83,10 +91,13 @@ private:
 	void deliver_value(TrackLink *p_link, const Animation::Value &p_value);
 	// Drops the first item of a channel's queue.
 	void pop_front(Channel &p_channel);
-	// The queue's own changes, each keeping the counted names in step.
-	static void push_item(Channel &p_channel, const QueueItem &p_item);
-	static void erase_item(Channel &p_channel, List<QueueItem>::Iterator *p_item);
-	static void clear_items(Channel &p_channel);
+	// The queue's own changes, each keeping the counted names in step (an
+	// item pushed holds the record of its name, or none without memory).
+	void push_item(Channel &p_channel, QueueItem &p_item);
+	void erase_item(Channel &p_channel, List<QueueItem>::Iterator *p_item);
+	void clear_items(Channel &p_channel);
+	// link_up_animation, also giving the name's record (null without memory).
+	std::shared_ptr<ChannelLink> link_up_record(const String &p_name, const IRef<Animation> &p_animation, bool p_force, NameRecord **r_record);
 	// The step of one channel; false when a handler changed the channel under it.
 	void process_channel(Channel &p_channel, float p_step);
 

@@ -156,6 +156,39 @@ TEST_F(NamesFoundWithoutWalks, AnAnimationIsQueuedWhileAnItemOfItsChannelHoldsIt
 	EXPECT_EQ(reports.reports().size(), 1u);
 }
 
+// Dropping the link cache leaves the queued items and their names queued;
+// the names queued after it and the items taken out later count as before.
+TEST_F(NamesFoundWithoutWalks, QueuedNamesOutliveTheLinkCache) {
+	IRef<AnimationSet> set = iref_from_new<AnimationSet>(memnew(AnimationSet));
+	for (const char *n : { "A", "B", "C" }) {
+		IRef<Animation> a = make_animation();
+		a->set_length(1);
+		set->add_animation(n, a);
+	}
+	IRef<AnimationNode> player = iref_from_new<AnimationNode>(memnew(AnimationNode));
+	player->set_animation_set(set);
+	player->play("A");
+	player->queue("B", 100, 0);
+	player->queue("C", 100, 1);
+	player->call("clear_link_cache", List<Variant>());
+	EXPECT_TRUE(player->is_queued("A"));
+	EXPECT_TRUE(player->is_queued("B"));
+	EXPECT_FALSE(player->is_queued("C"));
+	EXPECT_TRUE(player->is_queued("C", 1));
+	player->queue("B", 100, 0);
+	player->queue("C", 100, 0);
+	player->call("clear_link_cache", List<Variant>());
+	player->clear_queue(0, true);
+	EXPECT_TRUE(player->is_queued("A"));
+	EXPECT_FALSE(player->is_queued("B"));
+	EXPECT_FALSE(player->is_queued("C"));
+	EXPECT_TRUE(player->is_queued("C", 1));
+	player->clear_queue(1, false);
+	EXPECT_FALSE(player->is_queued("C", 1));
+	player->queue("C", 100, 1);
+	EXPECT_TRUE(player->is_queued("C", 1));
+}
+
 // The playing item that ends leaves its channel's queue, and so its name.
 TEST_F(NamesFoundWithoutWalks, AnItemThatEndsIsNoLongerQueued) {
 	IRef<AnimationSet> set = iref_from_new<AnimationSet>(memnew(AnimationSet));
