@@ -128,7 +128,8 @@ BENCHMARK(BM_DeepChain)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // On a chain N deep made beforehand: the path of its deepest node, that node
 // found by the path, and N adds and takes at the bottom of a node that
-// brings a child of its own (each add asks whether it closes a cycle).
+// brings a child of its own (each add asks whether it closes a cycle); the
+// whole as many times as the second argument, so that N takes 50 ms or more.
 void BM_DeepChainWalked(benchmark::State &state) {
 	int depth = (int)state.range(0);
 	IRef<Node> root = new_node("root");
@@ -140,19 +141,22 @@ void BM_DeepChainWalked(benchmark::State &state) {
 	}
 	IRef<Node> pair = new_node("pair");
 	pair->add_child(new_node("below"));
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		String path = Node::get_node_path(bottom, root);
-		IRef<Node> found = root->get_node(path.substr(1, path.length() - 1));
-		benchmark::DoNotOptimize(found.ptr() == bottom.ptr());
-		for (int i = 0; i < depth; i++) {
-			bottom->add_child(pair);
-			bottom->remove_child(pair);
+		for (int r = 0; r < rounds; r++) {
+			String path = Node::get_node_path(bottom, root);
+			IRef<Node> found = root->get_node(path.substr(1, path.length() - 1));
+			benchmark::DoNotOptimize(found.ptr() == bottom.ptr());
+			for (int i = 0; i < depth; i++) {
+				bottom->add_child(pair);
+				bottom->remove_child(pair);
+			}
 		}
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 	let_go_from_bottom(bottom, root);
 }
-BENCHMARK(BM_DeepChainWalked)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepChainWalked)->Args({ 5000, 18 })->Args({ 20000, 18 })->Unit(benchmark::kMillisecond);
 
 // A map given N items under its item parent, then cleared.
 void BM_MapItemsAddedAndCleared(benchmark::State &state) {
@@ -229,7 +233,7 @@ void BM_BonesFoundByName(benchmark::State &state) {
 BENCHMARK(BM_BonesFoundByName)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // A channel queued with N animations, each then asked for (is_queued), and
-// the channel emptied.
+// the channel emptied, as many times as the second argument.
 void BM_QueuedAnimationsAsked(benchmark::State &state) {
 	int count = (int)state.range(0);
 	std::vector<String> names = child_names(count);
@@ -241,20 +245,23 @@ void BM_QueuedAnimationsAsked(benchmark::State &state) {
 	}
 	IRef<AnimationNode> player = iref_from_new<AnimationNode>(memnew(AnimationNode));
 	player->set_animation_set(set);
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		for (const String &name : names) {
-			player->queue(name, 0.5f, 0);
+		for (int r = 0; r < rounds; r++) {
+			for (const String &name : names) {
+				player->queue(name, 0.5f, 0);
+			}
+			long found = 0;
+			for (const String &name : names) {
+				found += player->is_queued(name, 0);
+			}
+			player->clear_queue(0, false);
+			benchmark::DoNotOptimize(found);
 		}
-		long found = 0;
-		for (const String &name : names) {
-			found += player->is_queued(name, 0);
-		}
-		player->clear_queue(0, false);
-		benchmark::DoNotOptimize(found);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 }
-BENCHMARK(BM_QueuedAnimationsAsked)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedAnimationsAsked)->Args({ 5000, 80 })->Args({ 20000, 80 })->Unit(benchmark::kMillisecond);
 
 // A registry given N content packs, each then asked for its first slot.
 void BM_ContentPacksFound(benchmark::State &state) {
