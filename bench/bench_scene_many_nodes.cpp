@@ -156,7 +156,7 @@ void BM_DeepChainWalked(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 	let_go_from_bottom(bottom, root);
 }
-BENCHMARK(BM_DeepChainWalked)->Args({ 5000, 18 })->Args({ 20000, 18 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepChainWalked)->Args({ 5000, 20 })->Args({ 20000, 20 })->Unit(benchmark::kMillisecond);
 
 // A map given N items under its item parent, then cleared.
 void BM_MapItemsAddedAndCleared(benchmark::State &state) {
