@@ -1,6 +1,8 @@
 // AnimationSet: naming, renaming and blend-time lookup, the stored form and the reflective methods.
 #include "animation/animation_set.h"
 
+#include <atomic>
+
 namespace {
 
 typedef IAPI::PropertyInfo PI;
@@ -8,7 +10,20 @@ typedef IAPI::MethodInfo MI;
 
 } // namespace
 
-AnimationSet::AnimationSet() {}
+namespace {
+
+// (sets are made and changed on the main thread, but a stamp must never repeat)
+std::atomic<uint64_t> last_names_stamp { 0 };
+
+} // namespace
+
+void AnimationSet::renew_names_stamp() {
+	names_stamp = ++last_names_stamp;
+}
+
+AnimationSet::AnimationSet() {
+	renew_names_stamp();
+}
 
 AnimationSet::~AnimationSet() {
 	clear();
@@ -30,23 +45,30 @@ void AnimationSet::add_animation(String p_name, IRef<Animation> p_animation) {
 	}
 	ERR_FAIL_COND(p_animation.is_null());
 	animation_set.set(p_name, p_animation);
+	renew_names_stamp();
 	property_changed_signal.call("");
 }
 
 void AnimationSet::remove_animation(String p_name) {
 	ERR_FAIL_COND(!animation_set.has(p_name));
 	animation_set.erase(p_name);
+	renew_names_stamp();
 }
 
 void AnimationSet::delete_animation(String p_anim_name) {
 	ERR_FAIL_COND(!animation_set.has(p_anim_name));
 	animation_set.erase(p_anim_name);
+	renew_names_stamp();
 	property_changed_signal.call("");
 }
 
 IRef<Animation> AnimationSet::get_animation(String p_name) const {
 	const IRef<Animation> *a = animation_set.getptr(p_name);
 	return a ? *a : IRef<Animation>();
+}
+
+const IRef<Animation> *AnimationSet::find_animation(const String &p_name) const {
+	return animation_set.getptr(p_name);
 }
 
 void AnimationSet::get_animation_list(List<String> *p_list) const {
@@ -69,6 +91,7 @@ void AnimationSet::rename_animation(String p_anim_old, String p_anim_new) {
 	IRef<Animation> anim = animation_set[p_anim_old];
 	animation_set.set(p_anim_new, anim);
 	animation_set.erase(p_anim_old);
+	renew_names_stamp();
 	property_changed_signal.call("");
 }
 
@@ -105,6 +128,7 @@ void AnimationSet::clear_blend_time(String p_anim_from, String p_anim_to) {
 
 void AnimationSet::clear() {
 	animation_set.clear();
+	renew_names_stamp();
 	blend_time.clear();
 }
 

@@ -12,8 +12,12 @@ class AnimationSet : public IAPI {
 
 	Table<String, IRef<Animation> > animation_set;
 	Table<String, float> blend_time;
+	uint64_t names_stamp;
 
 	static bool is_bad_name(const String &p_name);
+	// A stamp no set has had: taken by a new set and by every change of which
+	// animation a name gives.
+	void renew_names_stamp();
 
 public:
 	static IAPIRef _iapi_default_instance_func(const String &p_type, const Table<String, Variant> &p_params);
@@ -32,6 +36,12 @@ public:
 	void delete_animation(String p_anim_name);
 	// Null, without a report, when the set has no such name.
 	IRef<Animation> get_animation(String p_name) const;
+	// The set's own handle of the name's animation, or null: it stays where it
+	// is, naming the same animation, while get_names_stamp() is unchanged.
+	const IRef<Animation> *find_animation(const String &p_name) const;
+	// Changes whenever a name comes to give another animation or none; no two
+	// sets, nor two states of one set's names, share a stamp.
+	uint64_t get_names_stamp() const { return names_stamp; }
 	// Empties the list and fills it with the names, sorted.
 	void get_animation_list(List<String> *p_list) const;
 	void rename_animation(String p_anim_old, String p_anim_new);

@@ -115,10 +115,25 @@ void AnimationNode::play(String p_name, int p_channel) {
 	}
 }
 
+IRef<Animation> AnimationNode::animation_named(const String &p_name, NameRecord *p_record) const {
+	const AnimationSet *set = animation_set.ptr();
+	uint64_t stamp = set->get_names_stamp();
+	if (p_record && p_record->set_stamp == stamp) {
+		return p_record->animation ? *p_record->animation : IRef<Animation>();
+	}
+	const IRef<Animation> *found = set->find_animation(p_name);
+	if (p_record) {
+		p_record->set_stamp = stamp;
+		p_record->animation = found;
+	}
+	return found ? *found : IRef<Animation>();
+}
+
 void AnimationNode::queue(String p_name, float p_in_time, int p_channel) {
 	ERR_FAIL_INDEX(p_channel, MAX_CHANNELS);
 	ERR_FAIL_COND(animation_set.is_null());
-	IRef<Animation> anim = animation_set->get_animation(p_name);
+	NameRecord *record = name_records.getptr(p_name);
+	IRef<Animation> anim = animation_named(p_name, record);
 	ERR_FAIL_COND(anim.is_null());
 	Channel &ch = channels[p_channel];
 	int count = ch.queue.size();
@@ -139,7 +154,13 @@ void AnimationNode::queue(String p_name, float p_in_time, int p_channel) {
 	}
 	float blend = previous.empty() ? 0 : animation_set->get_blend_time(previous, p_name);
 	QueueItem qi;
-	qi.chanlink = link_up_record(p_name, anim, false, &qi.record);
+	if (record && record->link) {
+		// (link_up_animation's answer for a name linked before, found once)
+		qi.chanlink = record->link;
+		qi.record = record;
+	} else {
+		qi.chanlink = link_up_record(p_name, anim, false, &qi.record);
+	}
 	ERR_FAIL_COND(!qi.chanlink);
 	qi.name = p_name;
 	qi.animation = anim;

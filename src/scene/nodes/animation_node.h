@@ -67,6 +67,10 @@ public:
 	struct NameRecord {
 		std::shared_ptr<ChannelLink> link;
 		int queued[MAX_CHANNELS] = {};
+		// What the set gave for the name when its names had this stamp (0:
+		// never asked): the set's own handle, or null for none.
+		uint64_t set_stamp = 0;
+		const IRef<Animation> *animation = nullptr;
 	};
 
 private:
@@ -96,6 +100,9 @@ private:
 	void push_item(Channel &p_channel, QueueItem &p_item);
 	void erase_item(Channel &p_channel, List<QueueItem>::Iterator *p_item);
 	void clear_items(Channel &p_channel);
+	// The set's animation of the name, as get_animation gives it, asked of
+	// the set only when its names changed since the record last asked.
+	IRef<Animation> animation_named(const String &p_name, NameRecord *p_record) const;
 	// link_up_animation, also giving the name's record (null without memory).
 	std::shared_ptr<ChannelLink> link_up_record(const String &p_name, const IRef<Animation> &p_animation, bool p_force, NameRecord **r_record);
 	// The step of one channel; false when a handler changed the channel under it.

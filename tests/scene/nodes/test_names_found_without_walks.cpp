@@ -189,6 +189,56 @@ TEST_F(NamesFoundWithoutWalks, QueuedNamesOutliveTheLinkCache) {
 	EXPECT_TRUE(player->is_queued("C", 1));
 }
 
+// A name queued again gives what the set holds under it now: after the
+// animation is replaced, renamed, removed or the set cleared or swapped, as
+// the first time it was asked for (a played item ends at its length).
+TEST_F(NamesFoundWithoutWalks, AQueuedNameFollowsTheChangesOfTheSet) {
+	auto animation = [](float p_length) {
+		IRef<Animation> a = make_animation();
+		a->set_length(p_length);
+		a->set_loop(false);
+		return a;
+	};
+	IRef<AnimationSet> set = iref_from_new<AnimationSet>(memnew(AnimationSet));
+	set->add_animation("A", animation(1));
+	set->add_animation("B", animation(2));
+	IRef<AnimationNode> player = iref_from_new<AnimationNode>(memnew(AnimationNode));
+	player->set_animation_set(set);
+	// The end of the name played alone, or -1 when it was refused (with one report).
+	auto played_to = [&](const char *p_name) {
+		player->clear_queue(0, false);
+		ReportCapture reports;
+		player->queue(p_name, 0.5f, 0);
+		player->process(100);
+		float at = player->get_animation_pos(0);
+		EXPECT_EQ(reports.reports().size(), at < 0 ? 1u : 0u) << p_name;
+		return at;
+	};
+	EXPECT_FLOAT_EQ(played_to("A"), 1);
+	EXPECT_FLOAT_EQ(played_to("B"), 2);
+	EXPECT_FLOAT_EQ(played_to("A"), 1);
+	set->add_animation("A", animation(3));
+	EXPECT_FLOAT_EQ(played_to("A"), 3);
+	set->rename_animation("A", "C");
+	EXPECT_FLOAT_EQ(played_to("A"), -1);
+	EXPECT_FLOAT_EQ(played_to("C"), 3);
+	set->remove_animation("C");
+	EXPECT_FLOAT_EQ(played_to("C"), -1);
+	set->add_animation("C", animation(4));
+	EXPECT_FLOAT_EQ(played_to("C"), 4);
+	EXPECT_FLOAT_EQ(played_to("B"), 2);
+	set->clear();
+	EXPECT_FLOAT_EQ(played_to("B"), -1);
+	IRef<AnimationSet> other = iref_from_new<AnimationSet>(memnew(AnimationSet));
+	other->add_animation("B", animation(6));
+	player->set_animation_set(other);
+	EXPECT_FLOAT_EQ(played_to("B"), 6);
+	player->set_animation_set(set);
+	EXPECT_FLOAT_EQ(played_to("B"), -1);
+	set->add_animation("B", animation(7));
+	EXPECT_FLOAT_EQ(played_to("B"), 7);
+}
+
 // The playing item that ends leaves its channel's queue, and so its name.
 TEST_F(NamesFoundWithoutWalks, AnItemThatEndsIsNoLongerQueued) {
 	IRef<AnimationSet> set = iref_from_new<AnimationSet>(memnew(AnimationSet));
