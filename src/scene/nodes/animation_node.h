@@ -56,9 +56,6 @@ public:
 		// The node's record that counts this item's name while it is queued.
 		NameRecord *record = nullptr;
 	};
-
-private:
-public:
 	// What the node keeps of one animation name: its cached link (null once
 	// the cache let go) and how many items of each channel's queue hold the
 	// name, kept in step with every change of the queues, so that queuing
