@@ -276,7 +276,16 @@ void ListLines::erase(int p_index) {
 	} else {
 		above->right = joined;
 	}
-	pull_up(above);
+	if (sorting) {
+		pull_up(above);
+	} else {
+		// Each line above loses this one from its counts: no other line is
+		// read (the last-sorting lines, which need them, are not kept).
+		for (ListLine *l = above; l; l = l->parent) {
+			l->size--;
+			l->selected_count -= line->selected ? 1 : 0;
+		}
+	}
 	memdelete(line);
 }
 
