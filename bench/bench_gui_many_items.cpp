@@ -211,7 +211,7 @@ void BM_ListEraseMiddle(benchmark::State &state) {
 		}
 		return p_list->get_size(); });
 }
-BENCHMARK(BM_ListEraseMiddle)->Args({ 5000, 48 })->Args({ 20000, 48 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListEraseMiddle)->Args({ 5000, 56 })->Args({ 20000, 56 })->Unit(benchmark::kMillisecond);
 
 void BM_ComboBoxFill(benchmark::State &state) {
 	ItemsGui g;
@@ -313,7 +313,7 @@ int main(int argc, char **argv) {
 			{ "list, single selection, 10000 -> 40000", "BM_ListSelectSingle/10000/25", "BM_ListSelectSingle/40000/25" },
 			{ "list, sorted fill, 5000 -> 20000", "BM_ListSorted/5000/12", "BM_ListSorted/20000/12" },
 			{ "list, find each, 10000 -> 40000", "BM_ListFind/10000/12", "BM_ListFind/40000/12" },
-			{ "list, erase from the middle, 5000 -> 20000", "BM_ListEraseMiddle/5000/48", "BM_ListEraseMiddle/20000/48" },
+			{ "list, erase from the middle, 5000 -> 20000", "BM_ListEraseMiddle/5000/56", "BM_ListEraseMiddle/20000/56" },
 			{ "combo box, fill, 10000 -> 40000", "BM_ComboBoxFill/10000/8", "BM_ComboBoxFill/40000/8" },
 			{ "tab bar, add_tab, 16000 -> 64000", "BM_TabBarAddTab/16000/5", "BM_TabBarAddTab/64000/5" },
 			{ "line edit, append, 20000 -> 80000", "BM_LineEditAppend/20000/70", "BM_LineEditAppend/80000/70" },
