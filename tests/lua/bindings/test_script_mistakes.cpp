@@ -893,6 +893,14 @@ print('read ' .. type(m:get_item_map())))",
 	{ "os exit from a predelete override run by the collector", IN_ITS_FILE, "exiting from the predelete override", 3 },
 	{ "os exit from a signal slot", IN_ITS_FILE, "exiting from the slot", 3 },
 	{ "os exit from a getter called by a save", IN_ITS_FILE, "exiting from the getter", 3 },
+	// ... also while an indexed collection is mid-way: a destruction's lists and
+	// indexes, a stack's raise by its index, an indexed signal's emission, a
+	// map's add, a parent's add.
+	{ "os exit from a deleted slot as a window and its boxes go", IN_ITS_FILE, "exiting from the deleted slot", 3 },
+	{ "os exit from a page hook as a stack raises", IN_ITS_FILE, "exiting from the page hook", 3 },
+	{ "os exit from a slot of an indexed signal", IN_ITS_FILE, "exiting from the slot of the indexed signal", 3 },
+	{ "os exit from an item scenes event as the map adds it", IN_ITS_FILE, "exiting from the item scene event", 3 },
+	{ "os exit from a childs event as its parent adds it", IN_ITS_FILE, "exiting from the child event", 3 },
 };
 
 void PrintTo(const Mistake &p_mistake, std::ostream *r_out) {

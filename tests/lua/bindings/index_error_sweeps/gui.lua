@@ -42,14 +42,17 @@ local function counter()
 end
 
 -- A script widget asking for a fixed size: showing or hiding it calls its
--- hook, which runs p_meddle (if given) as it answers.
+-- check_minimum_size, which runs p_meddle (if given) and allocates.
 local function script_page(p_meddle)
 	local p = GUI.Lua__Widget()
 	function p:get_minimum_size_internal()
+		return GUI.Point(10, 10)
+	end
+	function p:check_minimum_size()
+		self.trail = { 1 }
 		if p_meddle then
 			p_meddle()
 		end
-		return GUI.Point(10, 10)
 	end
 	p:tolua__set_instance(p)
 	return p
