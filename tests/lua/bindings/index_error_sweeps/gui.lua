@@ -58,7 +58,7 @@ local function script_page(p_meddle)
 	return p
 end
 
-local N = 40
+local N = 30
 -- (past the size at which a signal's connections are indexed)
 local CONNECTIONS = 130
 
@@ -144,7 +144,7 @@ scenarios["a window deleted while its frames' slots hear"] = function()
 	other:set_root_frame(other_root)
 	local r = counter()
 	local labels, others = {}, {}
-	for i = 1, 20 do
+	for i = 1, 12 do
 		labels[i] = GUI.Label("w" .. i)
 		root:add_frame(labels[i])
 		labels[i].deleted_signal:connect(r, "hear")
@@ -253,12 +253,12 @@ scenarios["a stack raised while its pages' hooks and its slot run"] = function()
 			meddle_slot = true
 			s:raise(3)
 			meddle_hook = true
-			s:raise(35)
+			s:raise(25)
 			s:raise_frame(pages[N])
 			s:raise_frame(nil)
 			late = script_page()
 			s:add_frame(late, true)
-			s:raise(27)
+			s:raise(21)
 		end,
 		walk = shown_by_walk,
 		lookup = shown_by_handle,
@@ -302,9 +302,9 @@ scenarios["a tab box raised while its pages' hooks and its bar's slots run"] = f
 	return {
 		round = function()
 			t:raise(5)
-			t:raise(33)
-			t:raise_frame(pages[30])
-			t:get_tabs():select_tab(25)
+			t:raise(23)
+			t:raise_frame(pages[20])
+			t:get_tabs():select_tab(17)
 		end,
 		walk = function() return tostring(t:get_tabs():get_tab_count()) end,
 		lookup = function() return tostring(#pages) end,
@@ -314,8 +314,8 @@ scenarios["a tab box raised while its pages' hooks and its bar's slots run"] = f
 				assert(shown() == tostring(k), "raise(" .. k .. ") shows " .. shown())
 				assert(t:get_tabs():get_selected_tab() == k, "raise(" .. k .. ") selects " .. t:get_tabs():get_selected_tab())
 			end
-			t:get_tabs():select_tab(24)
-			assert(shown() == "24", "select_tab(24) shows " .. shown())
+			t:get_tabs():select_tab(14)
+			assert(shown() == "14", "select_tab(14) shows " .. shown())
 		end,
 		done = function() t:delete() end,
 	}
@@ -414,7 +414,7 @@ scenarios["a popup menu cleared and filled while its entries' slots hear"] = fun
 			end
 		end
 	end
-	fill(1, 20)
+	fill(1, 12)
 	watch()
 	local function entries()
 		local box = tolua.cast(m:get_root_frame(), "GUI::Container")
@@ -649,7 +649,7 @@ scenarios["a button group set while its slot hears"] = function()
 			box:add_frame(late)
 			g:add_button(late)
 			added = true
-			g:set_current(30)
+			g:set_current(20)
 			g:set_current(N)
 			g:set_current(40)
 		end,

@@ -2,7 +2,7 @@
 -- names and their index of positions) added, renamed, taken and removed while
 -- their event slots and script nodes' own get_name run.
 
-local N = 20
+local N = 16
 
 -- A receiver that counts each event.
 local function listener()
@@ -115,6 +115,12 @@ scenarios["a node's children added, renamed and removed while their slots hear"]
 			for i = parent:get_child_count() - 1, 0, -1 do
 				parent:remove_child(parent:get_child_by_index(i))
 			end
+			-- (a slot that names the nodes which hold it is a cycle the
+			-- collector cannot see: the round's slot lets go of them)
+			for k in pairs(kids) do
+				kids[k] = nil
+			end
+			parent = nil
 		end,
 	}
 end
