@@ -18,7 +18,7 @@ namespace {
 
 const int FLOORS = 4;
 
-// A file database whose path lookups run a piece of the game's code once
+// A file database whose path lookups run some of the game's code once
 // armed, as a script database's do, before answering as its base class.
 class ReenteredDatabase : public IAPI_DB_File {
 public:
