@@ -15,6 +15,7 @@ const Case CASES[] = {
 	{ "gui.lua", "a box of labels deleted while their slots hear" },
 	{ "gui.lua", "a window deleted while its frames' slots hear" },
 	{ "gui.lua", "a stack raised while its pages' hooks and its slot run" },
+	{ "gui.lua", "a stack raised while a page's hook deletes and adds pages" },
 	{ "gui.lua", "a tab box raised while its pages' hooks and its bar's slots run" },
 	{ "gui.lua", "a list edited while its slots hear" },
 	{ "gui.lua", "a popup menu cleared and filled while its entries' slots hear" },

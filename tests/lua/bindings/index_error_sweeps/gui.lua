@@ -278,6 +278,101 @@ scenarios["a stack raised while its pages' hooks and its slot run"] = function()
 	}
 end
 
+-- A stack whose page hook, once a round, deletes a page and adds another
+-- while a raise walks the pages by the index of elements. Whatever the round
+-- left, the pages shown by a walk are those the handles say, and each raise
+-- after it shows one page alone: the one a walk finds at its index.
+scenarios["a stack raised while a page's hook deletes and adds pages"] = function()
+	local s = GUI.StackContainer()
+	local pages = {}
+	-- (filled first: a store into it allocates nothing, so no armed error
+	-- lands between an add and the note of its page)
+	local added = { false, false }
+	local meddle = false
+	local function hook_meddles()
+		if meddle then
+			meddle = false
+			pages[6]:delete()
+			added[1] = script_page()
+			s:add_frame(added[1], false)
+			pages[N - 2]:delete()
+		end
+	end
+	for i = 1, N do
+		pages[i] = script_page(hook_meddles)
+		s:add_frame(pages[i], false)
+	end
+	local r = counter()
+	s.child_raised_signal:connect(r, "hear")
+	-- The walk's children, index 0 first.
+	local function by_index()
+		local kids, found = children_of(s), {}
+		for k = #kids, 1, -1 do
+			found[#found + 1] = kids[k]
+		end
+		return found
+	end
+	local function visible_count(list)
+		local n = 0
+		for _, p in ipairs(list) do
+			if p and alive(p) and s:is_child(p) and p:is_visible() then
+				n = n + 1
+			end
+		end
+		return n
+	end
+	return {
+		round = function()
+			s:raise(2)
+			meddle = true
+			s:raise(N - 1)
+			s:raise(9)
+		end,
+		walk = function()
+			local kids = by_index()
+			local n = 0
+			for _, p in ipairs(kids) do
+				if p:is_visible() then
+					n = n + 1
+				end
+			end
+			return #kids .. " pages, " .. n .. " shown"
+		end,
+		lookup = function()
+			local n = 0
+			for i = 1, N do
+				if alive(pages[i]) and s:is_child(pages[i]) then
+					n = n + 1
+				end
+			end
+			for _, p in ipairs(added) do
+				if p and alive(p) and s:is_child(p) then
+					n = n + 1
+				end
+			end
+			return n .. " pages, " .. (visible_count(pages) + visible_count(added)) .. " shown"
+		end,
+		after = function()
+			meddle = false
+			local count = #by_index()
+			for _, k in ipairs({ 4, count - 1, 0, 7 }) do
+				s:raise(k)
+				local kids = by_index()
+				for at, p in ipairs(kids) do
+					assert(p:is_visible() == (at - 1 == k), "raise(" .. k .. ") leaves page " .. (at - 1) ..
+							(p:is_visible() and " shown" or " hidden"))
+				end
+				assert(r.last == k, "raise(" .. k .. ") told " .. tostring(r.last))
+			end
+			local kids = by_index()
+			s:raise_frame(kids[3])
+			assert(kids[3]:is_visible() and visible_count(kids) == 1, "raise_frame shows another page")
+			assert(r.last == 2, "raise_frame told " .. tostring(r.last))
+		end,
+		done = function() s:delete() end,
+	}
+end
+
 -- A tab box whose pages are script pages, raised and added to; its bar's
 -- selection and the page shown must agree after a raise.
 scenarios["a tab box raised while its pages' hooks and its bar's slots run"] = function()
