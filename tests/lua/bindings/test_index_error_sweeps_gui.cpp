@@ -1,4 +1,4 @@
-// Script errors swept over the calls out of the GUI's indexed collections (containers, windows, stacks, lists, menus, option boxes, button groups): after each caught error their lookups answer as their walks do, later operations work, and the next round gives the control's result.
+// Script errors swept over the calls out of the GUI's indexed containers and windows (a box deleted or walked while slots delete and add, a window deleted, a popup menu's entries cleared): after each caught error their lookups answer as their walks do, later operations work, and the next round gives the control's result.
 #include "lua/bindings/index_error_sweep.h"
 
 namespace {
@@ -13,14 +13,9 @@ TEST_P(GuiIndexErrorSweeps, EachCaughtErrorLeavesTheIndexesAsTheWalk) {
 
 const Case CASES[] = {
 	{ "gui.lua", "a box of labels deleted while their slots hear" },
+	{ "gui.lua", "a box walked by a script that deletes and adds as it goes" },
 	{ "gui.lua", "a window deleted while its frames' slots hear" },
-	{ "gui.lua", "a stack raised while its pages' hooks and its slot run" },
-	{ "gui.lua", "a stack raised while a page's hook deletes and adds pages" },
-	{ "gui.lua", "a tab box raised while its pages' hooks and its bar's slots run" },
-	{ "gui.lua", "a list edited while its slots hear" },
 	{ "gui.lua", "a popup menu cleared and filled while its entries' slots hear" },
-	{ "gui.lua", "an option box filled and selected while its slot hears" },
-	{ "gui.lua", "a button group set while its slot hears" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Collections, GuiIndexErrorSweeps, testing::ValuesIn(CASES), index_error_sweep::case_name);

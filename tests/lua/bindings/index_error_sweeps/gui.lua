@@ -134,6 +134,78 @@ scenarios["a box of labels deleted while their slots hear"] = function()
 	}
 end
 
+-- A box walked by a script through its iterator, which deletes the next
+-- child and adds a new one as it goes, each deleted child's slot hearing:
+-- the walk goes on from a child that stays, and the box's list and its
+-- lookups agree whatever the error cut short.
+scenarios["a box walked by a script that deletes and adds as it goes"] = function()
+	local box = GUI.VBoxContainer()
+	local r = counter()
+	local labels = {}
+	-- (filled first: a store into it allocates nothing)
+	local added = {}
+	for i = 1, N do
+		added[i] = false
+	end
+	for i = 1, N do
+		labels[i] = GUI.Label("l" .. i)
+		box:add_frame(labels[i])
+		labels[i].deleted_signal:connect(r, "hear")
+	end
+	local function tags(list)
+		local found = {}
+		for _, f in ipairs(list) do
+			found[#found + 1] = tag_of(f)
+		end
+		return table.concat(found, ",")
+	end
+	return {
+		round = function()
+			local it = box:first_child()
+			local step = 0
+			while not it:empty() do
+				step = step + 1
+				local next_it = box:next_child(it)
+				if step % 3 == 0 and not next_it:empty() then
+					next_it:get():delete()
+					next_it = box:next_child(it)
+				end
+				if step % 4 == 0 then
+					added[step] = GUI.Label("a" .. step)
+					box:add_frame(added[step])
+				end
+				it = next_it
+			end
+		end,
+		walk = function() return tags(children_of(box)) end,
+		lookup = function()
+			-- (the newest first: the added labels, newest first, then the first ones)
+			local found = {}
+			for i = N, 1, -1 do
+				local a = added[i]
+				if a and alive(a) and box:is_child(a) then
+					found[#found + 1] = a
+				end
+			end
+			for i = N, 1, -1 do
+				if alive(labels[i]) and box:is_child(labels[i]) then
+					found[#found + 1] = labels[i]
+				end
+			end
+			return tags(found)
+		end,
+		after = function()
+			local kids = children_of(box)
+			kids[1]:delete()
+			kids[#kids]:delete()
+			box:add_frame(GUI.Label("after"))
+			assert(tag_of(children_of(box)[1]) == "after", "a label added after is not the newest")
+			added[N] = children_of(box)[1]
+		end,
+		done = function() box:delete() end,
+	}
+end
+
 -- A window whose root box holds labels with deleted_signal slots, deleted;
 -- a second window's frames must keep their window.
 scenarios["a window deleted while its frames' slots hear"] = function()

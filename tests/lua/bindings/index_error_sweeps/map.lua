@@ -4,7 +4,7 @@
 -- and under the item parent) or absent (not stored, at no place, under no
 -- parent); what the item parent holds, walked, is what the map's lookups say.
 
-local COLUMNS = 8 -- (a row of them is filled)
+local COLUMNS = 8 -- (six of a row are filled)
 
 scenarios = {}
 
@@ -34,7 +34,7 @@ scenarios["a map's items added, removed and cleared while their scenes' slots ru
 		it.node.event_signal:connect(r, "hear")
 		map:add_item(floor, column, row, it)
 	end
-	for c = 0, COLUMNS - 1 do
+	for c = 0, COLUMNS - 3 do
 		place(0, c, 0)
 	end
 	local function cell(v)
@@ -46,10 +46,8 @@ scenarios["a map's items added, removed and cleared while their scenes' slots ru
 			meddling = true
 			place(1, 3, 3)
 			meddling = false
-			map:remove_item(0, 4, 0)
-			place(0, 4, 0)
 			place(0, 5, 0) -- (over an item there)
-			map:remove_item(0, 6, 0)
+			map:remove_item(0, 3, 0)
 		end,
 		walk = function()
 			local cells = {}

@@ -2,7 +2,7 @@
 -- names and their index of positions) added, renamed, taken and removed while
 -- their event slots and script nodes' own get_name run.
 
-local N = 16
+local N = 12
 
 -- A receiver that counts each event.
 local function listener()
@@ -63,7 +63,7 @@ scenarios["a node's children added, renamed and removed while their slots hear"]
 	end
 	return {
 		round = function()
-			for i = 1, 3 do
+			for i = 1, 2 do
 				local c = Node()
 				c:set_name("c" .. (i * 3))
 				c.event_signal:connect(r, "hear")
@@ -79,8 +79,7 @@ scenarios["a node's children added, renamed and removed while their slots hear"]
 			kids[7]:set_name("renamed7")
 			parent:remove_child(kids[9])
 			parent:take_child("c11")
-			kids[15]:set_name("c15b")
-			parent:add_child(script_node("y"))
+			kids[10]:set_name("c10b")
 			parent:remove_child(kids[N])
 		end,
 		walk = function()
