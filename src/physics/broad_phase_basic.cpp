@@ -70,9 +70,9 @@ BroadPhaseBasic::BroadPhaseBasic() {
 BroadPhaseBasic::~BroadPhaseBasic() {
 	// Bodies left registered would keep a connection and octree entries pointing here.
 	clear_narrow_pair_list();
-	for (List<BodyData *>::Iterator *it = body_list.begin(); it;) {
-		PhysicsBody *body = it->get()->body;
-		it = it->next();
+	for (BodyData *it = first_record; it;) {
+		PhysicsBody *body = it->body;
+		it = it->next_record;
 		if (body) {
 			remove_body(body);
 		}
@@ -81,9 +81,77 @@ BroadPhaseBasic::~BroadPhaseBasic() {
 	free_held();
 }
 
-List<BroadPhaseBasic::BodyData *>::Iterator *BroadPhaseBasic::find_record(const PhysicsBody *p_body) const {
-	auto found = records.find(p_body);
-	return found != records.end() ? found->second : nullptr;
+BroadPhaseBasic::BodyOctree::Element *BroadPhaseBasic::RecordPool::take() {
+	if (!free_slots) {
+		Block *block = (Block *)Memory::alloc_static(sizeof(Block), "");
+		if (!block) {
+			return nullptr;
+		}
+		block->next = blocks;
+		blocks = block;
+		// Handed out from the block's start on, neighbours in memory.
+		for (int i = PER_BLOCK - 1; i >= 0; i--) {
+			block->slots[i].next_free = free_slots;
+			free_slots = &block->slots[i];
+		}
+	}
+	Slot *slot = free_slots;
+	free_slots = slot->next_free;
+	used++;
+	return new (slot->bytes) BodyOctree::Element;
+}
+
+void BroadPhaseBasic::RecordPool::give_back(BodyOctree::Element *p_record) {
+	p_record->~Element();
+	Slot *slot = reinterpret_cast<Slot *>(p_record);
+	slot->next_free = free_slots;
+	free_slots = slot;
+	used--;
+	if (used == 0) {
+		release_blocks();
+	}
+}
+
+void BroadPhaseBasic::RecordPool::release_blocks() {
+	while (blocks) {
+		Block *next = blocks->next;
+		Memory::free_static(blocks);
+		blocks = next;
+	}
+	free_slots = nullptr;
+}
+
+BroadPhaseBasic::BodyData *BroadPhaseBasic::find_record(const PhysicsBody *p_body) const {
+	BodyData *const *found = records.find(record_key(p_body), 0);
+	return found ? *found : nullptr;
+}
+
+void BroadPhaseBasic::link_record(BodyData *p_record) {
+	p_record->prev_record = last_record;
+	p_record->next_record = nullptr;
+	if (last_record) {
+		last_record->next_record = p_record;
+	} else {
+		first_record = p_record;
+	}
+	last_record = p_record;
+	record_count++;
+}
+
+void BroadPhaseBasic::unlink_record(BodyData *p_record) {
+	if (p_record->prev_record) {
+		p_record->prev_record->next_record = p_record->next_record;
+	} else {
+		first_record = p_record->next_record;
+	}
+	if (p_record->next_record) {
+		p_record->next_record->prev_record = p_record->prev_record;
+	} else {
+		last_record = p_record->prev_record;
+	}
+	p_record->prev_record = nullptr;
+	p_record->next_record = nullptr;
+	record_count--;
 }
 
 void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
@@ -94,20 +162,16 @@ void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
 	WalkHold hold(this);
 	Rect3 box = p_body->get_aabb();
 	ERR_FAIL_COND(find_record(p_body) != nullptr);
-	BodyOctree::Element *record = memnew(BodyOctree::Element);
+	BodyOctree::Element *record = record_pool.take();
 	ERR_FAIL_COND(!record);
 	record->body = p_body;
+	record->owner = this;
 	record->aabb = box;
 	octree.add_element(record);
-	List<BodyData *>::Iterator *entry = body_list.push_back(record);
-	if (!entry) {
-		octree.remove_element(record);
-		memdelete(record);
-		return;
-	}
-	records[p_body] = entry;
+	link_record(record);
+	records.set(record_key(p_body), 0, record);
 	layout_changes++;
-	record->connection = p_body->transform_changed.connect(Method(Method1<BodyData *>(this, &BroadPhaseBasic::body_transform_changed), record));
+	record->connection = p_body->transform_changed.connect(Method(static_cast<BodyData *>(record), &BodyData::transform_changed));
 }
 
 void BroadPhaseBasic::body_transform_changed(BodyData *p_record) {
@@ -190,15 +254,15 @@ void BroadPhaseBasic::free_held() {
 		}
 	}
 	held_pairs.clear();
-	for (List<BodyData *>::Iterator *it = body_list.begin(); held_records > 0 && it;) {
-		List<BodyData *>::Iterator *current = it;
-		it = it->next();
-		if (!current->get()->body) {
+	for (BodyData *it = first_record; held_records > 0 && it;) {
+		BodyData *current = it;
+		it = it->next_record;
+		if (!current->body) {
 			held_records--;
 			layout_changes++;
-			BodyOctree::Element *element = static_cast<BodyOctree::Element *>(current->get());
-			body_list.erase(current);
-			memdelete(element);
+			BodyOctree::Element *element = static_cast<BodyOctree::Element *>(current);
+			unlink_record(current);
+			record_pool.give_back(element);
 		}
 	}
 }
@@ -258,11 +322,10 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 		return;
 	}
 	release_pairs_of(p_body);
-	List<BodyData *>::Iterator *entry = find_record(p_body);
-	if (!entry) {
+	BodyData *record = find_record(p_body);
+	if (!record) {
 		return;
 	}
-	BodyData *record = entry->get();
 	// Only this broad phase's own connection: other listeners of the body keep theirs.
 	if (record->connection >= 0) {
 		p_body->transform_changed.disconnect(record->connection);
@@ -270,7 +333,7 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 	BodyOctree::Element *element = static_cast<BodyOctree::Element *>(record);
 	octree.remove_element(element);
 	forget_fetched(p_body);
-	records.erase(p_body);
+	records.erase(record_key(p_body), 0);
 	if (walks_held()) {
 		// A walk may stand on this record or hold it among its search results.
 		record->body = nullptr;
@@ -279,9 +342,9 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 		records_left++;
 		return;
 	}
-	body_list.erase(entry);
+	unlink_record(record);
 	layout_changes++;
-	memdelete(element);
+	record_pool.give_back(element);
 }
 
 void BroadPhaseBasic::clear_narrow_pair_list() {
@@ -396,9 +459,9 @@ bool BroadPhaseBasic::gather_sweep() {
 	if (sweep_layout != layout_changes) {
 		sweep_bodies.clear();
 		sweep_edges.clear();
-		for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
+		for (BodyData *it = first_record; it; it = it->next_record) {
 			SweepBody body;
-			body.record = it->get();
+			body.record = it;
 			sweep_bodies.push_back(body);
 			SweepEdge edge;
 			edge.slot = (int)sweep_edges.size();
@@ -633,8 +696,8 @@ void BroadPhaseBasic::process(float p_dt) {
 			return;
 		}
 	} else {
-		for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-			BodyData *record = it->get();
+		for (BodyData *it = first_record; it; it = it->next_record) {
+			BodyData *record = it;
 			if (record->body && searches(record->body) && record->body) {
 				confirm_pairs_of(record, found);
 			}
@@ -651,8 +714,8 @@ void BroadPhaseBasic::pre_process(float p_dt) {
 	ERR_FAIL_COND(passing);
 	Pass marked(passing);
 	WalkHold hold(this);
-	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		BodyData *record = it->get();
+	for (BodyData *it = first_record; it; it = it->next_record) {
+		BodyData *record = it;
 		if (record->body && searches(record->body) && record->body) {
 			sweep(record, p_dt);
 		}
@@ -774,8 +837,8 @@ int BroadPhaseBasic::intersect_volumes_fetch(const IRef<Volume> &p_volume, const
 	bodies_fetch[0] = nullptr;
 	if (!p_volume.is_null()) {
 		Rect3 box = p_volume->compute_AABB(p_transform);
-		for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-			PhysicsBody *body = it->get()->body;
+		for (BodyData *it = first_record; it; it = it->next_record) {
+			PhysicsBody *body = it->body;
 			if (!body || body->get_volume() == p_volume) {
 				continue;
 			}
@@ -785,7 +848,7 @@ int BroadPhaseBasic::intersect_volumes_fetch(const IRef<Volume> &p_volume, const
 			if (written == MAX_FETCH - 1) {
 				break;
 			}
-			if (it->get()->body != body) {
+			if (it->body != body) {
 				continue;
 			}
 			bodies_fetch[written++] = body;
@@ -825,8 +888,8 @@ void BroadPhaseBasic::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_
 	SimpleContactHandler handler(p_contacts, r_count, p_max);
 	WalkHold hold(this);
 	uint64_t left_before = records_left;
-	for (List<BodyData *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get()->body;
+	for (BodyData *it = first_record; it; it = it->next_record) {
+		PhysicsBody *body = it->body;
 		if (!body) {
 			continue;
 		}

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,11 +41,20 @@ struct NarrowPairKey {
 
 class BroadPhaseBasic : public BroadPhase {
 public:
-	struct BodyData {
+	// The record is the target of its own connection to the body, so that the
+	// connection needs no bound value of its own and the broad phase no
+	// registry entry per body: registering and removing touch the record alone.
+	struct BodyData : public SignalTarget {
 		// Null once the body left while walks were held: the record waits for their end.
 		PhysicsBody *body = nullptr;
+		BroadPhaseBasic *owner = nullptr;
 		// This broad phase's own connection to the body's transform_changed.
 		int connection = -1;
+		// Its neighbours in registering order, the order of every walk over the bodies.
+		BodyData *next_record = nullptr;
+		BodyData *prev_record = nullptr;
+
+		void transform_changed() { owner->body_transform_changed(this); }
 	};
 
 	struct PairData {
@@ -73,12 +81,52 @@ public:
 private:
 	typedef Octree<BodyData> BodyOctree;
 
+	// The records, carved from blocks in registering order: the walks over
+	// the bodies meet them one after another in memory, and a record costs no
+	// allocation of its own.
+	class RecordPool {
+		union Slot {
+			Slot *next_free;
+			alignas(BodyOctree::Element) unsigned char bytes[sizeof(BodyOctree::Element)];
+		};
+		enum {
+			PER_BLOCK = 64,
+		};
+		struct Block {
+			Block *next;
+			Slot slots[PER_BLOCK];
+		};
+		Block *blocks = nullptr;
+		Slot *free_slots = nullptr;
+		int used = 0;
+
+		void release_blocks();
+
+	public:
+		// A new record, null when no block could be had.
+		BodyOctree::Element *take();
+		// Destroys the record; the blocks go once no record is left.
+		void give_back(BodyOctree::Element *p_record);
+
+		RecordPool() {}
+		~RecordPool() { release_blocks(); }
+		RecordPool(const RecordPool &) = delete;
+		RecordPool &operator=(const RecordPool &) = delete;
+	};
+
 	BodyOctree octree;
-	List<BodyData *> body_list;
-	// The entry of every body registered now, so that registering, removing and
+	RecordPool record_pool;
+	// Every record in registering order, held ones included (linked through the records).
+	BodyData *first_record = nullptr;
+	BodyData *last_record = nullptr;
+	int record_count = 0;
+	// The record of every body registered now, so that registering, removing and
 	// looking a body up cost the same however many bodies there are. Records
-	// whose body left while walks were held are not in it.
-	std::unordered_map<const PhysicsBody *, List<BodyData *>::Iterator *> records;
+	// whose body left while walks were held are not in it. Keyed by the body's
+	// address alone (one table, no allocation per body): a body that may be
+	// gone is looked up without being read.
+	SerialPairIndex<BodyData *> records;
+	static uint64_t record_key(const PhysicsBody *p_body) { return (uint64_t)(uintptr_t)p_body; }
 	List<NarrowPair *> narrow_pair_list;
 	PairMap narrow_pair_map;
 	// Every entry of the map by its key's serials: lookups without a walk down the tree.
@@ -159,7 +207,9 @@ private:
 	uint64_t layout_changes = 0;
 	uint64_t sweep_layout = ~(uint64_t)0;
 
-	List<BodyData *>::Iterator *find_record(const PhysicsBody *p_body) const;
+	BodyData *find_record(const PhysicsBody *p_body) const;
+	void link_record(BodyData *p_record);
+	void unlink_record(BodyData *p_record);
 	// Releases every pair the body is in, in key order.
 	void release_pairs_of(const PhysicsBody *p_body);
 	void drop_pair(PairMap::iterator p_entry);
@@ -211,7 +261,7 @@ public:
 
 	// The pairs known now, in key order.
 	const PairMap &get_pair_map() const { return narrow_pair_map; }
-	int get_body_count() const { return body_list.size(); }
+	int get_body_count() const { return record_count; }
 	int get_pass() const { return pass; }
 
 	BroadPhaseBasic();

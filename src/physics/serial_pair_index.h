@@ -61,6 +61,14 @@ public:
 		return s.used ? &s.value : nullptr;
 	}
 
+	const V *find(uint64_t p_first, uint64_t p_second) const {
+		if (slots.empty()) {
+			return nullptr;
+		}
+		const Slot &s = slots[locate(p_first, p_second)];
+		return s.used ? &s.value : nullptr;
+	}
+
 	// Asks the processor for the pair's first slot ahead of a find: the slots are spread over a large table.
 	void prefetch(uint64_t p_first, uint64_t p_second) const {
 		if (!slots.empty()) {
