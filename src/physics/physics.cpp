@@ -61,11 +61,12 @@ class Physics::Registration {
 	Physics *world;
 	PhysicsBody *body;
 	List<PhysicsBody *>::Iterator *entry;
+	int slot;
 	bool done = false;
 
 public:
-	Registration(Physics *p_world, PhysicsBody *p_body, List<PhysicsBody *>::Iterator *p_entry) :
-			world(p_world), body(p_body), entry(p_entry) {}
+	Registration(Physics *p_world, PhysicsBody *p_body, List<PhysicsBody *>::Iterator *p_entry, int p_slot) :
+			world(p_world), body(p_body), entry(p_entry), slot(p_slot) {}
 	void complete() {
 		body->_ps = world;
 		done = true;
@@ -78,17 +79,16 @@ public:
 		if (world->broad_phase) {
 			world->broad_phase->remove_body(body);
 		}
-		// In place during a step, as a removal is: a walk may stand on it.
 		auto found = world->body_entries.find(body);
 		if (found != world->body_entries.end() && found->second == entry) {
 			world->body_entries.erase(found);
 		}
-		if (world->stepping) {
-			entry->get() = nullptr;
-			world->body_holes++;
-		} else {
-			world->body_list.erase(entry);
+		world->body_list.erase(entry);
+		if (body->world_slot == slot) {
+			body->world_slot = -1;
 		}
+		// In place during a step, as a removal is: a walk may stand on it.
+		world->release_slot(slot);
 	}
 	Registration(const Registration &) = delete;
 	Registration &operator=(const Registration &) = delete;
@@ -117,9 +117,12 @@ Physics::~Physics() {
 			broad_phase->remove_body(it->get());
 		}
 		it->get()->_ps = nullptr;
+		it->get()->world_slot = -1;
 	}
 	body_list.clear();
 	body_entries.clear();
+	body_slots.clear();
+	body_holes = 0;
 	if (broad_phase) {
 		memdelete(broad_phase);
 		broad_phase = nullptr;
@@ -144,9 +147,12 @@ void Physics::register_body(PhysicsBody *p_body) {
 		return;
 	}
 	body_entries[p_body] = entry;
+	int slot = (int)body_slots.size();
+	body_slots.push_back(p_body);
+	p_body->world_slot = slot;
 	// The body's box is asked for, which may run its script.
 	RunningOperation running(this);
-	Registration registration(this, p_body, entry);
+	Registration registration(this, p_body, entry, slot);
 	if (broad_phase) {
 		broad_phase->register_body(p_body);
 	}
@@ -233,12 +239,10 @@ void Physics::remove_now(PhysicsBody *p_body) {
 	if (found != body_entries.end()) {
 		List<PhysicsBody *>::Iterator *it = found->second;
 		body_entries.erase(found);
-		if (stepping) {
-			it->get() = nullptr;
-			body_holes++;
-		} else {
-			body_list.erase(it);
-		}
+		body_list.erase(it);
+		int slot = p_body->world_slot;
+		p_body->world_slot = -1;
+		release_slot(slot);
 	}
 	p_body->_ps = nullptr;
 	if (broad_phase) {
@@ -279,18 +283,39 @@ void Physics::body_destroyed(PhysicsBody *p_body) {
 }
 
 int Physics::get_body_list_count() const {
-	return body_list.size() - body_holes;
+	return body_list.size();
+}
+
+void Physics::release_slot(int p_slot) {
+	if (p_slot < 0 || p_slot >= (int)body_slots.size() || !body_slots[p_slot]) {
+		return;
+	}
+	body_slots[p_slot] = nullptr;
+	body_holes++;
+	// Closed only outside a step, and only once they are many: each closing
+	// moves the bodies after the first hole, so it waits for as many removals.
+	if (!stepping && (size_t)body_holes * 2 > body_slots.size()) {
+		erase_body_holes();
+	}
 }
 
 void Physics::erase_body_holes() {
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); body_holes > 0 && it;) {
-		List<PhysicsBody *>::Iterator *current = it;
-		it = it->next();
-		if (!current->get()) {
-			body_list.erase(current);
-			body_holes--;
+	size_t kept = 0;
+	for (size_t i = 0; i < body_slots.size(); i++) {
+		PhysicsBody *body = body_slots[i];
+		if (!body) {
+			continue;
 		}
+		if (kept != i) {
+			body_slots[kept] = body;
+			if (body->world_slot == (int)i) {
+				body->world_slot = (int)kept;
+			}
+		}
+		kept++;
 	}
+	body_slots.resize(kept);
+	body_holes = 0;
 }
 
 void Physics::narrow_pair_created(NarrowPair *p_pair) {
@@ -347,37 +372,39 @@ void Physics::notify(const CollisionData &p_collision) {
 	}
 }
 
-// Every walk of the step looks at its entry again after calling the body: the
-// body's operations may run scripts that destroy bodies (their entries turn null).
+// Every walk of the step looks at the body's place again after calling the body:
+// the body's operations may run scripts that destroy bodies (their places turn
+// null). The walks index the array afresh at every body: a script may register
+// bodies meanwhile (they join at the end) and the array move.
 void Physics::integrate_changes_of_bodies(float p_dt) {
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get();
-		if (body && body->can_process() && it->get() == body) {
+	for (size_t i = 0; i < body_slots.size(); i++) {
+		PhysicsBody *body = body_slots[i];
+		if (body && body->can_process() && body_slots[i] == body) {
 			body->integrate_changes(p_dt);
 		}
 	}
 }
 
 void Physics::integrate_forces_of_bodies(float p_dt) {
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get();
-		if (!body || !body->can_process() || it->get() != body) {
+	for (size_t i = 0; i < body_slots.size(); i++) {
+		PhysicsBody *body = body_slots[i];
+		if (!body || !body->can_process() || body_slots[i] != body) {
 			continue;
 		}
 		body->update_freeze(p_dt);
-		if (it->get() == body && !body->is_freezen() && it->get() == body) {
+		if (body_slots[i] == body && !body->is_freezen() && body_slots[i] == body) {
 			body->integrate_forces(p_dt);
 		}
 	}
 }
 
 void Physics::integrate_velocities_of_bodies(float p_dt) {
-	for (List<PhysicsBody *>::Iterator *it = body_list.begin(); it; it = it->next()) {
-		PhysicsBody *body = it->get();
-		if (!body || !body->can_process() || it->get() != body) {
+	for (size_t i = 0; i < body_slots.size(); i++) {
+		PhysicsBody *body = body_slots[i];
+		if (!body || !body->can_process() || body_slots[i] != body) {
 			continue;
 		}
-		if (!body->is_freezen() && it->get() == body && !is_pending_removal(body)) {
+		if (!body->is_freezen() && body_slots[i] == body && !is_pending_removal(body)) {
 			body->integrate_velocities(p_dt);
 		}
 	}
@@ -525,7 +552,9 @@ void Physics::end_step(bool p_completed) {
 		forget_collision_index();
 		touching_pairs.clear();
 	}
-	erase_body_holes();
+	if ((size_t)body_holes * 2 > body_slots.size()) {
+		erase_body_holes();
+	}
 	while (pending_removal.begin()) {
 		PhysicsBody *body = pending_removal.begin()->get();
 		pending_removal.erase(pending_removal.begin());

@@ -49,6 +49,11 @@ private:
 	List<PhysicsBody *> body_list;
 	// Each registered body's entry in body_list, so that a removal finds it at once.
 	std::unordered_map<const PhysicsBody *, List<PhysicsBody *>::Iterator *> body_entries;
+	// The bodies in registering order, as the step walks them: one array, read
+	// from one end to the other, however many bodies there are. A body that
+	// leaves leaves a null (a walk may stand on its place) until the holes are
+	// closed, at the step's end or once they are half the array.
+	std::vector<PhysicsBody *> body_slots;
 	int iterations = 0;
 	List<CollisionData> collision_list;
 	// Each body's records of collision_list, so that a body leaving in the middle of a
@@ -66,8 +71,8 @@ private:
 	List<PhysicsBody *> pending_removal;
 	// Each pending body's entry there: the step asks of every body and pair whether it is leaving.
 	std::unordered_map<const PhysicsBody *, List<PhysicsBody *>::Iterator *> pending_entries;
-	// Entries of bodies destroyed during a step: nulled in place, so that the step's
-	// walks never stand on a freed entry, and erased when the step ends.
+	// Places of body_slots whose bodies left: nulled in place, so that the step's
+	// walks never stand on a freed body, and closed when the step ends.
 	int body_holes = 0;
 	// The pairs that found contacts in the running step, in list order: the solver's
 	// passes walk only these (a pair without contacts has nothing to solve). Reused.
@@ -91,6 +96,8 @@ private:
 	void remove_now(PhysicsBody *p_body);
 	void notify(const CollisionData &p_collision);
 	void erase_body_holes();
+	// Takes a body's place out of the walking order (a negative place: none).
+	void release_slot(int p_slot);
 	// What a step leaves to its end, however the step ends (StepScope).
 	void end_step(bool p_completed);
 	void integrate_changes_of_bodies(float p_dt);

@@ -23,6 +23,8 @@ class PhysicsBody {
 	uint64_t serial;
 	// The body's copy among the solver's (see SolverBodies), when it has one this step.
 	int solver_slot = -1;
+	// Its place in its world's walking order (Physics::body_slots) while registered.
+	int world_slot = -1;
 
 public:
 	enum : uint32_t {
