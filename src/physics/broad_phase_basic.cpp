@@ -122,6 +122,10 @@ void BroadPhaseBasic::RecordPool::release_blocks() {
 }
 
 BroadPhaseBasic::BodyData *BroadPhaseBasic::find_record(const PhysicsBody *p_body) const {
+	BodyData *own = static_cast<BodyData *>(p_body->broad_phase_record);
+	if (own && own->owner == this) {
+		return own;
+	}
 	BodyData *const *found = records.find(record_key(p_body), 0);
 	return found ? *found : nullptr;
 }
@@ -169,7 +173,11 @@ void BroadPhaseBasic::register_body(PhysicsBody *p_body) {
 	record->aabb = box;
 	octree.add_element(record);
 	link_record(record);
-	records.set(record_key(p_body), 0, record);
+	if (!p_body->broad_phase_record) {
+		p_body->broad_phase_record = static_cast<BodyData *>(record);
+	} else {
+		records.set(record_key(p_body), 0, record);
+	}
 	layout_changes++;
 	record->connection = p_body->transform_changed.connect(Method(static_cast<BodyData *>(record), &BodyData::transform_changed));
 }
@@ -254,17 +262,14 @@ void BroadPhaseBasic::free_held() {
 		}
 	}
 	held_pairs.clear();
-	for (BodyData *it = first_record; held_records > 0 && it;) {
-		BodyData *current = it;
-		it = it->next_record;
-		if (!current->body) {
-			held_records--;
-			layout_changes++;
-			BodyOctree::Element *element = static_cast<BodyOctree::Element *>(current);
-			unlink_record(current);
-			record_pool.give_back(element);
-		}
+	// Each record is unlinked where it stands: no walk of the others.
+	for (size_t i = 0; i < held_records.size(); i++) {
+		BodyData *record = held_records[i];
+		layout_changes++;
+		unlink_record(record);
+		record_pool.give_back(static_cast<BodyOctree::Element *>(record));
 	}
+	held_records.clear();
 }
 
 void BroadPhaseBasic::release_pairs_of(const PhysicsBody *p_body) {
@@ -272,17 +277,35 @@ void BroadPhaseBasic::release_pairs_of(const PhysicsBody *p_body) {
 	// the body is the later one (their first serials are all below its own),
 	// then those in which it is the earlier one.
 	uint64_t serial = p_body->get_serial();
-	// (A list of its own: what a release runs may remove another body.)
-	std::vector<std::pair<uint64_t, uint64_t> > keys;
+	// (A list of its own: what a release runs may remove another body.) Most
+	// bodies are in a few pairs: those keys stay on the stack.
+	enum {
+		FEW_KEYS = 16,
+	};
+	std::pair<uint64_t, uint64_t> few[FEW_KEYS];
+	std::vector<std::pair<uint64_t, uint64_t> > many;
+	size_t count = 0;
+	auto add = [&](uint64_t p_first, uint64_t p_second) {
+		if (count < FEW_KEYS) {
+			few[count] = std::make_pair(p_first, p_second);
+		} else {
+			if (count == FEW_KEYS) {
+				many.assign(few, few + FEW_KEYS);
+			}
+			many.push_back(std::make_pair(p_first, p_second));
+		}
+		count++;
+	};
 	for (auto it = keys_by_second.lower_bound(std::make_pair(serial, (uint64_t)0)); it != keys_by_second.end() && it->first == serial; ++it) {
-		keys.push_back(std::make_pair(it->second, serial));
+		add(it->second, serial);
 	}
 	NarrowPairKey from;
 	from.first_serial = serial;
 	for (PairMap::iterator it = narrow_pair_map.lower_bound(from); it != narrow_pair_map.end() && it->first.first_serial == serial; ++it) {
-		keys.push_back(std::make_pair(serial, it->first.second_serial));
+		add(serial, it->first.second_serial);
 	}
-	for (size_t i = 0; i < keys.size(); i++) {
+	const std::pair<uint64_t, uint64_t> *keys = count > FEW_KEYS ? many.data() : few;
+	for (size_t i = 0; i < count; i++) {
 		PairMap::iterator *entry = pair_index.find(keys[i].first, keys[i].second);
 		if (!entry) {
 			continue;
@@ -333,12 +356,16 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 	BodyOctree::Element *element = static_cast<BodyOctree::Element *>(record);
 	octree.remove_element(element);
 	forget_fetched(p_body);
-	records.erase(record_key(p_body), 0);
+	if (p_body->broad_phase_record == record) {
+		p_body->broad_phase_record = nullptr;
+	} else {
+		records.erase(record_key(p_body), 0);
+	}
 	if (walks_held()) {
 		// A walk may stand on this record or hold it among its search results.
 		record->body = nullptr;
 		record->connection = -1;
-		held_records++;
+		held_records.push_back(record);
 		records_left++;
 		return;
 	}
@@ -888,6 +915,10 @@ void BroadPhaseBasic::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_
 	SimpleContactHandler handler(p_contacts, r_count, p_max);
 	WalkHold hold(this);
 	uint64_t left_before = records_left;
+	// The record of each contact's body, and the last record before the query:
+	// those after it were registered during the query (see forget_lost_contacts).
+	ContactRecords contact_records(this);
+	BodyData *last_before = last_record;
 	for (BodyData *it = first_record; it; it = it->next_record) {
 		PhysicsBody *body = it->body;
 		if (!body) {
@@ -901,6 +932,7 @@ void BroadPhaseBasic::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_
 			continue;
 		}
 		handler.current = body;
+		int before = *r_count;
 		if (body->is_pure_collision()) {
 			float friction = 1.0f;
 			float extra = 0;
@@ -908,17 +940,28 @@ void BroadPhaseBasic::intersect_volume_and_fetch_contacts(const IRef<Volume> &p_
 		} else if (!body_volume.is_null()) {
 			volume_separator_manager.separate(*p_volume.ptr(), p_transform, *body_volume.ptr(), body->get_transform(), &handler);
 		}
+		for (int i = before; i < *r_count; i++) {
+			query_records.push_back(it);
+		}
 	}
 	if (records_left != left_before) {
-		forget_lost_contacts(p_contacts, r_count);
+		forget_lost_contacts(p_contacts, r_count, query_records.data() + contact_records.base, last_before);
 	}
 }
 
-// Contacts against bodies that left during the query go: the caller would read freed bodies.
-void BroadPhaseBasic::forget_lost_contacts(ContactData *p_contacts, int *r_count) const {
+// Contacts against bodies that left during the query go: the caller would read
+// freed bodies. A body is still registered where the record its contact came
+// from still holds it, or else where it came back during the query: then one
+// of the records made since holds it. Neither asks anything of the body itself,
+// which may be gone.
+void BroadPhaseBasic::forget_lost_contacts(ContactData *p_contacts, int *r_count, BodyData *const *p_records, const BodyData *p_last_before) const {
 	int kept = 0;
 	for (int i = 0; i < *r_count; i++) {
-		if (find_record(p_contacts[i].against)) {
+		bool registered = p_records[i]->body == p_contacts[i].against;
+		for (const BodyData *it = p_last_before ? p_last_before->next_record : first_record; it && !registered; it = it->next_record) {
+			registered = it->body == p_contacts[i].against;
+		}
+		if (registered) {
 			p_contacts[kept++] = p_contacts[i];
 		}
 	}

@@ -120,11 +120,10 @@ private:
 	BodyData *first_record = nullptr;
 	BodyData *last_record = nullptr;
 	int record_count = 0;
-	// The record of every body registered now, so that registering, removing and
-	// looking a body up cost the same however many bodies there are. Records
-	// whose body left while walks were held are not in it. Keyed by the body's
-	// address alone (one table, no allocation per body): a body that may be
-	// gone is looked up without being read.
+	// A body's record is found through the body itself (broad_phase_record),
+	// where the first broad phase that holds it keeps it; another broad phase
+	// that holds the body too keeps its record here, by the body's address.
+	// Records whose body left while walks were held are in neither.
 	SerialPairIndex<BodyData *> records;
 	static uint64_t record_key(const PhysicsBody *p_body) { return (uint64_t)(uintptr_t)p_body; }
 	List<NarrowPair *> narrow_pair_list;
@@ -156,7 +155,7 @@ private:
 		List<NarrowPair *>::Iterator *list_entry;
 	};
 	std::vector<HeldPair> held_pairs;
-	int held_records = 0;
+	std::vector<BodyData *> held_records; // their bodies left while walks were held
 	int map_walks = 0; // walks of the pair map running now
 	int released_entries = 0;
 	// Grows with every record left behind; lets a query see that a body left during it.
@@ -218,7 +217,19 @@ private:
 	void release_pair(PairMap::iterator p_entry);
 	void erase_released_entries();
 	void free_held();
-	void forget_lost_contacts(ContactData *p_contacts, int *r_count) const;
+	void forget_lost_contacts(ContactData *p_contacts, int *r_count, BodyData *const *p_records, const BodyData *p_last_before) const;
+	// The record of each contact a volume query found, for forget_lost_contacts;
+	// a query inside a query adds after the outer one's and takes its own away.
+	std::vector<BodyData *> query_records;
+	struct ContactRecords {
+		BroadPhaseBasic *broad_phase;
+		size_t base;
+		explicit ContactRecords(BroadPhaseBasic *p_broad_phase) :
+				broad_phase(p_broad_phase), base(p_broad_phase->query_records.size()) {}
+		~ContactRecords() { broad_phase->query_records.resize(base); }
+		ContactRecords(const ContactRecords &) = delete;
+		ContactRecords &operator=(const ContactRecords &) = delete;
+	};
 	static void forget_fetched(const PhysicsBody *p_body);
 	void confirm_pairs_of(BodyData *p_record, BodyData **p_found);
 	bool gather_sweep();

@@ -13,6 +13,7 @@ class PhysicsWorldSettings;
 class PhysicsBody {
 	friend class Physics;
 	friend class SolverBodies;
+	friend class BroadPhaseBasic;
 	// Set and cleared only by the world the body is registered with.
 	Physics *_ps = nullptr;
 	Variant user_data;
@@ -25,6 +26,9 @@ class PhysicsBody {
 	int solver_slot = -1;
 	// Its place in its world's walking order (Physics::body_slots) while registered.
 	int world_slot = -1;
+	// Its record in the first broad phase that holds it, so that the broad
+	// phase finds it without a table (BroadPhaseBasic::find_record).
+	void *broad_phase_record = nullptr;
 
 public:
 	enum : uint32_t {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -503,6 +504,120 @@ TEST_F(BroadPhaseTest, HandlerIgnoresInvalidContactsAndAFullArray) {
 	handler.add_contact(c, true);
 	EXPECT_EQ(count, 1);
 	EXPECT_EQ(contacts[0].dir.x, 1);
+}
+
+// A pure body whose collision, once it has reported its contact, runs what a
+// script might: removing and registering bodies in the middle of the query.
+class MeddlingBody : public PureBody {
+public:
+	std::function<void()> meddle;
+	void collide_volume(const Volume &p_volume, const Matrix4 &p_transform, VolumeContactHandler *p_handler, float &r_friction, float &r_extra) override {
+		PureBody::collide_volume(p_volume, p_transform, p_handler, r_friction, r_extra);
+		if (meddle) {
+			std::function<void()> once;
+			once.swap(meddle);
+			once();
+		}
+	}
+	MeddlingBody(IRef<Volume> p_volume, const Vector3 &p_at) :
+			PureBody(p_volume, p_at) {}
+};
+
+// A query keeps the contacts of exactly the bodies registered when it ends,
+// in the order it found them: one that left is dropped, one that left and came
+// back during the query is kept (and, registered anew, found again at the end).
+TEST_F(BroadPhaseTest, VolumeQueryKeepsContactsOfTheBodiesStillRegistered) {
+	// Bodies 0, 1 and 2 each report a contact; body 1's first collision turns
+	// each body of the case in turn: removed when registered, else registered.
+	struct Case {
+		const char *name;
+		std::vector<int> turns;
+	};
+	const Case cases[] = {
+		{ "nothing", {} },
+		{ "earlier leaves", { 0 } },
+		{ "itself leaves", { 1 } },
+		{ "later leaves", { 2 } },
+		{ "earlier leaves and comes back", { 0, 0 } },
+		{ "earlier leaves, comes back and leaves", { 0, 0, 0 } },
+		{ "itself leaves and comes back", { 1, 1 } },
+		{ "two leave, one comes back", { 0, 2, 0 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::unique_ptr<MeddlingBody> > bodies;
+		for (int i = 0; i < 3; i++) {
+			bodies.emplace_back(new MeddlingBody(sphere(1), Vector3(0.1f * i, 0, 0)));
+		}
+		BroadPhaseBasic bp;
+		for (auto &b : bodies) {
+			bp.register_body(b.get());
+		}
+		std::set<int> now = { 0, 1, 2 };
+		bodies[1]->meddle = [&]() {
+			for (int index : c.turns) {
+				if (now.count(index)) {
+					bp.remove_body(bodies[index].get());
+					now.erase(index);
+				} else {
+					bp.register_body(bodies[index].get());
+					now.insert(index);
+				}
+			}
+		};
+		BroadPhase::ContactData contacts[8];
+		int count = 0;
+		bp.intersect_volume_and_fetch_contacts(sphere(1), translated(0.5f, 0, 0), Vector3(), contacts, &count, 8);
+
+		// The model: the query walks the records in registering order, a body
+		// registered during it joining at the end; it finds each record whose
+		// body is still there, and keeps what it found of the bodies registered at the end.
+		struct Record {
+			int body;
+			bool holds;
+		};
+		std::vector<Record> records = { { 0, true }, { 1, true }, { 2, true } };
+		std::vector<int> found;
+		bool meddled = false;
+		for (size_t w = 0; w < records.size(); w++) {
+			if (!records[w].holds) {
+				continue;
+			}
+			int body = records[w].body;
+			found.push_back(body);
+			if (body != 1 || meddled) {
+				continue;
+			}
+			meddled = true;
+			for (int index : c.turns) {
+				bool removed = false;
+				for (Record &r : records) {
+					if (r.body == index && r.holds) {
+						r.holds = false;
+						removed = true;
+					}
+				}
+				if (!removed) {
+					records.push_back(Record{ index, true });
+				}
+			}
+		}
+		std::vector<PhysicsBody *> expected;
+		for (int body : found) {
+			bool registered = false;
+			for (const Record &r : records) {
+				registered = registered || (r.body == body && r.holds);
+			}
+			if (registered) {
+				expected.push_back(bodies[body].get());
+			}
+		}
+		std::vector<PhysicsBody *> got;
+		for (int i = 0; i < count; i++) {
+			got.push_back(contacts[i].against);
+		}
+		EXPECT_EQ(got, expected);
+	}
 }
 
 // The sweep: a ball of extent 3 is swept once it would move a third of it, and then ends just past the obstacle's surface.
