@@ -201,9 +201,48 @@ BroadPhaseBasic::PairMap::iterator BroadPhaseBasic::find_pair(const NarrowPairKe
 	return found ? *found : narrow_pair_map.end();
 }
 
+void BroadPhaseBasic::link_pair(PairMap::iterator p_entry, BodyData *p_first, BodyData *p_second) {
+	PairData &data = p_entry->second;
+	data.key = &p_entry->first;
+	BodyData *records[2] = { p_first, p_second };
+	for (int side = 0; side < 2; side++) {
+		BodyData *record = records[side];
+		data.records[side] = record;
+		data.prev[side] = nullptr;
+		data.next[side] = record->pairs;
+		if (record->pairs) {
+			PairData *head = record->pairs;
+			head->prev[head->records[0] == record ? 0 : 1] = &data;
+		}
+		record->pairs = &data;
+	}
+}
+
+void BroadPhaseBasic::unlink_pair(PairData &p_data) {
+	for (int side = 0; side < 2; side++) {
+		BodyData *record = p_data.records[side];
+		if (!record) {
+			continue;
+		}
+		PairData *prev = p_data.prev[side];
+		PairData *next = p_data.next[side];
+		if (prev) {
+			prev->next[prev->records[0] == record ? 0 : 1] = next;
+		} else {
+			record->pairs = next;
+		}
+		if (next) {
+			next->prev[next->records[0] == record ? 0 : 1] = prev;
+		}
+		p_data.records[side] = nullptr;
+		p_data.prev[side] = nullptr;
+		p_data.next[side] = nullptr;
+	}
+}
+
 void BroadPhaseBasic::drop_pair(PairMap::iterator p_entry) {
 	pair_index.erase(p_entry->first.first_serial, p_entry->first.second_serial);
-	keys_by_second.erase(std::make_pair(p_entry->first.second_serial, p_entry->first.first_serial));
+	unlink_pair(p_entry->second);
 	NarrowPair *pair = p_entry->second.pair;
 	if (p_entry->second.list_entry) {
 		narrow_pair_list.erase(p_entry->second.list_entry);
@@ -219,6 +258,7 @@ void BroadPhaseBasic::release_pair(PairMap::iterator p_entry) {
 	if (data.released) {
 		return;
 	}
+	unlink_pair(data);
 	if (walks_held()) {
 		if (data.pair) {
 			data.pair->detach();
@@ -276,7 +316,10 @@ void BroadPhaseBasic::release_pairs_of(const PhysicsBody *p_body) {
 	// In key order, as a walk of the map meets them: first the pairs in which
 	// the body is the later one (their first serials are all below its own),
 	// then those in which it is the earlier one.
-	uint64_t serial = p_body->get_serial();
+	const BodyData *record = find_record(p_body);
+	if (!record || !record->pairs) {
+		return;
+	}
 	// (A list of its own: what a release runs may remove another body.) Most
 	// bodies are in a few pairs: those keys stay on the stack.
 	enum {
@@ -285,26 +328,21 @@ void BroadPhaseBasic::release_pairs_of(const PhysicsBody *p_body) {
 	std::pair<uint64_t, uint64_t> few[FEW_KEYS];
 	std::vector<std::pair<uint64_t, uint64_t> > many;
 	size_t count = 0;
-	auto add = [&](uint64_t p_first, uint64_t p_second) {
+	for (const PairData *it = record->pairs; it; it = it->next[it->records[0] == record ? 0 : 1]) {
+		std::pair<uint64_t, uint64_t> key(it->key->first_serial, it->key->second_serial);
 		if (count < FEW_KEYS) {
-			few[count] = std::make_pair(p_first, p_second);
+			few[count] = key;
 		} else {
 			if (count == FEW_KEYS) {
 				many.assign(few, few + FEW_KEYS);
 			}
-			many.push_back(std::make_pair(p_first, p_second));
+			many.push_back(key);
 		}
 		count++;
-	};
-	for (auto it = keys_by_second.lower_bound(std::make_pair(serial, (uint64_t)0)); it != keys_by_second.end() && it->first == serial; ++it) {
-		add(it->second, serial);
 	}
-	NarrowPairKey from;
-	from.first_serial = serial;
-	for (PairMap::iterator it = narrow_pair_map.lower_bound(from); it != narrow_pair_map.end() && it->first.first_serial == serial; ++it) {
-		add(serial, it->first.second_serial);
-	}
-	const std::pair<uint64_t, uint64_t> *keys = count > FEW_KEYS ? many.data() : few;
+	std::pair<uint64_t, uint64_t> *keys = count > FEW_KEYS ? many.data() : few;
+	// Key order is the order of the serials, first then second.
+	std::sort(keys, keys + count);
 	for (size_t i = 0; i < count; i++) {
 		PairMap::iterator *entry = pair_index.find(keys[i].first, keys[i].second);
 		if (!entry) {
@@ -321,19 +359,10 @@ void BroadPhaseBasic::drop_contacts_of(const PhysicsBody *p_body) {
 	if (!p_body) {
 		return;
 	}
-	// Emptying contacts runs nothing, so the keys can be walked in place.
-	uint64_t serial = p_body->get_serial();
-	for (auto it = keys_by_second.lower_bound(std::make_pair(serial, (uint64_t)0)); it != keys_by_second.end() && it->first == serial; ++it) {
-		PairMap::iterator *entry = pair_index.find(it->second, serial);
-		NarrowPair *pair = entry ? (*entry)->second.pair : nullptr;
-		if (pair && (pair->get_A() == p_body || pair->get_B() == p_body)) {
-			pair->drop_contacts();
-		}
-	}
-	NarrowPairKey from;
-	from.first_serial = serial;
-	for (PairMap::iterator it = narrow_pair_map.lower_bound(from); it != narrow_pair_map.end() && it->first.first_serial == serial; ++it) {
-		NarrowPair *pair = it->second.pair;
+	// Emptying contacts runs nothing, so the body's chain can be walked in place.
+	const BodyData *record = find_record(p_body);
+	for (const PairData *it = record ? record->pairs : nullptr; it; it = it->next[it->records[0] == record ? 0 : 1]) {
+		NarrowPair *pair = it->pair;
 		if (pair && (pair->get_A() == p_body || pair->get_B() == p_body)) {
 			pair->drop_contacts();
 		}
@@ -420,14 +449,17 @@ void BroadPhaseBasic::confirm_pairs_of(BodyData *p_record, BodyData **p_found) {
 		data.pair = pair;
 		data.pass = pass;
 		data.list_entry = narrow_pair_list.push_back(pair);
+		BodyData *first_record = key.first == body ? p_record : found;
+		BodyData *second_record = key.first == body ? found : p_record;
 		if (entry == narrow_pair_map.end()) {
 			PairMap::iterator made = narrow_pair_map.insert(PairMap::value_type(key, data)).first;
 			pair_index.set(key.first_serial, key.second_serial, made);
-			keys_by_second.insert(std::make_pair(key.second_serial, key.first_serial));
+			link_pair(made, first_record, second_record);
 		} else {
 			// A key whose pair went away earlier in this walk takes the new pair.
 			entry->second = data;
 			released_entries--;
+			link_pair(entry, first_record, second_record);
 		}
 		// Last: a slot may remove either body, and with it this very entry.
 		narrow_pair_created_signal.call(pair);

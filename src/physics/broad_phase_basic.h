@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +40,8 @@ struct NarrowPairKey {
 
 class BroadPhaseBasic : public BroadPhase {
 public:
+	struct PairData;
+
 	// The record is the target of its own connection to the body, so that the
 	// connection needs no bound value of its own and the broad phase no
 	// registry entry per body: registering and removing touch the record alone.
@@ -53,6 +54,9 @@ public:
 		// Its neighbours in registering order, the order of every walk over the bodies.
 		BodyData *next_record = nullptr;
 		BodyData *prev_record = nullptr;
+		// The live map entries of its pairs (see PairData::links): a body's pairs
+		// are found without a search of the map.
+		PairData *pairs = nullptr;
 
 		void transform_changed() { owner->body_transform_changed(this); }
 	};
@@ -63,6 +67,14 @@ public:
 		List<NarrowPair *>::Iterator *list_entry = nullptr;
 		// Its pair went away while the map was being walked: the entry waits for the walk's end.
 		bool released = false;
+		// While the entry is live (not released): its key in the map, and its
+		// place in the chain of each of its two bodies' records ([0] the first
+		// body's, [1] the second's). Released entries are in no chain, so a
+		// chain never outlives its record.
+		const NarrowPairKey *key = nullptr;
+		BodyData *records[2] = { nullptr, nullptr };
+		PairData *next[2] = { nullptr, nullptr };
+		PairData *prev[2] = { nullptr, nullptr };
 	};
 
 	typedef std::map<NarrowPairKey, PairData> PairMap;
@@ -130,9 +142,6 @@ private:
 	PairMap narrow_pair_map;
 	// Every entry of the map by its key's serials: lookups without a walk down the tree.
 	SerialPairIndex<PairMap::iterator> pair_index;
-	// Every key of the map as (second serial, first serial): the pairs in which
-	// a body is the later one, found without walking the map.
-	std::set<std::pair<uint64_t, uint64_t> > keys_by_second;
 	VolumeSeparatorManager volume_separator_manager;
 	PillPillSeparator pill_pill_separator;
 	SphereSeparator sphere_separator;
@@ -212,6 +221,9 @@ private:
 	// Releases every pair the body is in, in key order.
 	void release_pairs_of(const PhysicsBody *p_body);
 	void drop_pair(PairMap::iterator p_entry);
+	// Puts a live entry into its bodies' chains, and takes it out.
+	static void link_pair(PairMap::iterator p_entry, BodyData *p_first, BodyData *p_second);
+	static void unlink_pair(PairData &p_data);
 	PairMap::iterator find_pair(const NarrowPairKey &p_key);
 	// Destroys the pair now, or cuts it off and keeps it until the walks end.
 	void release_pair(PairMap::iterator p_entry);
