@@ -58,7 +58,7 @@ void BM_BroadPhaseRegisterRemove(benchmark::State &p_state) {
 	const int count = (int)p_state.range(0);
 	std::vector<std::unique_ptr<StaticBody> > bodies = spaced_bodies(count);
 	for (auto _ : p_state) {
-		rounds(6, [&]() {
+		rounds(8, [&]() {
 			BroadPhaseBasic bp;
 			for (auto &b : bodies) {
 				bp.register_body(b.get());
@@ -124,7 +124,7 @@ void BM_BodiesRemovedDuringAStep(benchmark::State &p_state) {
 	BroadPhaseBasic::set_as_default();
 	IRef<Volume> ball = iref_from_new<Volume>(memnew(SphereVolume(0.5f)));
 	for (auto _ : p_state) {
-		rounds(5, [&]() {
+		rounds(6, [&]() {
 			p_state.PauseTiming();
 			std::unique_ptr<Physics> world(new Physics);
 			std::vector<std::unique_ptr<RemovingBall> > bodies;
