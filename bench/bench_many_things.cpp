@@ -77,7 +77,7 @@ void BM_PhysicsRegisterRemove(benchmark::State &p_state) {
 	BroadPhaseBasic::set_as_default();
 	std::vector<std::unique_ptr<StaticBody> > bodies = spaced_bodies(count);
 	for (auto _ : p_state) {
-		rounds(4, [&]() {
+		rounds(6, [&]() {
 			Physics world;
 			for (auto &b : bodies) {
 				world.register_body(b.get());

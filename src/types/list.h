@@ -5,6 +5,10 @@
 #include "os/memory.h"
 #include "types/typedefs.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 // Owns its elements and copies them when copied. Indexing walks from the
 // nearest of the first element, the last and the one indexed last, so that
 // reading by index in order costs one step per call; iterating with begin()
@@ -84,6 +88,8 @@ private:
 	void link_before(Iterator *p_iter, Iterator *p_where);
 	template <class C>
 	void sort_range(const C &p_comparator, Iterator *p_from, Iterator *p_to);
+	template <class C>
+	bool sort_distinct(const C &p_comparator, Iterator *p_from, Iterator *p_to);
 
 public:
 	int size() const { return _data ? _data->size_cache : 0; }
@@ -305,7 +311,62 @@ void List<T>::sort(const C &p_comparator, Iterator *p_from, Iterator *p_to) {
 	}
 	// Relinking another list's elements into this one would break both.
 	ERR_FAIL_COND(p_from->data!=_data || p_to->data!=_data);
-	sort_range(p_comparator, p_from, p_to);
+	if (!sort_distinct(p_comparator, p_from, p_to)) {
+		sort_range(p_comparator, p_from, p_to);
+	}
+}
+
+// Elements that are all distinct have one order, whatever sorts them: they
+// are put in it through a sorted array of the elements, in N log N steps,
+// where the quicksort below takes N² on a range already in order (as a
+// table's keys often are). Where two elements are equal, the quicksort's own
+// placing of them is kept: false, with the list untouched. The range is the
+// quicksort's: from p_from up to p_to, or to the end when p_to does not
+// follow it.
+template <class T>
+template <class C>
+bool List<T>::sort_distinct(const C &p_comparator, Iterator *p_from, Iterator *p_to) {
+	std::vector<Iterator *> order;
+	Iterator *last = p_from;
+	try {
+		for (Iterator *it = p_from; it; it = it->next_ptr) {
+			order.push_back(it);
+			last = it;
+			if (it == p_to) {
+				break;
+			}
+		}
+	} catch (const std::bad_alloc &) {
+		return false;
+	}
+	std::sort(order.begin(), order.end(), [&](const Iterator *a, const Iterator *b) {
+		return p_comparator(a->value, b->value);
+	});
+	for (size_t i = 1; i < order.size(); i++) {
+		if (!p_comparator(order[i - 1]->value, order[i]->value)) {
+			return false;
+		}
+	}
+	Iterator *before = p_from->prev_ptr;
+	Iterator *after = last->next_ptr;
+	Iterator *prev = before;
+	for (Iterator *it : order) {
+		it->prev_ptr = prev;
+		if (prev) {
+			prev->next_ptr = it;
+		} else {
+			_data->first = it;
+		}
+		prev = it;
+	}
+	prev->next_ptr = after;
+	if (after) {
+		after->prev_ptr = prev;
+	} else {
+		_data->last = prev;
+	}
+	_data->cursor = nullptr;
+	return true;
 }
 
 // Quicksort on the links with the first element as pivot. The smaller part is

@@ -296,6 +296,82 @@ TEST(List, SortPlacesElementsEqualToThePivotAfterIt) {
 	}
 }
 
+// The quicksort on the links, step by step on an array: the pivot is the
+// first element; each smaller element after it, in order, moves to just
+// before the range's current leftmost; then the moved part and the stayed
+// part are sorted the same way.
+void model_quicksort(std::vector<Tagged> &r_v, size_t p_from, size_t p_to) {
+	if (p_to - p_from < 2) {
+		return;
+	}
+	std::vector<Tagged> moved, stayed;
+	for (size_t i = p_from + 1; i < p_to; i++) {
+		if (r_v[i] < r_v[p_from]) {
+			moved.insert(moved.begin(), r_v[i]);
+		} else {
+			stayed.push_back(r_v[i]);
+		}
+	}
+	Tagged pivot = r_v[p_from];
+	size_t at = p_from;
+	for (const Tagged &t : moved) {
+		r_v[at++] = t;
+	}
+	r_v[at++] = pivot;
+	for (const Tagged &t : stayed) {
+		r_v[at++] = t;
+	}
+	model_quicksort(r_v, p_from, p_from + moved.size());
+	model_quicksort(r_v, p_from + moved.size() + 1, p_to);
+}
+
+// Lists of distinct keys (in order, reversed, shuffled) and with repeated
+// keys, whole and by a range of their middle: each sorts as the quicksort on
+// the links does, equal elements placed as it places them.
+TEST(List, SortOrdersAsTheQuicksortOnTheLinksDoes) {
+	std::mt19937 rng(1234);
+	for (int round = 0; round < 300; round++) {
+		int n = 1 + (int)(rng() % 60);
+		int shape = round % 4;
+		std::vector<Tagged> input;
+		for (int i = 0; i < n; i++) {
+			int key = shape == 0 ? i : shape == 1 ? n - i : shape == 2 ? (int)(rng() % 1000) * 61 + i : (int)(rng() % 8);
+			input.push_back({ key, (char)('!' + i) });
+		}
+		if (shape == 2) {
+			std::shuffle(input.begin(), input.end(), rng);
+		}
+		bool ranged = round % 3 == 0 && n > 4;
+		size_t from = ranged ? 1 : 0;
+		size_t to = ranged ? (size_t)n - 1 : (size_t)n; // (past the range's end)
+		List<Tagged> l;
+		std::vector<List<Tagged>::Iterator *> elements;
+		for (const Tagged &t : input) {
+			elements.push_back(l.push_back(t));
+		}
+		if (ranged) {
+			l.sort(List<Tagged>::Comparer(), elements[from], elements[to - 1]);
+		} else {
+			l.sort(List<Tagged>::Comparer());
+		}
+		std::vector<Tagged> want = input;
+		model_quicksort(want, from, to);
+		std::string want_tags, got_tags, back_tags;
+		for (const Tagged &t : want) {
+			want_tags += t.tag;
+		}
+		for (const List<Tagged>::Iterator *it = l.begin(); it; it = it->next()) {
+			got_tags += it->get().tag;
+		}
+		for (int i = 0; i < l.size(); i++) {
+			back_tags += l[i].tag;
+		}
+		ASSERT_EQ(got_tags, want_tags) << "round " << round;
+		ASSERT_EQ(back_tags, want_tags) << "round " << round;
+		ASSERT_EQ(l.back()->get().tag, want.back().tag) << "round " << round;
+	}
+}
+
 TEST(List, SortRelinksWithoutCopyingValues) {
 	List<Counted> l;
 	std::vector<const Counted *> by_value(5);
