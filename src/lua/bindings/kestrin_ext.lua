@@ -317,7 +317,12 @@ end
 
 function post_call_hook(fn)
 	local class = fn.parent and fn.parent.type
-	for _, k in ipairs(kept_parameters(fn)) do
+	-- (a constructor's are recorded by its push: see function_filter)
+	local kept = kept_parameters(fn)
+	if fn.kestrin_keeps_pushed then
+		kept = {}
+	end
+	for _, k in ipairs(kept) do
 		local keeper = '0'
 		if keeper_is_result(fn) then
 			keeper = 'tolua_kestrin_top+1'
@@ -567,8 +572,22 @@ local function function_filter(fn, local_constructor)
 				(fn.name == 'new' and not iobj and args[3] == '(tolua_S,(void*)tolua_ret,"')) then
 			local collected = args[3] == '(tolua_S,tolua_obj,"' or local_constructor
 			local pointer = args[3] == '(tolua_S,tolua_obj,"' and 'tolua_obj' or 'tolua_ret'
+			-- (a constructor's kept parameters are recorded while the push
+			-- still owns the new object: an error in the records deletes it
+			-- again, and what it kept is let go)
+			local keeps = ''
+			if pointer == 'tolua_ret' then
+				for _, k in ipairs(kept_parameters(fn)) do
+					keeps = keeps .. 'tolua_kestrin_keep(tolua_S,tolua_kestrin_top+1,' .. k.narg .. ',"' ..
+							fn.name .. ':' .. k.name .. '");'
+				end
+			end
+			if keeps ~= '' then
+				keeps = ',[&]() {' .. keeps .. '}'
+				fn.kestrin_keeps_pushed = true
+			end
 			raw_output(args[1], 'tolua_kestrin_push_owned(tolua_S,(' .. args[4] .. '*)' .. pointer .. ',"', args[4],
-					'",' .. (collected and 'true' or 'false') .. ');')
+					'",' .. (collected and 'true' or 'false') .. keeps .. ');')
 			owned_pushed = collected and true or false
 			return
 		end

@@ -125,7 +125,8 @@ bool collects_as(lua_State *L, int p_object, int p_collector) {
 
 // True when the engine keeps the object whose life record is at p_record
 // (nil for none): a script gave it to the engine, which holds it while its
-// keeper lives, or for good.
+// keeper lives, or for good. (A keeper's count of 0 is a place a keep made
+// ready and did not fill: no keep.)
 bool kept_by_engine(lua_State *L, int p_record) {
 	if (!lua_istable(L, p_record)) {
 		return false;
@@ -135,8 +136,12 @@ bool kept_by_engine(lua_State *L, int p_record) {
 	bool kept = lua_toboolean(L, -1) != 0;
 	lua_getfield(L, p_record, "kept_by");
 	if (!kept && lua_istable(L, -1)) {
+		int by = lua_gettop(L);
 		lua_pushnil(L);
-		kept = lua_next(L, -2) != 0;
+		while (!kept && lua_next(L, by) != 0) {
+			kept = lua_tonumber(L, -1) > 0;
+			lua_pop(L, 1);
+		}
 	}
 	lua_settop(L, top);
 	return kept;

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace object_life_detail;
@@ -24,39 +24,53 @@ std::vector<lua_State *> &life_states() {
 // True on the thread the states run on.
 thread_local bool on_life_thread = false;
 
-// The addresses that have a kept set in some state, and in how many. Most
-// objects freed keep nothing: a count per few bits of the address answers
-// most of them before the table is asked.
-std::unordered_map<const void *, int> keeper_addresses;
+// The addresses that have a kept set, with the main state they have it in.
+// Most objects freed keep nothing: a count per few bits of the address
+// answers most of them before the table is asked.
+struct Keeper {
+	const void *object;
+	lua_State *state;
+	bool operator==(const Keeper &p_other) const { return object == p_other.object && state == p_other.state; }
+};
+struct KeeperHash {
+	size_t operator()(const Keeper &p_keeper) const {
+		return (size_t)(((uintptr_t)p_keeper.object ^ ((uintptr_t)p_keeper.state << 1)) * UINT64_C(0x9E3779B97F4A7C15) >> 16);
+	}
+};
+std::unordered_set<Keeper, KeeperHash> keepers;
 uint32_t keeper_filter[64];
 
 unsigned filter_bucket(const void *p_object) {
 	return (unsigned)(((uintptr_t)p_object * UINT64_C(0x9E3779B97F4A7C15)) >> 58);
 }
 
-void note_keeper(const void *p_object, bool p_has_set) {
+// Whether the object has a set in the main state now, as the records
+// answered. Noting the same twice changes nothing: a record call that an
+// error stopped after its end is made again, and answers again.
+void note_keeper(lua_State *p_main, const void *p_object, bool p_has_set) {
+	Keeper keeper{ p_object, p_main };
 	if (p_has_set) {
-		keeper_addresses[p_object]++;
-		keeper_filter[filter_bucket(p_object)]++;
+		if (keepers.insert(keeper).second) {
+			keeper_filter[filter_bucket(p_object)]++;
+		}
 		return;
 	}
-	auto found = keeper_addresses.find(p_object);
-	if (found == keeper_addresses.end()) {
-		return;
+	if (keepers.erase(keeper) > 0) {
+		keeper_filter[filter_bucket(p_object)]--;
 	}
-	if (--found->second == 0) {
-		keeper_addresses.erase(found);
-	}
-	keeper_filter[filter_bucket(p_object)]--;
 }
 
-// Lets go of what the object at the address kept in the state.
+bool noted_keeper(lua_State *p_main, const void *p_object) {
+	return keeper_filter[filter_bucket(p_object)] != 0 && keepers.count(Keeper{ p_object, p_main }) > 0;
+}
+
+// Lets go of what the object at the address kept in the state (its main thread).
 void release_kept(lua_State *L, const void *p_object) {
 	int top = lua_gettop(L);
 	lua_pushlightuserdata(L, (void *)p_object);
 	// (run as the object is freed, where no error may leave: dropped)
-	if (call_life_done(L, "release", 1, 1) && lua_toboolean(L, -1)) {
-		note_keeper(p_object, false);
+	if (call_life_done(L, "release", 1, 0)) {
+		note_keeper(L, p_object, false);
 	}
 	lua_settop(L, top);
 }
@@ -74,16 +88,16 @@ void release_all_kept(lua_State *L) {
 	}
 	int sets = lua_gettop(L);
 	lua_newtable(L);
-	int keepers = lua_gettop(L);
+	int addresses = lua_gettop(L);
 	int count = 0;
 	lua_pushnil(L);
 	while (lua_next(L, sets)) {
 		lua_pop(L, 1);
 		lua_pushvalue(L, -1);
-		lua_rawseti(L, keepers, ++count);
+		lua_rawseti(L, addresses, ++count);
 	}
 	for (int i = 1; i <= count; i++) {
-		lua_rawgeti(L, keepers, i);
+		lua_rawgeti(L, addresses, i);
 		release_kept(L, lua_touserdata(L, -1));
 		lua_pop(L, 1);
 	}
@@ -134,8 +148,8 @@ void tolua_kestrin_keep(lua_State *L, int p_keeper, int p_kept, const char *p_sl
 	lua_pushstring(L, p_slot);
 	// The engine holds the object already: the record is made whole, and an
 	// error that stopped a try goes on to the script.
-	if (call_life_done(L, "keep", 3, 1) && lua_isboolean(L, -1)) {
-		note_keeper(object, lua_toboolean(L, -1) != 0);
+	if (call_life_done(L, "keep", 3, 1) && object && lua_isboolean(L, -1)) {
+		note_keeper(LuaManager::get_main_thread(L), object, lua_toboolean(L, -1) != 0);
 	}
 	if (!lua_isnil(L, -2)) {
 		lua_pushvalue(L, -2);
@@ -153,11 +167,13 @@ void tolua_kestrin_object_freed(const void *p_object) {
 		return;
 	}
 	forget_made(p_object);
-	if (keeper_filter[filter_bucket(p_object)] == 0 || keeper_addresses.find(p_object) == keeper_addresses.end()) {
+	if (keeper_filter[filter_bucket(p_object)] == 0) {
 		return;
 	}
 	for (lua_State *L : life_states()) {
-		release_kept(L, p_object);
+		if (noted_keeper(L, p_object)) {
+			release_kept(L, p_object);
+		}
 	}
 }
 
@@ -202,5 +218,14 @@ void tolua_kestrin_close_life(lua_State *L) {
 	forget_made_of(main);
 	// Every set is let go: closing the state then frees what the script made,
 	// as its keepers go with it.
-	release_all_kept(L);
+	release_all_kept(main);
+	// (a set whose every try failed: the state goes, and its notes with it)
+	for (auto it = keepers.begin(); it != keepers.end();) {
+		if (it->state == main) {
+			keeper_filter[filter_bucket(it->object)]--;
+			it = keepers.erase(it);
+		} else {
+			++it;
+		}
+	}
 }

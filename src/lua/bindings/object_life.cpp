@@ -110,6 +110,8 @@ function F.changing(u)
 	end
 end
 
+-- The count of the slots of the keeper at the address that hold kept, less
+-- one. It allocates nothing, so no error lands in it.
 local function let_go(kept, address)
 	local r = life[kept]
 	local by = r and r.kept_by
@@ -119,9 +121,28 @@ local function let_go(kept, address)
 	end
 end
 
+-- True when a keeper holds the object of the record: a count of 0 is a place
+-- a keep made ready and did not fill.
+local function kept_by_someone(r)
+	local by = r.kept_by
+	if by then
+		for _, n in pairs(by) do
+			if n > 0 then
+				return true
+			end
+		end
+	end
+	return false
+end
+
 -- The object at the address keeps kept in its slot (nil empties the slot); no
--- address: the engine keeps it for good. Answers true when the address has a
--- set now and had none, false when its last slot was emptied.
+-- address: the engine keeps it for good. Answers whether the address has a
+-- set now. The call is tried again when an error stops it, also one that
+-- lands after its end (the collector's step that ends a call): each try
+-- allocates first, changing nothing a reader sees, and then changes the
+-- records by stores into fields that exist, which allocate nothing and call
+-- nothing, so that no error lands between them. A try after one that was done
+-- finds the slot holding kept and changes nothing.
 function F.keep(address, kept, slot)
 	if address == nil then
 		if kept ~= nil then
@@ -133,42 +154,80 @@ function F.keep(address, kept, slot)
 	local set = kept_sets[address]
 	local old = set and set[slot]
 	if old == kept then
-		return nil
+		return set ~= nil
 	end
-	if old ~= nil then
-		let_go(old, address)
-	end
+	local by
 	if kept ~= nil then
 		local r = record(kept)
-		r.kept_by = r.kept_by or {}
-		r.kept_by[address] = (r.kept_by[address] or 0) + 1
-	end
-	if set then
-		set[slot] = kept
-		if next(set) == nil then
-			kept_sets[address] = nil
-			return false
+		by = r.kept_by
+		if not by then
+			by = {}
+			r.kept_by = by
 		end
-		return nil
+		if by[address] == nil then
+			by[address] = 0
+		end
 	end
+	local emptied = false
+	local fresh -- a set with the new slot, made whole before it is stored
 	if kept == nil then
-		return nil
+		emptied = true
+		for other in pairs(set) do
+			if other ~= slot then
+				emptied = false
+				break
+			end
+		end
+	elseif old == nil then
+		fresh = {}
+		if set then
+			for s, v in pairs(set) do
+				fresh[s] = v
+			end
+		end
+		fresh[slot] = kept
+		if not set then
+			-- (the store of a new key may allocate: it is the try's last step
+			-- that can, and leaves only the prepared places when it fails)
+			kept_sets[address] = fresh
+		end
 	end
-	kept_sets[address] = { [slot] = kept }
-	return true
+	-- From here on, nothing allocates or calls.
+	if fresh then
+		kept_sets[address] = fresh
+	elseif emptied then
+		kept_sets[address] = nil
+	else
+		set[slot] = kept
+	end
+	if by then
+		by[address] = by[address] + 1
+	end
+	if old ~= nil then
+		local r = life[old]
+		local old_by = r and r.kept_by
+		local n = old_by and old_by[address]
+		if n then
+			old_by[address] = n > 1 and n - 1 or nil
+		end
+	end
+	return not emptied
 end
 
--- The object at the address is freed: what it kept is let go. True when it kept something.
+-- The object at the address is freed: what it kept is let go. Each slot
+-- leaves the set together with its count, by stores that allocate nothing,
+-- so that a try an error stops (the collector steps between the loop's
+-- calls) leaves the rest to the next; the set goes last.
 function F.release(address)
 	local set = kept_sets[address]
 	if not set then
-		return false
+		return
 	end
-	kept_sets[address] = nil
-	for _, kept in pairs(set) do
+	for slot, kept in pairs(set) do
+		set[slot] = nil
 		let_go(kept, address)
 	end
-	return true
+	kept_sets[address] = nil
 end
 
 function F.refusal(u)
@@ -182,7 +241,7 @@ function F.refusal(u)
 	if r.borrowed then
 		return 'this object belongs to the engine: it cannot be deleted'
 	end
-	if r.for_good or (r.kept_by and next(r.kept_by) ~= nil) then
+	if r.for_good or kept_by_someone(r) then
 		return 'the engine keeps this object: it cannot be deleted'
 	end
 	return nil

@@ -33,7 +33,11 @@ public:
 		if (box && *box == (void *)object) {
 			*box = nullptr;
 		}
+		const void *address = object;
 		memdelete(object);
+		// (what it kept is let go: the freed hooks of the GUI's classes tell
+		// it already, those of other classes do not)
+		tolua_kestrin_object_freed(address);
 	}
 	OwnedUntilCollected(const OwnedUntilCollected &) = delete;
 	OwnedUntilCollected &operator=(const OwnedUntilCollected &) = delete;
@@ -41,8 +45,10 @@ public:
 
 // Pushes an object just made with memnew as the usertype (nil for none);
 // with p_collected, Lua's collector deletes it, else the script's delete.
-template <class T>
-void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, bool p_collected) {
+// p_keeps records what the new object keeps (its userdata on top) while the
+// push still owns it: an error there deletes it again, as one in the push.
+template <class T, class Keeps>
+void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, bool p_collected, Keeps p_keeps) {
 	typedef typename std::remove_const<T>::type Plain;
 	Plain *object = const_cast<Plain *>(p_object);
 	if (!object) {
@@ -58,6 +64,7 @@ void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, boo
 	if (p_collected) {
 		tolua_register_gc(L, lua_gettop(L));
 	}
+	p_keeps();
 	owned.handed_over();
 	// A frame or window stays the script's whatever userdata names it later:
 	// their frees are reported by the address of the frame or window, which
@@ -71,6 +78,11 @@ void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, boo
 			tolua_kestrin_made_by_script(L, lua_gettop(L), p_type, p_collected);
 		}
 	}
+}
+
+template <class T>
+void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, bool p_collected) {
+	tolua_kestrin_push_owned(L, p_object, p_type, p_collected, []() {});
 }
 
 #endif
