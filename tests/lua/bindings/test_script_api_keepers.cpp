@@ -34,6 +34,8 @@ struct Keeper {
 
 const Keeper keepers[] = {
 	{ "a root window keeps its painter timer and skin", true },
+	{ "a window made with new keeps its painter timer and skin until it is deleted", true },
+	{ "a script window keeps its painter timer and skin until it is deleted", true },
 	{ "a dialog keeps its file system", true },
 	{ "a spin box in a window keeps its range", true },
 	{ "an arrow button in a window keeps its range", true },
