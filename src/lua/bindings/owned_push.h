@@ -61,10 +61,12 @@ void tolua_kestrin_push_owned(lua_State *L, T *p_object, const char *p_type, boo
 		return; // (no such type: nil, and the object goes)
 	}
 	owned.pushed(L);
+	// (before the collector's registration: an error in them leaves no
+	// registration of an object deleted again)
+	p_keeps();
 	if (p_collected) {
 		tolua_register_gc(L, lua_gettop(L));
 	}
-	p_keeps();
 	owned.handed_over();
 	// A frame or window stays the script's whatever userdata names it later:
 	// their frees are reported by the address of the frame or window, which
