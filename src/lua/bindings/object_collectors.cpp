@@ -52,9 +52,23 @@ int collect_deferred(lua_State *L) {
 // object (which the event's guard also clears of it afterwards).
 const void *collecting_now = nullptr;
 
+// The registry holds true under this key once the state is closing.
+char state_closing_key;
+
+// True once tolua_kestrin_close_life told the state's close.
+bool state_closing(lua_State *L) {
+	lua_pushlightuserdata(L, &state_closing_key);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	bool closing = lua_toboolean(L, -1) != 0;
+	lua_settop(L, -2);
+	return closing;
+}
+
 // True when the pointer box at the index names an object but is not listed in
 // the table of userdata by address at p_ubox: Lua takes a userdata it collects
 // out of that weak table before its collector runs, and every live one is there.
+// Closing the state, Lua runs every collector with no collection before: the
+// weak tables still list them all, and each is collected all the same.
 bool unlisted(lua_State *L, int p_index, int p_ubox) {
 	void **box = box_of(L, p_index);
 	if (!box || !*box || !lua_istable(L, p_ubox)) {
@@ -64,7 +78,7 @@ bool unlisted(lua_State *L, int p_index, int p_ubox) {
 	lua_rawget(L, p_ubox);
 	bool listed = lua_rawequal(L, -1, p_index) != 0;
 	lua_settop(L, -2);
-	return !listed;
+	return !listed || state_closing(L);
 }
 
 // True when the class of the metatable at p_a is the one at p_b or derives
@@ -277,6 +291,12 @@ int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues) 
 		lua_rawset(L, lua_upvalueindex(p_upvalues + UPVALUE_OWNED));
 	}
 	return 0;
+}
+
+void mark_state_closing(lua_State *L) {
+	lua_pushlightuserdata(L, &state_closing_key);
+	lua_pushboolean(L, 1);
+	lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void open_deferred_collections(lua_State *L) {

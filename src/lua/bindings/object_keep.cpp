@@ -216,6 +216,7 @@ void tolua_kestrin_close_life(lua_State *L) {
 	states.erase(std::remove(states.begin(), states.end(), main), states.end());
 	forget_loans_of(main);
 	forget_made_of(main);
+	mark_state_closing(main);
 	// Every set is let go: closing the state then frees what the script made,
 	// as its keepers go with it.
 	release_all_kept(main);

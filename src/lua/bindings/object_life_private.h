@@ -200,6 +200,9 @@ struct EventGuard {
 int guarded_collection(lua_State *L, const EventGuard *p_guard, int p_upvalues);
 // Sets up the holders of collections that wait (at registration).
 void open_deferred_collections(lua_State *L);
+// The state is closing: Lua runs the collector of every userdata left, which
+// the tables of userdata by address still list.
+void mark_state_closing(lua_State *L);
 
 // What engine objects keep (object_keep.cpp) ----------------------------------
 

@@ -767,3 +767,26 @@ TEST_F(ScriptGarbageSlots, DroppedObjectsWhosePredeleteRaisesGoWithTheirErrorsPr
 }
 
 } // namespace
+
+namespace {
+
+class ScriptStateClose : public LuaTest {};
+
+} // namespace
+
+// Closing a state runs the collector of every userdata its script still
+// held, with no collection first: each lets go of its object, so a node the
+// script held (through its keep-alive box) gives its slot back, as the
+// state's own signal handler is deleted.
+TEST_F(ScriptStateClose, ClosingTheStateLetsGoOfWhatItsScriptHeld) {
+	IAPI_Persist *store = IAPI_Persist::get_singleton();
+	int free_before = store->get_free_slot_count();
+	lua("held = Node() kept = { Node(), Node() }");
+	EXPECT_EQ(store->get_free_slot_count(), free_before - 3);
+	tolua_kestrin_gui_close(L);
+	delete manager;
+	manager = nullptr;
+	lua_close(L);
+	L = nullptr;
+	EXPECT_EQ(store->get_free_slot_count(), free_before);
+}
