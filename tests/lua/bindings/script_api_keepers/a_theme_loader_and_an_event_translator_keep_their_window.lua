@@ -1,7 +1,9 @@
 -- A theme loader keeps its config file and window, an event translator its window; all go with the script's handles.
 function make()
 	window = GUI.Window(PainterRenderer(), GUI_Timer(), GUI.Skin())
-	config = ConfigFile(FileAccess:create())
+	-- (a file access of the script's own class, which Lua collects: one that
+	-- FileAccess:create() gives is the script's to delete)
+	config = ConfigFile(Lua__FileAccess())
 	loader = GUI.ThemeLoader(config, window)
 	translator = GUI_EventTranslator(window)
 end
