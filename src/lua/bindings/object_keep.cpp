@@ -5,6 +5,7 @@
 #include "lua/lua_running_thread.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -17,7 +18,8 @@ namespace {
 // The main states whose records hear of freed objects: each one opened here,
 // until tolua_kestrin_close_life. States are otherwise never closed.
 std::vector<lua_State *> &life_states() {
-	static std::vector<lua_State *> states;
+	// (never destroyed: objects freed as the program exits may still ask)
+	static std::vector<lua_State *> &states = *new std::vector<lua_State *>();
 	return states;
 }
 
@@ -37,7 +39,8 @@ struct KeeperHash {
 		return (size_t)(((uintptr_t)p_keeper.object ^ ((uintptr_t)p_keeper.state << 1)) * UINT64_C(0x9E3779B97F4A7C15) >> 16);
 	}
 };
-std::unordered_set<Keeper, KeeperHash> keepers;
+// (never destroyed: objects freed as the program exits may still ask)
+std::unordered_set<Keeper, KeeperHash> &keepers = *new std::unordered_set<Keeper, KeeperHash>();
 uint32_t keeper_filter[64];
 
 unsigned filter_bucket(const void *p_object) {
@@ -115,6 +118,11 @@ void watch_freed_objects(lua_State *L) {
 		states.push_back(main);
 	}
 	on_life_thread = true;
+	// Objects freed once the program exits (static references, as exit()
+	// runs their destructors) call into no state: the states may be half
+	// gone with the program's other statics.
+	static bool stops_at_exit = atexit([]() { on_life_thread = false; }) == 0;
+	(void)stops_at_exit;
 	// (a counted object is freed by its last reference, wherever that is)
 	IRefBase::freed_hook = &tolua_kestrin_object_freed;
 }

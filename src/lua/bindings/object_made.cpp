@@ -24,7 +24,8 @@ struct Made {
 // On the states' thread only (the GUI's): objects freed elsewhere are not
 // looked up here, and none recorded here is freed elsewhere.
 std::unordered_map<const void *, Made> &made_objects() {
-	static std::unordered_map<const void *, Made> made;
+	// (never destroyed: objects freed as the program exits may still ask)
+	static std::unordered_map<const void *, Made> &made = *new std::unordered_map<const void *, Made>();
 	return made;
 }
 
