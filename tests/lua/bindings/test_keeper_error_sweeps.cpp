@@ -1,20 +1,16 @@
 // Script errors swept over a keeper's round (making it with what it keeps, the script letting go, freeing it): whatever point an error cuts the round at, the round finished as it would have finished leaves no kept object that the engine still keeps, and as many objects living as the round without an error.
 #include <gtest/gtest.h>
 
-#include <ctype.h>
-
 #include <string>
 
-#include "drivers/libc/temp_folder.h"
-#include "gui/base/file_system.h"
-#include "gui_bindings/file_system_dir_access.h"
-#include "lua/bindings/script_volume_test.h"
+#include "lua/bindings/script_keepers_world.h"
 #include "support/lua_countdown.h"
 #include "support/lua_fixture.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace {
 
+using script_keepers::words_joined;
 using test_support::lua_fixture;
 
 // The keepers swept, one of each way the engine keeps what a script gives it:
@@ -37,14 +33,6 @@ const char *const SWEPT[] = {
 	"the world s broad phase keeps a body registered with it",
 };
 
-std::string words_joined(const char *p_label, char p_joint) {
-	std::string name;
-	for (const char *c = p_label; *c; c++) {
-		name += isalnum((unsigned char)*c) ? *c : p_joint;
-	}
-	return name;
-}
-
 std::string case_name(const testing::TestParamInfo<const char *> &p_info) {
 	return words_joined(p_info.param, '_');
 }
@@ -64,26 +52,16 @@ int live_objects(lua_State *L) {
 	return 1;
 }
 
-const char *const GLOBALS = "make, drop, use, free, kept_names, result, painter, timer, skin, w, root, button, dialog, fs, "
-							"range, world, body, phase, registry, map, render_registry, render, parent, client, database, "
-							"access, config, out_file, writer, in_file, reader, window, loader, translator, reached, "
-							"sweep_keeper_round, live_objects, swept_wrong, swept_points, swept_live";
+const char *const GLOBALS = SCRIPT_KEEPER_GLOBALS ", sweep_keeper_round, live_objects, swept_wrong, swept_points, swept_live";
 
-class KeeperErrorSweeps : public script_volume_test::ScriptWorldTest, public testing::WithParamInterface<const char *> {
+class KeeperErrorSweeps : public script_keepers::KeeperWorld, public testing::WithParamInterface<const char *> {
 protected:
-	TempFolder folder;
-	GUI::FileSystem::InstanceFunc saved_file_system = GUI::FileSystem::instance_func;
-
 	KeeperErrorSweeps() :
-			ScriptWorldTest(GLOBALS) {
-		FileSystem_DirAccess::set_as_default();
-	}
-	~KeeperErrorSweeps() override { GUI::FileSystem::instance_func = saved_file_system; }
+			KeeperWorld(GLOBALS) {}
 
 	void SetUp() override {
-		ScriptWorldTest::SetUp();
-		lua(lua_fixture("lua/bindings/script_api_keepers/range_owner_in_a_window.lua"));
-		lua(lua_fixture("lua/bindings/script_api_keepers/" + words_joined(GetParam(), '_') + ".lua"));
+		KeeperWorld::SetUp();
+		load_keeper(GetParam());
 	}
 };
 

@@ -1,20 +1,16 @@
 // What the engine keeps for an object a script gave it lives as long as that object, whether the script still holds the object or not, and goes when the object is freed: every keeper of the script API, from Lua scripts.
 #include <gtest/gtest.h>
 
-#include <ctype.h>
-
 #include <string>
 #include <vector>
 
-#include "drivers/libc/temp_folder.h"
-#include "gui/base/file_system.h"
-#include "gui_bindings/file_system_dir_access.h"
-#include "lua/bindings/script_volume_test.h"
+#include "lua/bindings/script_keepers_world.h"
 #include "support/lua_fixture.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace {
 
+using script_keepers::words_joined;
 using test_support::lua_fixture;
 
 // One keeper. Its script (script_api_keepers/<label, words joined by '_'>.lua)
@@ -58,37 +54,20 @@ void PrintTo(const Keeper &p_keeper, std::ostream *r_out) {
 	*r_out << p_keeper.label;
 }
 
-std::string words_joined(const char *p_label, char p_joint) {
-	std::string name;
-	for (const char *c = p_label; *c; c++) {
-		name += isalnum((unsigned char)*c) ? *c : p_joint;
-	}
-	return name;
-}
-
 std::string case_name(const testing::TestParamInfo<Keeper> &p_info) {
 	return words_joined(p_info.param.label, '_');
 }
 
-const char *const GLOBALS = "make, drop, use, free, kept_names, result, painter, timer, skin, w, root, button, dialog, fs, "
-							"range, world, body, phase, registry, map, render_registry, render, parent, client, database, "
-							"access, config, out_file, writer, in_file, reader, window, loader, translator, reached";
+const char *const GLOBALS = SCRIPT_KEEPER_GLOBALS;
 
-class ScriptKeepers : public script_volume_test::ScriptWorldTest, public testing::WithParamInterface<Keeper> {
+class ScriptKeepers : public script_keepers::KeeperWorld, public testing::WithParamInterface<Keeper> {
 protected:
-	TempFolder folder;
-	GUI::FileSystem::InstanceFunc saved_file_system = GUI::FileSystem::instance_func;
-
 	ScriptKeepers() :
-			ScriptWorldTest(GLOBALS) {
-		FileSystem_DirAccess::set_as_default();
-	}
-	~ScriptKeepers() override { GUI::FileSystem::instance_func = saved_file_system; }
+			KeeperWorld(GLOBALS) {}
 
 	void SetUp() override {
-		ScriptWorldTest::SetUp();
-		lua(lua_fixture("lua/bindings/script_api_keepers/range_owner_in_a_window.lua"));
-		lua(lua_fixture("lua/bindings/script_api_keepers/" + words_joined(GetParam().label, '_') + ".lua"));
+		KeeperWorld::SetUp();
+		load_keeper(GetParam().label);
 	}
 
 	bool defines(const char *p_function) { return eval("type(" + std::string(p_function) + ")") == "function"; }
