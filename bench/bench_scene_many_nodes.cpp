@@ -1,4 +1,4 @@
-// Scenes and maps of thousands of nodes: children found by name and by position, filled and emptied, deep chains walked by path, a map's items added, cleared and found by id, bones found by name, queued animations asked for and content packs found; each at N and 4N, where linear work grows four times.
+// Scenes and maps of thousands of nodes: children found by name and by position, filled and emptied, deep chains walked by path, a map's items added, cleared and found by id, bones found by name, queued animations asked for and content packs found; each at N and 4N, where linear work grows four times; a second argument repeats the work so that the small size takes 50 ms or more.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -56,75 +56,87 @@ void let_go_from_bottom(IRef<Node> &r_bottom, const IRef<Node> &p_root) {
 void BM_ChildrenFoundByName(benchmark::State &state) {
 	std::vector<String> names = child_names((int)state.range(0));
 	IRef<Node> root = wide_tree(names);
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		long found = 0;
-		for (const String &name : names) {
-			found += !root->get_child(name).is_null();
-			found += root->has_child(name);
-			found += !root->get_node(name).is_null();
+		for (int r = 0; r < rounds; r++) {
+			long found = 0;
+			for (const String &name : names) {
+				found += !root->get_child(name).is_null();
+				found += root->has_child(name);
+				found += !root->get_node(name).is_null();
+			}
+			benchmark::DoNotOptimize(found);
 		}
-		benchmark::DoNotOptimize(found);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 }
-BENCHMARK(BM_ChildrenFoundByName)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChildrenFoundByName)->Args({ 5000, 60 })->Args({ 20000, 60 })->Unit(benchmark::kMillisecond);
 
 // get_child_by_index of every position of a parent of N.
 void BM_ChildrenFoundByIndex(benchmark::State &state) {
 	int count = (int)state.range(0);
 	IRef<Node> root = wide_tree(child_names(count));
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		long found = 0;
-		for (int i = 0; i < count; i++) {
-			found += !root->get_child_by_index(i).is_null();
+		for (int r = 0; r < rounds; r++) {
+			long found = 0;
+			for (int i = 0; i < count; i++) {
+				found += !root->get_child_by_index(i).is_null();
+			}
+			benchmark::DoNotOptimize(found);
 		}
-		benchmark::DoNotOptimize(found);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 }
-BENCHMARK(BM_ChildrenFoundByIndex)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChildrenFoundByIndex)->Args({ 5000, 1200 })->Args({ 20000, 1200 })->Unit(benchmark::kMillisecond);
 
 // A parent filled with N named children, then emptied the way a script
 // empties one: always taking the child at position 0, then from the last.
 void BM_ChildrenAddedAndTaken(benchmark::State &state) {
 	int count = (int)state.range(0);
 	std::vector<String> names = child_names(count);
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		IRef<Node> root = wide_tree(names);
-		for (int i = 0; i < count / 2; i++) {
-			root->remove_child(root->get_child_by_index(0));
+		for (int r = 0; r < rounds; r++) {
+			IRef<Node> root = wide_tree(names);
+			for (int i = 0; i < count / 2; i++) {
+				root->remove_child(root->get_child_by_index(0));
+			}
+			while (root->get_child_count() > 0) {
+				root->remove_child(root->get_child_by_index(root->get_child_count() - 1));
+			}
+			benchmark::DoNotOptimize(root->get_child_count());
 		}
-		while (root->get_child_count() > 0) {
-			root->remove_child(root->get_child_by_index(root->get_child_count() - 1));
-		}
-		benchmark::DoNotOptimize(root->get_child_count());
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 }
-BENCHMARK(BM_ChildrenAddedAndTaken)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChildrenAddedAndTaken)->Args({ 5000, 10 })->Args({ 20000, 10 })->Unit(benchmark::kMillisecond);
 
 // A chain N deep, grown at its bottom by nodes that each bring a child of
 // their own, then the path of its deepest node and that node found by the path.
 void BM_DeepChain(benchmark::State &state) {
 	int depth = (int)state.range(0);
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		IRef<Node> root = new_node("root");
-		IRef<Node> bottom = root;
-		for (int i = 0; i < depth / 2; i++) {
-			IRef<Node> pair = new_node("a" + String::num(i));
-			IRef<Node> below = new_node("b" + String::num(i));
-			pair->add_child(below);
-			bottom->add_child(pair);
-			bottom = below;
+		for (int r = 0; r < rounds; r++) {
+			IRef<Node> root = new_node("root");
+			IRef<Node> bottom = root;
+			for (int i = 0; i < depth / 2; i++) {
+				IRef<Node> pair = new_node("a" + String::num(i));
+				IRef<Node> below = new_node("b" + String::num(i));
+				pair->add_child(below);
+				bottom->add_child(pair);
+				bottom = below;
+			}
+			String path = Node::get_node_path(bottom, root);
+			IRef<Node> found = root->get_node(path.substr(1, path.length() - 1));
+			benchmark::DoNotOptimize(found.ptr() == bottom.ptr());
+			let_go_from_bottom(bottom, root);
 		}
-		String path = Node::get_node_path(bottom, root);
-		IRef<Node> found = root->get_node(path.substr(1, path.length() - 1));
-		benchmark::DoNotOptimize(found.ptr() == bottom.ptr());
-		let_go_from_bottom(bottom, root);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 }
-BENCHMARK(BM_DeepChain)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepChain)->Args({ 5000, 5 })->Args({ 20000, 5 })->Unit(benchmark::kMillisecond);
 
 // On a chain N deep made beforehand: the path of its deepest node, that node
 // found by the path, and N adds and takes at the bottom of a node that
@@ -191,46 +203,52 @@ void BM_MapItemTypesFound(benchmark::State &state) {
 		IAPI_DB::iapi_set_objid(IRef<IAPI>(item.node), 1000 + i);
 		map->add_item(i % 2, (i / 2) % 255, i / 510, item);
 	}
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		long found = 0;
-		for (int i = 0; i < count; i++) {
-			int floor, column, row;
-			map->find_item_type(1000 + i, floor, column, row);
-			found += floor;
-			found += map->find_item_pos(1000 + i).x > 0;
+		for (int r = 0; r < rounds; r++) {
+			long found = 0;
+			for (int i = 0; i < count; i++) {
+				int floor, column, row;
+				map->find_item_type(1000 + i, floor, column, row);
+				found += floor;
+				found += map->find_item_pos(1000 + i).x > 0;
+			}
+			benchmark::DoNotOptimize(found);
 		}
-		benchmark::DoNotOptimize(found);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 	map->clear();
 }
-BENCHMARK(BM_MapItemTypesFound)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapItemTypesFound)->Args({ 3000, 120 })->Args({ 12000, 120 })->Unit(benchmark::kMillisecond);
 
 // A skeleton of N bones named one by one (each name checked as not taken),
 // then every bone found by name and renamed.
 void BM_BonesFoundByName(benchmark::State &state) {
 	int count = (int)state.range(0);
 	std::vector<String> names = child_names(count);
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		IRef<SkeletonNode> skel = iref_from_new<SkeletonNode>(memnew(SkeletonNode));
-		skel->set_bone_count(count);
-		for (int i = 0; i < count; i++) {
-			skel->add_bone(i, names[i], Matrix4(), i - 1);
-		}
-		long found = 0;
-		for (int round = 0; round < 12; round++) {
+		for (int r = 0; r < rounds; r++) {
+			IRef<SkeletonNode> skel = iref_from_new<SkeletonNode>(memnew(SkeletonNode));
+			skel->set_bone_count(count);
 			for (int i = 0; i < count; i++) {
-				found += skel->get_bone_id(names[i]) == i;
+				skel->add_bone(i, names[i], Matrix4(), i - 1);
 			}
+			long found = 0;
+			for (int round = 0; round < 12; round++) {
+				for (int i = 0; i < count; i++) {
+					found += skel->get_bone_id(names[i]) == i;
+				}
+			}
+			for (int i = 0; i < count; i++) {
+				skel->set_bone_name(i, names[count - 1 - i] + "r");
+			}
+			benchmark::DoNotOptimize(found);
 		}
-		for (int i = 0; i < count; i++) {
-			skel->set_bone_name(i, names[count - 1 - i] + "r");
-		}
-		benchmark::DoNotOptimize(found);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 }
-BENCHMARK(BM_BonesFoundByName)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BonesFoundByName)->Args({ 1000, 60 })->Args({ 4000, 60 })->Unit(benchmark::kMillisecond);
 
 // A channel queued with N animations, each then asked for (is_queued), and
 // the channel emptied, as many times as the second argument.
@@ -270,20 +288,23 @@ void BM_ContentPacksFound(benchmark::State &state) {
 	for (int i = 0; i < count; i++) {
 		packs.push_back(iref_from_new<IAPI>(memnew(IAPIData)));
 	}
+	const int rounds = (int)state.range(1);
 	for (auto _ : state) {
-		std::unique_ptr<Quorvel::MapData> data(new Quorvel::MapData());
-		for (const IRef<IAPI> &pack : packs) {
-			data->add_content_pack(pack);
+		for (int r = 0; r < rounds; r++) {
+			std::unique_ptr<Quorvel::MapData> data(new Quorvel::MapData());
+			for (const IRef<IAPI> &pack : packs) {
+				data->add_content_pack(pack);
+			}
+			long found = 0;
+			for (const IRef<IAPI> &pack : packs) {
+				found += data->get_pack_index(pack) == 0;
+			}
+			benchmark::DoNotOptimize(found);
 		}
-		long found = 0;
-		for (const IRef<IAPI> &pack : packs) {
-			found += data->get_pack_index(pack) == 0;
-		}
-		benchmark::DoNotOptimize(found);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * state.range(0) * rounds);
 }
-BENCHMARK(BM_ContentPacksFound)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentPacksFound)->Args({ 4000, 32 })->Args({ 16000, 32 })->Unit(benchmark::kMillisecond);
 
 } // namespace
 
