@@ -179,16 +179,15 @@ function F.keep(address, kept, slot)
 			end
 		end
 	elseif old == nil then
-		fresh = {}
+		-- The store of a new key may allocate: it is the try's last step that
+		-- can, and one that fails leaves the table as it was (Lua grows a
+		-- table before it changes it, and runs no collector step in a store),
+		-- so only the prepared places stay. (A copy of the set would cost its
+		-- size at each keep: a broad phase keeping N bodies, N².)
 		if set then
-			for s, v in pairs(set) do
-				fresh[s] = v
-			end
-		end
-		fresh[slot] = kept
-		if not set then
-			-- (the store of a new key may allocate: it is the try's last step
-			-- that can, and leaves only the prepared places when it fails)
+			set[slot] = kept
+		else
+			fresh = { [slot] = kept }
 			kept_sets[address] = fresh
 		end
 	end
@@ -204,12 +203,7 @@ function F.keep(address, kept, slot)
 		by[address] = by[address] + 1
 	end
 	if old ~= nil then
-		local r = life[old]
-		local old_by = r and r.kept_by
-		local n = old_by and old_by[address]
-		if n then
-			old_by[address] = n > 1 and n - 1 or nil
-		end
+		let_go(old, address)
 	end
 	return not emptied
 end
