@@ -261,6 +261,21 @@ void BM_ScriptOggStreams(benchmark::State &p_state) {
 }
 BENCHMARK(BM_ScriptOggStreams)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
 
+// A broad phase a script made, given that many bodies: the engine keeps each
+// body for the broad phase, one more slot of its kept set per body.
+void BM_ScriptBroadPhaseKeepsBodies(benchmark::State &p_state) {
+	const int count = (int)p_state.range(0);
+	const std::string code = "local phase = BroadPhase:create() local bodies = {} for i = 1, " + std::to_string(count) +
+			" do bodies[i] = RigidBody(SphereVolume(1), 1) end for i = 1, " + std::to_string(count) +
+			" do phase:register_body(bodies[i]) end phase:delete() bodies = nil collectgarbage()";
+	for (auto _ : p_state) {
+		rounds(3, [&]() {
+			run_lua(code);
+		});
+	}
+}
+BENCHMARK(BM_ScriptBroadPhaseKeepsBodies)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
+
 // Nodes of a kilobyte and more a script makes and keeps, then drops: each
 // creation steps the collector by its native size, and a cycle walks them all
 // (two collections after: a dropped object's slot comes back in the second).
